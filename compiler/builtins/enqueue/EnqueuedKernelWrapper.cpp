@@ -3,6 +3,7 @@
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
@@ -17,8 +18,30 @@ namespace {
 // The first header field of a block literal past its header.
 constexpr unsigned FirstCapture = 3;
 
-// The value the parent stores into field Field of the literal, if any.
-Value *storedCapture(AllocaInst *Literal, unsigned Field) {
+// The type a parameter is used as: the result of its first cast, else its
+// own type.
+Type *usedType(Argument &A) {
+  for (User *U : A.users())
+    if (auto *Cast = dyn_cast<CastInst>(U))
+      return Cast->getType();
+  return A.getType();
+}
+
+bool isLocalPointer(Type *T) { return T->isPointerTy() && T->getPointerAddressSpace() == 3; }
+
+} // namespace
+
+StructType *blockLiteralType(Value *Literal) {
+  if (auto *Slot = dyn_cast<AllocaInst>(Literal))
+    return dyn_cast<StructType>(Slot->getAllocatedType());
+  if (auto *GV = dyn_cast<GlobalVariable>(Literal))
+    return dyn_cast<StructType>(GV->getValueType());
+  return nullptr;
+}
+
+Value *storedCapture(Value *Literal, unsigned Field) {
+  if (auto *GV = dyn_cast<GlobalVariable>(Literal))
+    return GV->hasInitializer() ? GV->getInitializer()->getAggregateElement(Field) : nullptr;
   for (User *U : Literal->users()) {
     auto *GEP = dyn_cast<GEPOperator>(U);
     if (!GEP || GEP->getNumOperands() < 3)
@@ -33,24 +56,10 @@ Value *storedCapture(AllocaInst *Literal, unsigned Field) {
   return nullptr;
 }
 
-// The type a parameter is used as: the result of its first cast, else its
-// own type.
-Type *usedType(Argument &A) {
-  for (User *U : A.users())
-    if (auto *Cast = dyn_cast<CastInst>(U))
-      return Cast->getType();
-  return A.getType();
-}
-
-bool isLocalPointer(Type *T) { return T->isPointerTy() && T->getPointerAddressSpace() == 3; }
-
-} // namespace
-
-Function *createEnqueuedKernelWrapper(CallInst *EnqueueCall, AllocaInst *Literal,
-                                      Function *Invoke) {
+Function *createEnqueuedKernelWrapper(CallInst *EnqueueCall, Value *Literal, Function *Invoke) {
   Module &M = *EnqueueCall->getModule();
   LLVMContext &Ctx = M.getContext();
-  auto *LiteralTy = dyn_cast<StructType>(Literal->getAllocatedType());
+  StructType *LiteralTy = blockLiteralType(Literal);
   if (!LiteralTy || Invoke->arg_empty() || Invoke->isDeclaration())
     return nullptr;
 

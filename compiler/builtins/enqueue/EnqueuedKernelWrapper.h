@@ -11,18 +11,26 @@
 #pragma once
 
 namespace llvm {
-class AllocaInst;
 class CallInst;
 class Function;
+class StructType;
+class Value;
 } // namespace llvm
 
 namespace pxc {
 
 // "::VEM::EnqueuedKernel" for the enqueue call EnqueueCall of the block
-// whose literal is Literal and whose invoke function is Invoke, in the
+// whose literal is Literal (the parent's stack slot, or the constant global
+// of a block without captures) and whose invoke function is Invoke, in the
 // call's module. Its parameters are the captured values (literal fields 3
 // and up), then the invoke function's local-memory pointers.
-llvm::Function *createEnqueuedKernelWrapper(llvm::CallInst *EnqueueCall, llvm::AllocaInst *Literal,
+llvm::Function *createEnqueuedKernelWrapper(llvm::CallInst *EnqueueCall, llvm::Value *Literal,
                                             llvm::Function *Invoke);
+
+// The value the parent stores into field Field of the literal, if any.
+llvm::Value *storedCapture(llvm::Value *Literal, unsigned Field);
+
+// The structure type of a block literal (a stack slot or a global).
+llvm::StructType *blockLiteralType(llvm::Value *Literal);
 
 } // namespace pxc

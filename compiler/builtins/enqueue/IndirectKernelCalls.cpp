@@ -2,6 +2,9 @@
 #include "builtins/enqueue/IndirectKernelCalls.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
+#include "builtins/enqueue/EnqueuedKernelWrapper.h"
+#include "builtins/enqueue/KernelEnqueueBody.h"
+#include "llvmcompat/TypedPointers.h"
 #include "target/Utils/ValueReplacer.h"
 
 #include "llvm/IR/Constants.h"
@@ -213,6 +216,263 @@ Function *dispatchFunction(IndirectCallLoweringState &State, FunctionType *FT) {
   return D;
 }
 
+// Whether A and B do the same: arguments, blocks and instructions paired in
+// order, each operand pair identical or paired before.
+bool structurallyEqual(Function *A, Function *B) {
+  if (A == B)
+    return true;
+  if (A->getFunctionType() != B->getFunctionType() || A->size() != B->size() ||
+      A->isDeclaration() || B->isDeclaration())
+    return false;
+  DenseMap<const Value *, const Value *> Paired;
+  for (auto [X, Y] : zip(A->args(), B->args()))
+    Paired[&X] = &Y;
+  for (auto [BA, BB] : zip(*A, *B))
+    Paired[&BA] = &BB;
+  for (auto [BA, BB] : zip(*A, *B)) {
+    if (BA.size() != BB.size())
+      return false;
+    for (auto [IA, IB] : zip(BA, BB)) {
+      if (IA.getOpcode() != IB.getOpcode() || IA.getNumOperands() != IB.getNumOperands() ||
+          IA.getType() != IB.getType())
+        return false;
+      for (unsigned K = 0; K < IA.getNumOperands(); ++K) {
+        const Value *OA = IA.getOperand(K), *OB = IB.getOperand(K);
+        auto It = Paired.find(OA);
+        if (OA != OB && (It == Paired.end() || It->second != OB))
+          return false;
+      }
+      Paired[&IA] = &IB;
+    }
+  }
+  return true;
+}
+
+// The block literal an enqueue operand points to: a stack slot of the
+// parent (followed through a slot holding its address) or the constant
+// global of a block without captures.
+Value *findBlockLiteral(Value *V) {
+  for (unsigned Steps = 0; Steps < 8; ++Steps) {
+    V = stripPointerCastsOnly(V);
+    if (isa<AllocaInst>(V) || isa<GlobalVariable>(V))
+      return V;
+    auto *Load = dyn_cast<LoadInst>(V);
+    if (!Load)
+      return nullptr;
+    Value *Slot = stripPointerCastsOnly(Load->getPointerOperand());
+    Value *Stored = nullptr;
+    for (User *U : Slot->users())
+      if (auto *Store = dyn_cast<StoreInst>(U); Store && Store->getPointerOperand() == Slot)
+        Stored = Store->getValueOperand();
+    if (!Stored)
+      return nullptr;
+    V = Stored;
+  }
+  return nullptr;
+}
+
+// The sizes stored into elements 0 to Count - 1 of the array Sizes points
+// into, or an empty list when one is missing.
+SmallVector<Value *, 4> localMemorySizes(Value *Sizes, unsigned Count) {
+  SmallVector<Value *, 4> Found(Count, nullptr);
+  Value *Base = Sizes;
+  if (auto *GEP = dyn_cast<GEPOperator>(Sizes))
+    Base = GEP->getPointerOperand();
+  for (User *U : Base->users()) {
+    if (auto *Store = dyn_cast<StoreInst>(U); Store && Store->getPointerOperand() == Base) {
+      if (Count > 0 && !Found[0])
+        Found[0] = Store->getValueOperand();
+      continue;
+    }
+    auto *GEP = dyn_cast<GEPOperator>(U);
+    if (!GEP || GEP->getNumOperands() < 2)
+      continue;
+    auto *Index = dyn_cast<ConstantInt>(GEP->getOperand(GEP->getNumOperands() - 1));
+    if (!Index || Index->getZExtValue() >= Count)
+      continue;
+    for (User *GU : GEP->users())
+      if (auto *Store = dyn_cast<StoreInst>(GU); Store && Store->getPointerOperand() == GEP)
+        if (!Found[Index->getZExtValue()])
+          Found[Index->getZExtValue()] = Store->getValueOperand();
+  }
+  if (is_contained(Found, nullptr))
+    return {};
+  return Found;
+}
+
+// The "::VEM:KernelEnqueue" function of type FT with Count local-memory
+// sizes, its body generated when it is new.
+Function *kernelEnqueuer(IndirectCallLoweringState &State, Module &M, FunctionType *FT,
+                         unsigned Count) {
+  for (auto [F, N] : State.Table.KernelEnqueuers)
+    if (F->getFunctionType() == FT && N == Count)
+      return F;
+  Function *F = Function::Create(FT, GlobalValue::InternalLinkage, "::VEM:KernelEnqueue", M);
+  F->addFnAttr(Attribute::NoUnwind);
+  for (Argument &A : F->args())
+    if (A.getType()->isPointerTy()) {
+      A.addAttr(Attribute::NoCapture);
+      A.addAttr(Attribute::ReadOnly);
+    }
+  EnqueueRuntime RT;
+  declareEnqueueRuntime(RT, M);
+  defineControlBufferFunctions(RT, State.Table.API);
+  KernelEnqueueBuiltin G(BuiltinContext{*F, State.Table.API, 0, 0, 0, 0, 0}, RT,
+                         F->arg_size() - Count);
+  G.generate();
+  G.finish();
+  State.Table.KernelEnqueuers.push_back({F, Count});
+  return F;
+}
+
+// The "::VEM:GetKernelID" function for wrappers of type T.
+Function *kernelIdFunction(IndirectCallLoweringState &State, Type *WrapperPtr) {
+  for (Function *F : State.Table.GetKernelIdFunctions)
+    if (F->getFunctionType()->getParamType(0) == WrapperPtr)
+      return F;
+  auto *FT = FunctionType::get(Type::getInt32Ty(WrapperPtr->getContext()), {WrapperPtr}, false);
+  Function *F = Function::Create(FT, GlobalValue::ExternalLinkage, "::VEM:GetKernelID");
+  F->addFnAttr(Attribute::NoUnwind);
+  F->addFnAttr(Attribute::ReadNone);
+  State.Table.GetKernelIdFunctions.push_back(F);
+  State.Selectors.push_back(F);
+  return F;
+}
+
+// The ndrange record as the enqueue completes it: counts 1, offsets 0.
+Constant *defaultRange(StructType *Nd) {
+  SmallVector<Constant *, 10> Fields;
+  for (unsigned I = 0; I < Nd->getNumElements(); ++I) {
+    Type *T = Nd->getElementType(I);
+    auto *AT = dyn_cast<ArrayType>(T);
+    if (!AT || I == NdGlobalOffset || I == NdWorkGroupOffset) {
+      Fields.push_back(Constant::getNullValue(T));
+      continue;
+    }
+    Constant *One = ConstantInt::get(AT->getElementType(), 1);
+    Fields.push_back(ConstantArray::get(AT, SmallVector<Constant *, 3>(AT->getNumElements(), One)));
+  }
+  return ConstantStruct::get(Nd, Fields);
+}
+
+// Copies the call's range into "range_copy", completes the group counts,
+// the partial sizes and nonUniform there, and calls Enqueuer with it.
+Value *emitEnqueueResult(CallInst &Call, Function *Enqueuer, SmallVectorImpl<Value *> &Args) {
+  Function &F = *Call.getFunction();
+  auto *NdTy = cast<StructType>(getPointerElementType(Args[2]->getType()));
+  IRBuilder<> Entry(&*F.getEntryBlock().getFirstInsertionPt());
+  AllocaInst *Copy = Entry.CreateAlloca(NdTy, nullptr, "range_copy");
+  Entry.CreateStore(defaultRange(NdTy), Copy);
+
+  IRBuilder<> B(&Call);
+  B.CreateStore(B.CreateLoad(NdTy, Args[2], "source_range"), Copy);
+  Args[2] = Copy;
+  auto At = [&](unsigned Field, unsigned D) {
+    return B.CreateGEP(NdTy, Copy, {B.getInt32(0), B.getInt32(Field), B.getInt32(D)});
+  };
+  Value *Partial = B.getFalse();
+  for (unsigned D = 0; D < 3; ++D) {
+    Value *Global = B.CreateLoad(B.getInt32Ty(), At(NdGlobalSize, D));
+    Value *Local = B.CreateLoad(B.getInt32Ty(), At(NdLocalSize, D));
+    Value *Groups = B.CreateUDiv(B.CreateSub(B.CreateAdd(Global, Local), B.getInt32(1)), Local);
+    B.CreateStore(Groups, At(NdNumWGs, D));
+    Value *Rest = B.CreateURem(Global, Local);
+    Value *HasRest = B.CreateICmpNE(Rest, B.getInt32(0));
+    B.CreateStore(B.CreateSelect(HasRest, Rest, B.getInt32(1)), At(NdNonUniformLocalSize, D));
+    Partial = B.CreateOr(Partial, HasRest);
+  }
+  Value *Flag = B.CreateStructGEP(NdTy, Copy, NdNonUniform);
+  B.CreateStore(B.CreateSelect(Partial, B.getInt32(1), B.CreateLoad(B.getInt32Ty(), Flag)), Flag);
+  return B.CreateCall(Enqueuer, Args, "EnqueueResult");
+}
+
+// Replaces an enqueue_kernel call by a call of "::VEM:KernelEnqueue" on the
+// block's wrapper kernel; false when the call does not have the expected
+// shape.
+bool lowerEnqueue(IndirectCallLoweringState &State, CallInst &Call, ValueReplacer &Replacer) {
+  Module &M = *Call.getModule();
+  KernelIdTable &Table = State.Table;
+  Function *Callee = Call.getCalledFunction();
+  if (Call.arg_size() < 5 || !getPointerElementType(Call.getArgOperand(2)->getType()))
+    return false;
+  Type *Op4Elem = getPointerElementType(Call.getArgOperand(4)->getType());
+  bool Events = Op4Elem && !Op4Elem->isIntegerTy(8);
+  unsigned InvokeOp = Events ? 6 : 3, LiteralOp = Events ? 7 : 4;
+  bool Varargs = Callee->getName().contains("_varargs");
+  if (Call.arg_size() < LiteralOp + (Varargs ? 3u : 1u))
+    return false;
+
+  Value *Literal = findBlockLiteral(Call.getArgOperand(LiteralOp));
+  auto *K = dyn_cast<ConstantInt>(stripCastsTo(Call.getArgOperand(InvokeOp), nullptr));
+  Function *Invoke =
+      K && K->getValue().getActiveBits() <= 64 ? Table.functionWithId(K->getZExtValue()) : nullptr;
+  StructType *LiteralTy = Literal ? blockLiteralType(Literal) : nullptr;
+  if (!LiteralTy || !Invoke || Invoke->isDeclaration())
+    return false;
+
+  // One wrapper per block function, shared by blocks that do the same.
+  auto *First = dyn_cast<CallBase>(&Invoke->getEntryBlock().front());
+  Function *Key = First && First->getCalledFunction() ? First->getCalledFunction() : Invoke;
+  Function *Wrapper = nullptr;
+  for (auto [CachedKey, CachedWrapper] : Table.Wrappers)
+    if (structurallyEqual(CachedKey, Key)) {
+      Wrapper = CachedWrapper;
+      break;
+    }
+  if (!Wrapper) {
+    Wrapper = createEnqueuedKernelWrapper(&Call, Literal, Invoke);
+    if (!Wrapper)
+      return false;
+    State.EnqueuedKernels.push_back(Wrapper);
+  }
+  Table.Wrappers.push_back({Key, Wrapper});
+
+  SmallVector<Value *, 8> Captures;
+  for (unsigned Field = 3; Field < LiteralTy->getNumElements(); ++Field) {
+    Value *Stored = storedCapture(Literal, Field);
+    Captures.push_back(Stored ? Stored : UndefValue::get(LiteralTy->getElementType(Field)));
+  }
+  unsigned Count = 0;
+  SmallVector<Value *, 4> Sizes;
+  if (Varargs) {
+    auto *N = dyn_cast<ConstantInt>(Call.getArgOperand(LiteralOp + 1));
+    if (!N || N->getZExtValue() > Wrapper->arg_size())
+      return false;
+    Count = N->getZExtValue();
+    Sizes = localMemorySizes(Call.getArgOperand(LiteralOp + 2), Count);
+    if (Sizes.size() != Count)
+      return false;
+  }
+
+  SmallVector<Type *, 12> Params{Call.getArgOperand(0)->getType(), Call.getArgOperand(1)->getType(),
+                                 Call.getArgOperand(2)->getType(),
+                                 Type::getInt32Ty(M.getContext())};
+  for (Type *T : Wrapper->getFunctionType()->params())
+    Params.push_back(T);
+  if (Count) {
+    Type *SizeTy = getPointerElementType(Call.getArgOperand(LiteralOp + 2)->getType());
+    for (unsigned I = Params.size() - Count; I < Params.size(); ++I)
+      Params[I] = SizeTy;
+  }
+  if (Captures.size() + Count != Wrapper->arg_size())
+    return false;
+  Function *Enqueuer =
+      kernelEnqueuer(State, M, FunctionType::get(Call.getType(), Params, false), Count);
+
+  IRBuilder<> B(&Call);
+  Function *GetId = kernelIdFunction(State, Wrapper->getType());
+  SmallVector<Value *, 12> Args{Constant::getNullValue(Params[0]), Call.getArgOperand(1),
+                                Call.getArgOperand(2), B.CreateCall(GetId, {Wrapper}, "KernelID")};
+  for (unsigned I = 0; I < Captures.size(); ++I) {
+    Value *C = Captures[I];
+    Type *T = Params[4 + I];
+    Args.push_back(C->getType() == T ? C : B.CreateBitOrPointerCast(C, T));
+  }
+  Args.append(Sizes.begin(), Sizes.end());
+  Replacer.add(&Call, emitEnqueueResult(Call, Enqueuer, Args));
+  return true;
+}
+
 bool isKernelQuery(StringRef Name) {
   return Name == "__get_kernel_work_group_size_impl" ||
          Name == "__get_kernel_preferred_work_group_size_multiple_impl";
@@ -223,6 +483,7 @@ bool isKernelQuery(StringRef Name) {
 void lowerIndirectKernelCalls(IndirectCallLoweringState &State, Function &F) {
   SmallVector<CallBase *, 8> IndirectCalls;
   SmallVector<CallBase *, 2> FoldedQueries;
+  SmallVector<CallInst *, 2> EnqueueCalls;
   Constant *QueryResult = nullptr;
   for (Instruction &I : instructions(F)) {
     auto *Call = dyn_cast<CallBase>(&I);
@@ -235,7 +496,13 @@ void lowerIndirectKernelCalls(IndirectCallLoweringState &State, Function &F) {
         IndirectCalls.push_back(Call);
       continue;
     }
-    if (!isKernelQuery(demangleBuiltinName(Callee->getName())))
+    StringRef Name = demangleBuiltinName(Callee->getName());
+    if (Name.size() >= 16 && Name.startswith("__enqueue_kernel")) {
+      if (auto *Plain = dyn_cast<CallInst>(Call))
+        EnqueueCalls.push_back(Plain);
+      continue;
+    }
+    if (!isKernelQuery(Name))
       continue;
     if (!QueryResult)
       QueryResult = ConstantInt::get(Type::getInt32Ty(F.getContext()), 32);
@@ -275,6 +542,8 @@ void lowerIndirectKernelCalls(IndirectCallLoweringState &State, Function &F) {
     Args.append(Call->arg_begin(), Call->arg_end());
     Replacer.add(Call, B.CreateCall(D->getFunctionType(), D, Args));
   }
+  for (CallInst *Call : EnqueueCalls)
+    lowerEnqueue(State, *Call, Replacer);
   Replacer.apply();
 }
 

@@ -6,6 +6,7 @@
 #include "builtins/math/CalleeIndexBuiltin.h"
 #include "passes/feature/DeviceEnqueueRuntime.h"
 #include "target/Analysis/APIInfo.h"
+#include "target/Analysis/APIKind.h"
 #include "target/Utils/FunctionCloning.h"
 
 #include "llvm/ADT/SetVector.h"
@@ -15,6 +16,7 @@
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Operator.h"
 
@@ -198,8 +200,23 @@ void writeSelectorBodies(Module &M, IndirectCallLoweringState &State) {
     for (User *U : S->users())
       if (auto *Call = dyn_cast<CallBase>(U); Call && Call->arg_size() > 0)
         Local.insert(Call->getArgOperand(0));
-    writeCalleeIndexBody(*S, State.Table.API, Kernels, Local.getArrayRef());
+    // The body is written whole: emit would also declare a per-element
+    // variant that nothing calls.
+    CalleeIndexBuiltin G(BuiltinContext{*S, State.Table.API, 0, 0, 0, 0, 0});
+    G.allCallees = Kernels;
+    G.localCallees = Local.getArrayRef();
+    G.generate();
+    G.finish();
   }
+}
+
+// Step six: the enqueued kernels are listed for the writer.
+void listEnqueuedKernels(Module &M, IndirectCallLoweringState &State) {
+  if (State.EnqueuedKernels.empty())
+    return;
+  NamedMDNode *List = M.getOrInsertNamedMetadata(md::EnqueuedKernels);
+  for (Function *F : State.EnqueuedKernels)
+    List->addOperand(MDNode::get(M.getContext(), {ValueAsMetadata::get(F)}));
 }
 
 // Step seven: the dead functions go, and internal functions lose the
@@ -230,6 +247,7 @@ PreservedAnalyses LowerIndirectCallsPass::run(Module &M, ModuleAnalysisManager &
     M.getFunctionList().push_back(F);
   breakCycles(State);
   writeSelectorBodies(M, State);
+  listEnqueuedKernels(M, State);
   cleanUp(M, State);
   return PreservedAnalyses::none();
 }

@@ -11,6 +11,8 @@
 
 #include "llvm/ADT/SmallVector.h"
 
+#include <utility>
+
 namespace llvm {
 class Constant;
 class ConstantInt;
@@ -48,6 +50,13 @@ struct KernelIdTable {
   llvm::IntegerType *IdType;
   // The dispatch functions made so far, one per called function type.
   llvm::SmallVector<llvm::Function *, 4> DispatchFunctions;
+  // Block functions and the enqueued-kernel wrapper made for each.
+  llvm::SmallVector<std::pair<llvm::Function *, llvm::Function *>, 4> Wrappers;
+  // The "::VEM:KernelEnqueue" functions with their local-memory size counts.
+  llvm::SmallVector<std::pair<llvm::Function *, unsigned>, 4> KernelEnqueuers;
+  // The "::VEM:GetKernelID" functions, one per wrapper type, made outside
+  // the module.
+  llvm::SmallVector<llvm::Function *, 4> GetKernelIdFunctions;
 };
 
 // Where storeCallContextArgument writes: the ndrange_t record, the point

@@ -1,4 +1,4 @@
-// From OpenCL C 2.0: the block invoke functions become identifiers, the
+// From OpenCL C 2.0: the block addresses become identifiers, the
 // kernel query of a block folds to 32 and ndrange_2D becomes field stores.
 // RUN: %pxc -c %s -cl-std=CL2.0 -o %t.bc
 // RUN: %pxopt -passes=lower-indirect-calls -S %t.bc | FileCheck %s
@@ -9,7 +9,7 @@
 // CHECK: getelementptr %struct.ndrange_t, %struct.ndrange_t* %r, i32 0, i32 3, i32 0
 // CHECK: getelementptr %struct.ndrange_t, %struct.ndrange_t* %r, i32 0, i32 0, i32 0
 // CHECK: store i8 addrspace(4)* addrspacecast (i8* inttoptr (i64 1 to i8*) to i8 addrspace(4)*), i8 addrspace(4)** %block.invoke
-// CHECK: call i32 @__enqueue_kernel_basic({{.*}}inttoptr (i64 2 to i8*)
+// CHECK: call i32 @"::VEM:KernelEnqueue"(
 // CHECK-NOT: call i32 @__get_kernel_work_group_size_impl
 // CHECK: store i32 32, i32 addrspace(1)*
 // CHECK: declare i32 @__get_kernel_work_group_size_impl({{.*}}) #[[QUERY:[0-9]+]]
