@@ -4,6 +4,7 @@
 #include "builtins/core/BuiltinNameMangling.h"
 #include "builtins/enqueue/IndirectKernelCalls.h"
 #include "builtins/math/CalleeIndexBuiltin.h"
+#include "llvmcompat/TypedPointers.h"
 #include "passes/feature/DeviceEnqueueRuntime.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/APIKind.h"
@@ -210,13 +211,81 @@ void writeSelectorBodies(Module &M, IndirectCallLoweringState &State) {
   }
 }
 
-// Step six: the enqueued kernels are listed for the writer.
-void listEnqueuedKernels(Module &M, IndirectCallLoweringState &State) {
+// The "::VEM:KernelEnqueue" calls that launch kernel F: users of the calls
+// of "::VEM:GetKernelID" on F.
+SmallVector<Instruction *, 4> enqueuesOf(Function &F) {
+  SmallVector<Instruction *, 4> Enqueues;
+  for (User *U : F.users()) {
+    auto *IdCall = dyn_cast<CallInst>(U);
+    if (!IdCall || !IdCall->getCalledFunction() ||
+        !demangleBuiltinName(IdCall->getCalledFunction()->getName())
+             .startswith("::VEM:GetKernelID"))
+      continue;
+    for (User *IU : IdCall->users())
+      if (auto *Call = dyn_cast<CallInst>(IU);
+          Call && Call->getCalledFunction() &&
+          demangleBuiltinName(Call->getCalledFunction()->getName())
+              .startswith("::VEM:KernelEnqueue"))
+        Enqueues.push_back(Call);
+  }
+  return Enqueues;
+}
+
+// A parameter of F that every enqueue passes the same constant folds it
+// in: a local-memory size becomes a private local array of that size.
+void foldAgreedParameters(Function &F) {
+  SmallVector<Instruction *, 4> Enqueues = enqueuesOf(F);
+  Module &M = *F.getParent();
+  const DataLayout &DL = M.getDataLayout();
+  for (Argument &A : F.args()) {
+    const unsigned Operand = A.getArgNo() + 4;
+    if (any_of(Enqueues, [&](Instruction *I) { return Operand >= I->getNumOperands(); }))
+      continue;
+    if (!A.use_empty()) {
+      Constant *Agreed = nullptr;
+      bool Conflicting = Enqueues.empty();
+      for (Instruction *I : Enqueues) {
+        auto *K = dyn_cast<Constant>(I->getOperand(Operand));
+        if (!K || (Agreed && Agreed != K))
+          Conflicting = true;
+        Agreed = K;
+      }
+      if (Conflicting)
+        continue;
+      Type *Elem = A.getType()->isPointerTy() ? getPointerElementType(A.getType()) : nullptr;
+      auto *Size = dyn_cast<ConstantInt>(Agreed);
+      if (Elem && Size) {
+        uint64_t ElemSize = Elem->isSized() ? DL.getTypeAllocSize(Elem) : 0;
+        uint64_t Count = ElemSize ? Size->getZExtValue() / ElemSize : 0;
+        auto *Storage = new GlobalVariable(
+            M, ArrayType::get(Elem, Count), /*isConstant=*/false, GlobalValue::PrivateLinkage,
+            nullptr, "::VEM::EnqueueLocalMem", nullptr, GlobalValue::NotThreadLocal, 3);
+        Storage->setInitializer(UndefValue::get(Storage->getValueType()));
+        A.replaceAllUsesWith(ConstantExpr::getPointerBitCastOrAddrSpaceCast(Storage, A.getType()));
+      } else if (!Elem && Agreed->getType() == A.getType()) {
+        A.replaceAllUsesWith(Agreed);
+      } else {
+        continue;
+      }
+    }
+    // The operand is no longer read: the enqueues pass zero, which the
+    // enqueue code then counts as no dynamic local memory (an undefined
+    // size would reach its coefficient count).
+    for (Instruction *I : Enqueues)
+      I->setOperand(Operand, Constant::getNullValue(I->getOperand(Operand)->getType()));
+  }
+}
+
+// Step six: enqueued kernels fold what every enqueue agrees on and are
+// listed for the writer.
+void specialiseEnqueuedKernels(Module &M, IndirectCallLoweringState &State) {
   if (State.EnqueuedKernels.empty())
     return;
   NamedMDNode *List = M.getOrInsertNamedMetadata(md::EnqueuedKernels);
-  for (Function *F : State.EnqueuedKernels)
+  for (Function *F : State.EnqueuedKernels) {
+    foldAgreedParameters(*F);
     List->addOperand(MDNode::get(M.getContext(), {ValueAsMetadata::get(F)}));
+  }
 }
 
 // Step seven: the dead functions go, and internal functions lose the
@@ -247,7 +316,7 @@ PreservedAnalyses LowerIndirectCallsPass::run(Module &M, ModuleAnalysisManager &
     M.getFunctionList().push_back(F);
   breakCycles(State);
   writeSelectorBodies(M, State);
-  listEnqueuedKernels(M, State);
+  specialiseEnqueuedKernels(M, State);
   cleanUp(M, State);
   return PreservedAnalyses::none();
 }

@@ -5,6 +5,7 @@
 // RUN: %pxc -c %s -cl-std=CL2.0 -o %t.bc
 // RUN: %pxopt -passes=lower-indirect-calls -S %t.bc | FileCheck %s
 
+// CHECK: @"::VEM::EnqueueLocalMem" = private addrspace(3) global [64 x i8] undef
 // CHECK-LABEL: define {{.*}}spir_kernel void @parent(
 // CHECK: %range_copy = alloca %struct.ndrange_t
 // CHECK-NEXT: store %struct.ndrange_t { [3 x i32] [i32 1, i32 1, i32 1], [3 x i32] [i32 1, i32 1, i32 1], [3 x i32] zeroinitializer, {{.*}}, i32 0, i32 0 }, %struct.ndrange_t* %range_copy
@@ -16,8 +17,10 @@
 // The same block enqueued again shares the wrapper and the enqueue code.
 // CHECK: %KernelID{{[0-9]+}} = call i32 @"::VEM:GetKernelID"(void (i32 addrspace(1)*, i32)* @"::VEM::EnqueuedKernel")
 // CHECK: call i32 @"::VEM:KernelEnqueue"(%opencl.queue_t* null
-// A block with a local-memory argument passes its size last.
-// CHECK: call i32 @"::VEM:KernelEnqueue.{{[0-9]+}}"(%opencl.queue_t* null, i32 0, %struct.ndrange_t* %range_copy{{[0-9]*}}, i32 %KernelID{{[0-9]+}}, i32 addrspace(1)* %{{.*}}, i64 64)
+// A block with a local-memory argument passes its size last; one size at
+// every enqueue becomes the child's own local array, and the size passed
+// becomes 0.
+// CHECK: call i32 @"::VEM:KernelEnqueue.{{[0-9]+}}"(%opencl.queue_t* null, i32 0, %struct.ndrange_t* %range_copy{{[0-9]*}}, i32 %KernelID{{[0-9]+}}, i32 addrspace(1)* %{{.*}}, i64 0)
 // CHECK-NOT: __enqueue_kernel
 // CHECK: ret void
 
@@ -31,6 +34,8 @@
 // CHECK: declare noalias i32 addrspace(5)* @"::VEM:GetCtrlStreamBase"()
 // CHECK: declare void @"::VEM:MutexLock"(i32){{$}}
 // CHECK: define void @"::VEM::EnqueuedKernel.{{[0-9]+}}"(i32 addrspace(1)* %0, i8 addrspace(3)* noalias %1)
+// CHECK-NOT: ret void
+// CHECK: @"::VEM::EnqueueLocalMem"
 // CHECK: define internal i32 @"::VEM:KernelEnqueue.{{[0-9]+}}"({{.*}} %childArg, i64 %localMemorySize)
 // The selector of each wrapper type returns the wrapper's place in the list.
 // CHECK: define i32 @"::VEM:GetKernelID"(void (i32 addrspace(1)*, i32)* %0)
