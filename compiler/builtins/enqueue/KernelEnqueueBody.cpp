@@ -66,6 +66,38 @@ void copyWords(BuiltinGenerator &G, BuiltinVariable &I, const BuiltinValue &Coun
   G.endLoop();
 }
 
+// The image queries the child's shared registers hold for an image
+// argument, by the part number the runtime knows them under.
+void writeImageParts(KernelEnqueueBuiltin &G, const BuiltinValue &KernelID, unsigned ArgIndex,
+                     const BuiltinValue &Image, const BuiltinValue &ChildShared) {
+  Module &M = *G.function().getParent();
+  Type *ImageTy = Image.getType();
+  StringRef TypeName = cast<StructType>(getPointerElementType(ImageTy))->getName();
+  // "opencl.image2d_array_ro_t" is mangled as "ocl_image2d_array_ro".
+  std::string Mangled = ("ocl_" + TypeName.drop_front(7).drop_back(2)).str();
+  auto Query = [&](StringRef Fn, Type *Ret) {
+    std::string Name =
+        "_Z" + std::to_string(Fn.size()) + Fn.str() + std::to_string(Mangled.size()) + Mangled;
+    return M.getOrInsertFunction(Name, FunctionType::get(Ret, {ImageTy}, false));
+  };
+  Type *I32 = G.builder().getInt32Ty();
+  SmallVector<std::pair<unsigned, FunctionCallee>, 4> Parts{
+      {1, Query("get_image_channel_data_type", I32)}, {2, Query("get_image_channel_order", I32)}};
+  if (TypeName.find("_array_", 14) != StringRef::npos)
+    Parts.push_back(
+        {3, Query("get_image_array_size",
+                  IntegerType::get(M.getContext(), 8 * M.getDataLayout().getPointerSize(0)))});
+  Parts.push_back({5, M.getOrInsertFunction("::VEM:GetImagePackFormat",
+                                            FunctionType::get(I32, {ImageTy}, false))});
+  for (auto &[Part, Callee] : Parts) {
+    BuiltinValue Offset = G.GetArgSharedOffset.call(KernelID, ArgIndex, Part);
+    G.beginIf(Offset != 0xffffffffu);
+    BuiltinValue Value = u32(G, handleOn(G, Callee).call(Image));
+    storeWordAt(G, ChildShared, Offset, Value);
+    G.endIf();
+  }
+}
+
 } // namespace
 
 KernelEnqueueBuiltin::KernelEnqueueBuiltin(const BuiltinContext &Context, const EnqueueRuntime &RT,
@@ -222,8 +254,10 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
     Type *T = Arg.getType();
     if (pointsToOpaqueNamed(T, "opencl.clk_event_t"))
       continue; // events are the parent's business
-    if (pointsToOpaqueNamed(T, "opencl.image"))
-      return G.reportInternalError("an image argument of an enqueued kernel");
+    if (pointsToOpaqueNamed(T, "opencl.image")) {
+      writeImageParts(G, KernelID, K - 4, Arg, ChildShared);
+      continue;
+    }
     for (unsigned J = 0, Words = G.Sizes.getNumDwords(T); J < Words; ++J) {
       BuiltinValue Offset = G.GetArgSharedOffset.call(KernelID, K - 4, J);
       G.beginIf(Offset != 0xffffffffu);
