@@ -1,0 +1,216 @@
+//===- ControlBufferBodies.cpp - Bodies of the control-buffer functions ---===//
+#include "builtins/enqueue/ControlBufferBodies.h"
+
+#include "llvmcompat/TypedPointers.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+namespace pxc {
+namespace {
+
+// V converted to T: integers resized, pointers re-cast, anything else as it
+// is (the callee's type then tells).
+Value *adaptOperand(IRBuilderBase &B, Value *V, Type *T, bool IsSigned) {
+  Type *From = V->getType();
+  if (From == T)
+    return V;
+  if (From->isIntegerTy() && T->isIntegerTy())
+    return B.CreateIntCast(V, T, IsSigned);
+  if (From->isPointerTy() && T->isPointerTy())
+    return B.CreatePointerBitCastOrAddrSpaceCast(V, T);
+  if (From->isPointerTy() && T->isIntegerTy())
+    return B.CreatePtrToInt(V, T);
+  if (From->isIntegerTy() && T->isPointerTy())
+    return B.CreateIntToPtr(V, T);
+  return B.CreateBitOrPointerCast(V, T);
+}
+
+BuiltinValue callRuntime(const RuntimeCallHandle &H, ArrayRef<Value *> Operands,
+                         ArrayRef<bool> Signs) {
+  BuiltinGenerator::Builder &B = H.Gen->builder();
+  FunctionCallee Callee = H.Callee; // its getters are not const
+  FunctionType *FT = Callee.getFunctionType();
+  SmallVector<Value *, 4> Args;
+  for (unsigned I = 0; I < Operands.size() && I < FT->getNumParams(); ++I)
+    Args.push_back(adaptOperand(B, Operands[I], FT->getParamType(I), Signs[I]));
+  return BuiltinValue(H.Gen, H.IsSigned, B.CreateCall(Callee, Args));
+}
+
+RuntimeCallHandle handle(BuiltinGenerator &G, FunctionCallee Callee) {
+  return RuntimeCallHandle{&G, Callee, false};
+}
+
+// The address of word Index of the i32 buffer Base.
+Value *wordAddress(BuiltinGenerator &G, Value *Base, const BuiltinOperand &Index) {
+  BuiltinGenerator::Builder &B = G.builder();
+  return B.CreateGEP(B.getInt32Ty(), Base, Index.get(B.getInt32Ty(), false));
+}
+
+BuiltinValue loadWord(BuiltinGenerator &G, Value *Base, const BuiltinOperand &Index) {
+  BuiltinGenerator::Builder &B = G.builder();
+  return BuiltinValue(&G, false, B.CreateLoad(B.getInt32Ty(), wordAddress(G, Base, Index)));
+}
+
+void storeWord(BuiltinGenerator &G, Value *Base, const BuiltinOperand &Index,
+               const BuiltinOperand &X) {
+  BuiltinGenerator::Builder &B = G.builder();
+  B.CreateStore(X.get(B.getInt32Ty(), false), wordAddress(G, Base, Index));
+}
+
+// ((S[0] - 1) << 20) | ((S[1] - 1) << 10) | (S[2] - 1): a work-group size
+// as the control stream holds it.
+BuiltinValue packSizes(BuiltinValue Nd, unsigned Field) {
+  BuiltinGenerator &G = *Nd.getGenerator();
+  BuiltinGenerator::Builder &B = G.builder();
+  auto Size = [&](unsigned E) {
+    return BuiltinValue(&G, true, B.CreateExtractValue(Nd.getValue(), {Field, E}));
+  };
+  return ((Size(0) - 1u) << 20u) | ((Size(1) - 1u) << 10u) | (Size(2) - 1u);
+}
+
+} // namespace
+
+BuiltinValue RuntimeCallHandle::call(const BuiltinValue &V) const {
+  return callRuntime(*this, {V.getValue()}, {V.isSigned()});
+}
+
+BuiltinValue RuntimeCallHandle::call(const BuiltinValue &V, uint32_t A, uint32_t B) const {
+  IRBuilderBase &IRB = Gen->builder();
+  return callRuntime(*this, {V.getValue(), IRB.getInt32(A), IRB.getInt32(B)},
+                     {V.isSigned(), false, false});
+}
+
+BuiltinValue RuntimeCallHandle::callWith(ArrayRef<Value *> Operands) const {
+  SmallVector<bool, 8> Signs(Operands.size(), false);
+  return callRuntime(*this, Operands, Signs);
+}
+
+AddressHalfHandles::AddressHalfHandles(BuiltinGenerator &G, const EnqueueRuntime &RT)
+    : GetHighPart(handle(G, RT.GetHighPart)), GetLowPart(handle(G, RT.GetLowPart)),
+      GetHighPartG(handle(G, RT.GetHighPartG)), GetLowPartG(handle(G, RT.GetLowPartG)),
+      GetHighPartC(handle(G, RT.GetHighPartC)), GetLowPartC(handle(G, RT.GetLowPartC)) {}
+
+const RuntimeCallHandle &AddressHalfHandles::low(unsigned AddressSpace) const {
+  return AddressSpace == 2 ? GetLowPartC : AddressSpace == 1 ? GetLowPartG : GetLowPart;
+}
+
+const RuntimeCallHandle &AddressHalfHandles::high(unsigned AddressSpace) const {
+  return AddressSpace == 2 ? GetHighPartC : AddressSpace == 1 ? GetHighPartG : GetHighPart;
+}
+
+CbufGetBufferSpaceBuiltin::CbufGetBufferSpaceBuiltin(const BuiltinContext &Context,
+                                                     const EnqueueRuntime &RT)
+    : BuiltinGenerator(Context), MutexLock(handle(*this, RT.MutexLock)),
+      MutexRelease(handle(*this, RT.MutexRelease)) {}
+
+void CbufGetBufferSpaceBuiltin::generate() { emitCbufGetBufferSpace(*this); }
+
+CbufWriteCtrlStreamBuiltin::CbufWriteCtrlStreamBuiltin(const BuiltinContext &Context,
+                                                       const EnqueueRuntime &RT)
+    : BuiltinGenerator(Context), Halves(*this, RT) {}
+
+void CbufWriteCtrlStreamBuiltin::generate() { emitCbufWriteCtrlStream(*this); }
+
+void emitCbufGetBufferSpace(CbufGetBufferSpaceBuiltin &G) {
+  Function &F = G.function();
+  if (F.arg_size() != 6 || !F.getArg(0)->getType()->isPointerTy())
+    return G.reportInternalError("'" + F.getName() + "' has an unexpected type");
+  BuiltinValue WriteOffsetPtr = G.arg(0, "cbufWriteOffset");
+  BuiltinValue Size = G.arg(1, "Size");
+  G.arg(2, "NumMaxChildren");
+  G.arg(3, "CBUFReadOffset");
+  G.arg(4, "pError");
+  G.arg(5, "Align");
+  BuiltinGenerator::Builder &B = G.builder();
+  BuiltinVariable WriteOffset(G, "WriteOffset", B.getInt32Ty(), false);
+  Type *Word = getPointerElementType(WriteOffsetPtr.getType());
+  if (!Word || !Word->isIntegerTy())
+    return G.reportInternalError("'" + F.getName() + "' has an unexpected type");
+  // The reservation is one bump of the write offset: concurrent callers get
+  // disjoint ranges without a lock.
+  Value *Old = B.CreateAtomicRMW(AtomicRMWInst::Add, WriteOffsetPtr.getValue(),
+                                 BuiltinOperand(Size).get(Word, false),
+                                 F.getParent()->getDataLayout().getABITypeAlign(Word),
+                                 AtomicOrdering::Monotonic, SyncScope::System);
+  WriteOffset = BuiltinValue(&G, false, Old);
+  G.ret(WriteOffset);
+}
+
+void emitCbufWriteCtrlStream(CbufWriteCtrlStreamBuiltin &G) {
+  Function &F = G.function();
+  if (F.arg_size() != 7 || !F.getArg(5)->getType()->isPointerTy())
+    return G.reportInternalError("'" + F.getName() + "' has an unexpected type");
+  Value *Cbuf = G.arg(0, "cbufSpace").getValue();
+  Value *PreGenerated = G.arg(1, "preGeneratedCtrlStream").getValue();
+  BuiltinValue MemcpySize = G.arg(2, "CtrlStreamMemcpySize");
+  BuiltinValue DataSectionOffset = G.arg(3, "DSUDataSectionOffset");
+  BuiltinValue ChildData = G.arg(4, "newChildDSUDataAddress");
+  BuiltinValue NDRange = G.arg(5, "NDRange");
+  BuiltinValue CoefficientsUsed = G.arg(6, "CoefficientsUsed");
+  BuiltinGenerator::Builder &B = G.builder();
+  BuiltinVariable I(G, "i", B.getInt32Ty(), false);
+
+  Type *NdTy = getPointerElementType(NDRange.getType());
+  if (!NdTy)
+    return G.reportInternalError("'" + F.getName() + "' has an unexpected type");
+  BuiltinValue Nd(&G, true, B.CreateLoad(NdTy, NDRange.getValue()));
+  auto Field = [&](unsigned Index, unsigned Element) {
+    return BuiltinValue(&G, true, B.CreateExtractValue(Nd.getValue(), {Index, Element}));
+  };
+  BuiltinValue NonUniform(&G, true, B.CreateExtractValue(Nd.getValue(), {NdNonUniform}));
+
+  I = G.getUInt32(0);
+  G.beginFor(I, 16u, 1u, "For");
+  storeWord(G, Cbuf, I, loadWord(G, PreGenerated, I));
+  G.endLoop();
+
+  G.beginIf(NonUniform != 0u);
+  storeWord(G, Cbuf, 8u, loadWord(G, Cbuf, 8u) | 0x200000u);
+  storeWord(G, Cbuf, 16u, packSizes(Nd, NdNonUniformLocalSize));
+  G.endIf();
+
+  // The extra word 16 moves the rest of the stream up by one.
+  I = G.getUInt32(16);
+  G.beginFor(I, MemcpySize, 1u, "For");
+  storeWord(G, Cbuf, I.read() + NonUniform, loadWord(G, PreGenerated, I));
+  G.endLoop();
+
+  storeWord(G, Cbuf, 8u, loadWord(G, Cbuf, 8u) | 0x100000u);
+
+  unsigned DataSpace = ChildData.getType()->getPointerAddressSpace();
+  BuiltinValue Low = G.Halves.low(DataSpace).call(ChildData);
+  storeWord(G, Cbuf, DataSectionOffset, ((Low >> 4u) << 4u) | 2u);
+
+  for (unsigned D = 0; D < 3; ++D)
+    storeWord(G, Cbuf, 11u + D, Field(NdNumWGs, D) - 1u);
+  BuiltinValue Packed = packSizes(Nd, NdLocalSize);
+  BuiltinValue Old14 = loadWord(G, Cbuf, 14u);
+  BuiltinValue Kept = (CoefficientsUsed & 0x7ffu) | (Old14 & 0xf800u);
+  G.beginIf(Packed < 0x80u);
+  storeWord(G, Cbuf, 14u, Kept | (Packed << 25u));
+  G.beginElse();
+  storeWord(G, Cbuf, 14u, Kept);
+  G.endIf();
+  storeWord(G, Cbuf, 15u, Packed);
+  G.retVoid();
+}
+
+void defineControlBufferFunctions(const EnqueueRuntime &RT, const APIInfo *API) {
+  FunctionCallee GetSpace = RT.CBUF_GetBufferSpace, WriteStream = RT.CBUF_WriteCtrlStream;
+  if (auto *F = dyn_cast<Function>(GetSpace.getCallee()); F && F->isDeclaration()) {
+    CbufGetBufferSpaceBuiltin G(BuiltinContext{*F, API, 0, 0, 0, 0, 0}, RT);
+    G.generate();
+    G.finish();
+  }
+  if (auto *F = dyn_cast<Function>(WriteStream.getCallee()); F && F->isDeclaration()) {
+    CbufWriteCtrlStreamBuiltin G(BuiltinContext{*F, API, 0, 0, 0, 0, 0}, RT);
+    G.generate();
+    G.finish();
+  }
+}
+
+} // namespace pxc

@@ -1,0 +1,65 @@
+//===- ControlBufferBodies.h - Bodies of the control-buffer functions -----===//
+//
+// Of the device-enqueue runtime functions, the two that manage the circular
+// control buffers get generated bodies: "::VEM::CBUF_GetBufferSpace"
+// reserves words with one atomic add on the buffer's write offset, and
+// "::VEM::CBUF_WriteCtrlStream" writes a child kernel's control-stream
+// record from its pre-generated stream and the enqueue's ndrange_t.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "builtins/core/BuiltinGenerator.h"
+#include "passes/feature/DeviceEnqueueRuntime.h"
+
+namespace pxc {
+
+// A runtime function as the enqueue generators call it; operands are
+// converted to the callee's parameter types.
+struct RuntimeCallHandle {
+  BuiltinGenerator *Gen = nullptr;
+  llvm::FunctionCallee Callee;
+  bool IsSigned = false;
+
+  BuiltinValue call(const BuiltinValue &V) const;
+  // V followed by the unsigned 32-bit literals A and B.
+  BuiltinValue call(const BuiltinValue &V, uint32_t A, uint32_t B) const;
+  // Any number of operands, integers taken as unsigned.
+  BuiltinValue callWith(llvm::ArrayRef<llvm::Value *> Operands) const;
+};
+
+// The low and high 32 bits of addresses of each address space.
+struct AddressHalfHandles {
+  AddressHalfHandles(BuiltinGenerator &G, const EnqueueRuntime &RT);
+  // Address space 2 and 1 have their own pair; any other takes the plain one.
+  const RuntimeCallHandle &low(unsigned AddressSpace) const;
+  const RuntimeCallHandle &high(unsigned AddressSpace) const;
+
+  RuntimeCallHandle GetHighPart, GetLowPart, GetHighPartG, GetLowPartG, GetHighPartC, GetLowPartC;
+};
+
+class CbufGetBufferSpaceBuiltin : public BuiltinGenerator {
+public:
+  CbufGetBufferSpaceBuiltin(const BuiltinContext &Context, const EnqueueRuntime &RT);
+  void generate() override;
+
+  // Kept for a reservation that needs the lock; the lock-free one does not.
+  RuntimeCallHandle MutexLock, MutexRelease;
+};
+
+class CbufWriteCtrlStreamBuiltin : public BuiltinGenerator {
+public:
+  CbufWriteCtrlStreamBuiltin(const BuiltinContext &Context, const EnqueueRuntime &RT);
+  void generate() override;
+
+  AddressHalfHandles Halves;
+};
+
+void emitCbufGetBufferSpace(CbufGetBufferSpaceBuiltin &G);
+void emitCbufWriteCtrlStream(CbufWriteCtrlStreamBuiltin &G);
+
+// Gives the two control-buffer functions of RT their bodies, each only
+// while it is still a declaration.
+void defineControlBufferFunctions(const EnqueueRuntime &RT, const APIInfo *API);
+
+} // namespace pxc

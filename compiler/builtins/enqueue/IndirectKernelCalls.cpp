@@ -1,0 +1,550 @@
+//===- IndirectKernelCalls.cpp - Calls through function pointers ----------===//
+#include "builtins/enqueue/IndirectKernelCalls.h"
+
+#include "builtins/core/BuiltinNameMangling.h"
+#include "builtins/enqueue/EnqueuedKernelWrapper.h"
+#include "builtins/enqueue/KernelEnqueueBody.h"
+#include "llvmcompat/TypedPointers.h"
+#include "target/Utils/ValueReplacer.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Operator.h"
+#include "llvm/Transforms/Utils/Local.h"
+
+using namespace llvm;
+
+namespace pxc {
+namespace {
+
+// V without casts, instruction or constant expression, down to the first
+// value of type Want (or as far as casts go).
+Value *stripCastsTo(Value *V, Type *Want) {
+  while (V->getType() != Want) {
+    if (auto *C = dyn_cast<CastInst>(V))
+      V = C->getOperand(0);
+    else if (auto *CE = dyn_cast<ConstantExpr>(V); CE && CE->isCast())
+      V = CE->getOperand(0);
+    else
+      break;
+  }
+  return V;
+}
+
+// The identifier carried by a constant such as inttoptr (i64 k to T*).
+const ConstantInt *identifierOperand(Value *V) {
+  auto *CE = dyn_cast<ConstantExpr>(V);
+  if (!CE || CE->getNumOperands() == 0)
+    return nullptr;
+  return dyn_cast<ConstantInt>(CE->getOperand(0));
+}
+
+// The function of a constant read where a call's callee came from: an
+// identifier the table knows, or a function left as it is.
+Function *functionOfConstant(const KernelIdTable &Table, Constant *C) {
+  Value *Stripped = C->stripPointerCasts();
+  if (auto *F = dyn_cast<Function>(Stripped))
+    return F;
+  if (const ConstantInt *K = identifierOperand(Stripped))
+    return K->getValue().getActiveBits() <= 64 ? Table.functionWithId(K->getZExtValue()) : nullptr;
+  return nullptr;
+}
+
+// Whether LLVM's cast-opcode rule has a cast from Src to Dst (it has none
+// between floating point and pointers, nor between unequal vectors).
+bool hasCastOpcode(Type *Src, Type *Dst) {
+  if (CastInst::isBitCastable(Src, Dst))
+    return true;
+  auto *SV = dyn_cast<FixedVectorType>(Src);
+  auto *DV = dyn_cast<FixedVectorType>(Dst);
+  if (SV || DV) {
+    if (!SV || !DV || SV->getNumElements() != DV->getNumElements())
+      return false;
+    Src = SV->getElementType();
+    Dst = DV->getElementType();
+  }
+  bool SrcFP = Src->isFloatingPointTy(), DstFP = Dst->isFloatingPointTy();
+  bool SrcPtr = Src->isPointerTy(), DstPtr = Dst->isPointerTy();
+  if (!(Src->isIntegerTy() || SrcFP || SrcPtr) || !(Dst->isIntegerTy() || DstFP || DstPtr))
+    return false;
+  return !((SrcFP && DstPtr) || (SrcPtr && DstFP));
+}
+
+// Arg converted to Ty before Before, or null when no conversion exists.
+// Casts made on the way are appended to Made.
+Value *adjustArgument(Value *Arg, Type *Ty, Instruction *Before,
+                      SmallVectorImpl<Instruction *> &Made) {
+  if (Arg->getType() == Ty)
+    return Arg;
+  Value *Stripped = stripCastsTo(Arg, Ty);
+  if (Stripped->getType() == Ty)
+    return Stripped;
+  const DataLayout &DL = Before->getModule()->getDataLayout();
+  Instruction *Cast = nullptr;
+  if (CastInst::isBitOrNoopPointerCastable(Arg->getType(), Ty, DL))
+    Cast = CastInst::CreateBitOrPointerCast(Arg, Ty, "AdjustedArg", Before);
+  else if (hasCastOpcode(Arg->getType(), Ty))
+    Cast = CastInst::Create(CastInst::getCastOpcode(Arg, false, Ty, false), Arg, Ty, "AdjustedArg",
+                            Before);
+  if (Cast)
+    Made.push_back(Cast);
+  return Cast;
+}
+
+// A call of the function the constant callee names, with the arguments
+// converted to its parameters; null when the identifier names nothing or
+// an argument does not convert.
+CallInst *callKnownIdentifier(const KernelIdTable &Table, CallBase &Call) {
+  const ConstantInt *K = identifierOperand(Call.getCalledOperand());
+  if (!K || K->getValue().getActiveBits() > 64)
+    return nullptr;
+  Function *Target = Table.functionWithId(K->getZExtValue());
+  if (!Target || Target->arg_size() != Call.arg_size() || Target->isVarArg())
+    return nullptr;
+  SmallVector<Instruction *, 4> Made;
+  SmallVector<Value *, 8> Args;
+  for (unsigned I = 0; I < Call.arg_size(); ++I) {
+    Value *Arg = adjustArgument(Call.getArgOperand(I), Target->getArg(I)->getType(), &Call, Made);
+    if (!Arg) {
+      for (Instruction *Cast : reverse(Made))
+        Cast->eraseFromParent();
+      return nullptr;
+    }
+    Args.push_back(Arg);
+  }
+  if (Target->getReturnType() != Call.getType()) {
+    for (Instruction *Cast : reverse(Made))
+      Cast->eraseFromParent();
+    return nullptr;
+  }
+  auto *New = CallInst::Create(Target->getFunctionType(), Target, Args, "", &Call);
+  if (!New->getType()->isVoidTy())
+    New->setName("AdjustedArgumentCall");
+  return New;
+}
+
+// V without bit-casts and address-space casts (a zero-index getelementptr
+// stays: it names the table's first element).
+Value *stripPointerCastsOnly(Value *V) {
+  while (isa<BitCastOperator>(V) || isa<AddrSpaceCastOperator>(V))
+    V = cast<Operator>(V)->getOperand(0);
+  return V;
+}
+
+// The stored constant a table read yields: the element of a constant
+// global's initializer, or the first constant stored into that slot of a
+// stack array.
+Constant *tableEntry(Value *Callee) {
+  auto *Load = dyn_cast<LoadInst>(stripPointerCastsOnly(Callee));
+  if (!Load)
+    return nullptr;
+  auto *GEP = dyn_cast<GEPOperator>(stripPointerCastsOnly(Load->getPointerOperand()));
+  if (!GEP || GEP->getNumIndices() == 0)
+    return nullptr;
+  auto *Last = dyn_cast<ConstantInt>(GEP->getOperand(GEP->getNumOperands() - 1));
+  if (!Last)
+    return nullptr;
+  Value *Base = stripPointerCastsOnly(GEP->getPointerOperand());
+  if (auto *GV = dyn_cast<GlobalVariable>(Base)) {
+    if (!GV->hasInitializer() || !GV->isConstant())
+      return nullptr;
+    return GV->getInitializer()->getAggregateElement(Last);
+  }
+  auto *Slot = dyn_cast<AllocaInst>(Base);
+  if (!Slot)
+    return nullptr;
+  for (User *U : Slot->users()) {
+    auto *Elem = dyn_cast<GEPOperator>(U);
+    if (!Elem || Elem->getNumIndices() == 0 || Elem->getOperand(Elem->getNumOperands() - 1) != Last)
+      continue;
+    for (User *EU : Elem->users()) {
+      Value *Through = EU;
+      if (auto *Cast = dyn_cast<BitCastOperator>(EU))
+        if (Cast->hasOneUse())
+          Through = *Cast->user_begin();
+      auto *Store = dyn_cast<StoreInst>(Through);
+      if (!Store || Store->getValueOperand() == Through)
+        continue;
+      if (auto *C = dyn_cast<ConstantExpr>(Store->getValueOperand()))
+        return C;
+      if (auto *F = dyn_cast<Function>(Store->getValueOperand()))
+        return F;
+    }
+  }
+  return nullptr;
+}
+
+// The dispatch function for calls of type FT: a switch on the identifier
+// over every identified function of that type, any other value unreachable.
+Function *dispatchFunction(IndirectCallLoweringState &State, FunctionType *FT) {
+  KernelIdTable &Table = State.Table;
+  SmallVector<Type *, 8> Params{Table.IdType};
+  Params.append(FT->param_begin(), FT->param_end());
+  auto *DispatchTy = FunctionType::get(FT->getReturnType(), Params, FT->isVarArg());
+  for (Function *F : Table.DispatchFunctions)
+    if (F->getFunctionType() == DispatchTy)
+      return F;
+
+  LLVMContext &Ctx = FT->getContext();
+  Function *D =
+      Function::Create(DispatchTy, GlobalValue::PrivateLinkage, "VEM::IndirectCallDispatch");
+  D->addFnAttr(Attribute::AlwaysInline);
+  auto *Entry = BasicBlock::Create(Ctx, "", D);
+  auto *Default = BasicBlock::Create(Ctx, "", D);
+  new UnreachableInst(Ctx, Default);
+  SwitchInst *Switch = SwitchInst::Create(D->getArg(0), Default, 0, Entry);
+  for (size_t Pos = 0; Pos < Table.Ids.size(); ++Pos) {
+    Function *Target = Table.Ids[Pos];
+    if (Target->getFunctionType() != FT)
+      continue;
+    auto *Case = BasicBlock::Create(Ctx, Target->getName(), D, Default);
+    SmallVector<Value *, 8> Args;
+    for (unsigned I = 1; I < D->arg_size(); ++I)
+      Args.push_back(D->getArg(I));
+    auto *Call = CallInst::Create(FT, Target, Args, "", Case);
+    Call->setCallingConv(Target->getCallingConv());
+    ReturnInst::Create(Ctx, FT->getReturnType()->isVoidTy() ? nullptr : Call, Case);
+    Switch->addCase(ConstantInt::get(Table.IdType, Pos + 1), Case);
+  }
+  Table.DispatchFunctions.push_back(D);
+  State.Created.push_back(D);
+  return D;
+}
+
+// Whether A and B do the same: arguments, blocks and instructions paired in
+// order, each operand pair identical or paired before.
+bool structurallyEqual(Function *A, Function *B) {
+  if (A == B)
+    return true;
+  if (A->getFunctionType() != B->getFunctionType() || A->size() != B->size() ||
+      A->isDeclaration() || B->isDeclaration())
+    return false;
+  DenseMap<const Value *, const Value *> Paired;
+  for (auto [X, Y] : zip(A->args(), B->args()))
+    Paired[&X] = &Y;
+  for (auto [BA, BB] : zip(*A, *B))
+    Paired[&BA] = &BB;
+  for (auto [BA, BB] : zip(*A, *B)) {
+    if (BA.size() != BB.size())
+      return false;
+    for (auto [IA, IB] : zip(BA, BB)) {
+      if (IA.getOpcode() != IB.getOpcode() || IA.getNumOperands() != IB.getNumOperands() ||
+          IA.getType() != IB.getType())
+        return false;
+      for (unsigned K = 0; K < IA.getNumOperands(); ++K) {
+        const Value *OA = IA.getOperand(K), *OB = IB.getOperand(K);
+        auto It = Paired.find(OA);
+        if (OA != OB && (It == Paired.end() || It->second != OB))
+          return false;
+      }
+      Paired[&IA] = &IB;
+    }
+  }
+  return true;
+}
+
+// The block literal an enqueue operand points to: a stack slot of the
+// parent (followed through a slot holding its address) or the constant
+// global of a block without captures.
+Value *findBlockLiteral(Value *V) {
+  for (unsigned Steps = 0; Steps < 8; ++Steps) {
+    V = stripPointerCastsOnly(V);
+    if (isa<AllocaInst>(V) || isa<GlobalVariable>(V))
+      return V;
+    auto *Load = dyn_cast<LoadInst>(V);
+    if (!Load)
+      return nullptr;
+    Value *Slot = stripPointerCastsOnly(Load->getPointerOperand());
+    Value *Stored = nullptr;
+    for (User *U : Slot->users())
+      if (auto *Store = dyn_cast<StoreInst>(U); Store && Store->getPointerOperand() == Slot)
+        Stored = Store->getValueOperand();
+    if (!Stored)
+      return nullptr;
+    V = Stored;
+  }
+  return nullptr;
+}
+
+// The sizes stored into elements 0 to Count - 1 of the array Sizes points
+// into, or an empty list when one is missing.
+SmallVector<Value *, 4> localMemorySizes(Value *Sizes, unsigned Count) {
+  SmallVector<Value *, 4> Found(Count, nullptr);
+  Value *Base = Sizes;
+  if (auto *GEP = dyn_cast<GEPOperator>(Sizes))
+    Base = GEP->getPointerOperand();
+  for (User *U : Base->users()) {
+    if (auto *Store = dyn_cast<StoreInst>(U); Store && Store->getPointerOperand() == Base) {
+      if (Count > 0 && !Found[0])
+        Found[0] = Store->getValueOperand();
+      continue;
+    }
+    auto *GEP = dyn_cast<GEPOperator>(U);
+    if (!GEP || GEP->getNumOperands() < 2)
+      continue;
+    auto *Index = dyn_cast<ConstantInt>(GEP->getOperand(GEP->getNumOperands() - 1));
+    if (!Index || Index->getZExtValue() >= Count)
+      continue;
+    for (User *GU : GEP->users())
+      if (auto *Store = dyn_cast<StoreInst>(GU); Store && Store->getPointerOperand() == GEP)
+        if (!Found[Index->getZExtValue()])
+          Found[Index->getZExtValue()] = Store->getValueOperand();
+  }
+  if (is_contained(Found, nullptr))
+    return {};
+  return Found;
+}
+
+// The "::VEM:KernelEnqueue" function of type FT with Count local-memory
+// sizes, its body generated when it is new.
+Function *kernelEnqueuer(IndirectCallLoweringState &State, Module &M, FunctionType *FT,
+                         unsigned Count) {
+  for (auto [F, N] : State.Table.KernelEnqueuers)
+    if (F->getFunctionType() == FT && N == Count)
+      return F;
+  Function *F = Function::Create(FT, GlobalValue::InternalLinkage, "::VEM:KernelEnqueue", M);
+  F->addFnAttr(Attribute::NoUnwind);
+  for (Argument &A : F->args())
+    if (A.getType()->isPointerTy()) {
+      A.addAttr(Attribute::NoCapture);
+      A.addAttr(Attribute::ReadOnly);
+    }
+  EnqueueRuntime RT;
+  declareEnqueueRuntime(RT, M);
+  defineControlBufferFunctions(RT, State.Table.API);
+  KernelEnqueueBuiltin G(BuiltinContext{*F, State.Table.API, 0, 0, 0, 0, 0}, RT,
+                         F->arg_size() - Count);
+  G.generate();
+  G.finish();
+  State.Table.KernelEnqueuers.push_back({F, Count});
+  return F;
+}
+
+// The "::VEM:GetKernelID" function for wrappers of type T.
+Function *kernelIdFunction(IndirectCallLoweringState &State, Type *WrapperPtr) {
+  for (Function *F : State.Table.GetKernelIdFunctions)
+    if (F->getFunctionType()->getParamType(0) == WrapperPtr)
+      return F;
+  auto *FT = FunctionType::get(Type::getInt32Ty(WrapperPtr->getContext()), {WrapperPtr}, false);
+  Function *F = Function::Create(FT, GlobalValue::ExternalLinkage, "::VEM:GetKernelID");
+  F->addFnAttr(Attribute::NoUnwind);
+  F->addFnAttr(Attribute::ReadNone);
+  State.Table.GetKernelIdFunctions.push_back(F);
+  State.Selectors.push_back(F);
+  return F;
+}
+
+// The ndrange record as the enqueue completes it: counts 1, offsets 0.
+Constant *defaultRange(StructType *Nd) {
+  SmallVector<Constant *, 10> Fields;
+  for (unsigned I = 0; I < Nd->getNumElements(); ++I) {
+    Type *T = Nd->getElementType(I);
+    auto *AT = dyn_cast<ArrayType>(T);
+    if (!AT || I == NdGlobalOffset || I == NdWorkGroupOffset) {
+      Fields.push_back(Constant::getNullValue(T));
+      continue;
+    }
+    Constant *One = ConstantInt::get(AT->getElementType(), 1);
+    Fields.push_back(ConstantArray::get(AT, SmallVector<Constant *, 3>(AT->getNumElements(), One)));
+  }
+  return ConstantStruct::get(Nd, Fields);
+}
+
+// Copies the call's range into "range_copy", completes the group counts,
+// the partial sizes and nonUniform there, and calls Enqueuer with it.
+Value *emitEnqueueResult(CallInst &Call, Function *Enqueuer, SmallVectorImpl<Value *> &Args) {
+  Function &F = *Call.getFunction();
+  auto *NdTy = cast<StructType>(getPointerElementType(Args[2]->getType()));
+  IRBuilder<> Entry(&*F.getEntryBlock().getFirstInsertionPt());
+  AllocaInst *Copy = Entry.CreateAlloca(NdTy, nullptr, "range_copy");
+  Entry.CreateStore(defaultRange(NdTy), Copy);
+
+  IRBuilder<> B(&Call);
+  B.CreateStore(B.CreateLoad(NdTy, Args[2], "source_range"), Copy);
+  Args[2] = Copy;
+  auto At = [&](unsigned Field, unsigned D) {
+    return B.CreateGEP(NdTy, Copy, {B.getInt32(0), B.getInt32(Field), B.getInt32(D)});
+  };
+  Value *Partial = B.getFalse();
+  for (unsigned D = 0; D < 3; ++D) {
+    Value *Global = B.CreateLoad(B.getInt32Ty(), At(NdGlobalSize, D));
+    Value *Local = B.CreateLoad(B.getInt32Ty(), At(NdLocalSize, D));
+    Value *Groups = B.CreateUDiv(B.CreateSub(B.CreateAdd(Global, Local), B.getInt32(1)), Local);
+    B.CreateStore(Groups, At(NdNumWGs, D));
+    Value *Rest = B.CreateURem(Global, Local);
+    Value *HasRest = B.CreateICmpNE(Rest, B.getInt32(0));
+    B.CreateStore(B.CreateSelect(HasRest, Rest, B.getInt32(1)), At(NdNonUniformLocalSize, D));
+    Partial = B.CreateOr(Partial, HasRest);
+  }
+  Value *Flag = B.CreateStructGEP(NdTy, Copy, NdNonUniform);
+  B.CreateStore(B.CreateSelect(Partial, B.getInt32(1), B.CreateLoad(B.getInt32Ty(), Flag)), Flag);
+  return B.CreateCall(Enqueuer, Args, "EnqueueResult");
+}
+
+// Replaces an enqueue_kernel call by a call of "::VEM:KernelEnqueue" on the
+// block's wrapper kernel; false when the call does not have the expected
+// shape.
+bool lowerEnqueue(IndirectCallLoweringState &State, CallInst &Call, ValueReplacer &Replacer) {
+  Module &M = *Call.getModule();
+  KernelIdTable &Table = State.Table;
+  Function *Callee = Call.getCalledFunction();
+  if (Call.arg_size() < 5 || !getPointerElementType(Call.getArgOperand(2)->getType()))
+    return false;
+  Type *Op4Elem = getPointerElementType(Call.getArgOperand(4)->getType());
+  bool Events = Op4Elem && !Op4Elem->isIntegerTy(8);
+  unsigned InvokeOp = Events ? 6 : 3, LiteralOp = Events ? 7 : 4;
+  bool Varargs = Callee->getName().contains("_varargs");
+  if (Call.arg_size() < LiteralOp + (Varargs ? 3u : 1u))
+    return false;
+
+  Value *Literal = findBlockLiteral(Call.getArgOperand(LiteralOp));
+  auto *K = dyn_cast<ConstantInt>(stripCastsTo(Call.getArgOperand(InvokeOp), nullptr));
+  Function *Invoke =
+      K && K->getValue().getActiveBits() <= 64 ? Table.functionWithId(K->getZExtValue()) : nullptr;
+  StructType *LiteralTy = Literal ? blockLiteralType(Literal) : nullptr;
+  if (!LiteralTy || !Invoke || Invoke->isDeclaration())
+    return false;
+
+  // One wrapper per block function, shared by blocks that do the same.
+  auto *First = dyn_cast<CallBase>(&Invoke->getEntryBlock().front());
+  Function *Key = First && First->getCalledFunction() ? First->getCalledFunction() : Invoke;
+  Function *Wrapper = nullptr;
+  for (auto [CachedKey, CachedWrapper] : Table.Wrappers)
+    if (structurallyEqual(CachedKey, Key)) {
+      Wrapper = CachedWrapper;
+      break;
+    }
+  if (!Wrapper) {
+    Wrapper = createEnqueuedKernelWrapper(&Call, Literal, Invoke);
+    if (!Wrapper)
+      return false;
+    State.EnqueuedKernels.push_back(Wrapper);
+  }
+  Table.Wrappers.push_back({Key, Wrapper});
+
+  SmallVector<Value *, 8> Captures;
+  for (unsigned Field = 3; Field < LiteralTy->getNumElements(); ++Field) {
+    Value *Stored = storedCapture(Literal, Field);
+    Captures.push_back(Stored ? Stored : UndefValue::get(LiteralTy->getElementType(Field)));
+  }
+  unsigned Count = 0;
+  SmallVector<Value *, 4> Sizes;
+  if (Varargs) {
+    auto *N = dyn_cast<ConstantInt>(Call.getArgOperand(LiteralOp + 1));
+    if (!N || N->getZExtValue() > Wrapper->arg_size())
+      return false;
+    Count = N->getZExtValue();
+    Sizes = localMemorySizes(Call.getArgOperand(LiteralOp + 2), Count);
+    if (Sizes.size() != Count)
+      return false;
+  }
+
+  SmallVector<Type *, 12> Params{Call.getArgOperand(0)->getType(), Call.getArgOperand(1)->getType(),
+                                 Call.getArgOperand(2)->getType(),
+                                 Type::getInt32Ty(M.getContext())};
+  for (Type *T : Wrapper->getFunctionType()->params())
+    Params.push_back(T);
+  if (Count) {
+    Type *SizeTy = getPointerElementType(Call.getArgOperand(LiteralOp + 2)->getType());
+    for (unsigned I = Params.size() - Count; I < Params.size(); ++I)
+      Params[I] = SizeTy;
+  }
+  if (Captures.size() + Count != Wrapper->arg_size())
+    return false;
+  Function *Enqueuer =
+      kernelEnqueuer(State, M, FunctionType::get(Call.getType(), Params, false), Count);
+
+  IRBuilder<> B(&Call);
+  Function *GetId = kernelIdFunction(State, Wrapper->getType());
+  SmallVector<Value *, 12> Args{Constant::getNullValue(Params[0]), Call.getArgOperand(1),
+                                Call.getArgOperand(2), B.CreateCall(GetId, {Wrapper}, "KernelID")};
+  for (unsigned I = 0; I < Captures.size(); ++I) {
+    Value *C = Captures[I];
+    Type *T = Params[4 + I];
+    Args.push_back(C->getType() == T ? C : B.CreateBitOrPointerCast(C, T));
+  }
+  Args.append(Sizes.begin(), Sizes.end());
+  Replacer.add(&Call, emitEnqueueResult(Call, Enqueuer, Args));
+  return true;
+}
+
+bool isKernelQuery(StringRef Name) {
+  return Name == "__get_kernel_work_group_size_impl" ||
+         Name == "__get_kernel_preferred_work_group_size_multiple_impl";
+}
+
+} // namespace
+
+void lowerIndirectKernelCalls(IndirectCallLoweringState &State, Function &F) {
+  SmallVector<CallBase *, 8> IndirectCalls;
+  SmallVector<CallBase *, 2> FoldedQueries;
+  SmallVector<CallInst *, 2> EnqueueCalls;
+  Constant *QueryResult = nullptr;
+  for (Instruction &I : instructions(F)) {
+    auto *Call = dyn_cast<CallBase>(&I);
+    if (!Call || Call->isInlineAsm())
+      continue;
+    Function *Callee = Call->getCalledFunction();
+    if (!Callee) {
+      // A call through a cast of a function is a direct call all the same.
+      if (!isa<Function>(Call->getCalledOperand()->stripPointerCasts()))
+        IndirectCalls.push_back(Call);
+      continue;
+    }
+    StringRef Name = demangleBuiltinName(Callee->getName());
+    if (Name.size() >= 16 && Name.startswith("__enqueue_kernel")) {
+      if (auto *Plain = dyn_cast<CallInst>(Call))
+        EnqueueCalls.push_back(Plain);
+      continue;
+    }
+    if (!isKernelQuery(Name))
+      continue;
+    if (!QueryResult)
+      QueryResult = ConstantInt::get(Type::getInt32Ty(F.getContext()), 32);
+    if (Call->getType() == QueryResult->getType()) {
+      Call->replaceAllUsesWith(QueryResult);
+      FoldedQueries.push_back(Call);
+    }
+    Callee->addFnAttr(Attribute::ReadNone);
+  }
+  // A folded query reads nothing: the writer need not see the call.
+  for (CallBase *Call : FoldedQueries)
+    Call->eraseFromParent();
+
+  ValueReplacer Replacer(/*EraseAll=*/true);
+  KernelIdTable &Table = State.Table;
+  for (CallBase *Call : IndirectCalls) {
+    if (CallInst *Direct = callKnownIdentifier(Table, *Call)) {
+      Replacer.add(Call, Direct);
+      continue;
+    }
+    if (Constant *Entry = tableEntry(Call->getCalledOperand())) {
+      if (Function *Target = functionOfConstant(Table, Entry);
+          Target && Target->getFunctionType() == Call->getFunctionType()) {
+        Value *OldCallee = Call->getCalledOperand();
+        Call->setCalledFunction(Target);
+        RecursivelyDeleteTriviallyDeadInstructions(OldCallee);
+        continue;
+      }
+    }
+    auto *Plain = dyn_cast<CallInst>(Call);
+    if (!Plain)
+      continue;
+    Function *D = dispatchFunction(State, Call->getFunctionType());
+    IRBuilder<> B(Call);
+    SmallVector<Value *, 8> Args{
+        B.CreatePtrToInt(Call->getCalledOperand(), Table.IdType, "indirect_selector")};
+    Args.append(Call->arg_begin(), Call->arg_end());
+    Replacer.add(Call, B.CreateCall(D->getFunctionType(), D, Args));
+  }
+  for (CallInst *Call : EnqueueCalls)
+    lowerEnqueue(State, *Call, Replacer);
+  Replacer.apply();
+}
+
+} // namespace pxc

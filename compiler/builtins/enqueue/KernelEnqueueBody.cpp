@@ -1,0 +1,303 @@
+//===- KernelEnqueueBody.cpp - The body of "::VEM:KernelEnqueue" ----------===//
+#include "builtins/enqueue/KernelEnqueueBody.h"
+
+#include "llvmcompat/TypedPointers.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+namespace pxc {
+namespace {
+
+RuntimeCallHandle handleOn(BuiltinGenerator &G, FunctionCallee Callee) {
+  return RuntimeCallHandle{&G, Callee, false};
+}
+
+BuiltinValue callNoOperands(BuiltinGenerator &G, FunctionCallee Callee) {
+  return handleOn(G, Callee).callWith({});
+}
+
+BuiltinValue u32(BuiltinGenerator &G, const BuiltinValue &V) {
+  return BuiltinValue(&G, false, BuiltinOperand(V).get(G.builder().getInt32Ty(), false));
+}
+
+// The address of word Index of Base (an i32 pointer).
+BuiltinValue wordAt(BuiltinGenerator &G, const BuiltinValue &Base, const BuiltinOperand &Index) {
+  BuiltinGenerator::Builder &B = G.builder();
+  return BuiltinValue(
+      &G, false, B.CreateGEP(B.getInt32Ty(), Base.getValue(), Index.get(B.getInt32Ty(), true)));
+}
+
+BuiltinValue loadWordAt(BuiltinGenerator &G, const BuiltinValue &Base,
+                        const BuiltinOperand &Index) {
+  BuiltinGenerator::Builder &B = G.builder();
+  return BuiltinValue(&G, false, B.CreateLoad(B.getInt32Ty(), wordAt(G, Base, Index).getValue()));
+}
+
+void storeWordAt(BuiltinGenerator &G, const BuiltinValue &Base, const BuiltinOperand &Index,
+                 const BuiltinOperand &X) {
+  BuiltinGenerator::Builder &B = G.builder();
+  B.CreateStore(X.get(B.getInt32Ty(), false), wordAt(G, Base, Index).getValue());
+}
+
+// childSharedRegs[Offset] = Word unless Offset is all ones (no such word).
+void storeIfKept(BuiltinGenerator &G, const BuiltinValue &Shared, const BuiltinValue &Offset,
+                 const BuiltinValue &Word) {
+  G.beginIf(Offset != 0xffffffffu);
+  storeWordAt(G, Shared, Offset, Word);
+  G.endIf();
+}
+
+bool pointsToOpaqueNamed(Type *T, StringRef Prefix) {
+  auto *ST = dyn_cast_or_null<StructType>(getPointerElementType(T));
+  return ST && ST->isOpaque() && ST->hasName() && ST->getName().startswith(Prefix);
+}
+
+// Copies Count words from Source to Base[Offset + i], counting with I.
+void copyWords(BuiltinGenerator &G, BuiltinVariable &I, const BuiltinValue &Count,
+               const BuiltinValue &Base, const BuiltinValue &Offset, const BuiltinValue &Source,
+               StringRef Name) {
+  I = G.getInt32(0);
+  G.beginFor(I, Count, 1u, Name);
+  storeWordAt(G, Base, Offset + I, loadWordAt(G, Source, I));
+  G.endLoop();
+}
+
+// The image queries the child's shared registers hold for an image
+// argument, by the part number the runtime knows them under.
+void writeImageParts(KernelEnqueueBuiltin &G, const BuiltinValue &KernelID, unsigned ArgIndex,
+                     const BuiltinValue &Image, const BuiltinValue &ChildShared) {
+  Module &M = *G.function().getParent();
+  Type *ImageTy = Image.getType();
+  StringRef TypeName = cast<StructType>(getPointerElementType(ImageTy))->getName();
+  // "opencl.image2d_array_ro_t" is mangled as "ocl_image2d_array_ro".
+  std::string Mangled = ("ocl_" + TypeName.drop_front(7).drop_back(2)).str();
+  auto Query = [&](StringRef Fn, Type *Ret) {
+    std::string Name =
+        "_Z" + std::to_string(Fn.size()) + Fn.str() + std::to_string(Mangled.size()) + Mangled;
+    return M.getOrInsertFunction(Name, FunctionType::get(Ret, {ImageTy}, false));
+  };
+  Type *I32 = G.builder().getInt32Ty();
+  SmallVector<std::pair<unsigned, FunctionCallee>, 4> Parts{
+      {1, Query("get_image_channel_data_type", I32)}, {2, Query("get_image_channel_order", I32)}};
+  if (TypeName.find("_array_", 14) != StringRef::npos)
+    Parts.push_back(
+        {3, Query("get_image_array_size",
+                  IntegerType::get(M.getContext(), 8 * M.getDataLayout().getPointerSize(0)))});
+  Parts.push_back({5, M.getOrInsertFunction("::VEM:GetImagePackFormat",
+                                            FunctionType::get(I32, {ImageTy}, false))});
+  for (auto &[Part, Callee] : Parts) {
+    BuiltinValue Offset = G.GetArgSharedOffset.call(KernelID, ArgIndex, Part);
+    G.beginIf(Offset != 0xffffffffu);
+    BuiltinValue Value = u32(G, handleOn(G, Callee).call(Image));
+    storeWordAt(G, ChildShared, Offset, Value);
+    G.endIf();
+  }
+}
+
+} // namespace
+
+KernelEnqueueBuiltin::KernelEnqueueBuiltin(const BuiltinContext &Context, const EnqueueRuntime &RT,
+                                           unsigned FirstLocalSize)
+    : BuiltinGenerator(Context), Halves(*this, RT),
+      GetArgSharedOffset(handleOn(*this, RT.GetArgSharedOffset)),
+      GetWGConstSharedOffset(handleOn(*this, RT.GetWGConstSharedOffset)),
+      CBUF_GetBufferSpace(handleOn(*this, RT.CBUF_GetBufferSpace)),
+      Sizes(*Context.function.getParent()), RT(RT), FirstLocalSize(FirstLocalSize) {}
+
+void KernelEnqueueBuiltin::generate() { emitKernelEnqueue(*this); }
+
+BuiltinValue argumentDword(KernelEnqueueBuiltin &G, const BuiltinValue &V, unsigned J) {
+  BuiltinGenerator::Builder &B = G.builder();
+  Type *T = V.getType();
+  Type *I32 = B.getInt32Ty();
+  if (isa<FixedVectorType>(T) || T->isArrayTy()) {
+    Type *Elem = isa<FixedVectorType>(T) ? cast<FixedVectorType>(T)->getElementType()
+                                         : T->getArrayElementType();
+    unsigned N = std::max(1u, G.Sizes.getNumDwords(Elem));
+    Value *E = isa<FixedVectorType>(T) ? B.CreateExtractElement(V.getValue(), J / N)
+                                       : B.CreateExtractValue(V.getValue(), J / N);
+    return argumentDword(G, BuiltinValue(&G, V.isSigned(), E), J % N);
+  }
+  if (T->isPointerTy()) {
+    unsigned Space = T->getPointerAddressSpace();
+    return J == 0 ? G.Halves.low(Space).call(V) : G.Halves.high(Space).call(V);
+  }
+  if (T->isIntegerTy() || T->isFloatingPointTy()) {
+    // A double is split by its bits: shifting the double itself is no IR.
+    unsigned Bits = T->getPrimitiveSizeInBits();
+    Value *AsInt =
+        T->isIntegerTy() ? V.getValue() : B.CreateBitCast(V.getValue(), B.getIntNTy(Bits));
+    if (Bits <= 32)
+      return BuiltinValue(&G, false, B.CreateZExtOrTrunc(AsInt, I32));
+    return BuiltinValue(&G, false, B.CreateTrunc(B.CreateLShr(AsInt, 32 * J), I32));
+  }
+  // Anything else (a structure) is read word by word from a stack copy.
+  Value *Slot = B.CreateAlloca(T);
+  B.CreateStore(V.getValue(), Slot);
+  Value *Words =
+      B.CreateBitCast(Slot, PointerType::get(I32, Slot->getType()->getPointerAddressSpace()));
+  return BuiltinValue(&G, false, B.CreateLoad(I32, B.CreateConstGEP1_32(I32, Words, J)));
+}
+
+void storeWorkGroupConstant(KernelEnqueueBuiltin &G, const BuiltinValue &KernelID, unsigned Which,
+                            const BuiltinValue &ChildSharedRegs, const BuiltinValue &Value) {
+  BuiltinValue Offset = G.GetWGConstSharedOffset.call(KernelID, Which, 0);
+  storeIfKept(G, ChildSharedRegs, Offset, u32(G, Value));
+}
+
+void writeWorkGroupConstants(KernelEnqueueBuiltin &G, const BuiltinValue &KernelID,
+                             const BuiltinValue &NDRange, const BuiltinValue &ChildSharedRegs) {
+  BuiltinGenerator::Builder &B = G.builder();
+  Type *NdTy = getPointerElementType(NDRange.getType());
+  Value *Nd = B.CreateLoad(NdTy, NDRange.getValue());
+  auto Field = [&](unsigned F, unsigned E) {
+    return BuiltinValue(&G, true, B.CreateExtractValue(Nd, {F, E}));
+  };
+  BuiltinValue NonUniform(&G, true, B.CreateExtractValue(Nd, {NdNonUniform}));
+  BuiltinValue Product =
+      Field(NdLocalSize, 0) * Field(NdLocalSize, 1) * BuiltinOperand(Field(NdLocalSize, 2));
+  auto Store = [&](unsigned Which, const BuiltinValue &V) {
+    storeWorkGroupConstant(G, KernelID, Which, ChildSharedRegs, V);
+  };
+  for (unsigned D = 0; D < 3; ++D)
+    Store(1 + D, Field(NdGlobalSize, D));
+  for (unsigned D = 0; D < 3; ++D)
+    Store(4 + D, Field(NdLocalSize, D));
+  G.beginIf(NonUniform != 0u);
+  for (unsigned D = 0; D < 3; ++D)
+    Store(7 + D, Field(NdNonUniformLocalSize, D));
+  G.beginElse();
+  for (unsigned D = 0; D < 3; ++D)
+    Store(7 + D, Field(NdLocalSize, D));
+  G.endIf();
+  for (unsigned D = 0; D < 3; ++D)
+    Store(10 + D, Field(NdNumWGs, D));
+  for (unsigned D = 0; D < 3; ++D)
+    Store(16 + D, Field(NdGlobalOffset, D));
+  Store(20, G.select(Product > 128u, G.getUInt32(1), 0u));
+  Store(19, Product / 128u);
+}
+
+void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
+  Function &F = G.function();
+  BuiltinGenerator::Builder &B = G.builder();
+  if (F.arg_size() < 4 || G.FirstLocalSize < 4 || G.FirstLocalSize > F.arg_size() ||
+      !F.getArg(2)->getType()->isPointerTy())
+    return G.reportInternalError("'" + F.getName() + "' has an unexpected type");
+  G.arg(0, "queue");
+  G.arg(1, "flags");
+  BuiltinValue NDRange = G.arg(2, "NDRange");
+  BuiltinValue KernelID = u32(G, G.arg(3, "kernelID"));
+  for (unsigned K = 4; K < G.FirstLocalSize; ++K)
+    G.arg(K, "childArg");
+  for (unsigned U = G.FirstLocalSize; U < F.arg_size(); ++U)
+    G.arg(U, "localMemorySize");
+
+  Type *I32 = B.getInt32Ty();
+  BuiltinVariable WriteOffset(G, "WriteOffset", I32, false);
+  BuiltinVariable SharedOffset(G, "SharedOffset", I32, false);
+  BuiltinVariable I(G, "i", I32, true);
+  BuiltinVariable Error(G, "Error", I32, true);
+  Error = G.getInt32(0);
+  Type *P5 = PointerType::get(I32, 5);
+  BuiltinVariable Null(G, "Null", P5, false);
+  Null = BuiltinValue(&G, false, ConstantPointerNull::get(cast<PointerType>(P5)));
+  BuiltinVariable NewChildSharedRegsAddress(G, "NewChildSharedRegsAddress",
+                                            PointerType::get(B.getInt8Ty(), 5), false);
+  BuiltinVariable CoeffsUsed(G, "coeffsUsed", I32, false);
+  BuiltinVariable CDMWriteOffset(G, "CDMWriteOffset", I32, false);
+
+  EnqueueRuntime &RT = G.RT;
+  auto PerKernel = [&](FunctionCallee Callee) { return handleOn(G, Callee).call(KernelID); };
+  BuiltinValue MaxChildren = callNoOperands(G, RT.GetMaxNumChildKernels);
+  BuiltinValue CtrlStreamSize = PerKernel(RT.GetCtrlStreamSize);
+  BuiltinValue CtrlStreamBase = callNoOperands(G, RT.GetCtrlStreamBase);
+  BuiltinValue PreGenerated = PerKernel(RT.GetPreGeneratedStream);
+  BuiltinValue DataBase = PerKernel(RT.GetDSUDataSegmentBase);
+  BuiltinValue DataOffset = callNoOperands(G, RT.GetDSUDataOffset);
+  BuiltinValue DataSize = PerKernel(RT.GetDSUDataSize);
+  BuiltinValue OriginalShared = PerKernel(RT.GetOriginalSharedRegsFor);
+  BuiltinValue OriginalData = PerKernel(RT.GetOriginalDSUDataAddress);
+  BuiltinValue SharedBase = callNoOperands(G, RT.GetSharedRegsBase);
+  BuiltinValue ChildSharedSize = PerKernel(RT.GetChildSharedSize);
+  BuiltinValue ChildDataSharedOffset = PerKernel(RT.GetChildDSUSharedOffset);
+  BuiltinValue StreamReadOffset = callNoOperands(G, RT.GetCtrlStreamCBUFReadOffset);
+  BuiltinValue StreamWriteOffset = callNoOperands(G, RT.GetCtrlStreamCBUFWriteOffset);
+  BuiltinValue DataWriteOffset = callNoOperands(G, RT.GetDSUDataCBUFWriteOffset);
+  BuiltinValue SharedWriteOffset = callNoOperands(G, RT.GetSharedRegsCBUFWriteOffset);
+  Value *ErrorAddress = Error.getSlot();
+
+  WriteOffset = G.CBUF_GetBufferSpace.callWith({DataWriteOffset.getValue(), DataSize.getValue(),
+                                                MaxChildren.getValue(), Null.getValue(),
+                                                ErrorAddress, B.getInt32(16)});
+  copyWords(G, I, DataSize, DataBase, WriteOffset, OriginalData, "DSUMemCpy");
+
+  SharedOffset = G.CBUF_GetBufferSpace.callWith({SharedWriteOffset.getValue(),
+                                                 ChildSharedSize.getValue(), MaxChildren.getValue(),
+                                                 Null.getValue(), ErrorAddress, B.getInt32(1)});
+  copyWords(G, I, ChildSharedSize, SharedBase, SharedOffset, OriginalShared, "SharedMemCpy");
+
+  BuiltinValue ChildShared = wordAt(G, SharedBase, SharedOffset);
+  NewChildSharedRegsAddress = BuiltinValue(
+      &G, false, B.CreatePointerCast(ChildShared.getValue(), NewChildSharedRegsAddress.getType()));
+  BuiltinValue SharedAddress = NewChildSharedRegsAddress;
+  BuiltinValue SharedWord = WriteOffset.read() + ChildDataSharedOffset;
+  storeWordAt(G, DataBase, SharedWord, G.Halves.low(5).call(SharedAddress));
+  storeWordAt(G, DataBase, SharedWord + 1u, G.Halves.high(5).call(SharedAddress));
+
+  for (unsigned K = 4; K < G.FirstLocalSize; ++K) {
+    BuiltinValue Arg = G.args()[K];
+    Type *T = Arg.getType();
+    if (pointsToOpaqueNamed(T, "opencl.clk_event_t"))
+      continue; // events are the parent's business
+    if (pointsToOpaqueNamed(T, "opencl.image")) {
+      writeImageParts(G, KernelID, K - 4, Arg, ChildShared);
+      continue;
+    }
+    for (unsigned J = 0, Words = G.Sizes.getNumDwords(T); J < Words; ++J) {
+      BuiltinValue Offset = G.GetArgSharedOffset.call(KernelID, K - 4, J);
+      G.beginIf(Offset != 0xffffffffu);
+      BuiltinValue Word = argumentDword(G, Arg, J);
+      B.CreateAlignedStore(Word.getValue(), wordAt(G, ChildShared, Offset).getValue(),
+                           F.getParent()->getDataLayout().getABITypeAlign(I32));
+      G.endIf();
+    }
+  }
+
+  CoeffsUsed = G.getUInt32(0);
+  for (unsigned U = G.FirstLocalSize; U < F.arg_size(); ++U) {
+    BuiltinValue Size = u32(G, G.args()[U]);
+    BuiltinValue Offset = G.GetArgSharedOffset.call(KernelID, U - 4, 0);
+    storeIfKept(G, ChildShared, Offset, Size);
+    CoeffsUsed += Size / 4u;
+    G.beginIf((Size % 4u) != 0u);
+    CoeffsUsed += 1u;
+    G.endIf();
+  }
+  CoeffsUsed = (CoeffsUsed.read() + 15u) >> 4u;
+  CoeffsUsed += loadWordAt(G, PreGenerated, 14u);
+
+  writeWorkGroupConstants(G, KernelID, NDRange, ChildShared);
+
+  Type *NdTy = getPointerElementType(NDRange.getType());
+  BuiltinValue NonUniform(
+      &G, false, B.CreateLoad(I32, B.CreateStructGEP(NdTy, NDRange.getValue(), NdNonUniform)));
+  CDMWriteOffset = G.CBUF_GetBufferSpace.callWith(
+      {StreamWriteOffset.getValue(), (CtrlStreamSize + NonUniform).getValue(),
+       MaxChildren.getValue(), StreamReadOffset.getValue(), ErrorAddress, B.getInt32(1)});
+
+  G.beginIf(Error.read() == 0);
+  handleOn(G, RT.CBUF_WriteCtrlStream)
+      .callWith({wordAt(G, CtrlStreamBase, CDMWriteOffset).getValue(), PreGenerated.getValue(),
+                 CtrlStreamSize.getValue(), DataOffset.getValue(),
+                 wordAt(G, DataBase, WriteOffset).getValue(), NDRange.getValue(),
+                 CoeffsUsed.getValue()});
+  G.endIf();
+  G.ret(Error);
+}
+
+} // namespace pxc

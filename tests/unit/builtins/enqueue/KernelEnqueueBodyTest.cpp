@@ -1,0 +1,132 @@
+// The "::VEM:KernelEnqueue" body run on the host over host buffers that
+// stubs of the runtime functions hand out.
+#include "builtins/enqueue/KernelEnqueueBody.h"
+
+#include "JitHarness.h"
+
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+using namespace llvm;
+using namespace pxc;
+
+namespace {
+
+constexpr char EnqueueIR[] = R"(
+%struct.ndrange_t = type { [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], i32, i32 }
+declare i32 @"::VEM:KernelEnqueue"(i8*, i32, %struct.ndrange_t*, i32, i32 addrspace(1)*, double, i32)
+)";
+
+struct NdrangeRecord {
+  uint32_t globalSize[3], localSize[3], globalOffset[3], nonUniformLocalSize[3], numWGs[3],
+      workGroupOffset[3], enqueuedNumWorkGroups[3], enqueuedLocalWorkSize[3], cdmSlotSize,
+      nonUniform;
+};
+
+TEST(KernelEnqueueBody, CopiesTheImagesAndWritesTheRecord) {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = jit::parseModule(Ctx, EnqueueIR);
+  ASSERT_TRUE(M);
+  jit::retargetToZYT64(*M);
+  EnqueueRuntime RT;
+  declareEnqueueRuntime(RT, *M);
+  defineControlBufferFunctions(RT, nullptr);
+  Function *F = M->getFunction("::VEM:KernelEnqueue");
+  {
+    KernelEnqueueBuiltin G(BuiltinContext{*F, nullptr, 0, 0, 0, 0, 0}, RT, 6);
+    G.generate();
+    G.finish();
+    ASSERT_FALSE(G.failed());
+  }
+  ASSERT_FALSE(verifyModule(*M, &errs()));
+
+  std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, OriginalData{}, Shared{}, OriginalShared{};
+  Stream.fill(0xdeadbeef);
+  Data.fill(0xdeadbeef);
+  Shared.fill(0xdeadbeef);
+  for (unsigned I = 0; I < 32; ++I) {
+    Pre[I] = 0xa000 + I;
+    OriginalData[I] = 0xd000 + I;
+    OriginalShared[I] = 0x5000 + I;
+  }
+  Pre[14] = 3; // the child's own coefficient count
+  uint32_t StreamRead = 0, StreamWrite = 2, DataWrite = 8, SharedWrite = 10;
+
+  jit::JitOptions Options;
+  Options.runBuiltinsWriter = false;
+  const uint32_t NoWord = 0xffffffff;
+  Options.stub("::VEM:GetMaxNumChildKernels", uint32_t(4))
+      .stub("::VEM:GetCtrlStreamSize", uint32_t(18))
+      .stub("::VEM:GetCtrlStreamBase", Stream.data())
+      .stub("::VEM:GetPreGeneratedStream", Pre.data())
+      .stub("::VEM:GetDSUDataSegmentBase", Data.data())
+      .stub("::VEM:GetDSUDataOffset", uint32_t(3))
+      .stub("::VEM:GetDSUDataSize", uint32_t(4))
+      .stub("::VEM:GetOriginalSharedRegsFor", OriginalShared.data())
+      .stub("::VEM:GetOriginalDSUDataAddress", OriginalData.data())
+      .stub("::VEM:GetSharedRegsBase", Shared.data())
+      .stub("::VEM:GetChildSharedSize", uint32_t(6))
+      .stub("::VEM:GetChildDSUSharedOffset", uint32_t(1))
+      .stub("::VEM:GetCtrlStreamCBUFReadOffset", &StreamRead)
+      .stub("::VEM:GetCtrlStreamCBUFWriteOffset", &StreamWrite)
+      .stub("::VEM:GetDSUDataCBUFWriteOffset", &DataWrite)
+      .stub("::VEM:GetSharedRegsCBUFWriteOffset", &SharedWrite)
+      .stub("::VEM:GetLowPart", uint32_t(0xaaaa0004))
+      .stub("::VEM:GetHighPart", uint32_t(0xbbbb))
+      .stub("::VEM:GetArgSharedOffset", NoWord)
+      .stub("::VEM:GetWGConstSharedOffset", NoWord);
+  jit::JitModule J(*M, Options);
+  ASSERT_TRUE(J.ok());
+
+  NdrangeRecord Nd{};
+  for (unsigned D = 0; D < 3; ++D)
+    Nd.globalSize[D] = Nd.localSize[D] = Nd.nonUniformLocalSize[D] = Nd.numWGs[D] = 1;
+  Nd.localSize[0] = 4;
+  Nd.numWGs[0] = 3;
+  Nd.nonUniform = 1;
+  Nd.nonUniformLocalSize[0] = 2;
+  void *Queue = nullptr;
+  NdrangeRecord *NdPtr = &Nd;
+  uint32_t *Global = nullptr;
+  const uint32_t Flags = 0, KernelId = 1, LocalSize = 10;
+  const double Value = 2.5;
+  EXPECT_EQ(J.call<int32_t>("::VEM:KernelEnqueue", Queue, Flags, NdPtr, KernelId, Global, Value,
+                            LocalSize),
+            0);
+
+  // Data segment: four words reserved at 8, the copy, then the address of
+  // the child's shared registers at word 8 + 1 (low, high).
+  EXPECT_EQ(DataWrite, 12u);
+  EXPECT_EQ(Data[8], 0xd000u);
+  EXPECT_EQ(Data[9], 0xaaaa0004u);
+  EXPECT_EQ(Data[10], 0xbbbbu);
+  EXPECT_EQ(Data[11], 0xd003u);
+  EXPECT_EQ(Data[12], 0xdeadbeefu);
+  // Shared registers: six words at 10.
+  EXPECT_EQ(SharedWrite, 16u);
+  for (unsigned I = 0; I < 6; ++I)
+    EXPECT_EQ(Shared[10 + I], 0x5000u + I) << I;
+  EXPECT_EQ(Shared[16], 0xdeadbeefu);
+  // Control stream: 18 words and one more for the partial groups, at 2.
+  EXPECT_EQ(StreamWrite, 2u + 19u);
+  uint32_t *Record = Stream.data() + 2;
+  EXPECT_EQ(Record[0], 0xa000u);
+  EXPECT_EQ(Record[8], 0xa008u | 0x300000u);
+  EXPECT_EQ(Record[3], 0xaaaa0002u); // the data-section word
+  EXPECT_EQ(Record[11], 2u);
+  EXPECT_EQ(Record[15], 3u << 20);
+  // 10 bytes of local memory: 3 words, one unit of 16, plus the child's 3.
+  EXPECT_EQ(Record[14] & 0x7ffu, 4u);
+  EXPECT_EQ(Record[16], 1u << 20); // the partial group of 2
+  EXPECT_EQ(Record[17], 0xa010u);
+  EXPECT_EQ(Record[18], 0xa011u);
+  EXPECT_EQ(Stream[2 + 19], 0xdeadbeefu);
+}
+
+} // namespace
