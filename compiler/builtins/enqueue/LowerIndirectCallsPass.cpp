@@ -4,6 +4,7 @@
 #include "builtins/core/BuiltinNameMangling.h"
 #include "builtins/enqueue/IndirectKernelCalls.h"
 #include "builtins/math/CalleeIndexBuiltin.h"
+#include "llvmcompat/CompileErrors.h"
 #include "llvmcompat/TypedPointers.h"
 #include "passes/feature/DeviceEnqueueRuntime.h"
 #include "target/Analysis/APIInfo.h"
@@ -97,10 +98,24 @@ Constant *defaultNdrange(StructType *Nd) {
 
 // Step two: ndrange_1D/2D/3D calls become the default record and the
 // stores of their sizes.
+// Whether Nd has the fields the stores below address: the four size
+// arrays of three integers at their places.
+bool hasNdrangeLayout(StructType *Nd) {
+  if (Nd->getNumElements() <= NdNonUniform)
+    return false;
+  for (unsigned Field : {NdGlobalSize, NdLocalSize, NdGlobalOffset, NdNonUniformLocalSize}) {
+    auto *AT = dyn_cast<ArrayType>(Nd->getElementType(Field));
+    if (!AT || AT->getNumElements() < 3 || !AT->getElementType()->isIntegerTy())
+      return false;
+  }
+  return true;
+}
+
 void expandNdrangeCalls(Module &M) {
   StructType *Nd = StructType::getTypeByName(M.getContext(), "struct.ndrange_t");
   if (!Nd || !Nd->isSized())
     return;
+
   Constant *Default = defaultNdrange(Nd);
   for (Function &F : M) {
     if (!F.isDeclaration() || F.arg_size() < 2 || !F.hasParamAttribute(0, Attribute::StructRet) ||
@@ -306,6 +321,15 @@ PreservedAnalyses LowerIndirectCallsPass::run(Module &M, ModuleAnalysisManager &
   IndirectCallLoweringState State(M, &AM.getResult<APIInfoAnalysis>(M));
   if (!giveIdentifiers(M, State.Table))
     return PreservedAnalyses::all();
+  // The generated enqueue code addresses the record's fields by place; a
+  // module that brings a record of another layout (as a SPIR-V module
+  // translated back may) fails the compile instead.
+  if (StructType *Nd = StructType::getTypeByName(M.getContext(), "struct.ndrange_t");
+      Nd && !hasNdrangeLayout(Nd)) {
+    reportCompileError(M.getContext(), "the ndrange_t record of the module has a layout the "
+                                       "device-side enqueue does not know");
+    return PreservedAnalyses::none();
+  }
   expandNdrangeCalls(M);
   SmallVector<Function *, 16> Functions;
   for (Function &F : M)
