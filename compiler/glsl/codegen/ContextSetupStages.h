@@ -1,0 +1,57 @@
+//===- ContextSetupStages.h - The stage classes of the context set-up -----===//
+#pragma once
+
+#include "glsl/codegen/ContextSetup.h"
+
+namespace pxc {
+
+class VertexContextUpdate : public ContextUpdate {
+public:
+  using ContextUpdate::ContextUpdate;
+  void finishStage(llvm::Module &M) override;
+  void lowerInputs(llvm::Module &M) override;
+  void lowerStageBody(llvm::Module &M) override;
+  void recordInterfaceInfo(llvm::Module &M) override;
+};
+
+// Its own steps come with the fragment stage's set-up; until then it runs
+// the default sampler queries only.
+class FragmentContextUpdate : public ContextUpdate {
+public:
+  using ContextUpdate::ContextUpdate;
+  void finishStage(llvm::Module &M) override;
+  void lowerInputs(llvm::Module &) override {}
+  void lowerStageBody(llvm::Module &) override {}
+  void recordInterfaceInfo(llvm::Module &) override {}
+};
+
+class ComputeContextUpdate : public ContextUpdate {
+public:
+  using ContextUpdate::ContextUpdate;
+  void finishStage(llvm::Module &M) override;
+  void lowerInputs(llvm::Module &) override {}
+  void lowerStageBody(llvm::Module &M) override;
+  void recordInterfaceInfo(llvm::Module &) override {}
+};
+
+class GeometryTessContextUpdate : public ContextUpdate {
+public:
+  GeometryTessContextUpdate(GLSLCompilerState *State, TranslatedSymbolInfo *SymbolInfo,
+                            GLSLModuleResult *ModuleResult, ShaderModuleFlags *ModuleFlags,
+                            uint32_t *PassRequests, uint32_t ShaderType)
+      : ContextUpdate(State, SymbolInfo, ModuleResult, ModuleFlags, PassRequests),
+        shaderType(ShaderType) {}
+  void finishStage(llvm::Module &M) override;
+  void lowerInputs(llvm::Module &M) override;
+  void lowerStageBody(llvm::Module &M) override;
+  void recordInterfaceInfo(llvm::Module &) override {}
+
+  uint32_t shaderType; // 3 geometry, 4 tessellation control, 5 evaluation
+};
+
+// Reports a request-table entry or a module fact the set-up cannot use:
+// the module gets "GLSL.HasCompilerError", which fails the compile, and the
+// state's log counts an internal error.
+void reportContextSetupError(llvm::Module &M, GLSLCompilerState *State);
+
+} // namespace pxc

@@ -1,0 +1,252 @@
+#include "glsl/codegen/ContextSetup.h"
+#include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "passes/feature/InsertedCalls.h"
+#include "target/Transforms/GLSLCompilerInitContextPass.h"
+
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/PassManager.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/AsmParser/Parser.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace pxc;
+using namespace llvm;
+
+namespace {
+
+std::unique_ptr<Module> parse(LLVMContext &Ctx, StringRef Text) {
+  SMDiagnostic Err;
+  std::unique_ptr<Module> M = parseAssemblyString(Text, Err, Ctx);
+  if (!M)
+    ADD_FAILURE() << Err.getMessage().str();
+  return M;
+}
+
+// The records of one compile, as the driver hands them to the set-up.
+struct SetupRecords {
+  SetupRecords() {
+    InfoLogInit(&Log);
+    State.infoLog = &Log;
+  }
+  ~SetupRecords() { InfoLogFree(&Log); }
+  GLSLStageContextSetup setup(uint32_t ShaderType) {
+    Result.shaderType = ShaderType;
+    return GLSLStageContextSetup(&State, &Info, &Result, &Flags, &Requests);
+  }
+  GLSLInfoLog Log{};
+  GLSLCompilerState State{};
+  TranslatedSymbolInfo Info{nullptr, nullptr, nullptr, 1, nullptr};
+  GLSLModuleResult Result{};
+  ShaderModuleFlags Flags;
+  uint32_t Requests = 0xdead;
+};
+
+// A module analysis that counts how often it was computed.
+struct CountingAnalysis : AnalysisInfoMixin<CountingAnalysis> {
+  struct Result {
+    int run;
+  };
+  explicit CountingAnalysis(int &Runs) : Runs(Runs) {}
+  Result run(Module &, ModuleAnalysisManager &) { return {++Runs}; }
+  int &Runs;
+  static AnalysisKey Key;
+};
+AnalysisKey CountingAnalysis::Key;
+
+// A set-up that reports a fixed change.
+struct FixedSetup : GLSLContextSetup {
+  explicit FixedSetup(ContextSetupChange Change) : Change(Change) {}
+  ContextSetupChange run(Module &) override { return Change; }
+  ContextSetupChange Change;
+};
+
+// Analyses cached before the pass survive it only when it changed nothing;
+// the CFG set survives as long as no block was touched.
+TEST(GLSLCompilerInitContextPass, ReportsWhatTheSetupChanged) {
+  struct Case {
+    ContextSetupChange change;
+    bool recomputed;
+    bool keepsCFG;
+  } Cases[] = {
+      {ContextSetupChange::None, false, true},
+      {ContextSetupChange::KeptBlocks, true, true},
+      {ContextSetupChange::ChangedBlocks, true, false},
+  };
+  for (const Case &C : Cases) {
+    LLVMContext Ctx;
+    Module M("glsl", Ctx);
+    int Runs = 0;
+    ModuleAnalysisManager MAM;
+    MAM.registerPass([&] { return PassInstrumentationAnalysis(); });
+    MAM.registerPass([&] { return CountingAnalysis(Runs); });
+    MAM.getResult<CountingAnalysis>(M);
+
+    FixedSetup Setup(C.change);
+    PreservedAnalyses PA = glslCompilerInitContextPass(&Setup).run(M, MAM);
+    EXPECT_EQ(PA.allAnalysesInSetPreserved<CFGAnalyses>(), C.keepsCFG);
+    ModulePassManager MPM;
+    MPM.addPass(glslCompilerInitContextPass(&Setup));
+    MPM.run(M, MAM);
+    MAM.getResult<CountingAnalysis>(M);
+    EXPECT_EQ(Runs, C.recomputed ? 2 : 1) << int(C.change);
+  }
+  // Without a set-up (as under pxopt) nothing changes.
+  LLVMContext Ctx;
+  Module M("glsl", Ctx);
+  ModuleAnalysisManager MAM;
+  EXPECT_TRUE(glslCompilerInitContextPass().run(M, MAM).areAllPreserved());
+}
+
+const char *const GlobalStores = R"(
+@through_casts = external addrspace(1) global [4 x i32]
+@loaded = external addrspace(1) global i32
+@constant_gep = external addrspace(1) global [4 x i32]
+@private = external global i32
+define void @glsl_main() {
+  %cast = bitcast [4 x i32] addrspace(1)* @through_casts to [2 x i64] addrspace(1)*
+  %gep = getelementptr [2 x i64], [2 x i64] addrspace(1)* %cast, i32 0, i32 1
+  %v = load i32, i32 addrspace(1)* @loaded
+  store i32 %v, i32* @private
+  store i32 1, i32 addrspace(1)* getelementptr ([4 x i32], [4 x i32] addrspace(1)* @constant_gep, i32 0, i32 2)
+  ret void
+}
+)";
+
+// The global-memory fact follows stores through element pointers and
+// bitcasts, and never through constant expressions or to other spaces.
+TEST(ContextSetup, GlobalMemoryWritesFollowInstructionCasts) {
+  struct Case {
+    const char *storeLine; // added before the ret
+    bool writes;
+  } Cases[] = {
+      {"store i64 0, i64 addrspace(1)* %gep", true},
+      {"", false},
+  };
+  for (const Case &C : Cases) {
+    LLVMContext Ctx;
+    std::string Text = GlobalStores;
+    Text.replace(Text.find("  ret void"), 0, std::string("  ") + C.storeLine + "\n");
+    std::unique_ptr<Module> M = parse(Ctx, Text);
+    ASSERT_TRUE(M);
+    SetupRecords R;
+    R.Flags.factFlags = 0x1;
+    GLSLStageContextSetup Setup = R.setup(1);
+    EXPECT_EQ(Setup.run(*M), ContextSetupChange::None);
+    EXPECT_EQ(R.Requests, 0u);
+    EXPECT_EQ((R.Flags.factFlags & WritesGlobalMemoryFact) != 0, C.writes) << C.storeLine;
+    EXPECT_EQ(R.State.writesGlobalMemory, C.writes ? 1 : 0);
+    EXPECT_EQ(R.Flags.factFlags & 0x1, 0x1u);
+    EXPECT_EQ(R.Log.internalErrors, 0u);
+  }
+}
+
+TEST(ContextSetup, FindStoreThroughCastsLooksThroughInstructionsOnly) {
+  LLVMContext Ctx;
+  std::string Text = GlobalStores;
+  Text.replace(Text.find("  ret void"), 0, "  store i64 0, i64 addrspace(1)* %gep\n");
+  std::unique_ptr<Module> M = parse(Ctx, Text);
+  ASSERT_TRUE(M);
+  StoreInst *Store = findStoreThroughCasts(M->getNamedGlobal("through_casts"));
+  ASSERT_TRUE(Store);
+  EXPECT_EQ(Store->getValueOperand()->getType(), Type::getInt64Ty(Ctx));
+  EXPECT_EQ(findStoreThroughCasts(M->getNamedGlobal("loaded")), nullptr);
+  EXPECT_EQ(findStoreThroughCasts(M->getNamedGlobal("constant_gep")), nullptr);
+  // A value that is stored (not stored to) counts too.
+  Function *Main = M->getFunction("glsl_main");
+  Value *Loaded = &*std::find_if(instructions(Main).begin(), instructions(Main).end(),
+                                 [](Instruction &I) { return isa<LoadInst>(I); });
+  EXPECT_TRUE(findStoreThroughCasts(Loaded));
+}
+
+const char *const SamplerValues = R"(
+%sampler = type { i32, i32, i32 }
+declare i32 @make_index(i32)
+define void @f(%sampler %given) {
+entry:
+  %slot = alloca i32
+  %index = call i32 @make_index(i32 7)
+  %made = insertvalue %sampler undef, i32 %index, 2
+  %other = insertvalue %sampler undef, i32 %index, 1
+  ret void
+}
+)";
+
+// A sampler whose index a call made gives that call's argument; any other
+// sampler value asks "VEM::GetSamplerIDFromIndex" for its element 2.
+TEST(ContextSetup, SamplerIdsReuseTheCallThatMadeTheIndex) {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = parse(Ctx, SamplerValues);
+  ASSERT_TRUE(M);
+  Function *F = M->getFunction("f");
+  auto Named = [&](StringRef Name) -> Value * {
+    for (Instruction &I : instructions(F))
+      if (I.getName() == Name)
+        return &I;
+    return nullptr;
+  };
+  Value *Arg = nullptr;
+  CallInst *Made = getInsertedCallAtIndex2(Named("made"), &Arg);
+  ASSERT_TRUE(Made);
+  EXPECT_EQ(Made, Named("index"));
+  EXPECT_EQ(Arg, ConstantInt::get(Type::getInt32Ty(Ctx), 7));
+  Arg = Made;
+  EXPECT_EQ(getInsertedCallAtIndex2(Named("other"), &Arg), nullptr);
+  EXPECT_EQ(Arg, nullptr);
+  EXPECT_EQ(getInsertedCallAtIndex2(F->getArg(0), &Arg), nullptr);
+
+  SetupRecords R;
+  R.Result.shaderType = 1;
+  std::unique_ptr<ContextUpdate> Update =
+      createContextUpdate(1, &R.State, &R.Info, &R.Result, &R.Flags, &R.Requests);
+  ASSERT_TRUE(Update);
+  EXPECT_EQ(R.Requests, 0u);
+  GLSLIRBuilder &Builder = Update->getBuilder(Ctx);
+  EXPECT_EQ(&Update->getBuilder(Ctx), &Builder);
+  size_t Before = F->getEntryBlock().size();
+  EXPECT_EQ(emitGetSamplerID(*Update, *M, Builder, Named("made")),
+            ConstantInt::get(Type::getInt32Ty(Ctx), 7));
+  EXPECT_EQ(F->getEntryBlock().size(), Before);
+
+  // The builder is placed past the alloca, before the first real
+  // instruction.
+  EXPECT_FALSE(skipAllocasAndPhis(F->getEntryBlock(), Builder));
+  EXPECT_EQ(&*Builder.GetInsertPoint(), Named("index"));
+  Value *Id = emitGetSamplerID(*Update, *M, Builder, F->getArg(0));
+  auto *Call = dyn_cast_or_null<CallInst>(Id);
+  ASSERT_TRUE(Call);
+  EXPECT_EQ(Call->getCalledFunction()->getName(), "VEM::GetSamplerIDFromIndex");
+  auto *Element = dyn_cast<ExtractValueInst>(Call->getArgOperand(0));
+  ASSERT_TRUE(Element);
+  EXPECT_EQ(Element->getIndices()[0], 2u);
+  EXPECT_EQ(Element->getAggregateOperand(), F->getArg(0));
+  EXPECT_EQ(Update->change(), ContextSetupChange::KeptBlocks);
+  EXPECT_FALSE(verifyModule(*M, &errs()));
+
+  // A block of allocas and phis only leaves the builder where it was.
+  BasicBlock *Only = BasicBlock::Create(Ctx, "only", F);
+  new AllocaInst(Type::getInt32Ty(Ctx), 0, "a", Only);
+  EXPECT_TRUE(skipAllocasAndPhis(*Only, Builder));
+  EXPECT_EQ(Builder.GetInsertBlock(), &F->getEntryBlock());
+}
+
+// A module that names no stage the driver makes fails the compile.
+TEST(ContextSetup, UnknownShaderTypeFailsTheCompile) {
+  LLVMContext Ctx;
+  Module M("glsl", Ctx);
+  SetupRecords R;
+  GLSLStageContextSetup Setup = R.setup(9);
+  Setup.run(M);
+  EXPECT_TRUE(M.getNamedMetadata("GLSL.HasCompilerError"));
+  EXPECT_EQ(R.Log.internalErrors, 1u);
+}
+
+} // namespace
