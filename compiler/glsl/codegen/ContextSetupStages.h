@@ -32,6 +32,12 @@ public:
   void lowerInputs(llvm::Module &) override {}
   void lowerStageBody(llvm::Module &M) override;
   void recordInterfaceInfo(llvm::Module &) override {}
+
+private:
+  // Each "VEM::GetLocalWorkgroupSize" call becomes the size it asks for.
+  void foldLocalSizeQueries(llvm::Module &M, const uint32_t Sizes[3]);
+  // Operand 0 of "GLSL.API.work_group_size": the sizes as decimal strings.
+  void recordWorkGroupSize(llvm::Module &M, const uint32_t Sizes[3]);
 };
 
 class GeometryTessContextUpdate : public ContextUpdate {
