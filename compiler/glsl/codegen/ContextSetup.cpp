@@ -110,6 +110,11 @@ ContextSetupChange GLSLStageContextSetup::run(Module &M) {
     State->writesGlobalMemory = 1;
   }
   Update->finishStage(M);
+  // The stage counted its internal error; the mark stops the compile.
+  if (Update->hasError) {
+    M.getOrInsertNamedMetadata("GLSL.HasCompilerError");
+    Update->noteModuleChanged();
+  }
   return Update->change();
 }
 

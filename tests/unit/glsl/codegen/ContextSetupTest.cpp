@@ -249,4 +249,87 @@ TEST(ContextSetup, UnknownShaderTypeFailsTheCompile) {
   EXPECT_EQ(R.Log.internalErrors, 1u);
 }
 
+const char *const GeometryInputs = R"(
+declare <4 x float> @"VEM::MOVVI"(i32, i32)
+define void @glsl_main(i32 %n) {
+  %a = call <4 x float> @"VEM::MOVVI"(i32 INDEX, i32 0)
+  %b = call <4 x float> @"VEM::MOVVI"(i32 %n, i32 0)
+  ret void
+}
+)";
+
+// A constant input-vertex index of a geometry shader must lie below the
+// driver's limit, compared unsigned; indices that are not constant are not
+// checked.
+TEST(ContextSetup, GeometryInputIndicesStayBelowTheLimit) {
+  struct Case {
+    const char *index;
+    uint32_t limit;
+    bool fails;
+  } Cases[] = {
+      {"5", 6, false}, {"6", 6, true}, {"7", 6, true},
+      {"-2147483648", 6, true}, // 2^31: negative as a signed number
+      {"-1", 6, true}, {"6", 0, false}, // a limit of 0 is no limit
+  };
+  for (const Case &C : Cases) {
+    LLVMContext Ctx;
+    std::string Text = GeometryInputs;
+    Text.replace(Text.find("INDEX"), 5, C.index);
+    std::unique_ptr<Module> M = parse(Ctx, Text);
+    ASSERT_TRUE(M);
+    SetupRecords R;
+    GLSLCompilerData Data{};
+    Data.driverWords[GLSL_DRIVER_GEOMETRY_INPUT_INDEX_LIMIT] = C.limit;
+    R.State.owner = &Data;
+    R.Flags.mainFunction = M->getFunction("glsl_main");
+    GLSLStageContextSetup Setup = R.setup(3);
+    Setup.run(*M);
+    EXPECT_EQ(M->getNamedMetadata("GLSL.HasCompilerError") != nullptr, C.fails) << C.index;
+    EXPECT_EQ(R.Log.internalErrors, C.fails ? 1u : 0u) << C.index;
+    EXPECT_TRUE(M->getNamedMetadata("GLSL.PackedVertexOutput"));
+    EXPECT_FALSE(verifyModule(*M, &errs()));
+  }
+}
+
+// The output metadata of each stage of the vertex pipeline.
+TEST(ContextSetup, VertexPipelineStagesGetTheirOutputMetadata) {
+  struct Case {
+    uint32_t shaderType;
+    uint8_t toMemory;
+    const char *reserved; // "" for none
+    bool packed;
+    bool reservePosition;
+    uint32_t optionFlags;
+  } Cases[] = {
+      {0, 0, "", true, true, 0},     {0, 1, "", true, false, 0x8},
+      {5, 0, "12", true, true, 0},   {5, 1, "12", true, false, 0x8},
+      {4, 0, "12", false, false, 0}, {3, 0, "", true, true, 0},
+  };
+  for (const Case &C : Cases) {
+    LLVMContext Ctx;
+    std::unique_ptr<Module> M = parse(Ctx, "define void @glsl_main() {\n  ret void\n}\n");
+    ASSERT_TRUE(M);
+    SetupRecords R;
+    GLSLCompilerData Data{};
+    R.State.owner = &Data;
+    R.State.stageOutputsToMemory = C.toMemory;
+    R.Flags.mainFunction = M->getFunction("glsl_main");
+    GLSLStageContextSetup Setup = R.setup(C.shaderType);
+    EXPECT_NE(Setup.run(*M), ContextSetupChange::None);
+    NamedMDNode *Reserved = M->getNamedMetadata("Temporaries.reserved");
+    if (*C.reserved) {
+      ASSERT_TRUE(Reserved);
+      ASSERT_EQ(Reserved->getNumOperands(), 1u);
+      EXPECT_EQ(cast<MDString>(Reserved->getOperand(0)->getOperand(0))->getString(), C.reserved);
+    } else {
+      EXPECT_FALSE(Reserved) << C.shaderType;
+    }
+    EXPECT_EQ(M->getNamedMetadata("GLSL.PackedVertexOutput") != nullptr, C.packed);
+    EXPECT_EQ(M->getNamedMetadata("GLSL.ReserveAllocateGLPosition") != nullptr,
+              C.reservePosition);
+    EXPECT_EQ(R.State.stageOptionFlags, C.optionFlags);
+    EXPECT_EQ(R.Log.internalErrors, 0u);
+  }
+}
+
 } // namespace
