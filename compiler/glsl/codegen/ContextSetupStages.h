@@ -3,6 +3,8 @@
 
 #include "glsl/codegen/ContextSetup.h"
 
+struct VupRedirectInfo;
+
 namespace pxc {
 
 class VertexContextUpdate : public ContextUpdate {
@@ -12,6 +14,19 @@ public:
   void lowerInputs(llvm::Module &M) override;
   void lowerStageBody(llvm::Module &M) override;
   void recordInterfaceInfo(llvm::Module &M) override;
+
+  // Replaces every read of built-in BuiltinId by a "VEM::GetVertexID" call
+  // of Register at the start of the read's block; with Force, a shader
+  // without the built-in gets one such call at the start of main. The last
+  // call made, or null.
+  llvm::Value *loadBuiltinFromVertexInput(llvm::Module &M, GLSLIRBuilder &Builder,
+                                          uint32_t BuiltinId, uint32_t Register, bool Force);
+
+private:
+  bool redirectInputs(llvm::Module &M, const VupRedirectInfo &Redirect);
+  // The primitive id of the vertex, offset by the base, into the output
+  // the next stage reads.
+  void forwardPrimitiveId(llvm::Module &M);
 };
 
 // Its own steps come with the fragment stage's set-up; until then it runs

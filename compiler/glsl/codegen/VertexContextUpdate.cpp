@@ -1,11 +1,28 @@
 //===- VertexContextUpdate.cpp - Context set-up of vertex shaders ---------===//
+//
+// Applies the driver's vertex-input redirection (inputs ordered by slot,
+// the vertex and instance ids read from fixed registers), forwards the
+// primitive id for the next stage, and gives the outputs their defaults.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/codegen/AnchorCalls.h"
 #include "glsl/codegen/ContextSetupStages.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/IntrinsicCalls.h"
+#include "glsl/codegen/TranslatedSymbol.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/codegen/VertexContextOutputs.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "target/Utils/NameUtils.h"
+#include "target/Utils/ValueReplacer.h"
 
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+
+#include <cstring>
+#include <map>
 
 using namespace llvm;
 
@@ -14,13 +31,149 @@ namespace pxc {
 namespace {
 
 constexpr uint32_t PositionBuiltin = 1;
+constexpr uint32_t VertexIdBuiltin = 104;
+constexpr uint32_t InstanceIdBuiltin = 184;
+constexpr uint32_t PrimitiveIdBaseBuiltin = 201;
+constexpr uint32_t PrimitiveIdInputBuiltin = 202;
+constexpr uint32_t PrimitiveIdOutputBuiltin = 203;
 constexpr uint32_t VertexShader = 0;
+constexpr unsigned VertexInputSpace = 12;
+// Record flags of an input the back end reads from a fixed register.
+constexpr uint32_t FixedRegisterFlags = TSF_Used | TSF_FixedInputRegister;
+
+TranslatedSymbol *recordOfGlobal(const TranslatedSymbolInfo &Info, const GlobalValue &G) {
+  return Info.find(decodeLengthPrefixedName(G.getName()).str());
+}
+
+void readFromFixedRegister(TranslatedSymbol &Record, uint32_t Register) {
+  Record.flags |= FixedRegisterFlags;
+  Record.registerOffset = 4 * Register;
+}
 
 } // namespace
 
 void VertexContextUpdate::lowerInputs(Module &) {}
 
+// Orders the redirected inputs by slot at the end of the global list;
+// false when an input has no name to match.
+bool VertexContextUpdate::redirectInputs(Module &M, const VupRedirectInfo &Redirect) {
+  moduleFlags->reservedTemporaries =
+      std::max(moduleFlags->reservedTemporaries, 4 * Redirect.registerCount);
+  LLVMContext &Ctx = M.getContext();
+  if (Function *Main = moduleFlags->mainFunction)
+    Main->setMetadata("GLSL.VUP.RedirectInput", MDNode::get(Ctx, {MDString::get(Ctx, "enabled")}));
+  noteModuleChanged();
+
+  std::map<uint32_t, GlobalVariable *> BySlot;
+  for (GlobalVariable &G : M.globals()) {
+    if (G.getAddressSpace() != VertexInputSpace)
+      continue;
+    TranslatedSymbol *Record = recordOfGlobal(*symbolInfo, G);
+    const char *Name =
+        Record ? SymTabGetSymbolName(moduleResult->symbolTable, Record->symbolId) : nullptr;
+    if (!Name)
+      return false;
+    uint32_t Builtin = Record->symbol ? Record->symbol->builtinId : 0;
+    for (uint32_t I = 0; I < Redirect.attributeCount; ++I) {
+      const char *Attribute = Redirect.attributeNames ? Redirect.attributeNames[I] : nullptr;
+      if (Attribute && std::strcmp(Attribute, Name) == 0) {
+        BySlot[Redirect.attributeSlots[I]] = &G;
+        break;
+      }
+      if (Builtin == VertexIdBuiltin)
+        readFromFixedRegister(*Record, Redirect.vertexIdInput);
+      else if (Builtin == InstanceIdBuiltin)
+        readFromFixedRegister(*Record, Redirect.instanceIdInput);
+    }
+  }
+  for (auto &Entry : BySlot) {
+    Entry.second->removeFromParent();
+    M.getGlobalList().push_back(Entry.second);
+  }
+  return true;
+}
+
+Value *VertexContextUpdate::loadBuiltinFromVertexInput(Module &M, GLSLIRBuilder &Builder,
+                                                       uint32_t BuiltinId, uint32_t Register,
+                                                       bool Force) {
+  GlobalVariable *G = findResourceGlobal(M, *symbolInfo, BuiltinId, nullptr);
+  Function *Main = moduleFlags->mainFunction;
+  Type *I32 = Builder.getInt32Ty();
+  FunctionType *Type = FunctionType::get(I32, {I32}, false);
+  auto MakeCall = [&]() -> CallInst * {
+    Value *Arg = Builder.getInt32(Register);
+    CallInst *Call =
+        emitIntrinsicCallWithType(M, Builder, vem::GetVertexID, Type, &Arg, 1, "", false);
+    if (!Call)
+      failWithInternalError();
+    return Call;
+  };
+  if (!G) {
+    if (!Force || !Main)
+      return nullptr;
+    setInsertPointAfterPhisAndAllocas(Builder, Main->getEntryBlock());
+    return MakeCall();
+  }
+  ValueReplacer Replacer(/*EraseAll=*/true);
+  CallInst *Last = nullptr;
+  SmallVector<Instruction *, 4> Users;
+  for (User *U : G->users())
+    if (auto *I = dyn_cast<Instruction>(U))
+      Users.push_back(I);
+  for (Instruction *I : Users) {
+    // Only reads are rewritten: anything else would change type.
+    if (!isa<LoadInst>(I) || I->getType() != I32)
+      continue;
+    setInsertPointAfterPhisAndAllocas(Builder, *I->getParent());
+    Last = MakeCall();
+    if (!Last)
+      return nullptr;
+    Replacer.add(I, Last);
+    Builder.SetInsertPoint(I);
+    Builder.SetCurrentDebugLocation(I->getDebugLoc());
+  }
+  Replacer.apply();
+  noteModuleChanged();
+  return Last;
+}
+
+void VertexContextUpdate::forwardPrimitiveId(Module &M) {
+  GlobalVariable *Base = findResourceGlobal(M, *symbolInfo, PrimitiveIdBaseBuiltin, nullptr);
+  if (!Base)
+    return;
+  GlobalVariable *Input = findResourceGlobal(M, *symbolInfo, PrimitiveIdInputBuiltin, nullptr);
+  GlobalVariable *Output = findResourceGlobal(M, *symbolInfo, PrimitiveIdOutputBuiltin, nullptr);
+  if (removeAnchorCall(Base))
+    noteModuleChanged();
+  Function *Main = moduleFlags->mainFunction;
+  if (!state->forwardPrimitiveId || !Main || !Output)
+    return;
+  GLSLIRBuilder &Builder = getBuilder(M.getContext());
+  setInsertPointAfterPhisAndAllocas(Builder, Main->getEntryBlock());
+  Value *Primitive = nullptr;
+  if (const VupRedirectInfo *Redirect = state->vupRedirect) {
+    if (Input)
+      if (TranslatedSymbol *Record = recordOfGlobal(*symbolInfo, *Input))
+        readFromFixedRegister(*Record, Redirect->primitiveIdInput);
+    Type *I32 = Builder.getInt32Ty();
+    Value *Arg = Builder.getInt32(Redirect->primitiveIdInput);
+    Primitive = emitIntrinsicCallWithType(M, Builder, vem::GetVertexID,
+                                          FunctionType::get(I32, {I32}, false), &Arg, 1, "", false);
+  } else if (Input) {
+    Primitive = Builder.CreateLoad(Input->getValueType(), Input);
+  }
+  if (!Primitive || Primitive->getType() != Base->getValueType()) {
+    failWithInternalError();
+    return;
+  }
+  Value *Sum = Builder.CreateAdd(Builder.CreateLoad(Base->getValueType(), Base), Primitive);
+  Builder.CreateStore(Sum, Output);
+}
+
 void VertexContextUpdate::recordInterfaceInfo(Module &M) {
+  if (const VupRedirectInfo *Redirect = state->vupRedirect)
+    if (!redirectInputs(M, *Redirect))
+      failWithInternalError();
   if (uint32_t Reserved = moduleFlags->reservedTemporaries) {
     LLVMContext &Ctx = M.getContext();
     M.getOrInsertNamedMetadata("Temporaries.reserved")
@@ -37,6 +190,12 @@ void VertexContextUpdate::finishStage(Module &M) {
   SmallVector<Instruction *, 4> Returns;
   if (Function *Main = moduleFlags->mainFunction)
     collectReturns(*Main, Returns);
+  if (const VupRedirectInfo *Redirect = state->vupRedirect) {
+    GLSLIRBuilder &Builder = getBuilder(M.getContext());
+    loadBuiltinFromVertexInput(M, Builder, VertexIdBuiltin, Redirect->vertexIdInput, false);
+    loadBuiltinFromVertexInput(M, Builder, InstanceIdBuiltin, Redirect->instanceIdInput, false);
+  }
+  forwardPrimitiveId(M);
   state->positionFactFlag = (moduleFlags->factFlags & 0x200) ? 1 : 0;
   storeDefaultBuiltinValue(*this, M, Returns, PositionBuiltin, DefaultPositionWords);
   fixPointSizeAtReturns(*this, Returns, M, VertexShader);
