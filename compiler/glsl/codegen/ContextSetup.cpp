@@ -102,6 +102,8 @@ ContextSetupChange GLSLStageContextSetup::run(Module &M) {
     return ContextSetupChange::KeptBlocks;
   }
   Update->typeSizeInfo = std::make_unique<TypeSizeInfo>(M);
+  if (Update->samplesTextures)
+    emulateTextureFilters(*Update, M);
   Update->lowerInputs(M);
   Update->recordInterfaceInfo(M);
   Update->lowerStageBody(M);
@@ -109,6 +111,7 @@ ContextSetupChange GLSLStageContextSetup::run(Module &M) {
     ModuleFlags->factFlags |= WritesGlobalMemoryFact;
     State->writesGlobalMemory = 1;
   }
+  defineImageFormatQueries(*Update, M);
   Update->finishStage(M);
   // The stage counted its internal error; the mark stops the compile.
   if (Update->hasError) {

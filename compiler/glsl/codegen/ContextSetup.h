@@ -101,6 +101,15 @@ private:
   uint32_t *PassRequests;
 };
 
+// Filter emulation of the request's samplers: each sample call gets its
+// ".FilterEmu." twin, chosen always or, for named samplers, at run time by
+// "VEM::HasFilterEmulation".
+void emulateTextureFilters(ContextUpdate &Update, llvm::Module &M);
+
+// Gives every "VEM::GetImageFormat" function its body: the format the
+// image value carries, or the request's override of that image.
+void defineImageFormatQueries(ContextUpdate &Update, llvm::Module &M);
+
 // The first store among the users of V, looking through element pointers
 // and bitcasts (instructions only); null when there is none.
 llvm::StoreInst *findStoreThroughCasts(llvm::Value *V);

@@ -1,8 +1,10 @@
 #include "glsl/codegen/ContextSetup.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/ImageFormats.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "passes/feature/InsertedCalls.h"
 #include "target/Transforms/GLSLCompilerInitContextPass.h"
 
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace pxc;
@@ -329,6 +332,163 @@ TEST(ContextSetup, VertexPipelineStagesGetTheirOutputMetadata) {
               C.reservePosition);
     EXPECT_EQ(R.State.stageOptionFlags, C.optionFlags);
     EXPECT_EQ(R.Log.internalErrors, 0u);
+  }
+}
+
+// A program symbol table holding the given names; ids in Ids.
+struct ProgramSymbols {
+  explicit ProgramSymbols(std::initializer_list<const char *> Names) {
+    List = SymTabListCreate();
+    Table = SymTabCreate(List, "Program", 16, nullptr);
+    for (const char *Name : Names) {
+      SymbolId Id = 0;
+      void *Record = std::calloc(1, 16);
+      EXPECT_TRUE(SymTabAdd(Table, Name, Record, 16, false, &Id, std::free));
+      Ids.push_back(Id);
+    }
+  }
+  ~ProgramSymbols() { SymTabListFree(List); }
+  pxc::SymbolTableList *List = nullptr;
+  pxc::SymbolTable *Table = nullptr;
+  std::vector<SymbolId> Ids;
+};
+
+const char *const TwoSamples = R"(
+%pair = type <{ i32, i32, i32 }>
+declare <4 x float> @"VEM::Sample.2D"(%pair, <2 x float>)
+define void @glsl_main(%pair %s, <2 x float> %uv, <4 x float>* %out) {
+  %a = call <4 x float> @"VEM::Sample.2D"(%pair %s, <2 x float> %uv)
+  %b = call <4 x float> @"VEM::Sample.2D"(%pair %s, <2 x float> %uv)
+  %c = fadd <4 x float> %a, %b
+  store <4 x float> %c, <4 x float>* %out
+  ret void
+}
+)";
+
+unsigned countCallsOf(Module &M, StringRef Prefix) {
+  unsigned Count = 0;
+  for (Instruction &I : instructions(M.getFunction("glsl_main")))
+    if (auto *Call = dyn_cast<CallInst>(&I))
+      if (Call->getCalledFunction() && Call->getCalledFunction()->getName().startswith(Prefix))
+        ++Count;
+  return Count;
+}
+
+// Every sample call gets its own ".FilterEmu." twin: in place of the call
+// when every sampler is emulated, chosen at run time for named samplers.
+TEST(ContextSetup, FilterEmulationTwinsEverySampleCall) {
+  ProgramSymbols Symbols({"s", "t"});
+  char S[] = "s", T[] = "t", Missing[] = "missing";
+  struct Case {
+    const char *name;
+    bool all;
+    std::vector<char *> samplers;
+    bool sampled;    // the module has sample calls
+    unsigned twins;  // ".FilterEmu." calls
+    unsigned kept;   // calls of the sampled function left
+    bool defined;    // "VEM::HasFilterEmulation" has a body
+    bool fails;
+  } Cases[] = {
+      {"all", true, {}, true, 2, 0, false, false},
+      {"named", false, {S, T}, true, 2, 2, true, false},
+      {"unknown name", false, {S, Missing}, true, 2, 2, true, true},
+      {"no sample calls", false, {S}, false, 0, 0, false, false},
+  };
+  for (Case &C : Cases) {
+    LLVMContext Ctx;
+    std::string Text = TwoSamples;
+    if (!C.sampled)
+      Text = "define void @glsl_main() {\n  ret void\n}\n";
+    std::unique_ptr<Module> M = parse(Ctx, Text);
+    ASSERT_TRUE(M);
+    SetupRecords R;
+    R.Result.symbolTable = Symbols.Table;
+    R.Flags.factFlags = SamplesTexturesFact;
+    R.Flags.mainFunction = M->getFunction("glsl_main");
+    R.State.filterEmulationAll = C.all;
+    R.State.filterEmulationSamplerCount = uint32_t(C.samplers.size());
+    R.State.filterEmulationSamplers = C.samplers.data();
+    GLSLStageContextSetup Setup = R.setup(1);
+    Setup.run(*M);
+    EXPECT_FALSE(verifyModule(*M, &errs())) << C.name;
+    EXPECT_EQ(countCallsOf(*M, "VEM::Sample.2D.FilterEmu."), C.twins) << C.name;
+    EXPECT_EQ(countCallsOf(*M, "VEM::Sample.2D") - C.twins, C.kept) << C.name;
+    // Each twin calls a declaration of its own.
+    unsigned Declarations = 0;
+    for (Function &F : *M)
+      if (F.getName().startswith("VEM::Sample.2D.FilterEmu."))
+        ++Declarations;
+    EXPECT_EQ(Declarations, C.twins) << C.name;
+    Function *Has = M->getFunction("VEM::HasFilterEmulation");
+    EXPECT_EQ(Has && !Has->isDeclaration(), C.defined) << C.name;
+    EXPECT_EQ((R.Requests & 0x29) == 0x29, C.defined) << C.name;
+    EXPECT_EQ(M->getNamedMetadata("GLSL.HasCompilerError") != nullptr, C.fails) << C.name;
+    EXPECT_EQ(R.Log.internalErrors, C.fails ? 1u : 0u) << C.name;
+    if (C.defined && !C.fails) {
+      // Both ids are compared with the argument.
+      unsigned Compared = 0;
+      for (Instruction &I : instructions(Has))
+        if (auto *Cmp = dyn_cast<ICmpInst>(&I))
+          if (auto *Id = dyn_cast<ConstantInt>(Cmp->getOperand(1)))
+            Compared += Id->getZExtValue() == Symbols.Ids[0] || Id->getZExtValue() == Symbols.Ids[1];
+      EXPECT_EQ(Compared, 2u);
+    }
+  }
+}
+
+const char *const ImageFormatQuery = R"(
+%pair = type <{ <{ i32, i32 }>, i32, i32 }>
+declare i32 @"VEM::GetImageFormat"(%pair)
+define void @glsl_main() {
+  ret void
+}
+)";
+
+// The format query returns the image's own word unless an override names
+// the image; the later of two entries is the outer select; entries that
+// name no symbol or no image format are reported.
+TEST(ContextSetup, ImageFormatQueriesApplyTheOverrides) {
+  ProgramSymbols Symbols({"img"});
+  char Img[] = "img", Missing[] = "missing";
+  uint32_t Rgba8 = 0, Rgba32f = 0;
+  ASSERT_TRUE(getImagePackFormat(48, Rgba8));
+  ASSERT_TRUE(getImagePackFormat(36, Rgba32f));
+  struct Case {
+    const char *name;
+    std::vector<ImageFormatOverride> overrides;
+    uint32_t outerPack; // 0: no select
+    bool fails;
+  } Cases[] = {
+      {"none", {}, 0, false},
+      {"later wins", {{Img, 48}, {Img, 36}}, Rgba32f, false},
+      {"format without a row", {{Img, 48}, {Img, 49}}, Rgba8, true},
+      {"unknown name", {{Missing, 48}}, 0, true},
+  };
+  for (Case &C : Cases) {
+    LLVMContext Ctx;
+    std::unique_ptr<Module> M = parse(Ctx, ImageFormatQuery);
+    ASSERT_TRUE(M);
+    SetupRecords R;
+    R.Result.symbolTable = Symbols.Table;
+    R.State.imageFormatOverrideCount = uint32_t(C.overrides.size());
+    R.State.imageFormatOverrides = C.overrides.data();
+    GLSLStageContextSetup Setup = R.setup(1);
+    Setup.run(*M);
+    EXPECT_FALSE(verifyModule(*M, &errs())) << C.name;
+    Function *F = M->getFunction("VEM::GetImageFormat");
+    ASSERT_FALSE(F->isDeclaration()) << C.name;
+    auto *Ret = cast<ReturnInst>(F->back().getTerminator());
+    if (C.outerPack) {
+      auto *Select = dyn_cast<SelectInst>(Ret->getReturnValue());
+      ASSERT_TRUE(Select) << C.name;
+      EXPECT_EQ(cast<ConstantInt>(Select->getTrueValue())->getZExtValue(), C.outerPack);
+    } else {
+      auto *Word = dyn_cast<ExtractValueInst>(Ret->getReturnValue());
+      ASSERT_TRUE(Word) << C.name;
+      EXPECT_EQ(Word->getIndices(), (ArrayRef<unsigned>{0, 1}));
+    }
+    EXPECT_EQ(M->getNamedMetadata("GLSL.HasCompilerError") != nullptr, C.fails) << C.name;
+    EXPECT_EQ((R.Requests & 0x29) == 0x29, !C.fails || C.outerPack) << C.name;
   }
 }
 
