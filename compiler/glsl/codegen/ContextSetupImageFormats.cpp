@@ -23,7 +23,6 @@ namespace pxc {
 
 namespace {
 
-constexpr uint32_t GeneratedBodyRequests = 0x29;
 constexpr const char *ImageFormatPrefix = "VEM::GetImageFormat";
 
 // Adds the overrides to Result; false when an entry names no symbol of the

@@ -7,6 +7,12 @@ struct VupRedirectInfo;
 
 namespace pxc {
 
+// The built-in id of gl_Position.
+constexpr uint32_t PositionBuiltinId = 1;
+// The requests of a step that generated function bodies: inline them,
+// simplify and break their constant expressions.
+constexpr uint32_t GeneratedBodyRequests = 0x29;
+
 class VertexContextUpdate : public ContextUpdate {
 public:
   using ContextUpdate::ContextUpdate;
@@ -21,6 +27,13 @@ public:
   // call made, or null.
   llvm::Value *loadBuiltinFromVertexInput(llvm::Module &M, GLSLIRBuilder &Builder,
                                           uint32_t BuiltinId, uint32_t Register, bool Force);
+
+  // Output kind 2 for an output that maps the position to screen space,
+  // 1 for a copy of gl_Position.
+  void findPositionDerivedOutputs(llvm::Module &M);
+  // Output kind 4 and record kind 7 for an output written once with a
+  // (swizzled) uniform.
+  void foldUniformCopyOutputs(llvm::Module &M);
 
 private:
   bool redirectInputs(llvm::Module &M, const VupRedirectInfo &Redirect);

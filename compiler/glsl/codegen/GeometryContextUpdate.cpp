@@ -14,7 +14,6 @@ namespace pxc {
 
 namespace {
 
-constexpr uint32_t PositionBuiltin = 1;
 constexpr uint32_t GeometryShader = 3;
 constexpr uint32_t TessEvaluationShader = 5;
 
@@ -55,7 +54,7 @@ void GeometryTessContextUpdate::finishStage(Module &M) {
   if (Function *Main = moduleFlags->mainFunction)
     collectReturns(*Main, Returns);
   if (shaderType == TessEvaluationShader)
-    storeDefaultBuiltinValue(*this, M, Returns, PositionBuiltin, DefaultPositionWords);
+    storeDefaultBuiltinValue(*this, M, Returns, PositionBuiltinId, DefaultPositionWords);
   fixPointSizeAtReturns(*this, Returns, M, shaderType);
 }
 

@@ -25,8 +25,6 @@ namespace pxc {
 
 namespace {
 
-// Inline, simplify and break constant expressions of what was made here.
-constexpr uint32_t GeneratedBodyRequests = 0x29;
 constexpr const char *HasFilterEmulationName = "VEM::HasFilterEmulation";
 
 // The symbol id of a name of the request; 0 (after reporting it) when the

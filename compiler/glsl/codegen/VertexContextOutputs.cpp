@@ -29,11 +29,11 @@ constexpr uint32_t CapturedPointSizeBuiltin = 168;
 // leave no room for a point size nobody wrote.
 constexpr uint64_t GeometryOutputWordBudget = 1024;
 
-uint32_t driverWord(const GLSLCompilerState *State, unsigned Index) {
+uint32_t codegenSettingWord(const GLSLCompilerState *State, unsigned Index) {
   return State && State->owner ? State->owner->driverWords[Index] : 0;
 }
 
-bool isDesktop(const GLSLCompilerState *State) {
+bool isDesktopProfile(const GLSLCompilerState *State) {
   return !State || !State->owner || State->owner->languageProfile == 0;
 }
 
@@ -158,7 +158,7 @@ void emitPointSizeAt(ContextUpdate &Update, Module &M, Instruction *At, uint32_t
     Run.firstEmission = false;
     Run.sizeWritten = !Size->use_empty();
     uint64_t GeometryWords =
-        5ull * driverWord(State, GLSL_DRIVER_GEOMETRY_OUTPUT_VERTEX_LIMIT);
+        5ull * codegenSettingWord(State, GLSL_DRIVER_GEOMETRY_OUTPUT_VERTEX_LIMIT);
     if (!Run.sizeWritten &&
         (State->stageOutputsToMemory || (ShaderType == 3 && GeometryWords > GeometryOutputWordBudget))) {
       eraseGlobal(Update, Size);
@@ -204,7 +204,7 @@ void fixPointSizeAtReturns(ContextUpdate &Update, ArrayRef<Instruction *> Return
                            uint32_t ShaderType) {
   GLSLCompilerState *State = Update.state;
   if ((ShaderType == 4 || ShaderType == 5) &&
-      driverWord(State, GLSL_DRIVER_OMIT_DEFAULT_TESS_POINT_SIZE) && State->stageOutputsToMemory) {
+      codegenSettingWord(State, GLSL_DRIVER_OMIT_DEFAULT_TESS_POINT_SIZE) && State->stageOutputsToMemory) {
     GlobalVariable *Size = builtinGlobal(Update, M, PointSizeBuiltin);
     auto *Store = Size && Size->hasOneUse() ? dyn_cast<StoreInst>(*Size->user_begin()) : nullptr;
     auto *One = Store ? dyn_cast<ConstantFP>(Store->getValueOperand()) : nullptr;
@@ -214,7 +214,7 @@ void fixPointSizeAtReturns(ContextUpdate &Update, ArrayRef<Instruction *> Return
       Update.noteModuleChanged();
     }
   }
-  if (!isDesktop(State) || (ShaderType != 0 && ShaderType != 5))
+  if (!isDesktopProfile(State) || (ShaderType != 0 && ShaderType != 5))
     return;
   PointSizeRun Run;
   for (Instruction *Ret : Returns)
@@ -242,7 +242,7 @@ void lowerVertexPipelineBody(ContextUpdate &Update, Module &M, uint32_t ShaderTy
   case 3: {
     ensureNamedMetadata(Update, M, "GLSL.PackedVertexOutput");
     ensureNamedMetadata(Update, M, "GLSL.ReserveAllocateGLPosition");
-    if (!isDesktop(State))
+    if (!isDesktopProfile(State))
       return;
     PointSizeRun Run;
     for (const char *Name : {"VEM::EmitVertex", "VEM::EmitStreamVertex"}) {

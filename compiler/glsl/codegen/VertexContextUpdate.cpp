@@ -30,7 +30,6 @@ namespace pxc {
 
 namespace {
 
-constexpr uint32_t PositionBuiltin = 1;
 constexpr uint32_t VertexIdBuiltin = 104;
 constexpr uint32_t InstanceIdBuiltin = 184;
 constexpr uint32_t PrimitiveIdBaseBuiltin = 201;
@@ -41,7 +40,7 @@ constexpr unsigned VertexInputSpace = 12;
 // Record flags of an input the back end reads from a fixed register.
 constexpr uint32_t FixedRegisterFlags = TSF_Used | TSF_FixedInputRegister;
 
-TranslatedSymbol *recordOfGlobal(const TranslatedSymbolInfo &Info, const GlobalValue &G) {
+TranslatedSymbol *symbolRecordOfGlobal(const TranslatedSymbolInfo &Info, const GlobalValue &G) {
   return Info.find(decodeLengthPrefixedName(G.getName()).str());
 }
 
@@ -52,7 +51,12 @@ void readFromFixedRegister(TranslatedSymbol &Record, uint32_t Register) {
 
 } // namespace
 
-void VertexContextUpdate::lowerInputs(Module &) {}
+void VertexContextUpdate::lowerInputs(Module &M) {
+  if (!state->foldVertexOutputs)
+    return;
+  findPositionDerivedOutputs(M);
+  foldUniformCopyOutputs(M);
+}
 
 // Orders the redirected inputs by slot at the end of the global list;
 // false when an input has no name to match.
@@ -68,7 +72,7 @@ bool VertexContextUpdate::redirectInputs(Module &M, const VupRedirectInfo &Redir
   for (GlobalVariable &G : M.globals()) {
     if (G.getAddressSpace() != VertexInputSpace)
       continue;
-    TranslatedSymbol *Record = recordOfGlobal(*symbolInfo, G);
+    TranslatedSymbol *Record = symbolRecordOfGlobal(*symbolInfo, G);
     const char *Name =
         Record ? SymTabGetSymbolName(moduleResult->symbolTable, Record->symbolId) : nullptr;
     if (!Name)
@@ -153,7 +157,7 @@ void VertexContextUpdate::forwardPrimitiveId(Module &M) {
   Value *Primitive = nullptr;
   if (const VupRedirectInfo *Redirect = state->vupRedirect) {
     if (Input)
-      if (TranslatedSymbol *Record = recordOfGlobal(*symbolInfo, *Input))
+      if (TranslatedSymbol *Record = symbolRecordOfGlobal(*symbolInfo, *Input))
         readFromFixedRegister(*Record, Redirect->primitiveIdInput);
     Type *I32 = Builder.getInt32Ty();
     Value *Arg = Builder.getInt32(Redirect->primitiveIdInput);
@@ -197,7 +201,7 @@ void VertexContextUpdate::finishStage(Module &M) {
   }
   forwardPrimitiveId(M);
   state->positionFactFlag = (moduleFlags->factFlags & 0x200) ? 1 : 0;
-  storeDefaultBuiltinValue(*this, M, Returns, PositionBuiltin, DefaultPositionWords);
+  storeDefaultBuiltinValue(*this, M, Returns, PositionBuiltinId, DefaultPositionWords);
   fixPointSizeAtReturns(*this, Returns, M, VertexShader);
   if (samplesTextures)
     defineSamplerQueries(M);

@@ -2,8 +2,14 @@
 // input redirection and the primitive id forwarded for the next stage.
 #include "GLSLRoadFixture.h"
 
+#include "glsl/codegen/TranslatedSymbol.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "target/Utils/NameUtils.h"
+
 #include "llvm/IR/Instructions.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +22,7 @@ protected:
   void TearDown() override {
     Data.state->vupRedirect = nullptr;
     Data.state->forwardPrimitiveId = 0;
+    Data.state->foldVertexOutputs = 0;
     GLSLRoadFixture::TearDown();
   }
   // The module as the set-up left it, seen through Inspect.
@@ -96,6 +103,106 @@ TEST_F(VertexContextTest, PrimitiveIdIsForwardedFromItsRegister) {
   EXPECT_TRUE(Out.BrokenAt.empty());
   EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
   EXPECT_EQ(Registers, std::vector<uint64_t>{5});
+}
+
+// The folding marks of each output of a vertex shader, by the output's
+// component count.
+class VertexFoldingTest : public VertexContextTest {
+protected:
+  struct Mark {
+    uint32_t outputKind;
+    uint32_t recordKind;
+    uint32_t value;
+  };
+  std::map<unsigned, Mark> foldOutputs(const std::string &Source, bool UniformFact) {
+    Data.state->foldVertexOutputs = 1;
+    std::map<unsigned, std::string> Names;
+    RoadOutcome Out = compile(Source, 0, false,
+                              [&](GLSLObservePoint Point, llvm::Module &M, ShaderModuleFlags &F) {
+                                if (Point == GLSLObservePoint::AfterFirstPipeline)
+                                  F.factFlags = UniformFact ? F.factFlags | 0x2000
+                                                            : F.factFlags & ~0x2000u;
+                                if (Point != GLSLObservePoint::AfterContextSetup)
+                                  return;
+                                for (llvm::GlobalVariable &G : M.globals())
+                                  if (auto *V = llvm::dyn_cast<llvm::FixedVectorType>(G.getValueType()))
+                                    if (G.getAddressSpace() == 13)
+                                      Names[V->getNumElements()] = G.getName().str();
+                              });
+    EXPECT_TRUE(Out.Ok) << Out.Log;
+    EXPECT_TRUE(Out.BrokenAt.empty());
+    std::map<unsigned, Mark> Marks;
+    if (!Result)
+      return Marks;
+    for (const auto &[Width, Name] : Names) {
+      TranslatedSymbol *Record =
+          Result->translation->symbolInfo->find(decodeLengthPrefixedName(Name).str());
+      if (Record && Record->symbol)
+        Marks[Width] = {Record->symbol->codegen.outputKind, Record->symbol->codegen.kind,
+                        Record->symbol->codegen.value};
+    }
+    return Marks;
+  }
+};
+
+// Each case compiles in a fixture of its own: the marks are read from the
+// records of the last compile.
+const char *const ScreenSpaceSource = R"(#version 430
+in vec3 pos;
+out vec2 uv;
+void main() { gl_Position = vec4(pos, 1.0); uv = pos.xy * 0.5 + 0.5; }
+)";
+
+const char *const UniformCopySource = R"(#version 430
+uniform vec3 someUniform;
+out vec3 o;
+void main() { gl_Position = vec4(0.0); o = someUniform.zyx; }
+)";
+
+TEST_F(VertexFoldingTest, ScreenSpacePosition) {
+  EXPECT_EQ(foldOutputs(ScreenSpaceSource, false)[2].outputKind, 2u);
+}
+
+// With another w the output is no screen-space position.
+TEST_F(VertexFoldingTest, ScreenSpacePositionNeedsWOfOne) {
+  std::string OtherW = ScreenSpaceSource;
+  OtherW.replace(OtherW.find("1.0)"), 3, "2.0");
+  EXPECT_EQ(foldOutputs(OtherW, false)[2].outputKind, 0u);
+}
+
+TEST_F(VertexFoldingTest, CopyOfThePosition) {
+  std::map<unsigned, Mark> Marks = foldOutputs(R"(#version 430
+in vec4 pos;
+out vec4 copy;
+void main() { vec4 p = pos * 2.0; gl_Position = p; copy = p; }
+)",
+                                               false);
+  EXPECT_EQ(Marks[4].outputKind, 1u);
+}
+
+// A swizzled uniform written once is the driver's to supply.
+TEST_F(VertexFoldingTest, SwizzledUniformCopy) {
+  std::map<unsigned, Mark> Marks = foldOutputs(UniformCopySource, true);
+  EXPECT_EQ(Marks[3].outputKind, 4u);
+  EXPECT_EQ(Marks[3].recordKind, 7u);
+  EXPECT_EQ(Marks[3].value, 10u);
+}
+
+TEST_F(VertexFoldingTest, UniformCopyNeedsTheFact) {
+  EXPECT_EQ(foldOutputs(UniformCopySource, false)[3].outputKind, 0u);
+}
+
+// An output written twice never is.
+TEST_F(VertexFoldingTest, OutputWrittenTwiceIsNotFolded) {
+  std::map<unsigned, Mark> Marks = foldOutputs(R"(#version 430
+uniform vec3 someUniform;
+uniform bool flip;
+out vec3 o;
+void main() { gl_Position = vec4(0.0); o = someUniform; if (flip) o = someUniform.zyx; }
+)",
+                                               true);
+  EXPECT_EQ(Marks[3].outputKind, 0u);
+  EXPECT_EQ(Marks[3].recordKind, 0u);
 }
 
 } // namespace
