@@ -9,6 +9,8 @@ namespace pxc {
 
 // The built-in id of gl_Position.
 constexpr uint32_t PositionBuiltinId = 1;
+// The storage qualifier of vertex outputs ("vertex out/varying").
+constexpr uint32_t VaryingOutStorage = 10;
 // The requests of a step that generated function bodies: inline them,
 // simplify and break their constant expressions.
 constexpr uint32_t GeneratedBodyRequests = 0x29;
@@ -34,6 +36,9 @@ public:
   // Output kind 4 and record kind 7 for an output written once with a
   // (swizzled) uniform.
   void foldUniformCopyOutputs(llvm::Module &M);
+  // Moves the outputs to the end of the globals in the order of the
+  // driver's output locations, unlisted ones last; true on failure.
+  bool reorderVertexOutputs(llvm::Module &M);
 
 private:
   bool redirectInputs(llvm::Module &M, const VupRedirectInfo &Redirect);

@@ -29,7 +29,6 @@ namespace pxc {
 
 namespace {
 
-constexpr uint32_t VaryingOutStorage = 10;
 constexpr uint32_t StructTypeSpecifier = 121;
 constexpr unsigned OutputSpace = 13;
 constexpr unsigned UniformSpace = 10;

@@ -36,6 +36,7 @@ constexpr uint32_t PrimitiveIdBaseBuiltin = 201;
 constexpr uint32_t PrimitiveIdInputBuiltin = 202;
 constexpr uint32_t PrimitiveIdOutputBuiltin = 203;
 constexpr uint32_t VertexShader = 0;
+constexpr uint32_t UnlistedOutputKey = 0x10000;
 constexpr unsigned VertexInputSpace = 12;
 // Record flags of an input the back end reads from a fixed register.
 constexpr uint32_t FixedRegisterFlags = TSF_Used | TSF_FixedInputRegister;
@@ -174,6 +175,61 @@ void VertexContextUpdate::forwardPrimitiveId(Module &M) {
   Builder.CreateStore(Sum, Output);
 }
 
+// The name the driver's output-location list uses for an output: the
+// block's name for a block member (cut before "@"), the output's own
+// otherwise. Null when the symbol has no name.
+static const char *outputListName(SymbolTable *Table, const TranslatedSymbol &Record,
+                                  std::string &Storage) {
+  SymbolId Named = Record.symbol->type.blockMember ? Record.symbol->type.blockMember
+                                                   : Record.symbolId;
+  const char *Name = SymTabGetSymbolName(Table, Named);
+  if (!Name)
+    return nullptr;
+  Storage = Name;
+  Storage = Storage.substr(0, Storage.find('@'));
+  return Storage.c_str();
+}
+
+bool VertexContextUpdate::reorderVertexOutputs(Module &M) {
+  std::map<uint32_t, GlobalVariable *> ByKey;
+  for (GlobalVariable &G : M.globals()) {
+    TranslatedSymbol *Record = symbolRecordOfGlobal(*symbolInfo, G);
+    if (!Record || !Record->symbol || (Record->flags & TSF_Internal) ||
+        Record->symbol->type.storageQualifier != VaryingOutStorage)
+      continue;
+    std::string Storage;
+    const char *Name = outputListName(moduleResult->symbolTable, *Record, Storage);
+    if (!Name)
+      return true;
+    uint32_t Key = 0;
+    bool Listed = false;
+    for (uint32_t I = 0; I < state->outputLocationCount && !Listed; ++I) {
+      const OutputLocation &Entry = state->outputLocations[I];
+      if (Entry.name && std::strcmp(Entry.name, Name) == 0) {
+        Key = 4 * Entry.location;
+        Listed = true;
+      }
+    }
+    if (!Listed) {
+      // Unlisted outputs follow every listed location.
+      if (state->nextOutputLocation == 0)
+        for (uint32_t I = 0; I < state->outputLocationCount; ++I)
+          state->nextOutputLocation =
+              std::max(state->nextOutputLocation, state->outputLocations[I].location);
+      Key = UnlistedOutputKey | (4 * state->nextOutputLocation++);
+    }
+    ByKey[Key] = &G;
+  }
+  for (auto &Entry : ByKey) {
+    Entry.second->removeFromParent();
+    M.getGlobalList().push_back(Entry.second);
+  }
+  if (NamedMDNode *Packed = M.getNamedMetadata("GLSL.PackedVertexOutput"))
+    M.eraseNamedMetadata(Packed);
+  noteModuleChanged();
+  return false;
+}
+
 void VertexContextUpdate::recordInterfaceInfo(Module &M) {
   if (const VupRedirectInfo *Redirect = state->vupRedirect)
     if (!redirectInputs(M, *Redirect))
@@ -203,6 +259,10 @@ void VertexContextUpdate::finishStage(Module &M) {
   state->positionFactFlag = (moduleFlags->factFlags & 0x200) ? 1 : 0;
   storeDefaultBuiltinValue(*this, M, Returns, PositionBuiltinId, DefaultPositionWords);
   fixPointSizeAtReturns(*this, Returns, M, VertexShader);
+  bool Desktop = !state->owner || state->owner->languageProfile == 0;
+  if (Desktop && state->stageOutputsToMemory && !state->keepOutputOrder &&
+      reorderVertexOutputs(M))
+    failWithInternalError();
   if (samplesTextures)
     defineSamplerQueries(M);
 }

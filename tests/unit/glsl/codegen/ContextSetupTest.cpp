@@ -304,7 +304,9 @@ TEST(ContextSetup, VertexPipelineStagesGetTheirOutputMetadata) {
     bool reservePosition;
     uint32_t optionFlags;
   } Cases[] = {
-      {0, 0, "", true, true, 0},     {0, 1, "", true, false, 0x8},
+      // A desktop vertex shader whose outputs go to memory has them ordered,
+      // which ends their packing.
+      {0, 0, "", true, true, 0},     {0, 1, "", false, false, 0x8},
       {5, 0, "12", true, true, 0},   {5, 1, "12", true, false, 0x8},
       {4, 0, "12", false, false, 0}, {3, 0, "", true, true, 0},
   };

@@ -23,6 +23,9 @@ protected:
     Data.state->vupRedirect = nullptr;
     Data.state->forwardPrimitiveId = 0;
     Data.state->foldVertexOutputs = 0;
+    Data.state->stageOutputsToMemory = 0;
+    Data.state->outputLocationCount = 0;
+    Data.state->outputLocations = nullptr;
     GLSLRoadFixture::TearDown();
   }
   // The module as the set-up left it, seen through Inspect.
@@ -203,6 +206,77 @@ void main() { gl_Position = vec4(0.0); o = someUniform; if (flip) o = someUnifor
                                                true);
   EXPECT_EQ(Marks[3].outputKind, 0u);
   EXPECT_EQ(Marks[3].recordKind, 0u);
+}
+
+const char *const ThreeOutputs = R"(#version 430
+in vec4 pos;
+flat out ivec4 a;
+out vec3 b;
+flat out uvec2 c;
+void main() { gl_Position = pos; a = ivec4(pos); b = pos.xyz; c = uvec2(pos.xy); }
+)";
+
+// The user outputs in global order, told apart by their types.
+std::vector<std::string> userOutputOrder(llvm::Module &M) {
+  std::vector<std::string> Order;
+  for (llvm::GlobalVariable &G : M.globals()) {
+    std::string Type;
+    llvm::raw_string_ostream OS(Type);
+    G.getValueType()->print(OS);
+    OS.flush();
+    if (G.getAddressSpace() == 13 && (Type == "<4 x i32>" || Type == "<3 x float>" ||
+                                      Type == "<2 x i32>"))
+      Order.push_back(Type);
+  }
+  return Order;
+}
+
+// Listed outputs sort by location before the unlisted ones, which take the
+// numbers after the largest listed location.
+TEST_F(VertexContextTest, OutputsFollowTheDriversLocations) {
+  char A[] = "a", C[] = "c";
+  OutputLocation Locations[] = {{C, 1}, {A, 0}};
+  Data.state->stageOutputsToMemory = 1;
+  Data.state->outputLocationCount = 2;
+  Data.state->outputLocations = Locations;
+  std::vector<std::string> Order;
+  bool Packed = true;
+  RoadOutcome Out = compileVertex(ThreeOutputs, [&](llvm::Module &M) {
+    Order = userOutputOrder(M);
+    Packed = M.getNamedMetadata("GLSL.PackedVertexOutput") != nullptr;
+  });
+  EXPECT_TRUE(Out.BrokenAt.empty());
+  EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+  EXPECT_EQ(Order, (std::vector<std::string>{"<4 x i32>", "<2 x i32>", "<3 x float>"}));
+  EXPECT_FALSE(Packed);
+  EXPECT_GE(Data.state->nextOutputLocation, 2u);
+}
+
+// An ES shader keeps the order the code generator gave its outputs, and
+// its packing metadata.
+TEST_F(VertexContextTest, EsOutputsKeepTheirOrder) {
+  char A[] = "a", C[] = "c";
+  OutputLocation Locations[] = {{C, 1}, {A, 0}};
+  Data.state->outputLocationCount = 2;
+  Data.state->outputLocations = Locations;
+  std::string Source = ThreeOutputs;
+  Source.replace(0, 12, "#version 310 es\nprecision highp float;\nprecision highp int;");
+  std::vector<std::string> Order[2];
+  bool Packed = false;
+  for (uint8_t ToMemory : {0, 1}) {
+    Data.state->stageOutputsToMemory = ToMemory;
+    RoadOutcome Out = compile(Source, 0, true,
+                              [&](GLSLObservePoint Point, llvm::Module &M, ShaderModuleFlags &) {
+                                if (Point != GLSLObservePoint::AfterContextSetup)
+                                  return;
+                                Order[ToMemory] = userOutputOrder(M);
+                                Packed = M.getNamedMetadata("GLSL.PackedVertexOutput") != nullptr;
+                              });
+    EXPECT_TRUE(Out.BrokenAt.empty());
+    EXPECT_TRUE(Packed);
+  }
+  EXPECT_EQ(Order[0].size(), 3u);
+  EXPECT_EQ(Order[1], Order[0]);
 }
 
 } // namespace
