@@ -156,4 +156,42 @@ TEST_F(ComputeContextTest, FormsAreRefused) {
   }
 }
 
+// The module passes after the set-up for the request words the compute
+// set-up makes: the form's clean-up, or the image-format bodies' inlining.
+TEST_F(ComputeContextTest, SecondPipelineFollowsTheRequests) {
+  const std::vector<std::string> Tail = {"FoldStaticOffsetsPass", "PXWriterPass",
+                                         "GlobalInfoUpdatePass"};
+  auto SecondPipeline = [](const RoadOutcome &Out) {
+    auto Start = std::find(Out.ModulePasses.begin(), Out.ModulePasses.end(),
+                           "glslCompilerInitContextPass");
+    return std::vector<std::string>(Start, Out.ModulePasses.end());
+  };
+  struct Case {
+    const char *name;
+    std::string source;
+    uint32_t allowed;
+    std::vector<std::string> head;
+  } Cases[] = {
+      {"reshaping (0x7c)", shader("local_size_x = 1", "", GlobalIdStore), 1,
+       {"glslCompilerInitContextPass", "ModuleToFunctionPassAdaptor", "BreakConstExprPass"}},
+      {"accumulation (0x6c)", shader("local_size_x = 4, local_size_y = 2", "", CounterAdd), 2,
+       {"glslCompilerInitContextPass", "ModuleToFunctionPassAdaptor", "BreakConstExprPass"}},
+      {"image format (0x29)",
+       "#version 430\nlayout(local_size_x = 8) in;\nlayout(rgba8) uniform writeonly image2D img;\n"
+       "void main() { imageStore(img, ivec2(gl_GlobalInvocationID.xy), vec4(1.0)); }\n",
+       0,
+       {"glslCompilerInitContextPass", "AlwaysInlinerPass", "ModuleToFunctionPassAdaptor",
+        "BreakConstExprPass"}},
+      {"nothing asked", shader("local_size_x = 32", "", GlobalIdStore), 3,
+       {"glslCompilerInitContextPass", "ModuleToFunctionPassAdaptor"}},
+  };
+  for (Case &C : Cases) {
+    RoadOutcome Out = compileCompute(C.source, C.allowed, true);
+    EXPECT_TRUE(Out.Ok) << C.name << Out.Log;
+    std::vector<std::string> Expected = C.head;
+    Expected.insert(Expected.end(), Tail.begin(), Tail.end());
+    EXPECT_EQ(SecondPipeline(Out), Expected) << C.name;
+  }
+}
+
 } // namespace
