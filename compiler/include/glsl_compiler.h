@@ -289,8 +289,8 @@ GLSL_STATIC_ASSERT(sizeof(GLSLOutputName) == 16, "GLSLOutputName layout");
  * named inputs are read from the registers the driver fills; the vertex,
  * instance and primitive ids come from fixed input registers. */
 typedef struct VupRedirectInfo {
-  void *prologInstructions;      /* placed in front of the program by the driver */
-  uint32_t attributeCount;       /* entries of the two arrays */
+  void *prologInstructions; /* placed in front of the program by the driver */
+  uint32_t attributeCount;  /* entries of the two arrays */
   const char *const *attributeNames;
   const uint32_t *attributeSlots; /* slot of each named input (its sort key) */
   uint32_t registerCount;         /* input registers the redirection occupies */

@@ -339,8 +339,8 @@ void ComputeFormBuilder::buildAccumulation(GlobalVariable *Total, const AtomicAn
       Builder.SetInsertPoint(Copy);
       for (Use &Index : Copy->indices())
         if (!isa<ConstantInt>(Index.get()))
-          Index.set(Builder.CreateExtractElement(Builder.CreateLoad(IdsType, InvocationId),
-                                                 uint64_t(1)));
+          Index.set(
+              Builder.CreateExtractElement(Builder.CreateLoad(IdsType, InvocationId), uint64_t(1)));
       Address = Copy;
       Builder.SetInsertPoint(ExitRet);
     } else if (auto *AddressInst = dyn_cast<Instruction>(Address)) {

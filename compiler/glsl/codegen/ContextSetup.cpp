@@ -72,8 +72,8 @@ std::unique_ptr<ContextUpdate> createContextUpdate(uint32_t ShaderType, GLSLComp
   case 3:
   case 4:
   case 5:
-    return std::make_unique<GeometryTessContextUpdate>(State, SymbolInfo, ModuleResult,
-                                                       ModuleFlags, PassRequests, ShaderType);
+    return std::make_unique<GeometryTessContextUpdate>(State, SymbolInfo, ModuleResult, ModuleFlags,
+                                                       PassRequests, ShaderType);
   default:
     return nullptr;
   }
@@ -139,8 +139,8 @@ Value *emitGetSamplerID(ContextUpdate &Update, Module &M, GLSLIRBuilder &Builder
   Value *Index = Builder.CreateExtractValue(Sampler, 2);
   Type *I32 = Builder.getInt32Ty();
   FunctionType *Type = FunctionType::get(I32, {I32}, false);
-  CallInst *Call = emitIntrinsicCallWithType(M, Builder, vem::GetSamplerIDFromIndex, Type, &Index,
-                                             1, "", false);
+  CallInst *Call =
+      emitIntrinsicCallWithType(M, Builder, vem::GetSamplerIDFromIndex, Type, &Index, 1, "", false);
   if (!Call)
     Update.failWithInternalError();
   return Call;

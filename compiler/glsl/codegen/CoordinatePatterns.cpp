@@ -17,8 +17,7 @@ Constant *getHalfVector2(LLVMContext &Ctx) {
 
 bool matchShuffleOfOne(Value *V, ArrayRef<int> Mask, Value **Shuffled) {
   auto *Shuffle = dyn_cast<ShuffleVectorInst>(V);
-  if (!Shuffle || !isa<UndefValue>(Shuffle->getOperand(1)) ||
-      Shuffle->getShuffleMask() != Mask)
+  if (!Shuffle || !isa<UndefValue>(Shuffle->getOperand(1)) || Shuffle->getShuffleMask() != Mask)
     return false;
   *Shuffled = Shuffle->getOperand(0);
   return true;

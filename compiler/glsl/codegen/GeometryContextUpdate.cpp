@@ -38,9 +38,8 @@ void GeometryTessContextUpdate::lowerInputs(Module &M) {
   if (shaderType != GeometryShader)
     return;
   // A driver that sets no limit (0) asks for no check.
-  uint32_t Limit = state && state->owner
-                       ? state->owner->driverWords[GLSL_DRIVER_GEOMETRY_INPUT_INDEX_LIMIT]
-                       : 0;
+  uint32_t Limit =
+      state && state->owner ? state->owner->driverWords[GLSL_DRIVER_GEOMETRY_INPUT_INDEX_LIMIT] : 0;
   if (Limit && hasIndexAtOrAbove(M, Limit))
     failWithInternalError();
 }

@@ -77,8 +77,8 @@ void emulateTextureFilters(ContextUpdate &Update, Module &M) {
       continue;
     Builder.SetInsertPoint(Call);
     Function *Emulated =
-        Function::Create(Callee->getFunctionType(), Callee->getLinkage(),
-                         Callee->getAddressSpace(), Callee->getName() + ".FilterEmu.", &M);
+        Function::Create(Callee->getFunctionType(), Callee->getLinkage(), Callee->getAddressSpace(),
+                         Callee->getName() + ".FilterEmu.", &M);
     Emulated->setAttributes(Callee->getAttributes());
     auto *Twin = cast<CallInst>(Call->clone());
     Twin->setCalledFunction(Emulated);
@@ -90,17 +90,16 @@ void emulateTextureFilters(ContextUpdate &Update, Module &M) {
       continue;
     }
     Value *Id = emitGetSamplerID(Update, M, Builder, Call->getArgOperand(0));
-    CallInst *Marked =
-        Id ? emitIntrinsicCallWithType(M, Builder, vem::HasFilterEmulation, HasType, &Id, 1, "",
-                                       false)
-           : nullptr;
+    CallInst *Marked = Id ? emitIntrinsicCallWithType(M, Builder, vem::HasFilterEmulation, HasType,
+                                                      &Id, 1, "", false)
+                          : nullptr;
     if (!Marked) {
       Update.failWithInternalError();
       return;
     }
     Builder.SetInsertPoint(Call->getNextNode());
-    auto *Choice = cast<SelectInst>(
-        Builder.CreateSelect(Marked, Twin, UndefValue::get(Call->getType())));
+    auto *Choice =
+        cast<SelectInst>(Builder.CreateSelect(Marked, Twin, UndefValue::get(Call->getType())));
     Call->replaceAllUsesWith(Choice);
     Choice->setOperand(2, Call);
   }

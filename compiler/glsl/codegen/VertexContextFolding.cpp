@@ -77,8 +77,7 @@ void VertexContextUpdate::findPositionDerivedOutputs(Module &M) {
         continue;
       TranslatedSymbol *Record = foldedRecordOf(*symbolInfo, G);
       FullySpecifiedType *Symbol = Record ? Record->symbol : nullptr;
-      if (!Symbol || Symbol->builtinId != 0 ||
-          Symbol->type.storageQualifier != VaryingOutStorage)
+      if (!Symbol || Symbol->builtinId != 0 || Symbol->type.storageQualifier != VaryingOutStorage)
         continue;
       for (User *U : G.users()) {
         auto *Store = dyn_cast<StoreInst>(U);
@@ -116,8 +115,7 @@ void VertexContextUpdate::foldUniformCopyOutputs(Module &M) {
     return;
   for (GlobalVariable &G : M.globals()) {
     Type *Ty = G.getValueType();
-    if (!G.hasOneUse() || G.getAddressSpace() != OutputSpace || Ty->isStructTy() ||
-        Ty->isArrayTy())
+    if (!G.hasOneUse() || G.getAddressSpace() != OutputSpace || Ty->isStructTy() || Ty->isArrayTy())
       continue;
     TranslatedSymbol *Record = foldedRecordOf(*symbolInfo, G);
     FullySpecifiedType *Symbol = Record ? Record->symbol : nullptr;
@@ -140,9 +138,9 @@ void VertexContextUpdate::foldUniformCopyOutputs(Module &M) {
     if (!Uniform || Uniform->getAddressSpace() != UniformSpace)
       continue;
     TranslatedSymbol *UniformRecord = foldedRecordOf(*symbolInfo, *Uniform);
-    const char *Name = UniformRecord ? SymTabGetSymbolName(moduleResult->symbolTable,
-                                                           UniformRecord->symbolId)
-                                     : nullptr;
+    const char *Name = UniformRecord
+                           ? SymTabGetSymbolName(moduleResult->symbolTable, UniformRecord->symbolId)
+                           : nullptr;
     if (!Name)
       continue;
     Symbol->codegen.outputKind = FoldedOutput;

@@ -60,7 +60,8 @@ void addReservedTemporaries(ContextUpdate &Update, Module &M, StringRef Count) {
 Constant *constantFromWords(Type *Ty, ArrayRef<uint32_t> Words) {
   auto Element = [&](Type *ElementTy, uint32_t Word) -> Constant * {
     if (ElementTy->isFloatTy())
-      return ConstantFP::get(ElementTy->getContext(), APFloat(APFloat::IEEEsingle(), APInt(32, Word)));
+      return ConstantFP::get(ElementTy->getContext(),
+                             APFloat(APFloat::IEEEsingle(), APInt(32, Word)));
     if (ElementTy->isIntegerTy(32))
       return ConstantInt::get(ElementTy, Word);
     return nullptr;
@@ -159,8 +160,8 @@ void emitPointSizeAt(ContextUpdate &Update, Module &M, Instruction *At, uint32_t
     Run.sizeWritten = !Size->use_empty();
     uint64_t GeometryWords =
         5ull * codegenSettingWord(State, GLSL_DRIVER_GEOMETRY_OUTPUT_VERTEX_LIMIT);
-    if (!Run.sizeWritten &&
-        (State->stageOutputsToMemory || (ShaderType == 3 && GeometryWords > GeometryOutputWordBudget))) {
+    if (!Run.sizeWritten && (State->stageOutputsToMemory ||
+                             (ShaderType == 3 && GeometryWords > GeometryOutputWordBudget))) {
       eraseGlobal(Update, Size);
       eraseGlobal(Update, Default);
       eraseGlobal(Update, Enable);
@@ -184,9 +185,8 @@ void emitPointSizeAt(ContextUpdate &Update, Module &M, Instruction *At, uint32_t
   if (State->selectPointSizeByEnable && Enable && Default) {
     Value *On = Builder.CreateLoad(Enable->getValueType(), Enable);
     Value *Fallback = Builder.CreateLoad(Default->getValueType(), Default);
-    Value *Written =
-        Size->use_empty() ? static_cast<Value *>(UndefValue::get(SizeType))
-                          : Builder.CreateLoad(SizeType, Size);
+    Value *Written = Size->use_empty() ? static_cast<Value *>(UndefValue::get(SizeType))
+                                       : Builder.CreateLoad(SizeType, Size);
     Value *IsOn = Builder.CreateICmpNE(On, ConstantInt::get(On->getType(), 0));
     Builder.CreateStore(Builder.CreateSelect(IsOn, Written, Fallback), Size);
   } else {
@@ -204,7 +204,8 @@ void fixPointSizeAtReturns(ContextUpdate &Update, ArrayRef<Instruction *> Return
                            uint32_t ShaderType) {
   GLSLCompilerState *State = Update.state;
   if ((ShaderType == 4 || ShaderType == 5) &&
-      codegenSettingWord(State, GLSL_DRIVER_OMIT_DEFAULT_TESS_POINT_SIZE) && State->stageOutputsToMemory) {
+      codegenSettingWord(State, GLSL_DRIVER_OMIT_DEFAULT_TESS_POINT_SIZE) &&
+      State->stageOutputsToMemory) {
     GlobalVariable *Size = builtinGlobal(Update, M, PointSizeBuiltin);
     auto *Store = Size && Size->hasOneUse() ? dyn_cast<StoreInst>(*Size->user_begin()) : nullptr;
     auto *One = Store ? dyn_cast<ConstantFP>(Store->getValueOperand()) : nullptr;

@@ -180,8 +180,8 @@ void VertexContextUpdate::forwardPrimitiveId(Module &M) {
 // otherwise. Null when the symbol has no name.
 static const char *outputListName(SymbolTable *Table, const TranslatedSymbol &Record,
                                   std::string &Storage) {
-  SymbolId Named = Record.symbol->type.blockMember ? Record.symbol->type.blockMember
-                                                   : Record.symbolId;
+  SymbolId Named =
+      Record.symbol->type.blockMember ? Record.symbol->type.blockMember : Record.symbolId;
   const char *Name = SymTabGetSymbolName(Table, Named);
   if (!Name)
     return nullptr;
@@ -260,8 +260,7 @@ void VertexContextUpdate::finishStage(Module &M) {
   storeDefaultBuiltinValue(*this, M, Returns, PositionBuiltinId, DefaultPositionWords);
   fixPointSizeAtReturns(*this, Returns, M, VertexShader);
   bool Desktop = !state->owner || state->owner->languageProfile == 0;
-  if (Desktop && state->stageOutputsToMemory && !state->keepOutputOrder &&
-      reorderVertexOutputs(M))
+  if (Desktop && state->stageOutputsToMemory && !state->keepOutputOrder && reorderVertexOutputs(M))
     failWithInternalError();
   if (samplesTextures)
     defineSamplerQueries(M);

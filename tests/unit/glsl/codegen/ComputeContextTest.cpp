@@ -35,8 +35,8 @@ protected:
 
 std::string shader(const char *Layout, const char *Declarations, const char *Body) {
   return std::string("#version 430\nlayout(") + Layout +
-         ") in;\nlayout(std430) buffer B { uint counter; uint data[]; };\n" +
-         Declarations + "\nvoid main() {\n" + Body + "\n}\n";
+         ") in;\nlayout(std430) buffer B { uint counter; uint data[]; };\n" + Declarations +
+         "\nvoid main() {\n" + Body + "\n}\n";
 }
 
 const char *const GlobalIdStore = "data[gl_GlobalInvocationID.x] = gl_GlobalInvocationID.y;";
@@ -106,20 +106,21 @@ TEST_F(ComputeContextTest, SmallGroupAccumulatesItsAtomics) {
 TEST_F(ComputeContextTest, AccumulatedAtomicsKeepTheirOwnLocations) {
   Data.state->stageOptionFlags = 2;
   std::vector<const llvm::Value *> Addresses;
-  RoadOutcome Out = compile(
-      shader("local_size_x = 4, local_size_y = 2", "", "atomicAdd(counter, gl_GlobalInvocationID.x); atomicAdd(data[3], 2u);"),
-      2, false, [&](GLSLObservePoint Point, llvm::Module &M, ShaderModuleFlags &Flags) {
-        if (Point == GLSLObservePoint::AfterFirstPipeline)
-          Flags.factFlags |= 0x1000;
-        if (Point != GLSLObservePoint::AfterContextSetup)
-          return;
-        for (llvm::BasicBlock &BB : *M.getFunction("glsl_main"))
-          for (llvm::Instruction &I : BB)
-            if (auto *RMW = llvm::dyn_cast<llvm::AtomicRMWInst>(&I)) {
-              EXPECT_EQ(BB.getName(), "new-exit");
-              Addresses.push_back(RMW->getPointerOperand()->stripPointerCasts());
-            }
-      });
+  RoadOutcome Out =
+      compile(shader("local_size_x = 4, local_size_y = 2", "",
+                     "atomicAdd(counter, gl_GlobalInvocationID.x); atomicAdd(data[3], 2u);"),
+              2, false, [&](GLSLObservePoint Point, llvm::Module &M, ShaderModuleFlags &Flags) {
+                if (Point == GLSLObservePoint::AfterFirstPipeline)
+                  Flags.factFlags |= 0x1000;
+                if (Point != GLSLObservePoint::AfterContextSetup)
+                  return;
+                for (llvm::BasicBlock &BB : *M.getFunction("glsl_main"))
+                  for (llvm::Instruction &I : BB)
+                    if (auto *RMW = llvm::dyn_cast<llvm::AtomicRMWInst>(&I)) {
+                      EXPECT_EQ(BB.getName(), "new-exit");
+                      Addresses.push_back(RMW->getPointerOperand()->stripPointerCasts());
+                    }
+              });
   EXPECT_TRUE(Out.Ok) << Out.Log;
   EXPECT_TRUE(Out.BrokenAt.empty());
   ASSERT_EQ(Addresses.size(), 2u);
@@ -140,8 +141,7 @@ TEST_F(ComputeContextTest, FormsAreRefused) {
   } Cases[] = {
       {"used atomic result", "", "data[0] = atomicAdd(counter, 1u);"},
       {"exchange", "", "atomicAdd(counter, 1u); atomicExchange(data[1], 2u);"},
-      {"shared variable", "shared uint s;",
-       "s = gl_GlobalInvocationID.x; atomicAdd(counter, s);"},
+      {"shared variable", "shared uint s;", "s = gl_GlobalInvocationID.x; atomicAdd(counter, s);"},
       {"barrier", "", "atomicAdd(counter, 1u); barrier();"},
       {"local id", "", "atomicAdd(counter, gl_LocalInvocationID.x);"},
   };
@@ -162,8 +162,8 @@ TEST_F(ComputeContextTest, SecondPipelineFollowsTheRequests) {
   const std::vector<std::string> Tail = {"FoldStaticOffsetsPass", "PXWriterPass",
                                          "GlobalInfoUpdatePass"};
   auto SecondPipeline = [](const RoadOutcome &Out) {
-    auto Start = std::find(Out.ModulePasses.begin(), Out.ModulePasses.end(),
-                           "glslCompilerInitContextPass");
+    auto Start =
+        std::find(Out.ModulePasses.begin(), Out.ModulePasses.end(), "glslCompilerInitContextPass");
     return std::vector<std::string>(Start, Out.ModulePasses.end());
   };
   struct Case {
@@ -172,9 +172,13 @@ TEST_F(ComputeContextTest, SecondPipelineFollowsTheRequests) {
     uint32_t allowed;
     std::vector<std::string> head;
   } Cases[] = {
-      {"reshaping (0x7c)", shader("local_size_x = 1", "", GlobalIdStore), 1,
+      {"reshaping (0x7c)",
+       shader("local_size_x = 1", "", GlobalIdStore),
+       1,
        {"glslCompilerInitContextPass", "ModuleToFunctionPassAdaptor", "BreakConstExprPass"}},
-      {"accumulation (0x6c)", shader("local_size_x = 4, local_size_y = 2", "", CounterAdd), 2,
+      {"accumulation (0x6c)",
+       shader("local_size_x = 4, local_size_y = 2", "", CounterAdd),
+       2,
        {"glslCompilerInitContextPass", "ModuleToFunctionPassAdaptor", "BreakConstExprPass"}},
       {"image format (0x29)",
        "#version 430\nlayout(local_size_x = 8) in;\nlayout(rgba8) uniform writeonly image2D img;\n"
@@ -182,7 +186,9 @@ TEST_F(ComputeContextTest, SecondPipelineFollowsTheRequests) {
        0,
        {"glslCompilerInitContextPass", "AlwaysInlinerPass", "ModuleToFunctionPassAdaptor",
         "BreakConstExprPass"}},
-      {"nothing asked", shader("local_size_x = 32", "", GlobalIdStore), 3,
+      {"nothing asked",
+       shader("local_size_x = 32", "", GlobalIdStore),
+       3,
        {"glslCompilerInitContextPass", "ModuleToFunctionPassAdaptor"}},
   };
   for (Case &C : Cases) {

@@ -8,12 +8,12 @@
 #include "passes/feature/InsertedCalls.h"
 #include "target/Transforms/GLSLCompilerInitContextPass.h"
 
+#include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/PassManager.h"
 #include "llvm/IR/Verifier.h"
-#include "llvm/AsmParser/Parser.h"
 #include "llvm/Support/SourceMgr.h"
 
 #include <gtest/gtest.h>
@@ -270,9 +270,9 @@ TEST(ContextSetup, GeometryInputIndicesStayBelowTheLimit) {
     uint32_t limit;
     bool fails;
   } Cases[] = {
-      {"5", 6, false}, {"6", 6, true}, {"7", 6, true},
-      {"-2147483648", 6, true}, // 2^31: negative as a signed number
-      {"-1", 6, true}, {"6", 0, false}, // a limit of 0 is no limit
+      {"5", 6, false}, {"6", 6, true},
+      {"7", 6, true},  {"-2147483648", 6, true}, // 2^31: negative as a signed number
+      {"-1", 6, true}, {"6", 0, false},          // a limit of 0 is no limit
   };
   for (const Case &C : Cases) {
     LLVMContext Ctx;
@@ -306,9 +306,8 @@ TEST(ContextSetup, VertexPipelineStagesGetTheirOutputMetadata) {
   } Cases[] = {
       // A desktop vertex shader whose outputs go to memory has them ordered,
       // which ends their packing.
-      {0, 0, "", true, true, 0},     {0, 1, "", false, false, 0x8},
-      {5, 0, "12", true, true, 0},   {5, 1, "12", true, false, 0x8},
-      {4, 0, "12", false, false, 0}, {3, 0, "", true, true, 0},
+      {0, 0, "", true, true, 0},      {0, 1, "", false, false, 0x8}, {5, 0, "12", true, true, 0},
+      {5, 1, "12", true, false, 0x8}, {4, 0, "12", false, false, 0}, {3, 0, "", true, true, 0},
   };
   for (const Case &C : Cases) {
     LLVMContext Ctx;
@@ -330,8 +329,7 @@ TEST(ContextSetup, VertexPipelineStagesGetTheirOutputMetadata) {
       EXPECT_FALSE(Reserved) << C.shaderType;
     }
     EXPECT_EQ(M->getNamedMetadata("GLSL.PackedVertexOutput") != nullptr, C.packed);
-    EXPECT_EQ(M->getNamedMetadata("GLSL.ReserveAllocateGLPosition") != nullptr,
-              C.reservePosition);
+    EXPECT_EQ(M->getNamedMetadata("GLSL.ReserveAllocateGLPosition") != nullptr, C.reservePosition);
     EXPECT_EQ(R.State.stageOptionFlags, C.optionFlags);
     EXPECT_EQ(R.Log.internalErrors, 0u);
   }
@@ -385,10 +383,10 @@ TEST(ContextSetup, FilterEmulationTwinsEverySampleCall) {
     const char *name;
     bool all;
     std::vector<char *> samplers;
-    bool sampled;    // the module has sample calls
-    unsigned twins;  // ".FilterEmu." calls
-    unsigned kept;   // calls of the sampled function left
-    bool defined;    // "VEM::HasFilterEmulation" has a body
+    bool sampled;   // the module has sample calls
+    unsigned twins; // ".FilterEmu." calls
+    unsigned kept;  // calls of the sampled function left
+    bool defined;   // "VEM::HasFilterEmulation" has a body
     bool fails;
   } Cases[] = {
       {"all", true, {}, true, 2, 0, false, false},
@@ -432,7 +430,8 @@ TEST(ContextSetup, FilterEmulationTwinsEverySampleCall) {
       for (Instruction &I : instructions(Has))
         if (auto *Cmp = dyn_cast<ICmpInst>(&I))
           if (auto *Id = dyn_cast<ConstantInt>(Cmp->getOperand(1)))
-            Compared += Id->getZExtValue() == Symbols.Ids[0] || Id->getZExtValue() == Symbols.Ids[1];
+            Compared +=
+                Id->getZExtValue() == Symbols.Ids[0] || Id->getZExtValue() == Symbols.Ids[1];
       EXPECT_EQ(Compared, 2u);
     }
   }

@@ -46,8 +46,7 @@ std::vector<uint64_t> vertexIdRegisters(llvm::Module &M) {
     if (auto *Call = llvm::dyn_cast<llvm::CallInst>(&I))
       if (Call->getCalledFunction() &&
           Call->getCalledFunction()->getName().startswith("VEM::GetVertexID"))
-        Registers.push_back(
-            llvm::cast<llvm::ConstantInt>(Call->getArgOperand(0))->getZExtValue());
+        Registers.push_back(llvm::cast<llvm::ConstantInt>(Call->getArgOperand(0))->getZExtValue());
   return Registers;
 }
 
@@ -120,18 +119,17 @@ protected:
   std::map<unsigned, Mark> foldOutputs(const std::string &Source, bool UniformFact) {
     Data.state->foldVertexOutputs = 1;
     std::map<unsigned, std::string> Names;
-    RoadOutcome Out = compile(Source, 0, false,
-                              [&](GLSLObservePoint Point, llvm::Module &M, ShaderModuleFlags &F) {
-                                if (Point == GLSLObservePoint::AfterFirstPipeline)
-                                  F.factFlags = UniformFact ? F.factFlags | 0x2000
-                                                            : F.factFlags & ~0x2000u;
-                                if (Point != GLSLObservePoint::AfterContextSetup)
-                                  return;
-                                for (llvm::GlobalVariable &G : M.globals())
-                                  if (auto *V = llvm::dyn_cast<llvm::FixedVectorType>(G.getValueType()))
-                                    if (G.getAddressSpace() == 13)
-                                      Names[V->getNumElements()] = G.getName().str();
-                              });
+    RoadOutcome Out = compile(
+        Source, 0, false, [&](GLSLObservePoint Point, llvm::Module &M, ShaderModuleFlags &F) {
+          if (Point == GLSLObservePoint::AfterFirstPipeline)
+            F.factFlags = UniformFact ? F.factFlags | 0x2000 : F.factFlags & ~0x2000u;
+          if (Point != GLSLObservePoint::AfterContextSetup)
+            return;
+          for (llvm::GlobalVariable &G : M.globals())
+            if (auto *V = llvm::dyn_cast<llvm::FixedVectorType>(G.getValueType()))
+              if (G.getAddressSpace() == 13)
+                Names[V->getNumElements()] = G.getName().str();
+        });
     EXPECT_TRUE(Out.Ok) << Out.Log;
     EXPECT_TRUE(Out.BrokenAt.empty());
     std::map<unsigned, Mark> Marks;
@@ -224,8 +222,8 @@ std::vector<std::string> userOutputOrder(llvm::Module &M) {
     llvm::raw_string_ostream OS(Type);
     G.getValueType()->print(OS);
     OS.flush();
-    if (G.getAddressSpace() == 13 && (Type == "<4 x i32>" || Type == "<3 x float>" ||
-                                      Type == "<2 x i32>"))
+    if (G.getAddressSpace() == 13 &&
+        (Type == "<4 x i32>" || Type == "<3 x float>" || Type == "<2 x i32>"))
       Order.push_back(Type);
   }
   return Order;
@@ -265,13 +263,13 @@ TEST_F(VertexContextTest, EsOutputsKeepTheirOrder) {
   bool Packed = false;
   for (uint8_t ToMemory : {0, 1}) {
     Data.state->stageOutputsToMemory = ToMemory;
-    RoadOutcome Out = compile(Source, 0, true,
-                              [&](GLSLObservePoint Point, llvm::Module &M, ShaderModuleFlags &) {
-                                if (Point != GLSLObservePoint::AfterContextSetup)
-                                  return;
-                                Order[ToMemory] = userOutputOrder(M);
-                                Packed = M.getNamedMetadata("GLSL.PackedVertexOutput") != nullptr;
-                              });
+    RoadOutcome Out =
+        compile(Source, 0, true, [&](GLSLObservePoint Point, llvm::Module &M, ShaderModuleFlags &) {
+          if (Point != GLSLObservePoint::AfterContextSetup)
+            return;
+          Order[ToMemory] = userOutputOrder(M);
+          Packed = M.getNamedMetadata("GLSL.PackedVertexOutput") != nullptr;
+        });
     EXPECT_TRUE(Out.BrokenAt.empty());
     EXPECT_TRUE(Packed);
   }
