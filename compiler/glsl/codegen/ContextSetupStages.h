@@ -5,7 +5,13 @@
 
 struct VupRedirectInfo;
 
+namespace llvm {
+class Constant;
+} // namespace llvm
+
 namespace pxc {
+
+struct FullySpecifiedType;
 
 // The built-in id of gl_Position.
 constexpr uint32_t PositionBuiltinId = 1;
@@ -33,14 +39,15 @@ public:
   // Output kind 2 for an output that maps the position to screen space,
   // 1 for a copy of gl_Position.
   void findPositionDerivedOutputs(llvm::Module &M);
-  // Output kind 4 and record kind 7 for an output written once with a
-  // (swizzled) uniform.
-  void foldUniformCopyOutputs(llvm::Module &M);
+  // Output kind 4 for an output written once with a constant (record kind
+  // 6) or with a (swizzled) uniform (record kind 7).
+  void foldConstantAndUniformOutputs(llvm::Module &M);
   // Moves the outputs to the end of the globals in the order of the
   // driver's output locations, unlisted ones last; true on failure.
   bool reorderVertexOutputs(llvm::Module &M);
 
 private:
+  const char *declareOutputConstant(const FullySpecifiedType &Output, llvm::Constant *K);
   bool redirectInputs(llvm::Module &M, const VupRedirectInfo &Redirect);
   // The primitive id of the vertex, offset by the base, into the output
   // the next stage reads.

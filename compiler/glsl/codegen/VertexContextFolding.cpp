@@ -3,8 +3,9 @@
 // With folding asked for, outputs whose value the driver can supply itself
 // are marked in their symbol records: the clip-space position mapped to
 // screen space (output kind 2), a plain copy of gl_Position (1), and an
-// output written once with a (swizzled) uniform (4, record kind 7 with the
-// swizzle code).
+// output written once with a constant (4, record kind 6 naming a constant
+// symbol that holds its bytes) or with a (swizzled) uniform (4, record kind
+// 7 with the swizzle code).
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/codegen/ContextSetupStages.h"
@@ -12,16 +13,20 @@
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/TranslatedSymbol.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
+#include "target/Analysis/TypeSizeInfo.h"
 #include "target/Utils/NameUtils.h"
 
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
+#include <cstdio>
 #include <map>
+#include <vector>
 
 using namespace llvm;
 
@@ -37,7 +42,9 @@ constexpr uint32_t UniformFoldingFact = 0x2000;
 constexpr uint32_t CopiesPosition = 1;
 constexpr uint32_t ScreenSpacePosition = 2;
 constexpr uint32_t FoldedOutput = 4;
+constexpr uint32_t ConstantRecordKind = 6;
 constexpr uint32_t UniformRecordKind = 7;
+constexpr uint32_t ConstStorage = 2;
 constexpr uint32_t IdentitySwizzle = 0x688;
 
 TranslatedSymbol *foldedRecordOf(const TranslatedSymbolInfo &Info, const GlobalValue &G) {
@@ -110,9 +117,37 @@ void VertexContextUpdate::findPositionDerivedOutputs(Module &M) {
   }
 }
 
-void VertexContextUpdate::foldUniformCopyOutputs(Module &M) {
-  if (!(moduleFlags->factFlags & UniformFoldingFact))
-    return;
+// Declares the constant symbol "%x_data" that holds K's bytes, with the
+// output's type made constant; its name, or null on failure.
+const char *VertexContextUpdate::declareOutputConstant(const FullySpecifiedType &Output,
+                                                       Constant *K) {
+  char Name[32];
+  std::snprintf(Name, sizeof(Name), "%x_data", Output.symbolId);
+  uint32_t Size = 4 * typeSizeInfo->getNumDwords(K->getType());
+  std::vector<uint8_t> Bytes(Size, 0);
+  FullySpecifiedType Folded = Output;
+  Folded.type.storageQualifier = ConstStorage;
+  Folded.type.arrayDimensionCount = 0;
+  Folded.type.arraySizes = nullptr;
+  Folded.arraySize = -1;
+  Folded.constantSize = Size;
+  Folded.constantValue = Size ? Bytes.data() : nullptr;
+  SymbolId Id = 0;
+  if (!ASTAddVariableSymbol(state, moduleResult->symbolTable, Name, &Folded, &Id) || !Id)
+    return nullptr;
+  auto *Record =
+      static_cast<FullySpecifiedType *>(SymTabGetDataNoCheck(state, moduleResult->symbolTable, Id));
+  if (!Record)
+    return nullptr;
+  Record->symbolId = Id;
+  if (Record->constantValue && Size) {
+    auto *Data = static_cast<uint8_t *>(Record->constantValue);
+    writeConstantBytes(K, Data, Data + Size, *typeSizeInfo);
+  }
+  return SymTabGetSymbolName(moduleResult->symbolTable, Id);
+}
+
+void VertexContextUpdate::foldConstantAndUniformOutputs(Module &M) {
   for (GlobalVariable &G : M.globals()) {
     Type *Ty = G.getValueType();
     if (!G.hasOneUse() || G.getAddressSpace() != OutputSpace || Ty->isStructTy() || Ty->isArrayTy())
@@ -125,8 +160,18 @@ void VertexContextUpdate::foldUniformCopyOutputs(Module &M) {
     if (!Store || Store->getPointerOperand() != &G)
       continue;
     Value *V = Store->getValueOperand();
-    // Outputs written with a constant are the driver's to fill too; their
-    // constant symbols are not made here.
+    if (auto *K = dyn_cast<Constant>(V)) {
+      Symbol->codegen.outputKind = FoldedOutput;
+      const char *Name = declareOutputConstant(*Symbol, K);
+      if (!Name) {
+        failWithInternalError();
+        return;
+      }
+      mergeSymbolRecordKind(Record, ConstantRecordKind, const_cast<char *>(Name), 0);
+      continue;
+    }
+    if (!(moduleFlags->factFlags & UniformFoldingFact))
+      continue;
     uint32_t Code = IdentitySwizzle;
     auto *Load = dyn_cast<LoadInst>(V);
     if (auto *Shuffle = dyn_cast<ShuffleVectorInst>(V)) {

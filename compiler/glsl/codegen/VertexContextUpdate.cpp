@@ -56,7 +56,7 @@ void VertexContextUpdate::lowerInputs(Module &M) {
   if (!state->foldVertexOutputs)
     return;
   findPositionDerivedOutputs(M);
-  foldUniformCopyOutputs(M);
+  foldConstantAndUniformOutputs(M);
 }
 
 // Orders the redirected inputs by slot at the end of the global list;

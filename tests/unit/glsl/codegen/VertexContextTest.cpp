@@ -5,10 +5,13 @@
 #include "glsl/codegen/TranslatedSymbol.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "target/Utils/NameUtils.h"
 
 #include "llvm/IR/Instructions.h"
 
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,6 +118,8 @@ protected:
     uint32_t outputKind;
     uint32_t recordKind;
     uint32_t value;
+    const char *data;
+    uint32_t symbolId;
   };
   std::map<unsigned, Mark> foldOutputs(const std::string &Source, bool UniformFact) {
     Data.state->foldVertexOutputs = 1;
@@ -140,7 +145,9 @@ protected:
           Result->translation->symbolInfo->find(decodeLengthPrefixedName(Name).str());
       if (Record && Record->symbol)
         Marks[Width] = {Record->symbol->codegen.outputKind, Record->symbol->codegen.kind,
-                        Record->symbol->codegen.value};
+                        Record->symbol->codegen.value,
+                        static_cast<const char *>(Record->symbol->codegen.data),
+                        Record->symbol->symbolId};
     }
     return Marks;
   }
@@ -275,6 +282,37 @@ TEST_F(VertexContextTest, EsOutputsKeepTheirOrder) {
   }
   EXPECT_EQ(Order[0].size(), 3u);
   EXPECT_EQ(Order[1], Order[0]);
+}
+
+// An output written once with a constant names a constant symbol, after
+// the output's symbol id, that holds the constant's bytes.
+TEST_F(VertexFoldingTest, ConstantOutput) {
+  std::map<unsigned, Mark> Marks = foldOutputs(R"(#version 430
+in vec4 pos;
+out vec3 k;
+void main() { gl_Position = pos; k = vec3(1.0, 0.0, 0.5); }
+)",
+                                               false);
+  const Mark &K = Marks[3];
+  EXPECT_EQ(K.outputKind, 4u);
+  ASSERT_EQ(K.recordKind, 6u);
+  ASSERT_TRUE(K.data);
+  char Expected[32];
+  std::snprintf(Expected, sizeof(Expected), "%x_data", K.symbolId);
+  EXPECT_STREQ(K.data, Expected);
+  ASSERT_TRUE(Result);
+  SymbolId Id = 0;
+  auto *Constant =
+      static_cast<FullySpecifiedType *>(SymTabFindByName(Result->symbolTable, K.data, &Id, false));
+  ASSERT_TRUE(Constant);
+  EXPECT_EQ(Constant->type.storageQualifier, 2u);
+  EXPECT_EQ(Constant->symbolId, Id);
+  ASSERT_TRUE(Constant->constantValue);
+  float Values[3];
+  std::memcpy(Values, Constant->constantValue, sizeof(Values));
+  EXPECT_EQ(Values[0], 1.0f);
+  EXPECT_EQ(Values[1], 0.0f);
+  EXPECT_EQ(Values[2], 0.5f);
 }
 
 } // namespace
