@@ -121,9 +121,11 @@ bool analyseAtomics(Module &M, Function *Main, Value *InvocationId, AtomicAnalys
       continue;
     for (BasicBlock &BB : F)
       for (Instruction &I : BB) {
-        if (auto *Ret = dyn_cast<ReturnInst>(&I))
-          Out.returns.push_back(Ret);
-        else if (auto *RMW = dyn_cast<AtomicRMWInst>(&I)) {
+        // Only main's returns become the loop's latch.
+        if (auto *Ret = dyn_cast<ReturnInst>(&I)) {
+          if (&F == Main)
+            Out.returns.push_back(Ret);
+        } else if (auto *RMW = dyn_cast<AtomicRMWInst>(&I)) {
           if (!isAdditive(*RMW) || &F != Main)
             return false;
           Out.atomics.push_back(RMW);
@@ -136,24 +138,33 @@ bool analyseAtomics(Module &M, Function *Main, Value *InvocationId, AtomicAnalys
   for (AtomicRMWInst *RMW : Out.atomics) {
     if (!RMW->use_empty())
       return false;
-    if (auto *GEP = dyn_cast<GetElementPtrInst>(RMW->getPointerOperand()))
+    Value *Address = RMW->getPointerOperand();
+    if (auto *GEP = dyn_cast<GetElementPtrInst>(Address)) {
       for (Value *Index : GEP->indices())
         if (!isAccumulableIndex(Index, InvocationId))
           return false;
+      Address = GEP->getPointerOperand();
+    }
+    // The address is rebuilt in the exit block: what it starts from must
+    // be available there.
+    if (auto *Base = dyn_cast<Instruction>(Address))
+      if (Base->getParent() != &Main->getEntryBlock() || !isa<AllocaInst>(Base))
+        return false;
   }
   return true;
 }
 
 // The last call, in use-list order, of the declaration Name with the
 // constant argument Component; null when there is none.
-CallInst *findIdCall(Module &M, StringRef Name, uint64_t Component) {
+CallInst *findIdCall(Module &M, Function *Main, StringRef Name, uint64_t Component) {
   Function *F = M.getFunction(Name);
   if (!F)
     return nullptr;
   CallInst *Found = nullptr;
   for (User *U : F->users()) {
     auto *Call = dyn_cast<CallInst>(U);
-    if (!Call || Call->getCalledFunction() != F || Call->arg_size() != 1)
+    if (!Call || Call->getCalledFunction() != F || Call->arg_size() != 1 ||
+        Call->getFunction() != Main)
       continue;
     auto *Arg = dyn_cast<ConstantInt>(Call->getArgOperand(0));
     if (Arg && Arg->getZExtValue() == Component)
@@ -205,8 +216,10 @@ void ComputeFormBuilder::buildReshaping(uint32_t Sizes[3]) {
   Sizes[2] = 1;
   Value *InvocationId = Anchor->getArgOperand(1);
 
-  CallInst *Local[2] = {findIdCall(M, LocalIdIntrinsic, 0), findIdCall(M, LocalIdIntrinsic, 1)};
-  CallInst *Group[2] = {findIdCall(M, GroupIdIntrinsic, 0), findIdCall(M, GroupIdIntrinsic, 1)};
+  CallInst *Local[2] = {findIdCall(M, Main, LocalIdIntrinsic, 0),
+                        findIdCall(M, Main, LocalIdIntrinsic, 1)};
+  CallInst *Group[2] = {findIdCall(M, Main, GroupIdIntrinsic, 0),
+                        findIdCall(M, Main, GroupIdIntrinsic, 1)};
   // Every query the rewrite needs exists before the split point.
   for (uint32_t C : {0u, 1u})
     if (!Local[C]) {
@@ -217,7 +230,8 @@ void ComputeFormBuilder::buildReshaping(uint32_t Sizes[3]) {
     if (!Group[C]) {
       Builder.SetInsertPoint(Local[0]);
       Group[C] = makeIdCall(M, Builder, GroupIdIntrinsic, C);
-    } else {
+    } else if (Group[C]->getParent() != Local[0]->getParent() || !Group[C]->comesBefore(Local[0])) {
+      // A query already ahead of the local id keeps its place (and uses).
       Group[C]->moveBefore(Local[0]);
     }
   }
@@ -225,8 +239,9 @@ void ComputeFormBuilder::buildReshaping(uint32_t Sizes[3]) {
   BasicBlock *Entry = &Main->getEntryBlock();
   if (Local[0]->getParent() != Entry) {
     Local[0]->moveBefore(Entry->getTerminator());
-    Group[0]->moveBefore(Local[0]);
-    Group[1]->moveBefore(Local[0]);
+    for (CallInst *G : Group)
+      if (G->getParent() != Entry)
+        G->moveBefore(Local[0]);
   }
   Entry->splitBasicBlock(Local[0], "continue");
   Update.noteBlocksChanged();
@@ -373,7 +388,8 @@ void ComputeContextUpdate::lowerStageBody(Module &M) {
   GlobalVariable *Total =
       Candidate ? findResourceGlobal(M, *symbolInfo, WorkitemsTotalSizeBuiltin, nullptr) : nullptr;
   CallInst *Anchor = Total ? findAnchorCall(Total) : nullptr;
-  if (Anchor && Anchor->arg_size() < 2)
+  if (Anchor && (Anchor->arg_size() < 2 || Anchor->getFunction() != Main ||
+                 !Anchor->getArgOperand(1)->getType()->isPointerTy()))
     Anchor = nullptr;
   uint64_t N = uint64_t(Sizes[0]) * Sizes[1];
   bool SmallGroup = N == 4 || N == 8 || N == 16;

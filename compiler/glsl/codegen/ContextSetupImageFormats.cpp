@@ -94,6 +94,7 @@ void defineImageFormatQueries(ContextUpdate &Update, Module &M) {
     Builder.SetInsertPoint(BasicBlock::Create(M.getContext(), "body", F));
     Value *Result = Builder.CreateExtractValue(F->getArg(0), Path);
     bool Complete = Update.state->imageFormatOverrideCount == 0 ||
+                    !Update.state->imageFormatOverrides ||
                     selectOverrides(Update, M, Builder, *F, Result);
     // Even a failed step leaves a whole function behind.
     Builder.CreateRet(Result);

@@ -63,7 +63,7 @@ void defineHasFilterEmulation(ContextUpdate &Update, Module &M, Function &F) {
 void emulateTextureFilters(ContextUpdate &Update, Module &M) {
   const GLSLCompilerState *State = Update.state;
   bool All = State->filterEmulationAll != 0;
-  if (!All && State->filterEmulationSamplerCount == 0)
+  if (!All && (State->filterEmulationSamplerCount == 0 || !State->filterEmulationSamplers))
     return;
   GLSLIRBuilder &Builder = Update.getBuilder(M.getContext());
   SmallVector<User *, 16> Users;
@@ -73,7 +73,7 @@ void emulateTextureFilters(ContextUpdate &Update, Module &M) {
   for (User *U : Users) {
     auto *Call = dyn_cast<CallInst>(U);
     Function *Callee = Call ? Call->getCalledFunction() : nullptr;
-    if (!Callee)
+    if (!Callee || Call->arg_size() == 0)
       continue;
     Builder.SetInsertPoint(Call);
     Function *Emulated =
@@ -106,8 +106,13 @@ void emulateTextureFilters(ContextUpdate &Update, Module &M) {
   if (All)
     return;
   Function *Has = M.getFunction(HasFilterEmulationName);
-  if (Has && Has->isDeclaration())
-    defineHasFilterEmulation(Update, M, *Has);
+  if (!Has || !Has->isDeclaration())
+    return;
+  if (Has->getFunctionType() != HasType) {
+    Update.failWithInternalError();
+    return;
+  }
+  defineHasFilterEmulation(Update, M, *Has);
 }
 
 } // namespace pxc

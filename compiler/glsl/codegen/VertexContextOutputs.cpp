@@ -170,9 +170,16 @@ void emitPointSizeAt(ContextUpdate &Update, Module &M, Instruction *At, uint32_t
     }
   }
 
+  Type *SizeType = Size->getValueType();
+  // Globals of other types than the built-ins' cannot take part.
+  if (Default && Default->getValueType() != SizeType)
+    Default = nullptr;
+  if (Captured && Captured->getValueType() != SizeType)
+    Captured = nullptr;
+  if (Enable && !Enable->getValueType()->isIntegerTy())
+    Enable = nullptr;
   GLSLIRBuilder &Builder = Update.getBuilder(M.getContext());
   Builder.SetInsertPoint(At);
-  Type *SizeType = Size->getValueType();
   if (!Run.sizeWritten) {
     if (Default)
       Builder.CreateStore(Builder.CreateLoad(Default->getValueType(), Default), Size);

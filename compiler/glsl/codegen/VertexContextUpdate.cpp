@@ -81,7 +81,7 @@ bool VertexContextUpdate::redirectInputs(Module &M, const VupRedirectInfo &Redir
     uint32_t Builtin = Record->symbol ? Record->symbol->builtinId : 0;
     for (uint32_t I = 0; I < Redirect.attributeCount; ++I) {
       const char *Attribute = Redirect.attributeNames ? Redirect.attributeNames[I] : nullptr;
-      if (Attribute && std::strcmp(Attribute, Name) == 0) {
+      if (Attribute && Redirect.attributeSlots && std::strcmp(Attribute, Name) == 0) {
         BySlot[Redirect.attributeSlots[I]] = &G;
         break;
       }
@@ -114,7 +114,7 @@ Value *VertexContextUpdate::loadBuiltinFromVertexInput(Module &M, GLSLIRBuilder 
     return Call;
   };
   if (!G) {
-    if (!Force || !Main)
+    if (!Force || !Main || Main->isDeclaration())
       return nullptr;
     setInsertPointAfterPhisAndAllocas(Builder, Main->getEntryBlock());
     return MakeCall();
@@ -151,7 +151,7 @@ void VertexContextUpdate::forwardPrimitiveId(Module &M) {
   if (removeAnchorCall(Base))
     noteModuleChanged();
   Function *Main = moduleFlags->mainFunction;
-  if (!state->forwardPrimitiveId || !Main || !Output)
+  if (!state->forwardPrimitiveId || !Main || Main->isDeclaration() || !Output)
     return;
   GLSLIRBuilder &Builder = getBuilder(M.getContext());
   setInsertPointAfterPhisAndAllocas(Builder, Main->getEntryBlock());
@@ -167,7 +167,8 @@ void VertexContextUpdate::forwardPrimitiveId(Module &M) {
   } else if (Input) {
     Primitive = Builder.CreateLoad(Input->getValueType(), Input);
   }
-  if (!Primitive || Primitive->getType() != Base->getValueType()) {
+  if (!Primitive || Primitive->getType() != Base->getValueType() ||
+      Output->getValueType() != Base->getValueType() || !Base->getValueType()->isIntegerTy()) {
     failWithInternalError();
     return;
   }
@@ -203,7 +204,8 @@ bool VertexContextUpdate::reorderVertexOutputs(Module &M) {
       return true;
     uint32_t Key = 0;
     bool Listed = false;
-    for (uint32_t I = 0; I < state->outputLocationCount && !Listed; ++I) {
+    uint32_t ListCount = state->outputLocations ? state->outputLocationCount : 0;
+    for (uint32_t I = 0; I < ListCount && !Listed; ++I) {
       const OutputLocation &Entry = state->outputLocations[I];
       if (Entry.name && std::strcmp(Entry.name, Name) == 0) {
         Key = 4 * Entry.location;
@@ -213,7 +215,7 @@ bool VertexContextUpdate::reorderVertexOutputs(Module &M) {
     if (!Listed) {
       // Unlisted outputs follow every listed location.
       if (state->nextOutputLocation == 0)
-        for (uint32_t I = 0; I < state->outputLocationCount; ++I)
+        for (uint32_t I = 0; I < ListCount; ++I)
           state->nextOutputLocation =
               std::max(state->nextOutputLocation, state->outputLocations[I].location);
       Key = UnlistedOutputKey | (4 * state->nextOutputLocation++);
