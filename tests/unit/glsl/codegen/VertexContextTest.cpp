@@ -8,8 +8,10 @@
 #include "glsl/frontend/support/SymbolTable.h"
 #include "target/Utils/NameUtils.h"
 
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -93,6 +95,54 @@ TEST_F(VertexContextTest, RedirectedInputsFollowTheirSlots) {
   std::string Text = Out.Text[GLSLObservePoint::AfterContextSetup];
   EXPECT_NE(Text.find("!Temporaries.reserved = !{"), std::string::npos);
   EXPECT_NE(Text.find("!{!\"12\"}"), std::string::npos) << Text;
+}
+
+// Two inputs redirected to one slot: only the later one in global order is
+// moved; the temporaries keep a larger count.
+TEST_F(VertexContextTest, RedirectedSlotKeepsTheLaterInput) {
+  const char *Names[] = {"a", "c"};
+  const uint32_t Slots[] = {0, 0};
+  VupRedirectInfo Redirect = {};
+  Redirect.attributeCount = 2;
+  Redirect.attributeNames = Names;
+  Redirect.attributeSlots = Slots;
+  Redirect.registerCount = 3;
+  Data.state->vupRedirect = &Redirect;
+  std::vector<unsigned> Before, After;
+  std::string Reserved;
+  RoadOutcome Out = compile(
+      ThreeInputs, 0, false, [&](GLSLObservePoint Point, llvm::Module &M, ShaderModuleFlags &F) {
+        std::vector<unsigned> *Order = nullptr;
+        if (Point == GLSLObservePoint::AfterFirstPipeline) {
+          F.reservedTemporaries = 16;
+          Order = &Before;
+        } else if (Point == GLSLObservePoint::AfterContextSetup) {
+          Order = &After;
+          if (llvm::NamedMDNode *N = M.getNamedMetadata("Temporaries.reserved"))
+            Reserved =
+                llvm::cast<llvm::MDString>(N->getOperand(0)->getOperand(0))->getString().str();
+        }
+        if (!Order)
+          return;
+        for (llvm::GlobalVariable &G : M.globals())
+          if (G.getAddressSpace() == 12)
+            if (auto *V = llvm::dyn_cast<llvm::FixedVectorType>(G.getValueType()))
+              Order->push_back(V->getNumElements());
+      });
+  EXPECT_TRUE(Out.BrokenAt.empty());
+  EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+  // The later of a and c in global order goes last; the other stays.
+  ASSERT_EQ(Before.size(), 3u);
+  std::vector<unsigned> Expected;
+  auto PosA = std::find(Before.begin(), Before.end(), 4u) - Before.begin();
+  auto PosC = std::find(Before.begin(), Before.end(), 2u) - Before.begin();
+  unsigned Later = PosA > PosC ? 4u : 2u;
+  for (unsigned W : Before)
+    if (W != Later)
+      Expected.push_back(W);
+  Expected.push_back(Later);
+  EXPECT_EQ(After, Expected);
+  EXPECT_EQ(Reserved, "16");
 }
 
 // With forwarding and a redirection, the primitive id is one fresh call of
