@@ -285,6 +285,21 @@ GLSL_STATIC_ASSERT(sizeof(GLSLOutputName) == 16, "GLSLOutputName layout");
 /* Most entries of the output-name list; further names are not listed. */
 #define GLSL_MAX_OUTPUT_NAMES 64
 
+/* The driver's vertex-input redirection (null in the state: none). The
+ * named inputs are read from the registers the driver fills; the vertex,
+ * instance and primitive ids come from fixed input registers. */
+typedef struct VupRedirectInfo {
+  void *prologInstructions; /* placed in front of the program by the driver */
+  uint32_t attributeCount;  /* entries of the two arrays */
+  const char *const *attributeNames;
+  const uint32_t *attributeSlots; /* slot of each named input (its sort key) */
+  uint32_t registerCount;         /* input registers the redirection occupies */
+  uint32_t backEndWords[4];       /* handed on to the back end */
+  uint32_t vertexIdInput;
+  uint32_t instanceIdInput;
+  uint32_t primitiveIdInput;
+} VupRedirectInfo;
+
 /* One shader and its options, as the driver hands it to the compile entry.
  * The offsets are shared with the graphics driver. The front end reads the
  * named fields; the reserved bytes hold options that the compile entry

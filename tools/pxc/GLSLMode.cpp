@@ -5,6 +5,9 @@
 //   GLSLCompileSource with the IR generation registered, and prints the
 //   module (after the verifier) at one point of the module driver:
 //     --print-ir=translation|first-pipeline|context|writer
+//   --stage-options, --filter-emulation-all, --outputs-to-memory,
+//   --fold-vertex-outputs and --forward-primitive-id fill the request
+//   tables the context set-up reads.
 //   --print-passes prints the passes each pass manager runs on standard
 //   error. The info log goes to standard error. Exit status: 0 when the
 //   compile succeeded, 2 when it failed, 3 when the module failed the
@@ -76,6 +79,12 @@ struct GLSLModeOptions {
   uint32_t FactFlags = 0;
   uint32_t PatchSize = 3;
   uint32_t GeometryInputLimit = 6;
+  // Request tables of the context set-up.
+  uint32_t StageOptions = 0;
+  bool FilterEmulationAll = false;
+  bool OutputsToMemory = false;
+  bool FoldVertexOutputs = false;
+  bool ForwardPrimitiveId = false;
 };
 
 void usage() {
@@ -86,7 +95,10 @@ void usage() {
             "[--sampler-index-propagation]\n"
             "           [--no-whole-program-checks] [--fact-flags=<word>] "
             "[--time-translation]\n"
-            "           [--patch-size=<n>] [--geometry-input-limit=<n>]\n";
+            "           [--patch-size=<n>] [--geometry-input-limit=<n>]\n"
+            "           [--stage-options=<word>] [--filter-emulation-all] "
+            "[--outputs-to-memory]\n"
+            "           [--fold-vertex-outputs] [--forward-primitive-id]\n";
 }
 
 bool parseWord(StringRef Arg, StringRef Prefix, uint32_t &Out) {
@@ -126,11 +138,20 @@ bool parseOptions(int Argc, char **Argv, GLSLModeOptions &Options) {
       Options.SamplerIndexPropagation = true;
     } else if (Arg == "--no-whole-program-checks") {
       Options.WholeProgramChecks = false;
+    } else if (Arg == "--filter-emulation-all") {
+      Options.FilterEmulationAll = true;
+    } else if (Arg == "--outputs-to-memory") {
+      Options.OutputsToMemory = true;
+    } else if (Arg == "--fold-vertex-outputs") {
+      Options.FoldVertexOutputs = true;
+    } else if (Arg == "--forward-primitive-id") {
+      Options.ForwardPrimitiveId = true;
     } else if (parseWord(Arg, "--options=", Options.OptionWord) ||
                parseWord(Arg, "--target-limit=", Options.TargetLimit) ||
                parseWord(Arg, "--fact-flags=", Options.FactFlags) ||
                parseWord(Arg, "--patch-size=", Options.PatchSize) ||
-               parseWord(Arg, "--geometry-input-limit=", Options.GeometryInputLimit)) {
+               parseWord(Arg, "--geometry-input-limit=", Options.GeometryInputLimit) ||
+               parseWord(Arg, "--stage-options=", Options.StageOptions)) {
     } else if (Options.Input.empty() && glslStageOfPath(Arg) >= 0) {
       Options.Input = Arg.str();
     } else {
@@ -186,6 +207,11 @@ void setDriverDefaults(GLSLCompilerData &Data, const GLSLModeOptions &Options) {
   GLSLCompilerState *State = Data.state;
   State->targetLimitWord = Options.TargetLimit;
   State->samplerIndexPropagation = Options.SamplerIndexPropagation;
+  State->stageOptionFlags = Options.StageOptions;
+  State->filterEmulationAll = Options.FilterEmulationAll;
+  State->stageOutputsToMemory = Options.OutputsToMemory;
+  State->foldVertexOutputs = Options.FoldVertexOutputs;
+  State->forwardPrimitiveId = Options.ForwardPrimitiveId;
 }
 
 } // namespace

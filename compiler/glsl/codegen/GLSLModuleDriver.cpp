@@ -17,6 +17,7 @@
 #include "builtins/core/BuiltinVariableTables.h"
 #include "glsl/BuiltInNumbers.h"
 #include "glsl/codegen/BuiltinPresence.h"
+#include "glsl/codegen/ContextSetup.h"
 #include "glsl/codegen/GLSLDriverHooks.h"
 #include "glsl/codegen/GLSLModuleContext.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
@@ -237,9 +238,10 @@ bool runSecondPipeline(GLSLModuleContext &Own, GLSLCompilerState *State, GLSLDri
   SetupOptions.DebugLogging = Hooks && Hooks->logPasses;
   PipelineSetup Setup(TM, SetupOptions);
 
-  // The context set-up fills the pass requests once it has its body.
+  // The context set-up fills the pass requests.
   GLSLPassRequests Requests = 0;
-  ModulePassManager SetUp = buildGLSLContextSetupPipeline();
+  GLSLStageContextSetup StageSetup(State, Own.symbolInfo, Own.moduleResult, &Flags, &Requests);
+  ModulePassManager SetUp = buildGLSLContextSetupPipeline(&StageSetup);
   Setup.run(SetUp, M);
   observe(Hooks, GLSLObservePoint::AfterContextSetup, Own);
   // Nothing more runs on a module the set-up found wrong.

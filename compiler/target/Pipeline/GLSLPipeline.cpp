@@ -38,9 +38,9 @@ private:
 
 } // namespace
 
-ModulePassManager buildGLSLContextSetupPipeline() {
+ModulePassManager buildGLSLContextSetupPipeline(GLSLContextSetup *Setup) {
   ModulePassManager MPM;
-  MPM.addPass(glslCompilerInitContextPass());
+  MPM.addPass(glslCompilerInitContextPass(Setup));
   return MPM;
 }
 

@@ -66,6 +66,7 @@
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/Pipeline/PlaceholderPasses.h"
 #include "target/Transforms/BreakConstExprPass.h"
+#include "target/Transforms/GLSLCompilerInitContextPass.h"
 #include "target/Transforms/GlobalInfoUpdatePass.h"
 #include "target/Transforms/RemoveDeadFunctionsPass.h"
 #include "target/Transforms/SamplerIndexPropagationPass.h"

@@ -19,6 +19,7 @@ class TargetOptions;
 namespace pxc {
 
 class BuiltinPresenceRecords;
+class GLSLContextSetup;
 class ZYTTargetMachine;
 struct PXUnwrittenKernel;
 
@@ -96,7 +97,9 @@ struct GLSLFinishingOptions {
   // Sees the module just before the writer reads it (tests; may be empty).
   std::function<void(llvm::Module &)> beforeWriter;
 };
-llvm::ModulePassManager buildGLSLContextSetupPipeline();
+// The context set-up alone; Setup (null: none) runs the road's stage
+// adaptation and must outlive the pipeline.
+llvm::ModulePassManager buildGLSLContextSetupPipeline(GLSLContextSetup *Setup = nullptr);
 llvm::ModulePassManager buildGLSLFinishingPipeline(ZYTTargetMachine &TM,
                                                    const GLSLFinishingOptions &Options);
 

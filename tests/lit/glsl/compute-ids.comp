@@ -2,11 +2,9 @@
 // size plus the local id, and keeps the total size alive beside it; the
 // local id asks the hardware only for dimensions whose size is not 1; the
 // local index is x + y·sx + z·sx·sy with the sizes folded in.
-// The writer still refuses "VEM::GetLocalWorkgroupSize", which the
-// built-in lowering does not define yet.
-// RUN: not %pxc %s --print-ir=translation 2>/dev/null | FileCheck %s
+// RUN: %pxc %s --print-ir=translation 2>/dev/null | FileCheck %s
 // RUN: sed -e 's/local_size_y = 8, local_size_z = 1/local_size_y = 2, local_size_z = 3/' -e 's/local_size_x = 8/local_size_x = 4/' %s > %t.comp
-// RUN: not %pxc %t.comp --print-ir=translation 2>/dev/null | FileCheck %s --check-prefix=SIZE423
+// RUN: %pxc %t.comp --print-ir=translation 2>/dev/null | FileCheck %s --check-prefix=SIZE423
 #version 310 es
 precision highp int;
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;

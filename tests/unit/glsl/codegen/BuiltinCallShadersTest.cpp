@@ -248,6 +248,40 @@ TEST_F(BuiltinCallShaders, RealisticShadersTranslateAndVerify) {
   }
 }
 
+// The same shaders with the request tables of the context set-up filled:
+// every form and option the set-up reads, still verifier-clean and with no
+// failure but a pending body.
+TEST_F(BuiltinCallShaders, RealisticShadersWithRequestTablesFilled) {
+  VupRedirectInfo Redirect = {};
+  Redirect.registerCount = 2;
+  Redirect.vertexIdInput = 3;
+  Redirect.instanceIdInput = 4;
+  Redirect.primitiveIdInput = 5;
+  GLSLCompilerState *State = Data.state;
+  for (const SweepShader &S : Sweep) {
+    SCOPED_TRACE(S.name);
+    State->vupRedirect = &Redirect;
+    State->stageOptionFlags = 3;
+    State->stageOutputsToMemory = 1;
+    State->foldVertexOutputs = 1;
+    State->forwardPrimitiveId = 1;
+    State->filterEmulationAll = 1;
+    State->capturePointSize = 1;
+    State->selectPointSizeByEnable = 1;
+    RoadOutcome Out = compile(S.source, S.stage,
+                              std::string(S.source).find(" es\n") != std::string::npos ||
+                                  std::string(S.source).find("#version 100") == 0);
+    EXPECT_TRUE(Out.BrokenAt.empty());
+    EXPECT_EQ(Out.Text.size(), 4u) << Out.Log;
+    if (!Out.Ok) {
+      EXPECT_TRUE(onlyPendingBodies(Out.Log)) << Out.Log;
+    } else {
+      EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+    }
+  }
+  State->vupRedirect = nullptr;
+}
+
 // The general families the first pipeline binds (common, geometric,
 // integer, atomic and sub-group built-ins) take the names and signatures
 // their handlers expect: none is left behind, at either precision.

@@ -1,0 +1,103 @@
+//===- ContextSetupStages.h - The stage classes of the context set-up -----===//
+#pragma once
+
+#include "glsl/codegen/ContextSetup.h"
+
+struct VupRedirectInfo;
+
+namespace llvm {
+class Constant;
+} // namespace llvm
+
+namespace pxc {
+
+struct FullySpecifiedType;
+
+// The built-in id of gl_Position.
+constexpr uint32_t PositionBuiltinId = 1;
+// The storage qualifier of vertex outputs ("vertex out/varying").
+constexpr uint32_t VaryingOutStorage = 10;
+// The requests of a step that generated function bodies: inline them,
+// simplify and break their constant expressions.
+constexpr uint32_t GeneratedBodyRequests = 0x29;
+
+class VertexContextUpdate : public ContextUpdate {
+public:
+  using ContextUpdate::ContextUpdate;
+  void finishStage(llvm::Module &M) override;
+  void lowerInputs(llvm::Module &M) override;
+  void lowerStageBody(llvm::Module &M) override;
+  void recordInterfaceInfo(llvm::Module &M) override;
+
+  // Replaces every read of built-in BuiltinId by a "VEM::GetVertexID" call
+  // of Register at the start of the read's block; with Force, a shader
+  // without the built-in gets one such call at the start of main. The last
+  // call made, or null.
+  llvm::Value *loadBuiltinFromVertexInput(llvm::Module &M, GLSLIRBuilder &Builder,
+                                          uint32_t BuiltinId, uint32_t Register, bool Force);
+
+  // Output kind 2 for an output that maps the position to screen space,
+  // 1 for a copy of gl_Position.
+  void findPositionDerivedOutputs(llvm::Module &M);
+  // Output kind 4 for an output written once with a constant (record kind
+  // 6) or with a (swizzled) uniform (record kind 7).
+  void foldConstantAndUniformOutputs(llvm::Module &M);
+  // Moves the outputs to the end of the globals in the order of the
+  // driver's output locations, unlisted ones last; true on failure.
+  bool reorderVertexOutputs(llvm::Module &M);
+
+private:
+  const char *declareOutputConstant(const FullySpecifiedType &Output, llvm::Constant *K);
+  bool redirectInputs(llvm::Module &M, const VupRedirectInfo &Redirect);
+  // The primitive id of the vertex, offset by the base, into the output
+  // the next stage reads.
+  void forwardPrimitiveId(llvm::Module &M);
+};
+
+// Its own steps come with the fragment stage's set-up; until then it runs
+// the default sampler queries only.
+class FragmentContextUpdate : public ContextUpdate {
+public:
+  using ContextUpdate::ContextUpdate;
+  void finishStage(llvm::Module &M) override;
+  void lowerInputs(llvm::Module &) override {}
+  void lowerStageBody(llvm::Module &) override {}
+  void recordInterfaceInfo(llvm::Module &) override {}
+};
+
+class ComputeContextUpdate : public ContextUpdate {
+public:
+  using ContextUpdate::ContextUpdate;
+  void finishStage(llvm::Module &M) override;
+  void lowerInputs(llvm::Module &) override {}
+  void lowerStageBody(llvm::Module &M) override;
+  void recordInterfaceInfo(llvm::Module &) override {}
+
+private:
+  // Each "VEM::GetLocalWorkgroupSize" call becomes the size it asks for.
+  void foldLocalSizeQueries(llvm::Module &M, const uint32_t Sizes[3]);
+  // Operand 0 of "GLSL.API.work_group_size": the sizes as decimal strings.
+  void recordWorkGroupSize(llvm::Module &M, const uint32_t Sizes[3]);
+};
+
+class GeometryTessContextUpdate : public ContextUpdate {
+public:
+  GeometryTessContextUpdate(GLSLCompilerState *State, TranslatedSymbolInfo *SymbolInfo,
+                            GLSLModuleResult *ModuleResult, ShaderModuleFlags *ModuleFlags,
+                            uint32_t *PassRequests, uint32_t ShaderType)
+      : ContextUpdate(State, SymbolInfo, ModuleResult, ModuleFlags, PassRequests),
+        shaderType(ShaderType) {}
+  void finishStage(llvm::Module &M) override;
+  void lowerInputs(llvm::Module &M) override;
+  void lowerStageBody(llvm::Module &M) override;
+  void recordInterfaceInfo(llvm::Module &) override {}
+
+  uint32_t shaderType; // 3 geometry, 4 tessellation control, 5 evaluation
+};
+
+// Reports a request-table entry or a module fact the set-up cannot use:
+// the module gets "GLSL.HasCompilerError", which fails the compile, and the
+// state's log counts an internal error.
+void reportContextSetupError(llvm::Module &M, GLSLCompilerState *State);
+
+} // namespace pxc
