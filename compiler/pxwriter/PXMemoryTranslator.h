@@ -149,6 +149,8 @@ public:
 private:
   static const PXOperand *localBufferOf(PXFunctionWriter &Writer, PXOperandFactory &Factory,
                                         llvm::Value *Pointer);
+  // Whether every buffer Pointer may point into is the shared static one.
+  static bool allRootsInSharedBuffer(PXFunctionWriter &Writer, llvm::Value *Pointer);
   // The local element of getLocalMemoryOperand; ListForCopy is the list a
   // copy of the index goes to.
   static const PXOperand *localMemoryElement(PXFunctionWriter &Writer, PXOperandFactory &Factory,

@@ -351,6 +351,88 @@ TEST(OCLEndToEnd, FinalisedKernelsComputeTheirBuffers) {
   }
 }
 
+// Local memory reached through pointers whose buffer is not one named
+// variable: helpers taking local pointers (called with different arrays,
+// nested, kept out of line), selects and phis between arrays, and an
+// offset on such a choice. Every item writes its own words, a barrier
+// separates writing from reading, and the reads cross items.
+std::vector<Case> localPointerCases() {
+  auto Index = scalar([](uint32_t Item) { return int32_t(Item); });
+  return {
+      {"helper_per_array_and_select",
+       "void put(local int *s, int i, int v) { s[i] = v; barrier(CLK_LOCAL_MEM_FENCE); }\n"
+       "kernel void k(global int *out, global const int *in, int i) {\n"
+       "  local int a[4]; local int b[4];\n"
+       "  put(a, i, in[i]);\n"
+       "  put(b, i, -1);\n"
+       "  local int *p = (i & 1) ? a : b;\n"
+       "  p[i] = 100 + i;\n"
+       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "  out[i] = a[3 - i] * 1000 + b[3 - i];\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), buffer(Input), Index},
+       0,
+       {103 * 1000 - 1, 7 * 1000 + 102, 101 * 1000 - 1, 5 * 1000 + 100}},
+      {"phi_nested_out_of_line_and_offset_select",
+       "__attribute__((noinline)) void put(local int *s, int i, int v) { s[i] = v; }\n"
+       "__attribute__((noinline)) void put_pair(local int *s, int i, int v) {\n"
+       "  put(s, i, v);\n"
+       "  put(s + 4, i, v + 1);\n"
+       "}\n"
+       "kernel void k(global int *out, int i) {\n"
+       "  local int a[8]; local int b[8];\n"
+       "  local int *p;\n"
+       "  if (i < 2) p = a; else p = b;\n"
+       "  put_pair(p, i, 10 * i);\n"
+       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "  local int *q = ((i < 2) ? a : b) + 4;\n"
+       "  out[i] = p[i] + q[i] * 100;\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), Index},
+       0,
+       {0 + 1 * 100, 10 + 11 * 100, 20 + 21 * 100, 30 + 31 * 100}},
+      {"bitonic_sort_with_local_helper",
+       "void compare_swap(local int *d, uint a, uint b, bool up) {\n"
+       "  int x = d[a], y = d[b];\n"
+       "  if ((x > y) == up) { d[a] = y; d[b] = x; }\n"
+       "}\n"
+       "kernel void k(global int *data) {\n"
+       "  local int s[8];\n"
+       "  uint l = get_local_id(0);\n"
+       "  s[l] = data[l];\n"
+       "  s[l + 4] = data[l + 4];\n"
+       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "  for (uint size = 2; size <= 8; size <<= 1)\n"
+       "    for (uint stride = size / 2; stride > 0; stride >>= 1) {\n"
+       "      uint pos = 2 * l - (l & (stride - 1));\n"
+       "      compare_swap(s, pos, pos + stride, (pos & size) == 0);\n"
+       "      barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "    }\n"
+       "  data[l] = s[l];\n"
+       "  data[l + 4] = s[l + 4];\n"
+       "}\n",
+       4,
+       {buffer({5, -2, 7, 1, 0, 9, -6, 3})},
+       0,
+       {-6, -2, 0, 1, 3, 5, 7, 9}},
+  };
+}
+
+TEST(OCLEndToEnd, LocalMemoryThroughPointers) {
+  for (const Case &C : localPointerCases()) {
+    SCOPED_TRACE(C.Name);
+    FinalisedProgram P(C.Source);
+    ASSERT_EQ(P.BuildStatus, 0) << P.log();
+    ASSERT_EQ(P.FinaliseStatus, 0);
+    std::string Message;
+    Words Out = runGroup(P.Record.kernels[0], C, Message);
+    EXPECT_EQ(Message, "");
+    EXPECT_EQ(Out, C.Expected);
+  }
+}
+
 // A program-scope table read at an index known only at run time: the code
 // reads the constant bank through an indexed operand.
 Case constantTableCase() {

@@ -185,7 +185,10 @@ TEST_F(LocalOperands, UnknownBuffersAreRefusedNotGuessed) {
       memoryOf(F).getLocalMemoryOperand(W.getOperandFactory().getRegisterOperand(0, PXDT_Int32), 0,
                                         PXDT_Int32, 1, F.value("k", "out"));
   ASSERT_EQ(Errors.errors().size(), 1u);
-  EXPECT_NE(Errors.firstError().find("buffer is unknown"), StringRef::npos);
+  EXPECT_NE(Errors.firstError().find("Kernel \"k\" reaches local memory through a pointer whose "
+                                     "buffer cannot be known"),
+            StringRef::npos)
+      << Errors.firstError().str();
   EXPECT_NE(E, nullptr) << "never a null operand";
 }
 
