@@ -23,10 +23,12 @@
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/Twine.h"
+#include "llvm/Analysis/ValueTracking.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Operator.h"
@@ -368,6 +370,36 @@ const PXOperand *PXMemoryTranslator::localBufferOf(PXFunctionWriter &Writer,
   return Factory.newLocalBufferOperand(0, 1);
 }
 
+bool PXMemoryTranslator::followStoredPointers(Value *Slot,
+                                              function_ref<void(Value *)> Follow) {
+  auto *Array = dyn_cast<AllocaInst>(getUnderlyingObject(Slot, 0));
+  if (!Array)
+    return false;
+  // Every use of the array must be seen: one that lets its address go
+  // could store pointers this walk never meets.
+  SmallVector<Value *, 8> Work{Array};
+  SmallPtrSet<Value *, 16> Seen{Array};
+  while (!Work.empty()) {
+    Value *P = Work.pop_back_val();
+    for (User *U : P->users()) {
+      if (isa<GetElementPtrInst>(U) || isa<BitCastInst>(U)) {
+        if (Seen.insert(U).second)
+          Work.push_back(U);
+      } else if (auto *Store = dyn_cast<StoreInst>(U)) {
+        if (Store->getValueOperand() == P || !Store->getValueOperand()->getType()->isPointerTy())
+          return false;
+        Follow(Store->getValueOperand());
+      } else if (auto *Intrinsic = dyn_cast<IntrinsicInst>(U)) {
+        if (!Intrinsic->isLifetimeStartOrEnd())
+          return false;
+      } else if (!isa<LoadInst>(U)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool PXMemoryTranslator::allRootsInSharedBuffer(PXFunctionWriter &Writer, Value *Pointer) {
   ModuleMemoryInfo &Info = Writer.getMemoryInfo();
   PXKernelMemory &Memory = Writer.kernelMemory();
@@ -396,6 +428,11 @@ bool PXMemoryTranslator::allRootsInSharedBuffer(PXFunctionWriter &Writer, Value 
     } else if (auto *Phi = dyn_cast<PHINode>(V)) {
       for (Value *In : Phi->incoming_values())
         Follow(In);
+    } else if (auto *Load = dyn_cast<LoadInst>(V)) {
+      // A pointer read from a private array of buffers is one of the
+      // pointers stored there.
+      if (!followStoredPointers(Load->getPointerOperand(), Follow))
+        return false;
     } else if (auto *G = dyn_cast<GlobalVariable>(V)) {
       // A local variable another kernel reaches: only a read-only one has
       // a buffer of its own.

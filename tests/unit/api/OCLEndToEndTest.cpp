@@ -353,8 +353,8 @@ TEST(OCLEndToEnd, FinalisedKernelsComputeTheirBuffers) {
 
 // Local memory reached through pointers whose buffer is not one named
 // variable: helpers taking local pointers (called with different arrays,
-// nested, kept out of line), selects and phis between arrays, and an
-// offset on such a choice. Every item writes its own words, a barrier
+// nested, kept out of line), selects and phis between arrays, an offset
+// on such a choice, and a private array of arrays indexed at run time. Every item writes its own words, a barrier
 // separates writing from reading, and the reads cross items.
 std::vector<Case> localPointerCases() {
   auto Index = scalar([](uint32_t Item) { return int32_t(Item); });
@@ -393,6 +393,19 @@ std::vector<Case> localPointerCases() {
        {buffer(Words(4, 0)), Index},
        0,
        {0 + 1 * 100, 10 + 11 * 100, 20 + 21 * 100, 30 + 31 * 100}},
+      {"private_array_of_buffers",
+       "kernel void k(global int *out, int i) {\n"
+       "  local int a[4]; local int b[4]; local int c[4];\n"
+       "  local int *bufs[3] = {a, b, c};\n"
+       "  a[i] = 0; b[i] = 0; c[i] = 0;\n"
+       "  bufs[i % 3][i] = 10 + i;\n"
+       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "  out[i] = a[3 - i] * 10000 + b[3 - i] * 100 + c[3 - i];\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), Index},
+       0,
+       {13 * 10000, 12, 11 * 100, 10 * 10000}},
       {"bitonic_sort_with_local_helper",
        "void compare_swap(local int *d, uint a, uint b, bool up) {\n"
        "  int x = d[a], y = d[b];\n"
