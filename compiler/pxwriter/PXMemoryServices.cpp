@@ -9,8 +9,8 @@
 
 #include "pxwriter/PXMemoryTranslator.h"
 
-#include "llvmcompat/TypedPointers.h"
 #include "llvmcompat/CompileErrors.h"
+#include "llvmcompat/TypedPointers.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXKernelMemory.h"
 #include "pxwriter/PXMemoryEmit.h"
@@ -370,8 +370,7 @@ const PXOperand *PXMemoryTranslator::localBufferOf(PXFunctionWriter &Writer,
   return Factory.newLocalBufferOperand(0, 1);
 }
 
-bool PXMemoryTranslator::followStoredPointers(Value *Slot,
-                                              function_ref<void(Value *)> Follow) {
+bool PXMemoryTranslator::followStoredPointers(Value *Slot, function_ref<void(Value *)> Follow) {
   auto *Array = dyn_cast<AllocaInst>(getUnderlyingObject(Slot, 0));
   if (!Array)
     return false;
