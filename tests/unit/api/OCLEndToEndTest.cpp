@@ -354,8 +354,9 @@ TEST(OCLEndToEnd, FinalisedKernelsComputeTheirBuffers) {
 // Local memory reached through pointers whose buffer is not one named
 // variable: helpers taking local pointers (called with different arrays,
 // nested, kept out of line), selects and phis between arrays, an offset
-// on such a choice, and a private array of arrays indexed at run time. Every item writes its own words, a barrier
-// separates writing from reading, and the reads cross items.
+// on such a choice, and a private array of arrays indexed at run time.
+// Every item writes its own words, a barrier separates writing from
+// reading, and the reads cross items.
 std::vector<Case> localPointerCases() {
   auto Index = scalar([](uint32_t Item) { return int32_t(Item); });
   return {
@@ -443,6 +444,58 @@ TEST(OCLEndToEnd, LocalMemoryThroughPointers) {
     Words Out = runGroup(P.Record.kernels[0], C, Message);
     EXPECT_EQ(Message, "");
     EXPECT_EQ(Out, C.Expected);
+  }
+}
+
+// Two kernels of one program that each store sixteen lanes into a local
+// array of their own (the second behind another array and at an offset):
+// each reads back what it stored, whatever the other kernel's arrays are.
+TEST(OCLEndToEnd, KernelsOfOneProgramKeepTheirLocalArrays) {
+  const char *Source = "kernel void wide(global int *out, global const float *in) {\n"
+                       "  local float a[16 * 4];\n"
+                       "  uint l = get_local_id(0);\n"
+                       "  vstore16(vload16(l, in), l, a);\n"
+                       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+                       "  out[l] = (int)a[16 * (3 - l) + 1];\n"
+                       "}\n"
+                       "kernel void offset(global int *out, global const float *in) {\n"
+                       "  local float pad[3];\n"
+                       "  local float b[16 * 4 + 1];\n"
+                       "  uint l = get_local_id(0);\n"
+                       "  pad[l % 3] = 0.0f;\n"
+                       "  vstore16(vload16(l, in) * 2.0f, l, b + 1);\n"
+                       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+                       "  out[l] = (int)(vload16(3 - l, b + 1).s4 + pad[l % 3]);\n"
+                       "}\n";
+  FinalisedProgram P(Source);
+  ASSERT_EQ(P.BuildStatus, 0) << P.log();
+  ASSERT_EQ(P.Record.kernelCount, 2u);
+  std::vector<float> Lanes(16 * 4);
+  for (size_t I = 0; I != Lanes.size(); ++I)
+    Lanes[I] = float(I);
+  Words In(Lanes.size());
+  std::memcpy(In.data(), Lanes.data(), In.size() * 4);
+  struct Expectation {
+    const char *Name;
+    Words Out;
+  };
+  const Expectation Kernels[] = {
+      {"wide", {16 * 3 + 1, 16 * 2 + 1, 16 + 1, 1}},
+      {"offset", {2 * (16 * 3 + 4), 2 * (16 * 2 + 4), 2 * (16 + 4), 2 * 4}},
+  };
+  for (uint32_t I = 0; I != P.Record.kernelCount; ++I) {
+    const ComputeKernel &K = P.Record.kernels[I];
+    const Expectation *E = nullptr;
+    for (const Expectation &X : Kernels)
+      if (std::strcmp(K.name, X.Name) == 0)
+        E = &X;
+    ASSERT_NE(E, nullptr) << K.name;
+    SCOPED_TRACE(E->Name);
+    ASSERT_EQ(OCLFinaliseKernel(&P.Record, I), 0);
+    const Case C{E->Name, Source, 4, {buffer(Words(4, 0)), buffer(In)}, 0, E->Out};
+    std::string Message;
+    EXPECT_EQ(runGroup(K, C, Message), E->Out);
+    EXPECT_EQ(Message, "");
   }
 }
 
