@@ -414,6 +414,10 @@ bool PXMemoryTranslator::allRootsInSharedBuffer(PXFunctionWriter &Writer, Value 
     if (Seen.size() > MaxValues)
       return false;
     Value *V = Work.pop_back_val()->stripPointerCasts();
+    // A null or undefined choice names no buffer: nothing is reached
+    // through it.
+    if (isa<ConstantPointerNull>(V) || isa<UndefValue>(V))
+      continue;
     if (const PXOperand *Buffer = Memory.findLocalBuffer(V)) {
       if (Buffer->bank != 0)
         return false;

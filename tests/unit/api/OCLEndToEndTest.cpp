@@ -394,6 +394,18 @@ std::vector<Case> localPointerCases() {
        {buffer(Words(4, 0)), Index},
        0,
        {0 + 1 * 100, 10 + 11 * 100, 20 + 21 * 100, 30 + 31 * 100}},
+      {"null_or_array_to_helper",
+       "__attribute__((noinline)) void put(local int *s, int i, int v) { if (s) s[i] = v; }\n"
+       "kernel void k(global int *out, int i) {\n"
+       "  local int a[4];\n"
+       "  put(i < 8 ? a : 0, i, 10 + i);\n"
+       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "  out[i] = a[3 - i];\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), Index},
+       0,
+       {13, 12, 11, 10}},
       {"private_array_of_buffers",
        "kernel void k(global int *out, int i) {\n"
        "  local int a[4]; local int b[4]; local int c[4];\n"
