@@ -665,11 +665,10 @@ TEST(OCLEndToEnd, OutOfLinePunningHelpersBuild) {
   }
 }
 
-// OpenCL 2.0 helpers taking generic pointers, called with global and
-// private data: each call goes to a variant of its helper for the space it
-// passes, and the conversions to_global, to_local and to_private answer by
-// that space. (The writer cannot yet name the local buffer a helper's
-// parameter reaches, so local data stays out of this run.)
+// OpenCL 2.0 helpers taking generic pointers, called with global, private
+// and local data: each call goes to a variant of its helper for the space
+// it passes, and the conversions to_global, to_local and to_private answer
+// by that space.
 const char GenericHelpers[] =
     "__attribute__((noinline)) int sum2(const int *p) { return p[0] + p[1]; }\n"
     "__attribute__((noinline)) void bump(int *p, int v) { p[0] += v; }\n"
@@ -679,26 +678,45 @@ const char GenericHelpers[] =
     "  if (to_private(p)) return 3;\n"
     "  return 0;\n"
     "}\n"
-    "kernel void k(global int *out, global int *in) {\n"
+    "kernel void k(global int *out, global int *in, global int *lout) {\n"
     "  int i = (int)get_local_id(0);\n"
     "  int priv[2] = {i, 2 * i};\n"
+    "  local int loc[8];\n"
+    "  loc[2 * i] = 10 * i;\n"
+    "  loc[2 * i + 1] = 1;\n"
     "  bump(priv, 5);\n"
     "  bump(in + 2 * i, 7);\n"
+    "  bump(loc + 2 * i, 3);\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);\n"
     "  out[i] = sum2(in + 2 * i) + 1000 * sum2(priv) + 1000000 * (where(in) + 4 * where(priv));\n"
+    "  lout[i] = sum2(loc + 2 * (3 - i)) + 1000 * where(loc);\n"
     "}\n";
 
-TEST(OCLEndToEnd, GenericHelpersOverGlobalAndPrivateData) {
+TEST(OCLEndToEnd, GenericHelpersOverGlobalPrivateAndLocalData) {
   Words In = {1, 2, 3, 4, 5, 6, 7, 8}, Expected;
   for (int32_t I = 0; I != 4; ++I) {
     int32_t Global = In[2 * I] + 7 + In[2 * I + 1], Private = 3 * I + 5;
     Expected.push_back(Global + 1000 * Private + 1000000 * (1 + 4 * 3));
   }
-  Case C{"generic_helpers", GenericHelpers, 4, {buffer(Words(4, 0)), buffer(In)}, 0,
-         Expected,          "-cl-std=CL2.0"};
+  Case C{"generic_helpers",
+         GenericHelpers,
+         4,
+         {buffer(Words(4, 0)), buffer(In), buffer(Words(4, 0))},
+         0,
+         Expected,
+         "-cl-std=CL2.0"};
   FinalisedProgram P(C.Source, C.Options);
   ASSERT_EQ(P.BuildStatus, 0) << P.log();
   ASSERT_EQ(P.FinaliseStatus, 0) << P.log();
   std::string Message;
+  EXPECT_EQ(runGroup(P.Record.kernels[0], C, Message), C.Expected);
+  EXPECT_EQ(Message, "");
+  // Local data: each item's pair, bumped through the helper, read by the
+  // mirrored item.
+  C.ResultArg = 2;
+  C.Expected = {};
+  for (int32_t I = 0; I != 4; ++I)
+    C.Expected.push_back(10 * (3 - I) + 3 + 1 + 1000 * 2);
   EXPECT_EQ(runGroup(P.Record.kernels[0], C, Message), C.Expected);
   EXPECT_EQ(Message, "");
 }
