@@ -9,6 +9,7 @@
 
 #include "pxwriter/PXMemoryTranslator.h"
 
+#include "llvmcompat/CompileErrors.h"
 #include "llvmcompat/TypedPointers.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXKernelMemory.h"
@@ -19,13 +20,18 @@
 #include "target/Utils/AddressSpaces.h"
 #include "target/Utils/CacheConfig.h"
 
+#include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/Twine.h"
+#include "llvm/Analysis/ValueTracking.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Metadata.h"
+#include "llvm/IR/Operator.h"
 
 using namespace llvm;
 
@@ -338,15 +344,121 @@ const PXOperand *PXMemoryTranslator::localBufferOf(PXFunctionWriter &Writer,
   if (!Root && Pointer)
     Root = Writer.getMemoryInfo().getBaseObject(Pointer);
   const PXOperand *Buffer = Root ? Writer.kernelMemory().findLocalBuffer(Root) : nullptr;
-  if (!Buffer) {
-    // A guessed buffer would read or write someone else's memory.
-    const Function *Kernel = Writer.getCurrentFunction();
-    Writer.reportInternalError(
-        Twine("a local-memory access whose buffer is unknown in function \"") +
-        (Kernel ? Kernel->getName() : StringRef()) + "\"");
-    return Factory.newLocalBufferOperand(0, 1);
+  if (Buffer)
+    return Buffer;
+  // A pointer with several possible roots (a helper's parameter, a select
+  // or phi between buffers) is still exact when every root lies in the
+  // shared static buffer: its value is the byte offset there.
+  if (Pointer && allRootsInSharedBuffer(Writer, Pointer))
+    if (const PXOperand *Shared = Writer.kernelMemory().findLocalBuffer(nullptr))
+      return Shared;
+  // A guessed buffer would read or write someone else's memory.
+  const Function *Kernel = Writer.getCurrentKernel();
+  const Function *Current = Writer.getCurrentFunction();
+  if (!Kernel)
+    Kernel = Current;
+  std::string Where;
+  if (Current && Current != Kernel)
+    Where += (Twine(" in function \"") + Current->getName() + "\"").str();
+  if (const PXInstList *List = Writer.getCurrentList())
+    if (unsigned Line = List->getSourceLocation().line)
+      Where += (Twine(" at line ") + Twine(Line)).str();
+  reportCompileError(Writer.getContext(),
+                     Twine("Kernel \"") + (Kernel ? Kernel->getName() : StringRef()) +
+                         "\" reaches local memory through a pointer whose buffer cannot be known" +
+                         Where + ".");
+  return Factory.newLocalBufferOperand(0, 1);
+}
+
+bool PXMemoryTranslator::followStoredPointers(Value *Slot, function_ref<void(Value *)> Follow) {
+  auto *Array = dyn_cast<AllocaInst>(getUnderlyingObject(Slot, 0));
+  if (!Array)
+    return false;
+  // Every use of the array must be seen: one that lets its address go
+  // could store pointers this walk never meets.
+  SmallVector<Value *, 8> Work{Array};
+  SmallPtrSet<Value *, 16> Seen{Array};
+  while (!Work.empty()) {
+    Value *P = Work.pop_back_val();
+    for (User *U : P->users()) {
+      if (isa<GetElementPtrInst>(U) || isa<BitCastInst>(U)) {
+        if (Seen.insert(U).second)
+          Work.push_back(U);
+      } else if (auto *Store = dyn_cast<StoreInst>(U)) {
+        if (Store->getValueOperand() == P || !Store->getValueOperand()->getType()->isPointerTy())
+          return false;
+        Follow(Store->getValueOperand());
+      } else if (auto *Intrinsic = dyn_cast<IntrinsicInst>(U)) {
+        if (!Intrinsic->isLifetimeStartOrEnd())
+          return false;
+      } else if (!isa<LoadInst>(U)) {
+        return false;
+      }
+    }
   }
-  return Buffer;
+  return true;
+}
+
+bool PXMemoryTranslator::allRootsInSharedBuffer(PXFunctionWriter &Writer, Value *Pointer) {
+  ModuleMemoryInfo &Info = Writer.getMemoryInfo();
+  PXKernelMemory &Memory = Writer.kernelMemory();
+  SmallVector<Value *, 8> Work{Pointer};
+  SmallPtrSet<Value *, 16> Seen{Pointer};
+  auto Follow = [&](Value *V) {
+    if (Seen.insert(V).second)
+      Work.push_back(V);
+  };
+  // Bounds the walk on programs whose pointers are tangled beyond use.
+  constexpr unsigned MaxValues = 4096;
+  while (!Work.empty()) {
+    if (Seen.size() > MaxValues)
+      return false;
+    Value *V = Work.pop_back_val()->stripPointerCasts();
+    // A null or undefined choice names no buffer: nothing is reached
+    // through it.
+    if (isa<ConstantPointerNull>(V) || isa<UndefValue>(V))
+      continue;
+    if (const PXOperand *Buffer = Memory.findLocalBuffer(V)) {
+      if (Buffer->bank != 0)
+        return false;
+      continue;
+    }
+    if (auto *GEP = dyn_cast<GEPOperator>(V)) {
+      Follow(GEP->getPointerOperand());
+    } else if (auto *Select = dyn_cast<SelectInst>(V)) {
+      Follow(Select->getTrueValue());
+      Follow(Select->getFalseValue());
+    } else if (auto *Phi = dyn_cast<PHINode>(V)) {
+      for (Value *In : Phi->incoming_values())
+        Follow(In);
+    } else if (auto *Load = dyn_cast<LoadInst>(V)) {
+      // A pointer read from a private array of buffers is one of the
+      // pointers stored there.
+      if (!followStoredPointers(Load->getPointerOperand(), Follow))
+        return false;
+    } else if (auto *G = dyn_cast<GlobalVariable>(V)) {
+      // A local variable another kernel reaches: only a read-only one has
+      // a buffer of its own.
+      if (G->getAddressSpace() != addrspace::Local || Info.isReadOnlyPointer(G))
+        return false;
+    } else if (auto *A = dyn_cast<Argument>(V)) {
+      if (!A->getType()->isPointerTy() ||
+          A->getType()->getPointerAddressSpace() != addrspace::Local)
+        return false;
+      // An entry point's __local arguments are carved from the shared
+      // buffer; a helper's take what its callers pass.
+      const Function *F = A->getParent();
+      for (const User *U : F->users()) {
+        const auto *Call = dyn_cast<CallBase>(U);
+        if (!Call || Call->getCalledOperand() != F || A->getArgNo() >= Call->arg_size())
+          return false; // the function's address escapes
+        Follow(Call->getArgOperand(A->getArgNo()));
+      }
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 const PXOperand *PXMemoryTranslator::getLocalMemoryOperand(const PXOperand *P, uint32_t Offset,

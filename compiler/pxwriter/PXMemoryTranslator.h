@@ -149,6 +149,12 @@ public:
 private:
   static const PXOperand *localBufferOf(PXFunctionWriter &Writer, PXOperandFactory &Factory,
                                         llvm::Value *Pointer);
+  // Whether every buffer Pointer may point into is the shared static one.
+  static bool allRootsInSharedBuffer(PXFunctionWriter &Writer, llvm::Value *Pointer);
+  // Hands Follow every pointer stored into the private array Slot points
+  // into; false when the array is not private or its address escapes.
+  static bool followStoredPointers(llvm::Value *Slot,
+                                   llvm::function_ref<void(llvm::Value *)> Follow);
   // The local element of getLocalMemoryOperand; ListForCopy is the list a
   // copy of the index goes to.
   static const PXOperand *localMemoryElement(PXFunctionWriter &Writer, PXOperandFactory &Factory,

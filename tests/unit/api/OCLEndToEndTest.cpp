@@ -351,6 +351,166 @@ TEST(OCLEndToEnd, FinalisedKernelsComputeTheirBuffers) {
   }
 }
 
+// Local memory reached through pointers whose buffer is not one named
+// variable: helpers taking local pointers (called with different arrays,
+// nested, kept out of line), selects and phis between arrays, an offset
+// on such a choice, and a private array of arrays indexed at run time.
+// Every item writes its own words, a barrier separates writing from
+// reading, and the reads cross items.
+std::vector<Case> localPointerCases() {
+  auto Index = scalar([](uint32_t Item) { return int32_t(Item); });
+  return {
+      {"helper_per_array_and_select",
+       "void put(local int *s, int i, int v) { s[i] = v; barrier(CLK_LOCAL_MEM_FENCE); }\n"
+       "kernel void k(global int *out, global const int *in, int i) {\n"
+       "  local int a[4]; local int b[4];\n"
+       "  put(a, i, in[i]);\n"
+       "  put(b, i, -1);\n"
+       "  local int *p = (i & 1) ? a : b;\n"
+       "  p[i] = 100 + i;\n"
+       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "  out[i] = a[3 - i] * 1000 + b[3 - i];\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), buffer(Input), Index},
+       0,
+       {103 * 1000 - 1, 7 * 1000 + 102, 101 * 1000 - 1, 5 * 1000 + 100}},
+      {"phi_nested_out_of_line_and_offset_select",
+       "__attribute__((noinline)) void put(local int *s, int i, int v) { s[i] = v; }\n"
+       "__attribute__((noinline)) void put_pair(local int *s, int i, int v) {\n"
+       "  put(s, i, v);\n"
+       "  put(s + 4, i, v + 1);\n"
+       "}\n"
+       "kernel void k(global int *out, int i) {\n"
+       "  local int a[8]; local int b[8];\n"
+       "  local int *p;\n"
+       "  if (i < 2) p = a; else p = b;\n"
+       "  put_pair(p, i, 10 * i);\n"
+       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "  local int *q = ((i < 2) ? a : b) + 4;\n"
+       "  out[i] = p[i] + q[i] * 100;\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), Index},
+       0,
+       {0 + 1 * 100, 10 + 11 * 100, 20 + 21 * 100, 30 + 31 * 100}},
+      {"null_or_array_to_helper",
+       "__attribute__((noinline)) void put(local int *s, int i, int v) { if (s) s[i] = v; }\n"
+       "kernel void k(global int *out, int i) {\n"
+       "  local int a[4];\n"
+       "  put(i < 8 ? a : 0, i, 10 + i);\n"
+       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "  out[i] = a[3 - i];\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), Index},
+       0,
+       {13, 12, 11, 10}},
+      {"private_array_of_buffers",
+       "kernel void k(global int *out, int i) {\n"
+       "  local int a[4]; local int b[4]; local int c[4];\n"
+       "  local int *bufs[3] = {a, b, c};\n"
+       "  a[i] = 0; b[i] = 0; c[i] = 0;\n"
+       "  bufs[i % 3][i] = 10 + i;\n"
+       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "  out[i] = a[3 - i] * 10000 + b[3 - i] * 100 + c[3 - i];\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), Index},
+       0,
+       {13 * 10000, 12, 11 * 100, 10 * 10000}},
+      {"bitonic_sort_with_local_helper",
+       "void compare_swap(local int *d, uint a, uint b, bool up) {\n"
+       "  int x = d[a], y = d[b];\n"
+       "  if ((x > y) == up) { d[a] = y; d[b] = x; }\n"
+       "}\n"
+       "kernel void k(global int *data) {\n"
+       "  local int s[8];\n"
+       "  uint l = get_local_id(0);\n"
+       "  s[l] = data[l];\n"
+       "  s[l + 4] = data[l + 4];\n"
+       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "  for (uint size = 2; size <= 8; size <<= 1)\n"
+       "    for (uint stride = size / 2; stride > 0; stride >>= 1) {\n"
+       "      uint pos = 2 * l - (l & (stride - 1));\n"
+       "      compare_swap(s, pos, pos + stride, (pos & size) == 0);\n"
+       "      barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "    }\n"
+       "  data[l] = s[l];\n"
+       "  data[l + 4] = s[l + 4];\n"
+       "}\n",
+       4,
+       {buffer({5, -2, 7, 1, 0, 9, -6, 3})},
+       0,
+       {-6, -2, 0, 1, 3, 5, 7, 9}},
+  };
+}
+
+TEST(OCLEndToEnd, LocalMemoryThroughPointers) {
+  for (const Case &C : localPointerCases()) {
+    SCOPED_TRACE(C.Name);
+    FinalisedProgram P(C.Source);
+    ASSERT_EQ(P.BuildStatus, 0) << P.log();
+    ASSERT_EQ(P.FinaliseStatus, 0);
+    std::string Message;
+    Words Out = runGroup(P.Record.kernels[0], C, Message);
+    EXPECT_EQ(Message, "");
+    EXPECT_EQ(Out, C.Expected);
+  }
+}
+
+// Two kernels of one program that each store sixteen lanes into a local
+// array of their own (the second behind another array and at an offset):
+// each reads back what it stored, whatever the other kernel's arrays are.
+TEST(OCLEndToEnd, KernelsOfOneProgramKeepTheirLocalArrays) {
+  const char *Source = "kernel void wide(global int *out, global const float *in) {\n"
+                       "  local float a[16 * 4];\n"
+                       "  uint l = get_local_id(0);\n"
+                       "  vstore16(vload16(l, in), l, a);\n"
+                       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+                       "  out[l] = (int)a[16 * (3 - l) + 1];\n"
+                       "}\n"
+                       "kernel void offset(global int *out, global const float *in) {\n"
+                       "  local float pad[3];\n"
+                       "  local float b[16 * 4 + 1];\n"
+                       "  uint l = get_local_id(0);\n"
+                       "  pad[l % 3] = 0.0f;\n"
+                       "  vstore16(vload16(l, in) * 2.0f, l, b + 1);\n"
+                       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+                       "  out[l] = (int)(vload16(3 - l, b + 1).s4 + pad[l % 3]);\n"
+                       "}\n";
+  FinalisedProgram P(Source);
+  ASSERT_EQ(P.BuildStatus, 0) << P.log();
+  ASSERT_EQ(P.Record.kernelCount, 2u);
+  std::vector<float> Lanes(16 * 4);
+  for (size_t I = 0; I != Lanes.size(); ++I)
+    Lanes[I] = float(I);
+  Words In(Lanes.size());
+  std::memcpy(In.data(), Lanes.data(), In.size() * 4);
+  struct Expectation {
+    const char *Name;
+    Words Out;
+  };
+  const Expectation Kernels[] = {
+      {"wide", {16 * 3 + 1, 16 * 2 + 1, 16 + 1, 1}},
+      {"offset", {2 * (16 * 3 + 4), 2 * (16 * 2 + 4), 2 * (16 + 4), 2 * 4}},
+  };
+  for (uint32_t I = 0; I != P.Record.kernelCount; ++I) {
+    const ComputeKernel &K = P.Record.kernels[I];
+    const Expectation *E = nullptr;
+    for (const Expectation &X : Kernels)
+      if (std::strcmp(K.name, X.Name) == 0)
+        E = &X;
+    ASSERT_NE(E, nullptr) << K.name;
+    SCOPED_TRACE(E->Name);
+    ASSERT_EQ(OCLFinaliseKernel(&P.Record, I), 0);
+    const Case C{E->Name, Source, 4, {buffer(Words(4, 0)), buffer(In)}, 0, E->Out};
+    std::string Message;
+    EXPECT_EQ(runGroup(K, C, Message), E->Out);
+    EXPECT_EQ(Message, "");
+  }
+}
+
 // A program-scope table read at an index known only at run time: the code
 // reads the constant bank through an indexed operand.
 Case constantTableCase() {
@@ -505,11 +665,10 @@ TEST(OCLEndToEnd, OutOfLinePunningHelpersBuild) {
   }
 }
 
-// OpenCL 2.0 helpers taking generic pointers, called with global and
-// private data: each call goes to a variant of its helper for the space it
-// passes, and the conversions to_global, to_local and to_private answer by
-// that space. (The writer cannot yet name the local buffer a helper's
-// parameter reaches, so local data stays out of this run.)
+// OpenCL 2.0 helpers taking generic pointers, called with global, private
+// and local data: each call goes to a variant of its helper for the space
+// it passes, and the conversions to_global, to_local and to_private answer
+// by that space.
 const char GenericHelpers[] =
     "__attribute__((noinline)) int sum2(const int *p) { return p[0] + p[1]; }\n"
     "__attribute__((noinline)) void bump(int *p, int v) { p[0] += v; }\n"
@@ -519,26 +678,45 @@ const char GenericHelpers[] =
     "  if (to_private(p)) return 3;\n"
     "  return 0;\n"
     "}\n"
-    "kernel void k(global int *out, global int *in) {\n"
+    "kernel void k(global int *out, global int *in, global int *lout) {\n"
     "  int i = (int)get_local_id(0);\n"
     "  int priv[2] = {i, 2 * i};\n"
+    "  local int loc[8];\n"
+    "  loc[2 * i] = 10 * i;\n"
+    "  loc[2 * i + 1] = 1;\n"
     "  bump(priv, 5);\n"
     "  bump(in + 2 * i, 7);\n"
+    "  bump(loc + 2 * i, 3);\n"
+    "  barrier(CLK_LOCAL_MEM_FENCE);\n"
     "  out[i] = sum2(in + 2 * i) + 1000 * sum2(priv) + 1000000 * (where(in) + 4 * where(priv));\n"
+    "  lout[i] = sum2(loc + 2 * (3 - i)) + 1000 * where(loc);\n"
     "}\n";
 
-TEST(OCLEndToEnd, GenericHelpersOverGlobalAndPrivateData) {
+TEST(OCLEndToEnd, GenericHelpersOverGlobalPrivateAndLocalData) {
   Words In = {1, 2, 3, 4, 5, 6, 7, 8}, Expected;
   for (int32_t I = 0; I != 4; ++I) {
     int32_t Global = In[2 * I] + 7 + In[2 * I + 1], Private = 3 * I + 5;
     Expected.push_back(Global + 1000 * Private + 1000000 * (1 + 4 * 3));
   }
-  Case C{"generic_helpers", GenericHelpers, 4, {buffer(Words(4, 0)), buffer(In)}, 0,
-         Expected,          "-cl-std=CL2.0"};
+  Case C{"generic_helpers",
+         GenericHelpers,
+         4,
+         {buffer(Words(4, 0)), buffer(In), buffer(Words(4, 0))},
+         0,
+         Expected,
+         "-cl-std=CL2.0"};
   FinalisedProgram P(C.Source, C.Options);
   ASSERT_EQ(P.BuildStatus, 0) << P.log();
   ASSERT_EQ(P.FinaliseStatus, 0) << P.log();
   std::string Message;
+  EXPECT_EQ(runGroup(P.Record.kernels[0], C, Message), C.Expected);
+  EXPECT_EQ(Message, "");
+  // Local data: each item's pair, bumped through the helper, read by the
+  // mirrored item.
+  C.ResultArg = 2;
+  C.Expected = {};
+  for (int32_t I = 0; I != 4; ++I)
+    C.Expected.push_back(10 * (3 - I) + 3 + 1 + 1000 * 2);
   EXPECT_EQ(runGroup(P.Record.kernels[0], C, Message), C.Expected);
   EXPECT_EQ(Message, "");
 }

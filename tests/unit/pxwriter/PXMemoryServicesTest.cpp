@@ -185,8 +185,89 @@ TEST_F(LocalOperands, UnknownBuffersAreRefusedNotGuessed) {
       memoryOf(F).getLocalMemoryOperand(W.getOperandFactory().getRegisterOperand(0, PXDT_Int32), 0,
                                         PXDT_Int32, 1, F.value("k", "out"));
   ASSERT_EQ(Errors.errors().size(), 1u);
-  EXPECT_NE(Errors.firstError().find("buffer is unknown"), StringRef::npos);
+  EXPECT_NE(Errors.firstError().find("Kernel \"k\" reaches local memory through a pointer whose "
+                                     "buffer cannot be known"),
+            StringRef::npos)
+      << Errors.firstError().str();
   EXPECT_NE(E, nullptr) << "never a null operand";
+}
+
+// Pointers with several possible roots. @ro is only ever read, so it has a
+// buffer of its own; @a and @b lie in the shared static buffer.
+const char LocalChoices[] = R"(
+@a = internal addrspace(3) global [8 x i32] undef, align 4
+@b = internal addrspace(3) global [8 x i32] undef, align 4
+@ro = internal addrspace(3) global [8 x i32] undef, align 4
+declare void @escape([2 x i32 addrspace(3)*]*)
+define void @helper(i32 addrspace(3)* %s) {
+  store i32 1, i32 addrspace(3)* %s
+  ret void
+}
+define spir_kernel void @k(i1 %c, i32 %i, i64 %raw) {
+entry:
+  %pa = getelementptr [8 x i32], [8 x i32] addrspace(3)* @a, i32 0, i32 0
+  %pb = getelementptr [8 x i32], [8 x i32] addrspace(3)* @b, i32 0, i32 2
+  %pro = getelementptr [8 x i32], [8 x i32] addrspace(3)* @ro, i32 0, i32 0
+  call void @helper(i32 addrspace(3)* %pa)
+  call void @helper(i32 addrspace(3)* %pb)
+  %sel = select i1 %c, i32 addrspace(3)* %pa, i32 addrspace(3)* %pb
+  %selgep = getelementptr i32, i32 addrspace(3)* %sel, i32 %i
+  store i32 2, i32 addrspace(3)* %selgep
+  %withnull = select i1 %c, i32 addrspace(3)* %pa, i32 addrspace(3)* null
+  store i32 3, i32 addrspace(3)* %withnull
+  %readonly = select i1 %c, i32 addrspace(3)* %pa, i32 addrspace(3)* %pro
+  %v = load i32, i32 addrspace(3)* %readonly
+  %fromint = inttoptr i64 %raw to i32 addrspace(3)*
+  store i32 %v, i32 addrspace(3)* %fromint
+  %kept = alloca [2 x i32 addrspace(3)*]
+  %slot0 = getelementptr [2 x i32 addrspace(3)*], [2 x i32 addrspace(3)*]* %kept, i32 0, i32 0
+  store i32 addrspace(3)* %pa, i32 addrspace(3)** %slot0
+  %slot = getelementptr [2 x i32 addrspace(3)*], [2 x i32 addrspace(3)*]* %kept, i32 0, i32 %i
+  %fromarray = load i32 addrspace(3)*, i32 addrspace(3)** %slot
+  store i32 4, i32 addrspace(3)* %fromarray
+  %lost = alloca [2 x i32 addrspace(3)*]
+  %lost0 = getelementptr [2 x i32 addrspace(3)*], [2 x i32 addrspace(3)*]* %lost, i32 0, i32 0
+  store i32 addrspace(3)* %pb, i32 addrspace(3)** %lost0
+  call void @escape([2 x i32 addrspace(3)*]* %lost)
+  %lostslot = getelementptr [2 x i32 addrspace(3)*], [2 x i32 addrspace(3)*]* %lost, i32 0, i32 %i
+  %fromescaped = load i32 addrspace(3)*, i32 addrspace(3)** %lostslot
+  store i32 5, i32 addrspace(3)* %fromescaped
+  ret void
+}
+)";
+
+TEST(MemoryServices, LocalPointersWithSeveralRoots) {
+  struct Row {
+    const char *function;
+    const char *pointer;
+    bool resolves; // to the shared static buffer
+  };
+  const Row Rows[] = {
+      {"helper", "s", true},       {"k", "selgep", true},    {"k", "withnull", true},
+      {"k", "fromarray", true},    {"k", "readonly", false}, {"k", "fromint", false},
+      {"k", "fromescaped", false},
+  };
+  for (const Row &R : Rows) {
+    WriterFixture F{LocalChoices, test::OpenCLModule, "k"};
+    CompileErrorChannel Errors{F.Ctx};
+    PXFunctionWriter &W = F.Writer;
+    W.records().resetKernelMemoryState();
+    W.records().getMemoryState().localVariables = {F.M->getGlobalVariable("a", true),
+                                                   F.M->getGlobalVariable("b", true),
+                                                   F.M->getGlobalVariable("ro", true)};
+    W.records().placeLocalVariables();
+    ASSERT_NE(W.records().findLocalBuffer(F.M->getGlobalVariable("ro", true))->bank, 0u);
+    const PXOperand *E =
+        memoryOf(F).getLocalMemoryOperand(W.getOperandFactory().getRegisterOperand(0, PXDT_Int32),
+                                          0, PXDT_Int32, 1, F.value(R.function, R.pointer));
+    ASSERT_NE(E, nullptr) << R.pointer;
+    EXPECT_EQ(Errors.hasErrors(), !R.resolves) << R.pointer;
+    if (R.resolves)
+      EXPECT_EQ(E->bank, 0u) << R.pointer;
+    else
+      EXPECT_NE(Errors.firstError().find("Kernel \"k\" reaches local memory"), StringRef::npos)
+          << R.pointer << ": " << Errors.firstError().str();
+  }
 }
 
 TEST(MemoryServices, BufferElementOperands) {
