@@ -199,6 +199,11 @@ public:
   std::vector<SpvObject *> &getAlwaysKept() { return AlwaysKept; }
   const std::vector<SpvObject *> &getAlwaysKept() const { return AlwaysKept; }
   bool isComponentMaskTableBuilt() const { return ComponentMaskBuilt; }
+  // Interface variables the compiler created; one stays listed once added.
+  void addExtraInterfaceObject(SpvObject *Object) { ExtraInterfaceObjects.insert(Object); }
+  bool isExtraInterfaceObject(SpvObject *Object) const {
+    return ExtraInterfaceObjects.count(Object) != 0;
+  }
 
 private:
   template <typename T> static void swapRemove(std::vector<T *> &List, const SpvObject *Object);
