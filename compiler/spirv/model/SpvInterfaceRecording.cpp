@@ -99,6 +99,11 @@ int32_t reservedBuiltInLocation(const uint32_t *BuiltIn) {
   }
 }
 
+const SpvDecorationMap &decorationsOrNone(const SpvDecorationMap *Map) {
+  static const SpvDecorationMap None;
+  return Map ? *Map : None;
+}
+
 bool isUsed(const SpvUsageNode *Node) { return !Node || Node->Used; }
 
 const SpvUsageNode *childOf(const SpvUsageNode *Node, uint32_t Index) {
@@ -375,11 +380,10 @@ bool SpvCompileContext::recordVectorComponents(const SpvInterfacePart &Part, con
     return true;
   uint32_t ComponentWords = Words / Count;
   if (TopLevel &&
-      !fillRegisterFlags(
-          Part,
-          getInterfaceFlags(Type, *Part.VariableDecorations,
-                            Part.MemberDecorations ? *Part.MemberDecorations : SpvDecorationMap()),
-          Words, false))
+      !fillRegisterFlags(Part,
+                         getInterfaceFlags(Type, decorationsOrNone(Part.VariableDecorations),
+                                           decorationsOrNone(Part.MemberDecorations)),
+                         Words, false))
     return false;
   SpvInterfacePart ComponentPart = Part;
   for (uint32_t I = 0; I < Count; ++I) {
@@ -405,12 +409,8 @@ bool SpvCompileContext::recordVectorComponents(const SpvInterfacePart &Part, con
 
 bool SpvCompileContext::recordLeaf(const SpvInterfacePart &Part, const SpvType &Type,
                                    uint32_t Words) {
-  static const SpvDecorationMap NoDecorations;
-  const SpvDecorationMap &VariableMap =
-      Part.VariableDecorations ? *Part.VariableDecorations : NoDecorations;
-  const SpvDecorationMap &MemberMap =
-      Part.MemberDecorations ? *Part.MemberDecorations : NoDecorations;
-  uint16_t Flags = getInterfaceFlags(Type, VariableMap, MemberMap);
+  uint16_t Flags = getInterfaceFlags(Type, decorationsOrNone(Part.VariableDecorations),
+                                     decorationsOrNone(Part.MemberDecorations));
   const uint32_t *Stride = memberOrVariableLiteral(Part, SpvDecoration::XfbStride);
   const uint32_t *Stream = memberOrVariableLiteral(Part, SpvDecoration::Stream);
   int32_t Location = Part.Location;

@@ -3,11 +3,14 @@
 // on glslang's modules and a program record with guard bytes around it.
 #include "SpvShaderModuleFixture.h"
 
+#include "bil_program_listing/BilProgramListing.h"
+
 #include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvInterfaceLocations.h"
 #include "spirv/model/SpvTypes.h"
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -195,6 +198,34 @@ TEST_F(SpvInterfaceRecordingTest, OutputsOfAVertexShader) {
   EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
 }
 
+// The whole record of one vector output, read back through the listing.
+TEST_F(SpvInterfaceRecordingTest, ListingOfAVectorOutput) {
+  read("record.vert");
+  markUsage();
+  ASSERT_TRUE(variable("v"));
+  variable("v")->setDecoration(SpvDecoration::Invariant, {});
+  ASSERT_TRUE(record(*variable("v"), 8)) << Errors.text();
+  std::string Id = std::to_string(variable("v")->getId());
+  EXPECT_EQ(listing::listProgramInterface(*Program),
+            "output-ranges: [8,11)\n"
+            "stream-0: 8-10\n"
+            "invariant: 8-10\n"
+            "register-flags: 8:0x11 9:0x11 10:0x11 11:0x11\n"
+            "entries 3\n"
+            "  0: out source " +
+                Id +
+                " location 1 r8 component 0 of 3 xfb 0 offset -1 stride 32 stream 0\n"
+                "  1: out source " +
+                Id +
+                " location 1 r9 component 1 of 3 xfb 0 offset -1 stride 32 stream 0\n"
+                "  2: out source " +
+                Id +
+                " location 1 r10 component 2 of 3 xfb 0 offset -1 stride 32 stream 0\n"
+                "output-by-location: 4:0 5:1 6:2\n"
+                "output-by-register: 8:0 9:1 10:2\n");
+  EXPECT_TRUE(guardsIntact());
+}
+
 TEST_F(SpvInterfaceRecordingTest, InputsMarkTheStageComponentTable) {
   read("locations.frag");
   markUsage();
@@ -357,6 +388,36 @@ TEST_F(SpvInterfaceRecordingTest, WhatTheTablesCannotHoldFailsTheCompile) {
     EXPECT_TRUE(guardsIntact()) << C.Name;
   }
 }
+
+#ifdef SPV_HELD_OUT_SHADER_DIR
+// Every located input and output of the held-out modules is sort-keyed and
+// recorded without a failure, inside the tables.
+TEST_F(SpvInterfaceRecordingTest, HeldOutInterfacesRecordCleanly) {
+  unsigned Recorded = 0;
+  for (const auto &Entry : std::filesystem::directory_iterator(SPV_HELD_OUT_SHADER_DIR)) {
+    if (Entry.path().extension() != ".spv")
+      continue;
+    readFile(Entry.path().string());
+    markUsage();
+    std::memset(Program, 0, sizeof(BilProgram));
+    uint32_t Register = 0;
+    for (SpvVariable *V : Context.getModule()->getGlobalVariables()) {
+      if ((V->getStorageClass() != 1 && V->getStorageClass() != 3) ||
+          !V->findDecorationLiteral(SpvDecoration::Location))
+        continue;
+      EXPECT_EQ(V->getInterfaceSortKey() >> 31, V->getStorageClass() == 3 ? 1u : 0u);
+      EXPECT_TRUE(record(*V, Register))
+          << Entry.path() << " " << V->getName() << ": " << Errors.text();
+      Register += (V->getDataType()->getSizeInBytes() + 15) / 16 * 4;
+      ++Recorded;
+    }
+    EXPECT_LE(Program->entryCount, uint32_t(BIL_INTERFACE_ENTRIES));
+  }
+  EXPECT_GT(Recorded, 20u);
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+  EXPECT_TRUE(guardsIntact());
+}
+#endif
 
 } // namespace
 
