@@ -145,6 +145,8 @@ bool SpvCompileContext::appendRange(BilRangeList &List, uint32_t First, uint32_t
 bool SpvCompileContext::mergeInterfaceRange(uint32_t StorageClass, uint32_t First, uint32_t Count) {
   if (!Program)
     return fail("no program record to describe the interface in");
+  if (Count == 0)
+    return true; // an empty range covers nothing the driver must set up
   BilRangeList &List = StorageClass == RecordInput ? Program->inputRanges : Program->outputRanges;
   uint32_t End = First + std::min(Count, ~First);
   for (uint32_t I = 0; I < List.count; ++I) {

@@ -297,6 +297,8 @@ TEST_F(SpvInterfaceRecordingTest, RangesBanksAndSystemValues) {
   ASSERT_TRUE(Context.mergeInterfaceRange(3, 0, 4));
   ASSERT_TRUE(Context.mergeInterfaceRange(3, 4, 4));
   ASSERT_EQ(Program->outputRanges.count, 2u) << "touching ranges stay apart";
+  ASSERT_TRUE(Context.mergeInterfaceRange(3, 20, 0));
+  EXPECT_EQ(Program->outputRanges.count, 2u) << "nothing to add";
   ASSERT_TRUE(Context.mergeInterfaceRange(1, 0, 4));
   ASSERT_TRUE(Context.mergeInterfaceRange(1, 2, 4));
   ASSERT_EQ(Program->inputRanges.count, 1u);
