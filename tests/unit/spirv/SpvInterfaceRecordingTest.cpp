@@ -226,6 +226,38 @@ TEST_F(SpvInterfaceRecordingTest, ListingOfAVectorOutput) {
   EXPECT_TRUE(guardsIntact());
 }
 
+// An output component's stream mask bit is set only when the following
+// stage reads that component; a geometry stage next takes every register
+// below it as well.
+TEST_F(SpvInterfaceRecordingTest, FollowingStageFiltersTheStreamMask) {
+  read("record.vert");
+  markUsage();
+  ASSERT_TRUE(variable("v"));
+  struct Case {
+    const char *Name;
+    uint32_t NextStage, Table, LocationOneMask;
+    const char *Stream0;
+  } Cases[] = {
+      {"no following stage", 0, 0, 0, "stream-0: 8-10\n"},
+      {"fragment reads nothing there", 4, BIL_COMPONENTS_FRAGMENT, 0, ""},
+      {"fragment reads component 2", 4, BIL_COMPONENTS_FRAGMENT, 0x4, "stream-0: 10\n"},
+      {"fragment reads component 3 only", 4, BIL_COMPONENTS_FRAGMENT, 0x8, ""},
+      {"geometry reads component 0", 3, BIL_COMPONENTS_GEOMETRY, 0x1, "stream-0: 0-8\n"},
+  };
+  for (const Case &C : Cases) {
+    std::memset(Program, 0, sizeof(BilProgram));
+    std::memset(Driver.Request.componentTables, 0, sizeof(Driver.Request.componentTables));
+    Driver.Request.stageMask = 1u | (C.NextStage ? 1u << C.NextStage : 0u);
+    Driver.Request.componentTables[C.Table][0] = C.LocationOneMask << 4;
+    ASSERT_TRUE(record(*variable("v"), 8)) << C.Name << ": " << Errors.text();
+    std::string Listing = listing::listProgramInterface(*Program);
+    std::string Stream0 = Listing.substr(0, Listing.find("register-flags"));
+    Stream0 = Stream0.substr(Stream0.find('\n') + 1);
+    EXPECT_EQ(Stream0, C.Stream0) << C.Name;
+    EXPECT_EQ(Program->entryCount, 3u) << C.Name << ": entries are recorded either way";
+  }
+}
+
 TEST_F(SpvInterfaceRecordingTest, InputsMarkTheStageComponentTable) {
   read("locations.frag");
   markUsage();
