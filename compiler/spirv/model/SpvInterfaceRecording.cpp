@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstring>
 
+using llvm::Twine;
+
 namespace pxc {
 
 namespace {
