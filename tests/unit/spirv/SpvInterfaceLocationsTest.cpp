@@ -178,8 +178,9 @@ TEST_F(SpvLocationTest, UsageTreesFollowAccessPaths) {
       M.findOrAddType(SpvTypeStruct(std::vector<SpvObject *>{}))->buildUsageTree();
   EXPECT_TRUE(Empty->Children.empty());
   SpvUsageNode::destroy(Empty);
-  EXPECT_EQ(array(0, Vec3)->buildUsageTree()->Children.size(), 1u)
-      << "a runtime array shares one child";
+  SpvUsageNode *Runtime = array(0, Vec3)->buildUsageTree();
+  EXPECT_EQ(Runtime->Children.size(), 1u) << "a runtime array shares one child";
+  SpvUsageNode::destroy(Runtime);
 }
 
 #ifdef SPV_QUERY_SHADER_DIR
