@@ -307,17 +307,103 @@ typedef struct BilAuxRecord {
 } BilAuxRecord;
 BIL_STATIC_ASSERT(sizeof(BilAuxRecord) == 40, "auxiliary record");
 
+/* A register range {first, end}, also a bank's {lowest, highest} pair. */
+typedef struct BilRegisterRange {
+  uint32_t first;
+  uint32_t end;
+} BilRegisterRange;
+
+/* A list of register ranges; the pairs come from the allocation callback. */
+typedef struct BilRangeList {
+  uint32_t count;
+  BilRegisterRange *ranges; /* 8 */
+} BilRangeList;
+BIL_STATIC_ASSERT(sizeof(BilRangeList) == 16, "range list");
+
+/* A system value the driver feeds: present byte, register. */
+typedef struct BilSystemValue {
+  uint8_t present;
+  uint32_t reg; /* 4 */
+} BilSystemValue;
+BIL_STATIC_ASSERT(sizeof(BilSystemValue) == 8, "system value");
+
+/* The register bank records (56 bytes). */
+typedef struct BilRegisterBank {
+  uint32_t base;
+  int32_t size;             /* 4: -1 unknown */
+  uint32_t rangeCount;      /* 8: 0 while the bank is unused */
+  BilRegisterRange *ranges; /* 16 */
+  uint8_t *flags;           /* 24 */
+  uint8_t reserved32[24];
+} BilRegisterBank;
+BIL_STATIC_ASSERT(sizeof(BilRegisterBank) == 56 && offsetof(BilRegisterBank, ranges) == 16,
+                  "register bank");
+
+/* One 32-bit interface component of a stage input or output (44 bytes). */
+typedef struct BilInterfaceEntry {
+  uint32_t sourceId;       /* the variable it was split from, or its own */
+  int32_t location;        /* 4: -1 when none */
+  uint8_t valid;           /* 8: always 1 */
+  uint32_t reg;            /* 12 */
+  uint32_t component;      /* 16 */
+  uint32_t componentCount; /* 20: of the vector it belongs to */
+  int32_t xfbBuffer;       /* 24: -1 when none */
+  int32_t xfbOffset;       /* 28: -1 when none */
+  int32_t xfbStride;       /* 32: -1 when none */
+  uint32_t stream;         /* 36 */
+  uint32_t isOutput;       /* 40 */
+} BilInterfaceEntry;
+BIL_STATIC_ASSERT(sizeof(BilInterfaceEntry) == 44 && offsetof(BilInterfaceEntry, reg) == 12 &&
+                      offsetof(BilInterfaceEntry, isOutput) == 40,
+                  "interface entry");
+
+#define BIL_REGISTER_BANKS 40
+#define BIL_SYSTEM_VALUES 19
+#define BIL_INTERFACE_REGISTERS 256
+#define BIL_INTERFACE_ENTRIES 512
+#define BIL_INTERFACE_SLOTS 1112 /* 278 locations of 4 components */
+
+/* System values, by index into systemValues. */
+enum {
+  BIL_SV_VERTEX_INDEX = 0,
+  BIL_SV_INSTANCE_INDEX = 1,
+  BIL_SV_BASE_INSTANCE = 2,
+  BIL_SV_BASE_VERTEX = 3,
+  BIL_SV_DRAW_INDEX = 4,
+  BIL_SV_PRIVATE_5589 = 5,
+  BIL_SV_PRIVATE_5600 = 6,
+  BIL_SV_PRIMITIVE_ID_INPUT = 7, /* private 5597 */
+  BIL_SV_WORKGROUP_COUNT = 14,
+  BIL_SV_PRIVATE_5599 = 18
+};
+
 /* The compiled program returned to the driver (48400 bytes), allocated
-   through the request's callback. Only the members the compiler frees are
-   named so far. */
+   through the request's callback; the driver reads it by offset. Only the
+   members the compiler writes or frees are named so far. */
 typedef struct BilProgram {
-  uint8_t reserved0[532];
+  uint8_t bankFlagSource;
+  uint8_t reserved1[3];
+  BilRegisterRange bankRanges[BIL_REGISTER_BANKS]; /* 4 */
+  uint8_t reserved324[16];
+  BilSystemValue systemValues[BIL_SYSTEM_VALUES]; /* 340 */
+  uint8_t reserved492[40];
   uint32_t array536Count; /* 532 */
   void *array536;         /* 536 */
   uint32_t array552Count; /* 544 */
   uint8_t reserved548[4];
   void *array552; /* 552 */
-  uint8_t reserved560[3224];
+  uint8_t reserved560[88];
+  BilRangeList outputRanges;     /* 648 */
+  BilRangeList inputRanges;      /* 664 */
+  uint32_t streamOutputMask0[8]; /* 680 */
+  uint8_t reserved712[16];
+  uint16_t registerFlags[BIL_INTERFACE_REGISTERS]; /* 728 */
+  uint32_t invariantOutputMask[8];                 /* 1240 */
+  uint8_t reserved1272[24];
+  uint32_t streamOutputMasks[3][8]; /* 1296: streams 1-3 */
+  uint8_t reserved1392[8];
+  BilRegisterBank banks[BIL_REGISTER_BANKS]; /* 1400 */
+  uint8_t reserved3640[144];
   BilListHead *lists; /* 3784 */
   uint8_t reserved3792[32];
   BilAuxRecord *aux; /* 3824 */
@@ -327,7 +413,15 @@ typedef struct BilProgram {
   uint8_t reserved3860[12];
   void *array3872; /* 3872 */
   void *array3880; /* 3880 */
-  uint8_t reserved3888[44512];
+  uint8_t reserved3888[8];
+  BilInterfaceEntry entries[BIL_INTERFACE_ENTRIES]; /* 3896 */
+  uint32_t entryCount;                              /* 26424 */
+  uint8_t reserved26428[4];
+  BilInterfaceEntry *inputByLocation[BIL_INTERFACE_SLOTS];      /* 26432 */
+  BilInterfaceEntry *inputByRegister[BIL_INTERFACE_REGISTERS];  /* 35328 */
+  BilInterfaceEntry *outputByLocation[BIL_INTERFACE_SLOTS];     /* 37376 */
+  BilInterfaceEntry *outputByRegister[BIL_INTERFACE_REGISTERS]; /* 46272 */
+  uint8_t reserved48320[80];
 } BilProgram;
 BIL_STATIC_ASSERT(sizeof(BilProgram) == 48400, "program record");
 BIL_STATIC_ASSERT(offsetof(BilProgram, array536Count) == 532 &&
@@ -340,6 +434,24 @@ BIL_STATIC_ASSERT(offsetof(BilProgram, array536Count) == 532 &&
                       offsetof(BilProgram, array3872) == 3872 &&
                       offsetof(BilProgram, array3880) == 3880,
                   "program record fields");
+BIL_STATIC_ASSERT(
+    offsetof(BilProgram, bankRanges) == 4 && offsetof(BilProgram, systemValues) == 340 &&
+        offsetof(BilProgram, systemValues[7]) == 396 &&
+        offsetof(BilProgram, systemValues[14]) == 452 &&
+        offsetof(BilProgram, systemValues[18]) == 484 &&
+        offsetof(BilProgram, outputRanges) == 648 && offsetof(BilProgram, inputRanges) == 664 &&
+        offsetof(BilProgram, streamOutputMask0) == 680 &&
+        offsetof(BilProgram, registerFlags) == 728 &&
+        offsetof(BilProgram, invariantOutputMask) == 1240 &&
+        offsetof(BilProgram, streamOutputMasks) == 1296 && offsetof(BilProgram, banks) == 1400 &&
+        offsetof(BilProgram, banks[1].rangeCount) == 1400 + 56 + 8 &&
+        offsetof(BilProgram, banks[1].ranges) == 1400 + 56 + 16 &&
+        offsetof(BilProgram, entries) == 3896 && offsetof(BilProgram, entryCount) == 26424 &&
+        offsetof(BilProgram, inputByLocation) == 26432 &&
+        offsetof(BilProgram, inputByRegister) == 35328 &&
+        offsetof(BilProgram, outputByLocation) == 37376 &&
+        offsetof(BilProgram, outputByRegister) == 46272,
+    "program record interface fields");
 
 /* ---- Entry points -------------------------------------------------------------- */
 

@@ -10,3 +10,20 @@
 
 // Referenced by the test binary so that the object is linked.
 size_t recordLayoutCheckKernelSize(void) { return sizeof(ComputeKernel); }
+
+// The interface tables of the program record follow one another without a
+// gap: the driver walks them by the sizes it knows.
+_Static_assert(offsetof(BilProgram, entries) + BIL_INTERFACE_ENTRIES * sizeof(BilInterfaceEntry) ==
+                   offsetof(BilProgram, entryCount),
+               "interface entries end at their count");
+_Static_assert(offsetof(BilProgram, inputByLocation) +
+                       BIL_INTERFACE_SLOTS * sizeof(BilInterfaceEntry *) ==
+                   offsetof(BilProgram, inputByRegister),
+               "input tables");
+_Static_assert(offsetof(BilProgram, outputByRegister) +
+                       BIL_INTERFACE_REGISTERS * sizeof(BilInterfaceEntry *) ==
+                   48320,
+               "output tables");
+_Static_assert(offsetof(BilProgram, banks) + BIL_REGISTER_BANKS * sizeof(BilRegisterBank) <=
+                   offsetof(BilProgram, lists),
+               "register banks");

@@ -31,8 +31,30 @@ class LLVMContext;
 
 namespace pxc {
 
+class SpvDecorationMap;
 class SpvModule;
 class SpvObject;
+class SpvType;
+class SpvVariable;
+struct SpvUsageNode;
+
+// Where the recording of one part of an interface variable stands: the
+// values that the walk of the variable's type carries down and advances.
+struct SpvInterfacePart {
+  uint32_t StorageClass = 0;
+  uint32_t RegisterClass = 0;
+  uint32_t Register = 0;
+  int32_t Location = -1;
+  uint32_t Component = 0;
+  bool IsPatch = false;
+  int32_t XfbBuffer = -1;
+  // Bit 31 set: no offset.
+  uint32_t XfbOffset = 0x80000000u;
+  const SpvDecorationMap *VariableDecorations = nullptr;
+  const SpvDecorationMap *MemberDecorations = nullptr;
+  const SpvVariable *Source = nullptr;
+  bool Invariant = false;
+};
 
 // Interface locations 256-277 are reserved for built-ins.
 constexpr uint32_t SpvInterfaceLocationCount = 278;
@@ -135,6 +157,34 @@ public:
   virtual uint64_t remapBinding(uint32_t Set, uint32_t Binding) const;
   virtual uint32_t getFragmentFlag() const;
 
+  // --- The stage interface in the program record -------------------------------------------
+  // The record the interface recording writes; null until the compile
+  // driver sets it.
+  BilProgram *getProgram() const { return Program; }
+  void setProgram(BilProgram *NewProgram) { Program = NewProgram; }
+  // Appends {First, End} to List in a new array from the allocation
+  // callback. The old array stays with the client, whose allocator has no
+  // free; callers merge first so that appends stay few.
+  bool appendRange(BilRangeList &List, uint32_t First, uint32_t End);
+  // Merges [First, First + Count) into the input ranges for Input (1),
+  // else into the output ranges.
+  bool mergeInterfaceRange(uint32_t StorageClass, uint32_t First, uint32_t Count);
+  // Widens register bank Bank to cover [Lowest, Highest].
+  bool widenUsedRange(uint32_t Bank, uint32_t Lowest, uint32_t Highest);
+  // Records a built-in the driver feeds as a system value; false when the
+  // variable is none.
+  bool recordSystemValueInput(const SpvVariable &Variable, uint32_t RegisterClass,
+                              uint32_t Register, uint32_t RegisterCount, uint32_t Bank);
+  // The register flags of an interface value of Type.
+  uint16_t getInterfaceFlags(const SpvType &Type, const SpvDecorationMap &VariableDecorations,
+                             const SpvDecorationMap &MemberDecorations) const;
+  // Records every used 32-bit component of Type, placed at Part, into the
+  // program's interface entries, tables, flags and masks. Every index comes
+  // from the shader: a write that the tables cannot hold fails the compile
+  // (false, reported) and nothing is written past them.
+  bool recordInterfaceVariable(const SpvInterfacePart &Part, const SpvType &Type,
+                               const SpvUsageNode *Usage, bool TopLevel);
+
   // --- Layout helpers ------------------------------------------------------------------------
   // Binding-table column 0-3 of the module's execution model.
   uint32_t getStageIndex() const;
@@ -155,6 +205,16 @@ private:
   const BilBindingEntry *lookupDirect(uint32_t Set, uint32_t Binding) const;
   // The component table of ExecutionModel, or null.
   uint32_t *findComponentTable(uint32_t ExecutionModel, bool PatchTable) const;
+  bool recordStructMembers(const SpvInterfacePart &Part, const SpvType &Type,
+                           const SpvUsageNode *Usage);
+  bool recordElements(const SpvInterfacePart &Part, const SpvType &Type, uint32_t Words,
+                      const SpvUsageNode *Usage);
+  bool recordVectorComponents(const SpvInterfacePart &Part, const SpvType &Type, uint32_t Words,
+                              const SpvUsageNode *Usage, bool TopLevel);
+  bool recordLeaf(const SpvInterfacePart &Part, const SpvType &Type, uint32_t Words);
+  bool fillRegisterFlags(const SpvInterfacePart &Part, uint16_t Flags, uint32_t Count,
+                         bool WholeQuad);
+  bool markStreamOutputs(const SpvInterfacePart &Part, uint32_t Words);
 
   BILCompileRequest *Request;
   llvm::LLVMContext &Ctx;
@@ -163,6 +223,7 @@ private:
   void *Extra0 = nullptr;
   void *Extra1 = nullptr;
   std::unique_ptr<SpvModule> Module;
+  BilProgram *Program = nullptr;
 };
 
 } // namespace pxc

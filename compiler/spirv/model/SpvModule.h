@@ -118,6 +118,9 @@ public:
   // option byte when set, else whether this is a fragment shader.
   uint8_t usesBoundedStorageBufferPointers() const;
   bool hasOptionFlag24or25() const;
+  // The components (4-bit mask) of Location that the following stage reads,
+  // from its input table (PatchRow: the per-patch one); 0 without one.
+  uint32_t getLocationComponentMask(uint32_t Location, bool PatchRow) const;
   // The next stage of the pipeline after stage Stage (0-3), or SpvNoNextStage.
   uint32_t nextPipelineStage(uint32_t Stage) const;
   // WorkgroupSize built-in, then LocalSize, then LocalSizeId; {1, 1, 1}
@@ -199,6 +202,11 @@ public:
   std::vector<SpvObject *> &getAlwaysKept() { return AlwaysKept; }
   const std::vector<SpvObject *> &getAlwaysKept() const { return AlwaysKept; }
   bool isComponentMaskTableBuilt() const { return ComponentMaskBuilt; }
+  // Interface variables the compiler created; one stays listed once added.
+  void addExtraInterfaceObject(SpvObject *Object) { ExtraInterfaceObjects.insert(Object); }
+  bool isExtraInterfaceObject(SpvObject *Object) const {
+    return ExtraInterfaceObjects.count(Object) != 0;
+  }
 
 private:
   template <typename T> static void swapRemove(std::vector<T *> &List, const SpvObject *Object);

@@ -29,6 +29,7 @@ namespace pxc {
 class SpvInstruction;
 class SpvModule;
 class SpvString;
+class SpvType;
 
 enum class SpvObjectKind : uint32_t {
   String = 0,
@@ -183,6 +184,10 @@ public:
   // class of its type, re-typing each chain whose result type disagrees and
   // following that chain's own chains.
   void forEachReadingInstruction();
+
+  // The sampler, image or sampled image behind the object's type, through
+  // arrays and pointers; null when there is none.
+  SpvType *getOpaqueType() const;
 
   // The constant behind a chain of OpCopyObject instructions, or null.
   SpvObject *getConstantThroughCopies();

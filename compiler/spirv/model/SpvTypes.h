@@ -28,6 +28,7 @@ namespace pxc {
 
 class SpvConstant;
 class SpvInstruction;
+struct SpvUsageNode;
 
 class SpvType : public SpvObject {
 public:
@@ -93,6 +94,43 @@ public:
   bool hasRowMajor() const;
   // Sampler, image, sampled image, or an array of them.
   bool isOpaqueOrArrayOfOpaque() const;
+
+  // --- Shape queries -----------------------------------------------------------
+  // Whether some sub-type, at any depth, is a matrix or an array; the type
+  // itself is not tested. Pointers are not followed: a struct that points
+  // to itself must not send the walk round for ever.
+  bool findMatrixOrArrayMember() const;
+  // Decoration D on the type, on a member of a struct, or on any sub-type
+  // at any depth; pointers are not followed.
+  bool hasDecorationDeep(int32_t D) const;
+  // The element count of the second type field: the column type of a
+  // matrix, the pointee of a pointer.
+  uint32_t getRowCount() const;
+  // The scalar type of a matrix's columns.
+  SpvType *getMatrixComponentType() const;
+  // Crosses at most one array level to a struct. IsArray tells whether a
+  // level was crossed; Length becomes that array's length constant unless
+  // it is a runtime array, which keeps the caller's value.
+  bool getStructThroughArray(bool &IsArray, SpvObject *&Length, SpvType *&Struct) const;
+  // An image itself, or the image of a sampled image; null for other kinds.
+  SpvType *getImageType() const;
+  // Sampler, image or sampled image.
+  bool isOpaque() const;
+  bool isHostShareable() const;
+  // The type that the literal indices in operand slots [First, Last) of
+  // Inst select, each step taking a composite's element or any other
+  // type's pointee; null when an index leaves the type.
+  SpvType *getCompositeElementType(const SpvInstruction &Inst, uint32_t First, uint32_t Last) const;
+  // The member that constant Index selects of a struct, element 0 of other
+  // composites, the pointee of anything else; null when nothing is there.
+  SpvType *getIndexedType(const SpvObject *Index) const;
+
+  // --- Interface locations -----------------------------------------------------
+  // Four-component locations the type occupies, counted in 64 bits and
+  // saturated, so that no shader's array lengths make it wrap.
+  uint64_t getLocationCount() const;
+  // A new usage tree mirroring the type; the caller destroys it.
+  SpvUsageNode *buildUsageTree() const;
 
   // --- Unique constants of this type ----------------------------------------
   SpvConstant *getBoolConstant(bool Value);

@@ -1,6 +1,7 @@
 #include "spirv/model/SpvVariable.h"
 
 #include "spirv/model/SpvFunction.h"
+#include "spirv/model/SpvInterfaceLocations.h"
 
 #include <algorithm>
 
@@ -26,6 +27,7 @@ SpvVariable::SpvVariable(const SpvVariable &Source)
 }
 
 SpvVariable::~SpvVariable() {
+  SpvUsageNode::destroy(UsageTree);
   detachUse(TypeUse, PointerType);
   detachUse(InitialiserUse, Initialiser);
   if (Function && !isDying()) {

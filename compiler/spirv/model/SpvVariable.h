@@ -3,9 +3,15 @@
 
 #include "spirv/model/SpvObject.h"
 
+#include <utility>
+#include <vector>
+
 namespace pxc {
 
 class SpvFunction;
+class SpvLocationIterator;
+class SpvType;
+struct SpvUsageNode;
 
 enum : uint32_t { SpvStorageClassFunction = 7 };
 
@@ -49,6 +55,39 @@ public:
     SplitArrayLength = Length;
   }
 
+  // --- Stage interface queries ---------------------------------------------
+  // The pointee of the variable's pointer type; null when it has none.
+  SpvType *getDataType() const;
+  // Whether the variable takes part in the stage's interface: used by an
+  // instruction, created by the compiler for one, or, in a tessellation or
+  // geometry module, an unused one without Location.
+  bool isStageInterface() const;
+  bool isStorageBuffer() const;
+  // An Output that transform feedback captures (XfbBuffer with an offset,
+  // on the variable or on a block member).
+  bool isCapturedOutput() const;
+  // Patch on the variable, or on member 0 of its block.
+  bool isPatch() const;
+  bool isTessControlPerVertexOutput() const;
+  // An input of a tessellation or geometry stage with one element per
+  // vertex of the patch or primitive.
+  bool isPerVertexArrayed() const;
+  // The input attachments a subpass input covers: the first index in the
+  // low half, the count in the high half; index 0xFFFFFFFF and count 0 for
+  // anything else.
+  uint64_t getInputAttachmentRange() const;
+  // Orders a stage's interface: built-ins, then located variables, then
+  // the rest, inputs before outputs.
+  uint32_t getInterfaceSortKey() const;
+  // The first leaf of the variable's location walk and the end state.
+  std::pair<SpvLocationIterator, SpvLocationIterator> getLocationRange() const;
+
+  // The usage tree's root, null until one is set; the variable owns it.
+  SpvUsageNode *getUsageTree() const { return UsageTree; }
+  void setUsageTree(SpvUsageNode *Root);
+  // Marks the whole usage tree of Object when it is a variable with one.
+  static void markAllUsed(SpvObject *Object);
+
 private:
   friend class SpvFunction;
   SpvVariable(const SpvVariable &Source);
@@ -63,6 +102,34 @@ private:
   SpvVariable *FlattenedFrom;
   uint32_t SplitElementIndex = 0;
   uint32_t SplitArrayLength = 0;
+  SpvUsageNode *UsageTree = nullptr;
+};
+
+// Whether some object of Objects carries decoration D itself.
+bool anyMemberHasDecoration(const SpvObjectSet &Objects, int32_t D);
+// Tessellation control, tessellation evaluation and geometry: stages whose
+// inputs (and, for tessellation control, outputs) are arrayed per vertex.
+bool isArrayedIoModel(uint32_t ExecutionModel);
+
+// What kind of resource or interface value a variable is.
+struct SpvBindingInfo {
+  enum : uint32_t {
+    None = 0,
+    Sampler = 1,
+    Image = 2,
+    SampledImage = 3,
+    Buffer = 4,
+    Input = 16,
+    Output = 32,
+  };
+  SpvBindingInfo(void *Pointer, SpvVariable *Variable);
+  bool isSamplerOrImage() const { return (Class & 3) != 0; }
+  bool isBuffer() const { return (Class & 4) != 0; }
+  bool isInputOrOutput() const { return (Class & 48) != 0; }
+
+  uint32_t Class = None;
+  void *Pointer;
+  SpvVariable *Variable;
 };
 
 } // namespace pxc
