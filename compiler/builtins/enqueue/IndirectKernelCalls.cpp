@@ -339,22 +339,6 @@ Function *kernelIdFunction(IndirectCallLoweringState &State, Type *WrapperPtr) {
   return F;
 }
 
-// The ndrange record as the enqueue completes it: counts 1, offsets 0.
-Constant *defaultRange(StructType *Nd) {
-  SmallVector<Constant *, 10> Fields;
-  for (unsigned I = 0; I < Nd->getNumElements(); ++I) {
-    Type *T = Nd->getElementType(I);
-    auto *AT = dyn_cast<ArrayType>(T);
-    if (!AT || I == NdGlobalOffset || I == NdWorkGroupOffset) {
-      Fields.push_back(Constant::getNullValue(T));
-      continue;
-    }
-    Constant *One = ConstantInt::get(AT->getElementType(), 1);
-    Fields.push_back(ConstantArray::get(AT, SmallVector<Constant *, 3>(AT->getNumElements(), One)));
-  }
-  return ConstantStruct::get(Nd, Fields);
-}
-
 // Copies the call's range into "range_copy", completes the group counts,
 // the partial sizes and nonUniform there, and calls Enqueuer with it.
 Value *emitEnqueueResult(CallInst &Call, Function *Enqueuer, SmallVectorImpl<Value *> &Args) {
@@ -362,7 +346,7 @@ Value *emitEnqueueResult(CallInst &Call, Function *Enqueuer, SmallVectorImpl<Val
   auto *NdTy = cast<StructType>(getPointerElementType(Args[2]->getType()));
   IRBuilder<> Entry(&*F.getEntryBlock().getFirstInsertionPt());
   AllocaInst *Copy = Entry.CreateAlloca(NdTy, nullptr, "range_copy");
-  Entry.CreateStore(defaultRange(NdTy), Copy);
+  Entry.CreateStore(defaultNdrange(NdTy), Copy);
 
   IRBuilder<> B(&Call);
   B.CreateStore(B.CreateLoad(NdTy, Args[2], "source_range"), Copy);
@@ -545,6 +529,21 @@ void lowerIndirectKernelCalls(IndirectCallLoweringState &State, Function &F) {
   for (CallInst *Call : EnqueueCalls)
     lowerEnqueue(State, *Call, Replacer);
   Replacer.apply();
+}
+
+Constant *defaultNdrange(StructType *Nd) {
+  SmallVector<Constant *, 10> Fields;
+  for (unsigned I = 0; I < Nd->getNumElements(); ++I) {
+    Type *T = Nd->getElementType(I);
+    auto *AT = dyn_cast<ArrayType>(T);
+    if (!AT || I == NdGlobalOffset || I == NdWorkGroupOffset) {
+      Fields.push_back(Constant::getNullValue(T));
+      continue;
+    }
+    Constant *One = ConstantInt::get(AT->getElementType(), 1);
+    Fields.push_back(ConstantArray::get(AT, SmallVector<Constant *, 3>(AT->getNumElements(), One)));
+  }
+  return ConstantStruct::get(Nd, Fields);
 }
 
 } // namespace pxc

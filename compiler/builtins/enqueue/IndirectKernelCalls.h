@@ -16,8 +16,10 @@
 #include "llvm/ADT/SmallVector.h"
 
 namespace llvm {
+class Constant;
 class Function;
 class Module;
+class StructType;
 } // namespace llvm
 
 namespace pxc {
@@ -38,6 +40,10 @@ struct IndirectCallLoweringState {
   // Functions erased at the end of the run.
   llvm::SetVector<llvm::Function *> ToDelete;
 };
+
+// The ndrange record before its sizes are stored: every count 1, the
+// offsets and the scalars 0.
+llvm::Constant *defaultNdrange(llvm::StructType *Nd);
 
 // Rewrites the calls through function pointers and the kernel queries of F.
 void lowerIndirectKernelCalls(IndirectCallLoweringState &State, llvm::Function &F);

@@ -79,23 +79,6 @@ bool giveIdentifiers(Module &M, KernelIdTable &Table) {
   return !Table.Ids.empty();
 }
 
-// The ndrange record as the built-ins leave it before their sizes: every
-// count 1, offsets 0, the two scalars 0.
-Constant *defaultNdrange(StructType *Nd) {
-  SmallVector<Constant *, 10> Fields;
-  for (unsigned I = 0; I < Nd->getNumElements(); ++I) {
-    Type *T = Nd->getElementType(I);
-    auto *AT = dyn_cast<ArrayType>(T);
-    if (!AT || I == NdGlobalOffset || I == NdWorkGroupOffset) {
-      Fields.push_back(Constant::getNullValue(T));
-      continue;
-    }
-    Constant *One = ConstantInt::get(AT->getElementType(), 1);
-    Fields.push_back(ConstantArray::get(AT, SmallVector<Constant *, 3>(AT->getNumElements(), One)));
-  }
-  return ConstantStruct::get(Nd, Fields);
-}
-
 // Step two: ndrange_1D/2D/3D calls become the default record and the
 // stores of their sizes.
 // Whether Nd has the fields the stores below address: the four size
