@@ -424,6 +424,9 @@ public:
   // The point size at the emission point Exit (a return of main or an
   // emitted vertex).
   void fixPointSize(llvm::Instruction *Exit);
+  // gl_Position declared and anchored when the shader never wrote it, and
+  // the point size fixed at every return of main; false on an error.
+  bool finishPositionAndPointSize();
   // The user clip distances before every return of main; false when a
   // built-in they need cannot be declared.
   bool writeClipDistances();

@@ -225,16 +225,8 @@ void GeometryTessASTTranslator::emitStageBuiltins() {
   IRBuilderBase::InsertPointGuard Guard(builder);
   uint32_t Type = symbolInfo->shaderType;
   if (Type == 5) {
-    if (!findBuiltinValue(bivar::Position)) {
-      Value *Position = getBuiltinVariable(bivar::Position, 0);
-      if (!Position || !anchorInPrologue({Position}))
-        return;
-    }
-    for (ReturnInst *Exit : mainReturns) {
-      fixPointSize(Exit);
-      if (hasError)
-        return;
-    }
+    if (!finishPositionAndPointSize())
+      return;
   }
   if (shaderType == 4 && mainReturns.size() >= 2)
     moduleFlags->pipelineFlags |= PipelineFeature::TessControlCleanup;

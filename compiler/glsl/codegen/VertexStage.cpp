@@ -88,6 +88,20 @@ Value *elementAddress(AST_Translator &T, Value *Array, uint32_t Index) {
 
 } // namespace
 
+bool AST_Translator::finishPositionAndPointSize() {
+  if (!findBuiltinValue(bivar::Position)) {
+    Value *Position = getBuiltinVariable(bivar::Position, 0);
+    if (!Position || !anchorInPrologue({Position}))
+      return false;
+  }
+  for (ReturnInst *Exit : mainReturns) {
+    fixPointSize(Exit);
+    if (hasError)
+      return false;
+  }
+  return true;
+}
+
 void AST_Translator::fixPointSize(Instruction *Exit) {
   if (isDesktop(*this)) {
     // The shader's and the application's point sizes are chosen between
@@ -226,16 +240,8 @@ void VertexASTTranslator::emitStageBuiltins() {
   if (hasError)
     return;
 
-  if (!findBuiltinValue(bivar::Position)) {
-    Value *Position = getBuiltinVariable(bivar::Position, 0);
-    if (!Position || !anchorInPrologue({Position}))
-      return;
-  }
-  for (ReturnInst *Exit : mainReturns) {
-    fixPointSize(Exit);
-    if (hasError)
-      return;
-  }
+  if (!finishPositionAndPointSize())
+    return;
   if (!writeClipDistances() || hasError)
     return;
 
