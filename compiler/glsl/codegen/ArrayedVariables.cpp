@@ -403,7 +403,8 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
       if (auto *Constant = dyn_cast<ConstantInt>(Index)) {
         const GLSLCompilerData *Data = compilerData(*this);
         uint32_t Limit = Data ? Data->driverWords[GLSL_DRIVER_GEOMETRY_INPUT_INDEX_LIMIT] : 0;
-        if (!Constant->getValue().isIntN(32) || Constant->getZExtValue() >= Limit)
+        // A driver that sets no limit (0) asks for no check.
+        if (Limit && (!Constant->getValue().isIntN(32) || Constant->getZExtValue() >= Limit))
           return failArrayedAccess("a geometry shader input is read at a vertex index "
                                    "beyond the input primitive");
       }

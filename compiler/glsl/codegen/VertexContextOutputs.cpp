@@ -253,10 +253,12 @@ void lowerVertexPipelineBody(ContextUpdate &Update, Module &M, uint32_t ShaderTy
     if (!isDesktopProfile(State))
       return;
     PointSizeRun Run;
-    for (const char *Name : {"VEM::EmitVertex", "VEM::EmitStreamVertex"}) {
-      Function *Emit = M.getFunction(Name);
-      if (!Emit)
-        continue;
+    // The stream form is declared with its operand suffix ("…Vertexi").
+    SmallVector<Function *, 2> Emits;
+    for (Function &F : M)
+      if (F.getName() == "VEM::EmitVertex" || F.getName().startswith("VEM::EmitStreamVertex"))
+        Emits.push_back(&F);
+    for (Function *Emit : Emits) {
       SmallVector<Instruction *, 4> Calls;
       for (User *U : Emit->users())
         if (auto *Call = dyn_cast<CallInst>(U))

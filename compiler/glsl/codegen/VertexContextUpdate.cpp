@@ -192,7 +192,8 @@ static const char *outputListName(SymbolTable *Table, const TranslatedSymbol &Re
 }
 
 bool VertexContextUpdate::reorderVertexOutputs(Module &M) {
-  std::map<uint32_t, GlobalVariable *> ByKey;
+  // Outputs that share a key (members of one block) keep their order.
+  std::multimap<uint32_t, GlobalVariable *> ByKey;
   for (GlobalVariable &G : M.globals()) {
     TranslatedSymbol *Record = symbolRecordOfGlobal(*symbolInfo, G);
     if (!Record || !Record->symbol || (Record->flags & TSF_Internal) ||
@@ -220,7 +221,7 @@ bool VertexContextUpdate::reorderVertexOutputs(Module &M) {
               std::max(state->nextOutputLocation, state->outputLocations[I].location);
       Key = UnlistedOutputKey | (4 * state->nextOutputLocation++);
     }
-    ByKey[Key] = &G;
+    ByKey.emplace(Key, &G);
   }
   for (auto &Entry : ByKey) {
     Entry.second->removeFromParent();
