@@ -137,7 +137,7 @@ Value *stripPointerCastsOnly(Value *V) {
 }
 
 // The stored constant a table read yields: the element of a constant
-// global's initializer, or the first constant stored into that slot of a
+// global's initializer, or the one constant stored into that element of a
 // stack array.
 Constant *tableEntry(Value *Callee) {
   auto *Load = dyn_cast<LoadInst>(stripPointerCastsOnly(Callee));
@@ -158,25 +158,46 @@ Constant *tableEntry(Value *Callee) {
   auto *Slot = dyn_cast<AllocaInst>(Base);
   if (!Slot)
     return nullptr;
+  // A stack slot counts only when every use of the array is a constant
+  // element address and that very element is stored exactly once; any
+  // other use could write it.
+  auto SameElement = [&](GEPOperator *Elem) {
+    if (Elem->getNumOperands() != GEP->getNumOperands())
+      return false;
+    for (unsigned I = 1; I < Elem->getNumOperands(); ++I)
+      if (Elem->getOperand(I) != GEP->getOperand(I))
+        return false;
+    return true;
+  };
+  Value *Stored = nullptr;
+  unsigned Stores = 0;
   for (User *U : Slot->users()) {
     auto *Elem = dyn_cast<GEPOperator>(U);
-    if (!Elem || Elem->getNumIndices() == 0 || Elem->getOperand(Elem->getNumOperands() - 1) != Last)
+    if (!Elem || !Elem->hasAllConstantIndices())
+      return nullptr;
+    if (!SameElement(Elem))
       continue;
     for (User *EU : Elem->users()) {
       Value *Through = EU;
-      if (auto *Cast = dyn_cast<BitCastOperator>(EU))
-        if (Cast->hasOneUse())
-          Through = *Cast->user_begin();
-      auto *Store = dyn_cast<StoreInst>(Through);
-      if (!Store || Store->getValueOperand() == Through)
+      if (auto *Cast = dyn_cast<BitCastOperator>(EU)) {
+        if (!Cast->hasOneUse())
+          return nullptr;
+        Through = *Cast->user_begin();
+      }
+      if (isa<LoadInst>(Through))
         continue;
-      if (auto *C = dyn_cast<ConstantExpr>(Store->getValueOperand()))
-        return C;
-      if (auto *F = dyn_cast<Function>(Store->getValueOperand()))
-        return F;
+      auto *Store = dyn_cast<StoreInst>(Through);
+      if (!Store || Store->getValueOperand() == Through || Store->getValueOperand() == EU)
+        return nullptr;
+      Stored = Store->getValueOperand();
+      ++Stores;
     }
   }
-  return nullptr;
+  if (Stores != 1)
+    return nullptr;
+  if (auto *C = dyn_cast<ConstantExpr>(Stored))
+    return C;
+  return dyn_cast<Function>(Stored);
 }
 
 // The dispatch function for calls of type FT: a switch on the identifier

@@ -81,14 +81,15 @@ bool giveIdentifiers(Module &M, KernelIdTable &Table) {
 
 // Step two: ndrange_1D/2D/3D calls become the default record and the
 // stores of their sizes.
-// Whether Nd has the fields the stores below address: the four size
-// arrays of three integers at their places.
+// Whether Nd has the fields the generated code addresses: the size and
+// group-count arrays of three 32-bit words, and the non-uniform word.
 bool hasNdrangeLayout(StructType *Nd) {
-  if (Nd->getNumElements() <= NdNonUniform)
+  if (Nd->getNumElements() <= NdNonUniform || !Nd->getElementType(NdNonUniform)->isIntegerTy(32))
     return false;
-  for (unsigned Field : {NdGlobalSize, NdLocalSize, NdGlobalOffset, NdNonUniformLocalSize}) {
+  for (unsigned Field :
+       {NdGlobalSize, NdLocalSize, NdGlobalOffset, NdNonUniformLocalSize, NdNumWGs}) {
     auto *AT = dyn_cast<ArrayType>(Nd->getElementType(Field));
-    if (!AT || AT->getNumElements() < 3 || !AT->getElementType()->isIntegerTy())
+    if (!AT || AT->getNumElements() < 3 || !AT->getElementType()->isIntegerTy(32))
       return false;
   }
   return true;

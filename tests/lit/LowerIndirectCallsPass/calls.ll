@@ -57,6 +57,26 @@ define i32 @from_stack(i32 %x) {
   ret i32 %r
 }
 
+; A stack element stored twice may hold either function at the call: it
+; goes through the dispatch, never straight to the first store's callee.
+; CHECK-LABEL: define i32 @from_stack_twice(
+; CHECK-NOT: call i32 @twice(
+; CHECK-NOT: call i32 @negate(
+; CHECK: ret i32
+define i32 @from_stack_twice(i32 %x, i1 %c) {
+  %fns = alloca [2 x i32 (i32)*]
+  %e0 = getelementptr [2 x i32 (i32)*], [2 x i32 (i32)*]* %fns, i64 0, i64 0
+  store i32 (i32)* @twice, i32 (i32)** %e0
+  br i1 %c, label %other, label %call
+other:
+  store i32 (i32)* @negate, i32 (i32)** %e0
+  br label %call
+call:
+  %f = load i32 (i32)*, i32 (i32)** %e0
+  %r = call i32 %f(i32 %x)
+  ret i32 %r
+}
+
 ; A known identifier whose callee takes other argument types: the
 ; arguments are adjusted.
 ; A call through a cast of the function itself is left as it is.
