@@ -218,13 +218,14 @@ TEST_F(GeometryStage, PerVertexInputsByStage) {
 }
 
 TEST_F(GeometryStage, ForbiddenPerVertexAccessesAreReported) {
-  // The limit is the input primitive's vertex count.
+  // The limit is the input primitive's vertex count; a driver that sets
+  // none (0) asks for no check.
   struct Row {
     uint32_t limit;
     int index;
     bool fails;
   };
-  const Row Rows[] = {{3, 2, false}, {2, 2, true}, {1, 1, true}, {1, 0, false}};
+  const Row Rows[] = {{3, 2, false}, {2, 2, true}, {1, 1, true}, {1, 0, false}, {0, 2, false}};
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.index);
     Data.driverWords[GLSL_DRIVER_GEOMETRY_INPUT_INDEX_LIMIT] = R.limit;
