@@ -14,10 +14,7 @@ using namespace llvm;
 namespace pxc {
 namespace {
 
-bool isEnqueuer(const Function &F) {
-  StringRef Name = F.getName();
-  return Name.size() >= 19 && Name.startswith("::VEM:KernelEnqueue");
-}
+bool isEnqueuer(const Function &F) { return F.getName().startswith("::VEM:KernelEnqueue"); }
 
 // The index of F's parameter "kernelID" when F has one that is used.
 Optional<unsigned> usedKernelIdParameter(const Function &F) {

@@ -200,13 +200,7 @@ void writeSelectorBodies(Module &M, IndirectCallLoweringState &State) {
     for (User *U : S->users())
       if (auto *Call = dyn_cast<CallBase>(U); Call && Call->arg_size() > 0)
         Local.insert(Call->getArgOperand(0));
-    // The body is written whole: emit would also declare a per-element
-    // variant that nothing calls.
-    CalleeIndexBuiltin G(BuiltinContext{*S, State.Table.API, 0, 0, 0, 0, 0});
-    G.allCallees = Kernels;
-    G.localCallees = Local.getArrayRef();
-    G.generate();
-    G.finish();
+    writeCalleeIndexBody(*S, State.Table.API, Kernels, Local.getArrayRef());
   }
 }
 

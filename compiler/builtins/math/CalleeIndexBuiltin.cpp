@@ -27,7 +27,9 @@ void writeCalleeIndexBody(Function &F, const APIInfo *API, ArrayRef<Value *> All
   CalleeIndexBuiltin G(Context);
   G.allCallees = AllCallees;
   G.localCallees = LocalCallees;
-  G.emit();
+  // The body is written whole: emit would also declare a per-element
+  // variant that nothing calls.
+  G.generate();
   G.finish();
 }
 

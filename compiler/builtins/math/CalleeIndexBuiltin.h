@@ -31,7 +31,7 @@ public:
 };
 
 // Writes F's callee-index body: a generator on F (fast-math word 0, no
-// options), the two lists, emit and finish.
+// options), the two lists, its body and finish.
 void writeCalleeIndexBody(llvm::Function &F, const APIInfo *API,
                           llvm::ArrayRef<llvm::Value *> AllCallees,
                           llvm::ArrayRef<llvm::Value *> LocalCallees);
