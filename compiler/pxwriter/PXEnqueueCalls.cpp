@@ -72,10 +72,10 @@ void PXEnqueueCallTranslator::translate(CallInst &CI, const PXCallClass &Call) {
     return writer.rejectCall(CI, "an indirect call has no translation");
   // A built-in without a translation is a limitation; a declared function
   // of the source's own has no body to call.
-  if (Call.kind == PXCallKind::None && Callee->getName().startswith("_Z"))
-    return writer.rejectBuiltinCall(CI);
   if (Call.kind == PXCallKind::None)
-    return writer.rejectCall(CI, "the call of " + Callee->getName() + " has no translation");
+    return Callee->getName().startswith("_Z")
+               ? writer.rejectBuiltinCall(CI)
+               : writer.rejectCall(CI, "the call of " + Callee->getName() + " has no translation");
 
   PXInstList &L = insts;
   auto arg = [&](unsigned I) { return writer.getOperand(CI.getArgOperand(I)); };
