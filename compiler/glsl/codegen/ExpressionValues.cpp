@@ -103,10 +103,8 @@ Value *AST_Translator::assembleOpaqueDescriptor(const QualifiedType &Declared, V
   } else if (IsImage) {
     // The image's format is known at run time only: the word comes from
     // the driver's table, indexed once the image's slot is known.
-    Value *Table = findBuiltinValue(ImageFormatTableBuiltin);
-    if (!Table)
-      Table = getBuiltinVariable(ImageFormatTableBuiltin,
-                                 int32_t(opaqueUniformSlots ? opaqueUniformSlots : 1));
+    Value *Table = findOrDeclareBuiltin(ImageFormatTableBuiltin,
+                                        int32_t(opaqueUniformSlots ? opaqueUniformSlots : 1));
     Value *Indices[] = {builder.getInt32(0), UndefValue::get(builder.getInt32Ty()),
                         builder.getInt32(0)};
     Type *Word = Table && Table->getType()->isPointerTy()

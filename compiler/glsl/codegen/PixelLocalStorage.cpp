@@ -28,7 +28,7 @@ namespace pxc {
 
 namespace {
 
-constexpr uint32_t FirstFormat = 36; // rgba32f
+constexpr uint32_t FirstFormat = LQ_Rgba32f;
 // Bytes of one value per format, by layout id from FirstFormat on; every
 // other id holds 0.
 constexpr uint8_t FormatBytes[] = {16, 8, 4, 16, 8, 4, 4, 16, 8, 4, 4, 0, 4, 4, 4, 4, 4, 4, 8, 0,

@@ -90,10 +90,8 @@ Value *AST_Translator::adjustImageCoordinate(Value *Image, Value *Coordinate,
         R, builder.CreateExtractElement(Coordinate, builder.getInt64(Lane)),
         builder.getInt64(Lane));
 
-  Value *Slices = findBuiltinValue(ImageSliceBuiltin);
-  if (!Slices)
-    Slices =
-        getBuiltinVariable(ImageSliceBuiltin, int32_t(opaqueUniformSlots ? opaqueUniformSlots : 1));
+  Value *Slices =
+      findOrDeclareBuiltin(ImageSliceBuiltin, int32_t(opaqueUniformSlots ? opaqueUniformSlots : 1));
   Value *Indices[] = {builder.getInt32(0), Slot, builder.getInt32(0)};
   Type *Word = Slices && Slices->getType()->isPointerTy()
                    ? GetElementPtrInst::getIndexedType(getPointerElementType(Slices->getType()),

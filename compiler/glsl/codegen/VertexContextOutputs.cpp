@@ -236,13 +236,11 @@ void lowerVertexPipelineBody(ContextUpdate &Update, Module &M, uint32_t ShaderTy
     addReservedTemporaries(Update, M, "12");
     [[fallthrough]];
   case 0:
-    if (State->stageOutputsToMemory) {
+    if (State->stageOutputsToMemory)
       State->stageOptionFlags |= 0x8;
-      ensureNamedMetadata(Update, M, "GLSL.PackedVertexOutput");
-    } else {
-      ensureNamedMetadata(Update, M, "GLSL.PackedVertexOutput");
+    ensureNamedMetadata(Update, M, "GLSL.PackedVertexOutput");
+    if (!State->stageOutputsToMemory)
       ensureNamedMetadata(Update, M, "GLSL.ReserveAllocateGLPosition");
-    }
     return;
   case 4:
     addReservedTemporaries(Update, M, "12");
