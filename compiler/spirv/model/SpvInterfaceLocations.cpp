@@ -26,11 +26,6 @@ bool isLocationComposite(SpvObjectKind K) {
          K == SpvObjectKind::TypeArray || K == SpvObjectKind::TypeStruct;
 }
 
-bool isNumericScalar(SpvObjectKind K) {
-  return K == SpvObjectKind::TypeBool || K == SpvObjectKind::TypeInt ||
-         K == SpvObjectKind::TypeFloat;
-}
-
 // 32-bit words of a bool, int or float; any other leaf counts as one.
 uint32_t leafWordCount(const SpvType &Leaf) {
   uint32_t Bits = 32;
@@ -173,7 +168,7 @@ void SpvLocationIterator::advance() {
     }
     // A leaf: a scalar of one or two words; any other type counts as one
     // word, so that no leaf is met for ever.
-    uint32_t Words = isNumericScalar(Type->getKind()) ? leafWordCount(*Type) : 1;
+    uint32_t Words = leafWordCount(*Type);
     if (Index >= Words) {
       if (!pop())
         return;

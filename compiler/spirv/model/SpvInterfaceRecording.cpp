@@ -493,8 +493,9 @@ bool SpvCompileContext::fillRegisterFlags(const SpvInterfacePart &Part, uint16_t
 }
 
 bool SpvCompileContext::markStreamOutputs(const SpvInterfacePart &Part, uint32_t Words) {
+  const uint32_t Next =
+      Module ? Module->nextPipelineStage(Module->getExecutionModel()) : SpvNoNextStage;
   if (Part.Location != -1 && Module) {
-    uint32_t Next = Module->nextPipelineStage(Module->getExecutionModel());
     if (Next != SpvNoNextStage) {
       uint32_t Wanted = ((1u << std::min(Words, 4u)) - 1) << (Part.Component & 3);
       uint32_t Read =
@@ -514,7 +515,6 @@ bool SpvCompileContext::markStreamOutputs(const SpvInterfacePart &Part, uint32_t
   if (End > BIL_INTERFACE_REGISTERS)
     return fail("interface register " + Twine(End - 1) + " is outside the program's masks");
   auto SetBit = [](uint32_t *Bits, uint64_t R) { Bits[R / 32] |= 1u << (R % 32); };
-  uint32_t Next = Module ? Module->nextPipelineStage(Module->getExecutionModel()) : SpvNoNextStage;
   if (Next == RecordModelTessellationControl || Next == RecordModelGeometry)
     for (uint64_t R = 0; R < Part.Register; ++R)
       SetBit(Mask, R);
