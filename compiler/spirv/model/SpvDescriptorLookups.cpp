@@ -14,7 +14,6 @@ namespace pxc {
 
 namespace {
 
-enum : int32_t { DecorationBinding = 33, DecorationDescriptorSet = 34 };
 constexpr uint32_t ConversionModelCount = 5;
 
 } // namespace
@@ -108,8 +107,8 @@ const BilBindingEntry *SpvCompileContext::findDescriptor(uint32_t Set, uint32_t 
 
 uint32_t SpvCompileContext::getSamplerConversionKind(const SpvObject &Object,
                                                      uint32_t Element) const {
-  const uint32_t *Set = Object.findDecorationLiteral(DecorationDescriptorSet);
-  const uint32_t *Binding = Object.findDecorationLiteral(DecorationBinding);
+  const uint32_t *Set = Object.findDecorationLiteral(SpvDecoration::DescriptorSet);
+  const uint32_t *Binding = Object.findDecorationLiteral(SpvDecoration::Binding);
   if (!Set || !Binding)
     return 0;
   const BilBindingEntry *Entry = findDescriptor(*Set, *Binding);
@@ -214,8 +213,8 @@ uint64_t SpvCompileContext::remapBinding(uint32_t Set, uint32_t Binding) const {
 }
 
 uint32_t SpvObject::queryResourceBinding() const {
-  const uint32_t *Set = findDecorationLiteral(DecorationDescriptorSet);
-  const uint32_t *Binding = findDecorationLiteral(DecorationBinding);
+  const uint32_t *Set = findDecorationLiteral(SpvDecoration::DescriptorSet);
+  const uint32_t *Binding = findDecorationLiteral(SpvDecoration::Binding);
   const SpvCompileContext *Context = getModule() ? getModule()->getCompileContext() : nullptr;
   if (!Set || !Binding || !Context)
     return 0;

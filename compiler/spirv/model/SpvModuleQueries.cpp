@@ -301,11 +301,10 @@ void SpvObject::copyTransformFeedbackDecorations(const SpvObject &Source) {
 }
 
 bool SpvVariable::isAbsentFromLayout() const {
-  enum : int32_t { DecorationBinding = 33, DecorationDescriptorSet = 34 };
   if (StorageClass == 7) // Function
     return false;
-  const uint32_t *Set = findDecorationLiteral(DecorationDescriptorSet);
-  const uint32_t *Binding = findDecorationLiteral(DecorationBinding);
+  const uint32_t *Set = findDecorationLiteral(SpvDecoration::DescriptorSet);
+  const uint32_t *Binding = findDecorationLiteral(SpvDecoration::Binding);
   const SpvCompileContext *Context = getModule() ? getModule()->getCompileContext() : nullptr;
   if (!Set || !Binding || !Context || Context->isDynamicBinding(*Set, *Binding))
     return false;

@@ -14,14 +14,6 @@ namespace pxc {
 
 namespace {
 
-enum : int32_t {
-  DecorationRelaxedPrecision = 0,
-  DecorationRowMajor = 4,
-  DecorationArrayStride = 6,
-  DecorationMatrixStride = 7,
-  DecorationCPacked = 10,
-  DecorationOffset = 35,
-};
 constexpr uint32_t StorageClassStorageBuffer = 12;
 constexpr uint64_t Limit = UINT32_MAX;
 
@@ -146,7 +138,7 @@ Bytes LayoutRules::alignment(const SpvType *T) {
   case SpvObjectKind::TypeMatrix:
     return alignment(matrixComponent(*T));
   case SpvObjectKind::TypeStruct: {
-    if (T->getDecorations().count(DecorationCPacked))
+    if (T->getDecorations().count(SpvDecoration::CPacked))
       return 1;
     const auto &Struct = *static_cast<const SpvTypeStruct *>(T);
     uint64_t Largest = 1;
@@ -164,7 +156,7 @@ Bytes LayoutRules::alignment(const SpvType *T) {
 }
 
 Bytes LayoutRules::memberAlignment(const SpvTypeStruct &S, uint32_t I) {
-  if (S.getDecorations().count(DecorationCPacked))
+  if (S.getDecorations().count(SpvDecoration::CPacked))
     return 1;
   const SpvType *Member = S.getSubType(I);
   if (Member && Member->isOpaqueOrArrayOfOpaque())
@@ -183,7 +175,7 @@ Bytes LayoutRules::memberOffset(const SpvTypeStruct &S, uint32_t I) {
   if (I >= S.getMemberCount())
     return std::nullopt;
   if (const uint32_t *Offset =
-          SpvObject::findDecorationLiteral(S.getMemberDecorations(I), DecorationOffset))
+          SpvObject::findDecorationLiteral(S.getMemberDecorations(I), SpvDecoration::Offset))
     return *Offset;
   // Earlier members are placed as though none had an Offset.
   Bytes Running = 0;
@@ -197,11 +189,11 @@ Bytes LayoutRules::stride(const SpvType *T) {
     return std::nullopt;
   switch (T->getKind()) {
   case SpvObjectKind::TypeArray:
-    if (Bytes Explicit = decorationValue(*T, DecorationArrayStride))
+    if (Bytes Explicit = decorationValue(*T, SpvDecoration::ArrayStride))
       return Explicit;
     return roundUp(size(T->getSubType(0)), alignment(T));
   case SpvObjectKind::TypeMatrix: {
-    if (Bytes Explicit = decorationValue(*T, DecorationMatrixStride))
+    if (Bytes Explicit = decorationValue(*T, SpvDecoration::MatrixStride))
       return Explicit;
     // One row of a row-major matrix, one column of a column-major one.
     uint32_t Spanned = T->hasRowMajor() ? T->getElementCount() : matrixRows(*T);
@@ -312,7 +304,7 @@ void SpvType::accumulatePackedSize(bool Relaxed, uint32_t &Offset) const {
     for (uint32_t I = 0; I < Struct->getMemberCount(); ++I)
       if (const SpvType *Member = getElementType(I))
         Member->accumulatePackedSize(
-            Struct->getMemberDecorations(I).count(DecorationRelaxedPrecision) != 0, Offset);
+            Struct->getMemberDecorations(I).count(SpvDecoration::RelaxedPrecision) != 0, Offset);
     return;
   }
   case SpvObjectKind::TypeVector:
@@ -333,7 +325,7 @@ void SpvType::accumulatePackedSize(bool Relaxed, uint32_t &Offset) const {
   }
 }
 
-bool SpvType::hasRowMajor() const { return getDecorations().count(DecorationRowMajor) != 0; }
+bool SpvType::hasRowMajor() const { return getDecorations().count(SpvDecoration::RowMajor) != 0; }
 
 bool SpvType::isOpaqueOrArrayOfOpaque() const {
   const SpvType *T = this;
