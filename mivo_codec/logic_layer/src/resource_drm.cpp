@@ -92,12 +92,7 @@ VPUResourceManagerDRM::~VPUResourceManagerDRM() {
   // otherwise stay open for the life of the DRM descriptor.
   for (_VPUResource *resource : left) {
     // The import kept since the resource's first copy.
-    if (vpudrv_buffer_t *record = resource->codec_buffer) {
-      if (IsImported(record) && !m_device->DestroyDmaBuffer(*record))
-        LOGIC_LOG(kLogError, "DestroyDmaBuffer error\n");
-      std::free(record);
-      resource->codec_buffer = nullptr;
-    }
+    ReleaseRecord(resource);
     CloseHandle(resource->gem_handle);
     if (resource->dma_fd > 0)
       OsSeam().close(resource->dma_fd);
@@ -285,13 +280,7 @@ int VPUResourceManagerDRM::DestroyVPUResource(_DESTROY_VPU_RESOURCE_ARGS args) {
     }
   }
   const int result = last_holder ? CloseHandle(resource->gem_handle) : 0;
-  if (vpudrv_buffer_t *record = resource->codec_buffer) {
-    // End the node's import, or it stays listed for the device's life.
-    if (IsImported(record) && !m_device->DestroyDmaBuffer(*record))
-      LOGIC_LOG(kLogError, "DestroyDmaBuffer error\n");
-    std::free(record);
-    resource->codec_buffer = nullptr;
-  }
+  ReleaseRecord(resource);
   // An adopted dma-buf's descriptor belongs to the caller.
   if (resource->dma_fd > 0 && KindOf(resource->flags) != kVPUResourceKindDmaBuf)
     OsSeam().close(resource->dma_fd);
@@ -432,6 +421,16 @@ int VPUResourceManagerDRM::Transfer(_VPUResource *resource, void *host, int size
   if (result != 0)
     DropImport(resource);
   return result;
+}
+
+void VPUResourceManagerDRM::ReleaseRecord(_VPUResource *resource) {
+  if (vpudrv_buffer_t *record = resource->codec_buffer) {
+    // End the node's import, or it stays listed for the device's life.
+    if (IsImported(record) && !m_device->DestroyDmaBuffer(*record))
+      LOGIC_LOG(kLogError, "DestroyDmaBuffer error\n");
+    std::free(record);
+    resource->codec_buffer = nullptr;
+  }
 }
 
 void VPUResourceManagerDRM::ClearImport(_VPUResource *resource) {

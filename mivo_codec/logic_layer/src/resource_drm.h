@@ -49,6 +49,8 @@ private:
   // node import of its memory, made at the first copy and kept.
   int Transfer(_VPUResource *resource, void *host, int size, bool to_device);
   // Leaves the resource's record unimported, ready for the next import.
+  // Ends the resource's import, if any, and frees its record.
+  void ReleaseRecord(_VPUResource *resource);
   void ClearImport(_VPUResource *resource);
   // Ends the import a failed copy went through (not an adopted dma-buf's).
   void DropImport(_VPUResource *resource);
