@@ -1,17 +1,22 @@
 #!/bin/bash
 # Builds and runs the libFuzzer target of the GLSL scanner and preprocessor.
+# Every build replays the target as the ctest glsl_pp_fuzz_replay_tests.
 # usage: scripts/fuzz-glsl-pp.sh [seconds] [build-dir]
 set -euo pipefail
 SECONDS_TO_RUN=${1:-180}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${2:-$ROOT/build-fuzz-glslpp}
 mkdir -p "$BUILD/corpus"
-# The entry points need the back end; the fuzzer makes its own state.
-SOURCES=$(ls "$ROOT"/compiler/glsl/frontend/*/*.cpp |
-  grep -v GLSLEntryPoints)
+# The fuzzer makes its own state and stubs the back end. The parser's
+# grammar is generated, as in the build.
+bison -Wall -Werror=conflicts-sr -Werror=conflicts-rr \
+  -o "$BUILD/GLSLGrammar.cpp" "$ROOT/compiler/glsl/frontend/parse/GLSLGrammar.y"
+SOURCES=$(ls "$ROOT"/compiler/glsl/frontend/*/*.cpp)
 clang++-14 -std=c++17 -O1 -g -fno-exceptions -fno-rtti -fsanitize=fuzzer,address,undefined \
-  -I"$ROOT/compiler" -I"$ROOT/compiler/include" -I"$ROOT/platform/include" \
-  "$ROOT/tests/fuzz/GLSLPreprocessorFuzzer.cpp" $SOURCES \
+  -I"$BUILD" -I"$ROOT/compiler" -I"$ROOT/compiler/include" -I"$ROOT/platform/include" \
+  -I"$ROOT/compiler/glsl/frontend" \
+  "$ROOT/tests/fuzz/GLSLPreprocessorFuzzer.cpp" \
+  "$ROOT/tests/fuzz/GLSLPreprocessorFuzzTarget.cpp" "$BUILD/GLSLGrammar.cpp" $SOURCES \
   -o "$BUILD/glsl-pp-fuzzer"
 # Seed the corpus with a few shaders.
 printf '\x00#version 330\n#define F(x) x*x\n#if defined(F) && 1\nvoid main(){float a=F(2.0);}\n#endif\n' > "$BUILD/corpus/seed1"

@@ -5,6 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "GLSLCompileFuzzTarget.h"
+#include "TextMutation.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 using namespace pxc::glslfuzz;
+using pxc::fuzzreplay::mutateText;
 
 namespace {
 
@@ -99,44 +101,6 @@ const std::vector<std::string> &replaySeeds() {
   return Seeds;
 }
 
-// Byte changes, bit flips, cuts, lines of other seeds and repeated stretches.
-std::string mutateInput(std::string Input, std::mt19937 &Random) {
-  const std::vector<std::string> &Seeds = replaySeeds();
-  unsigned Count = 1 + Random() % 4;
-  for (unsigned M = 0; M < Count; ++M) {
-    size_t Size = Input.size();
-    size_t At = Size ? Random() % (Size + 1) : 0;
-    switch (Random() % 5) {
-    case 0:
-      if (Size)
-        Input[At % Size] = char(Random());
-      break;
-    case 1:
-      if (Size)
-        Input[At % Size] ^= char(1u << (Random() % 8));
-      break;
-    case 2:
-      Input.erase(At, Random() % 32);
-      break;
-    case 3: {
-      const std::string &Other = Seeds[Random() % Seeds.size()];
-      size_t From = Random() % (Other.size() + 1);
-      size_t Line = Other.find('\n', From);
-      Input.insert(At, Other.substr(From, Line == std::string::npos ? 80 : Line - From + 1));
-      break;
-    }
-    default: {
-      size_t Length = Size ? 1 + Random() % std::min<size_t>(Size, 16) : 0;
-      std::string Stretch = Input.substr(At % (Size + 1), Length);
-      for (unsigned R = Random() % 8; R > 0; --R)
-        Input.insert(At, Stretch);
-      break;
-    }
-    }
-  }
-  return Input;
-}
-
 bool run(const std::string &Input) {
   return compileOneInput(reinterpret_cast<const uint8_t *>(Input.data()), Input.size());
 }
@@ -154,7 +118,7 @@ TEST(GLSLCompileFuzzReplay, Mutations) {
   std::mt19937 Random(21);
   for (int I = 0; I < 1500; ++I) {
     const std::string &Seed = replaySeeds()[I % replaySeeds().size()];
-    run(mutateInput(Seed, Random));
+    run(mutateText(Seed, replaySeeds(), Random));
   }
 }
 

@@ -561,6 +561,50 @@ TEST_F(TideDecoderTest, RefusedPictures) {
   }
 }
 
+// The picture size and the task sizes come from outside (the caller's
+// parameters or the core's answer): a size the core cannot decode, or task
+// sizes whose sum passes 4 GiB, is refused before any sequence buffer is made.
+TEST_F(TideDecoderTest, SequenceSizesOutsideTheCoreAreRefused) {
+  const std::vector<uint8_t> bits(64, 0x33);
+  struct Row {
+    uint32_t width;
+    uint32_t height;
+    uint32_t task_size0;
+    int32_t status;
+    const char *message;
+  };
+  const Row rows[] = {
+      {65535, 65535, 4096, kCodecStatusInvalidParam, "picture 65535x65535 outside"},
+      {8193, 1080, 4096, kCodecStatusInvalidParam, "picture 8193x1080 outside"},
+      {255, 240, 4096, kCodecStatusInvalidParam, "picture 255x240 outside"},
+      {320, 127, 4096, kCodecStatusInvalidParam, "picture 320x127 outside"},
+      {320, 240, 0x60000000, kCodecStatusCoreRefused, "exceeds 4 GiB"},
+      {256, 128, 4096, kCodecStatusSuccess, nullptr},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << row.width << "x" << row.height);
+    StandIn &driver = Start({CoreNode(0, 0x5170)});
+    core().knobs().no_picture = true;
+    core().knobs().task_size0 = row.task_size0;
+    IDecoder *decoder = NewDecoder(0);
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_EQ(decoder->CreateDecoder(Init(kCodecTypeHevc, kCodecPixFmtNV12, true, true)),
+              kCodecStatusSuccess);
+    const vpu_standin::Tide5VaParams params = SequenceParams(row.width, row.height, 8);
+    DecodeParam_t param = VaPicture(bits, NewOutput(kCodecPixFmtNV12), params);
+    int32_t result = 0;
+    const std::string log = CaptureLog([&] { result = decoder->Decode(param); });
+    EXPECT_EQ(result, row.status) << log;
+    if (row.message) {
+      EXPECT_NE(log.find(row.message), std::string::npos) << log;
+      EXPECT_TRUE(ProgramsOf(driver, kSetFbCommand).empty());
+    }
+    EXPECT_EQ(DeleteDecoder(decoder), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
 // A TIDE511 decoder asked for vaparam mode works in bitstream mode and
 // does not look at the parameters.
 TEST_F(TideDecoderTest, Tide511IgnoresVaparamMode) {

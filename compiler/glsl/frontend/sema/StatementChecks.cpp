@@ -15,7 +15,7 @@
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstring>
-#include <unordered_map>
+#include <unordered_set>
 
 namespace pxc {
 
@@ -108,9 +108,9 @@ bool ASTCheckSwitch(ParseContext *Context, ParseTreeNode *Node) {
     InfoLogAddErrorAtNode(Log, Body, DiagId::SwitchStatementBeforeCase);
     Ok = false;
   }
-  // Each case value counts the labels seen with it, so that every equal
-  // pair is reported once, in time linear in the labels.
-  std::unordered_map<int32_t, uint32_t> Seen;
+  // A label whose value came before is reported once, however many equal
+  // labels precede it: n equal labels give n - 1 messages, not every pair.
+  std::unordered_set<int32_t> Seen;
   bool DefaultSeen = false;
   for (uint32_t I = 0; I < Body->childCount; ++I) {
     ParseTreeNode *Label = Body->children[I];
@@ -128,12 +128,10 @@ bool ASTCheckSwitch(ParseContext *Context, ParseTreeNode *Node) {
     if (Label->kind != PNK_Case || !Label->childCount ||
         !GetConstantIntValue(Context, Label->children[0], &Case))
       continue;
-    uint32_t &Earlier = Seen[Case];
-    for (uint32_t Pair = 0; Pair < Earlier; ++Pair)
+    if (!Seen.insert(Case).second) {
       InfoLogAddErrorAtNode(Log, Label, DiagId::SwitchDuplicatedCase, int(Case));
-    if (Earlier)
       Ok = false;
-    ++Earlier;
+    }
   }
   ParseTreeNode *Last = Body->children[Body->childCount - 1];
   if (Last && (Last->kind == PNK_Case || Last->kind == PNK_Default)) {

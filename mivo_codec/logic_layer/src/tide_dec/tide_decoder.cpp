@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -348,13 +349,30 @@ uint32_t TideDecoder::AllocDecInterBuf() {
   LOGIC_LOG(kLogInfo, "Alloc Decode stage buffer\n");
   const uint32_t w = m_pic_width;
   const uint32_t h = m_pic_height;
+  // The size comes from the core's answer or, in vaparam mode, from the
+  // caller: refuse what the core cannot decode before sizing any buffer.
+  CapabilityInfo_t caps{};
+  GetCapability(caps);
+  if (w < caps.min_width || w > caps.max_width || h < caps.min_height || h > caps.max_height) {
+    LOGIC_LOG(kLogError, "picture %ux%u outside [%u-%u]x[%u-%u]\n", w, h, caps.min_width,
+              caps.max_width, caps.min_height, caps.max_height);
+    return m_vaparam_mode ? kCodecStatusInvalidParam : kCodecStatusCoreRefused;
+  }
   const uint32_t linear_count = LinearCount();
   // Refused before anything is allocated: the pool has 32 slots.
   if (linear_count > kMaxFrameBuffers) {
     LOGIC_LOG(kLogError, "linear buffer count %d exceeds %d\n", linear_count, kMaxFrameBuffers);
     return kCodecStatusSetupFailed;
   }
-  const uint32_t task_size = m_task_size0 * m_task_num + m_task_size1 * 4;
+  // The task sizes are the core's answer: sum them in 64 bits.
+  const uint64_t task_size64 =
+      uint64_t{m_task_size0} * m_task_num + uint64_t{m_task_size1} * 4;
+  if (task_size64 > UINT32_MAX) {
+    LOGIC_LOG(kLogError, "task buffer of %llu bytes exceeds 4 GiB\n",
+              static_cast<unsigned long long>(task_size64));
+    return kCodecStatusCoreRefused;
+  }
+  const uint32_t task_size = static_cast<uint32_t>(task_size64);
   if (!CreateBuffer(&m_task_buffer, task_size, kDomainDevice)) {
     LOGIC_LOG(kLogError, "Alloc task buffer failed, buf_size=%d\n", task_size);
     return kCodecStatusSetupFailed;

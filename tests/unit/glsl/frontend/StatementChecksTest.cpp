@@ -76,12 +76,11 @@ TEST_F(StatementChecksTest, SwitchRules) {
        false,
        "ERROR: 'switch statement' : No statements are allowed in a switch statement before "
        "the first case statement\n"},
-      // Three equal labels are three equal pairs.
+      // Each repeated label is reported once, not once per earlier equal.
       {"duplicates",
        {label(2), label(2), statement(), label(2), statement()},
        uints({0}),
        false,
-       "ERROR: 'switch statement' : duplicated case labels 2\n"
        "ERROR: 'switch statement' : duplicated case labels 2\n"
        "ERROR: 'switch statement' : duplicated case labels 2\n"},
       {"two defaults",
@@ -123,6 +122,19 @@ TEST_F(StatementChecksTest, ManyCaseLabelsAreCheckedOnce) {
   Body.push_back(statement());
   EXPECT_FALSE(ASTCheckSwitch(&Context, switchOf(ints({0}), Body)));
   EXPECT_EQ(messages(), "ERROR: 'switch statement' : duplicated case labels 9999\n");
+}
+
+// 40,000 equal labels once took 800 million log calls: now each label after
+// the first adds one error, and the log stores its first hundred only.
+TEST_F(StatementChecksTest, ManyEqualCaseLabelsAreReportedOncePerLabel) {
+  std::vector<ParseTreeNode *> Body;
+  for (int32_t I = 0; I < 40000; ++I) {
+    Body.push_back(label(1));
+    Body.push_back(statement());
+  }
+  EXPECT_FALSE(ASTCheckSwitch(&Context, switchOf(ints({0}), Body)));
+  EXPECT_EQ(Log->errors, 39999u);
+  EXPECT_LE(Log->stored, kInfoLogMaxStoredErrors);
 }
 
 TEST_F(StatementChecksTest, BarrierPlacement) {
