@@ -135,12 +135,21 @@ BuiltinValue argumentDword(KernelEnqueueBuiltin &G, const BuiltinValue &V, unsig
       return BuiltinValue(&G, false, B.CreateZExtOrTrunc(AsInt, I32));
     return BuiltinValue(&G, false, B.CreateTrunc(B.CreateLShr(AsInt, 32 * J), I32));
   }
-  // Anything else (a structure) is read word by word from a stack copy.
-  Value *Slot = B.CreateAlloca(T);
-  B.CreateStore(V.getValue(), Slot);
-  Value *Words =
-      B.CreateBitCast(Slot, PointerType::get(I32, Slot->getType()->getPointerAddressSpace()));
-  return BuiltinValue(&G, false, B.CreateLoad(I32, B.CreateConstGEP1_32(I32, Words, J)));
+  // A structure counts its members' words one after another, each member at
+  // least one word (as the size in words does), so word J lies in the member
+  // whose words cover it. Its bytes in memory are packed tighter: reading
+  // words of a stack copy would read past it for members below 32 bits.
+  if (auto *ST = dyn_cast<StructType>(T)) {
+    for (unsigned M = 0, First = 0; M < ST->getNumElements(); ++M) {
+      unsigned Words = G.Sizes.getNumDwords(ST->getElementType(M));
+      if (J < First + Words)
+        return argumentDword(
+            G, BuiltinValue(&G, V.isSigned(), B.CreateExtractValue(V.getValue(), M)), J - First);
+      First += Words;
+    }
+  }
+  // A word beyond the value (or of a type without words) reads as 0.
+  return BuiltinValue(&G, false, B.getInt32(0));
 }
 
 void storeWorkGroupConstant(KernelEnqueueBuiltin &G, const BuiltinValue &KernelID, unsigned Which,

@@ -1,5 +1,6 @@
 // The words a child argument is split into, run on the host: 64-bit values
-// low word first, doubles by their bits, vectors element by element.
+// low word first, doubles by their bits, vectors element by element,
+// structures member by member with at least one word each.
 #include "builtins/enqueue/KernelEnqueueBody.h"
 
 #include "JitHarness.h"
@@ -67,6 +68,71 @@ TEST(ArgumentDword, SplitsValuesIntoWords) {
   EXPECT_EQ(J.call<uint32_t>("word3_v2i64", Pair), 0xaabbccddu);
   const float Four[4] = {1.0f, 2.0f, -0.0f, 4.0f};
   EXPECT_EQ(J.call<uint32_t>("word2_v4f32", Four), 0x80000000u);
+}
+
+// @word<J>_<name>(T* %p) returns word J of the structure %p points to.
+constexpr char StructWordsIR[] = R"(
+%struct.ndrange_t = type { [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], i32, i32 }
+%narrow = type { i8, i8, i16 }
+%mixed = type { i8, i64, %inner }
+%inner = type { float, [2 x i8] }
+declare i32 @word0_narrow(%narrow*)
+declare i32 @word1_narrow(%narrow*)
+declare i32 @word2_narrow(%narrow*)
+declare i32 @word0_mixed(%mixed*)
+declare i32 @word1_mixed(%mixed*)
+declare i32 @word2_mixed(%mixed*)
+declare i32 @word3_mixed(%mixed*)
+declare i32 @word5_mixed(%mixed*)
+declare i32 @word6_mixed(%mixed*)
+)";
+
+// Every member, however narrow, owns whole words, as the child's argument
+// words are counted; a copy's packed bytes would put b in word 0.
+TEST(ArgumentDword, SplitsStructuresByMember) {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = jit::parseModule(Ctx, StructWordsIR);
+  ASSERT_TRUE(M);
+  jit::retargetToZYT64(*M);
+  EnqueueRuntime RT;
+  declareEnqueueRuntime(RT, *M);
+  for (Function &F : *M) {
+    if (!F.getName().startswith("word"))
+      continue;
+    unsigned J = F.getName()[4] - '0';
+    KernelEnqueueBuiltin G(BuiltinContext{F, nullptr, 0, 0, 0, 0, 0}, RT, 1);
+    Argument *P = F.getArg(0);
+    Type *T = cast<PointerType>(P->getType())->getPointerElementType();
+    BuiltinValue Loaded(&G, false, G.builder().CreateLoad(T, P));
+    G.ret(argumentDword(G, Loaded, J));
+    G.finish();
+    ASSERT_FALSE(G.failed()) << F.getName().str();
+  }
+  ASSERT_FALSE(verifyModule(*M, &errs()));
+  jit::JitOptions Options;
+  Options.runBuiltinsWriter = false;
+  jit::JitModule J(*M, Options);
+  ASSERT_TRUE(J.ok());
+
+  struct Narrow {
+    uint8_t A, B;
+    uint16_t C;
+  } N{0x11, 0x22, 0x3344};
+  EXPECT_EQ(J.call<uint32_t>("word0_narrow", &N), 0x11u);
+  EXPECT_EQ(J.call<uint32_t>("word1_narrow", &N), 0x22u);
+  EXPECT_EQ(J.call<uint32_t>("word2_narrow", &N), 0x3344u);
+  struct Mixed {
+    uint8_t A;
+    uint64_t B;
+    float F;
+    uint8_t Pair[2];
+  } X{0x7f, 0x0102030405060708u, 1.0f, {0xaa, 0xbb}};
+  EXPECT_EQ(J.call<uint32_t>("word0_mixed", &X), 0x7fu);
+  EXPECT_EQ(J.call<uint32_t>("word1_mixed", &X), 0x05060708u);
+  EXPECT_EQ(J.call<uint32_t>("word2_mixed", &X), 0x01020304u);
+  EXPECT_EQ(J.call<uint32_t>("word3_mixed", &X), 0x3f800000u);
+  EXPECT_EQ(J.call<uint32_t>("word5_mixed", &X), 0xbbu);
+  EXPECT_EQ(J.call<uint32_t>("word6_mixed", &X), 0u); // beyond the structure
 }
 
 } // namespace
