@@ -389,7 +389,7 @@ bool PXKernelRecordWriter::writeKernel(Function &F) {
     return true;
   }
   if (writer.isGraphics()) {
-    fillGraphicsRecord();
+    fillGraphicsRecord(getBindingTable());
     return true;
   }
   ComputeKernel *K = nextKernelRecord();
