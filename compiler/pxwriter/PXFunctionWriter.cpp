@@ -24,6 +24,15 @@ PXFunctionWriter::~PXFunctionWriter() = default;
 
 LLVMContext &PXFunctionWriter::getContext() const { return module.getContext(); }
 
+StringRef PXFunctionWriter::getSyncScopeName(unsigned ID) {
+  // A scope registered after the first read lies past the names read.
+  if (ID >= syncScopeNames.size()) {
+    syncScopeNames.clear();
+    getContext().getSyncScopeNames(syncScopeNames);
+  }
+  return ID < syncScopeNames.size() ? syncScopeNames[ID] : StringRef();
+}
+
 const TypeSizeInfo &PXFunctionWriter::getTypeSizeInfo() const {
   return memoryInfo.getTypeSizeInfo();
 }

@@ -28,6 +28,7 @@
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringRef.h"
 #include "llvm/Support/Allocator.h"
 
 #include <cstdint>
@@ -48,7 +49,6 @@ class GlobalVariable;
 class Instruction;
 class LLVMContext;
 class Module;
-class StringRef;
 class Twine;
 class Value;
 } // namespace llvm
@@ -227,6 +227,11 @@ public:
   static ComputeKernel *nextKernelRecord(ComputeProgram &P, APIKind Kind, llvm::LLVMContext &Ctx);
   ComputeKernel *nextKernelRecord(ComputeProgram &P);
 
+  // The context's name of sync scope ID (empty for an ID it does not
+  // know). The names are read once per writer, again only when an ID lies
+  // past those read.
+  llvm::StringRef getSyncScopeName(unsigned ID);
+
   // Fails the compile with an internal error.
   void reportInternalError(const llvm::Twine &What) const;
   // The same, naming Construct and the function of I (or, without I, the
@@ -274,6 +279,8 @@ private:
   std::vector<std::unique_ptr<PXInstList>> kernelLists;
   std::vector<const PXInstList *> kernelListOrder;
   std::function<bool(llvm::Value *)> privateRegisterTest;
+  // The context's sync-scope names by ID; they live as long as the context.
+  llvm::SmallVector<llvm::StringRef, 8> syncScopeNames;
 
   // Function translation.
   void translateInstruction(llvm::Instruction &I);

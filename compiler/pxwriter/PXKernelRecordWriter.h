@@ -167,8 +167,10 @@ public:
   void fillWorkItemSlots(ComputeKernel &K);
   void fillConstantTables(ComputeKernel &K);
   void fillSamplerTable(ComputeKernel &K);
-  // Takes the next record and fills it whole for a graphics kernel.
-  void fillGraphicsRecord();
+  // Takes the next record and fills it whole for a graphics kernel. Of a
+  // binding shared by several globals, only those Bindings lists under it
+  // are resource entries.
+  void fillGraphicsRecord(const ResourceBindingTable &Bindings);
   // The output slots and their mask from the kernel's bank-0 outputs.
   void fillOutputTable(ComputeKernel &K);
   // Debug-information hooks: List is about to receive F's translation; K

@@ -13,6 +13,7 @@
 #include "compute_program.h"
 #include "llvmcompat/CompileErrors.h"
 #include "llvmcompat/ZYTIntrinsics.h"
+#include "pxwriter/FixedRegisterOperands.h"
 #include "pxwriter/PXDebugHooks.h"
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXKernelRecordWriter.h"
@@ -66,6 +67,28 @@ constexpr char GroupIdBufferName[] = "::VEM::LOCAL::WORKGROUP_IDS";
 
 // Source name of a function: the identifier of a mangled name.
 StringRef sourceNameOf(const Function &F) { return demangleBuiltinName(F.getName()); }
+
+// Whether a shader reads or writes control points through the fixed
+// control-point index: the input and output control-point bases, the
+// variables of the tessellation control outputs (indexed by it) and the
+// control-point arrays a patch stage loads.
+bool usesControlPointIndex(const Module &M, int Stage) {
+  for (const Function &F : M)
+    if (F.isDeclaration() && !F.use_empty()) {
+      StringRef Identifier = demangleBuiltinName(F.getName());
+      if (Identifier.startswith("VEM::GETICPBASE") || Identifier.startswith("VEM::GETOCPBASE"))
+        return true;
+    }
+  bool StageWithPatches = Stage == Stage_Geometry || Stage == Stage_TessellationControl ||
+                          Stage == Stage_TessellationEvaluation;
+  for (const GlobalVariable &G : M.globals()) {
+    unsigned AS = G.getAddressSpace();
+    if (AS == addrspace::TessControlOutput || AS == addrspace::TessEvalInput ||
+        (StageWithPatches && AS == addrspace::Wide))
+      return true;
+  }
+  return false;
+}
 
 uint64_t alignmentKey(const GlobalVariable &G, const TypeSizeInfo &TSI) {
   MaybeAlign A = G.getAlign();
@@ -238,6 +261,11 @@ void PXKernelRecordWriter::resetKernelState(Module &M) {
         factory.setClassCounter(PXRC_Constant, parseDecimalU32OrZero(Text->getString()));
   if (writer.getAPIKind() == API_GLSL && getModuleShaderStage(M) == Stage_TessellationControl)
     factory.setClassCounter(13, 8);
+  // The control-point index is a temporary (FixedRegisterOperands.def):
+  // its register is kept from the translation's temporaries.
+  if (writer.isGraphics() && usesControlPointIndex(M, getShaderStage()))
+    factory.setClassCounter(
+        PXRC_Temp, 4 * (getFixedRegisterOperand(FRP_ControlPointIndex)->registerNumber + 1));
   S.workItemValues.fill(nullptr);
   if (!WasWritable)
     factory.clearConstantSlots();
@@ -361,7 +389,7 @@ bool PXKernelRecordWriter::writeKernel(Function &F) {
     return true;
   }
   if (writer.isGraphics()) {
-    fillGraphicsRecord();
+    fillGraphicsRecord(getBindingTable());
     return true;
   }
   ComputeKernel *K = nextKernelRecord();

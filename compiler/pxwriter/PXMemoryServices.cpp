@@ -111,9 +111,7 @@ unsigned PXMemoryTranslator::getSyncScopeCode(const Instruction *I) const {
     return PXMS_SingleThread;
   if (Scope == SyncScope::System)
     return PXMS_System;
-  SmallVector<StringRef, 8> Names;
-  writer.getContext().getSyncScopeNames(Names);
-  StringRef Name = Scope < Names.size() ? Names[Scope] : StringRef();
+  StringRef Name = writer.getSyncScopeName(Scope);
   if (Name == "work_group")
     return PXMS_WorkGroup;
   if (Name == "all_svm_devices")

@@ -406,7 +406,7 @@ void PXKernelRecordWriter::setupGraphicsInputs() {
   }
 }
 
-void PXKernelRecordWriter::fillGraphicsRecord() {
+void PXKernelRecordWriter::fillGraphicsRecord(const ResourceBindingTable &Bindings) {
   PXKernelState &S = kernelState();
   LLVMContext &Ctx = writer.getContext();
   ComputeProgram *Program = S.inputs.program;
@@ -440,11 +440,9 @@ void PXKernelRecordWriter::fillGraphicsRecord() {
     if (Space == addrspace::Private || Space == addrspace::Constant ||
         !writer.getMemoryInfo().isUsedInCallTree(&G, F, *Graph))
       continue;
-    if (State.resources) {
-      unsigned Start = 0, Position = 0, Count = 0;
-      if (!getResourceBindingInfo(*State.resources, &G, Start, Position, Count) && Count != 0)
-        continue;
-    }
+    unsigned Start = 0, Position = 0, Count = 0;
+    if (!getResourceBindingInfo(Bindings, &G, Start, Position, Count) && Count != 0)
+      continue;
     const PXOperand *Op = nullptr;
     if (Space == addrspace::Local) {
       if (const PXOperand *Address = factory.lookupValue(&G))

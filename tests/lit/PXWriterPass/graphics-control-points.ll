@@ -2,8 +2,10 @@
 ; array moves its address into the control-point index and reads the array
 ; a register at a time (opcode 284); a six-component store through the
 ; output control points' base goes in three two-component pieces (opcode
-; 290), the address advancing by 8 bytes between them.
-; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem:
+; 290), the address advancing by 8 bytes between them. The control-point
+; index is temporary 0, which no other value of the shader gets.
+; RUN: %pxopt -passes=px-writer -polyvex-listing %s | FileCheck %s --implicit-check-not=problem: \
+; RUN:   --implicit-check-not='{{: [a-z.]+ 0:0\.[xyzw]+\(t[0-46-9]}}'
 target triple = "zyt64"
 
 @points = addrspace(19) global [3 x <4 x float>] zeroinitializer
@@ -11,7 +13,8 @@ target triple = "zyt64"
 declare <6 x float> addrspace(5)* @"VEM::GETOCPBASE"(i32)
 
 ; CHECK-LABEL: record 0 kernel "glsl_main"
-; CHECK: mov 0:0.x(t5), 0:[[A:[0-9]+]].xxxx(t4)
+; CHECK: mad 0:[[A:[1-9][0-9]*]].x(t4)
+; CHECK-NEXT: mov 0:0.x(t5), 0:[[A]].xxxx(t4)
 ; CHECK-NEXT: cp.ld 0:{{[0-9]+}}.xyzw{{.*}}(t0), 22:0.xxxx(t0), 22:0.xyzw(t0 i6:0)
 ; CHECK: cp.out.base 0:[[B:[0-9]+]].x(t4), 0:[[B]].y{{.*}}, 22:0.xxxx(t0 i6:0)
 ; CHECK-NEXT: cp.out.st 23:0.xyzw{{.*}}(t0), 0:[[B]].xxxx(t4), 0:[[B]].yyyy(t4), 0:[[V:[0-9]+]].xyxy(t0)

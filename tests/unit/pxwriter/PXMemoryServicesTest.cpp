@@ -70,6 +70,22 @@ TEST(MemoryServices, OrderAndScopeCodes) {
   }
 }
 
+// The writer reads the scope names once; a scope the context learns later
+// (a pass making an atomic between kernels) must still be found by name.
+TEST(MemoryServices, ScopeRegisteredAfterTheFirstRead) {
+  WriterFixture F{Atomics, test::OpenCLModule, "k"};
+  ASSERT_EQ(memoryOf(F).getSyncScopeCode(instruction(F, 3)), PXMS_WorkGroup);
+  auto *Store = cast<StoreInst>(instruction(F, 3));
+  auto *Late = new StoreInst(Store->getValueOperand(), Store->getPointerOperand(), false,
+                             Store->getAlign(), AtomicOrdering::Release,
+                             F.Ctx.getOrInsertSyncScopeID("late_scope"), Store);
+  Store->setSyncScopeID(F.Ctx.getOrInsertSyncScopeID("all_svm_devices"));
+  EXPECT_EQ(memoryOf(F).getSyncScopeCode(Late), PXMS_AllDevices);
+  EXPECT_EQ(memoryOf(F).getSyncScopeCode(Store), PXMS_AllSVMDevices);
+  EXPECT_EQ(F.Writer.getSyncScopeName(F.Ctx.getOrInsertSyncScopeID("late_scope")), "late_scope");
+  EXPECT_TRUE(F.Writer.getSyncScopeName(1000).empty());
+}
+
 TEST(MemoryServices, WideScopeAtomicsOfSpirV) {
   WriterFixture F{Atomics, test::VulkanModule, "k"};
   const std::pair<unsigned, bool> Rows[] = {
