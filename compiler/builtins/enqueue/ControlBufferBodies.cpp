@@ -44,7 +44,19 @@ RuntimeCallHandle handle(BuiltinGenerator &G, FunctionCallee Callee) {
   return RuntimeCallHandle{&G, Callee, false};
 }
 
-// The address of word Index of the i32 buffer Base.
+// ((S[0] - 1) << 20) | ((S[1] - 1) << 10) | (S[2] - 1): a work-group size
+// as the control stream holds it.
+BuiltinValue packSizes(BuiltinValue Nd, unsigned Field) {
+  BuiltinGenerator &G = *Nd.getGenerator();
+  BuiltinGenerator::Builder &B = G.builder();
+  auto Size = [&](unsigned E) {
+    return BuiltinValue(&G, true, B.CreateExtractValue(Nd.getValue(), {Field, E}));
+  };
+  return ((Size(0) - 1u) << 20u) | ((Size(1) - 1u) << 10u) | (Size(2) - 1u);
+}
+
+} // namespace
+
 Value *wordAddress(BuiltinGenerator &G, Value *Base, const BuiltinOperand &Index) {
   BuiltinGenerator::Builder &B = G.builder();
   return B.CreateGEP(B.getInt32Ty(), Base, Index.get(B.getInt32Ty(), false));
@@ -60,19 +72,6 @@ void storeWord(BuiltinGenerator &G, Value *Base, const BuiltinOperand &Index,
   BuiltinGenerator::Builder &B = G.builder();
   B.CreateStore(X.get(B.getInt32Ty(), false), wordAddress(G, Base, Index));
 }
-
-// ((S[0] - 1) << 20) | ((S[1] - 1) << 10) | (S[2] - 1): a work-group size
-// as the control stream holds it.
-BuiltinValue packSizes(BuiltinValue Nd, unsigned Field) {
-  BuiltinGenerator &G = *Nd.getGenerator();
-  BuiltinGenerator::Builder &B = G.builder();
-  auto Size = [&](unsigned E) {
-    return BuiltinValue(&G, true, B.CreateExtractValue(Nd.getValue(), {Field, E}));
-  };
-  return ((Size(0) - 1u) << 20u) | ((Size(1) - 1u) << 10u) | (Size(2) - 1u);
-}
-
-} // namespace
 
 BuiltinValue RuntimeCallHandle::call(const BuiltinValue &V) const {
   return callRuntime(*this, {V.getValue()}, {V.isSigned()});

@@ -28,6 +28,13 @@ struct RuntimeCallHandle {
   BuiltinValue callWith(llvm::ArrayRef<llvm::Value *> Operands) const;
 };
 
+// Word Index of the i32 buffer Base: its address, a load and a store. Word
+// offsets are unsigned.
+llvm::Value *wordAddress(BuiltinGenerator &G, llvm::Value *Base, const BuiltinOperand &Index);
+BuiltinValue loadWord(BuiltinGenerator &G, llvm::Value *Base, const BuiltinOperand &Index);
+void storeWord(BuiltinGenerator &G, llvm::Value *Base, const BuiltinOperand &Index,
+               const BuiltinOperand &X);
+
 // The low and high 32 bits of addresses of each address space.
 struct AddressHalfHandles {
   AddressHalfHandles(BuiltinGenerator &G, const EnqueueRuntime &RT);

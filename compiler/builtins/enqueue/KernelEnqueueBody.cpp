@@ -24,30 +24,11 @@ BuiltinValue u32(BuiltinGenerator &G, const BuiltinValue &V) {
   return BuiltinValue(&G, false, BuiltinOperand(V).get(G.builder().getInt32Ty(), false));
 }
 
-// The address of word Index of Base (an i32 pointer).
-BuiltinValue wordAt(BuiltinGenerator &G, const BuiltinValue &Base, const BuiltinOperand &Index) {
-  BuiltinGenerator::Builder &B = G.builder();
-  return BuiltinValue(
-      &G, false, B.CreateGEP(B.getInt32Ty(), Base.getValue(), Index.get(B.getInt32Ty(), true)));
-}
-
-BuiltinValue loadWordAt(BuiltinGenerator &G, const BuiltinValue &Base,
-                        const BuiltinOperand &Index) {
-  BuiltinGenerator::Builder &B = G.builder();
-  return BuiltinValue(&G, false, B.CreateLoad(B.getInt32Ty(), wordAt(G, Base, Index).getValue()));
-}
-
-void storeWordAt(BuiltinGenerator &G, const BuiltinValue &Base, const BuiltinOperand &Index,
-                 const BuiltinOperand &X) {
-  BuiltinGenerator::Builder &B = G.builder();
-  B.CreateStore(X.get(B.getInt32Ty(), false), wordAt(G, Base, Index).getValue());
-}
-
 // childSharedRegs[Offset] = Word unless Offset is all ones (no such word).
 void storeIfKept(BuiltinGenerator &G, const BuiltinValue &Shared, const BuiltinValue &Offset,
                  const BuiltinValue &Word) {
   G.beginIf(Offset != 0xffffffffu);
-  storeWordAt(G, Shared, Offset, Word);
+  storeWord(G, Shared.getValue(), Offset, Word);
   G.endIf();
 }
 
@@ -62,7 +43,7 @@ void copyWords(BuiltinGenerator &G, BuiltinVariable &I, const BuiltinValue &Coun
                StringRef Name) {
   I = G.getInt32(0);
   G.beginFor(I, Count, 1u, Name);
-  storeWordAt(G, Base, Offset + I, loadWordAt(G, Source, I));
+  storeWord(G, Base.getValue(), Offset + I, loadWord(G, Source.getValue(), I));
   G.endLoop();
 }
 
@@ -93,7 +74,7 @@ void writeImageParts(KernelEnqueueBuiltin &G, const BuiltinValue &KernelID, unsi
     BuiltinValue Offset = G.GetArgSharedOffset.call(KernelID, ArgIndex, Part);
     G.beginIf(Offset != 0xffffffffu);
     BuiltinValue Value = u32(G, handleOn(G, Callee).call(Image));
-    storeWordAt(G, ChildShared, Offset, Value);
+    storeWord(G, ChildShared.getValue(), Offset, Value);
     G.endIf();
   }
 }
@@ -250,13 +231,13 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
                                                  Null.getValue(), ErrorAddress, B.getInt32(1)});
   copyWords(G, I, ChildSharedSize, SharedBase, SharedOffset, OriginalShared, "SharedMemCpy");
 
-  BuiltinValue ChildShared = wordAt(G, SharedBase, SharedOffset);
+  BuiltinValue ChildShared(&G, false, wordAddress(G, SharedBase.getValue(), SharedOffset));
   NewChildSharedRegsAddress = BuiltinValue(
       &G, false, B.CreatePointerCast(ChildShared.getValue(), NewChildSharedRegsAddress.getType()));
   BuiltinValue SharedAddress = NewChildSharedRegsAddress;
   BuiltinValue SharedWord = WriteOffset.read() + ChildDataSharedOffset;
-  storeWordAt(G, DataBase, SharedWord, G.Halves.low(5).call(SharedAddress));
-  storeWordAt(G, DataBase, SharedWord + 1u, G.Halves.high(5).call(SharedAddress));
+  storeWord(G, DataBase.getValue(), SharedWord, G.Halves.low(5).call(SharedAddress));
+  storeWord(G, DataBase.getValue(), SharedWord + 1u, G.Halves.high(5).call(SharedAddress));
 
   for (unsigned K = 4; K < G.FirstLocalSize; ++K) {
     BuiltinValue Arg = G.args()[K];
@@ -271,7 +252,7 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
       BuiltinValue Offset = G.GetArgSharedOffset.call(KernelID, K - 4, J);
       G.beginIf(Offset != 0xffffffffu);
       BuiltinValue Word = argumentDword(G, Arg, J);
-      B.CreateAlignedStore(Word.getValue(), wordAt(G, ChildShared, Offset).getValue(),
+      B.CreateAlignedStore(Word.getValue(), wordAddress(G, ChildShared.getValue(), Offset),
                            F.getParent()->getDataLayout().getABITypeAlign(I32));
       G.endIf();
     }
@@ -288,7 +269,7 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
     G.endIf();
   }
   CoeffsUsed = (CoeffsUsed.read() + 15u) >> 4u;
-  CoeffsUsed += loadWordAt(G, PreGenerated, 14u);
+  CoeffsUsed += loadWord(G, PreGenerated.getValue(), 14u);
 
   writeWorkGroupConstants(G, KernelID, NDRange, ChildShared);
 
@@ -301,9 +282,9 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
 
   G.beginIf(Error.read() == 0);
   handleOn(G, RT.CBUF_WriteCtrlStream)
-      .callWith({wordAt(G, CtrlStreamBase, CDMWriteOffset).getValue(), PreGenerated.getValue(),
+      .callWith({wordAddress(G, CtrlStreamBase.getValue(), CDMWriteOffset), PreGenerated.getValue(),
                  CtrlStreamSize.getValue(), DataOffset.getValue(),
-                 wordAt(G, DataBase, WriteOffset).getValue(), NDRange.getValue(),
+                 wordAddress(G, DataBase.getValue(), WriteOffset), NDRange.getValue(),
                  CoeffsUsed.getValue()});
   G.endIf();
   G.ret(Error);
