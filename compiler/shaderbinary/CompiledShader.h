@@ -24,6 +24,12 @@ uint32_t writeCompiledShaderInfo(const GLSLCompiledProgram *Program, QZMBSStream
 uint32_t readCompiledShader(struct KLDPolyvexContext *Context, QZMBSStream &Stream,
                             GLSLCompiledProgram **Out);
 
+// Releases the parts of a program that readCompiledShader made outside the
+// tracking stack (the hardware program and the default-value copy), for a
+// read that fails after the record was read.
+void releaseUntrackedParts(struct KLDPolyvexContext *Context, GLSLCompiledProgram *Program,
+                           QZMBSFreeCallback Release);
+
 // Entries nest no deeper than this below the top level; GLSL types need
 // far less.
 constexpr unsigned MaxEntryNesting = 64;

@@ -5,12 +5,26 @@
 // the blocks the reader made for the program itself.
 //
 //===----------------------------------------------------------------------===//
+#include "shaderbinary/CompiledShader.h"
 #include "shaderbinary/ProgramRecords.h"
 
 #include "kld_polyvex.h"
 #include "shader_binary.h"
 
 using namespace pxc::qzmbs;
+
+void pxc::qzmbs::releaseUntrackedParts(KLDPolyvexContext *Context, GLSLCompiledProgram *Program,
+                                       QZMBSFreeCallback Release) {
+  void *G = loadPointer(Program, PO_PolyvexProgram);
+  if (auto *Hw = static_cast<PolyvexHwProgram *>(loadPointer(G, GO_HwProgram))) {
+    KLDCleanupPolyvexHw(Context, Hw);
+    Release(Hw);
+    store<void *>(G, GO_HwProgram, nullptr);
+  }
+  void *T = loadPointer(Program, PO_InterfaceTable);
+  Release(loadPointer(T, TO_DefaultCopy));
+  store<void *>(T, TO_DefaultCopy, nullptr);
+}
 
 extern "C" void QZMBS_FreeCompiledShader(const QZMBSReaderCallbacks *Callbacks,
                                          KLDPolyvexContext *Context,
