@@ -170,6 +170,29 @@ QZMBS_EXPORT void QZMBS_FreeCompiledShader(const QZMBSReaderCallbacks *Callbacks
                                            struct KLDPolyvexContext *Context,
                                            GLSLCompiledProgram *Program, void *Handle);
 
+/* Builds in Buffer the old binary with additions; the old one is only
+ * read. Mode 0 caches the Count shaders as a linked program: a new linked
+ * entry, or in the entry of the same shaders and program data the blocks
+ * and the key set of VariantKeys that it lacks. Mode 1 adds to the program
+ * section a keyed block per shader whose variant key (not 0) no block has,
+ * and a plain block, first, with its intermediate, to a shader that has
+ * none. With a null Buffer only the size is stored through OutSize. Written
+ * flag i becomes 1 when a block of shader i was written; the added flag
+ * when a linked entry was appended. */
+QZMBS_EXPORT uint32_t QZMBS_UpdateBinary(
+    const QZMBSWriterCallbacks *WriterCallbacks, const QZMBSReaderCallbacks *ReaderCallbacks,
+    uint32_t OldSize, const void *OldData, uint8_t Mode, uint32_t Count, const uint32_t *Kinds,
+    const uint64_t *Identifiers, void *const *DriverData,
+    const GLSLCompiledProgram *const *Programs, const uint64_t *VariantKeys,
+    const void *ProgramData, uint32_t BufferSize, uint32_t *OutSize, void *Buffer,
+    uint8_t *WrittenFlags, uint8_t *AddedFlag);
+
+/* Removes linked entry Index from the binary in place, recomputes its size
+ * and hash and stores the new size. 3 for an index past the list. */
+QZMBS_EXPORT uint32_t QZMBS_RemoveLinkedProgramFromCachedBinary(
+    const QZMBSReaderCallbacks *Callbacks, uint32_t Size, void *Data, uint32_t Index,
+    uint32_t *OutNewSize);
+
 /* Appends the serialised form of Intermediate; the program's interface
  * table gives the names stored as entry indexes (Program may be null). A
  * raw intermediate is copied byte for byte. 3 for a reference that does not

@@ -15,8 +15,6 @@ using namespace pxc::qzmbs;
 
 namespace {
 
-constexpr uint32_t PlainFlag = 0x8000;
-constexpr uint32_t BlockCountMask = 0x7FFF;
 
 // Moves past a u32 length and that many bytes.
 void skipFramed(QZMBSStream &Stream) {
@@ -132,7 +130,7 @@ extern "C" uint32_t QZMBS_UnpackCompiledShaderFromBinary(
 
   if (VariantKey) {
     uint32_t First = 0;
-    if (Tag & PlainFlag) {
+    if (Tag & PlainBlockFlag) {
       skipFramed(Stream);
       First = 1;
     }
@@ -176,7 +174,7 @@ extern "C" uint32_t QZMBS_UnpackCompiledShaderFromBinary(
     return Fail(getStatus(Stream));
   }
 
-  if (!(Tag & PlainFlag) || !Blocks)
+  if (!(Tag & PlainBlockFlag) || !Blocks)
     return Fail(QZMBS_BAD_VALUE);
   uint32_t Length = readU32(Stream);
   if (uint32_t Status = getStatus(Stream))

@@ -17,7 +17,6 @@ using namespace pxc::qzmbs;
 
 namespace {
 
-constexpr uint32_t MaxShaders = 255;
 constexpr uint32_t PlainBlockTag = 0x8001;
 
 const GLSLCompiledProgram *programOf(const GLSLCompiledProgram *const *Programs, uint32_t I) {
