@@ -143,10 +143,9 @@ QZMBS_EXPORT uint32_t QZMBS_UnpackProgramDataFromBinary(const QZMBSReaderCallbac
  * stored through OutSize (which must then be given); otherwise the first
  * BufferSize bytes are cleared, the binary is written and on success its
  * size is stored through OutSize when given. */
-QZMBS_EXPORT uint32_t QZMBS_CreateBinary(const QZMBSWriterCallbacks *Callbacks,
-                                         uint32_t BinaryType, uint32_t Flags, uint32_t Count,
-                                         const uint32_t *Kinds, const uint64_t *Identifiers,
-                                         void *const *DriverData,
+QZMBS_EXPORT uint32_t QZMBS_CreateBinary(const QZMBSWriterCallbacks *Callbacks, uint32_t BinaryType,
+                                         uint32_t Flags, uint32_t Count, const uint32_t *Kinds,
+                                         const uint64_t *Identifiers, void *const *DriverData,
                                          const GLSLCompiledProgram *const *Programs,
                                          const void *ProgramData, uint32_t BufferSize,
                                          uint32_t *OutSize, void *Buffer);
@@ -179,19 +178,21 @@ QZMBS_EXPORT void QZMBS_FreeCompiledShader(const QZMBSReaderCallbacks *Callbacks
  * none. With a null Buffer only the size is stored through OutSize. Written
  * flag i becomes 1 when a block of shader i was written; the added flag
  * when a linked entry was appended. */
-QZMBS_EXPORT uint32_t QZMBS_UpdateBinary(
-    const QZMBSWriterCallbacks *WriterCallbacks, const QZMBSReaderCallbacks *ReaderCallbacks,
-    uint32_t OldSize, const void *OldData, uint8_t Mode, uint32_t Count, const uint32_t *Kinds,
-    const uint64_t *Identifiers, void *const *DriverData,
-    const GLSLCompiledProgram *const *Programs, const uint64_t *VariantKeys,
-    const void *ProgramData, uint32_t BufferSize, uint32_t *OutSize, void *Buffer,
-    uint8_t *WrittenFlags, uint8_t *AddedFlag);
+QZMBS_EXPORT uint32_t QZMBS_UpdateBinary(const QZMBSWriterCallbacks *WriterCallbacks,
+                                         const QZMBSReaderCallbacks *ReaderCallbacks,
+                                         uint32_t OldSize, const void *OldData, uint8_t Mode,
+                                         uint32_t Count, const uint32_t *Kinds,
+                                         const uint64_t *Identifiers, void *const *DriverData,
+                                         const GLSLCompiledProgram *const *Programs,
+                                         const uint64_t *VariantKeys, const void *ProgramData,
+                                         uint32_t BufferSize, uint32_t *OutSize, void *Buffer,
+                                         uint8_t *WrittenFlags, uint8_t *AddedFlag);
 
 /* Removes linked entry Index from the binary in place, recomputes its size
  * and hash and stores the new size. 3 for an index past the list. */
-QZMBS_EXPORT uint32_t QZMBS_RemoveLinkedProgramFromCachedBinary(
-    const QZMBSReaderCallbacks *Callbacks, uint32_t Size, void *Data, uint32_t Index,
-    uint32_t *OutNewSize);
+QZMBS_EXPORT uint32_t
+QZMBS_RemoveLinkedProgramFromCachedBinary(const QZMBSReaderCallbacks *Callbacks, uint32_t Size,
+                                          void *Data, uint32_t Index, uint32_t *OutNewSize);
 
 /* Appends the serialised form of Intermediate; the program's interface
  * table gives the names stored as entry indexes (Program may be null). A
@@ -203,8 +204,7 @@ QZMBS_EXPORT uint32_t GLSLWriteIntermediate(QZMBSStream *Stream,
 
 /* Decodes a raw intermediate read through Stream into tokens; on failure
  * it stays raw. 4 for references outside the tables. */
-QZMBS_EXPORT uint32_t GLSLDecodeIntermediate(QZMBSStream *Stream,
-                                             const GLSLInterfaceTable *Table,
+QZMBS_EXPORT uint32_t GLSLDecodeIntermediate(QZMBSStream *Stream, const GLSLInterfaceTable *Table,
                                              GLSLIntermediate *Intermediate);
 
 /* The same for an intermediate that QZMBS_UnpackCompiledShaderFromBinary

@@ -21,7 +21,6 @@ using namespace pxc::qzmbs;
 
 namespace {
 
-
 struct UpdateRequest {
   const QZMBSWriterCallbacks *writer;
   const QZMBSReaderCallbacks *reader;
@@ -437,13 +436,15 @@ uint32_t Updater::linkedPrograms() {
 
 } // namespace
 
-extern "C" uint32_t QZMBS_UpdateBinary(
-    const QZMBSWriterCallbacks *WriterCallbacks, const QZMBSReaderCallbacks *ReaderCallbacks,
-    uint32_t OldSize, const void *OldData, uint8_t Mode, uint32_t Count, const uint32_t *Kinds,
-    const uint64_t *Identifiers, void *const *DriverData,
-    const GLSLCompiledProgram *const *Programs, const uint64_t *VariantKeys,
-    const void *ProgramData, uint32_t BufferSize, uint32_t *OutSize, void *Buffer,
-    uint8_t *WrittenFlags, uint8_t *AddedFlag) {
+extern "C" uint32_t QZMBS_UpdateBinary(const QZMBSWriterCallbacks *WriterCallbacks,
+                                       const QZMBSReaderCallbacks *ReaderCallbacks,
+                                       uint32_t OldSize, const void *OldData, uint8_t Mode,
+                                       uint32_t Count, const uint32_t *Kinds,
+                                       const uint64_t *Identifiers, void *const *DriverData,
+                                       const GLSLCompiledProgram *const *Programs,
+                                       const uint64_t *VariantKeys, const void *ProgramData,
+                                       uint32_t BufferSize, uint32_t *OutSize, void *Buffer,
+                                       uint8_t *WrittenFlags, uint8_t *AddedFlag) {
   if (!WriterCallbacks || !ReaderCallbacks || !OldData || Mode > 1 ||
       (Count && (!Kinds || !Identifiers)) || (!Buffer && !OutSize))
     return QZMBS_BAD_VALUE;
@@ -455,8 +456,8 @@ extern "C" uint32_t QZMBS_UpdateBinary(
     *AddedFlag = 0;
   if (WrittenFlags && Count)
     std::memset(WrittenFlags, 0, Count);
-  UpdateRequest Request = {WriterCallbacks, ReaderCallbacks, Count,       Kinds,
-                           Identifiers,     DriverData,      Programs,    VariantKeys,
+  UpdateRequest Request = {WriterCallbacks, ReaderCallbacks, Count,    Kinds,
+                           Identifiers,     DriverData,      Programs, VariantKeys,
                            ProgramData,     WrittenFlags,    AddedFlag};
   QZMBSStream In;
   makeReadStream(In, OldData, OldSize, nullptr, ReaderCallbacks->allocate,

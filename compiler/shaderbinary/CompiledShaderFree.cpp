@@ -27,8 +27,8 @@ void pxc::qzmbs::releaseUntrackedParts(KLDPolyvexContext *Context, GLSLCompiledP
 }
 
 extern "C" void QZMBS_FreeCompiledShader(const QZMBSReaderCallbacks *Callbacks,
-                                         KLDPolyvexContext *Context,
-                                         GLSLCompiledProgram *Program, void *Handle) {
+                                         KLDPolyvexContext *Context, GLSLCompiledProgram *Program,
+                                         void *Handle) {
   if (!Callbacks || !Callbacks->release)
     return;
   void *P = Program;

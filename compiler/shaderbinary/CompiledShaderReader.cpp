@@ -236,8 +236,8 @@ uint32_t RecordReader::blocks(void *T) {
     uint8_t *MemberArray = static_cast<uint8_t *>(loadPointer(Entry, EO_Members));
     for (uint32_t M = 0; M < Members; ++M) {
       uint8_t *Member = MemberArray + M * InterfaceEntryBytes;
-      if (uint32_t Status = resolve(loadPointer(Member, EO_Members),
-                                    loadU32(Member, EO_MemberCount), 2))
+      if (uint32_t Status =
+              resolve(loadPointer(Member, EO_Members), loadU32(Member, EO_MemberCount), 2))
         return Status;
       store<void *>(Member, EO_Block, N);
     }

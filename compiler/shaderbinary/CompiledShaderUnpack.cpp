@@ -15,7 +15,6 @@ using namespace pxc::qzmbs;
 
 namespace {
 
-
 // Moves past a u32 length and that many bytes.
 void skipFramed(QZMBSStream &Stream) {
   uint32_t Length = readU32(Stream);
@@ -47,8 +46,8 @@ uint32_t findShaderTag(QZMBSStream &Stream, int32_t LinkedIndex, uint32_t Shader
       return QZMBS_BAD_VALUE;
     for (int32_t I = 0; I < LinkedIndex && !Stream.overflow; ++I)
       skipFramed(Stream);
-    skip(Stream, 4);    // the entry's length
-    skip(Stream, 4);    // the information length
+    skip(Stream, 4); // the entry's length
+    skip(Stream, 4); // the information length
     ShaderCount = readU8(Stream);
     // Back to the information block's start, then past it.
     if (!Stream.overflow) {
@@ -186,9 +185,9 @@ extern "C" uint32_t QZMBS_UnpackCompiledShaderFromBinary(
   if (uint32_t Status = readCompiledShader(Context, Stream, &Program))
     return Fail(Status);
   GLSLIntermediate *Intermediate = nullptr;
-  uint32_t Status = Stream.position > End ? uint32_t(QZMBS_CORRUPT)
-                                          : readRawIntermediate(*Callbacks, Stream, ShaderIndex,
-                                                                Intermediate);
+  uint32_t Status = Stream.position > End
+                        ? uint32_t(QZMBS_CORRUPT)
+                        : readRawIntermediate(*Callbacks, Stream, ShaderIndex, Intermediate);
   if (Status != QZMBS_OK) {
     releaseUntrackedParts(Context, Program, Callbacks->release);
     return Fail(Status);

@@ -56,8 +56,8 @@ uint32_t RecordWriter::entries(const void *Entries, uint32_t Count, unsigned Dep
     return QZMBS_BAD_VALUE;
   writeU16Checked(Stream, Count);
   for (uint32_t I = 0; I < Count && Entries; ++I)
-    if (uint32_t Status = entry(static_cast<const uint8_t *>(Entries) + I * InterfaceEntryBytes,
-                                Depth))
+    if (uint32_t Status =
+            entry(static_cast<const uint8_t *>(Entries) + I * InterfaceEntryBytes, Depth))
       return Status;
   return getStatus(Stream);
 }
@@ -249,14 +249,12 @@ uint32_t writeCompiledShaderInfo(const GLSLCompiledProgram *ProgramIn, QZMBSStre
   }
 
   RecordWriter Writer(Stream, T);
-  if (uint32_t Status =
-          Writer.entries(loadPointer(T, TO_Entries), loadU32(T, TO_EntryCount), 0))
+  if (uint32_t Status = Writer.entries(loadPointer(T, TO_Entries), loadU32(T, TO_EntryCount), 0))
+    return Status;
+  if (uint32_t Status = Writer.floatArray(loadU32(T, TO_DefaultCount), loadPointer(T, TO_Defaults)))
     return Status;
   if (uint32_t Status =
-          Writer.floatArray(loadU32(T, TO_DefaultCount), loadPointer(T, TO_Defaults)))
-    return Status;
-  if (uint32_t Status = Writer.floatArray(loadU32(T, TO_OutputLocationCount),
-                                          loadPointer(T, TO_OutputLocations)))
+          Writer.floatArray(loadU32(T, TO_OutputLocationCount), loadPointer(T, TO_OutputLocations)))
     return Status;
   if (uint32_t Status = Writer.blocks())
     return Status;

@@ -48,8 +48,7 @@ struct BinaryContents {
 
 uint32_t createBinaryBody(const BinaryContents &C, QZMBSStream &Stream) {
   bool SingleShader = C.flags & 1;
-  if (uint32_t Status =
-          writeBinaryHeader(Stream, C.type, SingleShader, C.count ? C.kinds[0] : 0))
+  if (uint32_t Status = writeBinaryHeader(Stream, C.type, SingleShader, C.count ? C.kinds[0] : 0))
     return Status;
   writeU8Range(Stream, C.count);
   for (uint32_t I = 0; I < C.count; ++I) {
@@ -111,7 +110,7 @@ extern "C" uint32_t QZMBS_CreateBinary(const QZMBSWriterCallbacks *Callbacks, ui
   // The count has one byte; a truncated count would misparse every entry.
   if (Count > MaxShaders)
     return QZMBS_BAD_VALUE;
-  BinaryContents Contents = {Callbacks, BinaryType, Flags,    Count,      Kinds,
+  BinaryContents Contents = {Callbacks,   BinaryType, Flags,    Count,      Kinds,
                              Identifiers, DriverData, Programs, ProgramData};
   if (!Buffer) {
     if (!OutSize)

@@ -22,8 +22,8 @@ TableNames::TableNames(const void *Table) {
     return;
   }
   for (uint32_t I = 0; I < Count; ++I)
-    Array[I] = static_cast<const char *>(loadPointer(Entries + size_t(I) * InterfaceEntryBytes,
-                                                     EO_Name));
+    Array[I] =
+        static_cast<const char *>(loadPointer(Entries + size_t(I) * InterfaceEntryBytes, EO_Name));
   View = {Array, Count};
 }
 
@@ -34,8 +34,7 @@ TableNames::~TableNames() { std::free(Array); }
 
 using namespace pxc::qzmbs;
 
-extern "C" uint32_t GLSLWriteIntermediate(QZMBSStream *Stream,
-                                          const GLSLIntermediate *Intermediate,
+extern "C" uint32_t GLSLWriteIntermediate(QZMBSStream *Stream, const GLSLIntermediate *Intermediate,
                                           const GLSLCompiledProgram *Program) {
   if (!Stream || !Intermediate)
     return QZMBS_BAD_VALUE;

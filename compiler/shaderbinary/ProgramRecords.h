@@ -118,8 +118,8 @@ enum InterfaceBlockOffset : size_t {
 enum OutputSlotOffset : size_t {
   SO_Count = 0,
   SO_FirstRegister = 4,
-  SO_WriteMask = 8,    // u16
-  SO_UsedMask = 10,    // u16
+  SO_WriteMask = 8,     // u16
+  SO_UsedMask = 10,     // u16
   SO_RegisterCode = 12, // u16
   SO_Key = 16,
 };
@@ -139,7 +139,9 @@ template <typename T> void store(void *Record, size_t Offset, T Value) {
   std::memcpy(static_cast<uint8_t *>(Record) + Offset, &Value, sizeof(T));
 }
 
-inline uint32_t loadU32(const void *Record, size_t Offset) { return load<uint32_t>(Record, Offset); }
+inline uint32_t loadU32(const void *Record, size_t Offset) {
+  return load<uint32_t>(Record, Offset);
+}
 inline void *loadPointer(const void *Record, size_t Offset) { return load<void *>(Record, Offset); }
 inline uint8_t *at(void *Record, size_t Offset) { return static_cast<uint8_t *>(Record) + Offset; }
 

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr uint32_t HwBinaryMagic = 0x50564842; // "PVHB"
-constexpr uint32_t FrameWords = 4;              // magic, length, flags, checksum
+constexpr uint32_t FrameWords = 4;             // magic, length, flags, checksum
 constexpr uint32_t DescriptorWords = 4;
 
 uint32_t checksumOf(const uint8_t *Bytes, uint32_t Length) {
@@ -92,8 +92,8 @@ struct WordReader {
       Failed = true;
       return 0;
     }
-    uint32_t Word = uint32_t(Bytes[0]) << 24 | uint32_t(Bytes[1]) << 16 |
-                    uint32_t(Bytes[2]) << 8 | Bytes[3];
+    uint32_t Word =
+        uint32_t(Bytes[0]) << 24 | uint32_t(Bytes[1]) << 16 | uint32_t(Bytes[2]) << 8 | Bytes[3];
     Bytes += 4;
     --Words;
     return Word;
@@ -143,7 +143,8 @@ bool rebuild(WordReader Reader, PolyvexHwProgram &Object) {
   if (Sizing.Words)
     return false; // words no field accounts for
 
-  size_t Bytes = sizeof(PolyvexHwDescription) + size_t(Head.resourceCount) * sizeof(PolyvexHwResource) +
+  size_t Bytes = sizeof(PolyvexHwDescription) +
+                 size_t(Head.resourceCount) * sizeof(PolyvexHwResource) +
                  size_t(Descriptors) * sizeof(PolyvexInputDescriptor);
   auto *Block = static_cast<uint8_t *>(calloc(1, Bytes));
   void *CodeBlock = malloc(CodeSize ? CodeSize : 1);

@@ -183,8 +183,8 @@ const QZMBSWriterCallbacks SeedWriterCallbacks = {writeProgramData, writeKey, ma
 
 const GLSLCompiledProgram *const *seedPrograms() {
   static testing::FixtureHeap Heap;
-  static const GLSLCompiledProgram *Programs[2] = {
-      seedProgram(Heap, 0, seedIntermediate()), seedProgram(Heap, 1, seedIntermediate())};
+  static const GLSLCompiledProgram *Programs[2] = {seedProgram(Heap, 0, seedIntermediate()),
+                                                   seedProgram(Heap, 1, seedIntermediate())};
   return Programs;
 }
 
@@ -200,8 +200,8 @@ std::vector<std::vector<uint8_t>> writtenBinarySeeds() {
     QZMBS_CreateBinary(&SeedWriterCallbacks, 0, 0, Count, Kinds, Identifiers, nullptr, Programs,
                        "program", 0, &Size, nullptr);
     std::vector<uint8_t> Bytes(Size);
-    if (QZMBS_CreateBinary(&SeedWriterCallbacks, 0, 0, Count, Kinds, Identifiers, nullptr,
-                           Programs, "program", Size, &Size, Bytes.data()) != QZMBS_OK)
+    if (QZMBS_CreateBinary(&SeedWriterCallbacks, 0, 0, Count, Kinds, Identifiers, nullptr, Programs,
+                           "program", Size, &Size, Bytes.data()) != QZMBS_OK)
       continue;
     Seeds.push_back(Bytes);
     // The same with a linked entry, then with a keyed variant as well.
@@ -211,9 +211,9 @@ std::vector<std::vector<uint8_t>> writtenBinarySeeds() {
                          Count, Kinds, Identifiers, nullptr, Programs, Keys, "program", 0, &Size,
                          nullptr, nullptr, nullptr);
       std::vector<uint8_t> New(Size);
-      if (QZMBS_UpdateBinary(&SeedWriterCallbacks, &Reader, uint32_t(Old.size()), Old.data(),
-                             Mode, Count, Kinds, Identifiers, nullptr, Programs, Keys, "program",
-                             Size, &Size, New.data(), nullptr, nullptr) == QZMBS_OK)
+      if (QZMBS_UpdateBinary(&SeedWriterCallbacks, &Reader, uint32_t(Old.size()), Old.data(), Mode,
+                             Count, Kinds, Identifiers, nullptr, Programs, Keys, "program", Size,
+                             &Size, New.data(), nullptr, nullptr) == QZMBS_OK)
         Seeds.push_back(New);
     }
   }

@@ -84,9 +84,9 @@ uint32_t unpackCompiledShaders(const uint8_t *Data, uint32_t Size) {
       for (uint64_t Key : {uint64_t(0), uint64_t(0x100 + I)}) {
         GLSLCompiledProgram *Program = nullptr;
         void *Handle = nullptr;
-        uint32_t Status = QZMBS_UnpackCompiledShaderFromBinary(
-            &Callbacks, &SeedWriterCallbacks, nullptr, Data, Size, Linked, I, I, Key, &Program,
-            &Handle);
+        uint32_t Status =
+            QZMBS_UnpackCompiledShaderFromBinary(&Callbacks, &SeedWriterCallbacks, nullptr, Data,
+                                                 Size, Linked, I, I, Key, &Program, &Handle);
         if (Status != QZMBS_OK && (Program || Handle))
           __builtin_trap(); // nothing is handed out on failure
         if (!Program)

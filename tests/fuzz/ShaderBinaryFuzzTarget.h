@@ -10,10 +10,9 @@ namespace sbfuzz {
 
 // Runs one binary through validation, the general-information and
 // program-data readers, the reading and decoding of every shader's
-// intermediate, and the unpacking of its compiled shaders. The size and hash in the header are made right first, so
-// that mutations get past the hash check. Traps when a reader hands out
-// memory on failure or keeps any at the end. Returns the number of
-// intermediates decoded.
+// intermediate, and the unpacking of its compiled shaders. The size and hash in the header are made
+// right first, so that mutations get past the hash check. Traps when a reader hands out memory on
+// failure or keeps any at the end. Returns the number of intermediates decoded.
 uint32_t readOneBinary(const uint8_t *Data, size_t Size);
 
 // Binaries from the writer: headers of both types, shaders with and

@@ -33,8 +33,8 @@ std::vector<uint8_t> update(const std::vector<uint8_t> &Old, uint8_t Mode, const
   std::vector<uint8_t> New(Size);
   uint32_t Final = 0;
   if (QZMBS_UpdateBinary(&SeedWriterCallbacks, &Reader, uint32_t(Old.size()), Old.data(), Mode,
-                         Count, Kinds, Identifiers, nullptr, seedPrograms(), Keys, "program",
-                         Size, &Final, New.data(), Written, &Added) != QZMBS_OK)
+                         Count, Kinds, Identifiers, nullptr, seedPrograms(), Keys, "program", Size,
+                         &Final, New.data(), Written, &Added) != QZMBS_OK)
     return {};
   if (Final != Size)
     __builtin_trap(); // the sizing pass and the real pass disagree

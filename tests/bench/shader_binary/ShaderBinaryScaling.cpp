@@ -123,8 +123,8 @@ int main(int Argc, char **Argv) {
 
   Clock::time_point Start = Clock::now();
   uint32_t Size = 0;
-  if (QZMBS_CreateBinary(&Writer, 0, 1, 1, Kinds, Identifiers, nullptr, Programs, nullptr, 0,
-                         &Size, nullptr))
+  if (QZMBS_CreateBinary(&Writer, 0, 1, 1, Kinds, Identifiers, nullptr, Programs, nullptr, 0, &Size,
+                         nullptr))
     return 1;
   std::vector<uint8_t> Bytes(Size);
   if (QZMBS_CreateBinary(&Writer, 0, 1, 1, Kinds, Identifiers, nullptr, Programs, nullptr, Size,
@@ -146,8 +146,8 @@ int main(int Argc, char **Argv) {
   Reader.intermediateRelease = releaseIntermediate;
   Start = Clock::now();
   GLSLCompiledProgram *Read = nullptr;
-  if (QZMBS_UnpackCompiledShaderFromBinary(&Reader, &Writer, nullptr, Bytes.data(), Size, -1, 0,
-                                           0, 0, &Read, nullptr))
+  if (QZMBS_UnpackCompiledShaderFromBinary(&Reader, &Writer, nullptr, Bytes.data(), Size, -1, 0, 0,
+                                           0, &Read, nullptr))
     return 1;
   auto *Raw = static_cast<GLSLIntermediate *>(loadPointer(Read, PO_Intermediate));
   if (QZMBS_DecodeGLSLIntermediate(

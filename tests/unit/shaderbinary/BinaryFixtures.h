@@ -61,7 +61,7 @@ inline QZMBSReaderCallbacks readerCallbacks() {
 }
 
 inline const QZMBSWriterCallbacks WriterCallbacks = {writeProgramText, nullptr, nullptr,
-                                              writeDriverText};
+                                                     writeDriverText};
 
 struct Contents {
   uint32_t type = 0;
@@ -76,18 +76,19 @@ struct Contents {
 inline std::vector<uint8_t> create(const Contents &C, uint32_t &Status) {
   uint32_t Count = uint32_t(C.kinds.size());
   uint32_t Size = 0;
-  Status = QZMBS_CreateBinary(&WriterCallbacks, C.type, C.flags, Count, C.kinds.data(),
-                              C.identifiers.data(), C.driverData.empty() ? nullptr : C.driverData.data(),
-                              C.programs.empty() ? nullptr : C.programs.data(), C.programData, 0,
-                              &Size, nullptr);
+  Status = QZMBS_CreateBinary(
+      &WriterCallbacks, C.type, C.flags, Count, C.kinds.data(), C.identifiers.data(),
+      C.driverData.empty() ? nullptr : C.driverData.data(),
+      C.programs.empty() ? nullptr : C.programs.data(), C.programData, 0, &Size, nullptr);
   if (Status)
     return {};
   std::vector<uint8_t> Bytes(Size + 3, 0xCC);
   uint32_t Written = 0;
-  Status = QZMBS_CreateBinary(&WriterCallbacks, C.type, C.flags, Count, C.kinds.data(),
-                              C.identifiers.data(), C.driverData.empty() ? nullptr : C.driverData.data(),
-                              C.programs.empty() ? nullptr : C.programs.data(), C.programData,
-                              uint32_t(Bytes.size()), &Written, Bytes.data());
+  Status =
+      QZMBS_CreateBinary(&WriterCallbacks, C.type, C.flags, Count, C.kinds.data(),
+                         C.identifiers.data(), C.driverData.empty() ? nullptr : C.driverData.data(),
+                         C.programs.empty() ? nullptr : C.programs.data(), C.programData,
+                         uint32_t(Bytes.size()), &Written, Bytes.data());
   if (Status == QZMBS_OK && Written != Size)
     Status = 99; // the two passes disagree
   Bytes.resize(Written);

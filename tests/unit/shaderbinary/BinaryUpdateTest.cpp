@@ -88,30 +88,29 @@ protected:
     Result R = {};
     uint32_t Count = uint32_t(C.kinds.size());
     uint32_t Size = 0;
-    R.status = QZMBS_UpdateBinary(&KeyedWriter, &Callbacks, uint32_t(Old.size()), Old.data(),
-                                  Mode, Count, C.kinds.data(), C.identifiers.data(), nullptr,
+    R.status = QZMBS_UpdateBinary(&KeyedWriter, &Callbacks, uint32_t(Old.size()), Old.data(), Mode,
+                                  Count, C.kinds.data(), C.identifiers.data(), nullptr,
                                   C.programs.data(), Keys.empty() ? nullptr : Keys.data(),
                                   C.programData, 0, &Size, nullptr, R.written, &R.added);
     if (R.status)
       return R;
     R.bytes.assign(Size, 0xCC);
     uint32_t Written = 0;
-    R.status = QZMBS_UpdateBinary(&KeyedWriter, &Callbacks, uint32_t(Old.size()), Old.data(),
-                                  Mode, Count, C.kinds.data(), C.identifiers.data(), nullptr,
-                                  C.programs.data(), Keys.empty() ? nullptr : Keys.data(),
-                                  C.programData, Size, &Written, R.bytes.data(), R.written,
-                                  &R.added);
+    R.status = QZMBS_UpdateBinary(
+        &KeyedWriter, &Callbacks, uint32_t(Old.size()), Old.data(), Mode, Count, C.kinds.data(),
+        C.identifiers.data(), nullptr, C.programs.data(), Keys.empty() ? nullptr : Keys.data(),
+        C.programData, Size, &Written, R.bytes.data(), R.written, &R.added);
     if (R.status == QZMBS_OK && Written != Size)
       R.status = 99;
     return R;
   }
   // Unpacks shader I (plain, or by its key) and frees it again; its kind.
-  uint32_t unpackedKind(const std::vector<uint8_t> &Bytes, int32_t Linked, uint32_t I,
-                        uint64_t Key, uint32_t &Status) {
+  uint32_t unpackedKind(const std::vector<uint8_t> &Bytes, int32_t Linked, uint32_t I, uint64_t Key,
+                        uint32_t &Status) {
     GLSLCompiledProgram *Read = nullptr;
     Status = QZMBS_UnpackCompiledShaderFromBinary(&Callbacks, &KeyedWriter, nullptr, Bytes.data(),
-                                                  uint32_t(Bytes.size()), Linked, I, I, Key,
-                                                  &Read, nullptr);
+                                                  uint32_t(Bytes.size()), Linked, I, I, Key, &Read,
+                                                  nullptr);
     if (!Read)
       return 99;
     uint32_t Kind = loadU32(Read, PO_Kind);
@@ -126,8 +125,8 @@ protected:
     uint32_t Count = 0, Kinds[2];
     uint64_t Identifiers[2];
     ASSERT_EQ(QZMBS_UnpackGeneralInfoFromBinary(&Callbacks, Bytes.data(), uint32_t(Bytes.size()),
-                                                &Count, Kinds, Identifiers, nullptr, Blocks,
-                                                Plain, &Linked),
+                                                &Count, Kinds, Identifiers, nullptr, Blocks, Plain,
+                                                &Linked),
               0u);
     ASSERT_EQ(Count, 2u);
   }
@@ -241,8 +240,7 @@ TEST_F(BinaryUpdateTest, VariantOfTheProgramSectionMovesWhatFollows) {
   EXPECT_EQ(unpackedKind(Variant.bytes, -1, 0, 0, Status), 0u);
   EXPECT_EQ(unpackedKind(Variant.bytes, 0, 1, 0x101, Status), 1u);
   char *Text = nullptr;
-  Callbacks.programDataReader = [](const QZMBSReaderCallbacks *, QZMBSStream *Stream,
-                                   void *Out) {
+  Callbacks.programDataReader = [](const QZMBSReaderCallbacks *, QZMBSStream *Stream, void *Out) {
     return QZMBS_ReadString(Stream, static_cast<char **>(Out), nullptr);
   };
   ASSERT_EQ(QZMBS_UnpackProgramDataFromBinary(&Callbacks, Variant.bytes.data(),
@@ -283,19 +281,17 @@ TEST_F(BinaryUpdateTest, PlainBlockGoesFirstWithTheIntermediateOfItsOwnShader) {
   // The plain program of shader 1 carries shader 1's intermediate; shader
   // 0's entry is unchanged.
   GLSLCompiledProgram *Read = nullptr;
-  ASSERT_EQ(QZMBS_UnpackCompiledShaderFromBinary(&Callbacks, &KeyedWriter, nullptr,
-                                                 WithPlain.bytes.data(),
-                                                 uint32_t(WithPlain.bytes.size()), -1, 1, 1, 0,
-                                                 &Read, nullptr),
+  ASSERT_EQ(QZMBS_UnpackCompiledShaderFromBinary(
+                &Callbacks, &KeyedWriter, nullptr, WithPlain.bytes.data(),
+                uint32_t(WithPlain.bytes.size()), -1, 1, 1, 0, &Read, nullptr),
             0u);
   auto *Raw = static_cast<GLSLIntermediate *>(loadPointer(Read, PO_Intermediate));
   ASSERT_NE(Raw, nullptr);
   EXPECT_GT(Raw->bufferLength, 0u);
   QZMBS_FreeCompiledShader(&Callbacks, nullptr, Read, nullptr);
-  ASSERT_EQ(QZMBS_UnpackCompiledShaderFromBinary(&Callbacks, &KeyedWriter, nullptr,
-                                                 WithPlain.bytes.data(),
-                                                 uint32_t(WithPlain.bytes.size()), -1, 0, 0, 0,
-                                                 &Read, nullptr),
+  ASSERT_EQ(QZMBS_UnpackCompiledShaderFromBinary(
+                &Callbacks, &KeyedWriter, nullptr, WithPlain.bytes.data(),
+                uint32_t(WithPlain.bytes.size()), -1, 0, 0, 0, &Read, nullptr),
             0u);
   QZMBS_FreeCompiledShader(&Callbacks, nullptr, Read, nullptr);
 }

@@ -1,9 +1,9 @@
 //===- CompiledShaderTest.cpp - A compiled shader's record ----------------===//
+#include "shaderbinary/CompiledShader.h"
 #include "CountingAllocator.h"
 #include "ProgramFixtures.h"
 #include "TwoPassWriter.h"
 #include "kld_polyvex.h"
-#include "shaderbinary/CompiledShader.h"
 
 #include <gtest/gtest.h>
 
@@ -97,10 +97,10 @@ TEST_F(CompiledShaderTest, KindWordsAndProgramFactsComeBack) {
   EXPECT_EQ(loadU32(polyvexOf(Read), GO_BindingWords + 28), 0xCAFEu);
   EXPECT_EQ(loadU32(polyvexOf(Read), GO_Interpolation + 4 * 59), 0xFFu);
   ASSERT_EQ(loadU32(Read, PO_OutputSlotCount), 2u);
-  EXPECT_EQ(load<uint16_t>(static_cast<uint8_t *>(loadPointer(Read, PO_OutputSlots)) +
-                               OutputSlotBytes,
-                           SO_RegisterCode),
-            0xBEEFu);
+  EXPECT_EQ(
+      load<uint16_t>(static_cast<uint8_t *>(loadPointer(Read, PO_OutputSlots)) + OutputSlotBytes,
+                     SO_RegisterCode),
+      0xBEEFu);
   EXPECT_EQ(loadPointer(tableOf(Read), TO_DefaultCopy), nullptr); // no defaults
 }
 
@@ -155,10 +155,9 @@ TEST_F(CompiledShaderTest, EntriesMembersAndBlocksAreRebuiltWithTheirLinks) {
   EXPECT_STREQ(static_cast<const char *>(loadPointer(Entries, EO_TypeName)), "");
   ASSERT_EQ(loadU32(Entries, EO_MemberCount), 2u);
   uint8_t *Members = static_cast<uint8_t *>(loadPointer(Entries, EO_Members));
-  EXPECT_STREQ(static_cast<const char *>(loadPointer(Members + InterfaceEntryBytes, EO_Name)),
-               "b");
-  EXPECT_STREQ(
-      static_cast<const char *>(loadPointer(Members + InterfaceEntryBytes, EO_SymbolText)), "sym");
+  EXPECT_STREQ(static_cast<const char *>(loadPointer(Members + InterfaceEntryBytes, EO_Name)), "b");
+  EXPECT_STREQ(static_cast<const char *>(loadPointer(Members + InterfaceEntryBytes, EO_SymbolText)),
+               "sym");
   EXPECT_EQ(loadPointer(Members, EO_SymbolText), nullptr);
 
   void *Shared = loadPointer(T, TO_Blocks);

@@ -124,12 +124,12 @@ TEST_F(ContainerWriterTest, ShaderWithoutProgramHasNoIntermediateAndNoBlocks) {
 
   GLSLCompiledProgram *Read = nullptr;
   EXPECT_EQ(QZMBS_UnpackCompiledShaderFromBinary(&Callbacks, &WriterCallbacks, nullptr,
-                                                 Bytes.data(), uint32_t(Bytes.size()), -1, 0, 0,
-                                                 0, &Read, nullptr),
+                                                 Bytes.data(), uint32_t(Bytes.size()), -1, 0, 0, 0,
+                                                 &Read, nullptr),
             uint32_t(QZMBS_BAD_VALUE));
   EXPECT_EQ(QZMBS_UnpackCompiledShaderFromBinary(&Callbacks, &WriterCallbacks, nullptr,
-                                                 Bytes.data(), uint32_t(Bytes.size()), -1, 2, 0,
-                                                 0, &Read, nullptr),
+                                                 Bytes.data(), uint32_t(Bytes.size()), -1, 2, 0, 0,
+                                                 &Read, nullptr),
             uint32_t(QZMBS_BAD_VALUE));
   EXPECT_EQ(Read, nullptr);
 }
@@ -154,8 +154,8 @@ TEST_F(ContainerWriterTest, UnpackedProgramsWriteTheSameBinaryAgain) {
   GLSLCompiledProgram *Read[2] = {};
   for (uint32_t I = 0; I < 2; ++I)
     ASSERT_EQ(QZMBS_UnpackCompiledShaderFromBinary(&Callbacks, &WriterCallbacks, nullptr,
-                                                   Bytes.data(), uint32_t(Bytes.size()), -1, I,
-                                                   0, 0, &Read[I], nullptr),
+                                                   Bytes.data(), uint32_t(Bytes.size()), -1, I, 0,
+                                                   0, &Read[I], nullptr),
               0u);
   // The intermediate came back raw, with the bytes the writer stored.
   auto *Raw = static_cast<GLSLIntermediate *>(loadPointer(Read[1], PO_Intermediate));
@@ -165,7 +165,8 @@ TEST_F(ContainerWriterTest, UnpackedProgramsWriteTheSameBinaryAgain) {
   std::vector<uint8_t> Expected = writeInTwoPasses(
       [&](QZMBSStream &Stream) {
         return GLSLWriteIntermediate(
-            &Stream, static_cast<const GLSLIntermediate *>(loadPointer(C.programs[1], PO_Intermediate)),
+            &Stream,
+            static_cast<const GLSLIntermediate *>(loadPointer(C.programs[1], PO_Intermediate)),
             C.programs[1]);
       },
       Written);
@@ -205,8 +206,8 @@ TEST_F(ContainerWriterTest, SectionOffsetsOutsideTheBinaryAreShortNotWrapped) {
       Copy[HO_ProgramSection + I] = uint8_t(Offset >> (24 - 8 * I));
     GLSLCompiledProgram *Read = nullptr;
     EXPECT_EQ(QZMBS_UnpackCompiledShaderFromBinary(&Callbacks, &WriterCallbacks, nullptr,
-                                                   Copy.data(), uint32_t(Copy.size()), -1, 0, 0,
-                                                   0, &Read, nullptr),
+                                                   Copy.data(), uint32_t(Copy.size()), -1, 0, 0, 0,
+                                                   &Read, nullptr),
               uint32_t(QZMBS_SHORT_OR_NO_MEMORY));
     EXPECT_EQ(Read, nullptr);
   }
@@ -214,8 +215,8 @@ TEST_F(ContainerWriterTest, SectionOffsetsOutsideTheBinaryAreShortNotWrapped) {
   for (size_t Size = 0; Size < Bytes.size(); ++Size) {
     GLSLCompiledProgram *Read = nullptr;
     EXPECT_NE(QZMBS_UnpackCompiledShaderFromBinary(&Callbacks, &WriterCallbacks, nullptr,
-                                                   Bytes.data(), uint32_t(Size), -1, 0, 0, 0,
-                                                   &Read, nullptr),
+                                                   Bytes.data(), uint32_t(Size), -1, 0, 0, 0, &Read,
+                                                   nullptr),
               0u);
     EXPECT_EQ(AllocationCounter::live(), 0) << Size;
   }

@@ -57,9 +57,7 @@ inline GLSLCompiledProgram *makeProgram(FixtureHeap &Heap, uint32_t Kind) {
 }
 
 inline void *tableOf(const GLSLCompiledProgram *P) { return loadPointer(P, PO_InterfaceTable); }
-inline void *polyvexOf(const GLSLCompiledProgram *P) {
-  return loadPointer(P, PO_PolyvexProgram);
-}
+inline void *polyvexOf(const GLSLCompiledProgram *P) { return loadPointer(P, PO_PolyvexProgram); }
 
 inline void setEntries(void *Owner, size_t CountOffset, size_t ArrayOffset, uint8_t *Entries,
                        uint32_t Count) {
@@ -78,8 +76,8 @@ inline void releaseEntryContents(QZMBSFreeCallback Release, GLSLInterfaceEntry *
   Release(loadPointer(E, EO_SymbolText));
   uint8_t *Members = static_cast<uint8_t *>(loadPointer(E, EO_Members));
   for (uint32_t I = 0; I < loadU32(E, EO_MemberCount) && Members; ++I)
-    releaseEntryContents(Release, reinterpret_cast<GLSLInterfaceEntry *>(
-                                      Members + size_t(I) * InterfaceEntryBytes));
+    releaseEntryContents(
+        Release, reinterpret_cast<GLSLInterfaceEntry *>(Members + size_t(I) * InterfaceEntryBytes));
   Release(Members);
 }
 
