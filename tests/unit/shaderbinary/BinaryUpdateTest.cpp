@@ -181,6 +181,33 @@ TEST_F(BinaryUpdateTest, LinkedProgramIsAddedOnceAndFoundByItsKeys) {
   EXPECT_EQ(unpackedKind(Fourth.bytes, 1, 1, 0x301, Status), 1u);
 }
 
+TEST_F(BinaryUpdateTest, KeyedUnpackHandsOverTheKeysHandle) {
+  Result Linked = update(Original, 0, Base, {0x100, 0x101});
+  ASSERT_EQ(Linked.status, 0u);
+  GLSLCompiledProgram *Read = nullptr;
+  void *Handle = nullptr;
+  ASSERT_EQ(QZMBS_UnpackCompiledShaderFromBinary(&Callbacks, &KeyedWriter, nullptr,
+                                                 Linked.bytes.data(), uint32_t(Linked.bytes.size()),
+                                                 0, 1, 1, 0x101, &Read, &Handle),
+            0u);
+  ASSERT_NE(Handle, nullptr);
+  EXPECT_EQ(*static_cast<uint64_t *>(Handle), 0x101u);
+  // The plain record is not among a linked entry's blocks.
+  EXPECT_EQ(loadPointer(Read, PO_Intermediate), nullptr);
+  QZMBS_FreeCompiledShader(&Callbacks, nullptr, Read, Handle); // releases the handle too
+
+  // A key reader that fails stops the search with its status.
+  Callbacks.variantKeyReader = [](const QZMBSReaderCallbacks *, QZMBSStream *, uint32_t,
+                                  void **) -> uint32_t { return 7; };
+  EXPECT_EQ(QZMBS_UnpackCompiledShaderFromBinary(&Callbacks, &KeyedWriter, nullptr,
+                                                 Linked.bytes.data(), uint32_t(Linked.bytes.size()),
+                                                 0, 1, 1, 0x101, &Read, &Handle),
+            7u);
+  EXPECT_EQ(Read, nullptr);
+  EXPECT_EQ(Handle, nullptr);
+  EXPECT_EQ(update(Linked.bytes, 0, Base, {0x100, 0x101}).status, 7u);
+}
+
 TEST_F(BinaryUpdateTest, RemovingTheOnlyLinkedProgramGivesTheOriginalBack) {
   Result Added = update(Original, 0, Base, {0x100, 0x101});
   ASSERT_EQ(Added.status, 0u);

@@ -182,6 +182,30 @@ TEST_F(CompiledShaderTest, EntriesMembersAndBlocksAreRebuiltWithTheirLinks) {
   EXPECT_NE(Copy, loadPointer(T, TO_Defaults));
 }
 
+TEST_F(CompiledShaderTest, BlockReferencesOfDeeperMembersBecomePointersToo) {
+  GLSLCompiledProgram *P = programWithBlocks(Heap);
+  // The first member of "colour" gets a member of its own naming the second
+  // block; the block's own entry gets such a member as well.
+  uint8_t *Member = static_cast<uint8_t *>(
+      loadPointer(static_cast<uint8_t *>(loadPointer(tableOf(P), TO_Entries)), EO_Members));
+  void *Private = loadPointer(loadPointer(tableOf(P), TO_Blocks), BO_Next);
+  uint8_t *Deep = Heap.entries(1);
+  store<void *>(Deep, EO_Block, Private);
+  store<uint32_t>(Member, EO_TypeSpecifier, TypeSpecifierStruct);
+  setEntries(Member, EO_MemberCount, EO_Members, Deep, 1);
+  uint32_t Status;
+  std::vector<uint8_t> Bytes = recordOf(P, Status);
+  ASSERT_EQ(Status, 0u);
+  ASSERT_EQ(readBack(Bytes), 0u);
+  void *T = tableOf(Read);
+  uint8_t *ReadMember = static_cast<uint8_t *>(
+      loadPointer(static_cast<uint8_t *>(loadPointer(T, TO_Entries)), EO_Members));
+  void *ReadDeep = loadPointer(ReadMember, EO_Members);
+  ASSERT_NE(ReadDeep, nullptr);
+  EXPECT_EQ(loadPointer(ReadDeep, EO_Block), loadPointer(loadPointer(T, TO_Blocks), BO_Next));
+  EXPECT_EQ(loadPointer(ReadMember, EO_Block), nullptr);
+}
+
 TEST_F(CompiledShaderTest, WritingRefusesMissingArraysAndForeignReferences) {
   const std::function<void(GLSLCompiledProgram *)> Damage[] = {
       [](GLSLCompiledProgram *P) { store<uint32_t>(P, PO_OutputSlotCount, 1); },
