@@ -56,7 +56,13 @@ typedef struct QZMBSStream {
 } QZMBSStream;
 
 struct GLSLInterfaceEntry;
+struct KLDPolyvexContext;
+/* The compiled program and its interface table, shared with the driver at
+ * fixed offsets; the shader binary reaches them by those offsets only. */
+typedef struct GLSLCompiledProgram GLSLCompiledProgram;
+typedef struct GLSLInterfaceTable GLSLInterfaceTable;
 typedef struct QZMBSReaderCallbacks QZMBSReaderCallbacks;
+typedef struct QZMBSWriterCallbacks QZMBSWriterCallbacks;
 
 /* The driver's reader callbacks, in this order. The readers never look into
  * the driver's own data: they position the stream and call these. A
@@ -81,6 +87,16 @@ struct QZMBSReaderCallbacks {
   uint32_t (*driverDataReader)(const QZMBSReaderCallbacks *Callbacks, QZMBSStream *Stream,
                                void **Out);
   void (*driverDataRelease)(const QZMBSReaderCallbacks *Callbacks, void *DriverData);
+};
+
+/* The driver's writer callbacks, in this order. */
+struct QZMBSWriterCallbacks {
+  uint32_t (*programDataWriter)(const void *ProgramData, QZMBSStream *Stream);
+  uint32_t (*variantKeyWriter)(uint32_t Kind, uint64_t VariantKey, QZMBSStream *Stream);
+  /* Non-zero when the stored key behind Handle equals VariantKey. */
+  uint32_t (*variantKeyMatcher)(const QZMBSWriterCallbacks *Callbacks, uint32_t Kind,
+                                uint64_t VariantKey, void *Handle);
+  uint32_t (*driverDataWriter)(const void *DriverData, QZMBSStream *Stream);
 };
 
 /* Reads a NUL-terminated string at the stream's position into a new block
@@ -118,6 +134,84 @@ QZMBS_EXPORT uint32_t QZMBS_UnpackGeneralInfoFromBinary(const QZMBSReaderCallbac
 QZMBS_EXPORT uint32_t QZMBS_UnpackProgramDataFromBinary(const QZMBSReaderCallbacks *Callbacks,
                                                         const void *Data, uint32_t Size,
                                                         void *Argument);
+
+/* Writes a shader binary of Count shaders (at most 255; more is 3) with
+ * their kinds, identifiers, driver data (the array may be null), compiled
+ * programs (the array and its entries may be null) and the program data.
+ * Flags bit 0: a single-shader binary, which records the first kind in the
+ * header and has no program-data block. With a null Buffer only the size is
+ * stored through OutSize (which must then be given); otherwise the first
+ * BufferSize bytes are cleared, the binary is written and on success its
+ * size is stored through OutSize when given. */
+QZMBS_EXPORT uint32_t QZMBS_CreateBinary(const QZMBSWriterCallbacks *Callbacks, uint32_t BinaryType,
+                                         uint32_t Flags, uint32_t Count, const uint32_t *Kinds,
+                                         const uint64_t *Identifiers, void *const *DriverData,
+                                         const GLSLCompiledProgram *const *Programs,
+                                         const void *ProgramData, uint32_t BufferSize,
+                                         uint32_t *OutSize, void *Buffer);
+
+/* One compiled shader of a binary: the plain one of the program section
+ * (LinkedIndex below 0) or of linked entry LinkedIndex, shader ShaderIndex;
+ * with a non-zero VariantKey the keyed block whose key matches (the writer
+ * callbacks' matcher decides). 0 with *OutProgram null when no keyed block
+ * matches. A plain unpack attaches the shader's intermediate, raw. The
+ * program is freed with QZMBS_FreeCompiledShader, with the handle stored
+ * through OutHandle when one was asked for. */
+QZMBS_EXPORT uint32_t QZMBS_UnpackCompiledShaderFromBinary(
+    const QZMBSReaderCallbacks *Callbacks, const QZMBSWriterCallbacks *WriterCallbacks,
+    struct KLDPolyvexContext *Context, const void *Data, uint32_t Size, int32_t LinkedIndex,
+    uint32_t ShaderIndex, uint32_t Key, uint64_t VariantKey, GLSLCompiledProgram **OutProgram,
+    void **OutHandle);
+
+/* Releases a program that QZMBS_UnpackCompiledShaderFromBinary returned,
+ * and the variant key's handle when one is given. */
+QZMBS_EXPORT void QZMBS_FreeCompiledShader(const QZMBSReaderCallbacks *Callbacks,
+                                           struct KLDPolyvexContext *Context,
+                                           GLSLCompiledProgram *Program, void *Handle);
+
+/* Builds in Buffer the old binary with additions; the old one is only
+ * read. Mode 0 caches the Count shaders as a linked program: a new linked
+ * entry, or in the entry of the same shaders and program data the blocks
+ * and the key set of VariantKeys that it lacks. Mode 1 adds to the program
+ * section a keyed block per shader whose variant key (not 0) no block has,
+ * and a plain block, first, with its intermediate, to a shader that has
+ * none. With a null Buffer only the size is stored through OutSize. Written
+ * flag i becomes 1 when a block of shader i was written; the added flag
+ * when a linked entry was appended. */
+QZMBS_EXPORT uint32_t QZMBS_UpdateBinary(const QZMBSWriterCallbacks *WriterCallbacks,
+                                         const QZMBSReaderCallbacks *ReaderCallbacks,
+                                         uint32_t OldSize, const void *OldData, uint8_t Mode,
+                                         uint32_t Count, const uint32_t *Kinds,
+                                         const uint64_t *Identifiers, void *const *DriverData,
+                                         const GLSLCompiledProgram *const *Programs,
+                                         const uint64_t *VariantKeys, const void *ProgramData,
+                                         uint32_t BufferSize, uint32_t *OutSize, void *Buffer,
+                                         uint8_t *WrittenFlags, uint8_t *AddedFlag);
+
+/* Removes linked entry Index from the binary in place, recomputes its size
+ * and hash and stores the new size. 3 for an index past the list. */
+QZMBS_EXPORT uint32_t
+QZMBS_RemoveLinkedProgramFromCachedBinary(const QZMBSReaderCallbacks *Callbacks, uint32_t Size,
+                                          void *Data, uint32_t Index, uint32_t *OutNewSize);
+
+/* Appends the serialised form of Intermediate; the program's interface
+ * table gives the names stored as entry indexes (Program may be null). A
+ * raw intermediate is copied byte for byte. 3 for a reference that does not
+ * fit 16 bits. */
+QZMBS_EXPORT uint32_t GLSLWriteIntermediate(QZMBSStream *Stream,
+                                            const GLSLIntermediate *Intermediate,
+                                            const GLSLCompiledProgram *Program);
+
+/* Decodes a raw intermediate read through Stream into tokens; on failure
+ * it stays raw. 4 for references outside the tables. */
+QZMBS_EXPORT uint32_t GLSLDecodeIntermediate(QZMBSStream *Stream, const GLSLInterfaceTable *Table,
+                                             GLSLIntermediate *Intermediate);
+
+/* The same for an intermediate that QZMBS_UnpackCompiledShaderFromBinary
+ * attached, with the reader callbacks' allocator. */
+QZMBS_EXPORT uint32_t QZMBS_DecodeGLSLIntermediate(const QZMBSReaderCallbacks *Callbacks,
+                                                   const GLSLInterfaceTable *Table,
+                                                   GLSLIntermediate *Intermediate);
 
 /* Takes Length bytes at the stream's position as one serialised GLSL
  * intermediate: a new record (allocate callback) that holds a copy of them

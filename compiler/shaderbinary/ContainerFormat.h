@@ -23,6 +23,11 @@ constexpr uint32_t BinaryCoreRevision = 0x0100;
 constexpr uint32_t BinaryBuildTag = 0x0A3E7E47;
 constexpr uint32_t BinaryPlaceholder = 0xDEADBEEF;
 constexpr uint32_t BinaryHeaderSize = 48;
+// The shader count is one byte.
+constexpr uint32_t MaxShaders = 255;
+// A shader's block tag: the first block is the plain one, and the count.
+constexpr uint32_t PlainBlockFlag = 0x8000;
+constexpr uint32_t BlockCountMask = 0x7FFF;
 
 // Byte offsets of the header's fields.
 enum HeaderOffset : uint32_t {

@@ -662,6 +662,23 @@ KLD_EXPORT void KLDPolyvexInitInst(KLDPolyvexContext *context, PolyvexInst *reco
 KLD_EXPORT uint32_t KLDPolyvexPixToPackFormat(uint32_t pixelFormat, uint32_t formatClass);
 
 //===----------------------------------------------------------------------===//
+// A compiled program as bytes (shader-binary caches)
+//===----------------------------------------------------------------------===//
+
+// Writes program as one self-contained block into destination and returns
+// its size; with a null destination only the size. The block starts with a
+// magic word and its total length and ends with a checksum of the rest.
+KLD_EXPORT uint32_t KLDPolyvexWriteHWBinary(const PolyvexHwProgram *program, void *destination);
+
+// Rebuilds into object (3424 bytes) the program of the block at bytes, of
+// which at most available bytes may be read. Returns the bytes consumed; a
+// block that fails its checks gives KLD_HW_BINARY_REJECTED, which lies above
+// any length a caller stored, and leaves object untouched.
+#define KLD_HW_BINARY_REJECTED 0xFFFFFFFFu
+KLD_EXPORT uint32_t KLDPolyvexReadHWBinary(KLDPolyvexContext *context, const void *bytes,
+                                           uint32_t available, PolyvexHwProgram *object);
+
+//===----------------------------------------------------------------------===//
 // Test controls of the stand-in
 //===----------------------------------------------------------------------===//
 

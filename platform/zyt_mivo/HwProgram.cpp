@@ -23,9 +23,10 @@ std::set<const void *> &livePrograms() {
 }
 std::atomic<unsigned> RejectedCleanups{0};
 
-// The stand-in's code and description blocks; their contents mean nothing.
+// The stand-in's code block means nothing; its description is an empty one,
+// so that whoever reads the description's lists finds none.
 constexpr size_t CodeBytes = 64;
-constexpr size_t DescriptionBytes = 32;
+constexpr size_t DescriptionBytes = sizeof(PolyvexHwDescription);
 
 } // namespace
 

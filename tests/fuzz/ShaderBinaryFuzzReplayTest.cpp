@@ -51,8 +51,20 @@ std::vector<uint8_t> mutate(std::vector<uint8_t> Input, std::mt19937 &Random) {
 
 TEST(ShaderBinaryFuzzReplay, SeedsValidateAndRead) {
   std::vector<std::vector<uint8_t>> Seeds = shaderBinarySeeds();
-  ASSERT_EQ(Seeds.size(), 6u);
-  for (size_t I = 0; I < Seeds.size(); ++I) {
+  // Six hand-framed binaries, then two written ones with a linked entry and
+  // a variant each.
+  ASSERT_EQ(Seeds.size(), 12u);
+  for (size_t I = 6; I < Seeds.size(); ++I) {
+    EXPECT_EQ(QZMBS_ValidateBinary(0, 0, 0, 1, Seeds[I].data(), uint32_t(Seeds[I].size())), 0u)
+        << I;
+    // Every shader's intermediate decodes with its program's interface
+    // table; against the hand-framed seeds' names its constant references
+    // fall into the interface range and are refused.
+    uint32_t Shaders = Seeds[I][48];
+    EXPECT_EQ(readOneBinary(Seeds[I].data(), Seeds[I].size()), Shaders) << I;
+    EXPECT_GT(updateOneBinary(Seeds[I].data(), Seeds[I].size()), 0u) << I;
+  }
+  for (size_t I = 0; I < 6; ++I) {
     uint32_t Type = uint32_t(I / 3), Shaders = uint32_t(I % 3);
     EXPECT_EQ(
         QZMBS_ValidateBinary(Type, Shaders == 1, 1, 1, Seeds[I].data(), uint32_t(Seeds[I].size())),
@@ -72,6 +84,18 @@ TEST(ShaderBinaryFuzzReplay, Mutations) {
   for (const std::vector<uint8_t> &Seed : Seeds)
     for (size_t Size = 0; Size < Seed.size(); ++Size)
       readOneBinary(Seed.data(), Size);
+}
+
+TEST(ShaderBinaryFuzzReplay, UpdatesOfMutatedBinaries) {
+  std::mt19937 Random(4747);
+  std::vector<std::vector<uint8_t>> Seeds = shaderBinarySeeds();
+  for (int Round = 0; Round < 1500; ++Round) {
+    std::vector<uint8_t> Input = mutate(Seeds[6 + Round % (Seeds.size() - 6)], Random);
+    updateOneBinary(Input.data(), Input.size());
+  }
+  for (size_t I = 6; I < Seeds.size(); ++I)
+    for (size_t Size = 0; Size < Seeds[I].size(); Size += 7)
+      updateOneBinary(Seeds[I].data(), Size);
 }
 
 } // namespace

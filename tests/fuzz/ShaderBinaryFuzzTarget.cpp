@@ -1,9 +1,12 @@
 //===- ShaderBinaryFuzzTarget.cpp - Shader binaries from outside ----------===//
 #include "ShaderBinaryFuzzTarget.h"
 
+#include "../unit/shaderbinary/ProgramFixtures.h"
 #include "../unit/shaderbinary/TwoPassWriter.h"
+#include "ShaderBinaryFuzzSupport.h"
 
 #include "glsl/frontend/support/StringArena.h"
+#include "kld_polyvex.h"
 #include "shader_binary.h"
 #include "shaderbinary/ByteStream.h"
 #include "shaderbinary/ContainerFormat.h"
@@ -20,46 +23,6 @@ namespace sbfuzz {
 namespace {
 
 using namespace qzmbs;
-
-int &liveBlocks() {
-  static int Live = 0;
-  return Live;
-}
-void *countedAllocate(size_t Size) {
-  void *Block = malloc(Size);
-  liveBlocks() += Block != nullptr;
-  return Block;
-}
-void *countedReallocate(void *Block, size_t Size) {
-  void *Grown = realloc(Block, Size);
-  liveBlocks() += Grown && !Block;
-  return Grown;
-}
-void countedRelease(void *Block) {
-  liveBlocks() -= Block != nullptr;
-  free(Block);
-}
-
-uint32_t readDriverData(const QZMBSReaderCallbacks *Callbacks, QZMBSStream *Stream, void **Out) {
-  uint32_t Length = readU8(*Stream);
-  if (Stream->overflow || !fits(*Stream, Length))
-    return QZMBS_SHORT_OR_NO_MEMORY;
-  if (Out) {
-    *Out = Callbacks->allocate(Length + 1);
-    if (!*Out)
-      return QZMBS_SHORT_OR_NO_MEMORY;
-  }
-  Stream->position += Length;
-  return QZMBS_OK;
-}
-
-void releaseDriverData(const QZMBSReaderCallbacks *Callbacks, void *Data) {
-  Callbacks->release(Data);
-}
-
-uint32_t readProgramData(const QZMBSReaderCallbacks *, QZMBSStream *Stream, void *Argument) {
-  return QZMBS_ReadString(Stream, static_cast<char **>(Argument), nullptr);
-}
 
 const char *const InterfaceNamesOfSeeds[] = {"colour", "tint", "data"};
 
@@ -109,6 +72,42 @@ uint32_t decodeIntermediates(const uint8_t *Data, uint32_t Size) {
   return Decoded;
 }
 
+// Unpacks each shader plain, by key and from the first linked entry, and
+// decodes every intermediate that comes with a program. Returns the number
+// of intermediates decoded.
+uint32_t unpackCompiledShaders(const uint8_t *Data, uint32_t Size) {
+  QZMBSReaderCallbacks Callbacks = countedReaderCallbacks();
+  uint32_t Count = Size > BinaryHeaderSize ? Data[BinaryHeaderSize] : 0;
+  uint32_t Decoded = 0;
+  for (uint32_t I = 0; I < Count && I < 4; ++I) {
+    for (int32_t Linked : {-1, 0}) {
+      for (uint64_t Key : {uint64_t(0), uint64_t(0x100 + I)}) {
+        GLSLCompiledProgram *Program = nullptr;
+        void *Handle = nullptr;
+        uint32_t Status =
+            QZMBS_UnpackCompiledShaderFromBinary(&Callbacks, &SeedWriterCallbacks, nullptr, Data,
+                                                 Size, Linked, I, I, Key, &Program, &Handle);
+        if (Status != QZMBS_OK && (Program || Handle))
+          __builtin_trap(); // nothing is handed out on failure
+        if (!Program)
+          continue;
+        auto *Raw = static_cast<GLSLIntermediate *>(loadPointer(Program, PO_Intermediate));
+        if (Raw) {
+          Status = QZMBS_DecodeGLSLIntermediate(
+              &Callbacks,
+              static_cast<const GLSLInterfaceTable *>(loadPointer(Program, PO_InterfaceTable)),
+              Raw);
+          if ((Status == QZMBS_OK) != (Raw->buffer == nullptr))
+            __builtin_trap(); // decoded, or still raw
+          Decoded += Status == QZMBS_OK;
+        }
+        QZMBS_FreeCompiledShader(&Callbacks, nullptr, Program, Handle);
+      }
+    }
+  }
+  return Decoded;
+}
+
 } // namespace
 
 uint32_t readOneBinary(const uint8_t *Input, size_t InputSize) {
@@ -133,7 +132,7 @@ uint32_t readOneBinary(const uint8_t *Input, size_t InputSize) {
   Callbacks.release = countedRelease;
   Callbacks.driverDataReader = readDriverData;
   Callbacks.driverDataRelease = releaseDriverData;
-  Callbacks.programDataReader = readProgramData;
+  Callbacks.programDataReader = countedReaderCallbacks().programDataReader;
   uint32_t Count = 0, Linked = 0, Kinds[256], Blocks[256];
   uint64_t Identifiers[256];
   void *DriverData[256] = {};
@@ -151,7 +150,8 @@ uint32_t readOneBinary(const uint8_t *Input, size_t InputSize) {
   if (Status == QZMBS_OK)
     countedRelease(ProgramText);
   uint32_t Decoded = decodeIntermediates(Bytes.data(), Size);
-  if (liveBlocks() != 0)
+  Decoded += unpackCompiledShaders(Bytes.data(), Size);
+  if (liveBlocks() != 0 || KLDStandInLiveHwPrograms() != 0)
     __builtin_trap();
   return Decoded;
 }
@@ -219,6 +219,8 @@ std::vector<std::vector<uint8_t>> shaderBinarySeeds() {
       Seeds.push_back(Bytes);
     }
   }
+  for (std::vector<uint8_t> &Seed : writtenBinarySeeds())
+    Seeds.push_back(std::move(Seed));
   return Seeds;
 }
 

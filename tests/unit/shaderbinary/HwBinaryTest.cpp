@@ -1,0 +1,102 @@
+//===- HwBinaryTest.cpp - The back end's program as bytes -----------------===//
+#include "kld_polyvex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A program as the back end's compile leaves it: code, and a description
+// with a resource and a list in each section. The lists live in Storage.
+struct MadeProgram {
+  PolyvexHwProgram Program = {};
+  PolyvexHwResource Resource = {64, 1, {}};
+  PolyvexInputDescriptor Descriptors[2] = {{2, 18, 0, 0, 0, 0}, {3, 0, 1, 1, 0, 0}};
+  MadeProgram() {
+    EXPECT_EQ(KLDStandInMakeHwProgram(&Program), 0);
+    auto *D = static_cast<PolyvexHwDescription *>(Program.description);
+    D->form = KLD_COMPILE_FORM_OPENCL;
+    D->codeSize = 12;
+    D->instCount = 1;
+    D->resourceCount = 1;
+    D->resources = &Resource;
+    D->sections[0].slotCount = 1;
+    D->sections[0].lists[KLD_LIST_LITERAL] = {1, 0, &Descriptors[0]};
+    D->sections[1].slotCount = 1;
+    D->sections[1].lists[KLD_LIST_SPECIAL] = {1, 0, &Descriptors[1]};
+    memcpy(Program.code, "twelve bytes", 12);
+  }
+  ~MadeProgram() {
+    // The lists are ours, not the description block's.
+    auto *D = static_cast<PolyvexHwDescription *>(Program.description);
+    *D = {};
+    KLDCleanupPolyvexHw(nullptr, &Program);
+  }
+};
+
+std::vector<uint8_t> bytesOf(const PolyvexHwProgram *Program) {
+  std::vector<uint8_t> Bytes(KLDPolyvexWriteHWBinary(Program, nullptr));
+  EXPECT_EQ(KLDPolyvexWriteHWBinary(Program, Bytes.data()), Bytes.size());
+  return Bytes;
+}
+
+TEST(HwBinaryTest, ProgramComesBackWithCodeAndDescription) {
+  std::vector<uint8_t> Bytes;
+  {
+    MadeProgram Made;
+    Bytes = bytesOf(&Made.Program);
+  }
+  PolyvexHwProgram Read = {};
+  ASSERT_EQ(KLDPolyvexReadHWBinary(nullptr, Bytes.data(), uint32_t(Bytes.size()) + 8, &Read),
+            Bytes.size());
+  EXPECT_EQ(KLDStandInLiveHwPrograms(), 1u);
+  ASSERT_NE(Read.code, nullptr);
+  EXPECT_EQ(memcmp(Read.code, "twelve bytes", 12), 0);
+  const auto *D = static_cast<const PolyvexHwDescription *>(Read.description);
+  EXPECT_EQ(D->codeSize, 12u);
+  EXPECT_EQ(D->form, KLD_COMPILE_FORM_OPENCL);
+  ASSERT_EQ(D->resourceCount, 1u);
+  EXPECT_EQ(D->resources[0].size, 64u);
+  ASSERT_EQ(D->sections[1].lists[KLD_LIST_SPECIAL].count, 1u);
+  EXPECT_EQ(D->sections[1].lists[KLD_LIST_SPECIAL].entries[0].flagWord, 1u);
+  EXPECT_EQ(D->sections[0].lists[KLD_LIST_LITERAL].entries[0].value, 18u);
+  // Written again, the rebuilt program gives the same bytes.
+  EXPECT_EQ(bytesOf(&Read), Bytes);
+  KLDCleanupPolyvexHw(nullptr, &Read);
+  EXPECT_EQ(KLDStandInLiveHwPrograms(), 0u);
+}
+
+TEST(HwBinaryTest, AProgramWithoutCodeIsAnEmptyFrame) {
+  std::vector<uint8_t> Bytes = bytesOf(nullptr);
+  EXPECT_EQ(Bytes.size(), 16u);
+  PolyvexHwProgram Read = {};
+  EXPECT_EQ(KLDPolyvexReadHWBinary(nullptr, Bytes.data(), 16, &Read), 16u);
+  EXPECT_EQ(Read.code, nullptr);
+  EXPECT_EQ(KLDStandInLiveHwPrograms(), 0u);
+}
+
+TEST(HwBinaryTest, DamagedBlocksAreRefusedBeforeAnythingIsBuilt) {
+  std::vector<uint8_t> Bytes;
+  {
+    MadeProgram Made;
+    Bytes = bytesOf(&Made.Program);
+  }
+  PolyvexHwProgram Read = {};
+  // Too few bytes available, and each single flipped byte.
+  EXPECT_EQ(KLDPolyvexReadHWBinary(nullptr, Bytes.data(), uint32_t(Bytes.size()) - 1, &Read),
+            KLD_HW_BINARY_REJECTED);
+  EXPECT_EQ(KLDPolyvexReadHWBinary(nullptr, Bytes.data(), 15, &Read), KLD_HW_BINARY_REJECTED);
+  for (size_t I = 0; I < Bytes.size(); ++I) {
+    std::vector<uint8_t> Copy = Bytes;
+    Copy[I] ^= 0x40;
+    EXPECT_EQ(KLDPolyvexReadHWBinary(nullptr, Copy.data(), uint32_t(Copy.size()), &Read),
+              KLD_HW_BINARY_REJECTED)
+        << I;
+  }
+  EXPECT_EQ(Read.code, nullptr);
+  EXPECT_EQ(KLDStandInLiveHwPrograms(), 0u);
+}
+
+} // namespace
