@@ -76,9 +76,9 @@ TEST(MemoryServices, ScopeRegisteredAfterTheFirstRead) {
   WriterFixture F{Atomics, test::OpenCLModule, "k"};
   ASSERT_EQ(memoryOf(F).getSyncScopeCode(instruction(F, 3)), PXMS_WorkGroup);
   auto *Store = cast<StoreInst>(instruction(F, 3));
-  auto *Late = new StoreInst(Store->getValueOperand(), Store->getPointerOperand(), false,
-                             Store->getAlign(), AtomicOrdering::Release,
-                             F.Ctx.getOrInsertSyncScopeID("late_scope"), Store);
+  auto *Late =
+      new StoreInst(Store->getValueOperand(), Store->getPointerOperand(), false, Store->getAlign(),
+                    AtomicOrdering::Release, F.Ctx.getOrInsertSyncScopeID("late_scope"), Store);
   Store->setSyncScopeID(F.Ctx.getOrInsertSyncScopeID("all_svm_devices"));
   EXPECT_EQ(memoryOf(F).getSyncScopeCode(Late), PXMS_AllDevices);
   EXPECT_EQ(memoryOf(F).getSyncScopeCode(Store), PXMS_AllSVMDevices);

@@ -365,8 +365,7 @@ uint32_t TideDecoder::AllocDecInterBuf() {
     return kCodecStatusSetupFailed;
   }
   // The task sizes are the core's answer: sum them in 64 bits.
-  const uint64_t task_size64 =
-      uint64_t{m_task_size0} * m_task_num + uint64_t{m_task_size1} * 4;
+  const uint64_t task_size64 = uint64_t{m_task_size0} * m_task_num + uint64_t{m_task_size1} * 4;
   if (task_size64 > UINT32_MAX) {
     LOGIC_LOG(kLogError, "task buffer of %llu bytes exceeds 4 GiB\n",
               static_cast<unsigned long long>(task_size64));
