@@ -261,6 +261,7 @@ void VertexContextUpdate::finishStage(Module &M) {
   forwardPrimitiveId(M);
   state->positionFactFlag = (moduleFlags->factFlags & 0x200) ? 1 : 0;
   storeDefaultBuiltinValue(*this, M, Returns, PositionBuiltinId, DefaultPositionWords);
+  gatherPerVertexOutputs(M);
   fixPointSizeAtReturns(*this, Returns, M, VertexShader);
   bool Desktop = !state->owner || state->owner->languageProfile == 0;
   if (Desktop && state->stageOutputsToMemory && !state->keepOutputOrder && reorderVertexOutputs(M))

@@ -2,6 +2,7 @@
 // input redirection and the primitive id forwarded for the next stage.
 #include "GLSLRoadFixture.h"
 
+#include "glsl/codegen/SymbolKeys.h"
 #include "glsl/codegen/TranslatedSymbol.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/frontend/support/GLSLTypes.h"
@@ -363,6 +364,75 @@ void main() { gl_Position = pos; k = vec3(1.0, 0.0, 0.5); }
   EXPECT_EQ(Values[0], 1.0f);
   EXPECT_EQ(Values[1], 0.0f);
   EXPECT_EQ(Values[2], 0.5f);
+}
+
+// With outputs written to memory, gl_Position and gl_PointSize become
+// members of one block variable named after their block; their keys then
+// name the block's member records.
+TEST_F(VertexContextTest, PerVertexOutputsAreGatheredIntoOneBlock) {
+  Data.state->stageOutputsToMemory = 1;
+  std::string BlockName;
+  bool PositionGlobalLeft = true, StoresThroughBlock = false;
+  RoadOutcome Out =
+      compileVertex(R"(#version 430
+in vec4 pos;
+out vec3 col;
+void main() { gl_Position = pos; gl_PointSize = 2.0; col = pos.xyz; }
+)",
+                    [&](llvm::Module &M) {
+                      PositionGlobalLeft = false;
+                      for (llvm::GlobalVariable &G : M.globals()) {
+                        if (G.getName().endswith("_data")) {
+                          BlockName = G.getName().str();
+                          EXPECT_EQ(G.getAddressSpace(), 13u);
+                          EXPECT_TRUE(G.getValueType()->isStructTy());
+                          for (llvm::User *U : G.users())
+                            StoresThroughBlock |= !U->use_empty();
+                        }
+                        if (auto *V = llvm::dyn_cast<llvm::FixedVectorType>(G.getValueType()))
+                          if (G.getAddressSpace() == 13 && V->getNumElements() == 4)
+                            PositionGlobalLeft = true;
+                      }
+                    });
+  EXPECT_TRUE(Out.Ok) << Out.Log;
+  EXPECT_TRUE(Out.BrokenAt.empty());
+  EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+  ASSERT_FALSE(BlockName.empty());
+  EXPECT_FALSE(PositionGlobalLeft);
+  EXPECT_TRUE(StoresThroughBlock);
+  ASSERT_TRUE(Result);
+  TranslatedSymbolInfo &Info = *Result->translation->symbolInfo;
+  FullySpecifiedType *Position = nullptr;
+  TranslatedSymbol *PositionRecord = Info.findByBuiltinId(1, &Position);
+  ASSERT_TRUE(PositionRecord && Position);
+  char Expected[32];
+  std::snprintf(Expected, sizeof(Expected), "%x_data", Position->type.blockMember);
+  EXPECT_EQ(BlockName, Expected);
+  // The position's own key names the block's first member record, which no
+  // other key holds.
+  SymbolId BlockId = 0;
+  auto *BlockSymbol = static_cast<FullySpecifiedType *>(
+      SymTabFindByName(Result->symbolTable, Expected, &BlockId, false));
+  ASSERT_TRUE(BlockSymbol);
+  EXPECT_EQ(BlockSymbol->builtinId, 114u);
+  TranslatedSymbol *Block = Info.find(makeSymbolKey(BlockId, false, false));
+  ASSERT_TRUE(Block);
+  EXPECT_EQ(Block->flags & 0x201u, 0x201u);
+  ASSERT_FALSE(Block->memberRecords.empty());
+  EXPECT_EQ(Block->memberRecords.begin()->second, PositionRecord);
+  EXPECT_EQ(Info.find(makeSymbolKey(BlockId, false, false) + ".0"), nullptr);
+}
+
+// Without memory outputs the built-ins keep their globals.
+TEST_F(VertexContextTest, PerVertexOutputsStayApartForRegisters) {
+  bool Gathered = false;
+  RoadOutcome Out = compileVertex(
+      "#version 430\nin vec4 pos;\nvoid main() { gl_Position = pos; }\n", [&](llvm::Module &M) {
+        for (llvm::GlobalVariable &G : M.globals())
+          Gathered |= G.getName().endswith("_data");
+      });
+  EXPECT_TRUE(Out.Ok) << Out.Log;
+  EXPECT_FALSE(Gathered);
 }
 
 } // namespace
