@@ -2,6 +2,7 @@
 // input redirection and the primitive id forwarded for the next stage.
 #include "GLSLRoadFixture.h"
 
+#include "glsl/codegen/ContextSetupStages.h"
 #include "glsl/codegen/SymbolKeys.h"
 #include "glsl/codegen/TranslatedSymbol.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
@@ -9,8 +10,10 @@
 #include "glsl/frontend/support/SymbolTable.h"
 #include "target/Utils/NameUtils.h"
 
+#include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/Support/SourceMgr.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -433,6 +436,67 @@ TEST_F(VertexContextTest, PerVertexOutputsStayApartForRegisters) {
       });
   EXPECT_TRUE(Out.Ok) << Out.Log;
   EXPECT_FALSE(Gathered);
+}
+
+// The global-order names of the user outputs of Module, by type: "S" for
+// the struct, else the vector's element count.
+std::vector<std::string> outputShapes(llvm::Module &M) {
+  std::vector<std::string> Order;
+  for (llvm::GlobalVariable &G : M.globals()) {
+    if (G.getAddressSpace() != 13 || !G.getName().startswith("_I9v"))
+      continue;
+    llvm::Type *T = G.getValueType();
+    if (T->isStructTy())
+      Order.push_back("S");
+    else if (auto *V = llvm::dyn_cast<llvm::FixedVectorType>(T))
+      if (V->getNumElements() < 4)
+        Order.push_back(std::to_string(V->getNumElements()));
+  }
+  return Order;
+}
+
+// A struct output whose record names another symbol takes that symbol's
+// place in the driver's list; without the flag it is an unlisted output.
+TEST_F(VertexContextTest, StructOutputTakesTheNamedSymbolsPlace) {
+  RoadOutcome Out = compileVertex(R"(#version 430
+struct S { vec4 a; float b; };
+uniform float lead;
+out S t;
+out vec2 u;
+out vec3 w;
+in vec4 pos;
+void main() { gl_Position = pos; t.a = pos; t.b = lead; u = pos.xy; w = pos.xyz; }
+)",
+                                  [](llvm::Module &) {});
+  ASSERT_TRUE(Out.Ok) << Out.Log;
+  ASSERT_TRUE(Result);
+  SymbolId T = 0, Lead = 0;
+  SymTabFindByName(Result->symbolTable, "t", &T, false);
+  SymTabFindByName(Result->symbolTable, "lead", &Lead, false);
+  TranslatedSymbolInfo &Info = *Result->translation->symbolInfo;
+  TranslatedSymbol *Record = Info.find(makeSymbolKey(T, false, false));
+  ASSERT_TRUE(Record && Record->symbol && Lead);
+  char LeadName[] = "lead", W[] = "w";
+  OutputLocation Locations[] = {{LeadName, 0}, {W, 1}};
+  Data.state->outputLocationCount = 2;
+  Data.state->outputLocations = Locations;
+  for (uint32_t Flag : {1u, 0u}) {
+    Record->symbol->codegen.structNameFlag = Flag;
+    Record->symbol->codegen.structNameId = Lead;
+    Data.state->nextOutputLocation = 0;
+    llvm::LLVMContext Ctx;
+    llvm::SMDiagnostic Error;
+    std::unique_ptr<llvm::Module> M =
+        llvm::parseAssemblyString(Out.Text[GLSLObservePoint::AfterContextSetup], Error, Ctx);
+    ASSERT_TRUE(M);
+    ShaderModuleFlags Flags = {};
+    uint32_t Requests = 0;
+    VertexContextUpdate Update(Data.state, &Info, Result, &Flags, &Requests);
+    EXPECT_FALSE(Update.reorderVertexOutputs(*M));
+    EXPECT_EQ(outputShapes(*M), Flag ? (std::vector<std::string>{"S", "3", "2"})
+                                     : (std::vector<std::string>{"3", "S", "2"}))
+        << "flag " << Flag;
+  }
 }
 
 } // namespace
