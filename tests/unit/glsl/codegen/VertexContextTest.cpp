@@ -455,6 +455,54 @@ std::vector<std::string> outputShapes(llvm::Module &M) {
   return Order;
 }
 
+// Members of one output block share the block's key: all of them move, in
+// their order, to the block's place.
+TEST_F(VertexContextTest, BlockMembersMoveTogether) {
+  char Z[] = "z", Block[] = "Blk";
+  OutputLocation Locations[] = {{Z, 0}, {Block, 1}};
+  Data.state->stageOutputsToMemory = 1;
+  Data.state->outputLocationCount = 2;
+  Data.state->outputLocations = Locations;
+  std::vector<std::string> Before, After;
+  RoadOutcome Out =
+      compile(R"(#version 430
+out Blk { vec2 u; vec3 w; };
+out float z;
+in vec4 pos;
+void main() { gl_Position = pos; u = pos.xy; w = pos.xyz; z = pos.w; }
+)",
+              0, false, [&](GLSLObservePoint Point, llvm::Module &M, ShaderModuleFlags &) {
+                std::vector<std::string> *Order =
+                    Point == GLSLObservePoint::AfterFirstPipeline  ? &Before
+                    : Point == GLSLObservePoint::AfterContextSetup ? &After
+                                                                   : nullptr;
+                if (Order)
+                  for (llvm::GlobalVariable &G : M.globals())
+                    Order->push_back(G.getName().str());
+              });
+  EXPECT_TRUE(Out.Ok) << Out.Log;
+  EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+  ASSERT_TRUE(Result);
+  // The global names of u, w and z, and the order of the ones of Names.
+  std::map<std::string, std::string> ByGlobal;
+  for (const char *Name : {"u", "w", "z"}) {
+    SymbolId Id = 0;
+    SymTabFindByName(Result->symbolTable, Name, &Id, false);
+    ByGlobal[prefixI9(makeSymbolKey(Id, false, false))] = Name;
+  }
+  auto Named = [&](const std::vector<std::string> &Globals) {
+    std::string Order;
+    for (const std::string &G : Globals)
+      if (ByGlobal.count(G))
+        Order += ByGlobal[G];
+    return Order;
+  };
+  std::string Members = Named(Before);
+  Members.erase(Members.find('z'), 1);
+  ASSERT_EQ(Members.size(), 2u);
+  EXPECT_EQ(Named(After), "z" + Members);
+}
+
 // A struct output whose record names another symbol takes that symbol's
 // place in the driver's list; without the flag it is an unlisted output.
 TEST_F(VertexContextTest, StructOutputTakesTheNamedSymbolsPlace) {
