@@ -143,6 +143,19 @@ static Value *containerBase(AST_Translator &T, uint32_t SymbolId) {
                           T.currentFunctionSymbol->name);
 }
 
+// The struct an element global of a split array holds: each holds one
+// element of the array type, the struct inside its { struct } wrapper.
+static Value *splitElementStruct(AST_Translator &T, Value *Element) {
+  auto *Wrapper = Element && Element->getType()->isPointerTy()
+                      ? dyn_cast<StructType>(getPointerElementType(Element->getType()))
+                      : nullptr;
+  if (!Wrapper || !Wrapper->isLiteral() || Wrapper->getNumElements() != 1 ||
+      !Wrapper->getElementType(0)->isStructTy())
+    return Element;
+  Value *Inner = elementPointer(T, Element, {T.builder.getInt32(0), T.builder.getInt32(0)});
+  return Inner ? T.copyPrecisionState(Element, Inner) : nullptr;
+}
+
 // One of the element globals of a split array of uniform or buffer
 // structs, or (for a dynamic index) the call that selects one at run time.
 static Value *selectElementGlobal(AST_Translator &T, Value *V, const AccessStep &S,
@@ -156,17 +169,15 @@ static Value *selectElementGlobal(AST_Translator &T, Value *V, const AccessStep 
     Record->flags |= TSF_Used;
   if (auto *K = dyn_cast<ConstantInt>(S.step)) {
     uint32_t Index = uint32_t(K->getZExtValue());
-    return Index ? T.getElementGlobal(V, Index) : V;
+    return splitElementStruct(T, Index ? T.getElementGlobal(V, Index) : V);
   }
   std::string Name = V->getName().str();
   if (Type.storageQualifier == GSQ_Uniform) {
-    Value *P = V;
-    if (T.accessChain.size() >= 2) {
-      P = elementPointer(T, V, {B.getInt32(0), T.accessChain.back().step});
-      if (!P)
-        return nullptr;
-      T.accessChain.pop_back();
-    }
+    // The whole element, whatever the chain reads of it: every call of
+    // the array's selection function has one type.
+    Value *P = splitElementStruct(T, V);
+    if (!P)
+      return nullptr;
     llvm::Type *Result = getPointerElementType(P->getType());
     auto *FnType = FunctionType::get(Result, {V->getType(), P->getType(), B.getInt32Ty()}, false);
     FunctionCallee F =
@@ -389,7 +400,8 @@ Value *AST_Translator::flushAccessChain(bool WantValue, bool InContainer) {
       Value *Cast = builder.CreatePointerCast(V, Pointee);
       copyPrecisionState(V, Cast);
       V = elementPointer(*this, Cast, {S.step, builder.getInt32(0)});
-    } else if (Pointer && N == 0 && S.kind == 1 && isSplitArray(*this, *Type, Q)) {
+    } else if (!ContainerMode && Pointer && N == 0 && S.kind == 1 &&
+               isSplitArray(*this, *Type, Q)) {
       V = selectElementGlobal(*this, V, S, *Type);
     } else if ((Pointer || !T->isVectorTy()) &&
                (isArrayedStageQualifier(Q) || Q == GSQ_TessCtrlOut)) {

@@ -42,6 +42,9 @@ public:
   // Output kind 4 for an output written once with a constant (record kind
   // 6) or with a (swizzled) uniform (record kind 7).
   void foldConstantAndUniformOutputs(llvm::Module &M);
+  // With outputs written to memory: the built-in outputs of gl_Position's
+  // block become members of one block variable "%x_data".
+  void gatherPerVertexOutputs(llvm::Module &M);
   // Moves the outputs to the end of the globals in the order of the
   // driver's output locations, unlisted ones last; true on failure.
   bool reorderVertexOutputs(llvm::Module &M);

@@ -82,6 +82,21 @@ bool isArrayedStageQualifier(uint32_t Storage) {
 
 namespace {
 
+// The container part of a variable whose type holds samplers or images,
+// with its slot among the sampler container's parts; an id keeps its first
+// slot, so that the slots stay 0 to n - 1. False when the container type
+// cannot be made.
+bool addHiddenContainerSlot(AST_Translator &T, uint32_t SymbolId, const FullySpecifiedType &R) {
+  Type *Container = T.declareContainerSymbol(SymbolId, R);
+  if (!Container)
+    return false;
+  if (!T.hiddenArgumentSlots.count(SymbolId)) {
+    uint32_t Slot = uint32_t(T.hiddenArgumentSlots.size());
+    T.hiddenArgumentSlots[SymbolId] = HiddenArgumentSlot{Slot, Container};
+  }
+  return true;
+}
+
 constexpr uint32_t UniformFact = 0x2000, BufferFact = 0x8000;
 
 // "name.0001": the name of element I > 0 of a split uniform array.
@@ -224,6 +239,10 @@ Value *AST_Translator::translateGlobalSymbol(uint32_t SymbolId, bool DeclareOnly
             First = G;
         }
         describeVariable(T, SymbolId, makeSymbolKey(SymbolId, false, false), R, Parent);
+        // The elements' opaque members stay together in one container part
+        // of the whole array, as an unsplit array's do.
+        if (!addHiddenContainerSlot(*this, SymbolId, *R))
+          return nullptr;
         symbolValues[SymbolId] = First;
         return First;
       }
@@ -340,15 +359,9 @@ Value *AST_Translator::declareOrdinaryGlobal(uint32_t SymbolId, FullySpecifiedTy
     return nullptr;
   }
   if (HasOpaque) {
-    Type *Container = declareContainerSymbol(SymbolId, *R);
-    if (!Container) {
+    if (!addHiddenContainerSlot(*this, SymbolId, *R)) {
       Done = true;
       return nullptr;
-    }
-    // An id keeps its first slot: the slots stay 0 to n - 1.
-    if (!hiddenArgumentSlots.count(SymbolId)) {
-      uint32_t Slot = uint32_t(hiddenArgumentSlots.size());
-      hiddenArgumentSlots[SymbolId] = HiddenArgumentSlot{Slot, Container};
     }
     if (typeSizeInfo->getNumDwords(T) == 0)
       T = Type::getInt32Ty(*context);

@@ -8,6 +8,8 @@
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
 
+#include <algorithm>
+
 using namespace llvm;
 
 namespace pxc {
@@ -78,6 +80,21 @@ TranslatedSymbol *TranslatedSymbolInfo::addRecord(const std::string &Key) {
   if (!Record)
     Record = std::make_unique<TranslatedSymbol>();
   return Record.get();
+}
+
+// Each record has one owning key, so moving its owner removes the other
+// key that held it.
+void TranslatedSymbolInfo::rebindVariableRecord(const std::string &Key, TranslatedSymbol *Record) {
+  auto Owner = std::find_if(variableRecords.begin(), variableRecords.end(),
+                            [&](const auto &Entry) { return Entry.second.get() == Record; });
+  if (!Record || Owner == variableRecords.end() || Owner->first == Key)
+    return;
+  std::unique_ptr<TranslatedSymbol> Owned = std::move(Owner->second);
+  variableRecords.erase(Owner);
+  std::unique_ptr<TranslatedSymbol> &Slot = variableRecords[Key];
+  if (Slot)
+    unboundRecords.push_back(std::move(Slot));
+  Slot = std::move(Owned);
 }
 
 TranslatedSymbol *TranslatedSymbolInfo::addInternalSymbol(StringRef Name, Module &M) {

@@ -5,12 +5,16 @@
 // (SymbolKeys.h), and of the compiler-made globals, keyed by their full
 // names. It lives in the translation result and outlives the code
 // generator: the per-stage context set-up, the passes and the compile entry
-// points read and update it. Records are never removed one by one.
+// points read and update it.
 //
 // Keys that begin with 'v' or 'b' name variable records; every other key
 // (the 's' keys of sampler containers among them) names an internal record.
 // A lookup of a key that is absent gives null: callers that walk the
 // module's globals meet names that have no record.
+//
+// A record is freed only with the whole: one whose key is bound to another
+// record stays alive, since members, other keys and resource links may
+// still point at it.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -26,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct GLSLCompilerState;
 
@@ -80,6 +85,10 @@ public:
   // when one exists) is marked internal, and the module's named metadata
   // of that name gets one more ("0", "0", null) operand.
   TranslatedSymbol *addInternalSymbol(llvm::StringRef Name, llvm::Module &M);
+  // Binds the variable key Key to Record, which must be a variable record
+  // of this object: every other key that holds Record is removed, and the
+  // record Key held is kept (unbound) until this object is destroyed.
+  void rebindVariableRecord(const std::string &Key, TranslatedSymbol *Record);
 
   GLSLCompilerState *state;
   SymbolTable *symbolTable;
@@ -88,6 +97,10 @@ public:
   const StageBuiltinIntrinsics *stageBuiltins;
   RecordMap variableRecords;
   RecordMap otherRecords;
+
+private:
+  // Records whose keys were bound to others.
+  std::vector<std::unique_ptr<TranslatedSymbol>> unboundRecords;
 };
 
 // On the record's front-end symbol: the merged kind becomes Kind when it was

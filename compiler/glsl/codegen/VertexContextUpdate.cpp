@@ -177,12 +177,23 @@ void VertexContextUpdate::forwardPrimitiveId(Module &M) {
 }
 
 // The name the driver's output-location list uses for an output: the
-// block's name for a block member (cut before "@"), the output's own
-// otherwise. Null when the symbol has no name.
+// block's name for a block member, the named symbol's for a struct output
+// that names one, the output's own otherwise (each cut before "@"). Null
+// when the symbol has no name, or when a struct output's block has no
+// definition.
 static const char *outputListName(SymbolTable *Table, const TranslatedSymbol &Record,
                                   std::string &Storage) {
-  SymbolId Named =
-      Record.symbol->type.blockMember ? Record.symbol->type.blockMember : Record.symbolId;
+  const FullySpecifiedType &Symbol = *Record.symbol;
+  SymbolId Block = Symbol.type.blockMember;
+  bool Struct = Symbol.type.typeSpecifier == GTS_Struct;
+  if (Struct && Block) {
+    auto *Definition = static_cast<const StructDefinition *>(SymTabGetData(Table, Block));
+    if (!Definition || Definition->kind != SK_StructDefinition)
+      return nullptr;
+  }
+  SymbolId Named = Block ? Block : Record.symbolId;
+  if (Struct && Symbol.codegen.structNameFlag)
+    Named = Symbol.codegen.structNameId;
   const char *Name = SymTabGetSymbolName(Table, Named);
   if (!Name)
     return nullptr;
@@ -261,6 +272,7 @@ void VertexContextUpdate::finishStage(Module &M) {
   forwardPrimitiveId(M);
   state->positionFactFlag = (moduleFlags->factFlags & 0x200) ? 1 : 0;
   storeDefaultBuiltinValue(*this, M, Returns, PositionBuiltinId, DefaultPositionWords);
+  gatherPerVertexOutputs(M);
   fixPointSizeAtReturns(*this, Returns, M, VertexShader);
   bool Desktop = !state->owner || state->owner->languageProfile == 0;
   if (Desktop && state->stageOutputsToMemory && !state->keepOutputOrder && reorderVertexOutputs(M))

@@ -218,7 +218,10 @@ struct CodeGeneratorWords {
   void *data;     // not owned
   uint32_t outputKind;
   uint32_t qualifierFlags; // bit 0: gl_Position of a vertex shader
-  uint32_t reservedWords[2];
+  // A struct-typed output the driver's output list knows by another
+  // symbol's name: the flag, and that symbol's id.
+  uint32_t structNameFlag;
+  SymbolId structNameId;
 };
 static_assert(sizeof(CodeGeneratorWords) == 32, "CodeGeneratorWords layout");
 

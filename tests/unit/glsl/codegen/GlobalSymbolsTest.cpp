@@ -135,11 +135,17 @@ TEST_F(GlobalDeclarations, UniformStructsHoldingSamplers) {
     EXPECT_TRUE(G->isConstant());
   }
   EXPECT_EQ(M->getGlobalVariable(Name + ".0003"), nullptr);
-  // The single struct gets its companion container and a hidden-argument
-  // slot; the container global lists it.
+  // Its samplers stay together in one container part of the whole array.
+  ASSERT_EQ(T.hiddenArgumentSlots.count(Lights), 1u);
+  EXPECT_EQ(T.hiddenArgumentSlots[Lights].slot, 0u);
+  auto *Parts = dyn_cast_or_null<ArrayType>(T.hiddenArgumentSlots[Lights].containerType);
+  ASSERT_NE(Parts, nullptr);
+  EXPECT_EQ(Parts->getNumElements(), 3u);
+  // The single struct gets its companion container and the next
+  // hidden-argument slot; the container global lists both in slot order.
   ASSERT_NE(T.translateGlobalSymbol(One, true), nullptr);
   ASSERT_EQ(T.hiddenArgumentSlots.count(One), 1u);
-  EXPECT_EQ(T.hiddenArgumentSlots[One].slot, 0u);
+  EXPECT_EQ(T.hiddenArgumentSlots[One].slot, 1u);
   Type *Container = T.hiddenArgumentSlots[One].containerType;
   ASSERT_TRUE(Container && Container->isStructTy());
   EXPECT_TRUE(cast<StructType>(Container)->getName().startswith("samplerImagePair_container"));
@@ -149,7 +155,9 @@ TEST_F(GlobalDeclarations, UniformStructsHoldingSamplers) {
   EXPECT_EQ(All->getName(), "_I9s00000000");
   NamedMDNode *Ids = M->getNamedMetadata("glsl_sampler_container_symbol_info");
   ASSERT_NE(Ids, nullptr);
-  EXPECT_EQ(cast<MDString>(Ids->getOperand(0)->getOperand(0))->getString(), std::to_string(One));
+  ASSERT_EQ(Ids->getOperand(0)->getNumOperands(), 2u);
+  EXPECT_EQ(cast<MDString>(Ids->getOperand(0)->getOperand(0))->getString(), std::to_string(Lights));
+  EXPECT_EQ(cast<MDString>(Ids->getOperand(0)->getOperand(1))->getString(), std::to_string(One));
   EXPECT_FALSE(T.hasError);
   EXPECT_EQ(Log.internalErrors, 0u);
 }

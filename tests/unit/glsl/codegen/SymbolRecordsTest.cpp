@@ -99,6 +99,26 @@ TEST_F(SymbolInfoFixture, AddVariableRecordKeepsTheFirstRecordAndInitialValues) 
   EXPECT_EQ(R->symbol, nullptr);
 }
 
+// Binding a key to another record removes that record's old key and keeps
+// the record the key held alive for whoever still points at it.
+TEST_F(SymbolInfoFixture, RebindKeepsTheUnboundRecord) {
+  TranslatedSymbol *Old = info->addVariableRecord("v00000007");
+  Old->registerOffset = 28;
+  TranslatedSymbol *Parent = info->addVariableRecord("v00000003");
+  Parent->memberRecords[0] = Old;
+  TranslatedSymbol *Member = info->addVariableRecord("v00000009.0");
+  Member->registerOffset = 36;
+  info->rebindVariableRecord("v00000007", Member);
+  EXPECT_EQ(info->find("v00000007"), Member);
+  EXPECT_EQ(info->find("v00000009.0"), nullptr);
+  EXPECT_EQ(Parent->memberRecords[0]->registerOffset, 28u);
+  // A record the object does not own, or one bound already, changes nothing.
+  TranslatedSymbol Stranger;
+  info->rebindVariableRecord("v00000007", &Stranger);
+  info->rebindVariableRecord("v00000007", Member);
+  EXPECT_EQ(info->find("v00000007"), Member);
+}
+
 TEST_F(SymbolInfoFixture, FindByBuiltinIdTakesTheFirstKey) {
   SymbolId Late = declare("late", ty::Vec4, 4);
   SymbolId Early = declare("early", ty::Vec4, 4);

@@ -2,14 +2,18 @@
 // input redirection and the primitive id forwarded for the next stage.
 #include "GLSLRoadFixture.h"
 
+#include "glsl/codegen/ContextSetupStages.h"
+#include "glsl/codegen/SymbolKeys.h"
 #include "glsl/codegen/TranslatedSymbol.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "target/Utils/NameUtils.h"
 
+#include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/Support/SourceMgr.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -363,6 +367,184 @@ void main() { gl_Position = pos; k = vec3(1.0, 0.0, 0.5); }
   EXPECT_EQ(Values[0], 1.0f);
   EXPECT_EQ(Values[1], 0.0f);
   EXPECT_EQ(Values[2], 0.5f);
+}
+
+// With outputs written to memory, gl_Position and gl_PointSize become
+// members of one block variable named after their block; their keys then
+// name the block's member records.
+TEST_F(VertexContextTest, PerVertexOutputsAreGatheredIntoOneBlock) {
+  Data.state->stageOutputsToMemory = 1;
+  std::string BlockName;
+  bool PositionGlobalLeft = true, StoresThroughBlock = false;
+  RoadOutcome Out =
+      compileVertex(R"(#version 430
+in vec4 pos;
+out vec3 col;
+void main() { gl_Position = pos; gl_PointSize = 2.0; col = pos.xyz; }
+)",
+                    [&](llvm::Module &M) {
+                      PositionGlobalLeft = false;
+                      for (llvm::GlobalVariable &G : M.globals()) {
+                        if (G.getName().endswith("_data")) {
+                          BlockName = G.getName().str();
+                          EXPECT_EQ(G.getAddressSpace(), 13u);
+                          EXPECT_TRUE(G.getValueType()->isStructTy());
+                          for (llvm::User *U : G.users())
+                            StoresThroughBlock |= !U->use_empty();
+                        }
+                        if (auto *V = llvm::dyn_cast<llvm::FixedVectorType>(G.getValueType()))
+                          if (G.getAddressSpace() == 13 && V->getNumElements() == 4)
+                            PositionGlobalLeft = true;
+                      }
+                    });
+  EXPECT_TRUE(Out.Ok) << Out.Log;
+  EXPECT_TRUE(Out.BrokenAt.empty());
+  EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+  ASSERT_FALSE(BlockName.empty());
+  EXPECT_FALSE(PositionGlobalLeft);
+  EXPECT_TRUE(StoresThroughBlock);
+  ASSERT_TRUE(Result);
+  TranslatedSymbolInfo &Info = *Result->translation->symbolInfo;
+  FullySpecifiedType *Position = nullptr;
+  TranslatedSymbol *PositionRecord = Info.findByBuiltinId(1, &Position);
+  ASSERT_TRUE(PositionRecord && Position);
+  char Expected[32];
+  std::snprintf(Expected, sizeof(Expected), "%x_data", Position->type.blockMember);
+  EXPECT_EQ(BlockName, Expected);
+  // The position's own key names the block's first member record, which no
+  // other key holds.
+  SymbolId BlockId = 0;
+  auto *BlockSymbol = static_cast<FullySpecifiedType *>(
+      SymTabFindByName(Result->symbolTable, Expected, &BlockId, false));
+  ASSERT_TRUE(BlockSymbol);
+  EXPECT_EQ(BlockSymbol->builtinId, 114u);
+  TranslatedSymbol *Block = Info.find(makeSymbolKey(BlockId, false, false));
+  ASSERT_TRUE(Block);
+  EXPECT_EQ(Block->flags & 0x201u, 0x201u);
+  ASSERT_FALSE(Block->memberRecords.empty());
+  EXPECT_EQ(Block->memberRecords.begin()->second, PositionRecord);
+  EXPECT_EQ(Info.find(makeSymbolKey(BlockId, false, false) + ".0"), nullptr);
+}
+
+// Without memory outputs the built-ins keep their globals.
+TEST_F(VertexContextTest, PerVertexOutputsStayApartForRegisters) {
+  bool Gathered = false;
+  RoadOutcome Out = compileVertex(
+      "#version 430\nin vec4 pos;\nvoid main() { gl_Position = pos; }\n", [&](llvm::Module &M) {
+        for (llvm::GlobalVariable &G : M.globals())
+          Gathered |= G.getName().endswith("_data");
+      });
+  EXPECT_TRUE(Out.Ok) << Out.Log;
+  EXPECT_FALSE(Gathered);
+}
+
+// The global-order names of the user outputs of Module, by type: "S" for
+// the struct, else the vector's element count.
+std::vector<std::string> outputShapes(llvm::Module &M) {
+  std::vector<std::string> Order;
+  for (llvm::GlobalVariable &G : M.globals()) {
+    if (G.getAddressSpace() != 13 || !G.getName().startswith("_I9v"))
+      continue;
+    llvm::Type *T = G.getValueType();
+    if (T->isStructTy())
+      Order.push_back("S");
+    else if (auto *V = llvm::dyn_cast<llvm::FixedVectorType>(T))
+      if (V->getNumElements() < 4)
+        Order.push_back(std::to_string(V->getNumElements()));
+  }
+  return Order;
+}
+
+// Members of one output block share the block's key: all of them move, in
+// their order, to the block's place.
+TEST_F(VertexContextTest, BlockMembersMoveTogether) {
+  char Z[] = "z", Block[] = "Blk";
+  OutputLocation Locations[] = {{Z, 0}, {Block, 1}};
+  Data.state->stageOutputsToMemory = 1;
+  Data.state->outputLocationCount = 2;
+  Data.state->outputLocations = Locations;
+  std::vector<std::string> Before, After;
+  RoadOutcome Out =
+      compile(R"(#version 430
+out Blk { vec2 u; vec3 w; };
+out float z;
+in vec4 pos;
+void main() { gl_Position = pos; u = pos.xy; w = pos.xyz; z = pos.w; }
+)",
+              0, false, [&](GLSLObservePoint Point, llvm::Module &M, ShaderModuleFlags &) {
+                std::vector<std::string> *Order =
+                    Point == GLSLObservePoint::AfterFirstPipeline  ? &Before
+                    : Point == GLSLObservePoint::AfterContextSetup ? &After
+                                                                   : nullptr;
+                if (Order)
+                  for (llvm::GlobalVariable &G : M.globals())
+                    Order->push_back(G.getName().str());
+              });
+  EXPECT_TRUE(Out.Ok) << Out.Log;
+  EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+  ASSERT_TRUE(Result);
+  // The global names of u, w and z, and the order of the ones of Names.
+  std::map<std::string, std::string> ByGlobal;
+  for (const char *Name : {"u", "w", "z"}) {
+    SymbolId Id = 0;
+    SymTabFindByName(Result->symbolTable, Name, &Id, false);
+    ByGlobal[prefixI9(makeSymbolKey(Id, false, false))] = Name;
+  }
+  auto Named = [&](const std::vector<std::string> &Globals) {
+    std::string Order;
+    for (const std::string &G : Globals)
+      if (ByGlobal.count(G))
+        Order += ByGlobal[G];
+    return Order;
+  };
+  std::string Members = Named(Before);
+  Members.erase(Members.find('z'), 1);
+  ASSERT_EQ(Members.size(), 2u);
+  EXPECT_EQ(Named(After), "z" + Members);
+}
+
+// A struct output whose record names another symbol takes that symbol's
+// place in the driver's list; without the flag it is an unlisted output.
+TEST_F(VertexContextTest, StructOutputTakesTheNamedSymbolsPlace) {
+  RoadOutcome Out = compileVertex(R"(#version 430
+struct S { vec4 a; float b; };
+uniform float lead;
+out S t;
+out vec2 u;
+out vec3 w;
+in vec4 pos;
+void main() { gl_Position = pos; t.a = pos; t.b = lead; u = pos.xy; w = pos.xyz; }
+)",
+                                  [](llvm::Module &) {});
+  ASSERT_TRUE(Out.Ok) << Out.Log;
+  ASSERT_TRUE(Result);
+  SymbolId T = 0, Lead = 0;
+  SymTabFindByName(Result->symbolTable, "t", &T, false);
+  SymTabFindByName(Result->symbolTable, "lead", &Lead, false);
+  TranslatedSymbolInfo &Info = *Result->translation->symbolInfo;
+  TranslatedSymbol *Record = Info.find(makeSymbolKey(T, false, false));
+  ASSERT_TRUE(Record && Record->symbol && Lead);
+  char LeadName[] = "lead", W[] = "w";
+  OutputLocation Locations[] = {{LeadName, 0}, {W, 1}};
+  Data.state->outputLocationCount = 2;
+  Data.state->outputLocations = Locations;
+  for (uint32_t Flag : {1u, 0u}) {
+    Record->symbol->codegen.structNameFlag = Flag;
+    Record->symbol->codegen.structNameId = Lead;
+    Data.state->nextOutputLocation = 0;
+    llvm::LLVMContext Ctx;
+    llvm::SMDiagnostic Error;
+    std::unique_ptr<llvm::Module> M =
+        llvm::parseAssemblyString(Out.Text[GLSLObservePoint::AfterContextSetup], Error, Ctx);
+    ASSERT_TRUE(M);
+    ShaderModuleFlags Flags = {};
+    uint32_t Requests = 0;
+    VertexContextUpdate Update(Data.state, &Info, Result, &Flags, &Requests);
+    EXPECT_FALSE(Update.reorderVertexOutputs(*M));
+    EXPECT_EQ(outputShapes(*M), Flag ? (std::vector<std::string>{"S", "3", "2"})
+                                     : (std::vector<std::string>{"3", "S", "2"}))
+        << "flag " << Flag;
+  }
 }
 
 } // namespace
