@@ -2,6 +2,7 @@
 #include "api/ocl/OCLBuildDriver.h"
 
 #include "api/ocl/OCLBuildLog.h"
+#include "api/ocl/OCLCrashRecovery.h"
 #include "api/ocl/OCLFrontEnd.h"
 #include "api/ocl/OCLKernelGeneration.h"
 #include "api/ocl/OCLOptions.h"
@@ -205,10 +206,29 @@ int buildOCLProgram(OCLBuildRequest *Request, bool Build, bool Link) {
     return OCL_STATUS_INVALID_OPTIONS;
   }
 
-  LLVMContext Context;
-  CompileErrorChannel Channel(Context);
-  ModuleResult Obtained = obtainModule(*Request, Options, Link, Context, Channel, Log);
+  auto OwnedContext = std::make_unique<LLVMContext>();
+  LLVMContext &Context = *OwnedContext;
+  auto OwnedChannel = std::make_unique<CompileErrorChannel>(Context);
+  const CompileErrorChannel &Channel = *OwnedChannel;
   const int StepFailure = Link ? OCL_STATUS_INVALID_INPUT : OCL_STATUS_COMPILE_FAILED;
+  ModuleResult Obtained;
+  std::string Crash;
+  if (!runRecoverable(
+          [&] { Obtained = obtainModule(*Request, Options, Link, Context, Channel, Log); },
+          Crash)) {
+    // Whatever the call was building may be half made: dropped, never
+    // destroyed or reused.
+    (void)Obtained.M.release();
+    (void)OwnedChannel.release();
+    (void)OwnedContext.release();
+    Log.set(Crash);
+    // Stored bitcode and SPIR-V are the caller's input; a source is ours to
+    // compile.
+    const bool ReadsInput = Link || Options.Language == InputLanguage::SPIR ||
+                            Options.Language == InputLanguage::SPIRV ||
+                            (Request->flags0 & OCL_FLAGS0_SPIRV);
+    return ReadsInput ? OCL_STATUS_INVALID_INPUT : OCL_STATUS_COMPILE_FAILED;
+  }
   if (Obtained.Status != OCL_STATUS_SUCCESS || !Obtained.M || Channel.hasErrors()) {
     reportChannel(Channel, Log);
     return Obtained.Status != OCL_STATUS_SUCCESS ? Obtained.Status : StepFailure;
