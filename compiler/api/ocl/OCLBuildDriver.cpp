@@ -1,6 +1,7 @@
 //===- OCLBuildDriver.cpp - The common driver of the OpenCL entries -------===//
 #include "api/ocl/OCLBuildDriver.h"
 
+#include "api/ocl/BitstreamStructureCheck.h"
 #include "api/ocl/OCLBuildLog.h"
 #include "api/ocl/OCLCrashRecovery.h"
 #include "api/ocl/OCLFrontEnd.h"
@@ -53,6 +54,7 @@ ModuleResult linkPrograms(const OCLBuildRequest &Request, LLVMContext &Context,
                           const CompileErrorChannel &Channel, OCLBuildLog &Log) {
   ModuleResult Result;
   if (Request.sourceSize == 0) {
+    Log.set("No input programs to link.");
     Result.Status = OCL_STATUS_COMPILE_FAILED;
     return Result;
   }
@@ -68,8 +70,11 @@ ModuleResult linkPrograms(const OCLBuildRequest &Request, LLVMContext &Context,
       Log.set("No input programs to link.");
       return ModuleResult{OCL_STATUS_INVALID_INPUT, nullptr, false};
     }
-    std::unique_ptr<Module> M =
-        parseModuleBitcode(Context, Log, Input->bitcode, Input->bitcode ? Input->bitcodeSize : 0);
+    if (!Input->bitcode || Input->bitcodeSize == 0) {
+      Log.set("An input program holds no compiled module.");
+      return ModuleResult{OCL_STATUS_INVALID_INPUT, nullptr, false};
+    }
+    std::unique_ptr<Module> M = parseModuleBitcode(Context, Log, Input->bitcode, Input->bitcodeSize);
     if (!M)
       return ModuleResult{OCL_STATUS_INVALID_INPUT, nullptr, false};
     if (!Result.M) {
@@ -134,6 +139,14 @@ void addOCLVersion(Module &M, const OCLOptions &Options) {
 
 std::unique_ptr<Module> parseModuleBitcode(LLVMContext &Context, OCLBuildLog &Log,
                                            const uint8_t *Bytes, uint32_t Size) {
+  // Applications hand stored bitcode back: its framing is checked before
+  // LLVM's reader, which ends the process on some broken streams.
+  const ArrayRef<uint8_t> Data(Bytes, Bytes ? Size : 0);
+  std::string Broken;
+  if (looksLikeBitcode(Data) && !checkBitstreamStructure(Data, Broken)) {
+    Log.set(Broken);
+    return nullptr;
+  }
   // A copy: the parser of textual IR needs a terminating NUL.
   std::unique_ptr<MemoryBuffer> Buffer = MemoryBuffer::getMemBufferCopy(
       StringRef(reinterpret_cast<const char *>(Bytes), Bytes ? Size : 0), "OCLInput");
