@@ -117,6 +117,10 @@ const struct MalformedRow {
     {"import of an unknown set", withImportOfDecoratedId(), 0,
      "Invalid SPIR-V module: the instruction at word 18 imports an extended instruction set the "
      "reader does not know."},
+    {"bound of all ones", withWord(3, 0xFFFFFFFF), 0,
+     "Invalid SPIR-V module: the id bound 4294967295 is larger than SPIR-V allows."},
+    {"bound past the universal limit", withWord(3, 0x400001), 0,
+     "Invalid SPIR-V module: the id bound 4194305 is larger than SPIR-V allows."},
     // Operands against the grammar and what the reader assumes of them.
     {"store of an undefined id", withWord(76, 0x50), 0,
      "Invalid SPIR-V module: the instruction at word 74 names id 80, outside the module's "
@@ -192,6 +196,12 @@ TEST(SPIRVInput, MalformedWords) {
     EXPECT_FALSE(Entries);
     OCLFreeSPIRVSpecConstInfo(Entries);
   }
+}
+
+TEST(SPIRVInput, BoundAtTheLimit) {
+  SPIRVProgram P;
+  EXPECT_EQ(buildWords(OCLCompileProgram, withWord(3, 0x400000), 0, P), OCL_STATUS_SUCCESS)
+      << P.log();
 }
 
 TEST(SPIRVInput, SpecConstantInfo) {
