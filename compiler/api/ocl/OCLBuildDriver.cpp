@@ -7,6 +7,7 @@
 #include "api/ocl/OCLFrontEnd.h"
 #include "api/ocl/OCLKernelGeneration.h"
 #include "api/ocl/OCLOptions.h"
+#include "api/ocl/ProgramConstantLimit.h"
 #include "api/ocl/SPIRImport.h"
 #include "llvmcompat/CompileErrors.h"
 
@@ -247,6 +248,11 @@ int buildOCLProgram(OCLBuildRequest *Request, bool Build, bool Link) {
     return Obtained.Status != OCL_STATUS_SUCCESS ? Obtained.Status : StepFailure;
   }
   Module &M = *Obtained.M;
+  std::string TooLarge;
+  if (!programConstantsFit(M, TooLarge)) {
+    Log.set(TooLarge);
+    return StepFailure;
+  }
 
   // Contraction: a module marked before, or a pragma, disables mad.
   bool MadDisabled = !Options.MadEnabled || Obtained.FPContractOff;

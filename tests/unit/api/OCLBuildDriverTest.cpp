@@ -347,6 +347,40 @@ TEST(OCLBuildDriver, DamagedBitcode) {
   compileInto(After, Kernel);
 }
 
+// A program-scope constant beyond the device's constant memory is refused
+// at once (not laid out byte by byte first); sizes past 4 GiB are not cut
+// to 32 bits on the way.
+TEST(OCLBuildDriver, LargeProgramConstants) {
+  const struct {
+    const char *Source;
+    int Status;
+    const char *Log;
+  } Rows[] = {
+      {"constant float c[1 << 26] = {1.0f};\n"
+       "kernel void k(global float *p, int i) { p[0] = c[i]; }\n",
+       3,
+       "Program-scope constant 'c' takes 268435456 bytes, more than the 67108864 of the device's "
+       "constant memory."},
+      {"constant long c[(1L << 29) + 2] = {1};\n"
+       "kernel void k(global long *p, long i) { p[0] = c[i]; }\n",
+       3,
+       "Program-scope constant 'c' takes 4294967312 bytes, more than the 67108864 of the "
+       "device's constant memory."},
+      {"constant int c[1024] = {1, 2};\n"
+       "kernel void k(global int *p, int i) { p[0] = c[i]; }\n",
+       0, ""},
+  };
+  for (const auto &R : Rows) {
+    Program P;
+    OCLBuildRequest Req = request(P, R.Source, "");
+    EXPECT_EQ(OCLBuildProgram(&Req), R.Status) << R.Source << P.log();
+    if (*R.Log) {
+      EXPECT_EQ(P.log(), R.Log);
+    }
+    EXPECT_EQ(P.Record.bitcode == nullptr, R.Status != 0);
+  }
+}
+
 TEST(OCLBuildDriver, LinkOuterModules) {
   const char *Layout = "target datalayout = \"e-p:64:64:64:32-a:0:32-i1:8:8-i8:8:8-i16:16:16-"
                        "i32:32:32-i64:64:64-f16:16:16-f32:32:32-f64:64:64-n8:16:32:64\"\n"
