@@ -222,10 +222,13 @@ bool isMappedBuiltIn(uint32_t BuiltIn) {
   return BuiltIn >= 24 && BuiltIn <= 41 && BuiltIn != 35;
 }
 
-// Kernel opcodes the reader has no translation for.
+// Kernel opcodes the reader has no translation for (it ends the process
+// on them).
 bool isUnreadOpcode(uint32_t Opcode) {
+  constexpr uint32_t OpOuterProduct = 147;
   return Opcode == spvop::OpQuantizeToF16 || Opcode == spvop::OpISubBorrow ||
-         Opcode == spvop::OpNamedBarrierInitialize || Opcode == spvop::OpMemoryNamedBarrier;
+         Opcode == spvop::OpNamedBarrierInitialize || Opcode == spvop::OpMemoryNamedBarrier ||
+         Opcode == OpOuterProduct;
 }
 
 bool isSPIRVTerminator(uint32_t Opcode) {
@@ -993,6 +996,12 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
   constexpr uint32_t BuiltInDecoration = 11;
   if (Opcode == spvop::OpDecorate && Words[2] == BuiltInDecoration && !isMappedBuiltIn(Words[3]))
     return "decorates with a built-in that OpenCL lacks.";
+  // Zext to NoWrite: the parameter attributes the reader maps (it asserts
+  // on NoReadWrite and the vendor ones).
+  constexpr uint32_t FuncParamAttrDecoration = 38, LastMappedParamAttr = 6;
+  if (Opcode == spvop::OpDecorate && Count > 3 && Words[2] == FuncParamAttrDecoration &&
+      Words[3] > LastMappedParamAttr)
+    return "decorates with a parameter attribute the reader has no mapping for.";
   if (!W.Result)
     return "";
   IdInfo Info;

@@ -52,6 +52,13 @@ std::vector<uint32_t> withWord(size_t Index, uint32_t Value) {
   return Words;
 }
 
+std::vector<uint32_t> withWords(std::vector<std::pair<size_t, uint32_t>> Changes) {
+  std::vector<uint32_t> Words = SpecKernel;
+  for (const auto &[Index, Value] : Changes)
+    Words[Index] = Value;
+  return Words;
+}
+
 // OpSource (words 18-20) becomes OpExtInstImport %2 "" or OpString %2 "",
 // the id that the first OpDecorate (word 21) names.
 std::vector<uint32_t> withImportOfDecoratedId(uint32_t Opcode = 0x0003000b) {
@@ -140,6 +147,12 @@ const struct MalformedRow {
     {"unknown opcode", withWord(84, 0x000103e7), 0,
      "Invalid SPIR-V module: the instruction at word 84 has opcode 999, which SPIR-V does not "
      "define."},
+    {"outer product, which the reader lacks", withWord(84, 0x00010093), 0,
+     "Invalid SPIR-V module: the instruction at word 84 has opcode 147, which OpenCL modules "
+     "do not use."},
+    {"parameter attribute the reader does not map", withWords({{23, 38}, {24, 7}}), 0,
+     "Invalid SPIR-V module: the instruction at word 21 decorates with a parameter attribute the "
+     "reader has no mapping for."},
     {"graphics-only opcode", withWord(84, 0x000100fc), 0,
      "Invalid SPIR-V module: the instruction at word 84 has opcode 252, which OpenCL modules "
      "do not use."},
