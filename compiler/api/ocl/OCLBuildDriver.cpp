@@ -75,7 +75,8 @@ ModuleResult linkPrograms(const OCLBuildRequest &Request, LLVMContext &Context,
       Log.set("An input program holds no compiled module.");
       return ModuleResult{OCL_STATUS_INVALID_INPUT, nullptr, false};
     }
-    std::unique_ptr<Module> M = parseModuleBitcode(Context, Log, Input->bitcode, Input->bitcodeSize);
+    std::unique_ptr<Module> M =
+        parseModuleBitcode(Context, Log, Input->bitcode, Input->bitcodeSize);
     if (!M)
       return ModuleResult{OCL_STATUS_INVALID_INPUT, nullptr, false};
     if (!Result.M) {

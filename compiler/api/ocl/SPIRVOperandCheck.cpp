@@ -929,9 +929,7 @@ std::string SPIRVOperandCheck::checkDominance() const {
     Out[B] = Clock++;
     Walk.pop_back();
   }
-  const auto dominates = [&](uint32_t A, uint32_t B) {
-    return In[A] <= In[B] && Out[B] <= Out[A];
-  };
+  const auto dominates = [&](uint32_t A, uint32_t B) { return In[A] <= In[B] && Out[B] <= Out[A]; };
   const auto check = [&](uint32_t UseBlock, uint32_t Value) -> std::string {
     auto Def = Blocks.DefiningBlock.find(Value);
     if (Def == Blocks.DefiningBlock.end() || PostNumber[UseBlock] == Unreached)

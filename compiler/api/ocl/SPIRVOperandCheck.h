@@ -93,10 +93,10 @@ private:
   // The open function's blocks, for the check at its end that each value's
   // definition dominates its uses (the reader assumes it).
   struct OpenFunction {
-    std::vector<uint32_t> Labels; // by block number
-    std::vector<std::vector<uint32_t>> Successors; // label ids
-    llvm::DenseMap<uint32_t, uint32_t> DefiningBlock; // value → block number
-    std::vector<std::pair<uint32_t, uint32_t>> Uses; // (block number, value)
+    std::vector<uint32_t> Labels;                       // by block number
+    std::vector<std::vector<uint32_t>> Successors;      // label ids
+    llvm::DenseMap<uint32_t, uint32_t> DefiningBlock;   // value → block number
+    std::vector<std::pair<uint32_t, uint32_t>> Uses;    // (block number, value)
     std::vector<std::pair<uint32_t, uint32_t>> PhiUses; // (incoming label, value)
   } Blocks;
 };

@@ -335,7 +335,7 @@ TEST(OCLBuildDriver, DamagedBitcode) {
   // A known break of the stream's framing: a module block of one word whose
   // first record names abbreviation 4, which the block does not have (LLVM's
   // reader ends the process on it).
-  std::vector<uint8_t> BadAbbrev = {'B', 'C', 0xC0, 0xDE, 0x21, 0x0C, 0, 0, 1, 0, 0, 0,
+  std::vector<uint8_t> BadAbbrev = {'B',  'C', 0xC0, 0xDE, 0x21, 0x0C, 0, 0, 1, 0, 0, 0,
                                     0x04, 0,   0,    0,    0,    0,    0, 0, 0, 0, 0, 0};
   Program Spir;
   OCLBuildRequest R = request(Spir, nullptr, "-x spir");

@@ -42,8 +42,7 @@ TEST(OCLCrashRecovery, EachWayOfEndingFailsOnlyThatCall) {
       {"abort", [] { std::abort(); }, "internal compiler error: abort"},
       {"segmentation fault", [] { std::raise(SIGSEGV); },
        "internal compiler error: segmentation fault"},
-      {"exit through LLVM", [] { llvm::sys::Process::Exit(3); },
-       "internal compiler error: exit 3"},
+      {"exit through LLVM", [] { llvm::sys::Process::Exit(3); }, "internal compiler error: exit 3"},
   };
   for (const auto &Row : Rows) {
     SCOPED_TRACE(Row.Name);
