@@ -884,7 +884,7 @@ std::string SPIRVOperandCheck::checkDominance() const {
   }
   std::vector<uint32_t> Idom(N, Unreached);
   Idom[0] = 0;
-  const auto intersect = [&](uint32_t A, uint32_t B) {
+  const auto Intersect = [&](uint32_t A, uint32_t B) {
     while (A != B) {
       while (PostNumber[A] < PostNumber[B])
         A = Idom[A];
@@ -902,7 +902,7 @@ std::string SPIRVOperandCheck::checkDominance() const {
       uint32_t New = Unreached;
       for (uint32_t P : Pred[B])
         if (Idom[P] != Unreached)
-          New = New == Unreached ? P : intersect(P, New);
+          New = New == Unreached ? P : Intersect(P, New);
       if (New != Idom[B]) {
         Idom[B] = New;
         Changed = true;
@@ -929,17 +929,17 @@ std::string SPIRVOperandCheck::checkDominance() const {
     Out[B] = Clock++;
     Walk.pop_back();
   }
-  const auto dominates = [&](uint32_t A, uint32_t B) { return In[A] <= In[B] && Out[B] <= Out[A]; };
-  const auto check = [&](uint32_t UseBlock, uint32_t Value) -> std::string {
+  const auto Dominates = [&](uint32_t A, uint32_t B) { return In[A] <= In[B] && Out[B] <= Out[A]; };
+  const auto CheckUse = [&](uint32_t UseBlock, uint32_t Value) -> std::string {
     auto Def = Blocks.DefiningBlock.find(Value);
     if (Def == Blocks.DefiningBlock.end() || PostNumber[UseBlock] == Unreached)
       return ""; // a parameter, or a use no path reaches
-    if (PostNumber[Def->second] == Unreached || !dominates(Def->second, UseBlock))
+    if (PostNumber[Def->second] == Unreached || !Dominates(Def->second, UseBlock))
       return "id " + std::to_string(Value) + " is used where its definition does not dominate.";
     return "";
   };
   for (const auto &[UseBlock, Value] : Blocks.Uses)
-    if (std::string Why = check(UseBlock, Value); !Why.empty())
+    if (std::string Why = CheckUse(UseBlock, Value); !Why.empty())
       return Why;
   for (const auto &[Label, Value] : Blocks.PhiUses) {
     auto Incoming = BlockOf.find(Label);
@@ -949,7 +949,7 @@ std::string SPIRVOperandCheck::checkDominance() const {
     auto Owner = ValueFunction.find(Value);
     if (Owner != ValueFunction.end() && Owner->second != FunctionNumber)
       return "an OpPhi merges id " + std::to_string(Value) + ", a value of another function.";
-    if (std::string Why = check(Incoming->second, Value); !Why.empty())
+    if (std::string Why = CheckUse(Incoming->second, Value); !Why.empty())
       return Why;
   }
   return "";
