@@ -1,10 +1,13 @@
 //===- OCLBuildDriver.cpp - The common driver of the OpenCL entries -------===//
 #include "api/ocl/OCLBuildDriver.h"
 
+#include "api/ocl/BitstreamStructureCheck.h"
 #include "api/ocl/OCLBuildLog.h"
+#include "api/ocl/OCLCrashRecovery.h"
 #include "api/ocl/OCLFrontEnd.h"
 #include "api/ocl/OCLKernelGeneration.h"
 #include "api/ocl/OCLOptions.h"
+#include "api/ocl/ProgramConstantLimit.h"
 #include "api/ocl/SPIRImport.h"
 #include "llvmcompat/CompileErrors.h"
 
@@ -52,6 +55,7 @@ ModuleResult linkPrograms(const OCLBuildRequest &Request, LLVMContext &Context,
                           const CompileErrorChannel &Channel, OCLBuildLog &Log) {
   ModuleResult Result;
   if (Request.sourceSize == 0) {
+    Log.set("No input programs to link.");
     Result.Status = OCL_STATUS_COMPILE_FAILED;
     return Result;
   }
@@ -67,8 +71,12 @@ ModuleResult linkPrograms(const OCLBuildRequest &Request, LLVMContext &Context,
       Log.set("No input programs to link.");
       return ModuleResult{OCL_STATUS_INVALID_INPUT, nullptr, false};
     }
+    if (!Input->bitcode || Input->bitcodeSize == 0) {
+      Log.set("An input program holds no compiled module.");
+      return ModuleResult{OCL_STATUS_INVALID_INPUT, nullptr, false};
+    }
     std::unique_ptr<Module> M =
-        parseModuleBitcode(Context, Log, Input->bitcode, Input->bitcode ? Input->bitcodeSize : 0);
+        parseModuleBitcode(Context, Log, Input->bitcode, Input->bitcodeSize);
     if (!M)
       return ModuleResult{OCL_STATUS_INVALID_INPUT, nullptr, false};
     if (!Result.M) {
@@ -133,6 +141,14 @@ void addOCLVersion(Module &M, const OCLOptions &Options) {
 
 std::unique_ptr<Module> parseModuleBitcode(LLVMContext &Context, OCLBuildLog &Log,
                                            const uint8_t *Bytes, uint32_t Size) {
+  // Applications hand stored bitcode back: its framing is checked before
+  // LLVM's reader, which ends the process on some broken streams.
+  const ArrayRef<uint8_t> Data(Bytes, Bytes ? Size : 0);
+  std::string Broken;
+  if (looksLikeBitcode(Data) && !checkBitstreamStructure(Data, Broken)) {
+    Log.set(Broken);
+    return nullptr;
+  }
   // A copy: the parser of textual IR needs a terminating NUL.
   std::unique_ptr<MemoryBuffer> Buffer = MemoryBuffer::getMemBufferCopy(
       StringRef(reinterpret_cast<const char *>(Bytes), Bytes ? Size : 0), "OCLInput");
@@ -205,15 +221,39 @@ int buildOCLProgram(OCLBuildRequest *Request, bool Build, bool Link) {
     return OCL_STATUS_INVALID_OPTIONS;
   }
 
-  LLVMContext Context;
-  CompileErrorChannel Channel(Context);
-  ModuleResult Obtained = obtainModule(*Request, Options, Link, Context, Channel, Log);
+  auto OwnedContext = std::make_unique<LLVMContext>();
+  LLVMContext &Context = *OwnedContext;
+  auto OwnedChannel = std::make_unique<CompileErrorChannel>(Context);
+  const CompileErrorChannel &Channel = *OwnedChannel;
   const int StepFailure = Link ? OCL_STATUS_INVALID_INPUT : OCL_STATUS_COMPILE_FAILED;
+  ModuleResult Obtained;
+  std::string Crash;
+  if (!runRecoverable(
+          [&] { Obtained = obtainModule(*Request, Options, Link, Context, Channel, Log); },
+          Crash)) {
+    // Whatever the call was building may be half made: dropped, never
+    // destroyed or reused.
+    (void)Obtained.M.release();
+    (void)OwnedChannel.release();
+    (void)OwnedContext.release();
+    Log.set(Crash);
+    // Stored bitcode and SPIR-V are the caller's input; a source is ours to
+    // compile.
+    const bool ReadsInput = Link || Options.Language == InputLanguage::SPIR ||
+                            Options.Language == InputLanguage::SPIRV ||
+                            (Request->flags0 & OCL_FLAGS0_SPIRV);
+    return ReadsInput ? OCL_STATUS_INVALID_INPUT : OCL_STATUS_COMPILE_FAILED;
+  }
   if (Obtained.Status != OCL_STATUS_SUCCESS || !Obtained.M || Channel.hasErrors()) {
     reportChannel(Channel, Log);
     return Obtained.Status != OCL_STATUS_SUCCESS ? Obtained.Status : StepFailure;
   }
   Module &M = *Obtained.M;
+  std::string TooLarge;
+  if (!programConstantsFit(M, TooLarge)) {
+    Log.set(TooLarge);
+    return StepFailure;
+  }
 
   // Contraction: a module marked before, or a pragma, disables mad.
   bool MadDisabled = !Options.MadEnabled || Obtained.FPContractOff;

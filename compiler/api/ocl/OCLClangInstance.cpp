@@ -24,14 +24,14 @@ namespace {
 
 constexpr llvm::StringLiteral Blanks(" \t\n\v\f\r");
 
-bool isRefusedOption(StringRef Word) {
-#define OCL_REFUSED_PREFIX(Text)                                                                   \
+bool isAllowedOption(StringRef Word) {
+#define OCL_CLANG_PREFIX(Text)                                                                     \
   if (Word.startswith(Text))                                                                       \
     return true;
-#define OCL_REFUSED_WORD(Text)                                                                     \
+#define OCL_CLANG_WORD(Text)                                                                       \
   if (Word == Text)                                                                                \
     return true;
-#include "api/ocl/OCLRefusedOptions.def"
+#include "api/ocl/OCLClangOptions.def"
   return false;
 }
 
@@ -81,7 +81,7 @@ bool OCLClangInstance::createInvocation(const OCLOptions &Options, StringRef Tri
   for (StringRef Word : Words) {
     const bool TakesValue = Previous == "-D" || Previous == "-I" || Previous == "-iquote";
     Previous = Word;
-    if (TakesValue || (Word.startswith("-") && !isRefusedOption(Word)))
+    if (TakesValue || isAllowedOption(Word))
       continue;
     Diags.Report(diag::err_drv_unsupported_opt) << Word;
     Refused = true;

@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 #include "api/ocl/OCLBuildDriver.h"
 #include "api/ocl/OCLBuildLog.h"
+#include "api/ocl/OCLCrashRecovery.h"
 #include "api/ocl/OCLKernelFinalisation.h"
 #include "api/ocl/OCLKernelGeneration.h"
 #include "api/ocl/OCLOptions.h"
@@ -44,17 +45,32 @@ int recompileKernel(OCLBuildRequest *Request, const OCLRecompileInfo *Info) {
     return OCL_STATUS_KERNEL_GENERATION_FAILED;
   ComputeProgram &Program = *Request->program;
   OCLBuildLog Log(&Program.log);
-  LLVMContext Context;
-  CompileErrorChannel Channel(Context);
+  auto OwnedContext = std::make_unique<LLVMContext>();
+  LLVMContext &Context = *OwnedContext;
+  auto OwnedChannel = std::make_unique<CompileErrorChannel>(Context);
   // The reader's message is not the caller's concern here.
   char *Discarded = nullptr;
   std::unique_ptr<Module> M;
+  std::string Crash;
+  bool Read;
   {
     OCLBuildLog ReaderLog(&Discarded);
-    M = parseModuleBitcode(Context, ReaderLog, Program.bitcode,
-                           Program.bitcode ? Program.bitcodeSize : 0);
+    Read = runRecoverable(
+        [&] {
+          M = parseModuleBitcode(Context, ReaderLog, Program.bitcode,
+                                 Program.bitcode ? Program.bitcodeSize : 0);
+        },
+        Crash);
   }
   free(Discarded);
+  if (!Read) {
+    // Half made: dropped, never destroyed or reused.
+    (void)M.release();
+    (void)OwnedChannel.release();
+    (void)OwnedContext.release();
+    Log.set(Crash);
+    return OCL_STATUS_KERNEL_GENERATION_FAILED;
+  }
   if (!M)
     return OCL_STATUS_KERNEL_GENERATION_FAILED;
 

@@ -60,12 +60,15 @@ StringRef OCLOptions::valueAt(size_t Pos, size_t Len) const {
 }
 
 bool OCLOptions::takeFlag(StringRef Text, bool Remove) {
-  const size_t Pos = Remaining.find(Text.data(), 0, Text.size());
+  size_t Pos = Remaining.find(Text.data(), 0, Text.size());
   if (Pos == NPos)
     return false;
-  // The trailing blank stays to separate the neighbours.
-  if (Remove)
+  // Every occurrence: a repeated flag of ours must not reach clang. The
+  // trailing blank stays to separate the neighbours.
+  while (Remove && Pos != NPos) {
     Remaining.erase(Pos, Text.size() - 1);
+    Pos = Remaining.find(Text.data(), Pos, Text.size());
+  }
   return true;
 }
 
@@ -75,8 +78,9 @@ int OCLOptions::takeIntValue(StringRef Text, int Default) {
     return Default;
   const StringRef Value = valueAt(Pos, Text.size());
   int Result = Default;
-  // A value that is not a decimal int is reported as a missing one.
-  if (Value.empty() || Value.getAsInteger(10, Result)) {
+  // A value that is not a decimal int, or is negative (counts, sizes and
+  // levels all), is reported as a missing one.
+  if (Value.empty() || Value.getAsInteger(10, Result) || Result < 0) {
     Messages += "Argument required for ";
     Messages += Text.str();
     Messages += " .\n";

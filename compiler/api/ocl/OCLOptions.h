@@ -34,10 +34,10 @@ public:
   void parse(OCLBuildRequest &Request);
 
   // True when Text (an option with a blank on each side) occurs; with Remove
-  // it also deletes the option and its leading blank.
+  // it also deletes every occurrence and its leading blank.
   bool takeFlag(llvm::StringRef Text, bool Remove);
   // The decimal int after Text (up to the next blank), or Default when Text
-  // does not occur. A missing or malformed value is reported.
+  // does not occur. A missing, malformed or negative value is reported.
   int takeIntValue(llvm::StringRef Text, int Default);
   void takeUniformWorkGroupSize();
 

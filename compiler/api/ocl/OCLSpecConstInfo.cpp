@@ -6,12 +6,15 @@
 //===----------------------------------------------------------------------===//
 #include "ocl_compiler.h"
 
+#include "api/ocl/OCLCrashRecovery.h"
 #include "api/ocl/OCLMemoryInputStream.h"
 #include "api/ocl/SPIRVWordCheck.h"
 
 #include "LLVMSPIRVLib/LLVMSPIRVLib.h"
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -28,8 +31,15 @@ int OCLGetSPIRVSpecConstInfo(const void *words, uint32_t size, OCLSpecConstInfo 
   if (!pxc::ocl::checkSPIRVWords(words, size).Valid)
     return 0;
   pxc::ocl::OCLMemoryInputStream Stream(words, size);
-  std::vector<llvm::SpecConstInfoTy> Listed;
-  if (!llvm::getSpecConstInfo(Stream, Listed) || Listed.empty())
+  auto Owned = std::make_unique<std::vector<llvm::SpecConstInfoTy>>();
+  std::vector<llvm::SpecConstInfoTy> &Listed = *Owned;
+  bool Read = false;
+  std::string Crash; // the query has no log: a module the reader fails on has none
+  if (!pxc::ocl::runRecoverable([&] { Read = llvm::getSpecConstInfo(Stream, Listed); }, Crash)) {
+    (void)Owned.release(); // may be half made: dropped, not destroyed
+    return 0;
+  }
+  if (!Read || Listed.empty())
     return 0;
   auto *Array =
       static_cast<OCLSpecConstInfo *>(std::calloc(Listed.size(), sizeof(OCLSpecConstInfo)));

@@ -222,10 +222,13 @@ bool isMappedBuiltIn(uint32_t BuiltIn) {
   return BuiltIn >= 24 && BuiltIn <= 41 && BuiltIn != 35;
 }
 
-// Kernel opcodes the reader has no translation for.
+// Kernel opcodes the reader has no translation for (it ends the process
+// on them).
 bool isUnreadOpcode(uint32_t Opcode) {
+  constexpr uint32_t OpOuterProduct = 147;
   return Opcode == spvop::OpQuantizeToF16 || Opcode == spvop::OpISubBorrow ||
-         Opcode == spvop::OpNamedBarrierInitialize || Opcode == spvop::OpMemoryNamedBarrier;
+         Opcode == spvop::OpNamedBarrierInitialize || Opcode == spvop::OpMemoryNamedBarrier ||
+         Opcode == OpOuterProduct;
 }
 
 bool isSPIRVTerminator(uint32_t Opcode) {
@@ -336,6 +339,9 @@ std::string SPIRVOperandCheck::checkId(Walk &W, uint32_t Id, uint8_t RoleByte) {
       if (!Shaped)
         return "takes id " + std::to_string(Id) + ", a value of the wrong type.";
     }
+    if (Fits && W.Opcode != spvop::OpPhi)
+      if (std::string Why = noteValueUse(Id); !Why.empty())
+        return Why;
     if (Fits && !W.FirstValueType)
       W.FirstValueType = Info->Type;
     if (Fits && W.ValueCount < 3)
@@ -786,6 +792,169 @@ std::string SPIRVOperandCheck::checkAccessChain(const Walk &W) const {
   return "";
 }
 
+std::string SPIRVOperandCheck::noteValueUse(uint32_t Id) {
+  auto It = ValueFunction.find(Id);
+  if (It == ValueFunction.end())
+    return ""; // a module-level value
+  if (It->second != FunctionNumber || !InFunction)
+    return "uses id " + std::to_string(Id) + ", a value of another function.";
+  if (InBlock && !Blocks.Labels.empty())
+    Blocks.Uses.push_back({uint32_t(Blocks.Labels.size() - 1), Id});
+  return "";
+}
+
+// Blocks, their branches and what an OpPhi takes from which block.
+std::string SPIRVOperandCheck::noteBlockStructure(const Walk &W) {
+  const uint32_t Op = W.Opcode;
+  const uint32_t *Words = W.Words;
+  if (Op == spvop::OpFunction) {
+    ++FunctionNumber;
+    Blocks = OpenFunction();
+    return "";
+  }
+  if (Op == spvop::OpLabel) {
+    Blocks.Labels.push_back(W.Result);
+    Blocks.Successors.emplace_back();
+    return "";
+  }
+  if (Blocks.Labels.empty())
+    return "";
+  std::vector<uint32_t> &Next = Blocks.Successors.back();
+  if (Op == spvop::OpBranch) {
+    Next.push_back(Words[1]);
+  } else if (Op == spvop::OpBranchConditional) {
+    Next.push_back(Words[2]);
+    Next.push_back(Words[3]);
+  } else if (Op == spvop::OpSwitch) {
+    // Selector, default, then (literal, label) pairs; a 64-bit selector's
+    // literals take two words.
+    const IdInfo *Selector = find(Words[1]);
+    const IdInfo *Type = Selector ? find(Selector->Type) : nullptr;
+    const uint32_t Step = Type && Type->Literal == 64 ? 3 : 2;
+    Next.push_back(Words[2]);
+    if ((W.Count - 3) % Step != 0)
+      return "has a case without its block.";
+    for (uint32_t At = 3 + Step - 1; At < W.Count; At += Step)
+      Next.push_back(Words[At]);
+  } else if (Op == spvop::OpPhi) {
+    for (uint32_t At = 3; At + 1 < W.Count; At += 2)
+      Blocks.PhiUses.push_back({Words[At + 1], Words[At]});
+  }
+  return "";
+}
+
+// Whether each value's definition dominates its uses: the dominator tree
+// of the function's blocks (Cooper, Harvey and Kennedy's iteration over
+// reverse post-order), numbered so that dominance is two comparisons.
+std::string SPIRVOperandCheck::checkDominance() const {
+  const size_t N = Blocks.Labels.size();
+  if (N == 0)
+    return "";
+  llvm::DenseMap<uint32_t, uint32_t> BlockOf;
+  for (uint32_t B = 0; B != N; ++B)
+    BlockOf[Blocks.Labels[B]] = B;
+  std::vector<std::vector<uint32_t>> Succ(N), Pred(N);
+  for (uint32_t B = 0; B != N; ++B)
+    for (uint32_t Label : Blocks.Successors[B]) {
+      auto It = BlockOf.find(Label);
+      if (It == BlockOf.end())
+        return "a branch leaves its function (to id " + std::to_string(Label) + ").";
+      Succ[B].push_back(It->second);
+      Pred[It->second].push_back(B);
+    }
+  // Post-order from the entry block.
+  constexpr uint32_t Unreached = ~uint32_t(0);
+  std::vector<uint32_t> PostNumber(N, Unreached), Order;
+  std::vector<std::pair<uint32_t, size_t>> Stack = {{0, 0}};
+  std::vector<bool> Seen(N, false);
+  Seen[0] = true;
+  while (!Stack.empty()) {
+    auto &[B, Edge] = Stack.back();
+    if (Edge < Succ[B].size()) {
+      const uint32_t S = Succ[B][Edge++];
+      if (!Seen[S]) {
+        Seen[S] = true;
+        Stack.push_back({S, 0});
+      }
+      continue;
+    }
+    PostNumber[B] = uint32_t(Order.size());
+    Order.push_back(B);
+    Stack.pop_back();
+  }
+  std::vector<uint32_t> Idom(N, Unreached);
+  Idom[0] = 0;
+  const auto Intersect = [&](uint32_t A, uint32_t B) {
+    while (A != B) {
+      while (PostNumber[A] < PostNumber[B])
+        A = Idom[A];
+      while (PostNumber[B] < PostNumber[A])
+        B = Idom[B];
+    }
+    return A;
+  };
+  for (bool Changed = true; Changed;) {
+    Changed = false;
+    for (auto It = Order.rbegin(); It != Order.rend(); ++It) {
+      const uint32_t B = *It;
+      if (B == 0)
+        continue;
+      uint32_t New = Unreached;
+      for (uint32_t P : Pred[B])
+        if (Idom[P] != Unreached)
+          New = New == Unreached ? P : Intersect(P, New);
+      if (New != Idom[B]) {
+        Idom[B] = New;
+        Changed = true;
+      }
+    }
+  }
+  // Entry and exit numbers of the dominator tree.
+  std::vector<std::vector<uint32_t>> Children(N);
+  for (uint32_t B = 1; B != N; ++B)
+    if (Idom[B] != Unreached)
+      Children[Idom[B]].push_back(B);
+  std::vector<uint32_t> In(N, 0), Out(N, 0);
+  uint32_t Clock = 0;
+  std::vector<std::pair<uint32_t, size_t>> Walk = {{0, 0}};
+  In[0] = Clock++;
+  while (!Walk.empty()) {
+    auto &[B, Child] = Walk.back();
+    if (Child < Children[B].size()) {
+      const uint32_t C = Children[B][Child++];
+      In[C] = Clock++;
+      Walk.push_back({C, 0});
+      continue;
+    }
+    Out[B] = Clock++;
+    Walk.pop_back();
+  }
+  const auto Dominates = [&](uint32_t A, uint32_t B) { return In[A] <= In[B] && Out[B] <= Out[A]; };
+  const auto CheckUse = [&](uint32_t UseBlock, uint32_t Value) -> std::string {
+    auto Def = Blocks.DefiningBlock.find(Value);
+    if (Def == Blocks.DefiningBlock.end() || PostNumber[UseBlock] == Unreached)
+      return ""; // a parameter, or a use no path reaches
+    if (PostNumber[Def->second] == Unreached || !Dominates(Def->second, UseBlock))
+      return "id " + std::to_string(Value) + " is used where its definition does not dominate.";
+    return "";
+  };
+  for (const auto &[UseBlock, Value] : Blocks.Uses)
+    if (std::string Why = CheckUse(UseBlock, Value); !Why.empty())
+      return Why;
+  for (const auto &[Label, Value] : Blocks.PhiUses) {
+    auto Incoming = BlockOf.find(Label);
+    if (Incoming == BlockOf.end())
+      return "an OpPhi takes a value from id " + std::to_string(Label) +
+             ", no block of its function.";
+    auto Owner = ValueFunction.find(Value);
+    if (Owner != ValueFunction.end() && Owner->second != FunctionNumber)
+      return "an OpPhi merges id " + std::to_string(Value) + ", a value of another function.";
+    if (std::string Why = CheckUse(Incoming->second, Value); !Why.empty())
+      return Why;
+  }
+  return "";
+}
+
 std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
   const uint32_t Opcode = Words[0] & 0xFFFFu;
   const SPIRVInstructionRow *Row = findSPIRVInstructionRow(Opcode);
@@ -814,12 +983,23 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
   }
   if (Opcode == spvop::OpFunction)
     SeenParameters = false;
+  if (std::string Why = noteBlockStructure(W); !Why.empty())
+    return Why;
+  if (Opcode == spvop::OpFunctionEnd)
+    if (std::string Why = checkDominance(); !Why.empty())
+      return "ends a function in which " + Why;
   if ((Opcode == spvop::OpTypePointer && !isMappedStorageClass(Words[2])) ||
       (Opcode == spvop::OpVariable && !isMappedStorageClass(Words[3])))
     return "uses a storage class OpenCL has no address space for.";
   constexpr uint32_t BuiltInDecoration = 11;
   if (Opcode == spvop::OpDecorate && Words[2] == BuiltInDecoration && !isMappedBuiltIn(Words[3]))
     return "decorates with a built-in that OpenCL lacks.";
+  // Zext to NoWrite: the parameter attributes the reader maps (it asserts
+  // on NoReadWrite and the vendor ones).
+  constexpr uint32_t FuncParamAttrDecoration = 38, LastMappedParamAttr = 6;
+  if (Opcode == spvop::OpDecorate && Count > 3 && Words[2] == FuncParamAttrDecoration &&
+      Words[3] > LastMappedParamAttr)
+    return "decorates with a parameter attribute the reader has no mapping for.";
   if (!W.Result)
     return "";
   IdInfo Info;
@@ -889,6 +1069,11 @@ std::string SPIRVOperandCheck::visit(const uint32_t *Words, uint32_t Count) {
   if ((Opcode == spvop::OpTypeInt && Width != 8 && Width != 16 && Width != 32 && Width != 64) ||
       (Opcode == spvop::OpTypeFloat && Width != 16 && Width != 32 && Width != 64))
     return "declares a number type " + std::to_string(Info.Literal) + " bits wide.";
+  if (InFunction && Info.Kind == IdKind::Value) {
+    ValueFunction[W.Result] = FunctionNumber;
+    if (InBlock || isSPIRVTerminator(Opcode))
+      Blocks.DefiningBlock[W.Result] = uint32_t(Blocks.Labels.size() - 1);
+  }
   Ids[W.Result] = Info;
   return "";
 }

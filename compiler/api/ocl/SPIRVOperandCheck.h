@@ -62,6 +62,9 @@ private:
   std::string checkLayout(uint32_t Opcode, uint8_t Flags);
   std::string checkValueTypes(const Walk &W) const;
   std::string checkAccessChain(const Walk &W) const;
+  std::string noteValueUse(uint32_t Id);
+  std::string noteBlockStructure(const Walk &W);
+  std::string checkDominance() const;
 
   uint32_t Bound;
   llvm::DenseMap<uint32_t, IdInfo> Ids;
@@ -83,6 +86,19 @@ private:
   uint32_t FunctionType = 0;
   uint32_t ParameterCount = 0;
   bool SeenParameters = false;
+  // Values defined inside functions, with the number of their function: a
+  // value is used only inside its own.
+  uint32_t FunctionNumber = 0;
+  llvm::DenseMap<uint32_t, uint32_t> ValueFunction;
+  // The open function's blocks, for the check at its end that each value's
+  // definition dominates its uses (the reader assumes it).
+  struct OpenFunction {
+    std::vector<uint32_t> Labels;                       // by block number
+    std::vector<std::vector<uint32_t>> Successors;      // label ids
+    llvm::DenseMap<uint32_t, uint32_t> DefiningBlock;   // value → block number
+    std::vector<std::pair<uint32_t, uint32_t>> Uses;    // (block number, value)
+    std::vector<std::pair<uint32_t, uint32_t>> PhiUses; // (incoming label, value)
+  } Blocks;
 };
 
 } // namespace ocl

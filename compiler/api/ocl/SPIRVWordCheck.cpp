@@ -15,6 +15,9 @@ constexpr uint32_t SPIRVMagic = 0x07230203u;
 constexpr uint32_t LowestSPIRVVersion = 0x00010000u;  // 1.0
 constexpr uint32_t HighestSPIRVVersion = 0x00010400u; // 1.4
 constexpr size_t SPIRVHeaderWords = 5;
+// SPIR-V's universal limit on result ids is 4,194,303: the bound is at most
+// one more. The translator numbers the ids it makes on from the bound.
+constexpr uint32_t HighestIdBound = 0x400000u;
 constexpr uint32_t OpSourceCode = 3;
 constexpr uint32_t SourceLanguageOpenCLC = 3;
 constexpr uint32_t FirstOpenCLC20 = 200000; // OpSource's 2.0.0
@@ -153,6 +156,10 @@ SPIRVWordCheck checkSPIRVWords(const void *Data, size_t Size) {
   // any other value than 0.
   if (wordAt(Bytes, 4) != 0)
     return refuse("the reserved header word is not 0.");
+
+  if (wordAt(Bytes, 3) > HighestIdBound)
+    return refuse("the id bound " + std::to_string(wordAt(Bytes, 3)) +
+                  " is larger than SPIR-V allows.");
 
   // The operand check reads whole words; the caller's bytes need not be
   // aligned.

@@ -260,8 +260,15 @@ TEST(OCLBuildDriver, Link) {
   {
     Program Out;
     EXPECT_EQ(link(Out, {}), 3);
-    EXPECT_EQ(Out.Record.log, nullptr);
+    EXPECT_EQ(Out.log(), "No input programs to link.");
     EXPECT_EQ(Out.Record.bitcode, nullptr);
+  }
+  {
+    // A record that was never compiled has nothing to read.
+    Program Out, Empty;
+    EXPECT_EQ(link(Out, {&A, &Empty}), 7);
+    EXPECT_EQ(Out.log(), "An input program holds no compiled module.");
+    EXPECT_EQ(Out.Record.kernelCount, 0u);
   }
   {
     Program Out;
@@ -290,6 +297,87 @@ TEST(OCLBuildDriver, Link) {
     compileInto(Twice, "int helper(int x) { return x + 1; }\n");
     EXPECT_EQ(link(Out, {&A, &Twice}), 7);
     EXPECT_NE(Out.log().find("symbol multiply defined"), std::string::npos) << Out.log();
+  }
+}
+
+// Stored bitcode comes back from applications: every single-byte change of
+// a program's bitcode is either read or refused with status 7 and a log
+// line, through the link and through -x spir, and the process goes on.
+TEST(OCLBuildDriver, DamagedBitcode) {
+  Program Good;
+  compileInto(Good, "int helper(int x) { return x + 1; }\n"
+                    "kernel void k(global int *p) { p[0] = helper(p[1]); }\n");
+  const std::vector<uint8_t> Bytes(Good.Record.bitcode,
+                                   Good.Record.bitcode + Good.Record.bitcodeSize);
+  unsigned Refused = 0;
+  for (size_t At = 0; At < Bytes.size(); At += 3) {
+    for (uint8_t Flip : {uint8_t(0x01), uint8_t(0x80), uint8_t(0xFF)}) {
+      std::vector<uint8_t> Damaged = Bytes;
+      Damaged[At] ^= Flip;
+      Program Input, Linked, Spir;
+      Input.Record.bitcode = static_cast<uint8_t *>(std::malloc(Damaged.size()));
+      std::memcpy(Input.Record.bitcode, Damaged.data(), Damaged.size());
+      Input.Record.bitcodeSize = uint32_t(Damaged.size());
+      const int LinkStatus = link(Linked, {&Input});
+      EXPECT_TRUE(LinkStatus == 0 || (LinkStatus == 7 && !Linked.log().empty()))
+          << "byte " << At << " ^ " << int(Flip) << ": " << LinkStatus << " " << Linked.log();
+
+      OCLBuildRequest R = request(Spir, nullptr, "-x spir -create-library");
+      R.source = Damaged.data();
+      R.sourceSize = uint32_t(Damaged.size());
+      const int SpirStatus = OCLCompileProgram(&R);
+      EXPECT_TRUE(SpirStatus == 0 || (SpirStatus == 7 && !Spir.log().empty()))
+          << "byte " << At << " ^ " << int(Flip) << ": " << SpirStatus << " " << Spir.log();
+      Refused += LinkStatus != 0;
+    }
+  }
+  EXPECT_GT(Refused, 0u);
+  // A known break of the stream's framing: a module block of one word whose
+  // first record names abbreviation 4, which the block does not have (LLVM's
+  // reader ends the process on it).
+  std::vector<uint8_t> BadAbbrev = {'B',  'C', 0xC0, 0xDE, 0x21, 0x0C, 0, 0, 1, 0, 0, 0,
+                                    0x04, 0,   0,    0,    0,    0,    0, 0, 0, 0, 0, 0};
+  Program Spir;
+  OCLBuildRequest R = request(Spir, nullptr, "-x spir");
+  R.source = BadAbbrev.data();
+  R.sourceSize = uint32_t(BadAbbrev.size());
+  EXPECT_EQ(OCLCompileProgram(&R), 7);
+  EXPECT_EQ(Spir.log(), "Invalid bitcode: a record names an abbreviation that is not defined.");
+  Program After;
+  compileInto(After, Kernel);
+}
+
+// A program-scope constant beyond the device's constant memory is refused
+// at once (not laid out byte by byte first); sizes past 4 GiB are not cut
+// to 32 bits on the way.
+TEST(OCLBuildDriver, LargeProgramConstants) {
+  const struct {
+    const char *Source;
+    int Status;
+    const char *Log;
+  } Rows[] = {
+      {"constant float c[1 << 26] = {1.0f};\n"
+       "kernel void k(global float *p, int i) { p[0] = c[i]; }\n",
+       3,
+       "Program-scope constant 'c' takes 268435456 bytes, more than the 67108864 of the device's "
+       "constant memory."},
+      {"constant long c[(1L << 29) + 2] = {1};\n"
+       "kernel void k(global long *p, long i) { p[0] = c[i]; }\n",
+       3,
+       "Program-scope constant 'c' takes 4294967312 bytes, more than the 67108864 of the "
+       "device's constant memory."},
+      {"constant int c[1024] = {1, 2};\n"
+       "kernel void k(global int *p, int i) { p[0] = c[i]; }\n",
+       0, ""},
+  };
+  for (const auto &R : Rows) {
+    Program P;
+    OCLBuildRequest Req = request(P, R.Source, "");
+    EXPECT_EQ(OCLBuildProgram(&Req), R.Status) << R.Source << P.log();
+    if (*R.Log) {
+      EXPECT_EQ(P.log(), R.Log);
+    }
+    EXPECT_EQ(P.Record.bitcode == nullptr, R.Status != 0);
   }
 }
 

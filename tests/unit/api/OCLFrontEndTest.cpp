@@ -309,8 +309,19 @@ TEST(OCLFrontEnd, Statuses) {
       {"kernel void k(global int *p) { p[0] = 1; }", "-ftime-report -v -dependency-file x.d", 6,
        "error: unsupported option '-ftime-report'\nerror: unsupported option "
        "'-v'\nerror: unsupported option '-dependency-file'\nerror: unsupported option 'x.d'\n"},
+      // Only what an OpenCL build may choose reaches clang.
       {"kernel void k(global int *p) { p[0] = 1; }", "-fno-such-option", 6,
-       "error: unknown argument: '-fno-such-option'\n"},
+       "error: unsupported option '-fno-such-option'\n"},
+      {"kernel void k(global int *p) { p[0] = 1; }", "-disable-free", 6,
+       "error: unsupported option '-disable-free'\n"},
+      {"kernel void k(global int *p) { p[0] = 1; }", "-fdump-record-layouts", 6,
+       "error: unsupported option '-fdump-record-layouts'\n"},
+      {"kernel void k(global int *p) { p[0] = N; }",
+       "-cl-std=CL1.2 -DN=1 -UX -Wall -w -O2 -cl-single-precision-constant -ffp-contract=off", 0,
+       ""},
+      // clang still judges the words it is given.
+      {"kernel void k(global int *p) { p[0] = 1; }", "-cl-no-such-option", 6,
+       "error: unknown argument: '-cl-no-such-option'\n"},
       {"kernel void k(global int *p) { int unused; p[0] = 1; }", "-Wall", 0,
        "BuildGroup_0:1:36: warning: unused variable 'unused'\n"},
       // Without fp64 clang 14 refuses double outright; the target's 32-bit

@@ -63,6 +63,17 @@ const OptionCase Cases[] = {
     {"-dma-persistence=x3", "", "Argument required for  -dma-persistence= .\n", 120, CL, 2, 0},
     {"-num-temp-regs", "", "Argument required for  -num-temp-regs  .\n", 120, CL, 2, 0},
     {"-num-temp-regs 99999999999", "", "Argument required for  -num-temp-regs  .\n", 120, CL, 2, 0},
+    // Counts, sizes and levels are never negative.
+    {"-num-temp-regs -5", "", "Argument required for  -num-temp-regs  .\n", 120, CL, 2, 0},
+    {"-num-shared-regs -4 -unroll-threshold -1", "",
+     "Argument required for  -num-shared-regs  .\nArgument required for  -unroll-threshold  .\n",
+     120, CL, 2, 0},
+    {"-dma-persistence=-1", "", "Argument required for  -dma-persistence= .\n", 120, CL, 2, 0},
+    {"-lm-alignment-dwords=-4", "", "Argument required for  -lm-alignment-dwords= .\n", 120, CL, 2,
+     0},
+    // Our own flags, repeated, are all taken: none reaches clang.
+    {"-create-library -g -create-library -g -cl-opt-disable -cl-opt-disable", "", "", 120, CL, 2,
+     0},
     {"-unroll-threshold 1e3 -lm-alignment-dwords=", "",
      "Argument required for  -unroll-threshold  .\n"
      "Argument required for  -lm-alignment-dwords= .\n",
@@ -118,14 +129,14 @@ TEST(OCLOptions, Values) {
   EXPECT_EQ(Request.memoryTransferFlags, 0x100u);
 
   Request = {};
-  Request.options = "-num-temp-regs 32 -num-shared-regs -4 -unroll-threshold 8 "
+  Request.options = "-num-temp-regs 32 -num-shared-regs 4 -unroll-threshold 8 "
                     "-lm-alignment-dwords=4 -create-library -cl-finite-math-only "
                     "-cl-unsafe-math-optimizations -spir-std=1.1";
   OCLOptions P;
   P.parse(Request);
   EXPECT_EQ(P.Remaining, " -cl-finite-math-only -cl-unsafe-math-optimizations ");
   EXPECT_EQ(P.TempRegisters, 32u);
-  EXPECT_EQ(P.SharedRegisters, uint32_t(-4));
+  EXPECT_EQ(P.SharedRegisters, 4u);
   EXPECT_EQ(P.UnrollThreshold, 8);
   EXPECT_EQ(P.LocalMemoryAlignment, 4);
   EXPECT_TRUE(P.CreateLibrary);

@@ -52,6 +52,13 @@ std::vector<uint32_t> withWord(size_t Index, uint32_t Value) {
   return Words;
 }
 
+std::vector<uint32_t> withWords(std::vector<std::pair<size_t, uint32_t>> Changes) {
+  std::vector<uint32_t> Words = SpecKernel;
+  for (const auto &[Index, Value] : Changes)
+    Words[Index] = Value;
+  return Words;
+}
+
 // OpSource (words 18-20) becomes OpExtInstImport %2 "" or OpString %2 "",
 // the id that the first OpDecorate (word 21) names.
 std::vector<uint32_t> withImportOfDecoratedId(uint32_t Opcode = 0x0003000b) {
@@ -117,6 +124,10 @@ const struct MalformedRow {
     {"import of an unknown set", withImportOfDecoratedId(), 0,
      "Invalid SPIR-V module: the instruction at word 18 imports an extended instruction set the "
      "reader does not know."},
+    {"bound of all ones", withWord(3, 0xFFFFFFFF), 0,
+     "Invalid SPIR-V module: the id bound 4294967295 is larger than SPIR-V allows."},
+    {"bound past the universal limit", withWord(3, 0x400001), 0,
+     "Invalid SPIR-V module: the id bound 4194305 is larger than SPIR-V allows."},
     // Operands against the grammar and what the reader assumes of them.
     {"store of an undefined id", withWord(76, 0x50), 0,
      "Invalid SPIR-V module: the instruction at word 74 names id 80, outside the module's "
@@ -136,6 +147,12 @@ const struct MalformedRow {
     {"unknown opcode", withWord(84, 0x000103e7), 0,
      "Invalid SPIR-V module: the instruction at word 84 has opcode 999, which SPIR-V does not "
      "define."},
+    {"outer product, which the reader lacks", withWord(84, 0x00010093), 0,
+     "Invalid SPIR-V module: the instruction at word 84 has opcode 147, which OpenCL modules "
+     "do not use."},
+    {"parameter attribute the reader does not map", withWords({{23, 38}, {24, 7}}), 0,
+     "Invalid SPIR-V module: the instruction at word 21 decorates with a parameter attribute the "
+     "reader has no mapping for."},
     {"graphics-only opcode", withWord(84, 0x000100fc), 0,
      "Invalid SPIR-V module: the instruction at word 84 has opcode 252, which OpenCL modules "
      "do not use."},
@@ -192,6 +209,60 @@ TEST(SPIRVInput, MalformedWords) {
     EXPECT_FALSE(Entries);
     OCLFreeSPIRVSpecConstInfo(Entries);
   }
+}
+
+// Two branches of a kernel:
+//   %k (uint global *p, uint v) {
+//   entry: if (v == 1) goto then; else goto else;
+//   then:  %sum = v + 1; goto merge;
+//   else:  *p = %sum; goto merge;      <- %sum's block does not dominate
+//   merge: return; }
+// The store's value is word 75.
+const std::vector<uint32_t> BranchKernel = {
+    0x07230203, 0x00010000, 0x00070000, 0x00000010, 0x00000000, 0x00020011, 0x00000004, 0x00020011,
+    0x00000006, 0x0003000e, 0x00000002, 0x00000002, 0x0004000f, 0x00000006, 0x00000001, 0x0000006b,
+    0x00030003, 0x00000003, 0x0001d4c0, 0x00020013, 0x00000002, 0x00040015, 0x00000003, 0x00000020,
+    0x00000000, 0x00020014, 0x00000004, 0x00040020, 0x00000005, 0x00000005, 0x00000003, 0x00050021,
+    0x00000006, 0x00000002, 0x00000005, 0x00000003, 0x0004002b, 0x00000003, 0x00000007, 0x00000001,
+    0x00050036, 0x00000002, 0x00000001, 0x00000000, 0x00000006, 0x00030037, 0x00000005, 0x00000008,
+    0x00030037, 0x00000003, 0x00000009, 0x000200f8, 0x0000000a, 0x000500aa, 0x00000004, 0x0000000b,
+    0x00000009, 0x00000007, 0x000400fa, 0x0000000b, 0x0000000c, 0x0000000d, 0x000200f8, 0x0000000c,
+    0x00050080, 0x00000003, 0x0000000e, 0x00000009, 0x00000007, 0x000200f9, 0x0000000f, 0x000200f8,
+    0x0000000d, 0x0003003e, 0x00000008, 0x0000000e, 0x000200f9, 0x0000000f, 0x000200f8, 0x0000000f,
+    0x000100fd, 0x00010038};
+
+// The reader assumes what it reads is in dominance order: a value used in a
+// block its definition does not dominate is refused, as is a value of
+// another function.
+TEST(SPIRVInput, Dominance) {
+  {
+    SPIRVProgram P;
+    EXPECT_EQ(buildWords(OCLCompileProgram, BranchKernel, 0, P), OCL_STATUS_INVALID_INPUT);
+    EXPECT_EQ(P.log(), "Invalid SPIR-V module: the instruction at word 81 ends a function in "
+                       "which id 14 is used where its definition does not dominate.");
+  }
+  {
+    // The store of the parameter instead: sound.
+    std::vector<uint32_t> Words = BranchKernel;
+    Words[75] = 9;
+    SPIRVProgram P;
+    EXPECT_EQ(buildWords(OCLCompileProgram, Words, 0, P), OCL_STATUS_SUCCESS) << P.log();
+  }
+  {
+    // The then block's branch goes to the else block instead: then
+    // dominates else, and the use is sound.
+    std::vector<uint32_t> Words = BranchKernel;
+    Words[61] = 12; // the conditional branch: both ways to then
+    Words[70] = 13; // then branches to else
+    SPIRVProgram P;
+    EXPECT_EQ(buildWords(OCLCompileProgram, Words, 0, P), OCL_STATUS_SUCCESS) << P.log();
+  }
+}
+
+TEST(SPIRVInput, BoundAtTheLimit) {
+  SPIRVProgram P;
+  EXPECT_EQ(buildWords(OCLCompileProgram, withWord(3, 0x400000), 0, P), OCL_STATUS_SUCCESS)
+      << P.log();
 }
 
 TEST(SPIRVInput, SpecConstantInfo) {

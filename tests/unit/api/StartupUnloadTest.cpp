@@ -1,9 +1,16 @@
 // Loads and unloads the compiler library the way a driver does, in a program
-// that uses LLVM itself: what the library registers with LLVM at load must be
-// gone after dlclose, and a second load must register it again.
+// that uses LLVM itself. The library registers targets and analyses with the
+// LLVM it shares with the host, and LLVM cannot take targets out again: the
+// library must stay mapped after dlclose, so that the host can still walk
+// LLVM's registries, and a second load must find everything in place.
+#include "ocl_compiler.h"
+
+#include "api/ocl/OCLProgramRelease.h"
+
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/LegacyPassManager.h"
 #include "llvm/IR/Module.h"
+#include "llvm/MC/TargetRegistry.h"
 #include "llvm/Pass.h"
 #include "llvm/PassInfo.h"
 #include "llvm/PassRegistry.h"
@@ -12,6 +19,7 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -50,11 +58,6 @@ void expectRegistered() {
   }
 }
 
-void expectUnregistered() {
-  for (const auto &R : Registrations)
-    EXPECT_EQ(find(R.Argument), nullptr) << R.Argument;
-}
-
 // Creates both analyses through the registry, so from the library's code,
 // and runs them on an empty OpenCL module.
 void runRegisteredAnalyses() {
@@ -72,22 +75,63 @@ void runRegisteredAnalyses() {
   EXPECT_FALSE(PM.run(M));
 }
 
-TEST(StartupUnload, RegistrationsFollowTheLibrary) {
-  ASSERT_FALSE(isLoaded());
-  expectUnregistered();
+// Builds a two-kernel program through the library's exported entry.
+void compileThrough(void *Handle) {
+  auto *Build = reinterpret_cast<int (*)(OCLBuildRequest *)>(dlsym(Handle, "OCLBuildProgram"));
+  ASSERT_NE(Build, nullptr);
+  const char *Source = "kernel void add(global int *p, int v) { p[0] += v; }\n"
+                       "kernel void set(global int *p) { p[0] = 1; }\n";
+  ComputeProgram Program = {};
+  OCLBuildRequest R = {};
+  R.source = Source;
+  R.sourceSize = uint32_t(std::strlen(Source));
+  R.program = &Program;
+  EXPECT_EQ(Build(&R), 0) << (Program.log ? Program.log : "");
+  EXPECT_EQ(Program.kernelCount, 2u);
+  pxc::ocl::releaseOpenCLProgram(Program);
+}
 
-  for (int Round = 0; Round != 2; ++Round) {
-    SCOPED_TRACE("load " + std::to_string(Round + 1));
-    void *Handle = open();
-    ASSERT_NE(Handle, nullptr) << dlerror();
-    expectRegistered();
-    runRegisteredAnalyses();
-
-    ASSERT_EQ(dlclose(Handle), 0) << dlerror();
-    // Unless the library really went away this test proves nothing.
-    ASSERT_FALSE(isLoaded());
-    expectUnregistered();
+// Walks LLVM's whole target list, as a host that looks a target up does,
+// reading every entry; ours must be among them and readable.
+void expectTargetsListed() {
+  unsigned Ours = 0;
+  for (const llvm::Target &T : llvm::TargetRegistry::targets()) {
+    const std::string Name = T.getName();
+    const std::string Description = T.getShortDescription();
+    EXPECT_FALSE(Name.empty());
+    if (Name == "zyt" || Name == "zyt64") {
+      ++Ours;
+      EXPECT_EQ(Description, Name);
+      EXPECT_EQ(std::string(T.getBackendName()).substr(0, 8), "PXWriter");
+    }
   }
+  EXPECT_EQ(Ours, 2u);
+  std::string Error;
+  EXPECT_EQ(llvm::TargetRegistry::lookupTarget("no-such-arch-unknown-unknown", Error), nullptr);
+}
+
+TEST(StartupUnload, CompileUnloadListTargetsReloadCompile) {
+  ASSERT_FALSE(isLoaded());
+
+  void *Handle = open();
+  ASSERT_NE(Handle, nullptr) << dlerror();
+  expectRegistered();
+  runRegisteredAnalyses();
+  compileThrough(Handle);
+  ASSERT_EQ(dlclose(Handle), 0) << dlerror();
+
+  // Still mapped: the registries may point into the library.
+  EXPECT_TRUE(isLoaded());
+  expectTargetsListed();
+  expectRegistered();
+
+  Handle = open();
+  ASSERT_NE(Handle, nullptr) << dlerror();
+  expectRegistered();
+  runRegisteredAnalyses();
+  compileThrough(Handle);
+  expectTargetsListed();
+  ASSERT_EQ(dlclose(Handle), 0) << dlerror();
 }
 
 } // namespace
