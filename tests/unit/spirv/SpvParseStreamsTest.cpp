@@ -6,15 +6,19 @@
 
 #include "api/vulkan/SpvParseStreams.h"
 #include "spirv/model/SpvCompileContext.h"
+#include "spirv/model/SpvModelDump.h"
 #include "spirv/model/SpvModule.h"
 
 #include "llvmcompat/CompileErrors.h"
 
 #include "llvm/IR/LLVMContext.h"
+#include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <thread>
 
 using namespace pxc;
 using namespace pxc::test;
@@ -113,6 +117,34 @@ TEST_F(SpvParseStreamsTest, ExportsCopyTheirRecordsAndFailCleanly) {
   Wide.wordCount = (uint64_t(1) << 32) + 5;
   EXPECT_EQ(BILParseStream(&Wide, &Driver.Request), nullptr);
   EXPECT_EQ(Driver.allocatedBlocks(), 0u);
+}
+
+// Drivers compile on several threads, each with a request of its own.
+// scripts/sanitize-spirv.sh --threads runs this under ThreadSanitizer. The
+// model's text does not depend on which thread read it.
+TEST_F(SpvParseStreamsTest, TwoThreadsCompileAtOnce) {
+  auto Compile = [this](std::string &Dump) {
+    FakeDriver Own;
+    Own.build();
+    BILStream Stream = streamOf(Words);
+    for (int I = 0; I < 20; ++I)
+      EXPECT_EQ(BILParseStream(&Stream, &Own.Request), nullptr);
+    llvm::LLVMContext Ctx;
+    CompileErrorChannel Errors(Ctx);
+    SpvCompileContext Context(&Own.Request, Ctx);
+    const uint32_t Options = BilParseOptions;
+    Context.compile(Stream, &Options);
+    ASSERT_NE(Context.getModule(), nullptr);
+    llvm::raw_string_ostream OS(Dump);
+    dumpSpvModel(*Context.getModule(), OS);
+  };
+  std::string First, Second;
+  std::thread A([&] { Compile(First); });
+  std::thread B([&] { Compile(Second); });
+  A.join();
+  B.join();
+  EXPECT_FALSE(First.empty());
+  EXPECT_EQ(First, Second);
 }
 
 } // namespace
