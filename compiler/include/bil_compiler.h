@@ -294,6 +294,28 @@ BIL_STATIC_ASSERT(offsetof(BILCompileRequest, boundedStorageBufferPointers) == 2
                       offsetof(BILCompileRequest, targetOptions) == 888 &&
                       offsetof(BILCompileRequest, extra1) == 896,
                   "compile request fields");
+/* Every field a query slot reads, at the offset the driver writes it. */
+BIL_STATIC_ASSERT(offsetof(BILCompileRequest, allocUserData) == 8 &&
+                      offsetof(BILCompileRequest, allocate) == 16 &&
+                      offsetof(BILCompileRequest, imageBoundsChecks) == 25 &&
+                      offsetof(BILCompileRequest, zSliceMode) == 26 &&
+                      offsetof(BILCompileRequest, zSliceVariant) == 27 &&
+                      offsetof(BILCompileRequest, imageWriteMode) == 28 &&
+                      offsetof(BILCompileRequest, preserveSignedZeroInfNan) == 29 &&
+                      offsetof(BILCompileRequest, indirectDescriptorArrays) == 30 &&
+                      offsetof(BILCompileRequest, subgroupSize) == 36 &&
+                      offsetof(BILCompileRequest, defaultSamplerWord) == 40 &&
+                      offsetof(BILCompileRequest, primitiveIdVarying) == 46 &&
+                      offsetof(BILCompileRequest, viewIndex) == 52 &&
+                      offsetof(BILCompileRequest, coverageMaskFilter) == 60 &&
+                      offsetof(BILCompileRequest, topology) == 64 &&
+                      offsetof(BILCompileRequest, stencilAttachmentIndex) == 76 &&
+                      offsetof(BILCompileRequest, tileAttachmentIndex) == 80 &&
+                      offsetof(BILCompileRequest, inputAttachmentCount) == 84 &&
+                      offsetof(BILCompileRequest, pointMode) == 861 &&
+                      offsetof(BILCompileRequest, patchVerticesIn) == 868 &&
+                      offsetof(BILCompileRequest, depthAttachmentFormat) == 876,
+                  "compile request query fields");
 
 /* ---- Compiled program -------------------------------------------------------- */
 
