@@ -45,7 +45,8 @@ for src in "$SHADERS"/*; do
   name=$(basename "$src")
   flags=()
   case "$name" in
-    *.rgen | *.rchit | *.rmiss) flags=(--target-env spirv1.4) ;;
+    *.rgen | *.rchit | *.rmiss | rayquery.comp) flags=(--target-env spirv1.4) ;;
+    subgroups.comp) flags=(--target-env vulkan1.1) ;;
     debug.frag) flags=(-gVS) ;;
   esac
   glslangValidator -V "${flags[@]}" "$src" -o "$WORK/$name.spv" >"$WORK/glslang.log" || {
