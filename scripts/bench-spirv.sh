@@ -5,7 +5,8 @@
 # types, constants and functions, then times, in one process per module,
 # read + destroy of the model beside spirv-tools' optimizer with no passes
 # and its validator off (its load into an IR and write-back), the two in
-# turn, round by round. It prints per module the median times, the median
+# turn, round by round; our read is timed again through BILParseStream, as
+# a driver calls it. It prints per module the median times, the median
 # ratio ours / theirs with its spread (widest round ratio / narrowest) and
 # the model's bytes per input word; then the median ratio over all modules
 # and the growth of our time from N to 2N and 4N.
@@ -44,7 +45,8 @@ for src in "$SHADERS"/*; do
   name=$(basename "$src")
   flags=()
   case "$name" in
-    *.rgen | *.rchit | *.rmiss) flags=(--target-env spirv1.4) ;;
+    *.rgen | *.rchit | *.rmiss | rayquery.comp) flags=(--target-env spirv1.4) ;;
+    subgroups.comp) flags=(--target-env vulkan1.1) ;;
     debug.frag) flags=(-gVS) ;;
   esac
   glslangValidator -V "${flags[@]}" "$src" -o "$WORK/$name.spv" >"$WORK/glslang.log" || {
@@ -88,15 +90,19 @@ done
 echo "SPIR-V read + destroy against spirv-tools' load + write-back (optimizer, no passes,"
 echo "validator off), in one process, median of 9 rounds; $BUILD_DIR"
 "$TIMES" "${modules[@]}" >"$WORK/times"
-printf '%-24s %8s %10s %10s %7s %7s %11s\n' module words "ours us" "theirs us" ratio spread bytes/word
-while read -r path words ours theirs ratio spr bytes; do
-  printf '%-24s %8d %10.2f %10.2f %6sx %6sx %11s\n' "$(basename "$path" .spv)" "$words" "$ours" \
-    "$theirs" "$ratio" "$spr" "$bytes"
+printf '%-24s %8s %10s %10s %7s %7s %11s %10s %7s\n' module words "ours us" "theirs us" ratio \
+  spread bytes/word "export us" ratio
+while read -r path words ours theirs ratio spr bytes export eratio; do
+  printf '%-24s %8d %10.2f %10.2f %6sx %6sx %11s %10.2f %6sx\n' "$(basename "$path" .spv)" \
+    "$words" "$ours" "$theirs" "$ratio" "$spr" "$bytes" "$export" "$eratio"
 done <"$WORK/times"
 
 awk '{ print $5 }' "$WORK/times" | sort -g | awk '{ v[NR] = $1 } END {
   m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
   printf "median ratio over %d modules: %.2fx (goal <= 1.00, %s)\n", NR, m, (m <= 1.0) ? "within" : "over" }'
+awk '{ print $9 }' "$WORK/times" | sort -g | awk '{ v[NR] = $1 } END {
+  m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+  printf "through BILParseStream: %.2fx (goal <= 1.00, %s)\n", m, (m <= 1.0) ? "within" : "over" }'
 awk -v n1="generated-${sizes[0]}.spv" -v n2="generated-${sizes[1]}.spv" -v n4="generated-${sizes[2]}.spv" '
   { name = $1; sub(".*/", "", name); t[name] = $3 }
   END {

@@ -2,8 +2,8 @@
 # Feeds mutated SPIR-V modules to two roads, each mutation in a child
 # process, and counts the mutations that end the process (a signal or an
 # exit inside the SPIR-V reader). The OpenCL entries take
-# tests/fuzz/spirv/*.spv; the Vulkan SPIR-V reader takes glslang's modules
-# of the reader tests (<build-dir>/tests/unit/spirv/reader-shaders). The
+# tests/fuzz/spirv/*.spv; the Vulkan road (its reader, then BILParseStream)
+# takes glslang's modules of the reader tests (<build-dir>/tests/unit/spirv/reader-shaders). The
 # OpenCL modules are
 # made from tests/bench/ocl_kernels and tests/lit/OCLImport with
 #   clang-14 -cc1 -triple spir64 -cl-std=CL2.0 -finclude-default-header \

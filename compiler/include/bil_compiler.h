@@ -39,6 +39,30 @@ BIL_STATIC_ASSERT(sizeof(BILStream) == 40, "stream record");
 BIL_STATIC_ASSERT(offsetof(BILStream, wordCount) == 8 && offsetof(BILStream, stage) == 32,
                   "stream record fields");
 
+/* Specialisation values of one stream, laid out as VkSpecializationInfo
+   (32 bytes) and VkSpecializationMapEntry (16 bytes) on a 64-bit target. */
+typedef struct BilSpecializationMapEntry {
+  uint32_t constantId; /* 0: the SpecId */
+  uint32_t offset;     /* 4: of the value in the data block */
+  uint64_t size;       /* 8: of the value in bytes */
+} BilSpecializationMapEntry;
+BIL_STATIC_ASSERT(sizeof(BilSpecializationMapEntry) == 16 &&
+                      offsetof(BilSpecializationMapEntry, size) == 8,
+                  "specialisation map entry");
+
+typedef struct BilSpecializationInfo {
+  uint32_t entryCount; /* 0 */
+  uint32_t reserved4;
+  const BilSpecializationMapEntry *entries; /* 8 */
+  uint64_t dataSize;                        /* 16 */
+  const void *data;                         /* 24 */
+} BilSpecializationInfo;
+BIL_STATIC_ASSERT(sizeof(BilSpecializationInfo) == 32 &&
+                      offsetof(BilSpecializationInfo, entries) == 8 &&
+                      offsetof(BilSpecializationInfo, dataSize) == 16 &&
+                      offsetof(BilSpecializationInfo, data) == 24,
+                  "specialisation information");
+
 /* ---- Descriptor layout ---------------------------------------------------- */
 
 /* Binding-table columns: 0 vertex and tessellation control (and geometry
@@ -270,6 +294,28 @@ BIL_STATIC_ASSERT(offsetof(BILCompileRequest, boundedStorageBufferPointers) == 2
                       offsetof(BILCompileRequest, targetOptions) == 888 &&
                       offsetof(BILCompileRequest, extra1) == 896,
                   "compile request fields");
+/* Every field a query slot reads, at the offset the driver writes it. */
+BIL_STATIC_ASSERT(offsetof(BILCompileRequest, allocUserData) == 8 &&
+                      offsetof(BILCompileRequest, allocate) == 16 &&
+                      offsetof(BILCompileRequest, imageBoundsChecks) == 25 &&
+                      offsetof(BILCompileRequest, zSliceMode) == 26 &&
+                      offsetof(BILCompileRequest, zSliceVariant) == 27 &&
+                      offsetof(BILCompileRequest, imageWriteMode) == 28 &&
+                      offsetof(BILCompileRequest, preserveSignedZeroInfNan) == 29 &&
+                      offsetof(BILCompileRequest, indirectDescriptorArrays) == 30 &&
+                      offsetof(BILCompileRequest, subgroupSize) == 36 &&
+                      offsetof(BILCompileRequest, defaultSamplerWord) == 40 &&
+                      offsetof(BILCompileRequest, primitiveIdVarying) == 46 &&
+                      offsetof(BILCompileRequest, viewIndex) == 52 &&
+                      offsetof(BILCompileRequest, coverageMaskFilter) == 60 &&
+                      offsetof(BILCompileRequest, topology) == 64 &&
+                      offsetof(BILCompileRequest, stencilAttachmentIndex) == 76 &&
+                      offsetof(BILCompileRequest, tileAttachmentIndex) == 80 &&
+                      offsetof(BILCompileRequest, inputAttachmentCount) == 84 &&
+                      offsetof(BILCompileRequest, pointMode) == 861 &&
+                      offsetof(BILCompileRequest, patchVerticesIn) == 868 &&
+                      offsetof(BILCompileRequest, depthAttachmentFormat) == 876,
+                  "compile request query fields");
 
 /* ---- Compiled program -------------------------------------------------------- */
 
@@ -467,6 +513,16 @@ BIL_COMPILER_EXPORT void BILDestroy(BilProgram *program);
 /* 1 when the stream's entry point of its name and stage lists a variable
    decorated BuiltIn ViewportIndex, else 0 (also for malformed words). */
 BIL_COMPILER_EXPORT uint32_t BILEntryPointUsesViewportIndex(const BILStream *stream);
+
+/* Compiles the stream (copied; its words must stay valid during the call)
+   for request. Null when the compile fails. */
+BIL_COMPILER_EXPORT BilProgram *BILParseStream(const BILStream *stream,
+                                               BILCompileRequest *request);
+/* As BILParseStream for count streams: the first is the module compiled,
+   a second the any-hit shader of an intersection shader. Null for a count
+   of 0. */
+BIL_COMPILER_EXPORT BilProgram *BILParseStreams(uint32_t count, const BILStream *streams,
+                                                BILCompileRequest *request);
 
 #ifdef __cplusplus
 } /* extern "C" */

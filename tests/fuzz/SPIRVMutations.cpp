@@ -1,6 +1,7 @@
 //===- SPIRVMutations.cpp - Word mutations of SPIR-V modules --------------===//
 #include "SPIRVMutations.h"
 
+#include "bil_compiler.h"
 #include "llvmcompat/CompileErrors.h"
 #include "spirv/model/SpvModule.h"
 #include "spirv/reader/SpvBinaryReader.h"
@@ -85,6 +86,18 @@ bool readWithVulkanReader(const std::vector<uint32_t> &Words) {
   return Reader.read();
 }
 
+bool parseWithVulkanRoad(const std::vector<uint32_t> &Words) {
+  BilDescriptorLayout Layout = {};
+  BILCompileRequest Request = {};
+  Request.descriptorLayout = &Layout;
+  Request.stageMask = 0x3F;
+  BILStream Stream = {};
+  Stream.words = Words.data();
+  Stream.wordCount = Words.size();
+  Stream.entryPointName = "main";
+  return BILParseStream(&Stream, &Request) != nullptr;
+}
+
 ChildEnd runInChild(const std::vector<uint32_t> &Words, int &Signal, Road Via) {
   Signal = 0;
   const pid_t Child = fork();
@@ -96,6 +109,7 @@ ChildEnd runInChild(const std::vector<uint32_t> &Words, int &Signal, Road Via) {
       _exit(3);
     if (Via == Road::VulkanReader) {
       readWithVulkanReader(Words);
+      parseWithVulkanRoad(Words);
       _exit(0);
     }
     ComputeProgram Program = {};

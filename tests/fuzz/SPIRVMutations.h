@@ -34,6 +34,10 @@ int compileSPIRV(const std::vector<uint32_t> &Words, ComputeProgram &Program);
 // it; returns the read's result.
 bool readWithVulkanReader(const std::vector<uint32_t> &Words);
 
+// Compiles the words through BILParseStream with a request of an empty
+// pipeline layout; whether a program came back (none does yet).
+bool parseWithVulkanRoad(const std::vector<uint32_t> &Words);
+
 // How one mutated module ended, run in a child process.
 enum class ChildEnd { Returned, Signalled, Failed };
 
@@ -41,7 +45,7 @@ enum class ChildEnd { Returned, Signalled, Failed };
 enum class Road { OpenCL, VulkanReader };
 
 // Hands the words to OCLCompileProgram and OCLGetSPIRVSpecConstInfo, or to
-// the Vulkan reader, in a child process; Signal is the signal that ended it.
+// the Vulkan reader and BILParseStream, in a child process; Signal is the signal that ended it.
 ChildEnd runInChild(const std::vector<uint32_t> &Words, int &Signal, Road Via = Road::OpenCL);
 
 } // namespace spvfuzz

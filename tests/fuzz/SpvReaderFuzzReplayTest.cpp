@@ -3,7 +3,8 @@
 // Replays the reader's fuzz target over its seeds (glslang's modules of the
 // reader tests, which must read) and over the findings the fuzzer saved in
 // tests/fuzz/spirv-reader (which must be handled: read or refused with an
-// error, without a sanitizer report).
+// error, without a sanitizer report); then the compile entry points over
+// both.
 //
 //===----------------------------------------------------------------------===//
 #include "SpvReaderFuzzTarget.h"
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+using pxc::spvreadfuzz::parseOneInput;
 using pxc::spvreadfuzz::readOneInput;
 
 namespace {
@@ -55,6 +57,23 @@ TEST(SpvReaderFuzzReplay, SavedFindingsAreHandled) {
     SCOPED_TRACE(Finding);
     std::vector<uint8_t> Bytes = readBytes(Finding);
     EXPECT_EQ(readOneInput(Bytes.data(), Bytes.size()), "");
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The compile entry points over the same inputs.
+TEST(SpvParseStreamsFuzzReplay, SeedsAndFindingsAreHandled) {
+  std::vector<std::string> Inputs = filesIn(SPV_READER_SEED_DIR, ".spv");
+  std::vector<std::string> Findings = filesIn(SPV_READER_FINDINGS_DIR, ".bin");
+  Inputs.insert(Inputs.end(), Findings.begin(), Findings.end());
+  ASSERT_FALSE(Inputs.empty());
+  for (const std::string &Input : Inputs) {
+    SCOPED_TRACE(Input);
+    std::vector<uint8_t> Bytes = readBytes(Input);
+    EXPECT_EQ(parseOneInput(Bytes.data(), Bytes.size()), "");
   }
 }
 

@@ -1,5 +1,6 @@
 #include "SpvReaderFuzzTarget.h"
 
+#include "bil_compiler.h"
 #include "llvmcompat/CompileErrors.h"
 #include "spirv/model/SpvModule.h"
 #include "spirv/reader/SpvBinaryReader.h"
@@ -30,6 +31,28 @@ std::string readOneInput(const uint8_t *Data, size_t Size, bool *Read) {
     return "a failed read without an error";
   if (Ok && Errors.hasErrors())
     return "a successful read with an error: " + Errors.text();
+  return "";
+}
+
+std::string parseOneInput(const uint8_t *Data, size_t Size) {
+  std::vector<uint32_t> Words(Size / 4);
+  if (!Words.empty())
+    std::memcpy(Words.data(), Data, Words.size() * 4);
+  BilDescriptorLayout Layout;
+  std::memset(&Layout, 0, sizeof(Layout));
+  BILCompileRequest Request;
+  std::memset(&Request, 0, sizeof(Request));
+  Request.descriptorLayout = &Layout;
+  Request.stageMask = 0x3F;
+  BILStream Streams[2];
+  std::memset(Streams, 0, sizeof(Streams));
+  for (BILStream &Stream : Streams) {
+    Stream.words = Words.data();
+    Stream.wordCount = Words.size();
+    Stream.entryPointName = "main";
+  }
+  if (BILParseStream(&Streams[0], &Request) || BILParseStreams(2, Streams, &Request))
+    return "a program from a road that makes none yet";
   return "";
 }
 

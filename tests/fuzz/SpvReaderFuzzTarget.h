@@ -20,5 +20,11 @@ namespace spvreadfuzz {
 // receives the read's result.
 std::string readOneInput(const uint8_t *Data, size_t Size, bool *Read = nullptr);
 
+// Compiles the bytes through BILParseStreams with a fixed request of an
+// empty pipeline layout, as one stream and as the first of two. The road
+// makes no program yet, so any program is wrong; the rest is the
+// sanitizers' to judge.
+std::string parseOneInput(const uint8_t *Data, size_t Size);
+
 } // namespace spvreadfuzz
 } // namespace pxc

@@ -16,6 +16,7 @@
 //===----------------------------------------------------------------------===//
 #include "GLSLMode.h"
 #include "KernelReport.h"
+#include "VulkanMode.h"
 #include "ocl_compiler.h"
 
 #include "api/ocl/OCLBuiltinDeclarations.h"
@@ -55,6 +56,7 @@ with the mivo compiler and its back end
 
 USAGE: pxc [options] <input> [OpenCL build options...]
        pxc <shader.vert|tesc|tese|geom|frag|comp> [GLSL options]
+       pxc --vulkan [--dump-spirv-model] <shader.spv>
 
 The input kind comes from the extension unless -x names it: .cl OpenCL C,
 .spv SPIR-V, .bc and .ll SPIR (LLVM bitcode or text); "-" reads OpenCL C
@@ -101,6 +103,9 @@ EXIT STATUS:
   7  an input that is not valid SPIR or SPIR-V
 GLSL mode: 0 success, 1 usage or file error, 2 the compile failed,
   3 the module failed the verifier at a --print-ir point.
+Vulkan mode (--vulkan): 0 the model was printed (--dump-spirv-model),
+  1 usage or file error, a module the reader rejects, or no program made.
+  --dump-spirv-model prints the module model the reader built.
 )";
 }
 
@@ -360,6 +365,9 @@ int main(int argc, char **argv) {
       return 0;
     }
   }
+  // --vulkan sends a SPIR-V module down the Vulkan road instead.
+  if (pxc::tool::wantsVulkanMode(argc, argv))
+    return pxc::tool::runVulkanMode(argc, argv);
   // A shader file selects the GLSL mode, whose options are its own.
   for (int I = 1; I < argc; ++I)
     if (pxc::tool::glslStageOfPath(argv[I]) >= 0)

@@ -3,8 +3,11 @@
 #include "spirv/model/SpvCompileContext.h"
 
 #include "spirv/model/SpvModule.h"
+#include "spirv/model/SpvVariable.h"
 
 #include "llvmcompat/CompileErrors.h"
+
+#include <cstring>
 
 using namespace llvm;
 
@@ -48,6 +51,7 @@ void SpvCompileContext::adoptModule(std::unique_ptr<SpvModule> NewModule) {
 }
 
 bool SpvCompileContext::fail(const Twine &Message) const {
+  Failed = true;
   reportCompileError(Ctx, Message);
   return false;
 }
@@ -104,6 +108,28 @@ uint32_t SpvCompileContext::getColorAttachmentCount() const {
 }
 uint32_t SpvCompileContext::getDepthAttachmentFormat() const {
   return request().depthAttachmentFormat;
+}
+
+// --- Specialisation ------------------------------------------------------------------------
+
+bool SpvCompileContext::getSpecConstantValue(uint32_t SpecId,
+                                             std::vector<uint32_t> &Words) const {
+  const auto *Info = static_cast<const BilSpecializationInfo *>(SpecializationInfo);
+  if (!Info || !Info->entryCount || !Info->entries || !Info->data)
+    return false;
+  for (uint32_t I = 0; I < Info->entryCount; ++I) {
+    const BilSpecializationMapEntry &Entry = Info->entries[I];
+    if (Entry.constantId != SpecId)
+      continue;
+    // A scalar value is 1 to 8 bytes and lies inside the data block.
+    if (Entry.size == 0 || Entry.size > 8 || Entry.offset > Info->dataSize ||
+        Entry.size > Info->dataSize - Entry.offset)
+      continue;
+    Words.assign((Entry.size + 3) / 4, 0);
+    std::memcpy(Words.data(), static_cast<const char *>(Info->data) + Entry.offset, Entry.size);
+    return true;
+  }
+  return false;
 }
 
 // --- Options -------------------------------------------------------------------------------

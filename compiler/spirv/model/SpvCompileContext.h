@@ -24,10 +24,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace llvm {
 class LLVMContext;
+template <typename T> class ArrayRef;
 } // namespace llvm
+
+struct ComputeKernel;
 
 namespace pxc {
 
@@ -36,6 +40,7 @@ class SpvModule;
 class SpvObject;
 class SpvType;
 class SpvVariable;
+struct SpvBindingInfo;
 struct SpvUsageNode;
 
 // Where the recording of one part of an interface variable stands: the
@@ -71,6 +76,18 @@ public:
   SpvCompileContext(const SpvCompileContext &) = delete;
   SpvCompileContext &operator=(const SpvCompileContext &) = delete;
 
+  // Reads every stream into a module of its own and compiles the first
+  // (the second is an intersection shader's any-hit shader). Stores Options
+  // and leaves the compiled module in the context. Null on failure, with
+  // the reason on the error channel; a query that failed marks the compile
+  // failed too.
+  BilProgram *compile(llvm::ArrayRef<BILStream> Streams, const uint32_t *Options);
+  const uint32_t *getOptions() const { return Options; }
+  ComputeKernel *getKernel() const { return Kernel; }
+  void setKernel(ComputeKernel *NewKernel) { Kernel = NewKernel; }
+  // The resource descriptors the compile collects; owned.
+  std::vector<SpvBindingInfo> &getDescriptors() { return Descriptors; }
+
   // The context owns the module and the module answers through it.
   void adoptModule(std::unique_ptr<SpvModule> NewModule);
   SpvModule *getModule() const { return Module.get(); }
@@ -81,8 +98,10 @@ public:
   void *allocate(size_t Size) const;
   // The two driver pointers the context keeps for the compile.
   void *getExtraPointer(unsigned Index) const { return Index == 0 ? Extra0 : Extra1; }
-  // Reports Message on the compile's error channel; returns false.
+  // Reports Message on the compile's error channel and marks the compile
+  // failed; returns false.
   bool fail(const llvm::Twine &Message) const;
+  bool hasFailed() const { return Failed; }
 
   // --- Slots 2-8: attachments ----------------------------------------------------------
   virtual uint32_t getInputAttachmentCount() const;
@@ -93,6 +112,16 @@ public:
   virtual bool isDepthAttachmentIndex(uint32_t Index) const; // isTileDependentInputAttachment
   virtual uint32_t getColorAttachmentCount() const;
   virtual uint32_t getDepthAttachmentFormat() const;
+
+  // --- Slot 9: specialisation ---------------------------------------------------------------
+  // The value of SpecId in the current specialisation information: Words
+  // becomes (size + 3) / 4 words, the last cleared, and the value's bytes
+  // are copied to its start. False without current information or without
+  // a usable entry of that id; an entry of size 0 or above 8, or whose
+  // value lies past the data block, counts as absent.
+  virtual bool getSpecConstantValue(uint32_t SpecId, std::vector<uint32_t> &Words) const;
+  // Info is a BilSpecializationInfo, or null for none.
+  void setSpecializationInfo(const void *Info) { SpecializationInfo = Info; }
 
   // --- Slots 10-24: options --------------------------------------------------------------
   // Byte options are answered as the driver wrote them: their consumers
@@ -222,8 +251,14 @@ private:
   void *AllocUserData = nullptr;
   void *Extra0 = nullptr;
   void *Extra1 = nullptr;
-  std::unique_ptr<SpvModule> Module;
+  // Set by fail(): queries answer the steps, and the compile ends null.
+  mutable bool Failed = false;
+  const uint32_t *Options = nullptr;
+  const void *SpecializationInfo = nullptr;
   BilProgram *Program = nullptr;
+  ComputeKernel *Kernel = nullptr;
+  std::unique_ptr<SpvModule> Module;
+  std::vector<SpvBindingInfo> Descriptors;
 };
 
 } // namespace pxc

@@ -52,6 +52,47 @@ struct FakeColumn {
   uint32_t SetBase[BIL_MAX_DESCRIPTOR_SETS] = {};
 };
 
+// Specialisation values as a driver hands them over with a stream.
+struct FakeSpecialization {
+  // Appends Size bytes of Value (little-endian) as the value of Id.
+  FakeSpecialization &add(uint32_t Id, uint64_t Value, uint64_t Size) {
+    BilSpecializationMapEntry Entry{};
+    Entry.constantId = Id;
+    Entry.offset = static_cast<uint32_t>(Data.size());
+    Entry.size = Size;
+    Entries.push_back(Entry);
+    for (uint64_t I = 0; I < Size; ++I)
+      Data.push_back(static_cast<uint8_t>(I < 8 ? Value >> (8 * I) : 0));
+    return *this;
+  }
+  // The record; DataSize overrides the data block's announced size.
+  const BilSpecializationInfo *build(int64_t DataSize = -1) {
+    std::memset(&Info, 0, sizeof(Info));
+    Info.entryCount = static_cast<uint32_t>(Entries.size());
+    Info.entries = Entries.empty() ? nullptr : Entries.data();
+    Info.dataSize = DataSize < 0 ? Data.size() : static_cast<uint64_t>(DataSize);
+    Info.data = Data.empty() ? nullptr : Data.data();
+    return &Info;
+  }
+
+  std::vector<BilSpecializationMapEntry> Entries;
+  std::vector<uint8_t> Data;
+  BilSpecializationInfo Info;
+};
+
+// A stream record over Words, which must outlive it.
+inline BILStream streamOf(const std::vector<uint32_t> &Words, const char *EntryPoint = "main",
+                          uint32_t Stage = 0, const void *Specialization = nullptr) {
+  BILStream Stream;
+  std::memset(&Stream, 0, sizeof(Stream));
+  Stream.words = Words.data();
+  Stream.wordCount = Words.size();
+  Stream.entryPointName = EntryPoint;
+  Stream.stage = Stage;
+  Stream.specializationInfo = Specialization;
+  return Stream;
+}
+
 class FakeDriver {
 public:
   FakeDriver() {

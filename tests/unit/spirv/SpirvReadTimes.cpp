@@ -3,12 +3,16 @@
 // the module model and destroying it, beside spirv-tools loading the same
 // words into its IR and writing them back (its optimizer with no passes and
 // the validator off). The two run in turn, round by round; each round times
-// a batch of repetitions of each. One line per file:
+// a batch of repetitions of each. The same read also runs the way a driver
+// asks for it, through BILParseStream (context, error channel and all).
+// One line per file:
 //   <file> <words> <ours us> <theirs us> <median ratio> <spread> <bytes/word>
-// where the times are medians per module, the ratio is ours / theirs per
+//   <export us> <export ratio>
+// where the times are medians per module, the ratios are ours / theirs per
 // round, the spread is the widest round ratio over the narrowest, and the
 // bytes are what the model holds once read, per input word. Exits non-zero
 // when a file cannot be read by either side.
+#include "bil_compiler.h"
 #include "spirv/model/SpvModule.h"
 #include "spirv/reader/SpvBinaryReader.h"
 
@@ -90,6 +94,14 @@ int main(int Argc, char **Argv) {
     std::vector<uint32_t> Words = readWords(Argv[A]);
     std::vector<uint32_t> Out;
     auto Ours = [&] { return readAndDestroy(Words, Ctx); };
+    BilDescriptorLayout Layout = {};
+    BILCompileRequest Request = {};
+    Request.descriptorLayout = &Layout;
+    BILStream Stream = {};
+    Stream.words = Words.data();
+    Stream.wordCount = Words.size();
+    // No program comes back yet; the read is what is timed.
+    auto Export = [&] { return BILParseStream(&Stream, &Request) == nullptr; };
     auto Tools = [&] { return Theirs.Run(Words.data(), Words.size(), &Out, Options); };
     // Warm up both, and size the batches to about 20 ms of our side.
     double Single = microsecondsPerRun(1, Ours);
@@ -100,16 +112,19 @@ int main(int Argc, char **Argv) {
       continue;
     }
     unsigned Repeats = static_cast<unsigned>(std::max(1.0, 20000.0 / std::max(Single, 1.0)));
-    std::vector<double> OurTimes, TheirTimes, Ratios;
+    std::vector<double> OurTimes, TheirTimes, Ratios, ExportTimes, ExportRatios;
     for (unsigned R = 0; R < Rounds; ++R) {
       OurTimes.push_back(microsecondsPerRun(Repeats, Ours));
       TheirTimes.push_back(microsecondsPerRun(Repeats, Tools));
+      ExportTimes.push_back(microsecondsPerRun(Repeats, Export));
       Ratios.push_back(OurTimes.back() / TheirTimes.back());
+      ExportRatios.push_back(ExportTimes.back() / TheirTimes.back());
     }
     auto [Low, High] = std::minmax_element(Ratios.begin(), Ratios.end());
     double BytesPerWord = static_cast<double>(modelBytes(Words, Ctx)) / Words.size();
-    std::printf("%s %zu %.2f %.2f %.3f %.2f %.1f\n", Argv[A], Words.size(), median(OurTimes),
-                median(TheirTimes), median(Ratios), *High / *Low, BytesPerWord);
+    std::printf("%s %zu %.2f %.2f %.3f %.2f %.1f %.2f %.3f\n", Argv[A], Words.size(),
+                median(OurTimes), median(TheirTimes), median(Ratios), *High / *Low, BytesPerWord,
+                median(ExportTimes), median(ExportRatios));
   }
   return Status;
 }

@@ -102,6 +102,57 @@ TEST_F(SpvCompileContextTest, OptionSlotsAndStageGating) {
   EXPECT_FALSE(failed());
 }
 
+TEST_F(SpvCompileContextTest, SpecialisationValues) {
+  SpvCompileContext &C = contextFor(Vertex);
+  FakeSpecialization Spec;
+  Spec.add(1, 0xAB, 1)
+      .add(2, 0x1122334455667788ull, 8)
+      .add(3, 0xBEEF, 2)
+      .add(1, 0xCD, 1) // a later entry of the same id is not taken
+      .add(4, 7, 0)    // size 0, then a usable entry of the same id
+      .add(4, 0x12345678, 4)
+      .add(5, 1, 9) // wider than any scalar
+      .add(6, 0x42, 4);
+  Spec.Entries.back().offset = 0xFFFFFFFC; // past the data block
+  std::vector<uint32_t> Words;
+  EXPECT_FALSE(C.getSpecConstantValue(1, Words)) << "no information set";
+
+  C.setSpecializationInfo(Spec.build());
+  struct Case {
+    uint32_t Id;
+    bool Found;
+    std::vector<uint32_t> Words;
+  };
+  const Case Cases[] = {
+      {1, true, {0xAB}},
+      {2, true, {0x55667788, 0x11223344}},
+      {3, true, {0xBEEF}},
+      {4, true, {0x12345678}},
+      {5, false, {}},
+      {6, false, {}},
+      {99, false, {}},
+  };
+  for (const Case &K : Cases) {
+    SCOPED_TRACE(K.Id);
+    Words.assign(3, 0xFFFFFFFF); // the answer sizes and clears the vector
+    EXPECT_EQ(C.getSpecConstantValue(K.Id, Words), K.Found);
+    if (K.Found) {
+      EXPECT_EQ(Words, K.Words);
+    }
+  }
+
+  // Values beyond the announced data size are absent.
+  C.setSpecializationInfo(Spec.build(9));
+  EXPECT_TRUE(C.getSpecConstantValue(2, Words));
+  EXPECT_FALSE(C.getSpecConstantValue(3, Words));
+  FakeSpecialization Empty;
+  C.setSpecializationInfo(Empty.build());
+  EXPECT_FALSE(C.getSpecConstantValue(1, Words));
+  C.setSpecializationInfo(nullptr);
+  EXPECT_FALSE(C.getSpecConstantValue(1, Words));
+  EXPECT_FALSE(failed());
+}
+
 TEST_F(SpvCompileContextTest, StageMaskOutsideItsRangeFails) {
   Driver.Request.stageMask = 0x19; // vertex, geometry, fragment
   SpvCompileContext &C = contextFor(Vertex);

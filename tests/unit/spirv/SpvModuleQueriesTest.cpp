@@ -195,6 +195,42 @@ TEST_F(SpvModuleQueriesTest, BuiltInIndexKeysByStorageClass) {
   EXPECT_EQ(M.findBuiltInObject(5570), nullptr);
 }
 
+TEST_F(SpvModuleQueriesTest, BuiltInIndexDirectionKeys) {
+  struct Case {
+    uint32_t BuiltIn, InputKey, OtherKey;
+  };
+  // Position, PointSize, ClipDistance, CullDistance, PrimitiveId and
+  // SampleMask have a key per direction; any other built-in is its own key.
+  const Case Cases[] = {{0, 5569, 5570},  {1, 5573, 5574},  {3, 5577, 5578}, {4, 5581, 5582},
+                        {7, 5593, 5594},  {20, 5585, 5586}, {2, 2, 2},       {15, 15, 15},
+                        {28, 28, 28}};
+  for (const Case &K : Cases) {
+    SCOPED_TRACE(K.BuiltIn);
+    SpvVariable *In = globalVariable(Uint32, StorageClassInput);
+    SpvVariable *Out = globalVariable(Uint32, StorageClassOutput);
+    SpvVariable *Private = globalVariable(Uint32, 6);
+    EXPECT_EQ(SpvModule::getBuiltInKey(K.BuiltIn, In), K.InputKey);
+    EXPECT_EQ(SpvModule::getBuiltInKey(K.BuiltIn, Out), K.OtherKey);
+    EXPECT_EQ(SpvModule::getBuiltInKey(K.BuiltIn, Private), K.OtherKey);
+    // Not a variable: keyed as an output.
+    EXPECT_EQ(SpvModule::getBuiltInKey(K.BuiltIn, Uint32), K.OtherKey);
+
+    // A pair goes after the pairs of its key; removal takes only the
+    // object's own.
+    M.updateBuiltInIndex(K.BuiltIn, Out, true);
+    M.updateBuiltInIndex(K.BuiltIn, Private, true);
+    M.updateBuiltInIndex(K.BuiltIn, In, true);
+    EXPECT_EQ(M.findBuiltInObject(K.OtherKey), Out);
+    EXPECT_EQ(M.findBuiltInObject(K.InputKey), K.InputKey == K.OtherKey ? Out : In);
+    M.updateBuiltInIndex(K.BuiltIn, Out, false);
+    EXPECT_EQ(M.findBuiltInObject(K.OtherKey), Private);
+    M.updateBuiltInIndex(K.BuiltIn, Private, false);
+    M.updateBuiltInIndex(K.BuiltIn, In, false);
+    EXPECT_EQ(M.findBuiltInObject(K.InputKey), nullptr);
+    EXPECT_EQ(M.findBuiltInObject(K.OtherKey), nullptr);
+  }
+}
+
 TEST_F(SpvModuleQueriesTest, ReturnBlockWalk) {
   SpvEntryPoint *First = entryPoint(0);
   SpvEntryPoint *Second = entryPoint(0);

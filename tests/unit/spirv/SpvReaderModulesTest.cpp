@@ -248,7 +248,8 @@ TEST(SpvReaderModulesTest, ShadersOfEveryStage) {
   Grammar G;
   ASSERT_TRUE(loadGrammar(G));
   std::vector<std::string> Paths = modulesIn(SPV_READER_SHADER_DIR);
-  EXPECT_EQ(Paths.size(), 10u);
+  // Twelve shaders, eleven of them also with -g.
+  EXPECT_EQ(Paths.size(), 23u);
   for (const std::string &Path : Paths)
     checkModule(Path, G);
 }
