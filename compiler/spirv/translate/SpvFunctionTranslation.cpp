@@ -1,0 +1,205 @@
+//===- SpvFunctionTranslation.cpp - Functions, blocks and returns ---------===//
+//
+// A function is declared and entered in the value map before its body is
+// translated, so calls inside the body find it; every LLVM block exists
+// before the first instruction, so branches find later blocks.
+//
+//===----------------------------------------------------------------------===//
+#include "spirv/translate/SpvToLlvmTranslator.h"
+
+#include "spirv/model/SpvFunction.h"
+#include "spirv/model/SpvInstruction.h"
+#include "spirv/model/SpvModule.h"
+#include "spirv/model/SpvTypes.h"
+#include "spirv/model/SpvVariable.h"
+#include "spirv/translate/SpvTranslatorQueries.h"
+
+#include "target/Analysis/TypeSizeInfo.h"
+#include "target/ZYTPipelineFeatures.h"
+
+#include "llvm/IR/Attributes.h"
+#include "llvm/IR/CallingConv.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/DataLayout.h"
+#include "llvm/IR/Function.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+enum : uint32_t {
+  ControlInline = 0x1,
+  ControlDontInline = 0x2,
+  ControlPure = 0x4,
+  ControlConst = 0x8,
+};
+constexpr int32_t DecorationFuncParamAttr = 38;
+
+bool isRayTracingExit(const std::string &Name) {
+  return Name == "VEM::TerminateRay" || Name == "VEM::TerminateRayTriangle" ||
+         Name == "VEM::IgnoreIntersection";
+}
+
+} // namespace
+
+// FuncParamAttr values -> attributes. ByVal and Sret carry their pointee
+// type, taken from the SPIR-V pointer type. False for a value outside 0-7.
+static bool addParamAttributes(SpvToLlvmTranslator &T, AttrBuilder &Builder,
+                               const SpvOperandList &Operands, SpvType *PointerType) {
+  for (const SpvOperand &Operand : Operands) {
+    switch (Operand.getUintValue()) {
+    case 0: Builder.addAttribute(Attribute::ZExt); break;
+    case 1: Builder.addAttribute(Attribute::SExt); break;
+    case 2:
+    case 3: {
+      Type *Pointee = PointerType && PointerType->getKind() == SpvObjectKind::TypePointer
+                          ? T.translateType(PointerType->getSubType(0))
+                          : nullptr;
+      if (!Pointee)
+        return false;
+      if (Operand.getUintValue() == 2)
+        Builder.addByValAttr(Pointee);
+      else
+        Builder.addStructRetAttr(Pointee);
+      break;
+    }
+    case 4: Builder.addAttribute(Attribute::NoAlias); break;
+    case 5: Builder.addAttribute(Attribute::NoCapture); break;
+    case 6: Builder.addAttribute(Attribute::ReadOnly); break;
+    case 7: Builder.addAttribute(Attribute::ReadNone); break;
+    default: return false;
+    }
+  }
+  return true;
+}
+
+BasicBlock *SpvToLlvmTranslator::getOrCreateBlock(SpvBlock *Block) {
+  if (auto It = Values.find(Block); It != Values.end())
+    return cast_or_null<BasicBlock>(It->second);
+  llvm::Function *Function = getFunction(Block->getFunction());
+  if (!Function)
+    return nullptr;
+  BasicBlock *Result = BasicBlock::Create(Ctx, Block->getLinkName(), Function);
+  Values[Block] = Result;
+  return Result;
+}
+
+Function *SpvToLlvmTranslator::translateFunction(SpvFunction *F) {
+  const bool EntryPoint = F->getKind() == SpvObjectKind::EntryPoint;
+  const bool HasBody = !F->getBlocks().empty();
+  if (!EntryPoint && HasBody)
+    PipelineFlags |= PipelineFeature::InlineCalls | PipelineFeature::InterproceduralInline;
+  auto *Type = dyn_cast_or_null<FunctionType>(translateType(spvDynCast<SpvType>(F->getType())));
+  if (!Type)
+    return Failed ? nullptr : fail("Internal error: function " + F->getName() + " has no type.");
+  const bool Exported = isSpvExported(*F);
+  GlobalValue::LinkageTypes Linkage = !EntryPoint && HasBody && !Exported
+                                          ? GlobalValue::PrivateLinkage
+                                          : GlobalValue::ExternalLinkage;
+  llvm::Function *Function =
+      llvm::Function::Create(Type, Linkage, LlvmModule->getDataLayout().getProgramAddressSpace(),
+                             F->getLinkName(), LlvmModule.get());
+  if (EntryPoint && Module.getExecutionModel() == SpvExecutionModelKernel)
+    Function->setCallingConv(CallingConv::SPIR_KERNEL);
+
+  Function->addFnAttr(Attribute::NoUnwind);
+  const uint32_t Control = F->getControl();
+  if (Control & ControlDontInline)
+    Function->addFnAttr(Attribute::NoInline);
+  else if (Control & ControlInline)
+    Function->addFnAttr(Attribute::AlwaysInline);
+  if (Control & ControlPure)
+    Function->addFnAttr(Attribute::ReadOnly);
+  else if (Control & ControlConst)
+    Function->addFnAttr(Attribute::ReadNone);
+  auto *SpvFunctionType = spvDynCast<SpvType>(F->getType());
+  if (const SpvOperandList *Attrs = F->getDecorations().findOperands(DecorationFuncParamAttr)) {
+    AttrBuilder Return(Ctx);
+    if (!addParamAttributes(*this, Return, *Attrs, SpvFunctionType->getSubType(0)))
+      return fail("The SPIR-V translator cannot translate the FuncParamAttr decoration of " +
+                  F->getName() + ".");
+    Function->addRetAttrs(Return);
+  }
+  if (isRayTracingExit(F->getName()))
+    Function->addFnAttr(Attribute::NoReturn);
+  Values[F] = Function;
+
+  for (SpvFunctionParameter *Parameter : F->getParameters()) {
+    Argument *Arg = Function->getArg(Parameter->getPosition());
+    Arg->setName(Parameter->getLinkName());
+    if (const SpvOperandList *Attrs =
+            Parameter->getDecorations().findOperands(DecorationFuncParamAttr)) {
+      AttrBuilder Builder(Ctx);
+      if (!addParamAttributes(*this, Builder, *Attrs, spvDynCast<SpvType>(Parameter->getType())))
+        return fail("The SPIR-V translator cannot translate the FuncParamAttr decoration of " +
+                    Parameter->getName() + ".");
+      Function->addParamAttrs(Parameter->getPosition(), Builder);
+    }
+    if (std::optional<uint32_t> Alignment = getSpvAlignmentDecoration(*Parameter))
+      if (Arg->getType()->isPointerTy())
+        Function->addParamAttr(Parameter->getPosition(),
+                               Attribute::getWithAlignment(
+                                   Ctx, Align(getPowerOfTwoAlignment(*Alignment))));
+    Values[Parameter] = Arg;
+  }
+  if (!HasBody)
+    return Function;
+
+  for (SpvBlock *Block : F->getBlocks())
+    if (!getOrCreateBlock(Block))
+      return nullptr;
+
+  // A function translated on first call must leave the caller's block as
+  // it was.
+  IRBuilderBase::InsertPointGuard Guard(Builder);
+  llvm::Function *Caller = CurrentFunction;
+  CurrentFunction = Function;
+  bool First = true;
+  for (SpvBlock *Block : F->getBlocks()) {
+    if (Failed)
+      break;
+    Builder.SetInsertPoint(cast<BasicBlock>(Values[Block]));
+    if (First) {
+      First = false;
+      const DataLayout &DL = LlvmModule->getDataLayout();
+      for (SpvVariable *Local : F->getLocalVariables()) {
+        llvm::Type *Allocated = translateType(Local->getDataType());
+        if (!Allocated)
+          break;
+        AllocaInst *Alloca =
+            Builder.CreateAlloca(Allocated, DL.getAllocaAddrSpace(), nullptr, Local->getLinkName());
+        Alloca->setAlignment(DL.getPrefTypeAlign(Allocated));
+        Values[Local] = Alloca;
+      }
+      for (SpvVariable *Local : F->getLocalVariables()) {
+        if (Failed || !Local->getInitialiser())
+          continue;
+        Value *Initialiser = getValue(Local->getInitialiser());
+        if (!Initialiser)
+          break;
+        storeWithAccess(Initialiser, Values[Local]);
+        SpvType *Pointee = Local->getDataType();
+        if (Pointee && (Pointee->getKind() == SpvObjectKind::TypeArray ||
+                        Pointee->getKind() == SpvObjectKind::TypeStruct))
+          PipelineFlags |= PipelineFeature::PromoteReadOnlyAllocas;
+      }
+    }
+    if (!Failed)
+      translateBlock(Block);
+  }
+  CurrentFunction = Caller;
+  return Failed ? nullptr : Function;
+}
+
+Value *SpvToLlvmTranslator::translateReturn(SpvInstruction *) { return Builder.CreateRetVoid(); }
+
+Value *SpvToLlvmTranslator::translateReturnValue(SpvInstruction *Inst) {
+  Value *Result = getValue(Inst->getOperand(0).getObject());
+  return Result ? Builder.CreateRet(Result) : nullptr;
+}
+
+} // namespace pxc

@@ -1,0 +1,84 @@
+//===- SpvLinkNames.cpp - Unique LLVM names for SPIR-V objects ------------===//
+//
+// Every object gets the name its LLVM type, global or function is created
+// under before anything is made. Objects are named in serial order, so the
+// same module always gives the same names.
+//
+//===----------------------------------------------------------------------===//
+#include "spirv/translate/SpvToLlvmTranslator.h"
+
+#include "spirv/model/SpvFunction.h"
+#include "spirv/model/SpvModule.h"
+#include "spirv/model/SpvTypes.h"
+#include "spirv/model/SpvVariable.h"
+#include "spirv/translate/SpvTranslatorQueries.h"
+
+#include "builtins/core/BuiltinNameMangling.h"
+
+#include <algorithm>
+
+using namespace llvm;
+
+namespace pxc {
+
+namespace {
+
+constexpr int32_t DecorationLinkageAttributes = 41;
+constexpr uint32_t StorageClassFunction = 7;
+
+std::string lengthPrefixed(const std::string &Raw, const std::string &TypeCode) {
+  return "_I" + std::to_string(Raw.size()) + Raw + TypeCode;
+}
+
+} // namespace
+
+void SpvToLlvmTranslator::assignLinkNames() {
+  std::vector<SpvObject *> Objects(Module.getObjectSet().begin(), Module.getObjectSet().end());
+  std::sort(Objects.begin(), Objects.end(), SpvSerialOrder());
+  const bool Kernel = Module.getExecutionModel() == SpvExecutionModelKernel;
+  for (SpvObject *Object : Objects) {
+    if (Failed)
+      return;
+    if (!Object->getLinkName().empty())
+      continue;
+    std::string Candidate;
+    if (const SpvOperandList *Linkage =
+            Object->getDecorations().findOperands(DecorationLinkageAttributes))
+      if (!Linkage->empty())
+        Candidate = Linkage->front().getString().str();
+    if (Kernel && Object->getKind() == SpvObjectKind::EntryPoint)
+      Candidate = Object->getName();
+    const std::string &Source = Object->getName();
+    if (Candidate.empty()) {
+      auto *Variable = spvDynCast<SpvVariable>(Object);
+      if (Variable && Variable->getStorageClass() != StorageClassFunction && !Kernel) {
+        const std::string Code = getTypeCode(Variable->getDataType());
+        Candidate = lengthPrefixed(Source, Code);
+        std::string Raw = Source;
+        for (uint32_t I = 0; LlvmNames.count(Candidate) || VariableSourceNames.count(Raw); ++I) {
+          Raw = Source + "_" + std::to_string(I);
+          Candidate = lengthPrefixed(Raw, Code);
+        }
+        VariableSourceNames.emplace(Raw, Object);
+      } else if (auto *Function = spvDynCast<SpvFunction>(Object)) {
+        std::vector<BuiltinParam> Params;
+        if (auto *Type = spvDynCast<SpvType>(Function->getType()))
+          for (uint32_t I = 1; I < Type->getSubTypeCount(); ++I) {
+            SpvType *Parameter = Type->getSubType(I);
+            Params.push_back({translateType(Parameter), hasSignedIntegerElement(Parameter)});
+          }
+        Candidate = mangleBuiltinName(Source, Params);
+        for (uint32_t I = 0; LlvmNames.count(Candidate); ++I)
+          Candidate = mangleBuiltinName(Source + "_" + std::to_string(I), Params);
+      } else {
+        Candidate = Source;
+        for (uint32_t I = 0; LlvmNames.count(Candidate); ++I)
+          Candidate = Source + "_" + std::to_string(I);
+      }
+    }
+    Object->setLinkName(Candidate);
+    LlvmNames.emplace(Candidate, Object);
+  }
+}
+
+} // namespace pxc

@@ -1,0 +1,242 @@
+// The module translation on glslang's modules: the frame of the LLVM module
+// (layout, metadata, entry functions), the layout of translated types, and
+// the failures that must end a compile with a message.
+#include "SpvShaderModuleFixture.h"
+
+#include "spirv/model/SpvConstants.h"
+#include "spirv/model/SpvFunction.h"
+#include "spirv/model/SpvTypes.h"
+#include "spirv/translate/SpvToLlvmTranslator.h"
+#include "spirv/translate/SpvTranslatorQueries.h"
+
+#include "target/Analysis/APIKind.h"
+#include "target/Analysis/SpvDecorations.h"
+#include "target/ZYTDataLayouts.h"
+#include "target/ZYTPipelineFeatures.h"
+
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <algorithm>
+
+using namespace llvm;
+
+namespace pxc::test {
+namespace {
+
+std::string print(const Type *T) {
+  std::string Text;
+  raw_string_ostream OS(Text);
+  T->print(OS);
+  return OS.str();
+}
+
+std::string print(const Module &M) {
+  std::string Text;
+  raw_string_ostream OS(Text);
+  M.print(OS, nullptr);
+  return OS.str();
+}
+
+class TranslateModuleTest : public SpvShaderModuleTest {
+protected:
+#ifdef SPV_TRANSLATE_SHADER_DIR
+  // Reads a module of shaders/ and gives every object its default name, as
+  // the compile driver does before the steps.
+  SpvModule &readShader(const std::string &Name) {
+    SpvModule &M = readFile(std::string(SPV_TRANSLATE_SHADER_DIR) + "/" + Name + ".spv");
+    std::vector<SpvObject *> Objects(M.getObjectSet().begin(), M.getObjectSet().end());
+    std::sort(Objects.begin(), Objects.end(), SpvSerialOrder());
+    for (SpvObject *Object : Objects)
+      Object->assignDefaultName();
+    return M;
+  }
+#endif
+
+  // Translates and, whatever the result, checks that the module verifies.
+  bool translate(SpvToLlvmTranslator &T) {
+    const bool Translated = T.translateModule();
+    if (Translated) {
+      std::string Problems;
+      raw_string_ostream OS(Problems);
+      EXPECT_FALSE(verifyModule(*T.getLlvmModule(), &OS)) << OS.str();
+    }
+    return Translated;
+  }
+};
+
+#ifdef SPV_TRANSLATE_SHADER_DIR
+
+TEST_F(TranslateModuleTest, ComputeModuleFrame) {
+  SpvModule &M = readShader("empty.comp");
+  SpvToLlvmTranslator T(M, Ctx);
+  ASSERT_TRUE(translate(T)) << Errors.text();
+  const Module &L = *T.getLlvmModule();
+  EXPECT_EQ(L.getName(), "SpvModule");
+  EXPECT_EQ(L.getDataLayoutStr(), GraphicsDataLayout);
+  EXPECT_TRUE(L.getTargetTriple().empty());
+  EXPECT_EQ(T.getPipelineFlags(), PipelineFeature::VulkanModule | PipelineFeature::TessControlCleanup);
+
+  const Function *Main = L.getFunction("_Z4main");
+  ASSERT_NE(Main, nullptr) << print(L);
+  EXPECT_EQ(Main->getLinkage(), GlobalValue::ExternalLinkage);
+  EXPECT_TRUE(Main->hasFnAttribute(Attribute::NoUnwind));
+  ASSERT_EQ(Main->size(), 1u);
+  EXPECT_TRUE(isa<ReturnInst>(Main->getEntryBlock().getTerminator()));
+
+  EXPECT_NE(L.getNamedMetadata("SPV.API.talq"), nullptr);
+  EXPECT_EQ(getAPIKind(L), API_Vulkan);
+  const NamedMDNode *Size = L.getNamedMetadata("GLSL.API.work_group_size");
+  ASSERT_NE(Size, nullptr);
+  const MDNode *XYZ = Size->getOperand(0);
+  ASSERT_EQ(XYZ->getNumOperands(), 3u);
+  EXPECT_EQ(cast<MDString>(XYZ->getOperand(0))->getString(), "8");
+  EXPECT_EQ(cast<MDString>(XYZ->getOperand(1))->getString(), "1");
+  EXPECT_EQ(cast<MDString>(XYZ->getOperand(2))->getString(), "4");
+
+  const NamedMDNode *Entries = L.getNamedMetadata("SPV.EntryPoints");
+  ASSERT_NE(Entries, nullptr);
+  ASSERT_EQ(Entries->getNumOperands(), 1u);
+  const MDNode *Entry = Entries->getOperand(0);
+  EXPECT_EQ(cast<ValueAsMetadata>(Entry->getOperand(0))->getValue(), Main);
+  const auto *Model = cast<MDNode>(Entry->getOperand(1));
+  EXPECT_EQ(cast<MDString>(Model->getOperand(0))->getString(), "ExeModel");
+  EXPECT_EQ(cast<MDString>(Model->getOperand(1))->getString(), "GLCompute");
+
+  EXPECT_EQ(L.getNamedMetadata("SPV.API.output_patch_size"), nullptr);
+  EXPECT_NE(L.getNamedMetadata("pack_mediump_vertexoutput"), nullptr);
+  EXPECT_EQ(L.getNamedMetadata("Temporaries.reserved"), nullptr);
+}
+
+TEST_F(TranslateModuleTest, KernelModelWritesNoMetadata) {
+  // A module without entry point reads as a Kernel module.
+  SpvModule &M = readShader("empty.comp");
+  SpvToLlvmTranslator Graphics(M, Ctx);
+  EXPECT_EQ(Graphics.getBuilder().getFastMathFlags().allowReassoc(), true);
+
+  SpvModule Empty;
+  SpvToLlvmTranslator T(Empty, Ctx);
+  ASSERT_TRUE(translate(T)) << Errors.text();
+  EXPECT_TRUE(T.getLlvmModule()->named_metadata_empty());
+  const FastMathFlags Flags = T.getBuilder().getFastMathFlags();
+  EXPECT_TRUE(Flags.allowContract());
+  EXPECT_FALSE(Flags.allowReassoc());
+  EXPECT_FALSE(Flags.noNaNs());
+}
+
+TEST_F(TranslateModuleTest, FragmentModuleMetadata) {
+  SpvModule &M = readShader("empty.frag");
+  SpvToLlvmTranslator T(M, Ctx);
+  ASSERT_TRUE(translate(T)) << Errors.text();
+  const Module &L = *T.getLlvmModule();
+  const MDNode *Entry = L.getNamedMetadata("SPV.EntryPoints")->getOperand(0);
+  EXPECT_EQ(cast<MDString>(cast<MDNode>(Entry->getOperand(1))->getOperand(1))->getString(),
+            "Fragment");
+  const MDNode *Size = L.getNamedMetadata("GLSL.API.work_group_size")->getOperand(0);
+  EXPECT_EQ(cast<MDString>(Size->getOperand(0))->getString(), "1");
+  // The driver's fragment flag is what "StaticConst.reserved" carries.
+  const uint32_t Flag = Context.getFragmentFlag();
+  const NamedMDNode *Reserved = L.getNamedMetadata("StaticConst.reserved");
+  if (Flag) {
+    ASSERT_NE(Reserved, nullptr);
+    const auto *Value =
+        cast<ConstantAsMetadata>(Reserved->getOperand(0)->getOperand(0))->getValue();
+    EXPECT_EQ(cast<ConstantInt>(Value)->getZExtValue(), Flag);
+  } else {
+    EXPECT_EQ(Reserved, nullptr);
+  }
+}
+
+TEST_F(TranslateModuleTest, LaidOutTypesAndUnbuiltBody) {
+  SpvModule &M = readShader("layout.vert");
+  SpvToLlvmTranslator T(M, Ctx);
+  // The body needs access chains, whose handler comes later: the compile
+  // ends with the dispatch's message, after the globals were made.
+  EXPECT_FALSE(T.translateModule());
+  ASSERT_TRUE(Errors.hasErrors());
+  EXPECT_NE(Errors.firstError().find("cannot translate opcode"), std::string::npos)
+      << Errors.text();
+  EXPECT_NE(Errors.firstError().find("its handler is not built."), std::string::npos);
+  EXPECT_EQ(Errors.errors().size(), 1u) << Errors.text();
+
+  const Module &L = *T.getLlvmModule();
+  const GlobalVariable *Ubo = nullptr, *Ssbo = nullptr, *Color = nullptr;
+  for (const GlobalVariable &G : L.globals()) {
+    if (G.getName().startswith("_I3ubo"))
+      Ubo = &G;
+    else if (G.getName().startswith("_I4ssbo"))
+      Ssbo = &G;
+    else if (G.getName().startswith("_I5color"))
+      Color = &G;
+  }
+  ASSERT_NE(Ubo, nullptr) << print(L);
+  ASSERT_NE(Ssbo, nullptr) << print(L);
+  ASSERT_NE(Color, nullptr) << print(L);
+  EXPECT_EQ(Ubo->getAddressSpace(), 10u);
+  EXPECT_TRUE(Ubo->isConstant());
+  EXPECT_EQ(Ssbo->getAddressSpace(), 10u); // a BufferBlock of Uniform storage
+  EXPECT_FALSE(Ssbo->isConstant());
+  EXPECT_EQ(Color->getAddressSpace(), 13u);
+
+  // { float a; vec3 b } at 0 and 16, float[3] of stride 16 at 32, a mat3 of
+  // stride 16 at 80 and a row-major mat2x3 of stride 16 at 128.
+  const auto *Std140 = cast<StructType>(Ubo->getValueType());
+  EXPECT_EQ(print(Std140->getElementType(0)), "float");
+  EXPECT_EQ(print(Std140->getElementType(1)), "i32");
+  EXPECT_EQ(print(Std140->getElementType(4)), "<3 x float>");
+  EXPECT_EQ(T.getStructElementIndex(const_cast<StructType *>(Std140), 1), 4u);
+  const uint32_t Strided = T.getStructElementIndex(const_cast<StructType *>(Std140), 2);
+  EXPECT_EQ(print(Std140->getElementType(Strided)), "[3 x { float, i32, i32, i32 }]");
+  const uint32_t M33 = T.getStructElementIndex(const_cast<StructType *>(Std140), 3);
+  EXPECT_EQ(Std140->getElementType(M33)->getStructName(), "m3x3p4");
+  EXPECT_EQ(print(cast<StructType>(Std140->getElementType(M33))->getElementType(0)),
+            "[3 x { <3 x float>, i32 }]");
+  const uint32_t M23 = T.getStructElementIndex(const_cast<StructType *>(Std140), 4);
+  EXPECT_EQ(Std140->getElementType(M23)->getStructName(), "m3x2p8");
+  EXPECT_EQ(print(cast<StructType>(Std140->getElementType(M23))->getElementType(0)),
+            "[3 x { <2 x float>, i32, i32 }]");
+  const DataLayout &DL = L.getDataLayout();
+  const StructLayout *Layout = DL.getStructLayout(const_cast<StructType *>(Std140));
+  EXPECT_EQ(Layout->getElementOffset(Strided), 32u);
+  EXPECT_EQ(Layout->getElementOffset(M33), 80u);
+  EXPECT_EQ(Layout->getElementOffset(M23), 128u);
+
+  const auto *Runtime = cast<StructType>(Ssbo->getValueType());
+  EXPECT_EQ(print(Runtime->elements().back()), "[0 x <4 x float>]");
+  EXPECT_EQ(DL.getStructLayout(const_cast<StructType *>(Runtime))
+                ->getElementOffset(Runtime->getNumElements() - 1),
+            16u);
+}
+
+#endif
+
+TEST(TranslatorSyncScope, ScopesAsTheWriterKnowsThem) {
+  LLVMContext Ctx;
+  const SyncScope::ID WorkGroup = Ctx.getOrInsertSyncScopeID("work_group");
+  const struct {
+    uint32_t Scope;
+    SyncScope::ID Expected;
+  } Cases[] = {
+      {0, Ctx.getOrInsertSyncScopeID("all_svm_devices")},
+      {1, SyncScope::System},
+      {2, WorkGroup},
+      // Sub-group operations keep their ordering between invocations.
+      {3, WorkGroup},
+      {4, SyncScope::SingleThread},
+      {5, SyncScope::System},
+  };
+  for (const auto &C : Cases)
+    EXPECT_EQ(SpvToLlvmTranslator::getSyncScope(Ctx, C.Scope), C.Expected) << C.Scope;
+}
+
+TEST(TranslatorQueries, PowerOfTwoAlignment) {
+  const std::pair<uint32_t, uint32_t> Cases[] = {{4, 4}, {20, 4}, {3, 1}, {12, 4}, {16, 16},
+                                                 {0, 1}};
+  for (const auto &[Value, Expected] : Cases)
+    EXPECT_EQ(getPowerOfTwoAlignment(Value), Expected) << Value;
+}
+
+} // namespace
+} // namespace pxc::test
