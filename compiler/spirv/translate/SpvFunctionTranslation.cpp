@@ -9,6 +9,7 @@
 
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvInstruction.h"
+#include "spirv/model/SpvInterfaceLocations.h"
 #include "spirv/model/SpvModule.h"
 #include "spirv/model/SpvTypes.h"
 #include "spirv/model/SpvVariable.h"
@@ -38,6 +39,14 @@ enum : uint32_t {
   ControlConst = 0x8,
 };
 constexpr int32_t DecorationFuncParamAttr = 38;
+constexpr int32_t ModeEarlyFragmentTests = 9;
+constexpr uint32_t StorageClassOutput = 3;
+
+enum : uint32_t {
+  BuiltInFragDepth = 22,
+  BuiltInPointSizeOutput = 5574,
+  BuiltInSampleMaskOutput = 5586,
+};
 
 bool isRayTracingExit(const std::string &Name) {
   return Name == "VEM::TerminateRay" || Name == "VEM::TerminateRayTriangle" ||
@@ -188,11 +197,89 @@ Function *SpvToLlvmTranslator::translateFunction(SpvFunction *F) {
           PipelineFlags |= PipelineFeature::PromoteReadOnlyAllocas;
       }
     }
+    if (!Failed && EntryPoint && Block == F->getBlocks().front()) {
+      initBuiltInInputs();
+      const uint32_t Next = Module.nextPipelineStage(Module.getExecutionModel());
+      if (!Failed && (Next == 1 || Next == 3))
+        zeroUnwrittenOutputs();
+    }
     if (!Failed)
       translateBlock(Block);
   }
+  if (!Failed && EntryPoint)
+    emitEpilogue(Function);
   CurrentFunction = Caller;
   return Failed ? nullptr : Function;
+}
+
+void SpvToLlvmTranslator::zeroUnwrittenOutputs() {
+  for (SpvVariable *Variable : Module.getGlobalVariables()) {
+    const SpvUsageNode *Tree = Variable->getUsageTree();
+    if (Variable->getStorageClass() != StorageClassOutput || Variable->superseded() || !Tree ||
+        Tree->Used || !isActiveInterfaceOutput(*Variable))
+      continue;
+    Type *T = translateType(Variable->getDataType());
+    Value *Pointer = T ? getValue(Variable) : nullptr;
+    if (!Pointer)
+      return;
+    storeWithAccess(Constant::getNullValue(T), Pointer);
+  }
+}
+
+// All returns of an entry point lead into "Epilog", which hands the point
+// size, the sample mask and the fragment depth to the hardware.
+void SpvToLlvmTranslator::emitEpilogue(llvm::Function *Function) {
+  IRBuilderBase::InsertPointGuard Guard(Builder);
+  BasicBlock *Epilog = BasicBlock::Create(Ctx, "Epilog", Function);
+  Builder.SetInsertPoint(Epilog);
+
+  if (SpvVariable *PointSize = findBuiltInVariable(BuiltInPointSizeOutput)) {
+    const SpvUsageNode *Tree = PointSize->getUsageTree();
+    Type *T = translateType(PointSize->getDataType());
+    Value *Pointer = T ? getValue(PointSize) : nullptr;
+    if ((!Tree || Tree->Used) && Pointer && T->isFloatingPointTy()) {
+      Value *Size = loadWithAccess(T, Pointer);
+      Constant *Largest = ConstantFP::get(T, 511.0);
+      Value *TooLarge = Builder.CreateFCmpOGT(Size, Largest);
+      storeWithAccess(Builder.CreateSelect(TooLarge, Largest, Size), Pointer);
+    }
+  }
+  if (SpvVariable *SampleMask = findBuiltInVariable(BuiltInSampleMaskOutput)) {
+    Value *Address = getFirstElementAddress(SampleMask, Builder.getInt32(0));
+    SpvType *Pointee = SampleMask->getDataType();
+    SpvType *Element = Pointee && Pointee->getKind() == SpvObjectKind::TypeArray
+                           ? Pointee->getSubType(0)
+                           : Pointee;
+    Value *Mask = Address ? loadWithAccess(Builder.getInt32Ty(), Address) : nullptr;
+    Value *Coverage = Mask ? getCoverageMask() : nullptr;
+    if (Coverage)
+      callBuiltin("VEM::SaveLinkOutSampleMask", {Builder.CreateAnd(Mask, Coverage)}, {Element},
+                  Builder.getVoidTy(), 1, true, false);
+  }
+  const bool EarlyTests = !Module.getEntryPoints().empty() &&
+                          Module.getEntryPoints().front()->findExecutionMode(ModeEarlyFragmentTests);
+  if (!EarlyTests)
+    if (SpvVariable *Depth = findBuiltInVariable(BuiltInFragDepth)) {
+      if (Value *Value = loadVariable(Depth))
+        callBuiltin("VEM::SaveLinkOutFragDepth", {Value}, {Depth->getDataType()},
+                    Builder.getVoidTy(), 1, true, false);
+    }
+  if (Failed)
+    return;
+  if (Epilog->empty()) {
+    Epilog->eraseFromParent();
+    return;
+  }
+  Builder.CreateRetVoid();
+  std::vector<ReturnInst *> Returns;
+  for (BasicBlock &Block : *Function)
+    if (&Block != Epilog)
+      if (auto *Return = dyn_cast_or_null<ReturnInst>(Block.getTerminator()))
+        Returns.push_back(Return);
+  for (ReturnInst *Return : Returns) {
+    BranchInst::Create(Epilog, Return);
+    Return->eraseFromParent();
+  }
 }
 
 Value *SpvToLlvmTranslator::translateReturn(SpvInstruction *) { return Builder.CreateRetVoid(); }

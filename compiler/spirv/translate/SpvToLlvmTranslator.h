@@ -17,6 +17,7 @@
 
 #include "llvm/IR/Attributes.h"
 #include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/Intrinsics.h"
 #include "llvm/IR/MDBuilder.h"
 
 #include <array>
@@ -42,6 +43,7 @@ namespace pxc {
 
 class SpvBlock;
 class SpvCompileContext;
+class SpvDecorationMap;
 class SpvFunction;
 class SpvInstruction;
 class SpvModule;
@@ -131,6 +133,43 @@ public:
   // 8192 texels wide.
   llvm::Value *splitLow13(llvm::Value *Value);
 
+  // --- Value operations shared by the handlers ---------------------------------
+  // An i1 form of a boolean value: i1 unchanged, the source of a zext of
+  // i1, else a compare with zero.
+  llvm::Value *toBool(llvm::Value *Value);
+  // i1 (or a vector of i1) widened to i8 lanes; anything else unchanged.
+  llvm::Value *boolToInt8(llvm::Value *Value);
+  // A call of an LLVM or "llvm.zyt." intrinsic, declared for OverloadTypes.
+  llvm::CallInst *callIntrinsic(llvm::Intrinsic::ID Intrinsic,
+                                llvm::ArrayRef<llvm::Type *> OverloadTypes,
+                                llvm::ArrayRef<llvm::Value *> Arguments);
+  llvm::CallInst *callZytIntrinsic(llvm::StringRef Name, llvm::FunctionType *Type,
+                                   llvm::ArrayRef<llvm::Value *> Arguments);
+  // The fast-math word and medium-precision mark that RelaxedPrecision,
+  // FPFastMathMode and NoContraction give a floating-point operation.
+  llvm::Value *applyFloatDecorations(llvm::Value *Value, const SpvDecorationMap &Decorations);
+  // Clears nnan, ninf and nsz from Word when the only entry point preserves
+  // them for the scalar width of Type (SignedZeroInfNanPreserve).
+  void applyFloatControls(llvm::Type *Type, uint32_t &Word);
+  llvm::Value *insertVectorElements(llvm::Value *Vector, llvm::Value *Source, uint32_t Count,
+                                    uint32_t Start);
+  llvm::Value *buildComposite(llvm::Type *Type, llvm::ArrayRef<llvm::Value *> Parts);
+  // The LLVM index path through the laid-out types to a SPIR-V member path.
+  void buildIndexPath(llvm::Type *Type, llvm::ArrayRef<uint32_t> SpirvIndices,
+                      std::vector<uint32_t> &Path);
+  llvm::Value *insertAtPath(llvm::Value *Value, llvm::Value *Aggregate,
+                            llvm::ArrayRef<uint32_t> SpirvIndices);
+  llvm::Value *loadHandle(SpvVariable *Variable);
+
+  // --- Built-in inputs -------------------------------------------------------
+  void initBuiltInInputs();
+  SpvVariable *findBuiltInVariable(uint32_t BuiltIn);
+  llvm::Value *getSubgroupLocalInvocationId();
+  llvm::IntegerType *getSubgroupMaskType();
+  llvm::Constant *getActiveLanesMask();
+  llvm::Value *maskToVector(llvm::Value *Mask, llvm::FixedVectorType *Type);
+  llvm::Value *getCoverageMask();
+
   // --- Functions ---------------------------------------------------------------
   llvm::Function *translateFunction(SpvFunction *Function);
   llvm::BasicBlock *getOrCreateBlock(SpvBlock *Block);
@@ -157,7 +196,14 @@ private:
   llvm::StructType *getNamedHandleType(llvm::StringRef Name, llvm::ArrayRef<llvm::Type *> Body);
   llvm::Constant *translateConstantUncached(SpvObject *Constant);
   llvm::Constant *translateCompositeConstant(SpvObject *Constant);
-  llvm::MaybeAlign getAlignmentDecoration(const SpvObject &Object);
+  void initBuiltInFromCall(SpvVariable *Variable, llvm::StringRef Name);
+  void initWorkItemBuiltIn(SpvVariable *Variable, llvm::StringRef Intrinsic,
+                           const uint32_t *Sizes);
+  llvm::Value *loadVariable(SpvVariable *Variable);
+  void storeVariable(SpvVariable *Variable, llvm::Value *Value);
+  // The address of the first 32-bit element of a mask or table variable.
+  llvm::Value *getFirstElementAddress(SpvVariable *Variable, llvm::Value *Index);
+  void zeroUnwrittenOutputs();
 
   SpvModule &Module;
   llvm::LLVMContext &Ctx;

@@ -210,7 +210,108 @@ TEST_F(TranslateModuleTest, LaidOutTypesAndUnbuiltBody) {
             16u);
 }
 
-#endif
+#ifdef SPV_TRANSLATE_ASSEMBLED
+
+std::string printFunction(const Function &F) {
+  std::string Text;
+  raw_string_ostream OS(Text);
+  F.print(OS);
+  return OS.str();
+}
+
+// The entry block's instructions, one per line, without value names.
+std::vector<std::string> opcodesOf(const BasicBlock &Block) {
+  std::vector<std::string> Opcodes;
+  for (const Instruction &I : Block)
+    Opcodes.push_back(I.getOpcodeName());
+  return Opcodes;
+}
+
+TEST_F(TranslateModuleTest, WorkItemBuiltInsAndLaneMasks) {
+  const struct {
+    uint32_t SubgroupSize;
+    bool LoadsInstance; // the lane is the instance number, or a part of it
+    const char *MaskBits; // the mask integer type
+  } Cases[] = {{1, false, "i32"}, {32, true, "i32"}, {128, true, "i128"}};
+  for (const auto &C : Cases) {
+    Driver.Request.subgroupSize = C.SubgroupSize;
+    SpvModule &M = readShader("builtins.comp");
+    SpvVariable *Instance = variable("instance");
+    ASSERT_NE(Instance, nullptr);
+    Instance->setDecoration(SpvDecoration::BuiltIn, {SpvOperand::literal(5598)});
+    M.registerBuiltInsOf(Instance, true);
+    SpvToLlvmTranslator T(M, Ctx);
+    ASSERT_TRUE(translate(T)) << Errors.text();
+    const Module &L = *T.getLlvmModule();
+    const Function *Main = L.getFunction("_Z4main");
+    ASSERT_NE(Main, nullptr);
+    const std::string Text = printFunction(*Main);
+    SCOPED_TRACE(Text);
+
+    // One call per lane of LocalInvocationId, with the work-group size as
+    // range, and the index x + z * 8 (y has size 1 and is skipped).
+    std::vector<uint64_t> Ranges;
+    for (const Instruction &I : Main->getEntryBlock())
+      if (const auto *Call = dyn_cast<CallInst>(&I))
+        if (Call->getCalledFunction()->getName().startswith("llvm.zyt.ugetlocalid")) {
+          const MDNode *Range = Call->getMetadata(LLVMContext::MD_range);
+          ASSERT_NE(Range, nullptr);
+          Ranges.push_back(
+              mdconst::extract<ConstantInt>(Range->getOperand(1))->getZExtValue());
+        }
+    EXPECT_EQ(Ranges, (std::vector<uint64_t>{8, 1, 4}));
+    EXPECT_NE(Text.find("extractelement <3 x i32> %"), std::string::npos);
+    EXPECT_EQ(Text.find("extractelement <3 x i32> %7, i64 1"), std::string::npos)
+        << "lane y is read";
+    EXPECT_NE(Text.find("mul i32 %"), std::string::npos);
+    EXPECT_NE(Text.find(", 8\n"), std::string::npos);
+
+    EXPECT_NE(Text.find("::VEM::GetInstanceNum"), std::string::npos);
+    EXPECT_NE(Text.find("!range"), std::string::npos);
+    // With one lane per sub-group the masks fold to constants.
+    EXPECT_EQ(Text.find(std::string("shl ") + C.MaskBits + " 1") != std::string::npos,
+              C.SubgroupSize > 1);
+    EXPECT_EQ(Text.find("urem i32") != std::string::npos, C.SubgroupSize == 32);
+    if (C.SubgroupSize == 1) {
+      EXPECT_NE(Text.find("store i32 0, i32* @_I4lanej"), std::string::npos);
+      EXPECT_NE(Text.find("store <4 x i32> <i32 1, i32 0, i32 0, i32 0>, <4 x i32>* @_I7eq_mask"),
+                std::string::npos);
+    }
+    // Masks past the sub-group's lanes keep their upper components 0.
+    EXPECT_EQ(Text.find("lshr " + std::string(C.MaskBits)) != std::string::npos,
+              C.SubgroupSize > 32);
+  }
+}
+
+TEST_F(TranslateModuleTest, EpilogueHandsOverTheDepth) {
+  SpvModule &M = readShader("epilog.frag");
+  SpvToLlvmTranslator T(M, Ctx);
+  ASSERT_TRUE(translate(T)) << Errors.text();
+  const Function *Main = T.getLlvmModule()->getFunction("_Z4main");
+  ASSERT_NE(Main, nullptr);
+  ASSERT_EQ(Main->size(), 2u) << printFunction(*Main);
+  const BasicBlock &Epilog = Main->back();
+  EXPECT_EQ(Epilog.getName(), "Epilog");
+  EXPECT_EQ(opcodesOf(Epilog), (std::vector<std::string>{"load", "call", "ret"}));
+  const auto *Call = cast<CallInst>(Epilog.getFirstNonPHI()->getNextNode());
+  EXPECT_EQ(Call->getCalledFunction()->getName(), "_Z25VEM::SaveLinkOutFragDepthf");
+  const auto *Branch = dyn_cast<BranchInst>(Main->front().getTerminator());
+  ASSERT_NE(Branch, nullptr);
+  EXPECT_EQ(Branch->getSuccessor(0), &Epilog);
+}
+
+TEST_F(TranslateModuleTest, NoEpilogueWithEarlyFragmentTests) {
+  SpvModule &M = readShader("epilog_early.frag");
+  SpvToLlvmTranslator T(M, Ctx);
+  ASSERT_TRUE(translate(T)) << Errors.text();
+  const Function *Main = T.getLlvmModule()->getFunction("_Z4main");
+  ASSERT_NE(Main, nullptr);
+  EXPECT_EQ(Main->size(), 1u) << printFunction(*Main);
+  EXPECT_TRUE(isa<ReturnInst>(Main->front().getTerminator()));
+}
+
+#endif // SPV_TRANSLATE_ASSEMBLED
+#endif // SPV_TRANSLATE_SHADER_DIR
 
 TEST(TranslatorSyncScope, ScopesAsTheWriterKnowsThem) {
   LLVMContext Ctx;
