@@ -6,6 +6,8 @@
 //===----------------------------------------------------------------------===//
 #include "spirv/translate/SpvToLlvmTranslator.h"
 
+#include "spirv/translate/SpvTranslatorConstants.h"
+
 #include "spirv/model/SpvCompileContext.h"
 #include "spirv/model/SpvModule.h"
 #include "spirv/model/SpvTypes.h"
@@ -21,38 +23,6 @@ namespace pxc {
 
 namespace {
 
-enum : uint32_t {
-  BuiltInInvocationId = 8,
-  BuiltInLayer = 9,
-  BuiltInTessCoord = 13,
-  BuiltInPatchVertices = 14,
-  BuiltInFragCoord = 15,
-  BuiltInPointCoord = 16,
-  BuiltInFrontFacing = 17,
-  BuiltInSampleId = 18,
-  BuiltInSamplePosition = 19,
-  BuiltInHelperInvocation = 23,
-  BuiltInWorkgroupId = 26,
-  BuiltInLocalInvocationId = 27,
-  BuiltInGlobalInvocationId = 28,
-  BuiltInLocalInvocationIndex = 29,
-  BuiltInSubgroupSize = 36,
-  BuiltInNumSubgroups = 38,
-  BuiltInSubgroupId = 40,
-  BuiltInSubgroupLocalInvocationId = 41,
-  BuiltInSubgroupEqMask = 4416,
-  BuiltInDeviceIndex = 4438,
-  // The compiler's own built-ins.
-  BuiltInSamplePositionTable = 5568,
-  BuiltInSampleMaskInput = 5585,
-  BuiltInViewIndex = 5592,
-  BuiltInPrimitiveIdInput = 5593,
-  BuiltInInstanceNumber = 5598,
-  BuiltInFrontFacingSwap = 5599,
-  BuiltInPatchVertexCount = 5600,
-};
-
-enum : uint32_t { ModelGeometry = 3, ModelFragment = 4 };
 constexpr unsigned ReadOnlyAttributes = 5; // nounwind, readonly
 
 } // namespace
@@ -112,8 +82,7 @@ void SpvToLlvmTranslator::initWorkItemBuiltIn(SpvVariable *Variable, StringRef I
     if (!Call)
       return;
     if (Sizes)
-      Call->setMetadata(LLVMContext::MD_range,
-                        MDB.createRange(APInt(32, 0), APInt(32, Sizes[I])));
+      Call->setMetadata(LLVMContext::MD_range, MDB.createRange(APInt(32, 0), APInt(32, Sizes[I])));
     Result = Builder.CreateInsertElement(Result, Call, uint64_t(I));
   }
   storeVariable(Variable, Result);
@@ -123,7 +92,7 @@ Value *SpvToLlvmTranslator::getSubgroupLocalInvocationId() {
   const uint32_t Size = CompileContext ? CompileContext->getSubgroupSize() : 1;
   if (Size <= 1)
     return Builder.getInt32(0);
-  SpvVariable *Instance = findBuiltInVariable(BuiltInInstanceNumber);
+  SpvVariable *Instance = findBuiltInVariable(spvtr::BuiltInInstanceNumber);
   if (!Instance)
     return fail("Internal error: the sub-group lane needs the instance number built-in.");
   Value *Number = loadVariable(Instance);
@@ -141,8 +110,8 @@ IntegerType *SpvToLlvmTranslator::getSubgroupMaskType() {
 Constant *SpvToLlvmTranslator::getActiveLanesMask() {
   const uint32_t Size = CompileContext ? CompileContext->getSubgroupSize() : 1;
   IntegerType *T = getSubgroupMaskType();
-  return ConstantInt::get(T, APInt::getLowBitsSet(T->getBitWidth(),
-                                                  std::min<unsigned>(Size, T->getBitWidth())));
+  return ConstantInt::get(
+      T, APInt::getLowBitsSet(T->getBitWidth(), std::min<unsigned>(Size, T->getBitWidth())));
 }
 
 Value *SpvToLlvmTranslator::maskToVector(Value *Mask, FixedVectorType *Vector) {
@@ -162,8 +131,7 @@ Value *SpvToLlvmTranslator::maskToVector(Value *Mask, FixedVectorType *Vector) {
 Value *SpvToLlvmTranslator::getCoverageMask() {
   const char *Name = Module.isSampleRateShading() ? "VEM::SaveSampleMask.SampleRate"
                                                   : "VEM::SaveSampleMask.PixelRate";
-  Value *Mask =
-      callBuiltin(Name, {}, {}, Builder.getInt32Ty(), ReadOnlyAttributes, false, false);
+  Value *Mask = callBuiltin(Name, {}, {}, Builder.getInt32Ty(), ReadOnlyAttributes, false, false);
   const uint32_t Filter = CompileContext ? CompileContext->getCoverageMaskFilter() : 0;
   if (Mask && Filter)
     Mask = Builder.CreateAnd(Mask, Builder.getInt32(Filter));
@@ -176,7 +144,7 @@ void SpvToLlvmTranslator::initBuiltInInputs() {
   const uint32_t Sizes[3] = {Workgroup.X, Workgroup.Y, Workgroup.Z};
   const uint32_t SubgroupSize = CompileContext ? CompileContext->getSubgroupSize() : 1;
 
-  if (SpvVariable *V = findBuiltInVariable(BuiltInInstanceNumber)) {
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInInstanceNumber)) {
     Type *I32 = Builder.getInt32Ty();
     CallInst *Call =
         callBuiltin("::VEM::GetInstanceNum", {}, {}, I32, ReadOnlyAttributes, true, false);
@@ -185,13 +153,13 @@ void SpvToLlvmTranslator::initBuiltInInputs() {
       storeVariable(V, Call);
     }
   }
-  if (SpvVariable *V = findBuiltInVariable(BuiltInLocalInvocationId))
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInLocalInvocationId))
     initWorkItemBuiltIn(V, "ugetlocalid", Sizes);
-  if (SpvVariable *V = findBuiltInVariable(BuiltInWorkgroupId))
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInWorkgroupId))
     initWorkItemBuiltIn(V, "ugetgroupid", nullptr);
-  if (SpvVariable *V = findBuiltInVariable(BuiltInGlobalInvocationId)) {
-    SpvVariable *Group = findBuiltInVariable(BuiltInWorkgroupId);
-    SpvVariable *Local = findBuiltInVariable(BuiltInLocalInvocationId);
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInGlobalInvocationId)) {
+    SpvVariable *Group = findBuiltInVariable(spvtr::BuiltInWorkgroupId);
+    SpvVariable *Local = findBuiltInVariable(spvtr::BuiltInLocalInvocationId);
     if (!Group || !Local) {
       fail("Internal error: GlobalInvocationId needs WorkgroupId and LocalInvocationId.");
       return;
@@ -204,11 +172,11 @@ void SpvToLlvmTranslator::initBuiltInInputs() {
     std::vector<Constant *> SizeLanes;
     for (unsigned I = 0; I < Vector->getNumElements(); ++I)
       SizeLanes.push_back(ConstantInt::get(Vector->getElementType(), I < 3 ? Sizes[I] : 1));
-    storeVariable(V, Builder.CreateAdd(Builder.CreateMul(GroupId, ConstantVector::get(SizeLanes)),
-                                       LocalId));
+    storeVariable(
+        V, Builder.CreateAdd(Builder.CreateMul(GroupId, ConstantVector::get(SizeLanes)), LocalId));
   }
-  if (SpvVariable *V = findBuiltInVariable(BuiltInLocalInvocationIndex)) {
-    SpvVariable *Local = findBuiltInVariable(BuiltInLocalInvocationId);
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInLocalInvocationIndex)) {
+    SpvVariable *Local = findBuiltInVariable(spvtr::BuiltInLocalInvocationId);
     Value *LocalId = Local ? loadVariable(Local) : nullptr;
     if (!LocalId) {
       fail("Internal error: LocalInvocationIndex needs LocalInvocationId.");
@@ -225,24 +193,24 @@ void SpvToLlvmTranslator::initBuiltInInputs() {
     }
     storeVariable(V, Index);
   }
-  if (SpvVariable *V = findBuiltInVariable(BuiltInFragCoord))
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInFragCoord))
     initBuiltInFromCall(V, Module.isSampleRateShading() && CompileContext &&
                                    CompileContext->getSampleCount()
                                ? "VEM::GetSampleFragCoord"
                                : "VEM::GetFragCoord");
-  if (SpvVariable *V = findBuiltInVariable(BuiltInPointCoord))
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInPointCoord))
     initBuiltInFromCall(V, "VEM::GetPointSpriteCoord");
-  if (SpvVariable *V = findBuiltInVariable(BuiltInHelperInvocation))
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInHelperInvocation))
     initBuiltInFromCall(V, Module.isSampleRateShading() ? "VEM::GetHelperInvocation.SampleRate"
                                                         : "VEM::GetHelperInvocation.PixelRate");
-  if (SpvVariable *V = findBuiltInVariable(BuiltInFrontFacing)) {
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInFrontFacing)) {
     initBuiltInFromCall(V, "VEM::GetFrontFacing");
     Value *Facing = loadVariable(V);
     if (!Facing)
       return;
     Facing = toBool(Facing);
     Value *Swap;
-    if (SpvVariable *SwapFlag = findBuiltInVariable(BuiltInFrontFacingSwap)) {
+    if (SpvVariable *SwapFlag = findBuiltInVariable(spvtr::BuiltInFrontFacingSwap)) {
       Swap = loadVariable(SwapFlag);
       if (!Swap)
         return;
@@ -253,13 +221,13 @@ void SpvToLlvmTranslator::initBuiltInInputs() {
     Value *Force = Builder.getInt1(CompileContext && CompileContext->forcesFrontFacing());
     storeVariable(V, boolToInt8(Builder.CreateOr(Force, Builder.CreateXor(Facing, Swap))));
   }
-  if (SpvVariable *V = findBuiltInVariable(BuiltInLayer))
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInLayer))
     initBuiltInFromCall(V, "VEM::GetQZMLayer");
-  if (SpvVariable *V = findBuiltInVariable(BuiltInSampleId))
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInSampleId))
     initBuiltInFromCall(V, "VEM::GetSampleID");
-  if (SpvVariable *V = findBuiltInVariable(BuiltInSamplePosition)) {
-    SpvVariable *Id = findBuiltInVariable(BuiltInSampleId);
-    SpvVariable *Table = findBuiltInVariable(BuiltInSamplePositionTable);
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInSamplePosition)) {
+    SpvVariable *Id = findBuiltInVariable(spvtr::BuiltInSampleId);
+    SpvVariable *Table = findBuiltInVariable(spvtr::BuiltInSamplePositionTable);
     Value *SampleId = Id && Table ? loadVariable(Id) : nullptr;
     if (!SampleId) {
       fail("Internal error: SamplePosition needs SampleId and the sample position table.");
@@ -271,61 +239,61 @@ void SpvToLlvmTranslator::initBuiltInInputs() {
       return;
     storeVariable(V, loadWithAccess(T, Address));
   }
-  if (SpvVariable *V = findBuiltInVariable(BuiltInSampleMaskInput)) {
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInSampleMaskInput)) {
     Value *Address = getFirstElementAddress(V, Builder.getInt32(0));
     Value *Mask = Address ? getCoverageMask() : nullptr;
     if (Mask)
       storeWithAccess(Mask, Address);
   }
-  if (SpvVariable *V = findBuiltInVariable(BuiltInViewIndex))
-    initBuiltInFromCall(V, Model == ModelFragment ? "::VEM::GetViewIndexFragment"
-                                                  : "::VEM::GetViewIndexVertex");
-  if (Model == ModelGeometry)
-    if (SpvVariable *V = findBuiltInVariable(BuiltInInvocationId))
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInViewIndex))
+    initBuiltInFromCall(V, Model == spvtr::ModelFragment ? "::VEM::GetViewIndexFragment"
+                                                         : "::VEM::GetViewIndexVertex");
+  if (Model == spvtr::ModelGeometry)
+    if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInInvocationId))
       initBuiltInFromCall(V, "VEM::GetVertexInvocationID");
-  if (SpvVariable *V = findBuiltInVariable(BuiltInPrimitiveIdInput); V && !V->superseded())
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInPrimitiveIdInput); V && !V->superseded())
     initBuiltInFromCall(V, "VEM::GetPrimitiveID");
-  if (SpvVariable *V = findBuiltInVariable(BuiltInSubgroupSize))
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInSubgroupSize))
     storeVariable(V, Builder.getInt32(SubgroupSize));
-  if (SpvVariable *V = findBuiltInVariable(BuiltInNumSubgroups)) {
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInNumSubgroups)) {
     const uint64_t Invocations = uint64_t(Sizes[0]) * Sizes[1] * Sizes[2];
-    storeVariable(V, Builder.getInt32(SubgroupSize
-                                          ? static_cast<uint32_t>((Invocations + SubgroupSize - 1) /
-                                                                  SubgroupSize)
-                                          : 0));
+    storeVariable(
+        V, Builder.getInt32(
+               SubgroupSize ? static_cast<uint32_t>((Invocations + SubgroupSize - 1) / SubgroupSize)
+                            : 0));
   }
-  if (SpvVariable *V = findBuiltInVariable(BuiltInSubgroupId)) {
-    SpvVariable *IndexVariable = findBuiltInVariable(BuiltInLocalInvocationIndex);
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInSubgroupId)) {
+    SpvVariable *IndexVariable = findBuiltInVariable(spvtr::BuiltInLocalInvocationIndex);
     Value *Index = IndexVariable ? loadVariable(IndexVariable) : nullptr;
     if (!Index) {
       fail("Internal error: SubgroupId needs LocalInvocationIndex.");
       return;
     }
-    storeVariable(V, Builder.CreateUDiv(Index, ConstantInt::get(Index->getType(),
-                                                                std::max(SubgroupSize, 1u))));
+    storeVariable(V, Builder.CreateUDiv(
+                         Index, ConstantInt::get(Index->getType(), std::max(SubgroupSize, 1u))));
   }
-  if (SpvVariable *V = findBuiltInVariable(BuiltInSubgroupLocalInvocationId))
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInSubgroupLocalInvocationId))
     storeVariable(V, getSubgroupLocalInvocationId());
-  if (SpvVariable *V = findBuiltInVariable(BuiltInDeviceIndex))
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInDeviceIndex))
     if (Type *T = translateType(V->getDataType()))
       storeVariable(V, Constant::getNullValue(T));
-  if (SpvVariable *V = findBuiltInVariable(BuiltInPatchVertices)) {
-    if (SpvVariable *Count = findBuiltInVariable(BuiltInPatchVertexCount))
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInPatchVertices)) {
+    if (SpvVariable *Count = findBuiltInVariable(spvtr::BuiltInPatchVertexCount))
       storeVariable(V, loadVariable(Count));
     else
-      storeVariable(V, Builder.getInt32(CompileContext ? CompileContext->getPatchVertexCount()
-                                                       : 0));
+      storeVariable(V,
+                    Builder.getInt32(CompileContext ? CompileContext->getPatchVertexCount() : 0));
   }
-  if (SpvVariable *V = findBuiltInVariable(BuiltInTessCoord))
+  if (SpvVariable *V = findBuiltInVariable(spvtr::BuiltInTessCoord))
     initBuiltInFromCall(V, "VEM::GetTessEvalTessCoord");
 
   // Lanes below, own lane, lanes above: Eq, Ge, Gt, Le, Lt.
   static const bool MaskParts[5][3] = {
-      {false, true, false}, {false, true, true}, {false, false, true},
+      {false, true, false}, {false, true, true},  {false, false, true},
       {true, true, false},  {true, false, false},
   };
   for (uint32_t K = 0; K < 5 && !Failed; ++K) {
-    SpvVariable *V = findBuiltInVariable(BuiltInSubgroupEqMask + K);
+    SpvVariable *V = findBuiltInVariable(spvtr::BuiltInSubgroupEqMask + K);
     if (!V)
       continue;
     auto *Vector = dyn_cast_or_null<FixedVectorType>(translateType(V->getDataType()));

@@ -60,8 +60,8 @@ Constant *SpvToLlvmTranslator::translateConstantUncached(SpvObject *Object) {
                   "non-integer type.");
     const auto *SpvInt = spvDynCast<SpvTypeInt>(Type);
     const bool Signed = SpvInt && SpvInt->isSigned();
-    return ConstantInt::get(Int, APInt(Int->getBitWidth(),
-                                       static_cast<SpvConstantInt *>(Object)->getBits(), Signed));
+    return ConstantInt::get(
+        Int, APInt(Int->getBitWidth(), static_cast<SpvConstantInt *>(Object)->getBits(), Signed));
   }
   case SpvObjectKind::ConstantFloat: {
     const uint64_t Bits = static_cast<SpvConstantFloat *>(Object)->getBits();

@@ -7,6 +7,8 @@
 //===----------------------------------------------------------------------===//
 #include "spirv/translate/SpvToLlvmTranslator.h"
 
+#include "spirv/translate/SpvTranslatorConstants.h"
+
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvInterfaceLocations.h"
@@ -32,22 +34,6 @@ namespace pxc {
 
 namespace {
 
-enum : uint32_t {
-  ControlInline = 0x1,
-  ControlDontInline = 0x2,
-  ControlPure = 0x4,
-  ControlConst = 0x8,
-};
-constexpr int32_t DecorationFuncParamAttr = 38;
-constexpr int32_t ModeEarlyFragmentTests = 9;
-constexpr uint32_t StorageClassOutput = 3;
-
-enum : uint32_t {
-  BuiltInFragDepth = 22,
-  BuiltInPointSizeOutput = 5574,
-  BuiltInSampleMaskOutput = 5586,
-};
-
 bool isRayTracingExit(const std::string &Name) {
   return Name == "VEM::TerminateRay" || Name == "VEM::TerminateRayTriangle" ||
          Name == "VEM::IgnoreIntersection";
@@ -61,8 +47,12 @@ static bool addParamAttributes(SpvToLlvmTranslator &T, AttrBuilder &Builder,
                                const SpvOperandList &Operands, SpvType *PointerType) {
   for (const SpvOperand &Operand : Operands) {
     switch (Operand.getUintValue()) {
-    case 0: Builder.addAttribute(Attribute::ZExt); break;
-    case 1: Builder.addAttribute(Attribute::SExt); break;
+    case 0:
+      Builder.addAttribute(Attribute::ZExt);
+      break;
+    case 1:
+      Builder.addAttribute(Attribute::SExt);
+      break;
     case 2:
     case 3: {
       Type *Pointee = PointerType && PointerType->getKind() == SpvObjectKind::TypePointer
@@ -76,11 +66,20 @@ static bool addParamAttributes(SpvToLlvmTranslator &T, AttrBuilder &Builder,
         Builder.addStructRetAttr(Pointee);
       break;
     }
-    case 4: Builder.addAttribute(Attribute::NoAlias); break;
-    case 5: Builder.addAttribute(Attribute::NoCapture); break;
-    case 6: Builder.addAttribute(Attribute::ReadOnly); break;
-    case 7: Builder.addAttribute(Attribute::ReadNone); break;
-    default: return false;
+    case 4:
+      Builder.addAttribute(Attribute::NoAlias);
+      break;
+    case 5:
+      Builder.addAttribute(Attribute::NoCapture);
+      break;
+    case 6:
+      Builder.addAttribute(Attribute::ReadOnly);
+      break;
+    case 7:
+      Builder.addAttribute(Attribute::ReadNone);
+      break;
+    default:
+      return false;
     }
   }
   return true;
@@ -117,16 +116,17 @@ Function *SpvToLlvmTranslator::translateFunction(SpvFunction *F) {
 
   Function->addFnAttr(Attribute::NoUnwind);
   const uint32_t Control = F->getControl();
-  if (Control & ControlDontInline)
+  if (Control & spvtr::ControlDontInline)
     Function->addFnAttr(Attribute::NoInline);
-  else if (Control & ControlInline)
+  else if (Control & spvtr::ControlInline)
     Function->addFnAttr(Attribute::AlwaysInline);
-  if (Control & ControlPure)
+  if (Control & spvtr::ControlPure)
     Function->addFnAttr(Attribute::ReadOnly);
-  else if (Control & ControlConst)
+  else if (Control & spvtr::ControlConst)
     Function->addFnAttr(Attribute::ReadNone);
   auto *SpvFunctionType = spvDynCast<SpvType>(F->getType());
-  if (const SpvOperandList *Attrs = F->getDecorations().findOperands(DecorationFuncParamAttr)) {
+  if (const SpvOperandList *Attrs =
+          F->getDecorations().findOperands(spvtr::DecorationFuncParamAttr)) {
     AttrBuilder Return(Ctx);
     if (!addParamAttributes(*this, Return, *Attrs, SpvFunctionType->getSubType(0)))
       return fail("The SPIR-V translator cannot translate the FuncParamAttr decoration of " +
@@ -141,7 +141,7 @@ Function *SpvToLlvmTranslator::translateFunction(SpvFunction *F) {
     Argument *Arg = Function->getArg(Parameter->getPosition());
     Arg->setName(Parameter->getLinkName());
     if (const SpvOperandList *Attrs =
-            Parameter->getDecorations().findOperands(DecorationFuncParamAttr)) {
+            Parameter->getDecorations().findOperands(spvtr::DecorationFuncParamAttr)) {
       AttrBuilder Builder(Ctx);
       if (!addParamAttributes(*this, Builder, *Attrs, spvDynCast<SpvType>(Parameter->getType())))
         return fail("The SPIR-V translator cannot translate the FuncParamAttr decoration of " +
@@ -150,9 +150,9 @@ Function *SpvToLlvmTranslator::translateFunction(SpvFunction *F) {
     }
     if (std::optional<uint32_t> Alignment = getSpvAlignmentDecoration(*Parameter))
       if (Arg->getType()->isPointerTy())
-        Function->addParamAttr(Parameter->getPosition(),
-                               Attribute::getWithAlignment(
-                                   Ctx, Align(getPowerOfTwoAlignment(*Alignment))));
+        Function->addParamAttr(
+            Parameter->getPosition(),
+            Attribute::getWithAlignment(Ctx, Align(getPowerOfTwoAlignment(*Alignment))));
     Values[Parameter] = Arg;
   }
   if (!HasBody)
@@ -215,7 +215,7 @@ Function *SpvToLlvmTranslator::translateFunction(SpvFunction *F) {
 void SpvToLlvmTranslator::zeroUnwrittenOutputs() {
   for (SpvVariable *Variable : Module.getGlobalVariables()) {
     const SpvUsageNode *Tree = Variable->getUsageTree();
-    if (Variable->getStorageClass() != StorageClassOutput || Variable->superseded() || !Tree ||
+    if (Variable->getStorageClass() != spvtr::ScOutput || Variable->superseded() || !Tree ||
         Tree->Used || !isActiveInterfaceOutput(*Variable))
       continue;
     Type *T = translateType(Variable->getDataType());
@@ -233,7 +233,7 @@ void SpvToLlvmTranslator::emitEpilogue(llvm::Function *Function) {
   BasicBlock *Epilog = BasicBlock::Create(Ctx, "Epilog", Function);
   Builder.SetInsertPoint(Epilog);
 
-  if (SpvVariable *PointSize = findBuiltInVariable(BuiltInPointSizeOutput)) {
+  if (SpvVariable *PointSize = findBuiltInVariable(spvtr::BuiltInPointSizeOutput)) {
     const SpvUsageNode *Tree = PointSize->getUsageTree();
     Type *T = translateType(PointSize->getDataType());
     Value *Pointer = T ? getValue(PointSize) : nullptr;
@@ -244,7 +244,7 @@ void SpvToLlvmTranslator::emitEpilogue(llvm::Function *Function) {
       storeWithAccess(Builder.CreateSelect(TooLarge, Largest, Size), Pointer);
     }
   }
-  if (SpvVariable *SampleMask = findBuiltInVariable(BuiltInSampleMaskOutput)) {
+  if (SpvVariable *SampleMask = findBuiltInVariable(spvtr::BuiltInSampleMaskOutput)) {
     Value *Address = getFirstElementAddress(SampleMask, Builder.getInt32(0));
     SpvType *Pointee = SampleMask->getDataType();
     SpvType *Element = Pointee && Pointee->getKind() == SpvObjectKind::TypeArray
@@ -256,10 +256,11 @@ void SpvToLlvmTranslator::emitEpilogue(llvm::Function *Function) {
       callBuiltin("VEM::SaveLinkOutSampleMask", {Builder.CreateAnd(Mask, Coverage)}, {Element},
                   Builder.getVoidTy(), 1, true, false);
   }
-  const bool EarlyTests = !Module.getEntryPoints().empty() &&
-                          Module.getEntryPoints().front()->findExecutionMode(ModeEarlyFragmentTests);
+  const bool EarlyTests =
+      !Module.getEntryPoints().empty() &&
+      Module.getEntryPoints().front()->findExecutionMode(spvtr::ModeEarlyFragmentTests);
   if (!EarlyTests)
-    if (SpvVariable *Depth = findBuiltInVariable(BuiltInFragDepth)) {
+    if (SpvVariable *Depth = findBuiltInVariable(spvtr::BuiltInFragDepth)) {
       if (Value *Value = loadVariable(Depth))
         callBuiltin("VEM::SaveLinkOutFragDepth", {Value}, {Depth->getDataType()},
                     Builder.getVoidTy(), 1, true, false);

@@ -7,6 +7,8 @@
 //===----------------------------------------------------------------------===//
 #include "spirv/translate/SpvToLlvmTranslator.h"
 
+#include "spirv/translate/SpvTranslatorConstants.h"
+
 #include "spirv/model/SpvCompileContext.h"
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvModule.h"
@@ -30,64 +32,28 @@ namespace pxc {
 
 namespace {
 
-enum : uint32_t {
-  ScUniformConstant = 0,
-  ScInput = 1,
-  ScUniform = 2,
-  ScOutput = 3,
-  ScWorkgroup = 4,
-  ScCrossWorkgroup = 5,
-  ScPrivate = 6,
-  ScFunction = 7,
-  ScPushConstant = 9,
-  ScImage = 11,
-  ScStorageBuffer = 12,
-  ScTileImage = 4172,
-  ScCallableData = 5328,
-  ScIncomingCallableData = 5329,
-  ScRayPayload = 5338,
-  ScHitAttribute = 5339,
-  ScIncomingRayPayload = 5342,
-  ScShaderRecordBuffer = 5343,
-  ScPhysicalStorageBuffer = 5349,
+// Built-ins held in private globals, which the built-in input set-up fills
+// (ascending).
+constexpr uint32_t PrivateBuiltIns[] = {
+    7,    8,    13,   14,   15,   16,   17,   18,   19,   20,   22,   23,   26,   27,   28,
+    29,   31,   36,   38,   40,   41,   4416, 4417, 4418, 4419, 4420, 4438, 5319, 5320, 5321,
+    5322, 5323, 5324, 5325, 5327, 5330, 5331, 5333, 5351, 5352, 5592, 5598, 6021,
 };
 
-enum : uint32_t {
-  ModelVertex = 0,
-  ModelTessControl = 1,
-  ModelTessEval = 2,
-  ModelGeometry = 3,
-  ModelFragment = 4,
-  ModelGLCompute = 5,
-  ModelIntersection = 5314,
-  ModelAnyHit = 5315,
-  ModelClosestHit = 5316,
-};
-
-constexpr int32_t DecorationConstant = 22;
-
-// Built-ins held in private globals, which the built-in input set-up fills.
 bool isPrivateBuiltIn(uint32_t BuiltIn, uint32_t Model) {
-  switch (BuiltIn) {
-  case 7: case 8: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
-  case 22: case 23: case 26: case 27: case 28: case 29: case 31: case 36: case 38: case 40:
-  case 41: case 4416: case 4417: case 4418: case 4419: case 4420: case 4438: case 5319:
-  case 5320: case 5321: case 5322: case 5323: case 5324: case 5325: case 5327: case 5330:
-  case 5331: case 5333: case 5351: case 5352: case 5592: case 5598: case 6021:
+  if (std::binary_search(std::begin(PrivateBuiltIns), std::end(PrivateBuiltIns), BuiltIn))
     return true;
-  case 6: // InstanceId
-    return Model == ModelIntersection || Model == ModelAnyHit || Model == ModelClosestHit;
-  case 9: // Layer
-    return Model == ModelFragment;
-  default:
-    return false;
-  }
+  if (BuiltIn == 6) // InstanceId
+    return Model == spvtr::ModelIntersection || Model == spvtr::ModelAnyHit ||
+           Model == spvtr::ModelClosestHit;
+  if (BuiltIn == 9) // Layer
+    return Model == spvtr::ModelFragment;
+  return false;
 }
 
 // Built-ins read from the driver's constant block (address space 38).
 bool isConstantBlockBuiltIn(uint32_t BuiltIn) {
-  return BuiltIn == 24 || BuiltIn == 4444 || BuiltIn == 5589 || BuiltIn == 5599 ||
-         BuiltIn == 5600;
+  return BuiltIn == 24 || BuiltIn == 4444 || BuiltIn == 5589 || BuiltIn == 5599 || BuiltIn == 5600;
 }
 
 } // namespace
@@ -95,49 +61,62 @@ bool isConstantBlockBuiltIn(uint32_t BuiltIn) {
 uint32_t SpvToLlvmTranslator::getAddressSpace(uint32_t StorageClass) {
   const uint32_t Model = Module.getExecutionModel();
   switch (StorageClass) {
-  case ScUniformConstant:
+  case spvtr::ScUniformConstant:
     return Model == SpvExecutionModelKernel ? 2 : 10;
-  case ScInput:
+  case spvtr::ScInput:
     switch (Model) {
-    case ModelVertex: return 12;
-    case ModelTessControl: return 34;
-    case ModelTessEval: return 35;
-    case ModelGeometry: return 36;
-    case ModelFragment: return 14;
-    case ModelGLCompute: return 23;
-    default: return 39;
+    case spvtr::ModelVertex:
+      return 12;
+    case spvtr::ModelTessControl:
+      return 34;
+    case spvtr::ModelTessEval:
+      return 35;
+    case spvtr::ModelGeometry:
+      return 36;
+    case spvtr::ModelFragment:
+      return 14;
+    case spvtr::ModelGLCompute:
+      return 23;
+    default:
+      return 39;
     }
-  case ScOutput:
+  case spvtr::ScOutput:
     switch (Model) {
-    case ModelVertex: return 13;
-    case ModelTessControl: return 35;
-    case ModelTessEval: return 13;
-    case ModelGeometry: return 13;
-    case ModelFragment: return 15;
-    default: return 39;
+    case spvtr::ModelVertex:
+      return 13;
+    case spvtr::ModelTessControl:
+      return 35;
+    case spvtr::ModelTessEval:
+      return 13;
+    case spvtr::ModelGeometry:
+      return 13;
+    case spvtr::ModelFragment:
+      return 15;
+    default:
+      return 39;
     }
-  case ScUniform:
-  case ScPushConstant:
-  case ScShaderRecordBuffer:
+  case spvtr::ScUniform:
+  case spvtr::ScPushConstant:
+  case spvtr::ScShaderRecordBuffer:
     return 10;
-  case ScWorkgroup:
+  case spvtr::ScWorkgroup:
     return 3;
-  case ScPrivate:
-  case ScFunction:
-  case ScCallableData:
-  case ScIncomingCallableData:
-  case ScRayPayload:
-  case ScIncomingRayPayload:
+  case spvtr::ScPrivate:
+  case spvtr::ScFunction:
+  case spvtr::ScCallableData:
+  case spvtr::ScIncomingCallableData:
+  case spvtr::ScRayPayload:
+  case spvtr::ScIncomingRayPayload:
     return 0;
-  case ScStorageBuffer:
+  case spvtr::ScStorageBuffer:
     return Module.usesBoundedStorageBufferPointers() ? 33 : 1;
-  case ScCrossWorkgroup:
-  case ScImage:
-  case ScPhysicalStorageBuffer:
+  case spvtr::ScCrossWorkgroup:
+  case spvtr::ScImage:
+  case spvtr::ScPhysicalStorageBuffer:
     return 1;
-  case ScTileImage:
+  case spvtr::ScTileImage:
     return 8;
-  case ScHitAttribute:
+  case spvtr::ScHitAttribute:
     return 37;
   default:
     fail("The SPIR-V translator cannot translate storage class " + Twine(StorageClass) + ".");
@@ -157,7 +136,7 @@ GlobalVariable *SpvToLlvmTranslator::translateGlobalVariable(SpvVariable *V) {
 
   Constant *Initialiser = nullptr;
   if (SpvObject *Init = V->getInitialiser()) {
-    if (Storage != ScWorkgroup || Init->getKind() == SpvObjectKind::ConstantNull) {
+    if (Storage != spvtr::ScWorkgroup || Init->getKind() == SpvObjectKind::ConstantNull) {
       Initialiser = translateConstant(Init);
       if (!Initialiser)
         return nullptr;
@@ -187,15 +166,15 @@ GlobalVariable *SpvToLlvmTranslator::translateGlobalVariable(SpvVariable *V) {
     if (V->isPerVertexArrayed()) {
       makePrivate();
     } else if (V->isPatch()) {
-      sharedIn(Storage == ScInput ? 21 : 20);
-      if (Storage == ScInput) {
+      sharedIn(Storage == spvtr::ScInput ? 21 : 20);
+      if (Storage == spvtr::ScInput) {
         Constness = true;
         ConstnessDecided = true;
       }
-    } else if (Storage == ScOutput && !isActiveInterfaceOutput(*V)) {
+    } else if (Storage == spvtr::ScOutput && !isActiveInterfaceOutput(*V)) {
       makePrivate();
-    } else if (Storage == ScRayPayload || Storage == ScHitAttribute ||
-               Storage == ScCallableData) {
+    } else if (Storage == spvtr::ScRayPayload || Storage == spvtr::ScHitAttribute ||
+               Storage == spvtr::ScCallableData) {
       makePrivate();
     } else {
       const uint32_t Space = getAddressSpace(Storage);
@@ -216,17 +195,17 @@ GlobalVariable *SpvToLlvmTranslator::translateGlobalVariable(SpvVariable *V) {
       Initialiser = UndefValue::get(T);
   } else if (!ConstnessDecided) {
     switch (Storage) {
-    case ScUniformConstant:
-    case ScInput:
-    case ScPushConstant:
-    case ScShaderRecordBuffer:
+    case spvtr::ScUniformConstant:
+    case spvtr::ScInput:
+    case spvtr::ScPushConstant:
+    case spvtr::ScShaderRecordBuffer:
       Constness = true;
       break;
-    case ScUniform:
+    case spvtr::ScUniform:
       Constness = !V->isStorageBuffer();
       break;
     default:
-      Constness = V->getDecorations().count(DecorationConstant) != 0;
+      Constness = V->getDecorations().count(spvtr::DecorationConstant) != 0;
       break;
     }
   }
@@ -246,8 +225,8 @@ namespace {
 
 // SPIR-V image format -> the format code of the variable information.
 const int32_t ImageFormatCodes[] = {
-    46, 0,  1,  2,  12, 20, 23, 24, 25, 21, 11, 37, 38, 39, 40, 22, 19, 41, 42, 43, 44,
-    7,  8,  9,  10, 32, 33, 34, 35, 36, 3,  4,  5,  6,  26, 27, 28, 29, 30, 31, 27, 32,
+    46, 0, 1, 2,  12, 20, 23, 24, 25, 21, 11, 37, 38, 39, 40, 22, 19, 41, 42, 43, 44,
+    7,  8, 9, 10, 32, 33, 34, 35, 36, 3,  4,  5,  6,  26, 27, 28, 29, 30, 31, 27, 32,
 };
 static_assert(sizeof(ImageFormatCodes) / sizeof(ImageFormatCodes[0]) == 42,
               "one code per image format 0-41");
@@ -258,9 +237,8 @@ struct DecorationRow {
   bool HasValue;
 };
 constexpr DecorationRow DecorationRows[] = {
-    {8, 1, false},  {9, 2, false},   {4, 5, false},   {5, 6, false},  {30, 7, true},
-    {32, 8, true},  {33, 9, true},   {35, 10, true},  {34, 12, true}, {29, 35, true},
-    {18, 59, false},
+    {8, 1, false}, {9, 2, false},  {4, 5, false},  {5, 6, false},  {30, 7, true},   {32, 8, true},
+    {33, 9, true}, {35, 10, true}, {34, 12, true}, {29, 35, true}, {18, 59, false},
 };
 
 struct ModeRow {
@@ -294,15 +272,15 @@ MDNode *SpvToLlvmTranslator::buildVariableInfo(SpvVariable *V) {
   readDecorations(V->getDecorations());
 
   const uint32_t Storage = V->getStorageClass();
-  if (Storage == ScInput || Storage == ScOutput)
+  if (Storage == spvtr::ScInput || Storage == spvtr::ScOutput)
     for (SpvEntryPoint *Entry : Module.getEntryPoints())
       for (const ModeRow &Row : ModeRows) {
-        if (Row.Output != (Storage == ScOutput))
+        if (Row.Output != (Storage == spvtr::ScOutput))
           continue;
         if (Entry->findExecutionMode(Row.Mode))
           Entries[Row.Kind] = 0;
       }
-  if (Storage == ScInput)
+  if (Storage == spvtr::ScInput)
     for (SpvEntryPoint *Entry : Module.getEntryPoints())
       for (int32_t Mode : {17, 38})
         if (const SpvOperandList *Size = Entry->findExecutionMode(Mode))
@@ -326,14 +304,14 @@ MDNode *SpvToLlvmTranslator::buildVariableInfo(SpvVariable *V) {
   const uint32_t *BindingDecoration = V->findDecorationLiteral(SpvDecoration::Binding);
   const uint32_t Set = SetDecoration ? *SetDecoration : 0xFFFFFFFFu;
   const uint32_t Binding = BindingDecoration ? *BindingDecoration : 0xFFFFFFFFu;
-  if (CompileContext && Storage == ScUniformConstant && Stripped && Stripped->isOpaque()) {
+  if (CompileContext && Storage == spvtr::ScUniformConstant && Stripped && Stripped->isOpaque()) {
     Entries[12] = static_cast<int32_t>(Set);
     Entries[9] = static_cast<int32_t>(Stripped->getKind() == SpvObjectKind::TypeSampler
                                           ? CompileContext->getSamplerSlot(Set, Binding)
                                           : CompileContext->getDescriptorSlot(Set, Binding));
   }
-  if (CompileContext && Storage == ScOutput && isActiveInterfaceOutput(*V) &&
-      Module.getExecutionModel() == ModelFragment &&
+  if (CompileContext && Storage == spvtr::ScOutput && isActiveInterfaceOutput(*V) &&
+      Module.getExecutionModel() == spvtr::ModelFragment &&
       !V->getDecorations().count(SpvDecoration::BuiltIn)) {
     const uint32_t *Location = V->findDecorationLiteral(SpvDecoration::Location);
     const uint32_t *Index = V->findDecorationLiteral(SpvDecoration::Index);
@@ -343,7 +321,7 @@ MDNode *SpvToLlvmTranslator::buildVariableInfo(SpvVariable *V) {
       Slot += CompileContext->getDualSourceOffset();
     Entries[63] = static_cast<int32_t>((Component ? *Component : 0) + 4 * Slot);
   }
-  if (CompileContext && Storage == ScUniform && Stripped &&
+  if (CompileContext && Storage == spvtr::ScUniform && Stripped &&
       Stripped->getKind() == SpvObjectKind::TypeStruct &&
       Stripped->getDecorations().count(SpvDecoration::Block)) {
     const uint32_t Element = V->getSplitElementIndex();
@@ -351,7 +329,8 @@ MDNode *SpvToLlvmTranslator::buildVariableInfo(SpvVariable *V) {
       Entries[64] = 0;
       Entries[63] = static_cast<int32_t>(CompileContext->getDescriptorSlot(Set, Binding) + Element);
     } else {
-      Entries[63] = static_cast<int32_t>(CompileContext->getDescriptorIndex(Set, Binding) + Element);
+      Entries[63] =
+          static_cast<int32_t>(CompileContext->getDescriptorIndex(Set, Binding) + Element);
     }
   }
 
@@ -359,9 +338,9 @@ MDNode *SpvToLlvmTranslator::buildVariableInfo(SpvVariable *V) {
     return nullptr;
   std::vector<Metadata *> Nodes;
   for (const auto &[Kind, Value] : Entries)
-    Nodes.push_back(MDNode::get(Ctx, {getMDStringForUint(Ctx, Kind),
-                                      MDString::get(Ctx, std::to_string(Value)),
-                                      MDString::get(Ctx, "1")}));
+    Nodes.push_back(
+        MDNode::get(Ctx, {getMDStringForUint(Ctx, Kind), MDString::get(Ctx, std::to_string(Value)),
+                          MDString::get(Ctx, "1")}));
   return MDNode::get(Ctx, Nodes);
 }
 

@@ -7,6 +7,8 @@
 //===----------------------------------------------------------------------===//
 #include "spirv/translate/SpvToLlvmTranslator.h"
 
+#include "spirv/translate/SpvTranslatorConstants.h"
+
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvModule.h"
 #include "spirv/model/SpvTypes.h"
@@ -22,9 +24,6 @@ using namespace llvm;
 namespace pxc {
 
 namespace {
-
-constexpr int32_t DecorationLinkageAttributes = 41;
-constexpr uint32_t StorageClassFunction = 7;
 
 std::string lengthPrefixed(const std::string &Raw, const std::string &TypeCode) {
   return "_I" + std::to_string(Raw.size()) + Raw + TypeCode;
@@ -43,7 +42,7 @@ void SpvToLlvmTranslator::assignLinkNames() {
       continue;
     std::string Candidate;
     if (const SpvOperandList *Linkage =
-            Object->getDecorations().findOperands(DecorationLinkageAttributes))
+            Object->getDecorations().findOperands(spvtr::DecorationLinkageAttributes))
       if (!Linkage->empty())
         Candidate = Linkage->front().getString().str();
     if (Kernel && Object->getKind() == SpvObjectKind::EntryPoint)
@@ -51,7 +50,7 @@ void SpvToLlvmTranslator::assignLinkNames() {
     const std::string &Source = Object->getName();
     if (Candidate.empty()) {
       auto *Variable = spvDynCast<SpvVariable>(Object);
-      if (Variable && Variable->getStorageClass() != StorageClassFunction && !Kernel) {
+      if (Variable && Variable->getStorageClass() != spvtr::ScFunction && !Kernel) {
         const std::string Code = getTypeCode(Variable->getDataType());
         Candidate = lengthPrefixed(Source, Code);
         std::string Raw = Source;

@@ -2,6 +2,8 @@
 #include "spirv/translate/SpvToLlvmTranslator.h"
 
 #include "spirv/model/SpvCompileContext.h"
+#include "spirv/model/SpvInstruction.h"
+#include "spirv/model/SpvMemoryOperands.h"
 #include "spirv/model/SpvModule.h"
 #include "spirv/model/SpvTypes.h"
 #include "spirv/translate/SpvTranslatorQueries.h"
@@ -26,20 +28,79 @@ constexpr unsigned BoundedStorageBufferSpace = 33;
 constexpr unsigned GlobalSpace = 1;
 } // namespace
 
-LoadInst *SpvToLlvmTranslator::loadWithAccess(Type *Type, Value *Pointer) {
-  if (Pointer->getType()->getPointerAddressSpace() == BoundedStorageBufferSpace &&
-      !Module.usesBoundedStorageBufferPointers())
-    Pointer = Builder.CreateAddrSpaceCast(
-        Pointer, PointerType::get(Type, GlobalSpace));
-  return Builder.CreateLoad(Type, Pointer);
+SpvAccessRecord SpvAccessRecord::fromInstruction(const SpvInstruction &Inst) {
+  const SpvMemoryAccess Operands(Inst);
+  SpvAccessRecord Record;
+  auto fill = [](SpvAccessHalf &Half, const SpvMemoryOperands &From, SpvObject *Scope) {
+    Half.Volatile = From.Volatile;
+    Half.Alignment = From.Alignment;
+    Half.Nontemporal = From.Nontemporal;
+    Half.Scope = Scope;
+  };
+  fill(Record.Load, Operands.Source, Operands.Source.VisibleScope);
+  fill(Record.Store, Operands.Target, Operands.Target.AvailableScope);
+  return Record;
 }
 
-StoreInst *SpvToLlvmTranslator::storeWithAccess(Value *Value, llvm::Value *Pointer) {
+LoadInst *SpvToLlvmTranslator::loadWithAccess(Type *Type, Value *Pointer,
+                                              const SpvAccessRecord &Access,
+                                              SpvObject *SpvPointer) {
+  SpvAccessHalf Half = Access.Load;
   if (Pointer->getType()->getPointerAddressSpace() == BoundedStorageBufferSpace &&
-      !(CompileContext && CompileContext->isStorageBufferOption()))
-    Pointer = Builder.CreateAddrSpaceCast(Pointer,
-                                          PointerType::get(Value->getType(), GlobalSpace));
-  return Builder.CreateStore(Value, Pointer);
+      !Module.usesBoundedStorageBufferPointers()) {
+    Pointer = Builder.CreateAddrSpaceCast(Pointer, PointerType::get(Type, GlobalSpace));
+    if (!Half.Alignment && SpvPointer)
+      Half.Alignment = getPointerAlignment(SpvPointer);
+  }
+  LoadInst *Load = Builder.CreateLoad(Type, Pointer);
+  applyMemoryAccess(Load, Half);
+  annotateAliasing(Load, SpvPointer);
+  return Load;
+}
+
+StoreInst *SpvToLlvmTranslator::storeWithAccess(Value *Value, llvm::Value *Pointer,
+                                                const SpvAccessRecord &Access,
+                                                SpvObject *SpvPointer) {
+  SpvAccessHalf Half = Access.Store;
+  if (Pointer->getType()->getPointerAddressSpace() == BoundedStorageBufferSpace &&
+      !(CompileContext && CompileContext->isStorageBufferOption())) {
+    Pointer = Builder.CreateAddrSpaceCast(Pointer, PointerType::get(Value->getType(), GlobalSpace));
+    if (!Half.Alignment && SpvPointer)
+      Half.Alignment = getPointerAlignment(SpvPointer);
+  }
+  StoreInst *Store = Builder.CreateStore(Value, Pointer);
+  applyMemoryAccess(Store, Half);
+  annotateAliasing(Store, SpvPointer);
+  return Store;
+}
+
+void SpvToLlvmTranslator::applyMemoryAccess(Instruction *Access, const SpvAccessHalf &Half) {
+  auto *Load = dyn_cast<LoadInst>(Access);
+  auto *Store = dyn_cast<StoreInst>(Access);
+  if (!Load && !Store)
+    return;
+  if (Half.Volatile)
+    Load ? Load->setVolatile(true) : Store->setVolatile(true);
+  if (Half.Nontemporal)
+    Access->setMetadata(LLVMContext::MD_nontemporal,
+                        MDNode::get(Ctx, ConstantAsMetadata::get(Builder.getInt32(1))));
+  if (Half.Alignment) {
+    const Align Alignment(getPowerOfTwoAlignment(Half.Alignment));
+    Load ? Load->setAlignment(Alignment) : Store->setAlignment(Alignment);
+  }
+  if (Half.Scope || Half.SequentiallyConsistent) {
+    AtomicOrdering Ordering = Half.SequentiallyConsistent ? AtomicOrdering::SequentiallyConsistent
+                              : Load                      ? AtomicOrdering::Acquire
+                                                          : AtomicOrdering::Release;
+    const SyncScope::ID Scope = Half.Scope
+                                    ? getSyncScope(Ctx, SpvOperand(Half.Scope).getUintValue())
+                                    : SyncScope::ID(SyncScope::System);
+    if (Load) {
+      Load->setAtomic(Ordering, Scope);
+    } else {
+      Store->setAtomic(Ordering, Scope);
+    }
+  }
 }
 
 // Sub-group scope has no name of its own in the writer: it takes the
@@ -99,8 +160,7 @@ CallInst *SpvToLlvmTranslator::callBuiltin(StringRef Name, ArrayRef<Value *> Arg
     }
     Callee = mangleBuiltinName(Base, Params);
     if (!ArgumentTypes.empty() && ArgumentTypes.front() &&
-        ArgumentTypes.front()->getKind() == SpvObjectKind::TypeImage &&
-        !ReturnType->isVoidTy()) {
+        ArgumentTypes.front()->getKind() == SpvObjectKind::TypeImage && !ReturnType->isVoidTy()) {
       raw_string_ostream OS(Callee);
       OS << ".";
       mangleBuiltinParam(OS, {ReturnType, false});

@@ -7,6 +7,8 @@
 //===----------------------------------------------------------------------===//
 #include "spirv/translate/SpvToLlvmTranslator.h"
 
+#include "spirv/translate/SpvTranslatorConstants.h"
+
 #include "spirv/model/SpvCompileContext.h"
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvModule.h"
@@ -26,28 +28,44 @@ namespace {
 
 const char *getExecutionModelName(uint32_t Model) {
   switch (Model) {
-  case 0: return "Vertex";
-  case 1: return "TessellationControl";
-  case 2: return "TessellationEvaluation";
-  case 3: return "Geometry";
-  case 4: return "Fragment";
-  case 5: return "GLCompute";
-  case 6: return "Kernel";
-  case 5267: return "TaskNV";
-  case 5268: return "MeshNV";
-  case 5313: return "RayGenerationNV";
-  case 5314: return "IntersectionNV";
-  case 5315: return "AnyHitNV";
-  case 5316: return "ClosestHitNV";
-  case 5317: return "MissNV";
-  case 5318: return "CallableNV";
-  case 5364: return "TaskEXT";
-  case 5365: return "MeshEXT";
-  default: return nullptr;
+  case 0:
+    return "Vertex";
+  case 1:
+    return "TessellationControl";
+  case 2:
+    return "TessellationEvaluation";
+  case 3:
+    return "Geometry";
+  case 4:
+    return "Fragment";
+  case 5:
+    return "GLCompute";
+  case 6:
+    return "Kernel";
+  case 5267:
+    return "TaskNV";
+  case 5268:
+    return "MeshNV";
+  case 5313:
+    return "RayGenerationNV";
+  case 5314:
+    return "IntersectionNV";
+  case 5315:
+    return "AnyHitNV";
+  case 5316:
+    return "ClosestHitNV";
+  case 5317:
+    return "MissNV";
+  case 5318:
+    return "CallableNV";
+  case 5364:
+    return "TaskEXT";
+  case 5365:
+    return "MeshEXT";
+  default:
+    return nullptr;
   }
 }
-
-enum : uint32_t { TessControlModel = 1, ModeOutputVertices = 26 };
 
 bool isSamplerOrSampledImage(const SpvType *Type) {
   while (Type && Type->getKind() == SpvObjectKind::TypeArray)
@@ -85,16 +103,16 @@ void SpvToLlvmTranslator::writeModuleMetadata() {
 
   const SpvWorkgroupSize Size = Module.getWorkgroupSize();
   M.getOrInsertNamedMetadata("GLSL.API.work_group_size")
-      ->addOperand(MDNode::get(Ctx, {getMDStringForUint(Ctx, Size.X),
-                                     getMDStringForUint(Ctx, Size.Y),
-                                     getMDStringForUint(Ctx, Size.Z)}));
+      ->addOperand(
+          MDNode::get(Ctx, {getMDStringForUint(Ctx, Size.X), getMDStringForUint(Ctx, Size.Y),
+                            getMDStringForUint(Ctx, Size.Z)}));
 
   const uint32_t Model = Module.getExecutionModel();
-  if (Model == TessControlModel) {
-    const SpvOperandList *Vertices = Module.findExecutionMode(ModeOutputVertices);
+  if (Model == spvtr::ModelTessControl) {
+    const SpvOperandList *Vertices = Module.findExecutionMode(spvtr::ModeOutputVertices);
     M.getOrInsertNamedMetadata("SPV.API.output_patch_size")
         ->addOperand(uintNode(Vertices && !Vertices->empty() ? Vertices->front().getUintValue()
-                                                              : 0xFFFFFFFFu));
+                                                             : 0xFFFFFFFFu));
   }
 
   uint32_t PointSampler = CompileContext ? CompileContext->getDefaultSamplerWord() : 0;

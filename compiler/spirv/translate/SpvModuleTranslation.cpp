@@ -6,6 +6,8 @@
 //===----------------------------------------------------------------------===//
 #include "spirv/translate/SpvToLlvmTranslator.h"
 
+#include "spirv/translate/SpvTranslatorConstants.h"
+
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvInterfaceLocations.h"
@@ -16,8 +18,8 @@
 
 #include "llvmcompat/CompileErrors.h"
 #include "target/Analysis/TypeSizeInfo.h"
-#include "target/ZYTPipelineFeatures.h"
 #include "target/ZYTDataLayouts.h"
+#include "target/ZYTPipelineFeatures.h"
 
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/IR/DIBuilder.h"
@@ -38,15 +40,6 @@ void SpvPrecisionInserter::InsertHelper(Instruction *I, const Twine &Name, Basic
 }
 
 namespace {
-
-enum : uint32_t {
-  CapabilityFloat16 = 9,
-  CapabilityFloat64 = 10,
-  CapabilityInt16 = 22,
-  CapabilityInt8 = 39,
-  ExecutionModelTessellationControl = 1,
-  OpLoopMerge = 246,
-};
 
 // Reassoc, nnan, arcp and contract; Kernel modules contract only.
 constexpr uint32_t GraphicsFastMath = 0x33;
@@ -99,12 +92,12 @@ Function *SpvToLlvmTranslator::getFunction(SpvFunction *Function) {
 void SpvToLlvmTranslator::setPipelineFlagsFromModule() {
   using namespace PipelineFeature;
   PipelineFlags = VulkanModule | TessControlCleanup;
-  if (Module.hasCapability(CapabilityFloat16) || Module.hasCapability(CapabilityInt16) ||
-      Module.hasCapability(CapabilityInt8))
+  if (Module.hasCapability(spvtr::CapabilityFloat16) ||
+      Module.hasCapability(spvtr::CapabilityInt16) || Module.hasCapability(spvtr::CapabilityInt8))
     PipelineFlags |= PackSubDwordTypes;
-  if (Module.hasCapability(CapabilityFloat64))
+  if (Module.hasCapability(spvtr::CapabilityFloat64))
     PipelineFlags |= EmulateDoubles;
-  if (Module.getExecutionModel() == ExecutionModelTessellationControl)
+  if (Module.getExecutionModel() == spvtr::ModelTessControl)
     PipelineFlags |= TessControlLoops;
 }
 
@@ -145,6 +138,7 @@ bool SpvToLlvmTranslator::translateModule() {
   }
   setPipelineFlagsFromModule();
   buildBuiltinAttributes();
+  setUpAliasScopes();
   assignLinkNames();
 
   for (SpvObject *Constant : Module.getConstants()) {
@@ -185,7 +179,6 @@ bool SpvToLlvmTranslator::translateModule() {
 // classes first, in list order, then the Inputs by their interface key),
 // then the Outputs by key. Equal keys keep list order.
 std::vector<SpvVariable *> SpvToLlvmTranslator::getInterfaceOrder() const {
-  enum : uint32_t { Input = 1, Output = 3 };
   struct Keyed {
     int32_t Key;
     SpvVariable *Variable;
@@ -199,10 +192,10 @@ std::vector<SpvVariable *> SpvToLlvmTranslator::getInterfaceOrder() const {
     const SpvUsageNode *Tree = Variable->getUsageTree();
     const bool Unused = Tree && !Tree->Used;
     const uint32_t Storage = Variable->getStorageClass();
-    if (Unused && Storage != Output && !isSpvExported(*Variable))
+    if (Unused && Storage != spvtr::ScOutput && !isSpvExported(*Variable))
       continue;
     int32_t Key;
-    if (Storage == Input || Storage == Output) {
+    if (Storage == spvtr::ScInput || Storage == spvtr::ScOutput) {
       uint32_t Raw = Variable->getInterfaceSortKey();
       if (Raw & 0x20000000)
         Raw += SharedKeys++;
@@ -210,7 +203,7 @@ std::vector<SpvVariable *> SpvToLlvmTranslator::getInterfaceOrder() const {
     } else {
       Key = Running++;
     }
-    (Storage == Output ? Outputs : Others).push_back({Key, Variable});
+    (Storage == spvtr::ScOutput ? Outputs : Others).push_back({Key, Variable});
   }
   auto ByKey = [](const Keyed &A, const Keyed &B) { return A.Key < B.Key; };
   std::stable_sort(Others.begin(), Others.end(), ByKey);
@@ -238,7 +231,7 @@ void SpvToLlvmTranslator::fillLoopMembership(SpvBlock *Entry) {
     SpvInstruction *Terminator = Block->getLastInstruction();
     SpvInstruction *Merge = Terminator ? Terminator->getPrevious() : nullptr;
     Successors.clear();
-    if (!Merge || Merge->getOpcode() != OpLoopMerge) {
+    if (!Merge || Merge->getOpcode() != spvtr::OpLoopMerge) {
       LoopMembership[Block] = Loop;
       Block->getSuccessors(Successors);
       for (SpvBlock *Next : Successors)
@@ -284,16 +277,14 @@ void SpvToLlvmTranslator::translateInstruction(SpvInstruction *Inst) {
   if (Failed)
     return;
   if (Inst->getType()) {
-    if (Result && !Result->hasName() && !Result->getType()->isVoidTy() &&
-        !isa<Constant>(Result))
+    if (Result && !Result->hasName() && !Result->getType()->isVoidTy() && !isa<Constant>(Result))
       Result->setName(Inst->getLinkName());
     Values[Inst] = Result;
   }
 }
 
 void SpvToLlvmTranslator::translateBlock(SpvBlock *Block) {
-  for (SpvInstruction *Inst = Block->getFirstInstruction(); Inst && !Failed;
-       Inst = Inst->getNext())
+  for (SpvInstruction *Inst = Block->getFirstInstruction(); Inst && !Failed; Inst = Inst->getNext())
     translateInstruction(Inst);
   BlockExits[Block] = Builder.GetInsertBlock();
 }

@@ -13,6 +13,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "spirv/model/SpvObject.h"
 #include "target/Transforms/PrecisionInserter.h"
 
 #include "llvm/IR/Attributes.h"
@@ -65,6 +66,22 @@ public:
 
 using SpvIRBuilder = llvm::IRBuilder<llvm::ConstantFolder, SpvPrecisionInserter>;
 
+// What a load or store does besides moving the value: filled from the
+// instruction's memory operands; an empty record is a plain access.
+struct SpvAccessHalf {
+  bool Volatile = false;
+  uint32_t Alignment = 0; // bytes; 0: unknown
+  bool Nontemporal = false;
+  SpvObject *Scope = nullptr; // availability or visibility scope constant
+  bool SequentiallyConsistent = false;
+};
+struct SpvAccessRecord {
+  SpvAccessHalf Load;
+  SpvAccessHalf Store;
+  // The record of a load, store or copy's memory operands.
+  static SpvAccessRecord fromInstruction(const SpvInstruction &Inst);
+};
+
 class SpvToLlvmTranslator {
 public:
   SpvToLlvmTranslator(SpvModule &Module, llvm::LLVMContext &Ctx);
@@ -80,9 +97,7 @@ public:
   uint32_t getPipelineFlags() const { return PipelineFlags; }
   void addPipelineFlags(uint32_t Bits) { PipelineFlags |= Bits; }
   uint32_t getReservedTemporaries() const { return ReservedTemporaries; }
-  const std::map<std::string, SpvVariable *> &getVariablesByName() const {
-    return VariablesByName;
-  }
+  const std::map<std::string, SpvVariable *> &getVariablesByName() const { return VariablesByName; }
   SpvModule &getSpvModule() const { return Module; }
   llvm::LLVMContext &getContext() const { return Ctx; }
   SpvIRBuilder &getBuilder() { return Builder; }
@@ -112,7 +127,8 @@ public:
   llvm::Type *translateOpaqueType(SpvType *Type);
   std::string getOpaqueTypeName(SpvType *Type);
   llvm::Constant *translateConstant(SpvObject *Constant);
-  llvm::Constant *makeConstantArray(llvm::ArrayType *Type, llvm::ArrayRef<llvm::Constant *> Elements);
+  llvm::Constant *makeConstantArray(llvm::ArrayType *Type,
+                                    llvm::ArrayRef<llvm::Constant *> Elements);
   // The LLVM element of SPIR-V member Member of a translated struct.
   uint32_t getStructElementIndex(llvm::StructType *Struct, uint32_t Member) const;
 
@@ -121,8 +137,20 @@ public:
   uint32_t getAddressSpace(uint32_t StorageClass);
   llvm::GlobalVariable *translateGlobalVariable(SpvVariable *Variable);
   llvm::MDNode *buildVariableInfo(SpvVariable *Variable);
-  llvm::LoadInst *loadWithAccess(llvm::Type *Type, llvm::Value *Pointer);
-  llvm::StoreInst *storeWithAccess(llvm::Value *Value, llvm::Value *Pointer);
+  // SpvPointer, the SPIR-V pointer accessed, may be null.
+  llvm::LoadInst *loadWithAccess(llvm::Type *Type, llvm::Value *Pointer,
+                                 const SpvAccessRecord &Access = {},
+                                 SpvObject *SpvPointer = nullptr);
+  llvm::StoreInst *storeWithAccess(llvm::Value *Value, llvm::Value *Pointer,
+                                   const SpvAccessRecord &Access = {},
+                                   SpvObject *SpvPointer = nullptr);
+  void applyMemoryAccess(llvm::Instruction *Access, const SpvAccessHalf &Half);
+  // The alignment the SPIR-V pointer guarantees, in bytes.
+  uint32_t getPointerAlignment(SpvObject *Pointer);
+  // Storage-buffer alias scopes: set up once, then every access through a
+  // storage-buffer pointer with known roots is annotated.
+  void setUpAliasScopes();
+  void annotateAliasing(llvm::Instruction *Access, SpvObject *SpvPointer);
   llvm::CallInst *callBuiltin(llvm::StringRef Name, llvm::ArrayRef<llvm::Value *> Arguments,
                               llvm::ArrayRef<SpvType *> ArgumentTypes, llvm::Type *ReturnType,
                               unsigned AttributeSet, bool Mangle, bool Relaxed);
@@ -182,6 +210,16 @@ public:
   void writeModuleMetadata();
 
 private:
+  struct RootSet {
+    bool Unknown = false;
+    std::set<SpvObject *, SpvSerialOrder> Variables;
+    void add(const RootSet &Other) {
+      Unknown |= Other.Unknown;
+      Variables.insert(Other.Variables.begin(), Other.Variables.end());
+    }
+  };
+  const RootSet &getRootVariables(SpvObject *Pointer);
+  llvm::MDNode *getScopeList(const std::vector<llvm::Metadata *> &Scopes);
   void setPipelineFlagsFromModule();
   void buildBuiltinAttributes();
   void fillLoopMembership(SpvBlock *Entry);
@@ -197,8 +235,7 @@ private:
   llvm::Constant *translateConstantUncached(SpvObject *Constant);
   llvm::Constant *translateCompositeConstant(SpvObject *Constant);
   void initBuiltInFromCall(SpvVariable *Variable, llvm::StringRef Name);
-  void initWorkItemBuiltIn(SpvVariable *Variable, llvm::StringRef Intrinsic,
-                           const uint32_t *Sizes);
+  void initWorkItemBuiltIn(SpvVariable *Variable, llvm::StringRef Intrinsic, const uint32_t *Sizes);
   llvm::Value *loadVariable(SpvVariable *Variable);
   void storeVariable(SpvVariable *Variable, llvm::Value *Value);
   // The address of the first 32-bit element of a mask or table variable.
@@ -233,6 +270,13 @@ private:
   std::map<std::string, SpvVariable *> VariablesByName;
   uint32_t ReservedTemporaries = 0;
   bool Failed = false;
+  // Alias-scope tables of the storage buffers.
+  llvm::MDNode *AliasDomain = nullptr;
+  llvm::MDNode *AliasedScope = nullptr;
+  std::map<SpvObject *, llvm::MDNode *, SpvSerialOrder> BufferScopes;
+  std::vector<llvm::Metadata *> AllScopes; // in creation order
+  std::map<SpvObject *, RootSet> RootSets;
+  std::map<std::vector<llvm::Metadata *>, llvm::MDNode *> ScopeLists;
   // The function being translated, for the handlers of its returns.
   llvm::Function *CurrentFunction = nullptr;
 };

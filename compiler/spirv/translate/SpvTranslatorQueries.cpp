@@ -1,22 +1,20 @@
 #include "spirv/translate/SpvTranslatorQueries.h"
 
+#include "spirv/translate/SpvTranslatorConstants.h"
+
 #include "spirv/model/SpvConstants.h"
 #include "spirv/model/SpvTypes.h"
 #include "spirv/model/SpvVariable.h"
 
 namespace pxc {
 
-namespace {
-enum : int32_t { LinkageAttributes = 41, Alignment = 44, AlignmentId = 46 };
-enum : uint32_t { StorageClassOutput = 3, LinkageExport = 0 };
-} // namespace
-
 bool isSpvExported(const SpvObject &Object) {
-  const SpvOperandList *Operands = Object.getDecorations().findOperands(LinkageAttributes);
+  const SpvOperandList *Operands =
+      Object.getDecorations().findOperands(spvtr::DecorationLinkageAttributes);
   if (!Operands || Operands->empty())
     return false;
   const SpvOperand &Type = Operands->back();
-  return Type.getKind() == SpvOperandKind::Literal && Type.getLiteral() == LinkageExport;
+  return Type.getKind() == SpvOperandKind::Literal && Type.getLiteral() == spvtr::LinkageExport;
 }
 
 bool hasSignedIntegerElement(const SpvType *Type) {
@@ -24,8 +22,7 @@ bool hasSignedIntegerElement(const SpvType *Type) {
     if (auto *Int = spvDynCast<SpvTypeInt>(Type))
       return Int->isSigned();
     if (Type->getKind() != SpvObjectKind::TypeVector &&
-        Type->getKind() != SpvObjectKind::TypeMatrix &&
-        Type->getKind() != SpvObjectKind::TypeArray)
+        Type->getKind() != SpvObjectKind::TypeMatrix && Type->getKind() != SpvObjectKind::TypeArray)
       return false;
     Type = Type->getSubType(0);
   }
@@ -33,9 +30,10 @@ bool hasSignedIntegerElement(const SpvType *Type) {
 }
 
 std::optional<uint32_t> getSpvAlignmentDecoration(const SpvObject &Object) {
-  if (const uint32_t *Literal = Object.findDecorationLiteral(Alignment))
+  if (const uint32_t *Literal = Object.findDecorationLiteral(spvtr::DecorationAlignment))
     return *Literal;
-  if (const SpvOperandList *Operands = Object.getDecorations().findOperands(AlignmentId))
+  if (const SpvOperandList *Operands =
+          Object.getDecorations().findOperands(spvtr::DecorationAlignmentId))
     if (!Operands->empty() && Operands->front().getObject())
       return Operands->front().getUintValue();
   return std::nullopt;
@@ -44,7 +42,7 @@ std::optional<uint32_t> getSpvAlignmentDecoration(const SpvObject &Object) {
 uint32_t getPowerOfTwoAlignment(uint32_t Value) { return Value ? Value & (~Value + 1) : 1; }
 
 bool isActiveInterfaceOutput(const SpvVariable &Variable) {
-  return Variable.getStorageClass() == StorageClassOutput && !Variable.getFunction();
+  return Variable.getStorageClass() == spvtr::ScOutput && !Variable.getFunction();
 }
 
 } // namespace pxc

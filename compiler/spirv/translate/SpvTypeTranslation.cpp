@@ -7,6 +7,8 @@
 //===----------------------------------------------------------------------===//
 #include "spirv/translate/SpvToLlvmTranslator.h"
 
+#include "spirv/translate/SpvTranslatorConstants.h"
+
 #include "spirv/model/SpvCompileContext.h"
 #include "spirv/model/SpvModule.h"
 #include "spirv/model/SpvTypes.h"
@@ -29,13 +31,6 @@ namespace pxc {
 
 namespace {
 
-enum : uint32_t {
-  AddressSpaceSampler = 31,
-  AddressSpaceImage = 32,
-  StorageClassFunction = 7,
-  DimBuffer = 5,
-};
-
 bool isRowMajor(const SpvType &Type) {
   return Type.getDecorations().count(SpvDecoration::RowMajor) != 0;
 }
@@ -47,7 +42,7 @@ SpvType *stripArrayTypes(SpvType *Type) {
   return Type;
 }
 
-bool isOpaqueKind(const SpvType *Type) {
+bool isOpaqueTypeKind(const SpvType *Type) {
   if (!Type)
     return false;
   SpvObjectKind K = Type->getKind();
@@ -169,8 +164,8 @@ Type *SpvToLlvmTranslator::translateTypeUncached(SpvType *T) {
     if (!Handle || Kernel)
       return Handle;
     return PointerType::get(Handle, T->getKind() == SpvObjectKind::TypeSampler
-                                        ? AddressSpaceSampler
-                                        : AddressSpaceImage);
+                                        ? spvtr::AddressSpaceSampler
+                                        : spvtr::AddressSpaceImage);
   }
   case SpvObjectKind::TypeSampledImage:
     return translateOpaqueType(T);
@@ -192,8 +187,8 @@ Type *SpvToLlvmTranslator::translateTypeUncached(SpvType *T) {
     return PointerType::get(Type::getInt8Ty(Ctx), 1);
   case SpvObjectKind::TypeRayQuery: {
     StructType *RayQuery = StructType::create(Ctx, "VEM::RayQueryType");
-    RayQuery->setBody({Type::getInt32Ty(Ctx), Type::getInt32Ty(Ctx),
-                       PointerType::get(Type::getInt8Ty(Ctx), 1)});
+    RayQuery->setBody(
+        {Type::getInt32Ty(Ctx), Type::getInt32Ty(Ctx), PointerType::get(Type::getInt8Ty(Ctx), 1)});
     return RayQuery;
   }
   default:
@@ -208,14 +203,14 @@ Type *SpvToLlvmTranslator::translateArrayType(SpvType *Array) {
     return fail("Internal error: the SPIR-V translator met an array without element type.");
   const bool HandleArrays = CompileContext && CompileContext->useHandlePointerArrays();
   SpvType *Innermost = stripArrayTypes(Array);
-  if (isOpaqueKind(Innermost)) {
+  if (isOpaqueTypeKind(Innermost)) {
     Type *Handles = translateOpaqueType(Array);
     if (!Handles || HandleArrays || Module.getExecutionModel() == SpvExecutionModelKernel ||
         Innermost->getKind() == SpvObjectKind::TypeSampledImage)
       return Handles;
     return PointerType::get(Handles, Innermost->getKind() == SpvObjectKind::TypeSampler
-                                         ? AddressSpaceSampler
-                                         : AddressSpaceImage);
+                                         ? spvtr::AddressSpaceSampler
+                                         : spvtr::AddressSpaceImage);
   }
   Type *LlvmElement = translateType(Element);
   if (!LlvmElement)
@@ -234,12 +229,12 @@ Type *SpvToLlvmTranslator::translateFunctionType(SpvType *Function) {
     SpvType *Parameter = Function->getSubType(I);
     Type *LlvmParameter = nullptr;
     if (Parameter && Parameter->getKind() == SpvObjectKind::TypePointer &&
-        isOpaqueKind(stripArrayTypes(Parameter->getSubType(0)))) {
+        isOpaqueTypeKind(stripArrayTypes(Parameter->getSubType(0)))) {
       SpvType *Pointee = Parameter->getSubType(0);
       LlvmParameter = translateType(Pointee);
       if (LlvmParameter && Pointee->getKind() == SpvObjectKind::TypeArray && CompileContext &&
           CompileContext->useHandlePointerArrays())
-        LlvmParameter = PointerType::get(LlvmParameter, getAddressSpace(StorageClassFunction));
+        LlvmParameter = PointerType::get(LlvmParameter, getAddressSpace(spvtr::ScFunction));
     } else {
       LlvmParameter = translateType(Parameter);
     }
@@ -257,8 +252,8 @@ StructType *SpvToLlvmTranslator::translateStructType(SpvTypeStruct *Struct, bool
   } else if (auto It = TypeCache.find(Struct); It != TypeCache.end()) {
     return cast<StructType>(It->second);
   }
-  const std::string &Name = Struct->getLinkName().empty() ? Struct->getName()
-                                                          : Struct->getLinkName();
+  const std::string &Name =
+      Struct->getLinkName().empty() ? Struct->getName() : Struct->getLinkName();
   StructType *Result = StructType::create(Ctx, Name);
   if (Packed)
     LayoutTypeCache[Struct] = Result;
@@ -272,7 +267,7 @@ StructType *SpvToLlvmTranslator::translateStructType(SpvTypeStruct *Struct, bool
     SpvType *Member = Struct->getSubType(K);
     if (!Member)
       return fail("Internal error: the SPIR-V translator met a struct member without type.");
-    if (isOpaqueKind(stripArrayTypes(Member)))
+    if (isOpaqueTypeKind(stripArrayTypes(Member)))
       continue;
     const bool Last = K + 1 == MemberCount;
     const uint32_t Distance =
@@ -295,8 +290,8 @@ StructType *SpvToLlvmTranslator::translateStructType(SpvTypeStruct *Struct, bool
     } else if (Member->getKind() == SpvObjectKind::TypeArray && !Last &&
                Member->getSizeInBytes() > Distance && Member->getElementCount() > 0) {
       auto *Whole = dyn_cast_or_null<ArrayType>(translateType(Member));
-      LlvmMember = Whole ? ArrayType::get(Whole->getElementType(), Member->getElementCount() - 1)
-                         : nullptr;
+      LlvmMember =
+          Whole ? ArrayType::get(Whole->getElementType(), Member->getElementCount() - 1) : nullptr;
     } else {
       LlvmMember = translateType(Member);
     }
@@ -395,8 +390,8 @@ std::string SpvToLlvmTranslator::getOpaqueTypeName(SpvType *Type) {
       return "sampledImage" + getImageSuffix(*static_cast<SpvTypeImage *>(Image));
     return "sampledImage";
   case SpvObjectKind::TypeArray:
-    return getOpaqueTypeName(Type->getSubType(0)) + "[" +
-           std::to_string(Type->getElementCount()) + "]";
+    return getOpaqueTypeName(Type->getSubType(0)) + "[" + std::to_string(Type->getElementCount()) +
+           "]";
   default:
     return std::string();
   }
@@ -411,7 +406,7 @@ Type *SpvToLlvmTranslator::translateOpaqueType(SpvType *T) {
     case SpvObjectKind::TypeImage: {
       const SpvTypeImage::Properties &P = static_cast<SpvTypeImage *>(T)->getProperties();
       std::string Name = "opencl.image";
-      Name += P.Dim == 0 ? "1d" : P.Dim == DimBuffer ? "1d_buffer" : "2d";
+      Name += P.Dim == 0 ? "1d" : P.Dim == spvtr::DimBuffer ? "1d_buffer" : "2d";
       if (P.Arrayed)
         Name += "_array";
       Name += "_t";
@@ -440,7 +435,7 @@ Type *SpvToLlvmTranslator::translateOpaqueType(SpvType *T) {
     Lengths.push_back(Innermost->getElementCount());
     Innermost = Innermost->getSubType(0);
   }
-  if (!isOpaqueKind(Innermost))
+  if (!isOpaqueTypeKind(Innermost))
     return fail("Internal error: the SPIR-V translator met a non-opaque handle type.");
   auto wrap = [&](Type *Element) {
     for (auto It = Lengths.rbegin(); It != Lengths.rend(); ++It)
@@ -450,12 +445,11 @@ Type *SpvToLlvmTranslator::translateOpaqueType(SpvType *T) {
   StructType *Sampler = getNamedHandleType("sampler", {I32});
   if (Innermost->getKind() == SpvObjectKind::TypeSampler) {
     if (HandleArrays && !Lengths.empty())
-      return wrap(PointerType::get(Sampler, AddressSpaceSampler));
+      return wrap(PointerType::get(Sampler, spvtr::AddressSpaceSampler));
     return wrap(Sampler);
   }
-  SpvType *ImageType = Innermost->getKind() == SpvObjectKind::TypeImage
-                           ? Innermost
-                           : Innermost->getSubType(0);
+  SpvType *ImageType =
+      Innermost->getKind() == SpvObjectKind::TypeImage ? Innermost : Innermost->getSubType(0);
   if (!ImageType || ImageType->getKind() != SpvObjectKind::TypeImage)
     return fail("Internal error: the SPIR-V translator met a sampled image without image.");
   const std::string ImageName = getOpaqueTypeName(ImageType);
@@ -465,16 +459,16 @@ Type *SpvToLlvmTranslator::translateOpaqueType(SpvType *T) {
   StructType *Image = getNamedHandleType(ImageName, {I32, I32});
   if (Innermost->getKind() == SpvObjectKind::TypeImage) {
     if (HandleArrays && !Lengths.empty())
-      return wrap(PointerType::get(Image, AddressSpaceImage));
+      return wrap(PointerType::get(Image, spvtr::AddressSpaceImage));
     return wrap(Image);
   }
   if (HandleArrays && !Lengths.empty())
     return wrap(getNamedHandleType(getOpaqueTypeName(Innermost),
-                                   {PointerType::get(Image, AddressSpaceImage),
-                                    PointerType::get(Sampler, AddressSpaceSampler)}));
+                                   {PointerType::get(Image, spvtr::AddressSpaceImage),
+                                    PointerType::get(Sampler, spvtr::AddressSpaceSampler)}));
   return getNamedHandleType(getOpaqueTypeName(T),
-                            {PointerType::get(wrap(Image), AddressSpaceImage),
-                             PointerType::get(wrap(Sampler), AddressSpaceSampler)});
+                            {PointerType::get(wrap(Image), spvtr::AddressSpaceImage),
+                             PointerType::get(wrap(Sampler), spvtr::AddressSpaceSampler)});
 }
 
 std::string SpvToLlvmTranslator::getTypeCode(SpvType *Type) {

@@ -1,6 +1,8 @@
 //===- SpvValueOperations.cpp - Value operations the handlers share -------===//
 #include "spirv/translate/SpvToLlvmTranslator.h"
 
+#include "spirv/translate/SpvTranslatorConstants.h"
+
 #include "spirv/model/BilSettings.h"
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvModule.h"
@@ -23,19 +25,7 @@ namespace pxc {
 
 namespace {
 
-constexpr int32_t DecorationNoContraction = 42;
-constexpr int32_t ModeSignedZeroInfNanPreserve = 4461;
-
 // LLVM's fast-math bits.
-enum : uint32_t {
-  FmReassoc = 0x1,
-  FmNoNaNs = 0x2,
-  FmNoInfs = 0x4,
-  FmNoSignedZeros = 0x8,
-  FmAllowReciprocal = 0x10,
-  FmContract = 0x20,
-  FmAll = 0x7F,
-};
 
 bool isFloatOperationForDecorations(const Value *V) {
   const auto *I = dyn_cast<Instruction>(V);
@@ -106,10 +96,10 @@ void SpvToLlvmTranslator::applyFloatControls(Type *T, uint32_t &Word) {
   if (!T || !T->isFPOrFPVectorTy() || Module.getEntryPoints().size() != 1)
     return;
   const SpvOperandList *Preserve =
-      Module.getEntryPoints().front()->findExecutionMode(ModeSignedZeroInfNanPreserve);
+      Module.getEntryPoints().front()->findExecutionMode(spvtr::ModeSignedZeroInfNanPreserve);
   if (Preserve && !Preserve->empty() &&
       Preserve->front().getUintValue() == T->getScalarSizeInBits())
-    Word &= ~(FmNoNaNs | FmNoInfs | FmNoSignedZeros);
+    Word &= ~(spvtr::FmNoNaNs | spvtr::FmNoInfs | spvtr::FmNoSignedZeros);
 }
 
 Value *SpvToLlvmTranslator::applyFloatDecorations(Value *V, const SpvDecorationMap &Decorations) {
@@ -123,23 +113,23 @@ Value *SpvToLlvmTranslator::applyFloatDecorations(Value *V, const SpvDecorationM
   if (const SpvOperandList *Mode = Decorations.findOperands(SpvDecoration::FPFastMathMode)) {
     const uint32_t Bits = Mode->empty() ? 0 : Mode->front().getUintValue();
     if (Bits & 0x10)
-      Precision.fastMathFlags = FmAll;
+      Precision.fastMathFlags = spvtr::FmAll;
     if (Bits & 0x1)
-      Precision.fastMathFlags |= FmNoNaNs;
+      Precision.fastMathFlags |= spvtr::FmNoNaNs;
     if (Bits & 0x2)
-      Precision.fastMathFlags |= FmNoInfs;
+      Precision.fastMathFlags |= spvtr::FmNoInfs;
     if (Bits & 0x4)
-      Precision.fastMathFlags |= FmNoSignedZeros;
+      Precision.fastMathFlags |= spvtr::FmNoSignedZeros;
     if (Bits & 0x8)
-      Precision.fastMathFlags |= FmAllowReciprocal;
+      Precision.fastMathFlags |= spvtr::FmAllowReciprocal;
   }
-  if (Decorations.count(DecorationNoContraction))
-    Precision.fastMathFlags &= ~(FmReassoc | FmContract);
+  if (Decorations.count(spvtr::DecorationNoContraction))
+    Precision.fastMathFlags &= ~(spvtr::FmReassoc | spvtr::FmContract);
   // Any non-zero high byte of the driver's setting switches the marks off.
   if (Decorations.count(SpvDecoration::RelaxedPrecision))
     Precision.mediumPrecision = (getBilSettings() >> 8) == 0;
   if (I->getOpcode() == Instruction::FDiv)
-    Precision.fastMathFlags |= FmAllowReciprocal;
+    Precision.fastMathFlags |= spvtr::FmAllowReciprocal;
   PrecisionInserter::applyPrecision(Precision.fastMathFlags, Precision.mediumPrecision, I);
   return V;
 }
@@ -205,9 +195,9 @@ Value *SpvToLlvmTranslator::insertAtPath(Value *V, Value *Aggregate,
     return V;
   std::vector<uint32_t> InnerPath;
   buildIndexPath(Aggregate->getType(), SpirvIndices.drop_back(), InnerPath);
-  Type *Inner = InnerPath.empty() ? Aggregate->getType()
-                                  : ExtractValueInst::getIndexedType(Aggregate->getType(),
-                                                                     InnerPath);
+  Type *Inner = InnerPath.empty()
+                    ? Aggregate->getType()
+                    : ExtractValueInst::getIndexedType(Aggregate->getType(), InnerPath);
   if (!Inner || !isa<FixedVectorType>(Inner)) {
     std::vector<uint32_t> Path;
     buildIndexPath(Aggregate->getType(), SpirvIndices, Path);

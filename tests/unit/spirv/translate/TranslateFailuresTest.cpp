@@ -19,8 +19,8 @@ namespace {
 enum : uint32_t { Private = 6, UniformConstant = 0, Generic = 8, OpReturnValue = 254 };
 
 SpvVariable *addGlobal(SpvModule &M, SpvType *Pointee, uint32_t StorageClass) {
-  auto *V = new SpvVariable(SpvType::getPointerTo(Pointee, StorageClass), StorageClass, nullptr,
-                            nullptr);
+  auto *V =
+      new SpvVariable(SpvType::getPointerTo(Pointee, StorageClass), StorageClass, nullptr, nullptr);
   M.addEntity(V, 0);
   V->assignDefaultName();
   return V;
@@ -49,11 +49,9 @@ TEST_F(TranslateFailuresTest, UntranslatableInputEndsTheCompile) {
     std::function<void(SpvModule &)> Break;
     const char *Message; // a part of the one message
   } Cases[] = {
-      {"queue type",
-       [](SpvModule &M) { addGlobal(M, M.findOrAddType(SpvTypeQueue()), Private); },
+      {"queue type", [](SpvModule &M) { addGlobal(M, M.findOrAddType(SpvTypeQueue()), Private); },
        "cannot translate a type of kind 17"},
-      {"pipe type",
-       [](SpvModule &M) { addGlobal(M, M.findOrAddType(SpvTypePipe(0)), Private); },
+      {"pipe type", [](SpvModule &M) { addGlobal(M, M.findOrAddType(SpvTypePipe(0)), Private); },
        "cannot translate a type of kind 18"},
       {"24-bit float constant",
        [](SpvModule &M) {
@@ -61,13 +59,10 @@ TEST_F(TranslateFailuresTest, UntranslatableInputEndsTheCompile) {
        },
        "24-bit float"},
       {"leftover specialisation constant operation",
-       [](SpvModule &M) {
-         M.findOrAddConstant(SpvSpecConstantOp(M.getIntType(32, false), 128));
-       },
+       [](SpvModule &M) { M.findOrAddConstant(SpvSpecConstantOp(M.getIntType(32, false), 128)); },
        "specialisation constant operation"},
       {"storage class outside the table",
-       [](SpvModule &M) { addGlobal(M, M.getFloatType(32), Generic); },
-       "storage class 8"},
+       [](SpvModule &M) { addGlobal(M, M.getFloatType(32), Generic); }, "storage class 8"},
       {"image format above 41",
        [](SpvModule &M) {
          SpvType *Image =
@@ -99,8 +94,7 @@ TEST_F(TranslateFailuresTest, UntranslatableInputEndsTheCompile) {
     CompileErrorChannel CaseErrors(CaseCtx);
     SpvCompileContext CaseContext(&Driver.Request, CaseCtx);
     {
-      std::ifstream In(std::string(SPV_TRANSLATE_SHADER_DIR) + "/empty.frag.spv",
-                       std::ios::binary);
+      std::ifstream In(std::string(SPV_TRANSLATE_SHADER_DIR) + "/empty.frag.spv", std::ios::binary);
       std::vector<char> Bytes((std::istreambuf_iterator<char>(In)),
                               std::istreambuf_iterator<char>());
       std::vector<uint32_t> CaseWords(Bytes.size() / 4);
@@ -115,8 +109,7 @@ TEST_F(TranslateFailuresTest, UntranslatableInputEndsTheCompile) {
     EXPECT_FALSE(T.translateModule());
     ASSERT_TRUE(CaseErrors.hasErrors());
     EXPECT_EQ(CaseErrors.errors().size(), 1u) << CaseErrors.text();
-    EXPECT_NE(CaseErrors.firstError().find(C.Message), std::string::npos)
-        << CaseErrors.text();
+    EXPECT_NE(CaseErrors.firstError().find(C.Message), std::string::npos) << CaseErrors.text();
   }
 }
 

@@ -77,7 +77,8 @@ TEST_F(TranslateModuleTest, ComputeModuleFrame) {
   EXPECT_EQ(L.getName(), "SpvModule");
   EXPECT_EQ(L.getDataLayoutStr(), GraphicsDataLayout);
   EXPECT_TRUE(L.getTargetTriple().empty());
-  EXPECT_EQ(T.getPipelineFlags(), PipelineFeature::VulkanModule | PipelineFeature::TessControlCleanup);
+  EXPECT_EQ(T.getPipelineFlags(),
+            PipelineFeature::VulkanModule | PipelineFeature::TessControlCleanup);
 
   const Function *Main = L.getFunction("_Z4main");
   ASSERT_NE(Main, nullptr) << print(L);
@@ -230,7 +231,7 @@ std::vector<std::string> opcodesOf(const BasicBlock &Block) {
 TEST_F(TranslateModuleTest, WorkItemBuiltInsAndLaneMasks) {
   const struct {
     uint32_t SubgroupSize;
-    bool LoadsInstance; // the lane is the instance number, or a part of it
+    bool LoadsInstance;   // the lane is the instance number, or a part of it
     const char *MaskBits; // the mask integer type
   } Cases[] = {{1, false, "i32"}, {32, true, "i32"}, {128, true, "i128"}};
   for (const auto &C : Cases) {
@@ -256,8 +257,7 @@ TEST_F(TranslateModuleTest, WorkItemBuiltInsAndLaneMasks) {
         if (Call->getCalledFunction()->getName().startswith("llvm.zyt.ugetlocalid")) {
           const MDNode *Range = Call->getMetadata(LLVMContext::MD_range);
           ASSERT_NE(Range, nullptr);
-          Ranges.push_back(
-              mdconst::extract<ConstantInt>(Range->getOperand(1))->getZExtValue());
+          Ranges.push_back(mdconst::extract<ConstantInt>(Range->getOperand(1))->getZExtValue());
         }
     EXPECT_EQ(Ranges, (std::vector<uint64_t>{8, 1, 4}));
     EXPECT_NE(Text.find("extractelement <3 x i32> %"), std::string::npos);
@@ -310,6 +310,66 @@ TEST_F(TranslateModuleTest, NoEpilogueWithEarlyFragmentTests) {
   EXPECT_TRUE(isa<ReturnInst>(Main->front().getTerminator()));
 }
 
+// The scopes a list names, by name.
+std::vector<std::string> scopeNames(const MDNode *List) {
+  std::vector<std::string> Names;
+  if (!List)
+    return Names;
+  // A named scope is !{!"name", domain}.
+  for (const MDOperand &Scope : List->operands())
+    Names.push_back(cast<MDString>(cast<MDNode>(Scope)->getOperand(0))->getString().str());
+  return Names;
+}
+
+TEST_F(TranslateModuleTest, StorageBufferAliasScopes) {
+  SpvModule &M = readShader("buffers.comp");
+  SpvToLlvmTranslator T(M, Ctx);
+  EXPECT_FALSE(T.translateModule()); // the access chains are not built yet
+  Module &L = *T.getLlvmModule();
+  auto chain = [&](const std::string &Name) -> SpvObject * {
+    for (uint32_t Opcode : {65u, 1u})
+      for (SpvInstruction *Inst : M.instructionsWithOpcode(Opcode))
+        if (Inst->getName() == Name)
+          return Inst;
+    for (SpvObject *Constant : M.getConstants())
+      if (Constant->getName() == Name)
+        return Constant;
+    return nullptr;
+  };
+  SpvObject *PlainChain = chain("plain_chain");
+  SpvObject *LoadedChain = chain("loaded_chain");
+  SpvObject *Unknown = chain("unknown");
+  ASSERT_TRUE(PlainChain && LoadedChain && Unknown);
+  GlobalVariable *Plain = cast<GlobalVariable>(L.getNamedValue(variable("plain")->getLinkName()));
+
+  Function *F = Function::Create(FunctionType::get(Type::getVoidTy(Ctx), false),
+                                 GlobalValue::ExternalLinkage, "accesses", L);
+  T.getBuilder().SetInsertPoint(BasicBlock::Create(Ctx, "", F));
+  Type *I32 = Type::getInt32Ty(Ctx);
+  Value *Address = T.getBuilder().CreateConstInBoundsGEP2_32(Plain->getValueType(), Plain, 0, 1);
+  LoadInst *FromPlain = T.loadWithAccess(I32, Address, {}, PlainChain);
+  StoreInst *ToShared = T.storeWithAccess(FromPlain, Address, {}, LoadedChain);
+  StoreInst *ToUnknown = T.storeWithAccess(FromPlain, Address, {}, Unknown);
+  T.getBuilder().CreateRetVoid();
+  std::string Problems;
+  raw_string_ostream OS(Problems);
+  EXPECT_FALSE(verifyFunction(*F, &OS)) << OS.str();
+
+  EXPECT_EQ(scopeNames(FromPlain->getMetadata(LLVMContext::MD_alias_scope)),
+            (std::vector<std::string>{"AliasScopeplain"}));
+  EXPECT_EQ(scopeNames(FromPlain->getMetadata(LLVMContext::MD_noalias)),
+            (std::vector<std::string>{"AliasScopeAliasedSSBO"}));
+  EXPECT_EQ(scopeNames(ToShared->getMetadata(LLVMContext::MD_alias_scope)),
+            (std::vector<std::string>{"AliasScopeAliasedSSBO"}));
+  EXPECT_EQ(scopeNames(ToShared->getMetadata(LLVMContext::MD_noalias)),
+            (std::vector<std::string>{"AliasScopeplain"}));
+  // One list per set of scopes.
+  EXPECT_EQ(FromPlain->getMetadata(LLVMContext::MD_alias_scope),
+            ToShared->getMetadata(LLVMContext::MD_noalias));
+  EXPECT_EQ(ToUnknown->getMetadata(LLVMContext::MD_alias_scope), nullptr);
+  EXPECT_EQ(ToUnknown->getMetadata(LLVMContext::MD_noalias), nullptr);
+}
+
 #endif // SPV_TRANSLATE_ASSEMBLED
 #endif // SPV_TRANSLATE_SHADER_DIR
 
@@ -333,8 +393,8 @@ TEST(TranslatorSyncScope, ScopesAsTheWriterKnowsThem) {
 }
 
 TEST(TranslatorQueries, PowerOfTwoAlignment) {
-  const std::pair<uint32_t, uint32_t> Cases[] = {{4, 4}, {20, 4}, {3, 1}, {12, 4}, {16, 16},
-                                                 {0, 1}};
+  const std::pair<uint32_t, uint32_t> Cases[] = {{4, 4},  {20, 4},  {3, 1},
+                                                 {12, 4}, {16, 16}, {0, 1}};
   for (const auto &[Value, Expected] : Cases)
     EXPECT_EQ(getPowerOfTwoAlignment(Value), Expected) << Value;
 }
