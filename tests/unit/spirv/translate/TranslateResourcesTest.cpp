@@ -1,0 +1,118 @@
+// Resource globals and their named metadata, as the landed readers of the
+// pipeline read them back; link names of variables that share a name.
+#include "SpvShaderModuleFixture.h"
+
+#include "spirv/translate/SpvToLlvmTranslator.h"
+
+#include "target/Analysis/SpvDecorations.h"
+
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <algorithm>
+
+using namespace llvm;
+
+namespace pxc::test {
+namespace {
+
+#if defined(SPV_TRANSLATE_SHADER_DIR) && defined(SPV_TRANSLATE_ASSEMBLED)
+
+enum : unsigned { InfoBinding = 9, InfoSet = 12, InfoLocation = 7, InfoFormat = 36 };
+
+class TranslateResourcesTest : public SpvShaderModuleTest {
+protected:
+  // Translates fixtures/resources.frag, which must verify.
+  std::unique_ptr<SpvToLlvmTranslator> translateResources() {
+    SpvModule &M = readFile(std::string(SPV_TRANSLATE_SHADER_DIR) + "/resources.frag.spv");
+    std::vector<SpvObject *> Objects(M.getObjectSet().begin(), M.getObjectSet().end());
+    std::sort(Objects.begin(), Objects.end(), SpvSerialOrder());
+    for (SpvObject *Object : Objects)
+      Object->assignDefaultName();
+    auto T = std::make_unique<SpvToLlvmTranslator>(M, Ctx);
+    EXPECT_TRUE(T->translateModule()) << Errors.text();
+    std::string Problems;
+    raw_string_ostream OS(Problems);
+    EXPECT_FALSE(verifyModule(*T->getLlvmModule(), &OS)) << OS.str();
+    return T;
+  }
+
+  const GlobalVariable *global(const SpvToLlvmTranslator &T, const std::string &Name) {
+    SpvVariable *V = variable(Name);
+    return V ? T.getLlvmModule()->getNamedGlobal(V->getLinkName()) : nullptr;
+  }
+};
+
+TEST_F(TranslateResourcesTest, DecorationsReadBackByThePipeline) {
+  auto T = translateResources();
+  const GlobalVariable *Ubo = global(*T, "ubo");
+  ASSERT_NE(Ubo, nullptr);
+  EXPECT_EQ(Ubo->getName(), "_I3ubo5Block");
+  const NamedMDNode *Node = getSpvDecorationNode(Ubo);
+  ASSERT_NE(Node, nullptr);
+  EXPECT_EQ(Node->getName(), "ubo");
+  // A block's node carries its result id.
+  EXPECT_EQ(getFirstDecorationValue(Node), variable("ubo")->getId());
+  unsigned Value = 0;
+  EXPECT_TRUE(getSpvDecoration(Ubo, InfoBinding, &Value));
+  EXPECT_EQ(Value, 1u);
+  EXPECT_TRUE(getSpvDecoration(Ubo, InfoSet, &Value));
+  EXPECT_EQ(Value, 0u);
+  EXPECT_EQ(T->getVariablesByName().at("ubo"), variable("ubo"));
+
+  const GlobalVariable *Out = global(*T, "out");
+  ASSERT_NE(Out, nullptr);
+  EXPECT_EQ(getFirstDecorationValue(getSpvDecorationNode(Out)), 0u);
+  EXPECT_TRUE(getSpvDecoration(Out, InfoLocation, &Value));
+  EXPECT_EQ(Value, 2u);
+  EXPECT_EQ(Out->getAddressSpace(), 15u);
+
+  // R64i shares Rg32i's format code.
+  for (const char *Image : {"wide", "pair"}) {
+    SCOPED_TRACE(Image);
+    const GlobalVariable *G = global(*T, Image);
+    ASSERT_NE(G, nullptr);
+    EXPECT_TRUE(getSpvDecoration(G, InfoFormat, &Value));
+    EXPECT_EQ(Value, 32u);
+    EXPECT_EQ(G->getAddressSpace(), 10u);
+  }
+}
+
+TEST_F(TranslateResourcesTest, VariablesOfOneNameGetDistinctLinkNames) {
+  auto T = translateResources();
+  std::vector<std::string> Names;
+  for (const GlobalVariable &G : T->getLlvmModule()->globals())
+    if (G.getName().contains("color"))
+      Names.push_back(G.getName().str());
+  std::sort(Names.begin(), Names.end());
+  EXPECT_EQ(Names, (std::vector<std::string>{"_I5colorDv4_f", "_I7color_0Dv4_f"}));
+  EXPECT_NE(T->getLlvmModule()->getNamedMetadata("color"), nullptr);
+  EXPECT_NE(T->getLlvmModule()->getNamedMetadata("color_0"), nullptr);
+}
+
+TEST_F(TranslateResourcesTest, SamplerArraysWithAndWithoutHandlePointers) {
+  const struct {
+    uint8_t HandleArrays;
+    const char *Type;
+  } Cases[] = {
+      {0, "[4 x %sampler] addrspace(31)*"},
+      {1, "[4 x %sampler addrspace(31)*]"},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Type);
+    Driver.Request.indirectDescriptorArrays = C.HandleArrays;
+    auto T = translateResources();
+    const GlobalVariable *Samplers = global(*T, "samplers");
+    ASSERT_NE(Samplers, nullptr);
+    std::string Text;
+    raw_string_ostream OS(Text);
+    Samplers->getValueType()->print(OS);
+    EXPECT_EQ(OS.str(), C.Type);
+  }
+}
+
+#endif
+
+} // namespace
+} // namespace pxc::test
