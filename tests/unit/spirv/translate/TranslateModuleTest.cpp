@@ -370,6 +370,27 @@ TEST_F(TranslateModuleTest, StorageBufferAliasScopes) {
   EXPECT_EQ(ToUnknown->getMetadata(LLVMContext::MD_noalias), nullptr);
 }
 
+TEST_F(TranslateModuleTest, ExportedFunctionAttributes) {
+  SpvModule &M = readShader("functions.frag");
+  SpvToLlvmTranslator T(M, Ctx);
+  ASSERT_TRUE(translate(T)) << Errors.text();
+  // The linkage name is kept as it stands.
+  const Function *Helper = T.getLlvmModule()->getFunction("helper_export");
+  ASSERT_NE(Helper, nullptr) << print(*T.getLlvmModule());
+  EXPECT_EQ(Helper->getLinkage(), GlobalValue::ExternalLinkage);
+  EXPECT_TRUE(Helper->hasFnAttribute(Attribute::AlwaysInline));
+  EXPECT_TRUE(Helper->hasFnAttribute(Attribute::ReadOnly));
+  EXPECT_FALSE(Helper->hasFnAttribute(Attribute::NoInline));
+  // By value with its pointee type, and the alignment of the decoration.
+  ASSERT_NE(Helper->getParamByValType(0), nullptr);
+  EXPECT_EQ(Helper->getParamByValType(0)->getStructName(), "Pair");
+  EXPECT_EQ(Helper->getParamAlign(0), MaybeAlign(16));
+  EXPECT_TRUE(Helper->hasParamAttribute(1, Attribute::ZExt));
+  EXPECT_EQ(Helper->getArg(0)->getName(), "byval");
+  const uint32_t Inlining = PipelineFeature::InlineCalls | PipelineFeature::InterproceduralInline;
+  EXPECT_EQ(T.getPipelineFlags() & Inlining, Inlining);
+}
+
 #endif // SPV_TRANSLATE_ASSEMBLED
 #endif // SPV_TRANSLATE_SHADER_DIR
 
