@@ -23,6 +23,7 @@
 #include "llvm/IR/Attributes.h"
 #include "llvm/IR/CallingConv.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/DIBuilder.h"
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
@@ -158,6 +159,22 @@ Function *SpvToLlvmTranslator::translateFunction(SpvFunction *F) {
   if (!HasBody)
     return Function;
 
+  DISubprogram *Subprogram = nullptr;
+  if (DIB) {
+    Subprogram = getOrCreateSubprogram(F);
+    DebugScopes.push_back(Subprogram);
+    auto *Type = spvDynCast<SpvType>(F->getType());
+    for (SpvFunctionParameter *Parameter : F->getParameters()) {
+      if (DebugNodes.count(Parameter))
+        continue;
+      const SpvSourceLocation &Location = Parameter->getSourceLocation();
+      DebugNodes[Parameter] = DIB->createParameterVariable(
+          Subprogram, Parameter->getName(), Parameter->getPosition() + 1, DebugFile,
+          Location.File ? Location.Line : 0,
+          getDebugType(Type ? Type->getSubType(Parameter->getPosition() + 1) : nullptr));
+    }
+  }
+
   for (SpvBlock *Block : F->getBlocks())
     if (!getOrCreateBlock(Block))
       return nullptr;
@@ -165,6 +182,7 @@ Function *SpvToLlvmTranslator::translateFunction(SpvFunction *F) {
   // A function translated on first call must leave the caller's block as
   // it was.
   IRBuilderBase::InsertPointGuard Guard(Builder);
+  Builder.SetCurrentDebugLocation(DebugLoc()); // the caller's is of another subprogram
   llvm::Function *Caller = CurrentFunction;
   CurrentFunction = Function;
   bool First = true;
@@ -208,6 +226,10 @@ Function *SpvToLlvmTranslator::translateFunction(SpvFunction *F) {
   }
   if (!Failed && EntryPoint)
     emitEpilogue(Function);
+  if (Subprogram) {
+    DIB->finalizeSubprogram(Subprogram);
+    DebugScopes.pop_back();
+  }
   CurrentFunction = Caller;
   return Failed ? nullptr : Function;
 }
@@ -230,6 +252,7 @@ void SpvToLlvmTranslator::zeroUnwrittenOutputs() {
 // size, the sample mask and the fragment depth to the hardware.
 void SpvToLlvmTranslator::emitEpilogue(llvm::Function *Function) {
   IRBuilderBase::InsertPointGuard Guard(Builder);
+  Builder.SetCurrentDebugLocation(DebugLoc()); // the caller's is of another subprogram
   BasicBlock *Epilog = BasicBlock::Create(Ctx, "Epilog", Function);
   Builder.SetInsertPoint(Epilog);
 

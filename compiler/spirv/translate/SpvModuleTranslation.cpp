@@ -12,6 +12,7 @@
 #include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvInterfaceLocations.h"
 #include "spirv/model/SpvModule.h"
+#include "spirv/model/SpvModuleObjects.h"
 #include "spirv/model/SpvVariable.h"
 #include "spirv/translate/SpvTranslatorDispatch.h"
 #include "spirv/translate/SpvTranslatorQueries.h"
@@ -130,7 +131,8 @@ bool SpvToLlvmTranslator::translateModule() {
   DIBuilder DebugBuilder(*LlvmModule, /*AllowUnresolved=*/true);
   if (!Module.SourceTexts.empty()) {
     DIB = &DebugBuilder;
-    std::string FileName = Module.SourceFile ? Module.SourceFile->getName() : std::string();
+    const auto *File = spvDynCast<SpvString>(Module.SourceFile);
+    const std::string FileName = File ? File->getText() : std::string();
     DebugFile = DIB->createFile(FileName, "");
     CompileUnit = DIB->createCompileUnit(dwarf::DW_LANG_C89, DebugFile, "spvcompiler",
                                          /*isOptimized=*/false, "", 0);
@@ -171,6 +173,7 @@ bool SpvToLlvmTranslator::translateModule() {
     CompileUnit = nullptr;
     DebugFile = nullptr;
     DebugScopes.clear();
+    DebugNodes.clear();
   }
   return !Failed;
 }

@@ -35,7 +35,10 @@ namespace llvm {
 class DIBuilder;
 class DICompileUnit;
 class DIFile;
+class DINode;
 class DIScope;
+class DISubprogram;
+class DIType;
 class GlobalVariable;
 class Module;
 } // namespace llvm
@@ -198,6 +201,10 @@ public:
   llvm::Value *maskToVector(llvm::Value *Mask, llvm::FixedVectorType *Type);
   llvm::Value *getCoverageMask();
 
+  // --- Debug information (only when the module carries source text) ----------
+  llvm::DIType *getDebugType(SpvType *Type);
+  llvm::DISubprogram *getOrCreateSubprogram(SpvFunction *Function);
+
   // --- Functions ---------------------------------------------------------------
   llvm::Function *translateFunction(SpvFunction *Function);
   llvm::BasicBlock *getOrCreateBlock(SpvBlock *Block);
@@ -253,6 +260,7 @@ private:
   llvm::DICompileUnit *CompileUnit = nullptr;
   llvm::DIFile *DebugFile = nullptr;
   std::vector<llvm::DIScope *> DebugScopes;
+  std::map<SpvObject *, llvm::DINode *, SpvSerialOrder> DebugNodes;
 
   std::unordered_map<std::string, SpvObject *> LlvmNames;
   std::unordered_map<std::string, SpvObject *> VariableSourceNames;

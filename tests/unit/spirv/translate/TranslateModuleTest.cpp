@@ -15,6 +15,7 @@
 #include "target/ZYTPipelineFeatures.h"
 
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
 #include "llvm/Support/raw_ostream.h"
@@ -389,6 +390,56 @@ TEST_F(TranslateModuleTest, ExportedFunctionAttributes) {
   EXPECT_EQ(Helper->getArg(0)->getName(), "byval");
   const uint32_t Inlining = PipelineFeature::InlineCalls | PipelineFeature::InterproceduralInline;
   EXPECT_EQ(T.getPipelineFlags() & Inlining, Inlining);
+}
+
+TEST_F(TranslateModuleTest, SourceTextGivesDebugInformation) {
+  SpvModule &M = readShader("debug.frag");
+  SpvToLlvmTranslator T(M, Ctx);
+  ASSERT_TRUE(translate(T)) << Errors.text();
+  const Module &L = *T.getLlvmModule();
+  const Function *Main = L.getFunction("_Z4main");
+  ASSERT_NE(Main, nullptr);
+  const DISubprogram *Subprogram = Main->getSubprogram();
+  ASSERT_NE(Subprogram, nullptr);
+  EXPECT_EQ(Subprogram->getName(), "main");
+  EXPECT_EQ(Subprogram->getLinkageName(), "_Z4main");
+  EXPECT_TRUE(Subprogram->isDefinition());
+  EXPECT_EQ(Subprogram->getUnit()->getProducer(), "spvcompiler");
+  EXPECT_EQ(Subprogram->getFile()->getFilename(), "shader.frag");
+  const DebugLoc &Location = Main->getEntryBlock().getTerminator()->getDebugLoc();
+  ASSERT_TRUE(Location);
+  EXPECT_EQ(Location.getLine(), 5u);
+  EXPECT_EQ(Location.getCol(), 7u);
+  EXPECT_EQ(Location->getScope(), Subprogram);
+
+  // The helper's parameter points to S, whose members carry their names
+  // and offsets.
+  const Function *Helper = L.getFunction("helper");
+  ASSERT_NE(Helper, nullptr);
+  ASSERT_NE(Helper->getSubprogram(), nullptr);
+  DITypeRefArray Types = Helper->getSubprogram()->getType()->getTypeArray();
+  ASSERT_EQ(Types.size(), 2u);
+  const auto *Pointer = dyn_cast_or_null<DIDerivedType>(Types[1]);
+  ASSERT_NE(Pointer, nullptr);
+  const auto *Struct = dyn_cast_or_null<DICompositeType>(Pointer->getBaseType());
+  ASSERT_NE(Struct, nullptr);
+  EXPECT_EQ(Struct->getName(), "S");
+  ASSERT_EQ(Struct->getElements().size(), 2u);
+  const auto *Next = cast<DIDerivedType>(Struct->getElements()[1]);
+  EXPECT_EQ(Next->getName(), "next");
+  EXPECT_EQ(Next->getOffsetInBits(), 32u);
+}
+
+TEST_F(TranslateModuleTest, NoSourceTextNoDebugInformation) {
+  SpvModule &M = readShader("functions.frag");
+  SpvToLlvmTranslator T(M, Ctx);
+  ASSERT_TRUE(translate(T)) << Errors.text();
+  for (const Function &F : *T.getLlvmModule()) {
+    EXPECT_EQ(F.getSubprogram(), nullptr);
+    for (const BasicBlock &Block : F)
+      for (const Instruction &I : Block)
+        EXPECT_FALSE(I.getDebugLoc());
+  }
 }
 
 #endif // SPV_TRANSLATE_ASSEMBLED
