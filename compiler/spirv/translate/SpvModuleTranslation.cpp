@@ -123,7 +123,32 @@ void SpvToLlvmTranslator::buildBuiltinAttributes() {
     BuiltinAttributes[I] = AttributeList::get(Ctx, AttributeList::FunctionIndex, Sets[I]);
 }
 
+void SpvToLlvmTranslator::resetCaches() {
+  LlvmNames.clear();
+  VariableSourceNames.clear();
+  TypeCache.clear();
+  LayoutTypeCache.clear();
+  Values.clear();
+  BlockExits.clear();
+  StructMemberMap.clear();
+  PendingPhis.clear();
+  PaddedElementTypes.clear();
+  MatrixTypes.clear();
+  LoopMembership.clear();
+  VariablesByName.clear();
+  ReservedTemporaries = 0;
+  AliasDomain = nullptr;
+  AliasedScope = nullptr;
+  BufferScopes.clear();
+  AllScopes.clear();
+  RootSets.clear();
+  ScopeLists.clear();
+  DebugNodes.clear();
+}
+
 bool SpvToLlvmTranslator::translateModule() {
+  // What a previous translation cached refers into the module it made.
+  resetCaches();
   Failed = false;
   LlvmModule = std::make_unique<llvm::Module>("SpvModule", Ctx);
   LlvmModule->setDataLayout(GraphicsDataLayout);

@@ -227,6 +227,7 @@ private:
   };
   const RootSet &getRootVariables(SpvObject *Pointer);
   llvm::MDNode *getScopeList(const std::vector<llvm::Metadata *> &Scopes);
+  void resetCaches();
   void setPipelineFlagsFromModule();
   void buildBuiltinAttributes();
   void fillLoopMembership(SpvBlock *Entry);

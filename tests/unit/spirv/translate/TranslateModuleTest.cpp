@@ -442,6 +442,48 @@ TEST_F(TranslateModuleTest, NoSourceTextNoDebugInformation) {
   }
 }
 
+TEST_F(TranslateModuleTest, GlobalVariablesAndThePointSizeClamp) {
+  SpvModule &M = readShader("variables.vert");
+  SpvVariable *PointSize = variable("point_size");
+  ASSERT_NE(PointSize, nullptr);
+  PointSize->setDecoration(SpvDecoration::BuiltIn, {SpvOperand::literal(5574)});
+  M.registerBuiltInsOf(PointSize, true);
+  SpvToLlvmTranslator T(M, Ctx);
+  ASSERT_TRUE(translate(T)) << Errors.text();
+  const Module &L = *T.getLlvmModule();
+  auto global = [&](const char *Name) { return L.getNamedGlobal(variable(Name)->getLinkName()); };
+  // Workgroup memory keeps only a null initialiser.
+  const GlobalVariable *Value = global("shared_value");
+  ASSERT_NE(Value, nullptr);
+  EXPECT_EQ(Value->getAddressSpace(), 3u);
+  EXPECT_FALSE(Value->hasInitializer());
+  const GlobalVariable *Null = global("shared_null");
+  ASSERT_NE(Null, nullptr);
+  ASSERT_TRUE(Null->hasInitializer());
+  EXPECT_TRUE(Null->getInitializer()->isNullValue());
+  // A private 16-bit variable is aligned to 4 bytes.
+  const GlobalVariable *Narrow = global("narrow");
+  ASSERT_NE(Narrow, nullptr);
+  EXPECT_EQ(Narrow->getAddressSpace(), 0u);
+  EXPECT_TRUE(Narrow->hasInternalLinkage());
+  EXPECT_EQ(Narrow->getAlign(), MaybeAlign(4));
+  EXPECT_NE(T.getPipelineFlags() & PipelineFeature::PackSubDwordTypes, 0u);
+
+  // The point size is clamped to 511 on the way out.
+  const GlobalVariable *Size = global("point_size");
+  ASSERT_NE(Size, nullptr);
+  EXPECT_EQ(Size->getAddressSpace(), 13u);
+  const Function *Main = L.getFunction("_Z4main");
+  ASSERT_NE(Main, nullptr);
+  const BasicBlock &Epilog = Main->back();
+  ASSERT_EQ(Epilog.getName(), "Epilog");
+  EXPECT_EQ(opcodesOf(Epilog),
+            (std::vector<std::string>{"load", "fcmp", "select", "store", "ret"}));
+  const auto *Compare = cast<FCmpInst>(Epilog.front().getNextNode());
+  EXPECT_EQ(Compare->getPredicate(), CmpInst::FCMP_OGT);
+  EXPECT_EQ(cast<ConstantFP>(Compare->getOperand(1))->getValueAPF().convertToFloat(), 511.0f);
+}
+
 #endif // SPV_TRANSLATE_ASSEMBLED
 #endif // SPV_TRANSLATE_SHADER_DIR
 
