@@ -143,6 +143,19 @@ GlobalVariable *SpvToLlvmTranslator::translateGlobalVariable(SpvVariable *V) {
     }
   }
 
+  if (!Initialiser) {
+    SpvType *Stripped = Pointee;
+    while (Stripped && Stripped->getKind() == SpvObjectKind::TypeArray)
+      Stripped = Stripped->getSubType(0);
+    if (Stripped && Stripped->getKind() == SpvObjectKind::TypeRayQuery) {
+      const uint32_t *Location = V->findDecorationLiteral(SpvDecoration::Location);
+      uint32_t Counter = 0;
+      Initialiser = buildRayQueryInitializer(Pointee, Location ? *Location : 0xFFFFFFFFu, Counter);
+      if (!Initialiser)
+        return nullptr;
+    }
+  }
+
   bool Private = false;
   uint32_t AddressSpace = 0;
   bool Decided = false;
@@ -342,6 +355,26 @@ MDNode *SpvToLlvmTranslator::buildVariableInfo(SpvVariable *V) {
         MDNode::get(Ctx, {getMDStringForUint(Ctx, Kind), MDString::get(Ctx, std::to_string(Value)),
                           MDString::get(Ctx, "1")}));
   return MDNode::get(Ctx, Nodes);
+}
+
+Constant *SpvToLlvmTranslator::buildRayQueryInitializer(SpvType *Type, uint32_t Location,
+                                                        uint32_t &Counter) {
+  llvm::Type *LlvmType = translateType(Type);
+  if (!LlvmType)
+    return nullptr;
+  if (auto *Array = dyn_cast<ArrayType>(LlvmType)) {
+    std::vector<Constant *> Elements;
+    for (uint64_t I = 0; I < Array->getNumElements(); ++I) {
+      Constant *Element = buildRayQueryInitializer(Type->getSubType(0), Location, Counter);
+      if (!Element)
+        return nullptr;
+      Elements.push_back(Element);
+    }
+    return ConstantArray::get(Array, Elements);
+  }
+  auto *RayQuery = cast<StructType>(LlvmType);
+  return ConstantStruct::get(RayQuery, {Builder.getInt32(Location), Builder.getInt32(Counter++),
+                                        UndefValue::get(RayQuery->getElementType(2))});
 }
 
 } // namespace pxc

@@ -132,6 +132,9 @@ public:
   llvm::Constant *translateConstant(SpvObject *Constant);
   llvm::Constant *makeConstantArray(llvm::ArrayType *Type,
                                     llvm::ArrayRef<llvm::Constant *> Elements);
+  // The initialiser of a ray-query variable (or array of them): its location
+  // and a running counter per query.
+  llvm::Constant *buildRayQueryInitializer(SpvType *Type, uint32_t Location, uint32_t &Counter);
   // The LLVM element of SPIR-V member Member of a translated struct.
   uint32_t getStructElementIndex(llvm::StructType *Struct, uint32_t Member) const;
 

@@ -215,8 +215,13 @@ Type *SpvToLlvmTranslator::translateArrayType(SpvType *Array) {
   Type *LlvmElement = translateType(Element);
   if (!LlvmElement)
     return nullptr;
-  LlvmElement = padElementType(LlvmElement, Element->getSizeInBytes(), Array->getStride(),
-                               Element->getAlignment());
+  // Handles of ray queries and acceleration structures (and booleans) have
+  // no buffer layout to pad to.
+  const SpvObjectKind Kind = Element->getKind();
+  if (Kind != SpvObjectKind::TypeRayQuery && Kind != SpvObjectKind::TypeAccelerationStructure &&
+      Kind != SpvObjectKind::TypeBool)
+    LlvmElement = padElementType(LlvmElement, Element->getSizeInBytes(), Array->getStride(),
+                                 Element->getAlignment());
   return ArrayType::get(LlvmElement, Array->getElementCount());
 }
 

@@ -90,6 +90,28 @@ TEST_F(TranslateTypesTest, NarrowMembersMatricesAndSelfReference) {
   EXPECT_NE(T.getPipelineFlags() & PipelineFeature::PackSubDwordTypes, 0u);
 }
 
+TEST_F(TranslateTypesTest, RayQueryInitialisers) {
+  SpvModule &M = kernelModule();
+  SpvType *Queries = SpvType::getArrayOfLength(M.getUintConstant(2), M.getRayQueryType(), {});
+  auto *Variable =
+      new SpvVariable(SpvType::getPointerTo(Queries, /*Private*/ 6), 6, nullptr, nullptr);
+  M.addEntity(Variable, 0);
+  Variable->setName("queries");
+  Variable->setDecoration(SpvDecoration::Location, {SpvOperand::literal(3)});
+  SpvToLlvmTranslator T(M, Ctx);
+  ASSERT_TRUE(T.translateModule()) << Errors.text();
+  GlobalVariable *G = T.translateGlobalVariable(Variable);
+  ASSERT_NE(G, nullptr);
+  ASSERT_TRUE(G->hasInitializer());
+  std::string Text;
+  raw_string_ostream OS(Text);
+  G->getInitializer()->print(OS);
+  EXPECT_EQ(OS.str(), "[2 x %\"VEM::RayQueryType\"] [%\"VEM::RayQueryType\" { i32 3, i32 0, "
+                      "i8 addrspace(1)* undef }, %\"VEM::RayQueryType\" { i32 3, i32 1, i8 "
+                      "addrspace(1)* undef }]");
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+}
+
 #ifdef SPV_TRANSLATE_SHADER_DIR
 
 TEST_F(TranslateTypesTest, NamedBuiltinCalls) {
