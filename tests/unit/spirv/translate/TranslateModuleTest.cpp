@@ -484,6 +484,18 @@ TEST_F(TranslateModuleTest, GlobalVariablesAndThePointSizeClamp) {
   EXPECT_EQ(cast<ConstantFP>(Compare->getOperand(1))->getValueAPF().convertToFloat(), 511.0f);
 }
 
+TEST_F(TranslateModuleTest, TessellationControlFlagsAndPatchSize) {
+  SpvModule &M = readShader("patch.tesc");
+  SpvToLlvmTranslator T(M, Ctx);
+  ASSERT_TRUE(translate(T)) << Errors.text();
+  using namespace PipelineFeature;
+  EXPECT_EQ(T.getPipelineFlags(),
+            VulkanModule | TessControlCleanup | TessControlLoops | EmulateDoubles);
+  const NamedMDNode *PatchSize = T.getLlvmModule()->getNamedMetadata("SPV.API.output_patch_size");
+  ASSERT_NE(PatchSize, nullptr);
+  EXPECT_EQ(cast<MDString>(PatchSize->getOperand(0)->getOperand(0))->getString(), "4294967295");
+}
+
 #endif // SPV_TRANSLATE_ASSEMBLED
 #endif // SPV_TRANSLATE_SHADER_DIR
 
