@@ -112,6 +112,42 @@ TEST_F(TranslateResourcesTest, SamplerArraysWithAndWithoutHandlePointers) {
   }
 }
 
+TEST_F(TranslateResourcesTest, BoundedStorageBufferStoresGoThroughGlobalMemory) {
+  const struct {
+    uint8_t Option;
+    bool Cast; // stores go through address space 1
+  } Cases[] = {{0, true}, {1, false}};
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Option);
+    Driver.Request.boundedStorageBufferPointers = C.Option;
+    SpvModule &M = readFile(std::string(SPV_TRANSLATE_SHADER_DIR) + "/resources.frag.spv");
+    SpvType *Uint = M.getIntType(32, false);
+    auto *Buffer =
+        new SpvVariable(SpvType::getPointerTo(Uint, /*StorageBuffer*/ 12), 12, nullptr, nullptr);
+    M.addEntity(Buffer, 0);
+    Buffer->setName("buffer");
+    SpvToLlvmTranslator T(M, Ctx);
+    ASSERT_TRUE(T.translateModule()) << Errors.text();
+    GlobalVariable *G = T.translateGlobalVariable(Buffer);
+    ASSERT_NE(G, nullptr);
+    EXPECT_EQ(G->getAddressSpace(), 33u); // a fragment shader's storage buffer
+
+    Function *F = Function::Create(FunctionType::get(Type::getVoidTy(Ctx), false),
+                                   GlobalValue::ExternalLinkage, "accesses", *T.getLlvmModule());
+    T.getBuilder().SetInsertPoint(BasicBlock::Create(Ctx, "", F));
+    LoadInst *Load = T.loadWithAccess(Type::getInt32Ty(Ctx), G, {}, Buffer);
+    StoreInst *Store = T.storeWithAccess(Load, G, {}, Buffer);
+    T.getBuilder().CreateRetVoid();
+    // Loads of a stage that has bounded pointers read them directly.
+    EXPECT_EQ(Load->getPointerAddressSpace(), 33u);
+    EXPECT_EQ(Store->getPointerAddressSpace(), C.Cast ? 1u : 33u);
+    EXPECT_EQ(Load->getAlign(), Align(4));
+    std::string Problems;
+    raw_string_ostream OS(Problems);
+    EXPECT_FALSE(verifyFunction(*F, &OS)) << OS.str();
+  }
+}
+
 #endif
 
 } // namespace
