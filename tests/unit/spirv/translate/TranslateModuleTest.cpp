@@ -14,10 +14,12 @@
 #include "target/ZYTDataLayouts.h"
 #include "target/ZYTPipelineFeatures.h"
 
+#include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
+#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
@@ -56,13 +58,22 @@ protected:
   }
 #endif
 
-  // Translates and, whatever the result, checks that the module verifies.
+  // Translates; a translated module must verify, and its printed form must
+  // read back through the IR parser (no triple, typed attributes).
   bool translate(SpvToLlvmTranslator &T) {
     const bool Translated = T.translateModule();
     if (Translated) {
       std::string Problems;
       raw_string_ostream OS(Problems);
       EXPECT_FALSE(verifyModule(*T.getLlvmModule(), &OS)) << OS.str();
+      LLVMContext ReadCtx;
+      SMDiagnostic Diagnostic;
+      std::unique_ptr<Module> Read =
+          parseAssemblyString(print(*T.getLlvmModule()), Diagnostic, ReadCtx);
+      EXPECT_NE(Read, nullptr) << Diagnostic.getMessage().str();
+      if (Read) {
+        EXPECT_FALSE(verifyModule(*Read, &errs()));
+      }
     }
     return Translated;
   }
