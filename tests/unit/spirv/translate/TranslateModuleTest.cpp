@@ -507,6 +507,23 @@ TEST_F(TranslateModuleTest, TessellationControlFlagsAndPatchSize) {
   EXPECT_EQ(cast<MDString>(PatchSize->getOperand(0)->getOperand(0))->getString(), "4294967295");
 }
 
+TEST_F(TranslateModuleTest, FunctionVariablesAndTheirInitialisers) {
+  SpvModule &M = readShader("locals.frag");
+  SpvToLlvmTranslator T(M, Ctx);
+  ASSERT_TRUE(translate(T)) << Errors.text();
+  const Function *Main = T.getLlvmModule()->getFunction("_Z4main");
+  ASSERT_NE(Main, nullptr);
+  EXPECT_EQ(opcodesOf(Main->getEntryBlock()),
+            (std::vector<std::string>{"alloca", "alloca", "store", "ret"}));
+  const auto &Pair = cast<AllocaInst>(Main->getEntryBlock().front());
+  EXPECT_EQ(Pair.getName(), "pair");
+  EXPECT_EQ(Pair.getAllocatedType()->getStructName(), "Pair");
+  const auto *Store = cast<StoreInst>(Pair.getNextNode()->getNextNode());
+  EXPECT_EQ(Store->getPointerOperand(), &Pair);
+  EXPECT_TRUE(isa<ConstantStruct>(Store->getValueOperand()));
+  EXPECT_NE(T.getPipelineFlags() & PipelineFeature::PromoteReadOnlyAllocas, 0u);
+}
+
 #endif // SPV_TRANSLATE_ASSEMBLED
 #endif // SPV_TRANSLATE_SHADER_DIR
 
