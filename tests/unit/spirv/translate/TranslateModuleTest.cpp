@@ -524,6 +524,47 @@ TEST_F(TranslateModuleTest, FunctionVariablesAndTheirInitialisers) {
   EXPECT_NE(T.getPipelineFlags() & PipelineFeature::PromoteReadOnlyAllocas, 0u);
 }
 
+TEST_F(TranslateModuleTest, FragmentInputsAndTheSampleMask) {
+  const struct {
+    uint8_t ForceFrontFacing, ForceSampleRate;
+    uint32_t SampleCount, CoverageFilter;
+    std::vector<const char *> Present, Absent;
+  } Cases[] = {
+      {0,
+       0,
+       0,
+       0,
+       {"@\"VEM::GetFragCoord\"", "call i1 @\"VEM::GetFrontFacing\"",
+        "VEM::SaveSampleMask.PixelRate", "@\"_Z26VEM::SaveLinkOutSampleMaski\""},
+       {"GetSampleFragCoord", "or i1 true", ", 1\n", "SampleRate"}},
+      // Forced front facing, per-sample shading and a coverage filter.
+      {1,
+       1,
+       4,
+       1,
+       {"@\"VEM::GetSampleFragCoord\"", "or i1 true", "VEM::SaveSampleMask.SampleRate", ", 1\n"},
+       {"@\"VEM::GetFragCoord\"", "PixelRate"}},
+  };
+  for (const auto &C : Cases) {
+    Driver.Request.frontFacing = C.ForceFrontFacing;
+    Driver.Request.forceSampleRateShading = C.ForceSampleRate;
+    Driver.Request.sampleCount = C.SampleCount;
+    Driver.Request.coverageMaskFilter = C.CoverageFilter;
+    SpvModule &M = readShader("fragment_inputs.frag");
+    SpvToLlvmTranslator T(M, Ctx);
+    ASSERT_TRUE(translate(T)) << Errors.text();
+    const Function *Main = T.getLlvmModule()->getFunction("_Z4main");
+    ASSERT_NE(Main, nullptr);
+    const std::string Text = printFunction(*Main);
+    SCOPED_TRACE(Text);
+    for (const char *Part : C.Present)
+      EXPECT_NE(Text.find(Part), std::string::npos) << Part;
+    for (const char *Part : C.Absent)
+      EXPECT_EQ(Text.find(Part), std::string::npos) << Part;
+    EXPECT_EQ(Main->back().getName(), "Epilog");
+  }
+}
+
 #endif // SPV_TRANSLATE_ASSEMBLED
 #endif // SPV_TRANSLATE_SHADER_DIR
 
