@@ -18,6 +18,7 @@
 #include "builtins/core/BuiltinNameMangling.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 using namespace llvm;
 
@@ -32,6 +33,9 @@ std::string lengthPrefixed(const std::string &Raw, const std::string &TypeCode) 
 } // namespace
 
 void SpvToLlvmTranslator::assignLinkNames() {
+  // The next suffix to try per first candidate: every suffix below it is
+  // taken already, so many objects of one name are named in linear time.
+  std::unordered_map<std::string, uint32_t> NextSuffix;
   std::vector<SpvObject *> Objects(Module.getObjectSet().begin(), Module.getObjectSet().end());
   std::sort(Objects.begin(), Objects.end(), SpvSerialOrder());
   const bool Kernel = Module.getExecutionModel() == SpvExecutionModelKernel;
@@ -54,8 +58,9 @@ void SpvToLlvmTranslator::assignLinkNames() {
         const std::string Code = getTypeCode(Variable->getDataType());
         Candidate = lengthPrefixed(Source, Code);
         std::string Raw = Source;
-        for (uint32_t I = 0; LlvmNames.count(Candidate) || VariableSourceNames.count(Raw); ++I) {
-          Raw = Source + "_" + std::to_string(I);
+        uint32_t &Next = NextSuffix[Candidate];
+        while (LlvmNames.count(Candidate) || VariableSourceNames.count(Raw)) {
+          Raw = Source + "_" + std::to_string(Next++);
           Candidate = lengthPrefixed(Raw, Code);
         }
         VariableSourceNames.emplace(Raw, Object);
@@ -67,12 +72,14 @@ void SpvToLlvmTranslator::assignLinkNames() {
             Params.push_back({translateType(Parameter), hasSignedIntegerElement(Parameter)});
           }
         Candidate = mangleBuiltinName(Source, Params);
-        for (uint32_t I = 0; LlvmNames.count(Candidate); ++I)
-          Candidate = mangleBuiltinName(Source + "_" + std::to_string(I), Params);
+        uint32_t &Next = NextSuffix[Candidate];
+        while (LlvmNames.count(Candidate))
+          Candidate = mangleBuiltinName(Source + "_" + std::to_string(Next++), Params);
       } else {
         Candidate = Source;
-        for (uint32_t I = 0; LlvmNames.count(Candidate); ++I)
-          Candidate = Source + "_" + std::to_string(I);
+        uint32_t &Next = NextSuffix[Candidate];
+        while (LlvmNames.count(Candidate))
+          Candidate = Source + "_" + std::to_string(Next++);
       }
     }
     Object->setLinkName(Candidate);
