@@ -2,6 +2,7 @@
 // whose module is translated, in a scratch function.
 #include "SpvShaderModuleFixture.h"
 
+#include "spirv/model/BilSettings.h"
 #include "spirv/model/SpvTypes.h"
 #include "spirv/translate/SpvToLlvmTranslator.h"
 
@@ -112,6 +113,16 @@ TEST_F(TranslateValueOperationsTest, FloatDecorations) {
   T->applyFloatDecorations(Quotient, Relaxed);
   EXPECT_TRUE(getPrecisionInfo(Quotient).mediumPrecision);
   EXPECT_TRUE(cast<Instruction>(Quotient)->hasAllowReciprocal());
+
+  // Any non-zero high byte of the driver's setting switches the marks off.
+  const uint16_t Saved = getBilSettings();
+  for (uint16_t Setting : {0x100, 0x200, 0xFF00}) {
+    setBilSettings(Setting);
+    Value *Relaxed16 = B.CreateFMul(F->getArg(2), F->getArg(3));
+    T->applyFloatDecorations(Relaxed16, Relaxed);
+    EXPECT_FALSE(getPrecisionInfo(Relaxed16).mediumPrecision) << Setting;
+  }
+  setBilSettings(Saved);
 
   Value *IntegerSum = B.CreateAdd(F->getArg(0), F->getArg(0));
   EXPECT_EQ(T->applyFloatDecorations(IntegerSum, Decorations), IntegerSum);
