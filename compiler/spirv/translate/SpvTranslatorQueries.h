@@ -8,12 +8,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 
 namespace pxc {
 
 class SpvObject;
 class SpvType;
 class SpvVariable;
+
+struct SpvSerialLess {
+  bool operator()(const SpvVariable *A, const SpvVariable *B) const;
+};
 
 // LinkageAttributes with linkage type Export.
 bool isSpvExported(const SpvObject &Object);
@@ -27,5 +32,12 @@ uint32_t getPowerOfTwoAlignment(uint32_t Value);
 // An Output the next stage may read: the model keeps every Output that a
 // transformation step did not make private, so each one counts.
 bool isActiveInterfaceOutput(const SpvVariable &Variable);
+
+// Adds to Roots the UniformConstant or TileImageEXT variables an image,
+// sampler or pointer value derives from, following stores into other
+// variables, call arguments into parameters, and the operands of the
+// instructions that pass handles on. False, with Roots partly filled, when
+// some producer is none of those.
+bool collectRootVariables(SpvObject *Value, std::set<SpvVariable *, SpvSerialLess> &Roots);
 
 } // namespace pxc

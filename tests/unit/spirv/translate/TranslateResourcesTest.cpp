@@ -2,7 +2,9 @@
 // pipeline read them back; link names of variables that share a name.
 #include "SpvShaderModuleFixture.h"
 
+#include "spirv/model/SpvInstruction.h"
 #include "spirv/translate/SpvToLlvmTranslator.h"
+#include "spirv/translate/SpvTranslatorQueries.h"
 
 #include "target/Analysis/SpvDecorations.h"
 
@@ -146,6 +148,31 @@ TEST_F(TranslateResourcesTest, BoundedStorageBufferStoresGoThroughGlobalMemory) 
     raw_string_ostream OS(Problems);
     EXPECT_FALSE(verifyFunction(*F, &OS)) << OS.str();
   }
+}
+
+TEST_F(TranslateResourcesTest, RootVariablesOfImageHandles) {
+  SpvModule &M = readFile(std::string(SPV_TRANSLATE_SHADER_DIR) + "/roots.frag.spv");
+  auto instruction = [&](const char *Name) -> SpvObject * {
+    for (uint32_t Opcode : {61u, 1u})
+      for (SpvInstruction *Inst : M.instructionsWithOpcode(Opcode))
+        if (Inst->getName() == Name)
+          return Inst;
+    return nullptr;
+  };
+  std::set<SpvVariable *, SpvSerialLess> Roots;
+  ASSERT_NE(instruction("copied"), nullptr);
+  EXPECT_TRUE(collectRootVariables(instruction("copied"), Roots));
+  EXPECT_EQ(Roots, (std::set<SpvVariable *, SpvSerialLess>{variable("image")}));
+
+  Roots.clear();
+  SpvObject *Unknown = instruction("unknown");
+  if (!Unknown)
+    for (SpvObject *Constant : M.getConstants())
+      if (Constant->getName() == "unknown")
+        Unknown = Constant;
+  ASSERT_NE(Unknown, nullptr);
+  EXPECT_FALSE(collectRootVariables(Unknown, Roots));
+  EXPECT_TRUE(Roots.empty());
 }
 
 #endif
