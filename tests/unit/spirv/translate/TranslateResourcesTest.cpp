@@ -3,6 +3,7 @@
 #include "SpvShaderModuleFixture.h"
 
 #include "spirv/model/SpvInstruction.h"
+#include "spirv/model/SpvTypes.h"
 #include "spirv/translate/SpvToLlvmTranslator.h"
 #include "spirv/translate/SpvTranslatorQueries.h"
 
