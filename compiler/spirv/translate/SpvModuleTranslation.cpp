@@ -24,6 +24,7 @@
 
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/IR/DIBuilder.h"
+#include "llvm/IR/DebugInfoMetadata.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Operator.h"
 
@@ -162,6 +163,9 @@ bool SpvToLlvmTranslator::translateModule() {
     CompileUnit = DIB->createCompileUnit(dwarf::DW_LANG_C89, DebugFile, "spvcompiler",
                                          /*isOptimized=*/false, "", 0);
     DebugScopes.push_back(CompileUnit);
+    // Without the version flag, reading the printed module drops the
+    // debug information.
+    LlvmModule->addModuleFlag(llvm::Module::Warning, "Debug Info Version", DEBUG_METADATA_VERSION);
   }
   setPipelineFlagsFromModule();
   buildBuiltinAttributes();

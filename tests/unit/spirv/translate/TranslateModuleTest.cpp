@@ -5,6 +5,7 @@
 
 #include "spirv/model/SpvConstants.h"
 #include "spirv/model/SpvFunction.h"
+#include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvTypes.h"
 #include "spirv/translate/SpvToLlvmTranslator.h"
 #include "spirv/translate/SpvTranslatorQueries.h"
@@ -73,6 +74,9 @@ protected:
       EXPECT_NE(Read, nullptr) << Diagnostic.getMessage().str();
       if (Read) {
         EXPECT_FALSE(verifyModule(*Read, &errs()));
+        // Debug information survives the reading.
+        EXPECT_EQ(Read->debug_compile_units().empty(),
+                  T.getLlvmModule()->debug_compile_units().empty());
       }
     }
     return Translated;
