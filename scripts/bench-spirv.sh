@@ -109,3 +109,57 @@ awk -v n1="generated-${sizes[0]}.spv" -v n2="generated-${sizes[1]}.spv" -v n4="g
     r2 = t[n2] / t[n1]; r4 = t[n4] / t[n1]
     printf "our time 2N/N: %.2f (goal <= 2.2, %s); 4N/N: %.2f (goal <= 4.5, %s)\n",
       r2, (r2 <= 2.2) ? "within" : "over", r4, (r4 <= 4.5) ? "within" : "over" }' "$WORK/times"
+
+# Translation: generated Kernel-model modules of K exported functions whose
+# bodies only return, with K types, constants and globals, read, translated
+# and verified, beside the SPIR-V/LLVM translator's reader on the same words.
+# Goals: median ratio <= 1.25; 2N/N <= 2.2 and 4N/N <= 4.5.
+if ! ninja -C "$BUILD_DIR" spirv_translate_times >"$WORK/build.log" 2>&1; then
+  cat "$WORK/build.log" >&2
+  exit 1
+fi
+kernel() {
+  awk -v k="$1" 'BEGIN {
+    print "OpCapability Addresses\nOpCapability Kernel\nOpCapability Linkage"
+    print "OpMemoryModel Physical64 OpenCL"
+    print "OpEntryPoint Kernel %main \"main\""
+    for (i = 0; i < k; i++)
+      printf "OpDecorate %%f%d LinkageAttributes \"f%d\" Export\n", i, i
+    print "%void = OpTypeVoid\n%fn = OpTypeFunction %void\n%uint = OpTypeInt 32 0"
+    print "%ptr = OpTypePointer CrossWorkgroup %uint"
+    for (i = 0; i < k; i++) {
+      printf "%%c%d = OpConstant %%uint %d\n", i, i + 1
+      printf "%%a%d = OpTypeArray %%uint %%c%d\n", i, i
+      printf "%%s%d = OpTypeStruct %%uint %%a%d\n", i, i
+      printf "%%g%d = OpVariable %%ptr CrossWorkgroup %%c%d\n", i, i
+    }
+    for (i = 0; i < k; i++)
+      printf "%%f%d = OpFunction %%void None %%fn\n%%l%d = OpLabel\nOpReturn\nOpFunctionEnd\n", i, i
+    print "%main = OpFunction %void None %fn\n%entry = OpLabel\nOpReturn\nOpFunctionEnd"
+  }'
+}
+kernels=()
+for k in "${sizes[@]}"; do
+  kernel "$k" >"$WORK/kernel-$k.spvasm"
+  spirv-as --target-env spv1.4 "$WORK/kernel-$k.spvasm" -o "$WORK/kernel-$k.spv"
+  kernels+=("$WORK/kernel-$k.spv")
+done
+echo
+echo "SPIR-V read + translate + verify against readSpirv (SPIR-V/LLVM translator), in one"
+echo "process, median of 9 rounds; $BUILD_DIR"
+"$BUILD_DIR/tests/unit/spirv/translate/spirv_translate_times" "${kernels[@]}" >"$WORK/translation"
+printf '%-24s %8s %10s %10s %7s %7s\n' module words "ours us" "theirs us" ratio spread
+while read -r path words ours theirs ratio spr; do
+  printf '%-24s %8d %10.2f %10.2f %6sx %6sx\n' "$(basename "$path" .spv)" "$words" "$ours" \
+    "$theirs" "$ratio" "$spr"
+done <"$WORK/translation"
+awk '{ print $5 }' "$WORK/translation" | sort -g | awk '{ v[NR] = $1 } END {
+  m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+  printf "translation median ratio over %d modules: %.2fx (goal <= 1.25, %s)\n", NR, m,
+    (m <= 1.25) ? "within" : "over" }'
+awk -v n1="kernel-${sizes[0]}.spv" -v n2="kernel-${sizes[1]}.spv" -v n4="kernel-${sizes[2]}.spv" '
+  { name = $1; sub(".*/", "", name); t[name] = $3 }
+  END {
+    r2 = t[n2] / t[n1]; r4 = t[n4] / t[n1]
+    printf "translation time 2N/N: %.2f (goal <= 2.2, %s); 4N/N: %.2f (goal <= 4.5, %s)\n",
+      r2, (r2 <= 2.2) ? "within" : "over", r4, (r4 <= 4.5) ? "within" : "over" }' "$WORK/translation"

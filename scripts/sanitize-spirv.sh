@@ -26,6 +26,7 @@ BUILD=${1:-$ROOT/build-spirv-asan}
 if [ ! -f "$BUILD/build.ninja" ]; then
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIVO_SANITIZE=ON >/dev/null
 fi
-ninja -C "$BUILD" -j"${JOBS:-2}" spirv_tests
+ninja -C "$BUILD" -j"${JOBS:-2}" spirv_tests spirv_translate_tests
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$BUILD/tests/unit/spirv/spirv_tests" --gtest_brief=1
+"$BUILD/tests/unit/spirv/translate/spirv_translate_tests" --gtest_brief=1

@@ -6,6 +6,8 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "target/ZYTPipelineFeatures.h"
+
 #include "llvm/IR/PassManager.h"
 
 #include <cstdint>
@@ -22,29 +24,6 @@ class BuiltinPresenceRecords;
 class GLSLContextSetup;
 class ZYTTargetMachine;
 struct PXUnwrittenKernel;
-
-// The word a road hands to buildGraphicsPipeline; each bit asks for passes.
-// Bits not listed are ignored.
-using PipelineFeatureFlags = uint32_t;
-namespace PipelineFeature {
-enum : PipelineFeatureFlags {
-  InlineCalls = 0x4,
-  OptimiseLoops = 0x10,
-  LowerBuiltins = 0x40,
-  EmulateDoubles = 0x80,
-  InterproceduralInline = 0x100,
-  PackSubDwordTypes = 0x200,
-  PromoteArguments = 0x400,
-  EarlyDeadCodeElimination = 0x800,
-  SinkInstructions = 0x1000,
-  SpecialCasePrecision = 0x2000,
-  TessControlLoops = 0x4000,
-  VulkanModule = 0x8000,
-  MemoryOptimisation = 0x10000,
-  TessControlCleanup = 0x20000,
-  PromoteReadOnlyAllocas = 0x40000,
-};
-} // namespace PipelineFeature
 
 // May append passes; empty callables are never called.
 using GraphicsPipelineExtension = std::function<void(llvm::ModulePassManager &)>;

@@ -71,6 +71,8 @@ const std::map<SpvTranslatorFamily, std::set<uint32_t>> &expectedByFamily() {
 }
 
 TEST(SpvTranslatorDispatch, OpcodesByFamily) {
+  // OpNop, OpLoopMerge, OpSelectionMerge, OpReturn and OpReturnValue.
+  const std::set<uint32_t> BoundOpcodes = {0, 246, 247, 253, 254};
   size_t Total = 0;
   for (const auto &[Fam, Opcodes] : expectedByFamily()) {
     Total += Opcodes.size();
@@ -79,7 +81,8 @@ TEST(SpvTranslatorDispatch, OpcodesByFamily) {
       ASSERT_NE(Row, nullptr) << Opcode;
       EXPECT_EQ(Row->opcode, Opcode);
       EXPECT_TRUE(Row->family == Fam) << Opcode;
-      EXPECT_EQ(Row->handler, nullptr) << Opcode; // nothing is built yet
+      // The rows still unbound; the list only shrinks as handlers land.
+      EXPECT_EQ(Row->handler != nullptr, BoundOpcodes.count(Opcode) != 0) << Opcode;
     }
   }
   EXPECT_EQ(Total, 244u);
@@ -146,8 +149,8 @@ TEST(SpvTranslatorDispatch, UnbuiltHandlerIsAnInternalError) {
   } Cases[] = {
       {128, "Internal error: the SPIR-V translator cannot translate opcode 128 "
             "(SpvToLlvmTranslator::translateBinaryOp): its handler is not built."},
-      {246, "Internal error: the SPIR-V translator cannot translate opcode 246: its handler is "
-            "not built."},
+      {61, "Internal error: the SPIR-V translator cannot translate opcode 61 "
+           "(SpvToLlvmTranslator::translateLoad): its handler is not built."},
   };
   for (const auto &C : Cases) {
     llvm::LLVMContext Ctx;

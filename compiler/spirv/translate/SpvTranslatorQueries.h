@@ -1,0 +1,43 @@
+//===- SpvTranslatorQueries.h - Model questions the translator asks -*- C++ -*-===//
+//
+// Small questions about SPIR-V objects that only the translation to LLVM IR
+// asks.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+
+namespace pxc {
+
+class SpvObject;
+class SpvType;
+class SpvVariable;
+
+struct SpvSerialLess {
+  bool operator()(const SpvVariable *A, const SpvVariable *B) const;
+};
+
+// LinkageAttributes with linkage type Export.
+bool isSpvExported(const SpvObject &Object);
+// Whether an integer in Type (through vectors, matrices and arrays) is signed.
+bool hasSignedIntegerElement(const SpvType *Type);
+// The Alignment literal, else the AlignmentId constant's value.
+std::optional<uint32_t> getSpvAlignmentDecoration(const SpvObject &Object);
+// The largest power of two that divides Value (1 for 0): what LLVM accepts
+// as an alignment, for odd or bounded-pointer alignments.
+uint32_t getPowerOfTwoAlignment(uint32_t Value);
+// An Output the next stage may read: the model keeps every Output that a
+// transformation step did not make private, so each one counts.
+bool isActiveInterfaceOutput(const SpvVariable &Variable);
+
+// Adds to Roots the UniformConstant or TileImageEXT variables an image,
+// sampler or pointer value derives from, following stores into other
+// variables, call arguments into parameters, and the operands of the
+// instructions that pass handles on. False, with Roots partly filled, when
+// some producer is none of those.
+bool collectRootVariables(SpvObject *Value, std::set<SpvVariable *, SpvSerialLess> &Roots);
+
+} // namespace pxc

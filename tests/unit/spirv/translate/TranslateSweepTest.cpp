@@ -1,0 +1,97 @@
+// Every module glslang makes of the held-out and reader shaders either
+// translates into a module that verifies, or ends with a message. Until
+// the instruction handlers are bound, most stop at a row that is not built;
+// every other message is listed here with its reason, so that the list is
+// read again when the transformation steps land.
+#include "SpvShaderModuleFixture.h"
+
+#include "spirv/translate/SpvToLlvmTranslator.h"
+
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace pxc::test {
+namespace {
+
+#ifdef SPV_SWEEP_SHADER_DIRS
+
+// Messages other than "not built" that untransformed modules give today.
+const struct {
+  const char *Part;   // a part of the message
+  const char *Reason; // why the untransformed module gives it
+} ExpectedOtherMessages[] = {
+    {"GlobalInvocationId needs WorkgroupId and LocalInvocationId",
+     "the built-in steps add the two built-ins the global id is computed from"},
+    {"cannot translate the specialisation constant operation",
+     "specialisation folds the operations of constants the module does not specialise"},
+};
+
+class TranslateSweepTest : public SpvShaderModuleTest {};
+
+TEST_F(TranslateSweepTest, ModulesTranslateOrFailWithAMessage) {
+  std::vector<std::string> Paths;
+  llvm::StringRef Dirs(SPV_SWEEP_SHADER_DIRS);
+  while (!Dirs.empty()) {
+    auto [Dir, Rest] = Dirs.split(',');
+    Dirs = Rest;
+    if (!std::filesystem::is_directory(Dir.str()))
+      continue;
+    for (const auto &Entry : std::filesystem::directory_iterator(Dir.str()))
+      if (Entry.path().extension() == ".spv")
+        Paths.push_back(Entry.path().string());
+  }
+  std::sort(Paths.begin(), Paths.end());
+  ASSERT_FALSE(Paths.empty());
+  size_t Translated = 0, NotBuilt = 0;
+  for (const std::string &Path : Paths) {
+    SCOPED_TRACE(Path);
+    llvm::LLVMContext CaseCtx;
+    CompileErrorChannel CaseErrors(CaseCtx);
+    SpvCompileContext CaseContext(&Driver.Request, CaseCtx);
+    {
+      std::ifstream In(Path, std::ios::binary);
+      std::vector<char> Bytes((std::istreambuf_iterator<char>(In)),
+                              std::istreambuf_iterator<char>());
+      std::vector<uint32_t> CaseWords(Bytes.size() / 4);
+      std::memcpy(CaseWords.data(), Bytes.data(), CaseWords.size() * 4);
+      CaseContext.adoptModule(std::make_unique<SpvModule>());
+      SpvBinaryReader Reader(*CaseContext.getModule(), CaseWords, CaseCtx);
+      if (!Reader.read())
+        continue; // the reader's own tests cover what it rejects
+    }
+    SpvModule &M = *CaseContext.getModule();
+    std::vector<SpvObject *> Objects(M.getObjectSet().begin(), M.getObjectSet().end());
+    std::sort(Objects.begin(), Objects.end(), SpvSerialOrder());
+    for (SpvObject *Object : Objects)
+      Object->assignDefaultName();
+    SpvToLlvmTranslator T(M, CaseCtx);
+    if (T.translateModule()) {
+      ++Translated;
+      EXPECT_FALSE(CaseErrors.hasErrors()) << CaseErrors.text();
+      std::string Problems;
+      llvm::raw_string_ostream OS(Problems);
+      EXPECT_FALSE(llvm::verifyModule(*T.getLlvmModule(), &OS)) << OS.str();
+      continue;
+    }
+    ASSERT_TRUE(CaseErrors.hasErrors());
+    const std::string Message = CaseErrors.firstError().str();
+    if (Message.find("its handler is not built.") != std::string::npos) {
+      ++NotBuilt;
+      continue;
+    }
+    const bool Listed =
+        std::any_of(std::begin(ExpectedOtherMessages), std::end(ExpectedOtherMessages),
+                    [&](const auto &E) { return Message.find(E.Part) != std::string::npos; });
+    EXPECT_TRUE(Listed) << Message;
+  }
+  EXPECT_GT(Translated + NotBuilt, 0u);
+}
+
+#endif
+
+} // namespace
+} // namespace pxc::test
