@@ -83,6 +83,9 @@ bool ASTBIResetBuiltInData(GLSLCompilerState *State, SymbolTable *Table) {
       break;
     }
     Record->arraySize = -1;
+    // The code generator's words describe the last compile only (an output
+    // folded into the position, say); the next compile starts without them.
+    Record->codegen = CodeGeneratorWords{};
     Record->usageFlags =
         std::strncmp(Name, "@returnval_", 11) ? UF_BuiltIn : UF_BuiltIn | UF_Assigned;
     if (Record->builtinId == bivar::TexCoord) {

@@ -468,11 +468,14 @@ TEST_F(BuiltInMachineryTest, ResetSetsRecordedBuiltInsBackAndReportsLostOnesQuie
   auto *Sin = record<FunctionRecord>(row("sin@fn@float"));
   ASSERT_NE(Sin, nullptr);
   SymbolId Value = Sin->returnValueId;
-  // What a compile did to them: sized gl_TexCoord, marked uses.
+  // What a compile did to them: sized gl_TexCoord, marked uses, code
+  // generator words.
   Tex->type.arraySizes[0] = 6;
   Tex->arraySize = 6;
   Tex->arrayKind = AK_Sized;
   Tex->usageFlags |= UF_Read | UF_BuiltInRedeclared;
+  Tex->codegen.outputKind = 1;
+  Tex->codegen.qualifierFlags = 1;
   auto *V = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Value));
   V->usageFlags |= UF_Read;
   V->arraySize = 2;
@@ -489,6 +492,8 @@ TEST_F(BuiltInMachineryTest, ResetSetsRecordedBuiltInsBackAndReportsLostOnesQuie
   EXPECT_EQ(Tex->type.arraySizes[0], -1);
   EXPECT_EQ(Tex->arrayKind, uint32_t(AK_Unsized));
   EXPECT_EQ(Tex->usageFlags, uint32_t(UF_BuiltIn));
+  EXPECT_EQ(Tex->codegen.outputKind, 0u);
+  EXPECT_EQ(Tex->codegen.qualifierFlags, 0u);
   EXPECT_EQ(V->usageFlags, uint32_t(UF_BuiltIn | UF_Assigned));
   EXPECT_EQ(V->arraySize, -1);
 }
