@@ -17,6 +17,7 @@
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -626,7 +627,7 @@ bool OperatorFolder::run(SymbolId *Out) {
     FullySpecifiedType *Right = Ops[1].record;
     if (!Right->constantValue || !Right->constantSize)
       return false;
-    void *Copy = std::malloc(Right->constantSize);
+    void *Copy = FrontEndMalloc(Right->constantSize);
     if (!Copy)
       return CountInternalError(Context->log) && false;
     std::memcpy(Copy, Right->constantValue, Right->constantSize);
