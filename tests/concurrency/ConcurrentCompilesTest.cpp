@@ -180,8 +180,8 @@ TEST(ConcurrentCompiles, EightThreadsGiveTheOneThreadResults) {
       for (unsigned N = 0; N < CompilesPerThread; ++N) {
         Index = (Index + Stride) % Jobs.size();
         if (!(run(Jobs[Index]) == Expected[Index]))
-          Mismatches[T].push_back("thread " + std::to_string(T) + ", compile " +
-                                  std::to_string(N) + ": job " + std::to_string(Index));
+          Mismatches[T].push_back("thread " + std::to_string(T) + ", compile " + std::to_string(N) +
+                                  ": job " + std::to_string(Index));
       }
     });
   for (std::thread &Th : Threads)

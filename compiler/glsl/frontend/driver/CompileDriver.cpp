@@ -19,11 +19,11 @@
 #include "glsl/frontend/preprocessor/Preprocessor.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/support/FrontEndAlloc.h"
 
 #include <algorithm>
 #include <atomic>
@@ -441,7 +441,8 @@ void fillParseContext(ParseContext &Context, const GLSLShaderRequest *Request,
 bool allocateAtomicOffsets(ParseContext &Context, const GLSLCompilerData *Data, GLSLInfoLog *Log) {
   int32_t Bindings = Data->builtInLimits[GLSL_LIMIT_MAX_ATOMIC_COUNTER_BINDINGS];
   if (Data->builtInLimits[GLSL_LIMIT_MAX_COMBINED_ATOMIC_COUNTERS] > 0 && Bindings > 0) {
-    Context.atomicOffsets = static_cast<int32_t *>(FrontEndCalloc(size_t(Bindings), sizeof(int32_t)));
+    Context.atomicOffsets =
+        static_cast<int32_t *>(FrontEndCalloc(size_t(Bindings), sizeof(int32_t)));
     Context.atomicBindingCount = uint32_t(Bindings);
     if (!Context.atomicOffsets)
       return CountOutOfMemory(Log);
@@ -581,8 +582,8 @@ bool compileSourceSteps(GLSLShaderRequest *Request, GLSLModuleResult **ResultOut
     // Even a compile that cannot start leaves the list the caller frees.
     if (WantsNames) {
       Request->outputNameCount = 0;
-      Request->outputNames =
-          static_cast<GLSLOutputName *>(FrontEndCalloc(GLSL_MAX_OUTPUT_NAMES, sizeof(GLSLOutputName)));
+      Request->outputNames = static_cast<GLSLOutputName *>(
+          FrontEndCalloc(GLSL_MAX_OUTPUT_NAMES, sizeof(GLSLOutputName)));
     }
     return CountInternalError(Log);
   }

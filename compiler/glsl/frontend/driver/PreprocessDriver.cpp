@@ -6,10 +6,10 @@
 #include "glsl/frontend/lex/TokenPool.h"
 #include "glsl/frontend/preprocessor/Preprocessor.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/support/FrontEndAlloc.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -430,7 +430,8 @@ bool PreprocessCompileRequest(const GLSLShaderRequest *Request, TokenStream **St
     Stream->unitCount = Units;
     for (uint32_t U = 0; U < Units && Ok; ++U) {
       uint32_t Count = Request->stringCounts[U];
-      Stream->unitStrings[U] = static_cast<char **>(FrontEndCalloc(Count ? Count : 1, sizeof(char *)));
+      Stream->unitStrings[U] =
+          static_cast<char **>(FrontEndCalloc(Count ? Count : 1, sizeof(char *)));
       if (!Stream->unitStrings[U]) {
         Ok = false;
         break;

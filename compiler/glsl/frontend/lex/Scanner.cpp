@@ -4,9 +4,9 @@
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/StringArena.h"
-#include "glsl/frontend/support/FrontEndAlloc.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 //===- TokenPool.cpp - Pooled lists of preprocessing tokens ---------------===//
 #include "glsl/frontend/lex/TokenPool.h"
 
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
+#include "glsl/frontend/support/InfoLog.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -11,8 +11,8 @@
 #include "glsl/frontend/lex/Scanner.h"
 #include "glsl/frontend/lex/TokenPool.h"
 #include "glsl/frontend/support/CompilerState.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
+#include "glsl/frontend/support/InfoLog.h"
 
 #include <cstdlib>
 #include <string>

@@ -2,9 +2,9 @@
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/preprocessor/PPExpression.h"
 #include "glsl/frontend/preprocessor/UnitPreprocessor.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/support/FrontEndAlloc.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,9 +1,9 @@
 //===- MacroExpansion.cpp - Macro records and macro expansion -------------===//
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/preprocessor/UnitPreprocessor.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/support/FrontEndAlloc.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -133,8 +133,8 @@ bool UnitPreprocessor::pushProgress(MacroRecord *M, PPToken *End) {
   if (GroupCount == LevelBase || Groups[GroupCount - 1].End != End) {
     if (GroupCount == GroupCapacity) {
       uint32_t NewCapacity = GroupCapacity ? GroupCapacity * 2 : 16;
-      auto *Grown =
-          static_cast<ProgressGroup *>(FrontEndRealloc(Groups, sizeof(ProgressGroup) * NewCapacity));
+      auto *Grown = static_cast<ProgressGroup *>(
+          FrontEndRealloc(Groups, sizeof(ProgressGroup) * NewCapacity));
       if (!Grown)
         return outOfMemory();
       Groups = Grown;
@@ -144,8 +144,8 @@ bool UnitPreprocessor::pushProgress(MacroRecord *M, PPToken *End) {
   }
   if (ExpandingCount == ExpandingCapacity) {
     uint32_t NewCapacity = ExpandingCapacity ? ExpandingCapacity * 2 : 16;
-    auto *Grown =
-        static_cast<MacroRecord **>(FrontEndRealloc(Expanding, sizeof(MacroRecord *) * NewCapacity));
+    auto *Grown = static_cast<MacroRecord **>(
+        FrontEndRealloc(Expanding, sizeof(MacroRecord *) * NewCapacity));
     if (!Grown) {
       // The group may be empty now; it ends like any other.
       return outOfMemory();
@@ -306,7 +306,8 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
       continue;
     if (Args->Count == Args->Capacity) {
       uint32_t Capacity = Args->Capacity ? Args->Capacity * 2 : 4;
-      auto *Grown = static_cast<ArgRange *>(FrontEndRealloc(Args->Args, sizeof(ArgRange) * Capacity));
+      auto *Grown =
+          static_cast<ArgRange *>(FrontEndRealloc(Args->Args, sizeof(ArgRange) * Capacity));
       if (!Grown)
         return outOfMemory();
       Args->Args = Grown;

@@ -8,8 +8,8 @@
 
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/preprocessor/UnitPreprocessor.h"
-#include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
+#include "glsl/frontend/support/StringArena.h"
 
 #include <cstdio>
 #include <cstdlib>

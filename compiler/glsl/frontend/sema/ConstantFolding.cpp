@@ -14,10 +14,10 @@
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/UseMarking.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/support/FrontEndAlloc.h"
 
 #include <cmath>
 #include <cstdlib>

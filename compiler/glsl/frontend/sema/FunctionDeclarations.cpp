@@ -12,8 +12,8 @@
 #include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/CompilerState.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
+#include "glsl/frontend/support/InfoLog.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,10 +8,10 @@
 #include "glsl/frontend/sema/ContextQueries.h"
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/support/FrontEndAlloc.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,9 +2,9 @@
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
-#include "glsl/frontend/support/FrontEndAlloc.h"
 
 #include <cstdlib>
 #include <cstring>

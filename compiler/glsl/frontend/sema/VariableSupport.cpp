@@ -4,10 +4,10 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/support/FrontEndAlloc.h"
 
 #include <cstdlib>
 #include <cstring>

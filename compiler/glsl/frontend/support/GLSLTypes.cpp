@@ -2,10 +2,10 @@
 #include "glsl/frontend/support/GLSLTypes.h"
 
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
-#include "glsl/frontend/support/FrontEndAlloc.h"
 
 #include <cstdio>
 #include <cstdlib>

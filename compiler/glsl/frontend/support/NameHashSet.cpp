@@ -1,8 +1,8 @@
 //===- NameHashSet.cpp - Sets of names with constant-time membership ------===//
 #include "glsl/frontend/support/NameHashSet.h"
 
-#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstdlib>
 #include <cstring>

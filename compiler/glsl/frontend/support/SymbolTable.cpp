@@ -2,8 +2,8 @@
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include "glsl/frontend/support/CompilerState.h"
-#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
+#include "glsl/frontend/support/InfoLog.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,8 +70,8 @@ static bool RegisterTable(SymbolTableList *List, SymbolTable *Table) {
   }
   if (List->count >= kSymbolMaxTables)
     return false;
-  auto *Tables =
-      static_cast<SymbolTable **>(FrontEndRealloc(List->tables, sizeof(SymbolTable *) * (List->count + 1)));
+  auto *Tables = static_cast<SymbolTable **>(
+      FrontEndRealloc(List->tables, sizeof(SymbolTable *) * (List->count + 1)));
   if (!Tables)
     return false;
   List->tables = Tables;
@@ -196,9 +196,10 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
     Capacity = 1;
   if (Capacity > kSymbolMaxEntries)
     Capacity = kSymbolMaxEntries;
-  Table->entries = static_cast<SymbolTableEntry *>(FrontEndMalloc(sizeof(SymbolTableEntry) * Capacity));
-  Table->scopes =
-      static_cast<SymbolScopeRecord *>(FrontEndMalloc(sizeof(SymbolScopeRecord) * kInitialScopeRecords));
+  Table->entries =
+      static_cast<SymbolTableEntry *>(FrontEndMalloc(sizeof(SymbolTableEntry) * Capacity));
+  Table->scopes = static_cast<SymbolScopeRecord *>(
+      FrontEndMalloc(sizeof(SymbolScopeRecord) * kInitialScopeRecords));
   if (!Table->entries || !Table->scopes ||
       !InitScopeRecord(&Table->scopes[0], -1, kFirstScopeHashes)) {
     if (Table->scopes)
@@ -268,8 +269,8 @@ bool SymTabEnsureCapacity(SymbolTable *Table) {
   uint64_t Capacity = static_cast<uint64_t>(Table->entryCapacity) * 2;
   if (Capacity > Table->maxEntries)
     Capacity = Table->maxEntries;
-  auto *Entries =
-      static_cast<SymbolTableEntry *>(FrontEndRealloc(Table->entries, sizeof(SymbolTableEntry) * Capacity));
+  auto *Entries = static_cast<SymbolTableEntry *>(
+      FrontEndRealloc(Table->entries, sizeof(SymbolTableEntry) * Capacity));
   if (!Entries)
     return false;
   Table->entries = Entries;

@@ -30,29 +30,34 @@ struct SweepShader {
 
 const std::vector<SweepShader> &sweepShaders() {
   static const std::vector<SweepShader> Shaders = {
-      {"VertexWithBlocksAndCalls", 0,
+      {"VertexWithBlocksAndCalls",
+       0,
        {"#version 430\nstruct L { vec3 c; float k[2]; };\n"
         "layout(std140, binding = 1) uniform U { mat4 m; L l; } u;\n"
         "layout(location = 0) in vec4 p;\nout vec3 n;\n"
         "float twice(float x) { return x * 2.0; }\n"
         "void main() { L x = L(vec3(1.0), float[2](0.0, twice(1.0)));\n"
         "  n = x.c + u.l.c; gl_Position = u.m * p; }\n"}},
-      {"FragmentWithMacrosAndLoops", 1,
+      {"FragmentWithMacrosAndLoops",
+       1,
        {"#version 300 es\n#define SCALE(a) ((a) * 0.5)\n#if defined(SCALE) && 2 > 1\n"
         "precision mediump float;\n#endif\nuniform lowp sampler2D t;\nin vec2 uv;\nout vec4 c;\n"
         "void main() { c = vec4(0.0);\n"
         "  for (mediump int i = 0; i < 4; ++i) { c += SCALE(texture(t, uv + vec2(i))); }\n"
         "  if (c.x > 1.0) discard; }\n"}},
-      {"ComputeWithSharedAndSwitch", 2,
+      {"ComputeWithSharedAndSwitch",
+       2,
        {"#version 430\nlayout(local_size_x = 8) in;\nshared uint s[8];\n\n"
         "layout(std430, binding = 0) buffer B { uint v[]; };\n"
         "void main() { uint i = gl_LocalInvocationID.x; s[i] = i;\n"
         "  barrier(); switch (int(i)) { case 0: v[0] = s[1]; break; default: v[i] = s[0]; }\n"
         "  atomicAdd(v[1], 1u); }\n"}},
-      {"TwoUnitsOfOneVertexShader", 0,
+      {"TwoUnitsOfOneVertexShader",
+       0,
        {"#version 150\nfloat g(float x);\nvoid main() { gl_Position = vec4(g(1.0)); }\n",
         "#version 150\nfloat g(float x) { return x * 2.0; }\n"}},
-      {"GeometryWithErrors", 3,
+      {"GeometryWithErrors",
+       3,
        {"#version 150\nlayout(triangles) in;\nlayout(line_strip, max_vertices = 4) out;\n"
         "void main() { undeclared = 1; int a[2] = int[3](1, 2, 3); EmitVertex(); }\n"}},
   };
@@ -77,7 +82,7 @@ CompileOutcome compileWithFailureAt(const SweepShader &Shader, uint64_t FailAt,
   Data.builtInLimits[GLSL_LIMIT_DEFAULT_LOCAL_SIZE_X] = 1;
   Data.builtInLimits[GLSL_LIMIT_DEFAULT_LOCAL_SIZE_Y] = 1;
   Data.builtInLimits[GLSL_LIMIT_DEFAULT_LOCAL_SIZE_Z] = 1;
-  Data.builtInLimits[23] = 256; // MaxGeometryOutputVertices
+  Data.builtInLimits[23] = 256;                           // MaxGeometryOutputVertices
   Data.builtInLimits[58] = Data.builtInLimits[59] = 1024; // MaxComputeWorkGroupSize x, y
   Data.builtInLimits[60] = 64;                            // and z
   Data.layout.geometryMaxVertices = -1;
@@ -158,8 +163,8 @@ TEST_P(AllocationFailureSweep, EveryFailedAllocationEndsInOutOfMemoryOrAResult) 
     } else {
       EXPECT_NE(Outcome.Log.find("out of memory"), std::string::npos)
           << "allocation " << FailAt << " of " << Total
-          << " failed the compile without saying why (internal errors "
-          << Outcome.InternalErrors << ", out of memory " << Outcome.OutOfMemory << "):\n"
+          << " failed the compile without saying why (internal errors " << Outcome.InternalErrors
+          << ", out of memory " << Outcome.OutOfMemory << "):\n"
           << Outcome.Log;
     }
   }
