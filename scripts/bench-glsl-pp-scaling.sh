@@ -12,13 +12,14 @@
 # macro parameters) must end with its preprocessing error (status 1).
 #
 # usage: scripts/bench-glsl-pp-scaling.sh [N] [glslpp]
-#   N       count of the smallest size (default 20000)
+#   N       count of the smallest size (default 8000, so that 4N stays
+#           within the compile's source limit of 1 MiB)
 #   glslpp  the tool to run (default build/tools/glslpp/glslpp)
 #   SHAPES  environment: the shapes to run, blank-separated (default all)
 #   RUNS    environment: rounds (default 5)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-N=${1:-20000}
+N=${1:-8000}
 GLSLPP=${2:-$ROOT/build/tools/glslpp/glslpp}
 SHAPES=${SHAPES:-"defines redefine chain chain-uses unclosed params braces parens words"}
 RUNS=${RUNS:-5}

@@ -1,29 +1,72 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds, and runs every test under ctest; then
-# builds the codec library and its tests alone with AddressSanitizer and
-# UBSan in a second folder and runs them there too.
+# CI's run (.ci/run): installs the dependencies, builds, and runs every test
+# under ctest; then, each in a folder of its own beside the main one:
+#  - the codec library and its tests with AddressSanitizer and UBSan;
+#  - the GLSL front end's tests, its allocation-failure sweep and its fuzz
+#    replays with AddressSanitizer and UBSan (scripts/sanitize-glsl-frontend.sh);
+#  - the compiler's tests named by ASAN_COMPILER_TESTS with AddressSanitizer
+#    and UBSan (empty: skipped);
+#  - the concurrent-compile test with ThreadSanitizer
+#    (scripts/sanitize-threads.sh).
+# Prints the build and test time of each stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-# The sanitizer build sits beside the main one, so that two runs with two
-# build folders share neither.
+JOBS=${JOBS:-$(nproc)}
+export JOBS
 ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-$BUILD_DIR-codec-asan}
+# The GLSL front end's and the compiler's sanitizer builds share a folder.
+COMPILER_ASAN_BUILD_DIR=${COMPILER_ASAN_BUILD_DIR:-$BUILD_DIR-asan}
+TSAN_BUILD_DIR=${TSAN_BUILD_DIR:-$BUILD_DIR-tsan}
+# The compiler's test binaries run under AddressSanitizer: every unit test
+# and fuzz replay of the compiler but the built-in libraries' host runs
+# (the *_run_tests binaries: JIT execution of generated bodies, about a
+# third of the suite's test time and little memory handling of ours).
+ASAN_COMPILER_TESTS=${ASAN_COMPILER_TESTS-api_tests ocl_end_to_end_tests spirv_tests
+  glsl_codegen_tests pxwriter_tests pxwriter_debug_tests pxwriter_execution_tests target_tests
+  passes_tests builtins_core_tests builtins_math_tests builtins_general_tests builtins_image_tests
+  llvmcompat_tests concurrent_compile_tests glsl_road_fuzz_replay_tests
+  ocl_compile_fuzz_replay_tests ocl_spirv_build_fuzz_replay_tests spirv_reader_fuzz_replay_tests
+  spirv_mutation_replay_tests}
 bash scripts/install-deps.sh
-start=$(date +%s)
-bash scripts/build.sh
-built=$(date +%s)
 status=0
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)" || status=$?
-tested=$(date +%s)
+times=()
+# stage <name> <command...>: runs the command, notes its time, keeps going.
+stage() {
+  local name=$1 begin end
+  shift
+  begin=$(date +%s)
+  "$@" || status=$?
+  end=$(date +%s)
+  times+=("$name: $((end - begin)) s")
+}
+
+stage "build" bash scripts/build.sh
+stage "tests" ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$JOBS"
+
 if [ ! -f "$ASAN_BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$ASAN_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMIVO_SANITIZE=ON -DMIVO_BUILD_COMPILER=OFF >/dev/null
 fi
-ninja -C "$ASAN_BUILD_DIR"
-asan_built=$(date +%s)
-LSAN_OPTIONS=suppressions="$PWD/tests/codec/lsan.supp" \
-  ctest --test-dir "$ASAN_BUILD_DIR" --output-on-failure -j"$(nproc)" || status=$?
-done_at=$(date +%s)
-echo "build time: $((built - start)) s, test time: $((tested - built)) s"
-echo "codec sanitizer build time: $((asan_built - tested)) s, test time: $((done_at - asan_built)) s"
+stage "codec sanitizer build" ninja -C "$ASAN_BUILD_DIR" -j"$JOBS"
+stage "codec sanitizer tests" env LSAN_OPTIONS=suppressions="$PWD/tests/codec/lsan.supp" \
+  ctest --test-dir "$ASAN_BUILD_DIR" --output-on-failure -j"$JOBS"
+
+stage "GLSL front end sanitizer build and tests" \
+  bash scripts/sanitize-glsl-frontend.sh "$(realpath -m "$COMPILER_ASAN_BUILD_DIR")"
+
+if [ -n "${ASAN_COMPILER_TESTS// /}" ]; then
+  # shellcheck disable=SC2086
+  stage "compiler sanitizer build" ninja -C "$COMPILER_ASAN_BUILD_DIR" -j"$JOBS" $ASAN_COMPILER_TESTS
+  pattern=$(echo $ASAN_COMPILER_TESTS | sed 's/ /\\.|^/g')
+  stage "compiler sanitizer tests" env ASAN_OPTIONS=detect_leaks=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$COMPILER_ASAN_BUILD_DIR" --output-on-failure -j"$JOBS" -R "^$pattern\\."
+fi
+
+stage "thread sanitizer build and test" bash scripts/sanitize-threads.sh "$(realpath -m "$TSAN_BUILD_DIR")"
+
+for line in "${times[@]}"; do
+  echo "$line"
+done
 exit $status

@@ -149,8 +149,9 @@ enum {
 /* The most source bytes one compile accepts: the lengths of the strings of
  * all its units added up. A larger request fails before anything is scanned,
  * with a message in the log. Real shaders are a few hundred kilobytes at
- * most; the limit bounds the memory a compile may take. */
-#define GLSL_MAX_SOURCE_BYTES (16u << 20)
+ * most; the limit bounds the memory a compile may take (up to about 320
+ * bytes per source byte for dense statements, so about 320 MiB). */
+#define GLSL_MAX_SOURCE_BYTES (1u << 20)
 
 /* The compiler context; owned and filled by the driver.
  *

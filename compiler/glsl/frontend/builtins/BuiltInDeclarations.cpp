@@ -38,6 +38,7 @@ const char *limitWordName(uint32_t Word) {
   static const char *const Names[] = {
 #define GLSL_LIMIT(Word, Name, Default) #Name,
 #include "glsl/frontend/builtins/BuiltInLimits.def"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #undef GLSL_LIMIT
   };
   return Word < sizeof(Names) / sizeof(Names[0]) ? Names[Word] : "limit";
@@ -133,7 +134,7 @@ public:
     if (!Signature)
       return nullptr;
     size_t SignatureLength = std::strlen(Signature);
-    auto *Block = static_cast<char *>(std::malloc(Length + 11 + SignatureLength + 1));
+    auto *Block = static_cast<char *>(FrontEndMalloc(Length + 11 + SignatureLength + 1));
     if (!Block) {
       std::free(Signature);
       return nullptr;
@@ -182,7 +183,7 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
   SymbolId ParameterIdsOnStack[8];
   SymbolId *ParameterIds = Count <= 8
                                ? ParameterIdsOnStack
-                               : static_cast<SymbolId *>(std::calloc(Count, sizeof(SymbolId)));
+                               : static_cast<SymbolId *>(FrontEndCalloc(Count, sizeof(SymbolId)));
   FunctionRecord F = {};
   bool Pushed = ParameterIds && SymTabPushScope(Table);
   bool Ok = Pushed && ASTAddVariableSymbol(State, Table, ReturnValueName, &Value, &F.returnValueId);

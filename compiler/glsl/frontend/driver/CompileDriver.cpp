@@ -19,6 +19,7 @@
 #include "glsl/frontend/preprocessor/Preprocessor.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/StringArena.h"
@@ -153,9 +154,9 @@ TokenStream *rebuildStreamFromIntermediate(GLSLCompilerState *State, GLSLInfoLog
     CountInternalError(Log);
     return nullptr;
   }
-  auto *Stream = static_cast<TokenStream *>(std::calloc(1, sizeof(TokenStream)));
+  auto *Stream = static_cast<TokenStream *>(FrontEndCalloc(1, sizeof(TokenStream)));
   auto *Tokens = static_cast<ScannerToken *>(
-      std::calloc(Source->tokenCount ? Source->tokenCount : 1, sizeof(ScannerToken)));
+      FrontEndCalloc(Source->tokenCount ? Source->tokenCount : 1, sizeof(ScannerToken)));
   if (!Stream || !Tokens) {
     std::free(Stream);
     std::free(Tokens);
@@ -204,7 +205,7 @@ TokenStream *rebuildStreamFromIntermediate(GLSLCompilerState *State, GLSLInfoLog
 // intermediate freed) when out of memory.
 bool buildIntermediate(GLSLCompilerState *State, const TokenStream *Stream, GLSLInfoLog *Log) {
   GLSLFreeIntermediate(&State->intermediate);
-  auto *Target = static_cast<GLSLIntermediate *>(std::calloc(1, sizeof(GLSLIntermediate)));
+  auto *Target = static_cast<GLSLIntermediate *>(FrontEndCalloc(1, sizeof(GLSLIntermediate)));
   if (!Target)
     return CountOutOfMemory(Log);
   State->intermediate = Target;
@@ -214,9 +215,9 @@ bool buildIntermediate(GLSLCompilerState *State, const TokenStream *Stream, GLSL
       Snapshots += Stream->unitRecords[U]->snapshotCount;
   bool Ok = true;
   Target->tokens = static_cast<GLSLIntermediateToken *>(
-      std::calloc(Stream->tokenCount ? Stream->tokenCount : 1, sizeof(GLSLIntermediateToken)));
+      FrontEndCalloc(Stream->tokenCount ? Stream->tokenCount : 1, sizeof(GLSLIntermediateToken)));
   Target->snapshots = static_cast<uint64_t(*)[2]>(
-      std::calloc(Snapshots ? Snapshots : 1, sizeof(Target->snapshots[0])));
+      FrontEndCalloc(Snapshots ? Snapshots : 1, sizeof(Target->snapshots[0])));
   Ok = Target->tokens && Target->snapshots;
   // The snapshots of every unit, in unit order.
   uint32_t N = 0;
@@ -440,7 +441,8 @@ void fillParseContext(ParseContext &Context, const GLSLShaderRequest *Request,
 bool allocateAtomicOffsets(ParseContext &Context, const GLSLCompilerData *Data, GLSLInfoLog *Log) {
   int32_t Bindings = Data->builtInLimits[GLSL_LIMIT_MAX_ATOMIC_COUNTER_BINDINGS];
   if (Data->builtInLimits[GLSL_LIMIT_MAX_COMBINED_ATOMIC_COUNTERS] > 0 && Bindings > 0) {
-    Context.atomicOffsets = static_cast<int32_t *>(std::calloc(size_t(Bindings), sizeof(int32_t)));
+    Context.atomicOffsets =
+        static_cast<int32_t *>(FrontEndCalloc(size_t(Bindings), sizeof(int32_t)));
     Context.atomicBindingCount = uint32_t(Bindings);
     if (!Context.atomicOffsets)
       return CountOutOfMemory(Log);
@@ -511,7 +513,7 @@ bool parseProgram(ParseContext &Context, GLSLCompilerState *State, TokenStream *
 // Phase 12 without the IR generation: a result that owns the program
 // table, or null (out of memory counted).
 GLSLModuleResult *makeFrontEndOnlyResult(SymbolTable *Program, GLSLInfoLog *Log) {
-  auto *Own = static_cast<FrontEndOnlyResult *>(std::calloc(1, sizeof(FrontEndOnlyResult)));
+  auto *Own = static_cast<FrontEndOnlyResult *>(FrontEndCalloc(1, sizeof(FrontEndOnlyResult)));
   if (!Own) {
     CountOutOfMemory(Log);
     return nullptr;
@@ -566,10 +568,9 @@ void releaseCompile(ParseContext &Context, TokenStream *Stream, GLSLCompilerStat
   }
 }
 
-} // namespace
-
-bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLModuleResult **ResultOut,
-                       uint32_t *ProgramFlags, GLSLInfoLog *Log, uint32_t DebugInformation) {
+// The steps of GLSLCompileSource.
+bool compileSourceSteps(GLSLShaderRequest *Request, GLSLModuleResult **ResultOut,
+                        uint32_t *ProgramFlags, GLSLInfoLog *Log, uint32_t DebugInformation) {
   if (ResultOut)
     *ResultOut = nullptr;
   // 1. Entry.
@@ -581,8 +582,8 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLModuleResult **ResultOut,
     // Even a compile that cannot start leaves the list the caller frees.
     if (WantsNames) {
       Request->outputNameCount = 0;
-      Request->outputNames =
-          static_cast<GLSLOutputName *>(std::calloc(GLSL_MAX_OUTPUT_NAMES, sizeof(GLSLOutputName)));
+      Request->outputNames = static_cast<GLSLOutputName *>(
+          FrontEndCalloc(GLSL_MAX_OUTPUT_NAMES, sizeof(GLSLOutputName)));
     }
     return CountInternalError(Log);
   }
@@ -640,6 +641,20 @@ bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLModuleResult **ResultOut,
 
   // 13. Clean-up.
   releaseCompile(Context, Stream, State, Program);
+  return Ok;
+}
+
+} // namespace
+
+bool GLSLCompileSource(GLSLShaderRequest *Request, GLSLModuleResult **ResultOut,
+                       uint32_t *ProgramFlags, GLSLInfoLog *Log, uint32_t DebugInformation) {
+  uint64_t FailedBefore = FrontEndFailedAllocations();
+  bool Ok = compileSourceSteps(Request, ResultOut, ProgramFlags, Log, DebugInformation);
+  // Not every step that runs out of memory can say so where it fails (some
+  // only count an internal error): a failed compile after a failed
+  // allocation says it here.
+  if (!Ok && Log && !Log->outOfMemory && FrontEndFailedAllocations() != FailedBefore)
+    CountOutOfMemory(Log);
   return Ok;
 }
 

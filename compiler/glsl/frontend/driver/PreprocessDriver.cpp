@@ -6,6 +6,7 @@
 #include "glsl/frontend/lex/TokenPool.h"
 #include "glsl/frontend/preprocessor/Preprocessor.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -267,7 +268,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
   if (!Ok)
     return false;
 
-  auto *Unit = static_cast<PreprocessedUnit *>(std::calloc(1, sizeof(PreprocessedUnit)));
+  auto *Unit = static_cast<PreprocessedUnit *>(FrontEndCalloc(1, sizeof(PreprocessedUnit)));
   if (!Unit) {
     std::free(Scanned);
     return CountOutOfMemory(Log);
@@ -414,22 +415,23 @@ bool PreprocessCompileRequest(const GLSLShaderRequest *Request, TokenStream **St
     InfoLogAddDiag(Log, DiagId::SourceTooLarge, SourceBytes, GLSL_MAX_SOURCE_BYTES);
     return false;
   }
-  auto *Stream = static_cast<TokenStream *>(std::calloc(1, sizeof(TokenStream)));
+  auto *Stream = static_cast<TokenStream *>(FrontEndCalloc(1, sizeof(TokenStream)));
   if (!Stream)
     return CountOutOfMemory(Log);
   Stream->state = State;
   uint32_t Units = Request->unitCount;
-  Stream->unitStringCounts = static_cast<uint32_t *>(std::calloc(Units, 4));
-  Stream->unitStrings = static_cast<char ***>(std::calloc(Units, sizeof(char **)));
+  Stream->unitStringCounts = static_cast<uint32_t *>(FrontEndCalloc(Units, 4));
+  Stream->unitStrings = static_cast<char ***>(FrontEndCalloc(Units, sizeof(char **)));
   Stream->unitRecords =
-      static_cast<PreprocessedUnit **>(std::calloc(Units, sizeof(PreprocessedUnit *)));
-  auto *Results = static_cast<UnitResult *>(std::calloc(Units, sizeof(UnitResult)));
+      static_cast<PreprocessedUnit **>(FrontEndCalloc(Units, sizeof(PreprocessedUnit *)));
+  auto *Results = static_cast<UnitResult *>(FrontEndCalloc(Units, sizeof(UnitResult)));
   bool Ok = Stream->unitStringCounts && Stream->unitStrings && Stream->unitRecords && Results;
   if (Ok) {
     Stream->unitCount = Units;
     for (uint32_t U = 0; U < Units && Ok; ++U) {
       uint32_t Count = Request->stringCounts[U];
-      Stream->unitStrings[U] = static_cast<char **>(std::calloc(Count ? Count : 1, sizeof(char *)));
+      Stream->unitStrings[U] =
+          static_cast<char **>(FrontEndCalloc(Count ? Count : 1, sizeof(char *)));
       if (!Stream->unitStrings[U]) {
         Ok = false;
         break;
@@ -475,7 +477,7 @@ bool PreprocessCompileRequest(const GLSLShaderRequest *Request, TokenStream **St
     Total += Results[U].Count + 1;
   auto *Joined = Total * sizeof(ScannerToken) <= SIZE_MAX / 2
                      ? static_cast<ScannerToken *>(
-                           std::realloc(Results[0].Tokens, Total * sizeof(ScannerToken)))
+                           FrontEndRealloc(Results[0].Tokens, Total * sizeof(ScannerToken)))
                      : nullptr;
   if (!Joined) {
     Ok = CountOutOfMemory(Log);

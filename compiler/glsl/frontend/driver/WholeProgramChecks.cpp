@@ -6,6 +6,7 @@
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -213,7 +214,7 @@ void FreeOutputNameList(GLSLShaderRequest *Request) {
 bool BuildOutputNameList(GLSLShaderRequest *Request, GLSLCompilerState *State, SymbolTable *Program,
                          GLSLInfoLog *Log) {
   auto *List =
-      static_cast<GLSLOutputName *>(std::calloc(GLSL_MAX_OUTPUT_NAMES, sizeof(GLSLOutputName)));
+      static_cast<GLSLOutputName *>(FrontEndCalloc(GLSL_MAX_OUTPUT_NAMES, sizeof(GLSLOutputName)));
   Request->outputNames = List;
   Request->outputNameCount = 0;
   if (!List)
@@ -222,7 +223,7 @@ bool BuildOutputNameList(GLSLShaderRequest *Request, GLSLCompilerState *State, S
   auto Append = [&](const char *Name, size_t Length) {
     if (Count >= GLSL_MAX_OUTPUT_NAMES)
       return true;
-    auto *Copy = static_cast<char *>(std::malloc(Length + 1));
+    auto *Copy = static_cast<char *>(FrontEndMalloc(Length + 1));
     if (!Copy)
       return CountOutOfMemory(Log) != 0;
     std::memcpy(Copy, Name, Length);

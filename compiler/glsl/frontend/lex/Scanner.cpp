@@ -4,6 +4,7 @@
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/StringArena.h"
 
@@ -20,7 +21,7 @@ ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity, uint32_t 
     if (*Capacity > UINT32_MAX - Grow)
       return nullptr;
     uint32_t NewCapacity = *Capacity + Grow;
-    void *Block = std::realloc(*Array, size_t(NewCapacity) * sizeof(ScannerToken));
+    void *Block = FrontEndRealloc(*Array, size_t(NewCapacity) * sizeof(ScannerToken));
     if (!Block)
       return nullptr;
     *Array = static_cast<ScannerToken *>(Block);
@@ -261,7 +262,7 @@ void Scanner::scanIdentifier(const char *End) {
       size_t NewCapacity = PiecesCapacity ? PiecesCapacity * 2 : 256;
       while (NewCapacity < Need)
         NewCapacity *= 2;
-      char *Grown = static_cast<char *>(std::realloc(Pieces, NewCapacity));
+      char *Grown = static_cast<char *>(FrontEndRealloc(Pieces, NewCapacity));
       if (!Grown)
         return outOfMemory();
       Pieces = Grown;

@@ -1,6 +1,7 @@
 //===- TokenPool.cpp - Pooled lists of preprocessing tokens ---------------===//
 #include "glsl/frontend/lex/TokenPool.h"
 
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
 
 #include <cstdlib>
@@ -19,7 +20,7 @@ void InfoLogAddDiagAt(GLSLInfoLog *Log, const PPToken *Token, DiagId Id, ...) {
 }
 
 TokenPool *TokenPoolCreate(uint32_t TokenCount) {
-  auto *Pool = static_cast<TokenPool *>(calloc(1, sizeof(TokenPool)));
+  auto *Pool = static_cast<TokenPool *>(FrontEndCalloc(1, sizeof(TokenPool)));
   if (!Pool)
     return nullptr;
   size_t Nodes = static_cast<size_t>(TokenCount) + TokenCount / 4;
@@ -30,7 +31,7 @@ TokenPool *TokenPoolCreate(uint32_t TokenCount) {
     free(Pool);
     return nullptr;
   }
-  Pool->chunkStart = static_cast<PPToken *>(malloc(Bytes));
+  Pool->chunkStart = static_cast<PPToken *>(FrontEndMalloc(Bytes));
   if (!Pool->chunkStart) {
     free(Pool);
     return nullptr;
@@ -49,11 +50,11 @@ static bool InChunk(const TokenPool *Pool, const PPToken *Node) {
 
 TokenPool *TokenPoolCreateFromTokens(ScannerToken *Tokens, uint32_t Count, PPToken **Head) {
   *Head = nullptr;
-  auto *Pool = static_cast<TokenPool *>(calloc(1, sizeof(TokenPool)));
+  auto *Pool = static_cast<TokenPool *>(FrontEndCalloc(1, sizeof(TokenPool)));
   size_t Nodes = static_cast<size_t>(Count) + 1;
   Nodes += Nodes / 4;
   size_t Bytes = Nodes * sizeof(PPToken);
-  void *Chunk = Pool && Bytes <= UINT32_MAX ? realloc(Tokens, Bytes) : nullptr;
+  void *Chunk = Pool && Bytes <= UINT32_MAX ? FrontEndRealloc(Tokens, Bytes) : nullptr;
   if (!Chunk) {
     free(Tokens);
     free(Pool);
@@ -113,7 +114,7 @@ ScannerToken *TokenPoolCompactList(TokenPool *Pool, PPToken *Head, uint32_t *Cou
   if (sizeof(ScannerToken) * Kept > sizeof(PPToken) * ChunkNodes || Kept > UINT32_MAX) {
     // Expansion made more tokens than the chunk holds: a new array.
     auto *Tokens = Kept <= UINT32_MAX
-                       ? static_cast<ScannerToken *>(malloc(sizeof(ScannerToken) * Kept))
+                       ? static_cast<ScannerToken *>(FrontEndMalloc(sizeof(ScannerToken) * Kept))
                        : nullptr;
     uint32_t N = 0;
     for (PPToken *T = Head->next; T && Tokens; T = T->next)
@@ -158,7 +159,7 @@ ScannerToken *TokenPoolCompactList(TokenPool *Pool, PPToken *Head, uint32_t *Cou
       PPToken *Covered = &Pool->chunkStart[J];
       if (Covered->removed != kNodeUnread)
         continue;
-      auto *Moved = static_cast<PPToken *>(malloc(sizeof(PPToken)));
+      auto *Moved = static_cast<PPToken *>(FrontEndMalloc(sizeof(PPToken)));
       if (!Moved) {
         // The unread rest is intact: free what lies outside the chunk.
         for (PPToken *U = Next; U;) {
@@ -192,7 +193,7 @@ ScannerToken *TokenPoolCompactList(TokenPool *Pool, PPToken *Head, uint32_t *Cou
     return nullptr;
   }
   // Give back the rest of the chunk; should that fail the chunk stays whole.
-  void *Shrunk = realloc(Chunk, sizeof(ScannerToken) * W);
+  void *Shrunk = FrontEndRealloc(Chunk, sizeof(ScannerToken) * W);
   *Count = W;
   return static_cast<ScannerToken *>(Shrunk ? Shrunk : Chunk);
 }
@@ -218,7 +219,7 @@ PPToken *TokenPoolAllocNode(TokenPool *Pool) {
   } else if (Pool->bump < Pool->chunkEnd) {
     Node = Pool->bump++;
   } else {
-    Node = static_cast<PPToken *>(malloc(sizeof(PPToken)));
+    Node = static_cast<PPToken *>(FrontEndMalloc(sizeof(PPToken)));
     if (!Node)
       return nullptr;
   }

@@ -35,6 +35,7 @@
 %code {
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/parse/ParserActions.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 
 #include <cstdlib>
 
@@ -43,7 +44,7 @@
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 #define YYSTACK_USE_ALLOCA 0
-#define YYMALLOC std::malloc
+#define YYMALLOC pxc::FrontEndMalloc
 #define YYFREE std::free
 
 static_assert(YYINITDEPTH == pxc::kParserInitialDepth, "parser stack depth");

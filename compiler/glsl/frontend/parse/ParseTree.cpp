@@ -12,7 +12,7 @@
 namespace pxc {
 
 ParseTreeNode *ASTCreateNode(ParseContext *Context, ParseNodeKind Kind, ScannerToken *Token) {
-  auto *Node = static_cast<ParseTreeNode *>(std::calloc(1, sizeof(ParseTreeNode)));
+  auto *Node = static_cast<ParseTreeNode *>(FrontEndCalloc(1, sizeof(ParseTreeNode)));
   if (!Node) {
     CountOutOfMemory(Context ? Context->log : nullptr);
     return nullptr;
@@ -41,7 +41,7 @@ bool ASTAddChild(GLSLInfoLog *Log, ParseTreeNode *Node, ParseTreeNode *Child) {
     if (Capacity <= Node->childCapacity)
       return CountInternalError(Log);
     auto *Grown = static_cast<ParseTreeNode **>(
-        std::realloc(Node->children, sizeof(ParseTreeNode *) * Capacity));
+        FrontEndRealloc(Node->children, sizeof(ParseTreeNode *) * Capacity));
     if (!Grown)
       return CountOutOfMemory(Log);
     Node->children = Grown;
@@ -83,7 +83,7 @@ bool AddSymbolRecordCopy(GLSLInfoLog *Log, SymbolTable *Table, const char *Name,
     *IdOut = 0;
   if (!Table || !Record || RecordSize < sizeof(uint32_t))
     return CountInternalError(Log);
-  void *Copy = std::malloc(RecordSize);
+  void *Copy = FrontEndMalloc(RecordSize);
   if (!Copy)
     return CountOutOfMemory(Log);
   std::memcpy(Copy, Record, RecordSize);
@@ -113,6 +113,7 @@ const char *ParseNodeKindName(uint32_t Kind) {
   static const char *const Names[] = {
 #define GLSL_NODE_KIND(Number, Name) #Name,
 #include "glsl/frontend/parse/ParseNodeKinds.def"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #undef GLSL_NODE_KIND
   };
   return Kind < sizeof(Names) / sizeof(Names[0]) ? Names[Kind] : nullptr;

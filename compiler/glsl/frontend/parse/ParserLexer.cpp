@@ -9,6 +9,7 @@
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -40,7 +41,7 @@ public:
   bool format(const char *Prefix, const char *Name, const char *Suffix) {
     size_t Length = std::strlen(Prefix) + std::strlen(Name) + std::strlen(Suffix) + 1;
     if (Length > sizeof(Inline)) {
-      Heap = static_cast<char *>(std::malloc(Length));
+      Heap = static_cast<char *>(FrontEndMalloc(Length));
       if (!Heap)
         return false;
     }
@@ -228,7 +229,7 @@ bool InitNameValuePair(NameValuePair *Pair, int32_t Value, const char *Text) {
   if (!Text)
     Text = "";
   size_t Size = std::strlen(Text) + 1;
-  Pair->text = static_cast<char *>(std::malloc(Size));
+  Pair->text = static_cast<char *>(FrontEndMalloc(Size));
   if (!Pair->text)
     return false;
   std::memcpy(Pair->text, Text, Size);

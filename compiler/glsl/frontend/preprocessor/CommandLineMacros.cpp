@@ -11,6 +11,7 @@
 #include "glsl/frontend/lex/Scanner.h"
 #include "glsl/frontend/lex/TokenPool.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
 
 #include <cstdlib>
@@ -43,7 +44,7 @@ bool ApplyCommandLineMacros(GLSLCompilerState *State, SymbolTable *Table, uint32
   uint32_t ScanApi = Api, ScanVersion = Version;
   if (!ScanShaderSource(State, Strings, 1, &Tokens, &Count, Arena, &ScanApi, &ScanVersion))
     return false;
-  auto *Unit = static_cast<PreprocessedUnit *>(std::calloc(1, sizeof(PreprocessedUnit)));
+  auto *Unit = static_cast<PreprocessedUnit *>(FrontEndCalloc(1, sizeof(PreprocessedUnit)));
   if (!Unit) {
     std::free(Tokens);
     return CountOutOfMemory(Log);

@@ -2,6 +2,7 @@
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/preprocessor/PPExpression.h"
 #include "glsl/frontend/preprocessor/UnitPreprocessor.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
@@ -221,11 +222,11 @@ private:
   }
   bool grow() {
     uint32_t SlotCount = Slots ? 2 * (Mask + 1) : 16;
-    auto *NewNames = static_cast<const char **>(std::realloc(Names, sizeof(char *) * SlotCount));
+    auto *NewNames = static_cast<const char **>(FrontEndRealloc(Names, sizeof(char *) * SlotCount));
     if (!NewNames)
       return false;
     Names = NewNames;
-    auto *NewSlots = static_cast<uint32_t *>(std::malloc(sizeof(uint32_t) * SlotCount));
+    auto *NewSlots = static_cast<uint32_t *>(FrontEndMalloc(sizeof(uint32_t) * SlotCount));
     if (!NewSlots)
       return false;
     std::free(Slots);
@@ -306,11 +307,11 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
   uint32_t Count = 0;
   for (PPToken *T = BodyFirst; T && T != End; T = T->next)
     ++Count;
-  auto *M = static_cast<MacroRecord *>(std::calloc(1, sizeof(MacroRecord)));
+  auto *M = static_cast<MacroRecord *>(FrontEndCalloc(1, sizeof(MacroRecord)));
   auto *Body =
-      Count ? static_cast<ScannerToken *>(std::calloc(Count, sizeof(ScannerToken))) : nullptr;
-  auto *UseParam = Count ? static_cast<uint32_t *>(std::calloc(Count, 4)) : nullptr;
-  auto *UsePos = Count ? static_cast<uint32_t *>(std::calloc(Count, 4)) : nullptr;
+      Count ? static_cast<ScannerToken *>(FrontEndCalloc(Count, sizeof(ScannerToken))) : nullptr;
+  auto *UseParam = Count ? static_cast<uint32_t *>(FrontEndCalloc(Count, 4)) : nullptr;
+  auto *UsePos = Count ? static_cast<uint32_t *>(FrontEndCalloc(Count, 4)) : nullptr;
   if (!M || (Count && (!Body || !UseParam || !UsePos))) {
     std::free(M);
     std::free(Body);
@@ -856,9 +857,9 @@ bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit,
 
   // The directive ended without a message: record the state it leaves.
   State->warnExtensions = Sets.warn;
-  auto *Snapshot = static_cast<GLSLExtensionSet *>(std::malloc(sizeof(GLSLExtensionSet)));
+  auto *Snapshot = static_cast<GLSLExtensionSet *>(FrontEndMalloc(sizeof(GLSLExtensionSet)));
   auto **Grown = static_cast<GLSLExtensionSet **>(
-      std::realloc(Unit->snapshots, sizeof(GLSLExtensionSet *) * (Unit->snapshotCount + 1)));
+      FrontEndRealloc(Unit->snapshots, sizeof(GLSLExtensionSet *) * (Unit->snapshotCount + 1)));
   if (!Snapshot || !Grown) {
     std::free(Snapshot);
     if (Grown)
@@ -877,7 +878,7 @@ bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit,
   }
   if (Dump) {
     size_t Size = std::strlen(NameText) + std::strlen(HowText) + 16;
-    char *Line = static_cast<char *>(std::malloc(Size));
+    char *Line = static_cast<char *>(FrontEndMalloc(Size));
     if (Line) {
       std::snprintf(Line, Size, "#extension %s : %s", NameText, HowText);
       AppendDumpLine(Unit, &Unit->extensionLines, &Unit->extensionLineCount, Line);

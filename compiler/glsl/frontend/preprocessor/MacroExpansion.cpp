@@ -1,6 +1,7 @@
 //===- MacroExpansion.cpp - Macro records and macro expansion -------------===//
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/preprocessor/UnitPreprocessor.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
@@ -77,8 +78,8 @@ bool IsMacroDefined(SymbolTable *Table, const char *Name) {
 
 bool DefineMacroFromStrings(GLSLCompilerState *State, const char *Name, const char *Value,
                             SymbolTable *Table) {
-  auto *M = static_cast<MacroRecord *>(std::calloc(1, sizeof(MacroRecord)));
-  auto *Body = static_cast<ScannerToken *>(std::calloc(1, sizeof(ScannerToken)));
+  auto *M = static_cast<MacroRecord *>(FrontEndCalloc(1, sizeof(MacroRecord)));
+  auto *Body = static_cast<ScannerToken *>(FrontEndCalloc(1, sizeof(ScannerToken)));
   char *Text = strdup(Value ? Value : "");
   if (!M || !Body || !Text) {
     std::free(M);
@@ -132,8 +133,8 @@ bool UnitPreprocessor::pushProgress(MacroRecord *M, PPToken *End) {
   if (GroupCount == LevelBase || Groups[GroupCount - 1].End != End) {
     if (GroupCount == GroupCapacity) {
       uint32_t NewCapacity = GroupCapacity ? GroupCapacity * 2 : 16;
-      auto *Grown =
-          static_cast<ProgressGroup *>(std::realloc(Groups, sizeof(ProgressGroup) * NewCapacity));
+      auto *Grown = static_cast<ProgressGroup *>(
+          FrontEndRealloc(Groups, sizeof(ProgressGroup) * NewCapacity));
       if (!Grown)
         return outOfMemory();
       Groups = Grown;
@@ -143,8 +144,8 @@ bool UnitPreprocessor::pushProgress(MacroRecord *M, PPToken *End) {
   }
   if (ExpandingCount == ExpandingCapacity) {
     uint32_t NewCapacity = ExpandingCapacity ? ExpandingCapacity * 2 : 16;
-    auto *Grown =
-        static_cast<MacroRecord **>(std::realloc(Expanding, sizeof(MacroRecord *) * NewCapacity));
+    auto *Grown = static_cast<MacroRecord **>(
+        FrontEndRealloc(Expanding, sizeof(MacroRecord *) * NewCapacity));
     if (!Grown) {
       // The group may be empty now; it ends like any other.
       return outOfMemory();
@@ -305,7 +306,8 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
       continue;
     if (Args->Count == Args->Capacity) {
       uint32_t Capacity = Args->Capacity ? Args->Capacity * 2 : 4;
-      auto *Grown = static_cast<ArgRange *>(std::realloc(Args->Args, sizeof(ArgRange) * Capacity));
+      auto *Grown =
+          static_cast<ArgRange *>(FrontEndRealloc(Args->Args, sizeof(ArgRange) * Capacity));
       if (!Grown)
         return outOfMemory();
       Args->Args = Grown;
@@ -361,7 +363,7 @@ void UnitPreprocessor::reportUnclosedUses(PPToken *Open, PPToken *Stop) {
       if (Count == Capacity) {
         uint32_t NewCapacity = Capacity ? Capacity * 2 : 64;
         auto *Grown =
-            static_cast<PPToken **>(std::realloc(Opened, sizeof(PPToken *) * NewCapacity));
+            static_cast<PPToken **>(FrontEndRealloc(Opened, sizeof(PPToken *) * NewCapacity));
         if (!Grown) {
           outOfMemory();
           break;

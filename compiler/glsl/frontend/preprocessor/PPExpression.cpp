@@ -4,6 +4,7 @@
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/lex/TokenPool.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
 
 #include <cstdlib>
@@ -68,7 +69,7 @@ struct IntStack {
   bool push(int32_t V) {
     if (Count == Capacity) {
       uint32_t NewCapacity = Capacity ? Capacity * 2 : 32;
-      auto *Grown = static_cast<int32_t *>(std::realloc(Items, sizeof(int32_t) * NewCapacity));
+      auto *Grown = static_cast<int32_t *>(FrontEndRealloc(Items, sizeof(int32_t) * NewCapacity));
       if (!Grown)
         return false;
       Items = Grown;
@@ -86,7 +87,7 @@ int32_t addNode(PPExpression *E, const PPToken *Token, bool Unary) {
   if (E->Count == E->Capacity) {
     uint32_t NewCapacity = E->Capacity ? E->Capacity * 2 : 16;
     auto *Grown =
-        static_cast<PPExprNode *>(std::realloc(E->Nodes, sizeof(PPExprNode) * NewCapacity));
+        static_cast<PPExprNode *>(FrontEndRealloc(E->Nodes, sizeof(PPExprNode) * NewCapacity));
     if (!Grown)
       return -1;
     E->Nodes = Grown;
@@ -133,7 +134,7 @@ bool ParsePPExpression(GLSLCompilerState *State, PPToken *First, PPToken *Last, 
   auto PushOp = [&](const PendingOp &Op) {
     if (OpCount == OpCapacity) {
       uint32_t NewCapacity = OpCapacity ? OpCapacity * 2 : 32;
-      auto *Grown = static_cast<PendingOp *>(std::realloc(Ops, sizeof(PendingOp) * NewCapacity));
+      auto *Grown = static_cast<PendingOp *>(FrontEndRealloc(Ops, sizeof(PendingOp) * NewCapacity));
       if (!Grown)
         return false;
       Ops = Grown;
@@ -277,7 +278,7 @@ bool EvaluatePPExpression(GLSLCompilerState *State, uint32_t Api, const PPExpres
   auto PushValue = [&](PPValue V) {
     if (ValueCount == ValueCapacity) {
       uint32_t NewCapacity = ValueCapacity ? ValueCapacity * 2 : 32;
-      auto *Grown = static_cast<PPValue *>(std::realloc(Values, sizeof(PPValue) * NewCapacity));
+      auto *Grown = static_cast<PPValue *>(FrontEndRealloc(Values, sizeof(PPValue) * NewCapacity));
       if (!Grown)
         return false;
       Values = Grown;

@@ -8,6 +8,7 @@
 
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/preprocessor/UnitPreprocessor.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/StringArena.h"
 
 #include <cstdio>
@@ -53,7 +54,7 @@ void FreePreprocessedUnit(PreprocessedUnit *Unit) {
 
 void AppendDumpLine(PreprocessedUnit *Unit, char ***Lines, uint32_t *Count, const char *Text) {
   char *Copy = strdup(Text);
-  auto **Grown = static_cast<char **>(std::realloc(*Lines, sizeof(char *) * (*Count + 1)));
+  auto **Grown = static_cast<char **>(FrontEndRealloc(*Lines, sizeof(char *) * (*Count + 1)));
   if (!Copy || !Grown) {
     std::free(Copy);
     if (Grown)
@@ -68,7 +69,7 @@ void AppendDumpLine(PreprocessedUnit *Unit, char ***Lines, uint32_t *Count, cons
 void AppendPragmaDumpLine(PreprocessedUnit *Unit, const char *Text, uint32_t Line) {
   // The numbers grow first, so that they cover every line stored.
   auto *Numbers = static_cast<uint32_t *>(
-      std::realloc(Unit->pragmaLineNumbers, sizeof(uint32_t) * (Unit->pragmaLineCount + 1)));
+      FrontEndRealloc(Unit->pragmaLineNumbers, sizeof(uint32_t) * (Unit->pragmaLineCount + 1)));
   if (!Numbers) {
     Unit->dumpBroken = 1;
     return;

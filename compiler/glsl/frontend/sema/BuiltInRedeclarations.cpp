@@ -10,6 +10,7 @@
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -539,7 +540,8 @@ bool RedeclarePerVertexBlock(GLSLCompilerState *State, SymbolTable *Table,
   // 8. The block becomes the named members in the order written; those
   // not named go, and without an instance so do their variables.
   uint32_t Count = Definition->memberCount;
-  auto *Members = static_cast<StructMember *>(std::calloc(Count ? Count : 1, sizeof(StructMember)));
+  auto *Members =
+      static_cast<StructMember *>(FrontEndCalloc(Count ? Count : 1, sizeof(StructMember)));
   if (!Members)
     return ReportOutOfMemoryZero(State);
   for (uint32_t I = 0; I < Count; ++I) {

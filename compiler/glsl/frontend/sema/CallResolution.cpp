@@ -20,6 +20,7 @@
 #include "glsl/frontend/sema/UseMarking.h"
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -297,7 +298,7 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
     auto *Caller = static_cast<FunctionRecord *>(SymTabGetData(Table, Context->currentFunction));
     if (Caller && Caller->kind == SK_Function) {
       auto *Grown = static_cast<SymbolId *>(
-          std::realloc(Caller->callees, (Caller->calleeCount + 1) * sizeof(SymbolId)));
+          FrontEndRealloc(Caller->callees, (Caller->calleeCount + 1) * sizeof(SymbolId)));
       if (!Grown)
         return CountOutOfMemory(Log);
       Caller->callees = Grown;

@@ -14,6 +14,7 @@
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/UseMarking.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -626,7 +627,7 @@ bool OperatorFolder::run(SymbolId *Out) {
     FullySpecifiedType *Right = Ops[1].record;
     if (!Right->constantValue || !Right->constantSize)
       return false;
-    void *Copy = std::malloc(Right->constantSize);
+    void *Copy = FrontEndMalloc(Right->constantSize);
     if (!Copy)
       return CountInternalError(Context->log) && false;
     std::memcpy(Copy, Right->constantValue, Right->constantSize);

@@ -6,6 +6,7 @@
 #include "glsl/frontend/sema/UseMarking.h"
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -24,7 +25,7 @@ namespace {
 template <typename RecordT>
 bool selectionSymbol(ParseContext *Context, const char *Name, const RecordT &Record,
                      SymbolId *IdOut) {
-  auto *Copy = static_cast<RecordT *>(std::malloc(sizeof(RecordT)));
+  auto *Copy = static_cast<RecordT *>(FrontEndMalloc(sizeof(RecordT)));
   if (!Copy)
     return CountOutOfMemory(Context->log);
   *Copy = Record;
@@ -94,7 +95,7 @@ bool ASTCheckFieldSelection(ParseContext *Context, ParseTreeNode *Selection) {
     if (!ValueName)
       return CountInternalError(Context->log);
     size_t Size = std::strlen(ValueName) + std::strlen(Text) + 9;
-    char *SymbolName = static_cast<char *>(std::malloc(Size));
+    char *SymbolName = static_cast<char *>(FrontEndMalloc(Size));
     if (!SymbolName)
       return CountOutOfMemory(Context->log);
     std::snprintf(SymbolName, Size, "struct_%s@%s", ValueName, Text);

@@ -12,6 +12,7 @@
 #include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
 
 #include <cstdio>
@@ -175,7 +176,7 @@ bool fnAddImplementation(ParseContext *Context, const QualifiedType &Return, Sym
         Return.subroutineTypes ? fnFunctionRecord(Context, Return.subroutineTypes[I]) : nullptr;
     if (!Type)
       return CountInternalError(Context->log);
-    auto *Grown = static_cast<SymbolId *>(std::realloc(
+    auto *Grown = static_cast<SymbolId *>(FrontEndRealloc(
         Type->implementations, (size_t(Type->implementationCount) + 1) * sizeof(SymbolId)));
     if (!Grown)
       return CountOutOfMemory(Context->log);

@@ -8,6 +8,7 @@
 #include "glsl/frontend/sema/ContextQueries.h"
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -29,7 +30,7 @@ void *AllocParserRecord(ParseContext *Context, size_t Size) {
   }
   // One leading link word, kept aligned for any record.
   constexpr size_t Header = alignof(std::max_align_t);
-  auto *Block = static_cast<char *>(std::calloc(1, Header + Size));
+  auto *Block = static_cast<char *>(FrontEndCalloc(1, Header + Size));
   if (!Block) {
     CountOutOfMemory(Context->log);
     return nullptr;
@@ -162,7 +163,7 @@ bool SetDefaultPrecision(ParseContext *Context, uint32_t Precision, uint32_t Typ
     Record->precision = Precision;
   } else {
     auto *Record =
-        static_cast<PrecisionModifierRecord *>(std::malloc(sizeof(PrecisionModifierRecord)));
+        static_cast<PrecisionModifierRecord *>(FrontEndMalloc(sizeof(PrecisionModifierRecord)));
     if (!Record)
       return CountOutOfMemory(Context->log);
     *Record = {SK_DefaultPrecision, Precision, Type};

@@ -11,6 +11,7 @@
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -118,7 +119,7 @@ bool makeVariant(const VariantRequest &R, SymbolId BaseId, const std::string &Na
   Variant.variantFlagWord = R.BlockFlag && R.Storage <= GSQ_Uniform ? 1u << 30 : 1u << 29;
   if (Base->memberCount) {
     Variant.members =
-        static_cast<StructMember *>(std::calloc(Base->memberCount, sizeof(StructMember)));
+        static_cast<StructMember *>(FrontEndCalloc(Base->memberCount, sizeof(StructMember)));
     if (!Variant.members)
       return CountOutOfMemory(Context->log);
   }

@@ -14,6 +14,7 @@
 #include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
@@ -91,8 +92,9 @@ bool declareStructConstructor(GLSLCompilerState *State, SymbolTable *Table, cons
                             &Value, &ValueId))
     return ReportInternalErrorZero(State);
   uint32_t Count = Definition.memberCount;
-  auto *Ids = static_cast<SymbolId *>(std::calloc(Count ? Count : 1, sizeof(SymbolId)));
-  auto *Types = static_cast<QualifiedType *>(std::calloc(Count ? Count : 1, sizeof(QualifiedType)));
+  auto *Ids = static_cast<SymbolId *>(FrontEndCalloc(Count ? Count : 1, sizeof(SymbolId)));
+  auto *Types =
+      static_cast<QualifiedType *>(FrontEndCalloc(Count ? Count : 1, sizeof(QualifiedType)));
   bool Ok = Ids && Types;
   for (uint32_t I = 0; Ok && I < Count; ++I) {
     FullySpecifiedType Parameter = Definition.members[I].type;
@@ -436,7 +438,8 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
   for (const StructMemberGroup *G = Groups ? Groups->first : nullptr; G; G = G->next)
     for (const StructDeclaratorValue *D = G->first; D; D = D->next)
       ++Count;
-  auto *Members = static_cast<StructMember *>(std::calloc(Count ? Count : 1, sizeof(StructMember)));
+  auto *Members =
+      static_cast<StructMember *>(FrontEndCalloc(Count ? Count : 1, sizeof(StructMember)));
   if (!Members)
     return SymbolId(CountOutOfMemory(Log));
   uint64_t Size = 0, Elements = 0;

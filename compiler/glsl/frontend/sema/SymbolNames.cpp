@@ -3,6 +3,7 @@
 
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -103,7 +104,7 @@ char *MakeFunctionSignatureName(SymbolTable *Table, const char *StructName, cons
     }
     if (Pass == 0) {
       Size = Used + 1;
-      Text = static_cast<char *>(std::malloc(Size));
+      Text = static_cast<char *>(FrontEndMalloc(Size));
       if (!Text)
         return nullptr;
       Text[0] = 0;
@@ -117,7 +118,7 @@ char *MakeSubroutineTypeName(const char *Name) {
     return nullptr;
   static const char Prefix[] = "@sub_type@";
   size_t Length = sizeof(Prefix) - 1 + std::strlen(Name);
-  auto *Text = static_cast<char *>(std::malloc(Length + 1));
+  auto *Text = static_cast<char *>(FrontEndMalloc(Length + 1));
   if (Text)
     std::snprintf(Text, Length + 1, "%s%s", Prefix, Name);
   return Text;

@@ -2,6 +2,7 @@
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
@@ -57,7 +58,7 @@ template <typename T> static bool DuplicateArray(T **Array, const T *Source, uin
   *Array = nullptr;
   if (Count == 0 || !Source)
     return true;
-  *Array = static_cast<T *>(malloc(sizeof(T) * static_cast<size_t>(Count)));
+  *Array = static_cast<T *>(FrontEndMalloc(sizeof(T) * static_cast<size_t>(Count)));
   if (!*Array)
     return false;
   memcpy(*Array, Source, sizeof(T) * static_cast<size_t>(Count));
@@ -68,7 +69,7 @@ bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char 
                        const FunctionRecord *Function, SymbolId *IdOut) {
   if (IdOut)
     *IdOut = 0;
-  auto *Copy = static_cast<FunctionRecord *>(calloc(1, sizeof(FunctionRecord)));
+  auto *Copy = static_cast<FunctionRecord *>(FrontEndCalloc(1, sizeof(FunctionRecord)));
   if (!Copy)
     return ReportOutOfMemoryZero(State);
   // Scalars first; every owned pointer is made anew below, so that a
@@ -107,7 +108,7 @@ bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char 
                       Function->implementationCount);
   if (Ok && ParameterCount && Function->parameterTypes) {
     Copy->parameterTypes =
-        static_cast<QualifiedType *>(calloc(ParameterCount, sizeof(QualifiedType)));
+        static_cast<QualifiedType *>(FrontEndCalloc(ParameterCount, sizeof(QualifiedType)));
     Ok = Copy->parameterTypes != nullptr;
     for (uint32_t I = 0; Ok && I < ParameterCount; ++I) {
       QualifiedType &Parameter = Copy->parameterTypes[I];
@@ -143,7 +144,7 @@ bool AddStructSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *N
                      const StructDefinition *Definition, SymbolId *IdOut) {
   if (IdOut)
     *IdOut = 0;
-  auto *Copy = static_cast<StructDefinition *>(calloc(1, sizeof(StructDefinition)));
+  auto *Copy = static_cast<StructDefinition *>(FrontEndCalloc(1, sizeof(StructDefinition)));
   if (!Copy)
     return ReportOutOfMemoryZero(State);
   *Copy = *Definition;
@@ -160,7 +161,7 @@ bool AddStructSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *N
   }
   uint32_t Count = Definition->memberCount;
   if (Ok && Count && Definition->members) {
-    Copy->members = static_cast<StructMember *>(calloc(Count, sizeof(StructMember)));
+    Copy->members = static_cast<StructMember *>(FrontEndCalloc(Count, sizeof(StructMember)));
     Ok = Copy->members != nullptr;
     for (uint32_t I = 0; Ok && I < Count; ++I) {
       const StructMember &Source = Definition->members[I];

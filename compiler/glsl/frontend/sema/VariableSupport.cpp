@@ -4,6 +4,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -178,12 +179,12 @@ bool GetConstantIntValue(ParseContext *Context, const ParseTreeNode *Node, int32
 
 StructMember *AppendNamedRecord(uint32_t *Count, StructMember **Members, const char *Name) {
   size_t Length = std::strlen(Name);
-  auto *Copy = static_cast<char *>(std::malloc(Length + 1));
+  auto *Copy = static_cast<char *>(FrontEndMalloc(Length + 1));
   if (!Copy)
     return nullptr;
   std::memcpy(Copy, Name, Length + 1);
   auto *Grown = static_cast<StructMember *>(
-      std::realloc(*Members, (size_t(*Count) + 1) * sizeof(StructMember)));
+      FrontEndRealloc(*Members, (size_t(*Count) + 1) * sizeof(StructMember)));
   if (!Grown) {
     std::free(Copy);
     return nullptr;

@@ -2,6 +2,7 @@
 #include "glsl/frontend/support/GLSLTypes.h"
 
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
@@ -26,7 +27,7 @@ int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const cha
                          const FullySpecifiedType *Record, bool Reuse, SymbolId *IdOut) {
   if (IdOut)
     *IdOut = 0;
-  auto *Copy = static_cast<FullySpecifiedType *>(malloc(sizeof(FullySpecifiedType)));
+  auto *Copy = static_cast<FullySpecifiedType *>(FrontEndMalloc(sizeof(FullySpecifiedType)));
   if (!Copy)
     return ReportOutOfMemoryZero(State);
   *Copy = *Record;
@@ -38,7 +39,7 @@ int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const cha
     return ReportOutOfMemoryZero(State);
   }
   if (Record->constantValue && Record->constantSize) {
-    Copy->constantValue = malloc(Record->constantSize);
+    Copy->constantValue = FrontEndMalloc(Record->constantSize);
     if (!Copy->constantValue) {
       FreeTypeWithIds(Copy);
       return ReportOutOfMemoryZero(State);
@@ -63,7 +64,7 @@ int AddTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Nam
                    const TypedRecord *Record, SymbolId *IdOut) {
   if (IdOut)
     *IdOut = 0;
-  auto *Copy = static_cast<TypedRecord *>(malloc(sizeof(TypedRecord)));
+  auto *Copy = static_cast<TypedRecord *>(FrontEndMalloc(sizeof(TypedRecord)));
   if (!Copy)
     return ReportOutOfMemoryZero(State);
   *Copy = *Record;

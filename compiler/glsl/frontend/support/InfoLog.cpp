@@ -1,5 +1,6 @@
 //===- InfoLog.cpp - Diagnostics of one GLSL compile ----------------------===//
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,7 @@ bool StrBufInit(StrBuf *Buf, uint64_t Size) {
   Buf->capacity = 0;
   if (Size == 0)
     return true;
-  Buf->text = static_cast<char *>(malloc(Size));
+  Buf->text = static_cast<char *>(FrontEndMalloc(Size));
   if (!Buf->text)
     return false;
   Buf->text[0] = '\0';
@@ -72,7 +73,7 @@ int AppendFormattedV(StrBuf *Buf, const char *Format, va_list Args) {
     uint64_t Growth = Result > 0 ? static_cast<uint64_t>(Result) + 1 - Room : 64;
     if (Buf->capacity + Growth < Buf->capacity)
       return Result;
-    char *Grown = static_cast<char *>(realloc(Buf->text, Buf->capacity + Growth));
+    char *Grown = static_cast<char *>(FrontEndRealloc(Buf->text, Buf->capacity + Growth));
     if (!Grown)
       return Result;
     if (Buf->capacity == 0)
@@ -122,7 +123,7 @@ static InfoLogMessage *NextMessageSlot(GLSLInfoLog *Log) {
   if (OverflowUsed == Log->overflowCapacity) {
     uint32_t Capacity = Log->overflowCapacity ? Log->overflowCapacity * 2 : 16;
     auto *Grown = static_cast<InfoLogMessage *>(
-        realloc(Log->overflow, sizeof(InfoLogMessage) * static_cast<size_t>(Capacity)));
+        FrontEndRealloc(Log->overflow, sizeof(InfoLogMessage) * static_cast<size_t>(Capacity)));
     if (!Grown)
       return nullptr;
     Log->overflow = Grown;
@@ -160,10 +161,17 @@ void InfoLogAddMessage(GLSLInfoLog *Log, uint32_t Kind, const ScannerToken *Toke
     return;
   size_t TextLength = strlen(Text);
   if (!StrBufInit(&Slot->text, TextLength + (Token ? 552 : 40))) {
+    // No memory for this message: the spare text says why instead, once.
     if (Log->spareTextUsed)
       return;
     Log->spareTextUsed = 1;
     StrBufInitFixed(&Slot->text, Log->spareText, sizeof(Log->spareText));
+    if (Log->outOfMemory++ == 0)
+      ++Log->internalErrors;
+    Kind = ILK_Error;
+    Token = nullptr;
+    KindWord = "ERROR";
+    snprintf(Text, sizeof(Text), "%s", getDiagText(DiagId::OutOfMemory));
   }
   Slot->kind = Kind;
   ++Log->stored;

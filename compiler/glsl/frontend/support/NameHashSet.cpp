@@ -1,6 +1,7 @@
 //===- NameHashSet.cpp - Sets of names with constant-time membership ------===//
 #include "glsl/frontend/support/NameHashSet.h"
 
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstdlib>
@@ -18,14 +19,14 @@ struct NameHashSet {
 };
 
 NameHashSet *NameHashSetCreate(const char *const *Names, uint32_t Count) {
-  auto *Set = static_cast<NameHashSet *>(std::calloc(1, sizeof(NameHashSet)));
+  auto *Set = static_cast<NameHashSet *>(FrontEndCalloc(1, sizeof(NameHashSet)));
   if (!Set)
     return nullptr;
   uint32_t Buckets = 8;
   while (Buckets < 2u * uint64_t(Count) && Buckets < (1u << 30))
     Buckets *= 2;
   Set->mask = Buckets - 1;
-  Set->slots = static_cast<NameHashSet::Slot *>(std::calloc(Buckets, sizeof(NameHashSet::Slot)));
+  Set->slots = static_cast<NameHashSet::Slot *>(FrontEndCalloc(Buckets, sizeof(NameHashSet::Slot)));
   if (!Set->slots || Count >= Buckets) {
     NameHashSetFree(Set);
     return nullptr;

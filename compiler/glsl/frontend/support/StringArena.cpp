@@ -1,5 +1,6 @@
 //===- StringArena.cpp - Arena for the small strings of a compile ---------===//
 #include "glsl/frontend/support/StringArena.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,7 @@ char *ArenaAlloc(ArenaBlock **Arena, size_t Size) {
     const size_t Header = offsetof(ArenaBlock, data);
     if (Size > UINT32_MAX - Header)
       return nullptr;
-    auto *Block = static_cast<ArenaBlock *>(malloc(Header + Size));
+    auto *Block = static_cast<ArenaBlock *>(FrontEndMalloc(Header + Size));
     if (!Block)
       return nullptr;
     Block->used = static_cast<uint32_t>(Size);
@@ -36,7 +37,7 @@ char *ArenaAlloc(ArenaBlock **Arena, size_t Size) {
     }
     return Block->data;
   }
-  auto *Block = static_cast<ArenaBlock *>(malloc(sizeof(ArenaBlock)));
+  auto *Block = static_cast<ArenaBlock *>(FrontEndMalloc(sizeof(ArenaBlock)));
   if (!Block)
     return nullptr;
   Block->previous = Newest;

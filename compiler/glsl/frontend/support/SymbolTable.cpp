@@ -2,6 +2,7 @@
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
 
 #include <cstdio>
@@ -36,7 +37,7 @@ bool SymbolIdListAppend(SymbolIdList *List, SymbolId Id) {
     uint32_t Capacity = List->capacity ? List->capacity * 2 : 16;
     if (Capacity < List->capacity)
       return false;
-    auto *Ids = static_cast<SymbolId *>(realloc(List->ids, sizeof(SymbolId) * Capacity));
+    auto *Ids = static_cast<SymbolId *>(FrontEndRealloc(List->ids, sizeof(SymbolId) * Capacity));
     if (!Ids)
       return false;
     List->ids = Ids;
@@ -56,7 +57,7 @@ void SymbolIdListFree(SymbolIdList *List) {
 // Table management ------------------------------------------------------------
 
 SymbolTableList *SymTabListCreate() {
-  return static_cast<SymbolTableList *>(calloc(1, sizeof(SymbolTableList)));
+  return static_cast<SymbolTableList *>(FrontEndCalloc(1, sizeof(SymbolTableList)));
 }
 
 static bool RegisterTable(SymbolTableList *List, SymbolTable *Table) {
@@ -69,8 +70,8 @@ static bool RegisterTable(SymbolTableList *List, SymbolTable *Table) {
   }
   if (List->count >= kSymbolMaxTables)
     return false;
-  auto *Tables =
-      static_cast<SymbolTable **>(realloc(List->tables, sizeof(SymbolTable *) * (List->count + 1)));
+  auto *Tables = static_cast<SymbolTable **>(
+      FrontEndRealloc(List->tables, sizeof(SymbolTable *) * (List->count + 1)));
   if (!Tables)
     return false;
   List->tables = Tables;
@@ -129,8 +130,8 @@ static bool InitScopeRecord(SymbolScopeRecord *Scope, int32_t Enclosing, uint32_
   Scope->hashCount = 0;
   Scope->hashCapacity = Hashes;
   Scope->bucketShift = ShiftFor(Hashes);
-  Scope->hashes = static_cast<SymbolHashEntry *>(malloc(sizeof(SymbolHashEntry) * Hashes));
-  Scope->buckets = static_cast<uint32_t *>(malloc(sizeof(uint32_t) * 2 * Hashes));
+  Scope->hashes = static_cast<SymbolHashEntry *>(FrontEndMalloc(sizeof(SymbolHashEntry) * Hashes));
+  Scope->buckets = static_cast<uint32_t *>(FrontEndMalloc(sizeof(uint32_t) * 2 * Hashes));
   if (!Scope->hashes || !Scope->buckets) {
     free(Scope->hashes);
     free(Scope->buckets);
@@ -160,12 +161,12 @@ static bool ReserveHash(const SymbolTable *Table, SymbolScopeRecord &Scope) {
     return false;
   uint32_t Capacity = Scope.hashCapacity * 2;
   auto *Hashes = static_cast<SymbolHashEntry *>(
-      realloc(Scope.hashes, sizeof(SymbolHashEntry) * static_cast<size_t>(Capacity)));
+      FrontEndRealloc(Scope.hashes, sizeof(SymbolHashEntry) * static_cast<size_t>(Capacity)));
   if (!Hashes)
     return false;
   Scope.hashes = Hashes;
   auto *Buckets =
-      static_cast<uint32_t *>(malloc(sizeof(uint32_t) * 2 * static_cast<size_t>(Capacity)));
+      static_cast<uint32_t *>(FrontEndMalloc(sizeof(uint32_t) * 2 * static_cast<size_t>(Capacity)));
   if (!Buckets)
     return false;
   free(Scope.buckets);
@@ -180,7 +181,7 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
                           SymbolTable *Parent) {
   if (!List || (Parent && Parent->parent))
     return nullptr;
-  auto *Table = static_cast<SymbolTable *>(calloc(1, sizeof(SymbolTable)));
+  auto *Table = static_cast<SymbolTable *>(FrontEndCalloc(1, sizeof(SymbolTable)));
   if (!Table)
     return nullptr;
   if (Name)
@@ -195,9 +196,10 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
     Capacity = 1;
   if (Capacity > kSymbolMaxEntries)
     Capacity = kSymbolMaxEntries;
-  Table->entries = static_cast<SymbolTableEntry *>(malloc(sizeof(SymbolTableEntry) * Capacity));
-  Table->scopes =
-      static_cast<SymbolScopeRecord *>(malloc(sizeof(SymbolScopeRecord) * kInitialScopeRecords));
+  Table->entries =
+      static_cast<SymbolTableEntry *>(FrontEndMalloc(sizeof(SymbolTableEntry) * Capacity));
+  Table->scopes = static_cast<SymbolScopeRecord *>(
+      FrontEndMalloc(sizeof(SymbolScopeRecord) * kInitialScopeRecords));
   if (!Table->entries || !Table->scopes ||
       !InitScopeRecord(&Table->scopes[0], -1, kFirstScopeHashes)) {
     if (Table->scopes)
@@ -267,8 +269,8 @@ bool SymTabEnsureCapacity(SymbolTable *Table) {
   uint64_t Capacity = static_cast<uint64_t>(Table->entryCapacity) * 2;
   if (Capacity > Table->maxEntries)
     Capacity = Table->maxEntries;
-  auto *Entries =
-      static_cast<SymbolTableEntry *>(realloc(Table->entries, sizeof(SymbolTableEntry) * Capacity));
+  auto *Entries = static_cast<SymbolTableEntry *>(
+      FrontEndRealloc(Table->entries, sizeof(SymbolTableEntry) * Capacity));
   if (!Entries)
     return false;
   Table->entries = Entries;
@@ -382,7 +384,7 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
   size_t Length = 0;
   if (Name) {
     Length = strlen(Name);
-    NameCopy = static_cast<char *>(malloc(Length + 1));
+    NameCopy = static_cast<char *>(FrontEndMalloc(Length + 1));
     if (!NameCopy)
       return false;
     memcpy(NameCopy, Name, Length + 1);
@@ -439,7 +441,7 @@ bool SymTabPushScope(SymbolTable *Table) {
   if (Table->scopeCount == Table->scopeCapacity) {
     uint32_t Capacity = Table->scopeCapacity * 2;
     auto *Scopes = static_cast<SymbolScopeRecord *>(
-        realloc(Table->scopes, sizeof(SymbolScopeRecord) * static_cast<size_t>(Capacity)));
+        FrontEndRealloc(Table->scopes, sizeof(SymbolScopeRecord) * static_cast<size_t>(Capacity)));
     if (!Scopes)
       return false;
     Table->scopes = Scopes;

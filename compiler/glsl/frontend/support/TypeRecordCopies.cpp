@@ -1,5 +1,6 @@
 //===- TypeRecordCopies.cpp - Copies and releases of type records ---------===//
 #include "glsl/frontend/support/TypeRecordCopies.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,7 @@ static bool CopyArray(T **Destination, uint32_t *DestinationCount, const T *Sour
     return true;
   if (!Source)
     return false;
-  auto *Copy = static_cast<T *>(malloc(sizeof(T) * static_cast<size_t>(Count)));
+  auto *Copy = static_cast<T *>(FrontEndMalloc(sizeof(T) * static_cast<size_t>(Count)));
   if (!Copy)
     return false;
   memcpy(Copy, Source, sizeof(T) * static_cast<size_t>(Count));

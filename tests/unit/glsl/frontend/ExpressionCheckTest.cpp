@@ -728,7 +728,8 @@ void compileOnSmallStack(SmallStackJob &Job) {
 // the one its argument fits).
 TEST_F(ExpressionCheckTest, LongFlatInput) {
   std::string Statements = "#version 330\nout vec4 o;\nvoid main() {\n  float x = 0.0;\n";
-  for (int I = 0; I < 100000; ++I)
+  constexpr unsigned StatementCount = 80000; // within the source limit
+  for (unsigned I = 0; I < StatementCount; ++I)
     Statements += "  x += 1.0;\n";
   Statements += "  o = vec4(x);\n}\n";
   std::string Arguments = "#version 330\nout vec4 o;\nvoid main() {\n  float a[10000] = "
@@ -748,7 +749,7 @@ TEST_F(ExpressionCheckTest, LongFlatInput) {
     compileOnSmallStack(Job);
   EXPECT_EQ(Jobs[0].Out.Messages, "");
   // Each statement is a handful of nodes, each marked once.
-  EXPECT_LT(Jobs[0].Visits, 8u * 100000u);
+  EXPECT_LT(Jobs[0].Visits, 8u * StatementCount);
   EXPECT_EQ(Jobs[1].Out.Messages, "");
   EXPECT_EQ(Jobs[2].Out.Messages, "ERROR: 0:10008: 'f' : no matching overloaded function found\n");
   for (const SmallStackJob &Job : Jobs)

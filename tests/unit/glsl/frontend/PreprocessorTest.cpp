@@ -386,7 +386,7 @@ TEST_F(PreprocessorTest, RunningOutOfMemorySaysSo) {
 #ifdef PXC_UNDER_ASAN
   GTEST_SKIP() << "the sanitizer's shadow memory does not live with an address-space limit";
 #else
-  std::string Source(8u << 20, '(');
+  std::string Source(GLSL_MAX_SOURCE_BYTES, '(');
   std::fflush(nullptr);
   pid_t Child = fork();
   ASSERT_GE(Child, 0);
@@ -398,7 +398,7 @@ TEST_F(PreprocessorTest, RunningOutOfMemorySaysSo) {
       std::fclose(F);
     }
     rlimit Limit;
-    Limit.rlim_cur = Limit.rlim_max = rlim_t(Pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (96u << 20);
+    Limit.rlim_cur = Limit.rlim_max = rlim_t(Pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (16u << 20);
     if (!Pages || setrlimit(RLIMIT_AS, &Limit) != 0)
       _exit(2);
     PPResult R = run(Source);

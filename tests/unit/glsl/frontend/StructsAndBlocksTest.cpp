@@ -522,8 +522,9 @@ TEST_F(StructsAndBlocksTest, DeepChainsAndLargeBlocksOnASmallStack) {
     std::string Last = "S" + std::to_string(Count - 1);
     return Chain + "uniform " + Last + " deep;\nvoid main() { " + Last + " local; }\n";
   };
+  // As many members as fit in the source limit.
   std::string Wide = std::string(Es310) + "uniform Wide {\n";
-  for (int I = 0; I < 100000; ++I)
+  for (int I = 0; I < 60000; ++I)
     Wide += "  float m" + std::to_string(I) + ";\n";
   Wide += "  float m7;\n} wide;\n";
   LargeSource Jobs[] = {{this, ChainOf(64), ""}, {this, ChainOf(10000), ""}, {this, Wide, ""}};
