@@ -45,12 +45,13 @@
 // Member image: 0-28 as the entry's (24 is the type specifier; 121 is a
 // struct); 32 symbol id; 36 array size count; 40 u64 zero;
 // 48 layout entry count; 52 block flags; 56 u64 zero; 64 block member;
-// 68 flags; 72 total slots; 76 offset in parent; 80 reserved slot word;
+// 68 flags; 72 total slots; 76 offset in parent; 80 the number (from 1,
+// in image order) of the entry of the member's struct, 0 for none (the
+// reserved slot word, always 0, is not kept);
 // 84 slot count; 88 array slots; 92 column slots; 96 stride slots;
 // 100 unwritten word; 104 member array size; 108 component mask; 112 the
 // type's array size; 116 built-in id; 120 struct id; 124 array kind;
-// 128 u64 zero (the struct entry is found again by the member's symbol
-// id). A member's type is a declaration (record kind 0) without a symbol
+// 128 u64 zero. A member's type is a declaration (record kind 0) without a symbol
 // id of its own; its other words are not kept.
 //
 // The image comes back from the caller's cache: the reader checks every

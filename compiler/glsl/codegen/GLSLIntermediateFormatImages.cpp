@@ -172,7 +172,7 @@ void encodeResourceEntry(const ProgramResource &Entry, uint8_t (&Image)[kResourc
   putImageU32(Image, 148, R.type.structId);
 }
 
-void encodeResourceMember(const ProgramResourceMember &Member,
+void encodeResourceMember(const ProgramResourceMember &Member, uint32_t StructEntry,
                           uint8_t (&Image)[kResourceMemberImageSize]) {
   std::memset(Image, 0, sizeof(Image));
   const FullySpecifiedType &R = Member.type;
@@ -181,7 +181,8 @@ void encodeResourceMember(const ProgramResourceMember &Member,
   putImageU32(Image, 68, Member.flags);
   putImageU32(Image, 72, Member.totalSlots);
   putImageU32(Image, 76, Member.offsetInParent);
-  putImageU32(Image, 80, Member.reservedSlotWord);
+  // The reserved slot word is always 0: its place holds the struct link.
+  putImageU32(Image, 80, StructEntry);
   putImageU32(Image, 84, Member.slotCount);
   putImageU32(Image, 88, Member.arraySlots);
   putImageU32(Image, 92, Member.columnSlots);
@@ -217,7 +218,7 @@ DecodedEntryShape decodeResourceEntry(const uint8_t *Image, ProgramResource &Ent
                            getImageU32(Image, 104)};
 }
 
-void decodeResourceMember(const uint8_t *Image, ProgramResourceMember &Member) {
+uint32_t decodeResourceMember(const uint8_t *Image, ProgramResourceMember &Member) {
   std::memset(static_cast<void *>(&Member), 0, sizeof(Member));
   FullySpecifiedType &R = Member.type;
   getTypeWords(Image, R.type);
@@ -225,7 +226,6 @@ void decodeResourceMember(const uint8_t *Image, ProgramResourceMember &Member) {
   Member.flags = getImageU32(Image, 68);
   Member.totalSlots = getImageU32(Image, 72);
   Member.offsetInParent = getImageU32(Image, 76);
-  Member.reservedSlotWord = getImageU32(Image, 80);
   Member.slotCount = getImageU32(Image, 84);
   Member.arraySlots = getImageU32(Image, 88);
   Member.columnSlots = getImageU32(Image, 92);
@@ -237,6 +237,7 @@ void decodeResourceMember(const uint8_t *Image, ProgramResourceMember &Member) {
   R.builtinId = getImageU32(Image, 116);
   R.type.structId = getImageU32(Image, 120);
   R.arrayKind = getImageU32(Image, 124);
+  return getImageU32(Image, 80);
 }
 
 bool isValidIntermediate(const GLSLCompilerState *State) {

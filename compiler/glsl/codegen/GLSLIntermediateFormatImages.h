@@ -50,7 +50,9 @@ bool readRecordKey(IntermediateByteReader &In, char (&Key)[32], size_t &Length);
 
 // The fixed-size images. Encoding writes zero for every address.
 void encodeResourceEntry(const ProgramResource &Entry, uint8_t (&Image)[kResourceEntryImageSize]);
-void encodeResourceMember(const ProgramResourceMember &Member,
+// StructEntry is the number (from 1, in image order) of the entry the
+// member's struct links to, 0 for none.
+void encodeResourceMember(const ProgramResourceMember &Member, uint32_t StructEntry,
                           uint8_t (&Image)[kResourceMemberImageSize]);
 
 // What decoding an entry image tells beyond the fields it fills.
@@ -64,6 +66,7 @@ struct DecodedEntryShape {
 // links stay null and their counts are those of the image (the third
 // table's count is cleared).
 DecodedEntryShape decodeResourceEntry(const uint8_t *Image, ProgramResource &Entry);
-void decodeResourceMember(const uint8_t *Image, ProgramResourceMember &Member);
+// Gives the member's struct entry number (0 none).
+uint32_t decodeResourceMember(const uint8_t *Image, ProgramResourceMember &Member);
 
 } // namespace pxc

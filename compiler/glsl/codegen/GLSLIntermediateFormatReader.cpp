@@ -129,7 +129,7 @@ public:
   bool readHead(AST_Translator &Translator);
   bool readResourceEntries();
   bool readVariableRecords();
-  bool retypeBlockCopies();
+  bool retypeCompilerCopies();
   bool fixUpMemberSymbols();
   bool readOtherRecords();
 
@@ -140,6 +140,8 @@ private:
 
   IntermediateSerializer &serializer;
   IntermediateByteReader &in;
+  // By member number - 1: the struct entry number of each member image.
+  std::vector<uint32_t> structLinks;
   std::vector<ProgramResourceMember *> &members;
   std::vector<TranslatedSymbol *> &records;
   std::set<const TranslatedSymbol *> &pending;
@@ -206,23 +208,12 @@ bool IntermediateTableReader::readMembers(ProgramResource &Entry, uint32_t Count
     if (!in.readBytes(kResourceMemberImageSize, Image))
       return false;
     ProgramResourceMember &Member = Entry.members[M];
-    decodeResourceMember(Image, Member);
+    structLinks.push_back(decodeResourceMember(Image, Member));
     // The member is the entry's from here on, so that its lists are freed
     // with it whatever happens next.
     Entry.memberCount = M + 1;
     if (!readItemTables(in, Member.type.type))
       return false;
-    // The struct's own entry, read before: of its symbol id and struct.
-    if (Member.type.type.typeSpecifier == GTS_Struct) {
-      for (ProgramResource *R = serializer.programInfo->programResources; R; R = R->next)
-        if (R->symbolId == Member.symbolId &&
-            R->type.type.structId == Member.type.type.structId) {
-          Member.structEntry = R;
-          break;
-        }
-      if (!Member.structEntry)
-        return false;
-    }
     members.push_back(&Member);
   }
   return true;
@@ -248,6 +239,7 @@ bool IntermediateTableReader::readResourceEntry(uint32_t) {
     while (!members.empty() && Entry->members && members.back() >= Entry->members &&
            members.back() < Entry->members + Count)
       members.pop_back();
+    structLinks.resize(members.size());
     ReleaseProgramResource(Entry);
     return false;
   }
@@ -265,6 +257,19 @@ bool IntermediateTableReader::readResourceEntries() {
   for (uint32_t I = 0; I < Count; ++I)
     if (!readResourceEntry(I))
       return false;
+  // A struct member's link names its struct's entry by number; the entry
+  // may come later in the image.
+  std::vector<ProgramResource *> Entries;
+  for (ProgramResource *R = serializer.programInfo->programResources; R; R = R->next)
+    Entries.push_back(R);
+  for (size_t I = 0; I < members.size(); ++I) {
+    uint32_t Link = structLinks[I];
+    if (!Link)
+      continue;
+    if (Link > Entries.size())
+      return false;
+    members[I]->structEntry = Entries[Link - 1];
+  }
   return true;
 }
 
@@ -370,36 +375,56 @@ bool IntermediateTableReader::readVariableRecords() {
   return true;
 }
 
-// The variable of a block without an instance name is a compiler-made
-// copy, declared again under a dummy name as an int: it takes the block's
-// type again (the block's definition named by the record's key), keeping
-// the storage qualifier the record stored.
-bool IntermediateTableReader::retypeBlockCopies() {
-  for (auto &[Key, Record] : serializer.symbolInfo->variableRecords) {
-    FullySpecifiedType *Copy = Record->symbol;
-    if (Key.size() != SymbolKeyLength || Key[0] != 'b' || !Copy || !dummies.count(Copy))
-      continue;
-    uint32_t BlockId = 0;
-    if (StringRef(Key).drop_front(1).getAsInteger(16, BlockId))
-      return false;
-    auto *Block = static_cast<StructDefinition *>(SymTabGetCheckedData(
-        serializer.state, serializer.symbolTable, BlockId, true, SK_StructDefinition));
-    if (!Block)
-      return false;
-    QualifiedType Type = Block->blockQualifiers;
-    if (!CopyQualifiedTypeArrays(&Type, &Block->blockQualifiers))
-      return false;
-    uint32_t Storage = Copy->type.storageQualifier;
-    FreeQualifiedTypeArrays(&Copy->type);
-    Copy->type = Type;
-    Copy->type.typeSpecifier = GTS_Struct;
-    Copy->type.structId = BlockId;
-    Copy->type.storageQualifier = Storage;
-    Copy->type.blockMember = BlockId;
-    Copy->arraySize = 0;
-    // Retyped once, even when two records name it.
-    dummies.erase(Copy);
-  }
+// The compiler-made copies among the internal variables, declared again
+// under dummy names as ints, take their types again: the variable of a
+// block without an instance name ('b' key) the block's type, a sampler
+// container ('s' key) the type of the variable it serves. The key names
+// the block or the variable; the storage qualifier the record stored stays.
+bool IntermediateTableReader::retypeCompilerCopies() {
+  for (const auto *Map : {&serializer.symbolInfo->variableRecords,
+                          &serializer.symbolInfo->otherRecords})
+    for (const auto &[Key, Record] : *Map) {
+      FullySpecifiedType *Copy = Record->symbol;
+      if (Key.size() != SymbolKeyLength || (Key[0] != 'b' && Key[0] != 's') || !Copy ||
+          !dummies.count(Copy))
+        continue;
+      uint32_t Id = 0;
+      if (StringRef(Key).drop_front(1).getAsInteger(16, Id))
+        return false;
+      QualifiedType Type;
+      int32_t ArraySize = 0;
+      uint32_t ArrayKind = 0;
+      if (Key[0] == 'b') {
+        auto *Block = static_cast<StructDefinition *>(SymTabGetCheckedData(
+            serializer.state, serializer.symbolTable, Id, true, SK_StructDefinition));
+        if (!Block)
+          return false;
+        Type = Block->blockQualifiers;
+        if (!CopyQualifiedTypeArrays(&Type, &Block->blockQualifiers))
+          return false;
+        Type.typeSpecifier = GTS_Struct;
+        Type.structId = Id;
+        Type.blockMember = Id;
+      } else {
+        auto *Served = static_cast<FullySpecifiedType *>(
+            SymTabGetCheckedData(serializer.state, serializer.symbolTable, Id, true, SK_Variable));
+        if (!Served)
+          return false;
+        Type = Served->type;
+        if (!CopyQualifiedTypeArrays(&Type, &Served->type))
+          return false;
+        Type.parameterQualifier = 0;
+        ArraySize = Served->arraySize;
+        ArrayKind = Served->arrayKind;
+      }
+      Type.storageQualifier = Copy->type.storageQualifier;
+      FreeQualifiedTypeArrays(&Copy->type);
+      Copy->type = Type;
+      Copy->arraySize = ArraySize;
+      Copy->arrayKind = ArrayKind;
+      // Retyped once, even when two records name it.
+      dummies.erase(Copy);
+    }
   return true;
 }
 
@@ -466,9 +491,12 @@ bool IntermediateSerializer::readSections(ArrayRef<uint8_t> Image, AST_Translato
   reading = std::make_unique<ReadState>(Image);
   IntermediateTableReader Reader(*this, reading->in, reading->members, reading->records,
                                  reading->pending, reading->dummies);
+  // Copies are retyped before the member fix-up, which reads the block
+  // copies' types, and again for the copies only other records name.
   bool Ok = Reader.readHead(Translator) && Reader.readResourceEntries() &&
-            Reader.readVariableRecords() && Reader.retypeBlockCopies() &&
-            Reader.fixUpMemberSymbols() && Reader.readOtherRecords();
+            Reader.readVariableRecords() && Reader.retypeCompilerCopies() &&
+            Reader.fixUpMemberSymbols() && Reader.readOtherRecords() &&
+            Reader.retypeCompilerCopies();
   if (!Ok)
     failWithInternalError();
   return Ok;

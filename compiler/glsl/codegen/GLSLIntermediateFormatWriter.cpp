@@ -134,6 +134,10 @@ bool writeResourceEntries(std::string &Out, const GLSLProgramInfo &Info, MemberN
     Entries[{R->symbolId, R->type.type.structId}] = R;
   if (Entries.size() > kMaxTableCount)
     return false;
+  // Entry numbers from 1 in image order, for the members' struct links.
+  std::map<const ProgramResource *, uint32_t> EntryNumbers;
+  for (const auto &Item : Entries)
+    EntryNumbers.emplace(Item.second, uint32_t(EntryNumbers.size() + 1));
   appendU16(Out, uint16_t(Entries.size()));
   for (const auto &Item : Entries) {
     const ProgramResource &R = *Item.second;
@@ -147,8 +151,15 @@ bool writeResourceEntries(std::string &Out, const GLSLProgramInfo &Info, MemberN
       const ProgramResourceMember &Member = R.members[M];
       if (!itemsPresent(Member.type.type) || Members.size() >= kMaxTableCount)
         return false;
+      uint32_t StructEntry = 0;
+      if (Member.structEntry) {
+        auto Found = EntryNumbers.find(Member.structEntry);
+        if (Found == EntryNumbers.end())
+          return false;
+        StructEntry = Found->second;
+      }
       uint8_t MemberImage[kResourceMemberImageSize];
-      encodeResourceMember(Member, MemberImage);
+      encodeResourceMember(Member, StructEntry, MemberImage);
       Out.append(reinterpret_cast<const char *>(MemberImage), sizeof(MemberImage));
       appendItemTables(Out, Member.type.type);
       uint16_t Number = uint16_t(Members.size() + 1);

@@ -293,6 +293,11 @@ bool readModuleFromIntermediate(GLSLModuleContext &Own, AST_Translator &Translat
   shareRecords(Reader, Own);
   Reader.loading = 1;
   const GLSLIntermediate *Image = State->intermediate;
+  // The module "glsl" goes: its named types give up their names, so that
+  // the parsed module's types keep theirs.
+  for (StructType *T : Own.module->getIdentifiedStructTypes())
+    if (T->hasName())
+      T->setName("");
   std::unique_ptr<Module> Read = readGLSLIntermediate(
       Reader, ArrayRef<uint8_t>(Image->moduleBytes, size_t(Image->moduleSize)), Translator,
       *Own.context);

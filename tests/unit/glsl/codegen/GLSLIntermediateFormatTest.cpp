@@ -22,6 +22,7 @@
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/Support/MemoryBuffer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -105,6 +106,19 @@ void main() {
 }
 )";
 
+// Structs within a struct, with samplers: linked resource entries and the
+// sampler container's records.
+const char *const NestedStructShader = R"(#version 310 es
+precision highp float;
+struct Surface { vec4 tint; mediump sampler2D map; };
+struct Material { float gloss; Surface base; Surface detail; };
+uniform Material material;
+in vec2 uv;
+layout(location = 0) out vec4 colour;
+vec4 shade(Surface s) { return texture(s.map, uv) * s.tint; }
+void main() { colour = (shade(material.base) + shade(material.detail)) * material.gloss; }
+)";
+
 struct Shader {
   const char *name;
   const char *source;
@@ -114,7 +128,8 @@ struct Shader {
 const Shader RealisticShaders[] = {{"vertex", VertexShader, Vertex},
                                    {"fragment", FragmentShader, Fragment},
                                    {"compute", ComputeShader, Compute},
-                                   {"geometry", GeometryShader, Geometry}};
+                                   {"geometry", GeometryShader, Geometry},
+                                   {"nested structs", NestedStructShader, Fragment}};
 
 uint32_t wordAt(const std::vector<uint8_t> &B, size_t At) {
   return uint32_t(B[At]) | uint32_t(B[At + 1]) << 8 | uint32_t(B[At + 2]) << 16 |
@@ -288,8 +303,12 @@ std::string describeRecords(const GLSLModuleResult *Result) {
         Out << Index << ':' << Member->symbolId << ' ';
       Out << "]\n";
     }
+  // Entries in the order of their text: the image keeps them by symbol id
+  // and struct, not in list order.
+  std::vector<std::string> Entries;
   for (const ProgramResource *E = Result->translation->programInfo.programResources; E;
        E = E->next) {
+    std::ostringstream Out;
     Out << "entry " << E->symbolId << ' ' << E->storageQualifier << ' ' << E->flags << ' '
         << E->slotCount << ' ' << E->memberSlotTotal << ' ' << E->type.type.typeSpecifier << ' '
         << E->type.type.structId << ' ' << E->type.type.layoutEntryCount << '\n';
@@ -299,9 +318,14 @@ std::string describeRecords(const GLSLModuleResult *Result) {
           << P.offsetInParent << ' ' << P.slotCount << ' ' << P.arraySlots << ' '
           << P.strideSlots << ' ' << P.arraySize << ' ' << P.componentMask << ' '
           << P.type.type.typeSpecifier << ' ' << P.type.type.arrayDimensionCount << ' '
-          << (P.structEntry ? P.structEntry->symbolId : 0) << '\n';
+          << (P.structEntry ? P.structEntry->symbolId : 0) << ' '
+          << (P.structEntry ? P.structEntry->type.type.structId : 0) << '\n';
     }
+    Entries.push_back(Out.str());
   }
+  std::sort(Entries.begin(), Entries.end());
+  for (const std::string &E : Entries)
+    Out << E;
   return Out.str();
 }
 
