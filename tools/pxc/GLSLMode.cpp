@@ -27,6 +27,16 @@
 //                           the vertices a geometry shader may read
 //                           (default 6, the largest input primitive)
 //                           (for tests of the passes the facts select)
+//   --intermediate-out=<file>
+//                           writes the module part of the compile's
+//                           intermediate (its byte image) to the file
+//   --intermediate-in=<file>
+//                           compiles the shader once from its sources
+//                           without printing, puts the file's bytes in
+//                           place of that compile's module part and
+//                           compiles again from the intermediate (the
+//                           request's intermediate byte set); the second
+//                           compile prints and gives the exit status
 //
 //===----------------------------------------------------------------------===//
 #include "GLSLMode.h"
@@ -85,6 +95,8 @@ struct GLSLModeOptions {
   bool OutputsToMemory = false;
   bool FoldVertexOutputs = false;
   bool ForwardPrimitiveId = false;
+  std::string IntermediateOut;
+  std::string IntermediateIn;
 };
 
 void usage() {
@@ -98,7 +110,8 @@ void usage() {
             "           [--patch-size=<n>] [--geometry-input-limit=<n>]\n"
             "           [--stage-options=<word>] [--filter-emulation-all] "
             "[--outputs-to-memory]\n"
-            "           [--fold-vertex-outputs] [--forward-primitive-id]\n";
+            "           [--fold-vertex-outputs] [--forward-primitive-id]\n"
+            "           [--intermediate-out=<file>] [--intermediate-in=<file>]\n";
 }
 
 bool parseWord(StringRef Arg, StringRef Prefix, uint32_t &Out) {
@@ -128,6 +141,10 @@ bool parseOptions(int Argc, char **Argv, GLSLModeOptions &Options) {
         errs() << "pxc: unknown --print-ir point '" << Point << "'\n";
         return false;
       }
+    } else if (Arg.startswith("--intermediate-out=")) {
+      Options.IntermediateOut = Arg.substr(strlen("--intermediate-out=")).str();
+    } else if (Arg.startswith("--intermediate-in=")) {
+      Options.IntermediateIn = Arg.substr(strlen("--intermediate-in=")).str();
     } else if (Arg == "--print-passes") {
       Options.PrintPasses = true;
     } else if (Arg == "--time-translation") {
@@ -216,6 +233,111 @@ void setDriverDefaults(GLSLCompilerData &Data, const GLSLModeOptions &Options) {
 
 } // namespace
 
+int glslStageOfPath(StringRef Path);
+
+} // namespace tool
+} // namespace pxc
+
+namespace pxc {
+namespace tool {
+namespace {
+
+// One compile of Text with the GLSL mode's hooks; 0 or 2 as the exit
+// status. With Print the module is printed at the chosen point.
+int compileOnce(GLSLCompilerData &Data, const GLSLModeOptions &Options, const std::string &Text,
+                bool Print, bool &VerifierFailed) {
+  auto Start = std::chrono::steady_clock::now();
+  GLSLDriverHooks Hooks;
+  Hooks.logPasses = Options.PrintPasses;
+  Hooks.observe = [&](GLSLObservePoint Point, Module &M, ShaderModuleFlags &Flags,
+                      ZYTTargetMachine &) {
+    if (Point == GLSLObservePoint::AfterTranslation) {
+      Flags.factFlags |= Options.FactFlags;
+      if (Options.TimeTranslation) {
+        double Ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start)
+                .count();
+        errs() << "pxc: translated in " << format("%.1f", Ms) << " ms\n";
+        replaceBodiesByReturns(M);
+      }
+    }
+    if (!Print || Options.PrintAt != Point)
+      return;
+    if (verifyModule(M, &errs())) {
+      errs() << "pxc: the module does not verify\n";
+      VerifierFailed = true;
+    }
+    M.print(outs(), nullptr);
+  };
+  GLSLDriverHooks *Previous = setGLSLDriverHooks(&Hooks);
+
+  const char *Texts[] = {Text.c_str()};
+  const char *const *Units[] = {Texts};
+  uint32_t Counts[] = {1};
+  GLSLShaderRequest Request = {};
+  Request.compilerData = &Data;
+  Request.unitCount = 1;
+  Request.stringCounts = Counts;
+  Request.strings = Units;
+  Request.shaderKind = uint32_t(glslStageOfPath(Options.Input));
+  Request.wholeProgramChecks = Options.WholeProgramChecks;
+  // The second compile of --intermediate-in reads the state's record.
+  Request.intermediateSupplied = Print && !Options.IntermediateIn.empty();
+  GLSLInfoLog Log;
+  InfoLogInit(&Log);
+  GLSLModuleResult *Result = nullptr;
+  uint32_t Flags = 0;
+  // The front end reads the sources (as with debug information) so that
+  // it numbers the built-in symbols as the compile that wrote the image.
+  bool Ok = GLSLCompileSource(&Request, &Result, &Flags, &Log, Request.intermediateSupplied);
+  FreeGLSLModuleResult(Result);
+  setGLSLDriverHooks(Previous);
+
+  for (uint32_t I = 0; I < Log.stored; ++I)
+    if (const InfoLogMessage *Message = InfoLogGetMessage(&Log, I))
+      errs() << (Message->text.text ? Message->text.text : "");
+  StrBuf Summary;
+  if (StrBufInit(&Summary, 256)) {
+    if (InfoLogAppendSummary(&Log, &Summary) && Summary.text)
+      errs() << Summary.text;
+    StrBufFree(&Summary);
+  }
+  // Internal errors carry no message of their own: say that the compile
+  // failed and why, rather than exiting without a word.
+  if (!Ok && Log.errors == 0)
+    errs() << "pxc: the compile failed with " << Log.internalErrors << " internal error"
+           << (Log.internalErrors == 1 ? "" : "s")
+           << " (a construct not translated yet, or out of memory)\n";
+  InfoLogFree(&Log);
+  Data.state->infoLog = nullptr;
+  return Ok ? 0 : 2;
+}
+
+// The module part of the state's intermediate into the file named by
+// --intermediate-out; false after a message.
+bool writeModulePart(GLSLCompilerData &Data, const GLSLModeOptions &Options) {
+  const GLSLIntermediate *Record = Data.state->intermediate;
+  if (!Record || !Record->moduleBytes) {
+    errs() << "pxc: the compile wrote no intermediate module part\n";
+    return false;
+  }
+  std::error_code Error;
+  raw_fd_ostream Out(Options.IntermediateOut, Error);
+  if (Error) {
+    errs() << "pxc: cannot write " << Options.IntermediateOut << ": " << Error.message() << "\n";
+    return false;
+  }
+  Out.write(reinterpret_cast<const char *>(Record->moduleBytes), size_t(Record->moduleSize));
+  return true;
+}
+
+} // namespace
+} // namespace tool
+} // namespace pxc
+
+namespace pxc {
+namespace tool {
+
 int glslStageOfPath(StringRef Path) {
   return StringSwitch<int>(sys::path::extension(Path))
       .Case(".vert", 0)
@@ -250,72 +372,48 @@ int runGLSLMode(int Argc, char **Argv) {
   }
   setDriverDefaults(Data, Options);
 
-  bool VerifierFailed = false;
-  auto Start = std::chrono::steady_clock::now();
-  GLSLDriverHooks Hooks;
-  Hooks.logPasses = Options.PrintPasses;
-  Hooks.observe = [&](GLSLObservePoint Point, Module &M, ShaderModuleFlags &Flags,
-                      ZYTTargetMachine &) {
-    if (Point == GLSLObservePoint::AfterTranslation) {
-      Flags.factFlags |= Options.FactFlags;
-      if (Options.TimeTranslation) {
-        double Ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start)
-                .count();
-        errs() << "pxc: translated in " << format("%.1f", Ms) << " ms\n";
-        replaceBodiesByReturns(M);
-      }
+  // A first, silent compile gives the record whose module part the file's
+  // bytes replace.
+  std::unique_ptr<MemoryBuffer> Image;
+  if (!Options.IntermediateIn.empty()) {
+    ErrorOr<std::unique_ptr<MemoryBuffer>> Read = MemoryBuffer::getFile(Options.IntermediateIn);
+    if (!Read) {
+      errs() << "pxc: cannot read " << Options.IntermediateIn << ": "
+             << Read.getError().message() << "\n";
+      GLSLShutDownCompiler(&Data);
+      return 1;
     }
-    if (Options.PrintAt != Point)
-      return;
-    if (verifyModule(M, &errs())) {
-      errs() << "pxc: the module does not verify\n";
-      VerifierFailed = true;
+    Image = std::move(*Read);
+    bool VerifierFailed = false;
+    int Status = compileOnce(Data, Options, Text, /*Print=*/false, VerifierFailed);
+    GLSLIntermediate *Record = Data.state->intermediate;
+    if (Status != 0 || !Record) {
+      errs() << "pxc: the compile from sources gave no intermediate\n";
+      GLSLShutDownCompiler(&Data);
+      return 2;
     }
-    M.print(outs(), nullptr);
-  };
-  GLSLDriverHooks *Previous = setGLSLDriverHooks(&Hooks);
-
-  const char *Texts[] = {Text.c_str()};
-  const char *const *Units[] = {Texts};
-  uint32_t Counts[] = {1};
-  GLSLShaderRequest Request = {};
-  Request.compilerData = &Data;
-  Request.unitCount = 1;
-  Request.stringCounts = Counts;
-  Request.strings = Units;
-  Request.shaderKind = uint32_t(glslStageOfPath(Options.Input));
-  Request.wholeProgramChecks = Options.WholeProgramChecks;
-  GLSLInfoLog Log;
-  InfoLogInit(&Log);
-  GLSLModuleResult *Result = nullptr;
-  uint32_t Flags = 0;
-  bool Ok = GLSLCompileSource(&Request, &Result, &Flags, &Log, 0);
-  FreeGLSLModuleResult(Result);
-  setGLSLDriverHooks(Previous);
-
-  for (uint32_t I = 0; I < Log.stored; ++I)
-    if (const InfoLogMessage *Message = InfoLogGetMessage(&Log, I))
-      errs() << (Message->text.text ? Message->text.text : "");
-  StrBuf Summary;
-  if (StrBufInit(&Summary, 256)) {
-    if (InfoLogAppendSummary(&Log, &Summary) && Summary.text)
-      errs() << Summary.text;
-    StrBufFree(&Summary);
+    std::free(Record->moduleBytes);
+    Record->moduleSize = Image->getBufferSize();
+    Record->moduleBytes = static_cast<uint8_t *>(std::malloc(Record->moduleSize + 1));
+    if (!Record->moduleBytes) {
+      Record->moduleSize = 0;
+      GLSLShutDownCompiler(&Data);
+      return 1;
+    }
+    std::memcpy(Record->moduleBytes, Image->getBufferStart(), Record->moduleSize);
   }
-  // Internal errors carry no message of their own: say that the compile
-  // failed and why, rather than exiting without a word.
-  if (!Ok && Log.errors == 0)
-    errs() << "pxc: the compile failed with " << Log.internalErrors << " internal error"
-           << (Log.internalErrors == 1 ? "" : "s")
-           << " (a construct not translated yet, or out of memory)\n";
-  InfoLogFree(&Log);
+  bool VerifierFailed = false;
+  int Status = compileOnce(Data, Options, Text, /*Print=*/true, VerifierFailed);
+  if (Status == 0 && !Options.IntermediateOut.empty() && !writeModulePart(Data, Options)) {
+    GLSLShutDownCompiler(&Data);
+    return 1;
+  }
   Data.state->infoLog = nullptr;
   GLSLShutDownCompiler(&Data);
   outs().flush();
   if (VerifierFailed)
     return 3;
-  return Ok ? 0 : 2;
+  return Status;
 }
 
 } // namespace tool

@@ -268,9 +268,10 @@ Value *GeometryTessASTTranslator::copyAggregateThroughWords(bool Store, Value *V
     Value *P = builder.CreateInBoundsGEP(getPointerElementType(Base->getType()), Base, Indices);
     Counter += words(*this, T);
     Value *Typed = builder.CreatePointerCast(P, PointerType::get(T, ControlPointSpace));
-    if (Store)
-      return builder.CreateStore(V, Typed);
-    return builder.CreateLoad(T, Typed);
+    if (!Store)
+      return builder.CreateLoad(T, Typed);
+    builder.CreateStore(V, Typed);
+    return V;
   }
   if (auto *Struct = dyn_cast<StructType>(T)) {
     Value *Result = V;
@@ -286,7 +287,7 @@ Value *GeometryTessASTTranslator::copyAggregateThroughWords(bool Store, Value *V
       if (!Store)
         Result = builder.CreateInsertValue(Result, Part, I);
     }
-    return Store ? nullptr : Result;
+    return Result;
   }
   if (auto *Array = dyn_cast<ArrayType>(T)) {
     Value *Result = V;
@@ -298,7 +299,7 @@ Value *GeometryTessASTTranslator::copyAggregateThroughWords(bool Store, Value *V
       if (!Store)
         Result = builder.CreateInsertValue(Result, Part, I);
     }
-    return Store ? nullptr : Result;
+    return Result;
   }
   failWithInternalError();
   return nullptr;
@@ -555,9 +556,12 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
 
 Value *GeometryTessASTTranslator::storeStageVariable(unsigned AddressSpace, Value *Destination,
                                                      Value *V) {
-  // Patch outputs are ordinary variables.
-  if (AddressSpace == 20)
-    return storeValue(V, Destination, false);
+  // Patch outputs are ordinary variables. Either way the result is the
+  // value stored, the value of the assignment (a = gl_out[i].x = v).
+  if (AddressSpace == 20) {
+    storeValue(V, Destination, false);
+    return V;
+  }
   if (AddressSpace != TessBaseSpace)
     return nullptr;
   uint32_t Id = 0;

@@ -8,8 +8,10 @@
 // in the state's log and gives a null result; the module, its context and
 // the machine never outlive the call.
 //
-// A supplied intermediate is not read here and none is written: every
-// compile takes the path from the program tree.
+// A compile from the program tree writes the intermediate's module part
+// after the first pipeline (not for tessellation shaders, and not when an
+// intermediate was supplied); a compile asked to read a valid supplied one
+// rebuilds the module and its records from it instead of translating.
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/codegen/GLSLModuleDriver.h"
@@ -19,6 +21,7 @@
 #include "glsl/codegen/BuiltinPresence.h"
 #include "glsl/codegen/ContextSetup.h"
 #include "glsl/codegen/GLSLDriverHooks.h"
+#include "glsl/codegen/GLSLIntermediateFormat.h"
 #include "glsl/codegen/GLSLModuleContext.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/StageTranslators.h"
@@ -30,6 +33,7 @@
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
+#include "glsl_compiler.h"
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/PXKernelState.h"
 #include "target/Pipeline/PipelineSetup.h"
@@ -265,6 +269,50 @@ bool runSecondPipeline(GLSLModuleContext &Own, GLSLCompilerState *State, GLSLDri
   return !moduleMarkedFailed(M);
 }
 
+// Whether the compile reads the supplied intermediate instead of
+// translating: asked for, not bypassed, valid, and no tessellation
+// evaluation shader.
+bool readsIntermediate(const GLSLCompilerState *State, uint32_t Stage) {
+  return Stage != 5 && !State->bypassIntermediate && State->intermediateSupplied &&
+         isValidIntermediate(State);
+}
+
+// The serialiser of either direction, sharing the compile's records.
+void shareRecords(IntermediateSerializer &S, GLSLModuleContext &Own) {
+  S.programInfo = Own.programInfo;
+  S.moduleResult = Own.moduleResult;
+  S.symbolInfo = Own.symbolInfo;
+  S.moduleFlags = &Own.moduleFlags;
+}
+
+// The module and records read back from the supplied intermediate, in
+// place of the module "glsl". False (counted) when the image is damaged.
+bool readModuleFromIntermediate(GLSLModuleContext &Own, AST_Translator &Translator,
+                                GLSLCompilerState *State) {
+  IntermediateSerializer Reader("Deserialize", State, Own.symbolTable);
+  shareRecords(Reader, Own);
+  Reader.loading = 1;
+  const GLSLIntermediate *Image = State->intermediate;
+  // The module "glsl" goes: its named types give up their names, so that
+  // the parsed module's types keep theirs.
+  for (StructType *T : Own.module->getIdentifiedStructTypes())
+    if (T->hasName())
+      T->setName("");
+  std::unique_ptr<Module> Read = readGLSLIntermediate(
+      Reader, ArrayRef<uint8_t>(Image->moduleBytes, size_t(Image->moduleSize)), Translator,
+      *Own.context);
+  if (!Read)
+    return false;
+  ZYTTargetMachine &TM = *Own.targetMachine;
+  if (compilerOptionWord(State) & GLSL_OPTION_RELAXED_OUTPUT)
+    TM.getCompileOptions().forceFragmentMediumPrecision = true;
+  Read->setDataLayout(TM.createDataLayout());
+  Read->setTargetTriple(TM.getTargetTriple().str());
+  Own.moduleFlags.mainFunction = Read->getFunction("glsl_main");
+  Own.module = std::move(Read);
+  return true;
+}
+
 // The records of a failed compile; the program table stays the caller's.
 GLSLModuleResult *fail(GLSLModuleResult *Result, GLSLTranslationResult *Translation,
                        GLSLInfoLog *Log) {
@@ -334,6 +382,7 @@ GLSLModuleResult *compileGLSLProgramToModule(GLSLCompilerState *State, ParseCont
     return fail(Result, Translation, Log);
   GLSLModuleContext Own(State, Table, Result, std::move(Machine));
   CompileErrorChannel Channel(*Own.context);
+  // The module "glsl"; an intermediate read later replaces it.
   Module &M = *Own.module;
   ShaderModuleFlags &Flags = Own.moduleFlags;
   ZYTTargetMachine &TM = *Own.targetMachine;
@@ -352,15 +401,37 @@ GLSLModuleResult *compileGLSLProgramToModule(GLSLCompilerState *State, ParseCont
   if (!Translator || !Translator->programInfo)
     return fail(Result, Translation, Log);
 
-  // 8-13. The module from the program tree.
-  setUpPrecision(*Translator, State, Context);
-  if (!translateProgram(*Translator, Context, Table, Flags))
-    return fail(Result, Translation, Log);
-  observe(Hooks, GLSLObservePoint::AfterTranslation, Own);
+  // 8. From the supplied intermediate, or (9-13) from the program tree.
+  GLSLIntermediate *Supplied = State->intermediate;
+  GLSLIntermediate *Written = nullptr;
+  if (readsIntermediate(State, Stage)) {
+    // 14. Nothing is parsed after a damaged table.
+    if (!readModuleFromIntermediate(Own, *Translator, State))
+      return fail(Result, Translation, Log);
+    observe(Hooks, GLSLObservePoint::AfterFirstPipeline, Own);
+  } else {
+    setUpPrecision(*Translator, State, Context);
+    if (!translateProgram(*Translator, Context, Table, Flags))
+      return fail(Result, Translation, Log);
+    observe(Hooks, GLSLObservePoint::AfterTranslation, Own);
 
-  // 15. The first pipeline.
-  runFirstPipeline(Own, State, Hooks);
-  observe(Hooks, GLSLObservePoint::AfterFirstPipeline, Own);
+    // 15. The first pipeline.
+    runFirstPipeline(Own, State, Hooks);
+    observe(Hooks, GLSLObservePoint::AfterFirstPipeline, Own);
+
+    // 16. The module part of the intermediate; a table that cannot be
+    // written fails the compile and stores nothing.
+    if (!State->intermediateSupplied && Stage != 4 && Stage != 5) {
+      IntermediateSerializer Writer("Serialize", State, Table);
+      shareRecords(Writer, Own);
+      Written = writeGLSLIntermediate(Writer, *Own.module, Translator->declaredBuiltins);
+      if (!Written) {
+        Own.hasError = 1;
+        return fail(Result, Translation, nullptr);
+      }
+      State->intermediate = Written;
+    }
+  }
 
   // 17. The facts the compile entry points read.
   for (unsigned I = 0; I < kStageFactCount; ++I)
@@ -370,8 +441,14 @@ GLSLModuleResult *compileGLSLProgramToModule(GLSLCompilerState *State, ParseCont
   std::vector<PXUnwrittenKernel> Unwritten;
   bool Ok = runSecondPipeline(Own, State, Hooks, Unwritten);
   Ok = reportPassErrors(Channel, Unwritten, Log) && Ok;
-  if (!Ok || Translator->hasError || Own.hasError)
+  if (!Ok || Translator->hasError || Own.hasError) {
+    // The caller must not cache the image of a failed compile.
+    if (Written) {
+      GLSLFreeIntermediate(&State->intermediate);
+      State->intermediate = Supplied;
+    }
     return fail(Result, Translation, Log);
+  }
   return Result;
 }
 

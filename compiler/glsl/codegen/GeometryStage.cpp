@@ -334,6 +334,14 @@ Value *GeometryTessASTTranslator::translateStageBuiltinCall(uint32_t BuiltinFunc
       failWithInternalError();
     return Call;
   }
+  case bifn::EndStreamPrimitive: {
+    // The stream, a constant expression, is the one argument.
+    CallInst *Call = emitIntrinsicCall(builder, *module, vem::Named, builder.getVoidTy(),
+                                       Args.data(), Args.size(), "VEM::EndStreamPrimitive", false);
+    if (!Call)
+      failWithInternalError();
+    return Call;
+  }
   case bifn::EmitVertex:
     Intrinsic = vem::EmitVertex;
     break;
@@ -344,11 +352,13 @@ Value *GeometryTessASTTranslator::translateStageBuiltinCall(uint32_t BuiltinFunc
   default:
     return nullptr;
   }
+  // The stream comes first: the writer reads it as the call's first
+  // operand, ahead of a written viewport index.
+  if (BuiltinFunctionId == bifn::EmitStreamVertex)
+    Outputs.append(Args.begin(), Args.end());
   layerAndViewportOutputs(Outputs);
   if (hasError)
     return nullptr;
-  if (BuiltinFunctionId == bifn::EmitStreamVertex)
-    Outputs.append(Args.begin(), Args.end());
   CallInst *Call = emitIntrinsicCall(builder, *module, Intrinsic, builder.getVoidTy(),
                                      Outputs.data(), Outputs.size(), Suffix, false);
   if (!Call) {

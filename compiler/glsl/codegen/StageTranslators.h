@@ -116,7 +116,8 @@ private:
   bool buildTessBase();
   // The control-point words of Vertex, one call per vertex instruction.
   llvm::Value *getControlPointBase(bool Output, llvm::Value *Vertex);
-  // Loads (Store clear) or stores V word by word from Counter on.
+  // Loads (Store clear) or stores V word by word from Counter on. The value
+  // loaded, or V once stored; null on failure.
   llvm::Value *copyAggregateThroughWords(bool Store, llvm::Value *V, llvm::Value *Base,
                                          uint32_t &Counter);
   // Base's words from Offset on, as an array of the words of T.

@@ -200,15 +200,25 @@ TokenStream *rebuildStreamFromIntermediate(GLSLCompilerState *State, GLSLInfoLog
   return Stream;
 }
 
-// After a successful hand-off: the state's intermediate from the stream's
-// tokens, so that the caller can cache the compile. False (the
-// intermediate freed) when out of memory.
-bool buildIntermediate(GLSLCompilerState *State, const TokenStream *Stream, GLSLInfoLog *Log) {
-  GLSLFreeIntermediate(&State->intermediate);
-  auto *Target = static_cast<GLSLIntermediate *>(FrontEndCalloc(1, sizeof(GLSLIntermediate)));
-  if (!Target)
-    return CountOutOfMemory(Log);
-  State->intermediate = Target;
+// After a successful hand-off: the stream's tokens added to the record the
+// IR generation stored (its module part), so that the caller can cache the
+// compile. Without one, a token-only record, unless the caller supplied an
+// intermediate: that record stays the caller's, untouched. Before is the
+// state's record before the IR generation; a left-over of an earlier
+// compile is the state's own and is freed once replaced. False (this
+// compile's record freed, Before put back) when out of memory.
+bool buildIntermediate(GLSLCompilerState *State, GLSLIntermediate *Before,
+                       const TokenStream *Stream, GLSLInfoLog *Log) {
+  GLSLIntermediate *Target = State->intermediate;
+  bool Stored = Target && Target != Before;
+  if (!Stored) {
+    if (State->intermediateSupplied)
+      return true;
+    Target = static_cast<GLSLIntermediate *>(FrontEndCalloc(1, sizeof(GLSLIntermediate)));
+    if (!Target)
+      return CountOutOfMemory(Log);
+    State->intermediate = Target;
+  }
   uint32_t Snapshots = 0;
   for (uint32_t U = 0; U < Stream->unitRecordCount; ++U)
     if (Stream->unitRecords[U])
@@ -254,8 +264,11 @@ bool buildIntermediate(GLSLCompilerState *State, const TokenStream *Stream, GLSL
   Target->textArena = reinterpret_cast<GLSLIntermediateTextBlock *>(Arena);
   if (!Ok) {
     GLSLFreeIntermediate(&State->intermediate);
+    State->intermediate = Before;
     return CountOutOfMemory(Log);
   }
+  if (!State->intermediateSupplied)
+    GLSLFreeIntermediate(&Before);
   Target->languageVersion = State->languageVersion;
   Target->enabledExtensions[0] = State->enabledExtensions.words[0];
   Target->enabledExtensions[1] = State->enabledExtensions.words[1];
@@ -530,6 +543,7 @@ bool generateCode(GLSLShaderRequest *Request, ParseContext &Context, GLSLCompile
                   GLSLModuleResult **ResultOut, uint32_t *FlagsOut, GLSLInfoLog *Log) {
   *FlagsOut = WholeProgramResultFlags(Request, &Context);
   GLSLModuleResult *Result = nullptr;
+  GLSLIntermediate *Before = State->intermediate;
   if (const GLSLCodeGenerator *Generator = GetGLSLCodeGenerator()) {
     // The IR generation walks what phase 11 prepares: the reach counts
     // and the order of the top-level nodes.
@@ -545,7 +559,7 @@ bool generateCode(GLSLShaderRequest *Request, ParseContext &Context, GLSLCompile
   }
   SymTabListRemove(State->tables, Program);
   Program = nullptr; // the result owns it
-  if (!FromIntermediate && !buildIntermediate(State, Stream, Log)) {
+  if (!FromIntermediate && !buildIntermediate(State, Before, Stream, Log)) {
     FreeGLSLModuleResult(Result);
     return false;
   }

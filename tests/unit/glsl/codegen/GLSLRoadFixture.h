@@ -104,10 +104,11 @@ protected:
     Request.strings = Units;
     Request.shaderKind = Stage;
     Request.wholeProgramChecks = WholeProgramChecks;
+    Request.intermediateSupplied = IntermediateSupplied;
     GLSLInfoLog Log;
     InfoLogInit(&Log);
     uint32_t Flags = 0;
-    Out.Ok = GLSLCompileSource(&Request, &Result, &Flags, &Log, 0);
+    Out.Ok = GLSLCompileSource(&Request, &Result, &Flags, &Log, DebugInformation);
     setGLSLDriverHooks(Previous);
     for (uint32_t I = 0; I < Log.stored; ++I)
       if (const InfoLogMessage *M = InfoLogGetMessage(&Log, I))
@@ -123,6 +124,11 @@ protected:
   GLSLModuleResult *Result = nullptr;
   bool FailMachineFactory = false;
   uint8_t WholeProgramChecks = 1;
+  // The request's byte: compile from the state's intermediate.
+  uint8_t IntermediateSupplied = 0;
+  // GLSLCompileSource's debug-information word (the front end then reads
+  // the sources even when an intermediate is supplied).
+  uint32_t DebugInformation = 0;
 };
 
 } // namespace pxc

@@ -70,19 +70,24 @@ TEST_F(GeometryStage, EveryEmittedVertexGetsTheClampedLayer) {
   EXPECT_TRUE(emittedTextHas(Text, "call void @\"VEM::EndPrimitive\"\\(\\)\n  ret void")) << Text;
 }
 
-TEST_F(GeometryStage, StreamVertexPassesTheViewportIndexThenTheStream) {
+// The writer reads the stream as the first operand, so it precedes the
+// written viewport index; EndStreamPrimitive keeps its stream.
+TEST_F(GeometryStage, StreamVertexPassesTheStreamThenTheViewportIndex) {
   RoadOutcome Out = compile("#version 430\n"
                             "layout(points) in;\n"
                             "layout(points, max_vertices = 1) out;\n"
                             "uniform int vp;\n"
-                            "void main() { gl_ViewportIndex = vp; EmitStreamVertex(1); }\n",
+                            "void main() { gl_ViewportIndex = vp; EmitStreamVertex(1);\n"
+                            "  EndStreamPrimitive(1); }\n",
                             GeometryShader);
   const std::string &Text = Out.Text[GLSLObservePoint::AfterTranslation];
   EXPECT_TRUE(emittedTextHas(Text,
                              "store i32 %[0-9]+, i32 addrspace\\(13\\)\\* @_I9(v[0-9a-f]+)[^]*"
-                             "call void @\"VEM::EmitStreamVertexi\"\\(i32 addrspace\\(13\\)\\* "
-                             "@_I9v[0-9a-f]+, i32 1\\)"))
+                             "call void @\"VEM::EmitStreamVertexi\"\\(i32 1, i32 addrspace\\(13\\)\\* "
+                             "@_I9v[0-9a-f]+\\)\n"
+                             "  call void @\"VEM::EndStreamPrimitive\"\\(i32 1\\)"))
       << Text;
+  EXPECT_TRUE(Out.Ok) << Out.Log;
 }
 
 TEST_F(GeometryStage, TessControlPatchSizeAndFlags) {
