@@ -70,9 +70,9 @@ CallInst *rewriteNNLODCall(Module &M, IRBuilder<ConstantFolder, PrecisionInserte
     Params.push_back(Arg->getType());
   FunctionType *Type = FunctionType::get(Call->getType(), Params, false);
   // Each call gets a declaration of its own; the module uniques the name.
-  Function *Nearest =
-      Function::Create(Type, GlobalValue::ExternalLinkage, M.getDataLayout().getProgramAddressSpace(),
-                       Callee->getName() + ".NN.LOD.", &M);
+  Function *Nearest = Function::Create(Type, GlobalValue::ExternalLinkage,
+                                       M.getDataLayout().getProgramAddressSpace(),
+                                       Callee->getName() + ".NN.LOD.", &M);
   Nearest->addFnAttr(Attribute::NoUnwind);
   Nearest->addFnAttr(Attribute::ReadOnly);
   CallInst *Result = Builder.CreateCall(Nearest, Args);

@@ -43,21 +43,28 @@ TEST(ScreenSpaceSampling, RecognisesTheIntegerPixelPosition) {
     bool withFunction; // the "VEM::GetFragCoord" function is given
     bool found;
   } Cases[] = {
-      {"load of the position", "%f = load <4 x float>, <4 x float> addrspace(14)* @frag\n%g = "
-                               "load <4 x float>, <4 x float> addrspace(14)* @frag\n",
+      {"load of the position",
+       "%f = load <4 x float>, <4 x float> addrspace(14)* @frag\n%g = "
+       "load <4 x float>, <4 x float> addrspace(14)* @frag\n",
        "%f", "%f", "undef", "1", false, true},
-      {"call of the query", "%f = call <4 x float> @\"VEM::GetFragCoord\"()\n%g = fadd <4 x float> %f, %f\n",
-       "%f", "%f", "undef", "1", true, true},
-      {"call without the function given", "%f = call <4 x float> @\"VEM::GetFragCoord\"()\n%g = fadd <4 x float> %f, %f\n",
-       "%f", "%f", "undef", "1", false, false},
-      {"two loads", "%f = load <4 x float>, <4 x float> addrspace(14)* @frag\n%g = "
-                    "load <4 x float>, <4 x float> addrspace(14)* @frag\n",
+      {"call of the query",
+       "%f = call <4 x float> @\"VEM::GetFragCoord\"()\n%g = fadd <4 x float> %f, %f\n", "%f", "%f",
+       "undef", "1", true, true},
+      {"call without the function given",
+       "%f = call <4 x float> @\"VEM::GetFragCoord\"()\n%g = fadd <4 x float> %f, %f\n", "%f", "%f",
+       "undef", "1", false, false},
+      {"two loads",
+       "%f = load <4 x float>, <4 x float> addrspace(14)* @frag\n%g = "
+       "load <4 x float>, <4 x float> addrspace(14)* @frag\n",
        "%f", "%g", "undef", "1", false, false},
-      {"other global", "%f = load <4 x float>, <4 x float> addrspace(14)* @other\n%g = fadd <4 x float> %f, %f\n",
+      {"other global",
+       "%f = load <4 x float>, <4 x float> addrspace(14)* @other\n%g = fadd <4 x float> %f, %f\n",
        "%f", "%f", "undef", "1", false, false},
-      {"y from z", "%f = load <4 x float>, <4 x float> addrspace(14)* @frag\n%g = fadd <4 x float> %f, %f\n",
+      {"y from z",
+       "%f = load <4 x float>, <4 x float> addrspace(14)* @frag\n%g = fadd <4 x float> %f, %f\n",
        "%f", "%f", "undef", "2", false, false},
-      {"not into undef", "%f = load <4 x float>, <4 x float> addrspace(14)* @frag\n%g = fadd <4 x float> %f, %f\n",
+      {"not into undef",
+       "%f = load <4 x float>, <4 x float> addrspace(14)* @frag\n%g = fadd <4 x float> %f, %f\n",
        "%f", "%f", "zeroinitializer", "1", false, false},
   };
   for (const Case &C : Cases) {
