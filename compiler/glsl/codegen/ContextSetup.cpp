@@ -49,11 +49,6 @@ ContextSetupChange ContextUpdate::change() const {
   return ContextSetupChange::None;
 }
 
-void FragmentContextUpdate::finishStage(Module &M) {
-  if (samplesTextures)
-    defineSamplerQueries(M);
-}
-
 std::unique_ptr<ContextUpdate> createContextUpdate(uint32_t ShaderType, GLSLCompilerState *State,
                                                    TranslatedSymbolInfo *SymbolInfo,
                                                    GLSLModuleResult *ModuleResult,
