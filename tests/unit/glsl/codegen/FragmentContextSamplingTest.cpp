@@ -1,6 +1,7 @@
 // The fragment set-up's per-draw sampling adaptations on small modules:
 // the selects each sample call becomes, the query bodies (run on the host
 // through the JIT harness), and the calls the rewrites must leave alone.
+#include "FragmentProgramFixture.h"
 #include "JitHarness.h"
 
 #include "glsl/codegen/ContextSetupStages.h"
@@ -38,81 +39,6 @@ using namespace pxc;
 using namespace llvm;
 
 namespace {
-
-constexpr uint32_t Sampler2D = 41;
-constexpr uint32_t USampler2D = 71;
-
-struct SymbolSpec {
-  std::string name;
-  uint32_t typeSpecifier = Sampler2D;
-  uint32_t precision = GP_High;
-  bool array = false;
-};
-
-// A program's symbol table with records laid out as the front end's, and
-// the records of one compile of its fragment shader.
-struct FragmentProgram {
-  explicit FragmentProgram(const std::vector<SymbolSpec> &Symbols) {
-    InfoLogInit(&Log);
-    State.infoLog = &Log;
-    List = SymTabListCreate();
-    Table = SymTabCreate(List, "Program", 64, nullptr);
-    for (const SymbolSpec &S : Symbols) {
-      auto *Record = static_cast<FullySpecifiedType *>(std::calloc(1, sizeof(FullySpecifiedType)));
-      Record->type.typeSpecifier = S.typeSpecifier;
-      Record->type.precision = S.precision;
-      Record->type.arrayDimensionCount = S.array ? 1 : 0;
-      SymbolId Id = 0;
-      EXPECT_TRUE(SymTabAdd(Table, S.name.c_str(), Record, sizeof(FullySpecifiedType), false, &Id,
-                            std::free));
-      Ids[S.name] = Id;
-    }
-    Result.symbolTable = Table;
-    Result.shaderType = 1;
-    Info = std::make_unique<TranslatedSymbolInfo>(&State, Table, nullptr, 1, nullptr);
-  }
-  ~FragmentProgram() {
-    Update.reset();
-    SymTabListFree(List);
-    InfoLogFree(&Log);
-  }
-  // The stage object for M; the module samples textures.
-  FragmentContextUpdate &update(Module &M) {
-    Flags.factFlags = SamplesTexturesFact;
-    Flags.mainFunction = M.getFunction("glsl_main");
-    Update = createContextUpdate(1, &State, Info.get(), &Result, &Flags, &Requests);
-    Update->typeSizeInfo = std::make_unique<TypeSizeInfo>(M);
-    return static_cast<FragmentContextUpdate &>(*Update);
-  }
-  // Text with every "@@name" replaced by the symbol id of name.
-  std::string withIds(std::string Text) const {
-    for (auto &[Name, Id] : Ids) {
-      std::string Key = "@@" + Name + "@";
-      for (size_t At = Text.find(Key); At != std::string::npos; At = Text.find(Key))
-        Text.replace(At, Key.size(), std::to_string(Id));
-    }
-    return Text;
-  }
-
-  GLSLInfoLog Log{};
-  GLSLCompilerState State{};
-  pxc::SymbolTableList *List = nullptr;
-  pxc::SymbolTable *Table = nullptr;
-  std::map<std::string, SymbolId> Ids;
-  std::unique_ptr<TranslatedSymbolInfo> Info;
-  GLSLModuleResult Result{};
-  ShaderModuleFlags Flags;
-  uint32_t Requests = 0;
-  std::unique_ptr<ContextUpdate> Update;
-};
-
-std::unique_ptr<Module> parse(LLVMContext &Ctx, StringRef Text) {
-  SMDiagnostic Err;
-  std::unique_ptr<Module> M = parseAssemblyString(Text, Err, Ctx);
-  if (!M)
-    ADD_FAILURE() << Err.getMessage().str() << "\n" << Text.str();
-  return M;
-}
 
 // One sample call of sampler @@s@ in main, nine operands, its value stored.
 std::string sampleModule(const char *Result, const char *Pair, const char *Function,
