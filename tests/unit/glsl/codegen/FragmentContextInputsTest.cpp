@@ -248,3 +248,146 @@ TEST(FragmentContextInputs, BlendConstantPlacement) {
 }
 
 } // namespace
+
+namespace {
+
+const char *const ClassificationPrelude = R"(
+%pair = type <{ i32, i32, i32 }>
+@@global:s@ = external addrspace(10) global %pair
+@@global:t@ = external addrspace(10) global %pair
+@@global:v_uv@ = external addrspace(14) global <2 x float>
+@@global:v_pos@ = external addrspace(14) global <4 x float>
+@@global:u_pos@ = external addrspace(10) global <4 x float>
+@@global:u_scale@ = external addrspace(10) global <2 x float>
+declare i32 @sampler_index(i32)
+declare <4 x float> @"VEM::GetFragCoord"()
+declare <4 x float> @"VEM::Sample.2D"(%pair, <2 x float>, i32, float)
+declare <4 x float> @"VEM::Sample.Proj.2D"(%pair, <2 x float>, i32, float)
+declare <4 x float> @"VEM::Sample.LOD.2D"(%pair, <2 x float>, i32, float)
+declare <4 x float> @"VEM::Sample.texelFetch.2D"(%pair, <2 x i32>, i32, float, i32, i32, i32, i32)
+define void @glsl_main(<4 x float>* %out) {
+  %is = call i32 @sampler_index(i32 @@s@)
+  %s = insertvalue %pair undef, i32 %is, 2
+  %it = call i32 @sampler_index(i32 @@t@)
+  %t = insertvalue %pair undef, i32 %it, 2
+  %uv = load <2 x float>, <2 x float> addrspace(14)* @@global:v_uv@
+  %p = call <4 x float> @"VEM::GetFragCoord"()
+  %pxy = shufflevector <4 x float> %p, <4 x float> undef, <2 x i32> <i32 0, i32 1>
+  %scale = load <2 x float>, <2 x float> addrspace(10)* @@global:u_scale@
+)";
+
+struct ClassificationCase {
+  const char *name;
+  const char *body; // main's body after the prelude
+  bool withQuery;   // "VEM::GetFragCoord" is given
+  uint32_t kindS, kindT;
+  const char *dataS; // null: not checked
+};
+
+const char *recordedName(TranslatedSymbol *R) {
+  return R->symbol->codegen.data ? static_cast<const char *>(R->symbol->codegen.data) : "";
+}
+
+// How each sampler's plain calls compute their coordinates.
+TEST(FragmentContextInputs, SampleCoordinatesAreClassified) {
+  const ClassificationCase Cases[] = {
+      {"read of an input",
+       "%a = call <4 x float> @\"VEM::Sample.2D\"(%pair %s, <2 x float> %uv, i32 0, float 0.0)\n",
+       true, 2, 0, "v_uv"},
+      {"a projected call excludes the sampler",
+       "%a = call <4 x float> @\"VEM::Sample.2D\"(%pair %s, <2 x float> %uv, i32 0, float 0.0)\n"
+       "%b = call <4 x float> @\"VEM::Sample.Proj.2D\"(%pair %s, <2 x float> %uv, i32 0, float "
+       "0.0)\n",
+       true, 0, 0, ""},
+      {"a non-zero offset excludes the sampler",
+       "%a = call <4 x float> @\"VEM::Sample.2D\"(%pair %s, <2 x float> %uv, i32 3, float 0.0)\n",
+       true, 0, 0, ""},
+      {"level 0 is plain",
+       "%a = call <4 x float> @\"VEM::Sample.LOD.2D\"(%pair %s, <2 x float> %uv, i32 0, float "
+       "-0.0)\n",
+       true, 2, 0, "v_uv"},
+      {"level 1 excludes every later call of the function",
+       "%a = call <4 x float> @\"VEM::Sample.LOD.2D\"(%pair %t, <2 x float> %uv, i32 0, float "
+       "0.0)\n"
+       "%b = call <4 x float> @\"VEM::Sample.LOD.2D\"(%pair %s, <2 x float> %uv, i32 0, float "
+       "1.0)\n",
+       true, 0, 0, ""},
+      {"integer pixel position",
+       "%x = extractelement <4 x float> %p, i32 0\n%y = extractelement <4 x float> %p, i32 1\n"
+       "%ix = fptosi float %x to i32\n%iy = fptosi float %y to i32\n"
+       "%c0 = insertelement <2 x i32> undef, i32 %ix, i32 0\n"
+       "%c = insertelement <2 x i32> %c0, i32 %iy, i32 1\n"
+       "%a = call <4 x float> @\"VEM::Sample.texelFetch.2D\"(%pair %s, <2 x i32> %c, i32 0, float "
+       "0.0, "
+       "i32 0, i32 0, i32 0, i32 0)\n",
+       true, 5, 0, ""},
+      {"integer pixel position without the query",
+       "%x = extractelement <4 x float> %p, i32 0\n%y = extractelement <4 x float> %p, i32 1\n"
+       "%ix = fptosi float %x to i32\n%iy = fptosi float %y to i32\n"
+       "%c0 = insertelement <2 x i32> undef, i32 %ix, i32 0\n"
+       "%c = insertelement <2 x i32> %c0, i32 %iy, i32 1\n"
+       "%a = call <4 x float> @\"VEM::Sample.texelFetch.2D\"(%pair %s, <2 x i32> %c, i32 0, float "
+       "0.0, "
+       "i32 0, i32 0, i32 0, i32 0)\n",
+       false, 0, 0, ""},
+      {"window position times a uniform",
+       "%c = fmul <2 x float> %pxy, %scale\n"
+       "%a = call <4 x float> @\"VEM::Sample.2D\"(%pair %s, <2 x float> %c, i32 0, float 0.0)\n"
+       "%d = fmul <2 x float> %scale, %pxy\n"
+       "%b = call <4 x float> @\"VEM::Sample.2D\"(%pair %t, <2 x float> %d, i32 0, float 0.0)\n",
+       true, 4, 4, "u_scale"},
+      {"projected input",
+       "%v = load <4 x float>, <4 x float> addrspace(14)* @@global:v_pos@\n"
+       "%xy = shufflevector <4 x float> %v, <4 x float> undef, <2 x i32> <i32 0, i32 1>\n"
+       "%w = load <4 x float>, <4 x float> addrspace(14)* @@global:v_pos@\n"
+       "%ww = shufflevector <4 x float> %w, <4 x float> undef, <2 x i32> <i32 3, i32 3>\n"
+       "%q = fdiv <2 x float> %xy, %ww\n%h = fmul <2 x float> %q, <float 0.5, float 0.5>\n"
+       "%c = fadd <2 x float> %h, <float 0.5, float 0.5>\n"
+       "%a = call <4 x float> @\"VEM::Sample.2D\"(%pair %s, <2 x float> %c, i32 0, float 0.0)\n",
+       true, 3, 0, "v_pos"},
+      {"projected uniform",
+       "%v = load <4 x float>, <4 x float> addrspace(10)* @@global:u_pos@\n"
+       "%xy = shufflevector <4 x float> %v, <4 x float> undef, <2 x i32> <i32 0, i32 1>\n"
+       "%ww = shufflevector <4 x float> %v, <4 x float> undef, <2 x i32> <i32 3, i32 3>\n"
+       "%q = fdiv <2 x float> %xy, %ww\n%h = fmul <2 x float> %q, <float 0.5, float 0.5>\n"
+       "%c = fadd <2 x float> %h, <float 0.5, float 0.5>\n"
+       "%a = call <4 x float> @\"VEM::Sample.2D\"(%pair %s, <2 x float> %c, i32 0, float 0.0)\n",
+       true, 0, 0, ""},
+      {"an input and a computed coordinate",
+       "%a = call <4 x float> @\"VEM::Sample.2D\"(%pair %s, <2 x float> %uv, i32 0, float 0.0)\n"
+       "%c = fadd <2 x float> %uv, %uv\n"
+       "%b = call <4 x float> @\"VEM::Sample.2D\"(%pair %s, <2 x float> %c, i32 0, float 0.0)\n",
+       true, 1, 0, nullptr},
+      {"one computed coordinate",
+       "%c = fadd <2 x float> %uv, %uv\n"
+       "%a = call <4 x float> @\"VEM::Sample.2D\"(%pair %s, <2 x float> %c, i32 0, float 0.0)\n",
+       true, 0, 0, ""},
+      {"one coordinate for two samplers",
+       "%a = call <4 x float> @\"VEM::Sample.2D\"(%pair %s, <2 x float> %uv, i32 0, float 0.0)\n"
+       "%b = call <4 x float> @\"VEM::Sample.2D\"(%pair %t, <2 x float> %uv, i32 0, float 0.0)\n",
+       true, 2, 2, "v_uv"},
+  };
+  for (const ClassificationCase &C : Cases) {
+    SCOPED_TRACE(C.name);
+    FragmentProgram P(
+        {{"s"}, {"t"}, {"v_uv", Vec2}, {"v_pos", Vec4}, {"u_pos", Vec4}, {"u_scale", Vec2}});
+    for (const char *Name : {"s", "t", "v_uv", "v_pos", "u_pos", "u_scale"})
+      P.record(Name);
+    LLVMContext Ctx;
+    auto M = parse(Ctx, P.withIds(std::string(ClassificationPrelude) + C.body + "  ret void\n}\n"));
+    ASSERT_TRUE(M);
+    FragmentContextUpdate &Update = P.update(*M);
+    Update.classifySampleCoordinates(*M, nullptr,
+                                     C.withQuery ? M->getFunction("VEM::GetFragCoord") : nullptr);
+    EXPECT_EQ(P.record("s")->symbol->codegen.kind, C.kindS);
+    EXPECT_EQ(P.record("t")->symbol->codegen.kind, C.kindT);
+    // Kind 1 keeps whichever data came last.
+    if (C.dataS) {
+      EXPECT_STREQ(recordedName(P.record("s")), C.dataS);
+    }
+    // Classification changes no code.
+    EXPECT_FALSE(verifyModule(*M, &errs()));
+  }
+}
+
+} // namespace
