@@ -301,17 +301,19 @@ void FragmentContextUpdate::rewriteFragCoordDesktop(Module &M) {
       Builder.SetCurrentDebugLocation(Call->getDebugLoc());
       Value *Position = Clone;
       Value *AdjustValue = Builder.CreateLoad(Adjust->getValueType(), Adjust);
-      Value *Flipped =
-          Builder.CreateFSub(Builder.CreateExtractElement(AdjustValue, Builder.getInt32(1)),
-                             Builder.CreateExtractElement(Position, Builder.getInt32(1)));
+      // Operands one statement each: their order must not be the C++
+      // compiler's choice.
+      Value *Y = Builder.CreateExtractElement(Position, Builder.getInt32(1));
+      Value *AdjustY = Builder.CreateExtractElement(AdjustValue, Builder.getInt32(1));
+      Value *Flipped = Builder.CreateFSub(AdjustY, Y);
       Position = Builder.CreateInsertElement(Position, Flipped, Builder.getInt32(1));
       Position = Builder.CreateUnaryIntrinsic(Intrinsic::fabs, Position);
       if (UpperLeft) {
         Value *Height = Builder.CreateExtractElement(Builder.CreateLoad(YMax->getValueType(), YMax),
                                                      Builder.getInt32(1));
-        Value *Y =
+        Value *Flipped =
             Builder.CreateFSub(Height, Builder.CreateExtractElement(Position, Builder.getInt32(1)));
-        Position = Builder.CreateInsertElement(Position, Y, Builder.getInt32(1));
+        Position = Builder.CreateInsertElement(Position, Flipped, Builder.getInt32(1));
       }
       if (IntegerCentre)
         for (uint32_t Index : {0u, 1u}) {
@@ -361,9 +363,9 @@ void FragmentContextUpdate::rewriteFragCoordES(Module &M) {
       for (uint32_t Index : {0u, 1u}) {
         if (Index == 0 ? !OnX : !OnY)
           continue;
-        Value *C =
-            Builder.CreateFSub(Builder.CreateExtractElement(Position, Builder.getInt32(Index)),
-                               Builder.CreateExtractElement(AdjustValue, Builder.getInt32(Index)));
+        Value *Component = Builder.CreateExtractElement(Position, Builder.getInt32(Index));
+        Value *Offset = Builder.CreateExtractElement(AdjustValue, Builder.getInt32(Index));
+        Value *C = Builder.CreateFSub(Component, Offset);
         Position = Builder.CreateInsertElement(Position, C, Builder.getInt32(Index));
       }
       Replacer.add(Call, Position);
