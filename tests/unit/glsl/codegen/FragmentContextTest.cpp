@@ -8,6 +8,7 @@
 #include "llvm/IR/Metadata.h"
 
 #include <string>
+#include <vector>
 
 using namespace pxc;
 
@@ -270,6 +271,167 @@ TEST_F(FragmentContextTest, OutputDefaults) {
     EXPECT_TRUE(Out.BrokenAt.empty());
     EXPECT_EQ(ZeroStores, C.zeroStores);
   }
+}
+
+const char *const RealisticFragmentShaders[] = {
+    R"(#version 430
+uniform sampler2D tex;
+uniform sampler2DShadow shadowTex;
+uniform vec2 uScale;
+in vec2 uv;
+layout(location = 0) out vec4 colour;
+void main() {
+  float lit = texture(shadowTex, vec3(uv, 0.5));
+  vec4 base = texture(tex, uv) * lit + texture(tex, gl_FragCoord.xy * uScale);
+  colour = base + textureGather(tex, uv, 2) * 0.1;
+}
+)",
+    R"(#version 110
+uniform sampler2D tex;
+varying vec2 uv;
+void main() {
+  if (uv.x > 0.5)
+    gl_FragColor = texture2D(tex, uv) * gl_FragCoord.y;
+}
+)",
+    R"(#version 310 es
+precision highp float;
+uniform highp sampler2D tex;
+uniform highp usampler2D counts;
+in vec2 uv;
+layout(location = 0) out vec4 colour;
+layout(location = 1) out highp uvec4 id;
+void main() {
+  colour = texelFetch(tex, ivec2(gl_FragCoord.xy), 0) + texture(tex, uv);
+  id = texture(counts, uv);
+}
+)",
+    R"(#version 430
+layout(early_fragment_tests) in;
+layout(std430) buffer Hits { uint hits[]; };
+in vec4 colourIn;
+layout(location = 0) out vec4 colour;
+layout(location = 1) out vec3 normal;
+void main() {
+  hits[uint(gl_FragCoord.x)] = 1u;
+  colour = colourIn;
+  normal = colourIn.xyz * 2.0 - 1.0;
+}
+)",
+};
+
+// Whether every message of Log is the writer's refusal of a built-in
+// whose body is still to come.
+bool onlyPendingBodies(const std::string &Log) {
+  size_t Start = 0;
+  bool Any = false;
+  while (Start < Log.size()) {
+    size_t End = Log.find('\n', Start);
+    std::string Line = Log.substr(Start, End == std::string::npos ? End : End - Start);
+    Start = End == std::string::npos ? Log.size() : End + 1;
+    if (Line.empty())
+      continue;
+    if (Line.rfind("ERROR: Unimplemented builtin ", 0) != 0)
+      return false;
+    Any = true;
+  }
+  return Any;
+}
+
+// Realistic fragment shaders reach the writer verifier-clean with the
+// request tables empty and filled (classified instead of rewritten, too),
+// and two compiles of one shader give the same module.
+TEST_F(FragmentContextTest, RealisticShadersWithRequestTablesFilled) {
+  char Tex[] = "tex", Shadow[] = "shadowTex", Counts[] = "counts", Uv[] = "uv", Scale[] = "uScale",
+       Missing[] = "missing";
+  ConstantTextureData Constants[2] = {};
+  Constants[0].name = Tex;
+  Constants[0].texel[0] = 0x3f800000;
+  Constants[0].channelMask = 0x9;
+  Constants[1].name = Shadow;
+  Constants[1].channelMask = 0xF;
+  Constants[1].comparison = 4;
+  Constants[1].clamp = 1;
+  AutoPLSMapping Storage[] = {{Counts, 1, 16}, {Tex, 2, 1}};
+  char *ScreenSpace[] = {Tex, Counts};
+  float Values[] = {0.5f, 0.25f};
+  FragmentInputSubstitution Substitutions[] = {{Uv, 7, Scale, 0x8, 0, nullptr},
+                                               {Missing, 6, nullptr, 0, 2, Values}};
+  uint32_t Format = 140;
+  int Integrated = 1;
+  BlendStateInfo Blend{};
+  Blend.integratedBlend = &Integrated;
+  Blend.outputCount = 1;
+  Blend.targetFormats = &Format;
+  Blend.placeConstant = 1;
+  Blend.constantLimit = 6;
+  enum Tables { Empty, Rewritten, Classified };
+  for (Tables Filled : {Empty, Rewritten, Classified})
+    for (const char *Source : RealisticFragmentShaders) {
+      SCOPED_TRACE(std::string(Filled == Empty       ? "empty"
+                               : Filled == Rewritten ? "rewritten"
+                                                     : "classified") +
+                   "\n" + Source);
+      GLSLCompilerState *S = Data.state;
+      bool Tables = Filled != Empty;
+      // A name the program lacks fails the compile: each shader gets the
+      // entries of the names it declares.
+      std::string Text = Source;
+      auto Declares = [&](const char *Name) {
+        return Tables && Text.find(std::string(" ") + Name + ";") != std::string::npos;
+      };
+      std::vector<ConstantTextureData> ConstantRows;
+      for (const ConstantTextureData &E : Constants)
+        if (Declares(E.name))
+          ConstantRows.push_back(E);
+      std::vector<AutoPLSMapping> StorageRows;
+      for (const AutoPLSMapping &E : Storage)
+        if (Declares(E.name))
+          StorageRows.push_back(E);
+      std::vector<char *> ScreenRows;
+      for (char *Name : ScreenSpace)
+        if (Declares(Name))
+          ScreenRows.push_back(Name);
+      std::vector<FragmentInputSubstitution> SubstitutionRows;
+      for (const FragmentInputSubstitution &E : Substitutions)
+        if (!E.sourceName || Declares(E.sourceName))
+          SubstitutionRows.push_back(E);
+      S->classifyTextureCoordinates = Filled == Classified;
+      S->constantTexDataCount = uint32_t(ConstantRows.size());
+      S->constantTexData = ConstantRows.data();
+      S->autoPLSMappingCount = uint32_t(StorageRows.size());
+      S->autoPLSMappings = StorageRows.data();
+      S->screenSpaceSamplerCount = uint32_t(ScreenRows.size());
+      S->screenSpaceSamplers = ScreenRows.data();
+      S->fragmentInputSubstitutionCount = Tables ? uint32_t(SubstitutionRows.size()) : 0;
+      S->fragmentInputSubstitutions = SubstitutionRows.data();
+      S->sampleShadingEnable = Tables;
+      S->sampleShadingValue = Tables ? 2 : 0;
+      S->fragCoordAdjust = Tables ? 0x10 : 0;
+      S->blendState = Tables ? &Blend : nullptr;
+      bool Es = std::string(Source).find(" es\n") != std::string::npos;
+      std::string Writer[2];
+      for (std::string &Text : Writer) {
+        RoadOutcome Out = compile(Source, 1, Es);
+        EXPECT_TRUE(Out.BrokenAt.empty());
+        EXPECT_EQ(Out.Text.size(), 4u) << Out.Log;
+        if (!Out.Ok) {
+          EXPECT_TRUE(onlyPendingBodies(Out.Log)) << Out.Log;
+        } else {
+          EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+        }
+        Text = Out.Text[GLSLObservePoint::BeforeWriter];
+      }
+      EXPECT_EQ(Writer[0], Writer[1]);
+    }
+  GLSLCompilerState *S = Data.state;
+  S->classifyTextureCoordinates = 0;
+  S->constantTexDataCount = S->autoPLSMappingCount = S->screenSpaceSamplerCount = 0;
+  S->constantTexData = nullptr;
+  S->autoPLSMappings = nullptr;
+  S->screenSpaceSamplers = nullptr;
+  S->fragmentInputSubstitutionCount = 0;
+  S->fragmentInputSubstitutions = nullptr;
 }
 
 } // namespace
