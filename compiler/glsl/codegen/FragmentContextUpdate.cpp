@@ -15,6 +15,7 @@
 #include "glsl/codegen/SymbolKeys.h"
 #include "glsl/codegen/TranslatedSymbol.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/codegen/VertexContextOutputs.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
