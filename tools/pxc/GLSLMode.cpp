@@ -6,8 +6,9 @@
 //   module (after the verifier) at one point of the module driver:
 //     --print-ir=translation|first-pipeline|context|writer
 //   --stage-options, --filter-emulation-all, --outputs-to-memory,
-//   --fold-vertex-outputs and --forward-primitive-id fill the request
-//   tables the context set-up reads.
+//   --fold-vertex-outputs, --forward-primitive-id, --frag-coord-adjust,
+//   --sample-shading and --blend-format fill the request tables the
+//   context set-up reads.
 //   --print-passes prints the passes each pass manager runs on standard
 //   error. The info log goes to standard error. Exit status: 0 when the
 //   compile succeeded, 2 when it failed, 3 when the module failed the
@@ -26,6 +27,12 @@
 //   --geometry-input-limit=<n>
 //                           the vertices a geometry shader may read
 //                           (default 6, the largest input primitive)
+//   --frag-coord-adjust=<word>
+//                           which window-position components an ES
+//                           fragment shader offsets (0x4 x, 0x10 y, 0 both)
+//   --sample-shading=<n>    the fragment shader runs per sample (n > 0)
+//   --blend-format=<code>   a blend state whose target has that format code
+//                           (outputs redirected, not packed)
 //                           (for tests of the passes the facts select)
 //   --intermediate-out=<file>
 //                           writes the module part of the compile's
@@ -97,6 +104,9 @@ struct GLSLModeOptions {
   bool ForwardPrimitiveId = false;
   std::string IntermediateOut;
   std::string IntermediateIn;
+  uint32_t FragCoordAdjust = 0;
+  uint32_t SampleShading = 0;
+  std::optional<uint32_t> BlendFormat;
 };
 
 void usage() {
@@ -111,6 +121,8 @@ void usage() {
             "           [--stage-options=<word>] [--filter-emulation-all] "
             "[--outputs-to-memory]\n"
             "           [--fold-vertex-outputs] [--forward-primitive-id]\n"
+            "           [--frag-coord-adjust=<word>] [--sample-shading=<n>] "
+            "[--blend-format=<code>]\n"
             "           [--intermediate-out=<file>] [--intermediate-in=<file>]\n";
 }
 
@@ -168,7 +180,11 @@ bool parseOptions(int Argc, char **Argv, GLSLModeOptions &Options) {
                parseWord(Arg, "--fact-flags=", Options.FactFlags) ||
                parseWord(Arg, "--patch-size=", Options.PatchSize) ||
                parseWord(Arg, "--geometry-input-limit=", Options.GeometryInputLimit) ||
-               parseWord(Arg, "--stage-options=", Options.StageOptions)) {
+               parseWord(Arg, "--stage-options=", Options.StageOptions) ||
+               parseWord(Arg, "--frag-coord-adjust=", Options.FragCoordAdjust) ||
+               parseWord(Arg, "--sample-shading=", Options.SampleShading)) {
+    } else if (uint32_t Format = 0; parseWord(Arg, "--blend-format=", Format)) {
+      Options.BlendFormat = Format;
     } else if (Options.Input.empty() && glslStageOfPath(Arg) >= 0) {
       Options.Input = Arg.str();
     } else {
@@ -229,6 +245,9 @@ void setDriverDefaults(GLSLCompilerData &Data, const GLSLModeOptions &Options) {
   State->stageOutputsToMemory = Options.OutputsToMemory;
   State->foldVertexOutputs = Options.FoldVertexOutputs;
   State->forwardPrimitiveId = Options.ForwardPrimitiveId;
+  State->fragCoordAdjust = Options.FragCoordAdjust;
+  State->sampleShadingEnable = Options.SampleShading != 0;
+  State->sampleShadingValue = Options.SampleShading;
 }
 
 } // namespace
@@ -371,6 +390,12 @@ int runGLSLMode(int Argc, char **Argv) {
     return 1;
   }
   setDriverDefaults(Data, Options);
+  // The blend state and its format code live until the compile ends.
+  uint32_t BlendFormat = Options.BlendFormat.value_or(0);
+  BlendStateInfo Blend = {};
+  Blend.targetFormats = &BlendFormat;
+  if (Options.BlendFormat)
+    Data.state->blendState = &Blend;
 
   // A first, silent compile gives the record whose module part the file's
   // bytes replace.
@@ -409,6 +434,7 @@ int runGLSLMode(int Argc, char **Argv) {
     return 1;
   }
   Data.state->infoLog = nullptr;
+  Data.state->blendState = nullptr;
   GLSLShutDownCompiler(&Data);
   outs().flush();
   if (VerifierFailed)

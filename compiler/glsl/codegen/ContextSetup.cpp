@@ -49,11 +49,6 @@ ContextSetupChange ContextUpdate::change() const {
   return ContextSetupChange::None;
 }
 
-void FragmentContextUpdate::finishStage(Module &M) {
-  if (samplesTextures)
-    defineSamplerQueries(M);
-}
-
 std::unique_ptr<ContextUpdate> createContextUpdate(uint32_t ShaderType, GLSLCompilerState *State,
                                                    TranslatedSymbolInfo *SymbolInfo,
                                                    GLSLModuleResult *ModuleResult,
@@ -134,7 +129,9 @@ StoreInst *findStoreThroughCasts(Value *V) {
 
 Value *emitGetSamplerID(ContextUpdate &Update, Module &M, GLSLIRBuilder &Builder, Value *Sampler) {
   Value *Id = nullptr;
-  if (getInsertedCallAtIndex2(Sampler, &Id))
+  // The code generator's index calls take the sampler's global first:
+  // only an i32 first argument is an id.
+  if (getInsertedCallAtIndex2(Sampler, &Id) && Id->getType()->isIntegerTy(32))
     return Id;
   Value *Index = Builder.CreateExtractValue(Sampler, 2);
   Type *I32 = Builder.getInt32Ty();

@@ -3,10 +3,16 @@
 
 #include "glsl/codegen/ContextSetup.h"
 
+#include "llvm/ADT/ArrayRef.h"
+
 struct VupRedirectInfo;
 
 namespace llvm {
+class CallInst;
 class Constant;
+class Function;
+class GlobalVariable;
+class Instruction;
 } // namespace llvm
 
 namespace pxc {
@@ -57,15 +63,48 @@ private:
   void forwardPrimitiveId(llvm::Module &M);
 };
 
-// Its own steps come with the fragment stage's set-up; until then it runs
-// the default sampler queries only.
+// Adapts a fragment shader to the draw state of the request: constant
+// texels, pixel-local storage and screen-space sampling decided per sampler
+// at run time, substituted inputs, the window position's origin, blending
+// and packing of the outputs.
 class FragmentContextUpdate : public ContextUpdate {
 public:
   using ContextUpdate::ContextUpdate;
+  void defineSamplerQueries(llvm::Module &M) override;
   void finishStage(llvm::Module &M) override;
-  void lowerInputs(llvm::Module &) override {}
-  void lowerStageBody(llvm::Module &) override {}
-  void recordInterfaceInfo(llvm::Module &) override {}
+  void lowerInputs(llvm::Module &M) override;
+  void lowerStageBody(llvm::Module &M) override;
+  void recordInterfaceInfo(llvm::Module &M) override;
+
+  // Records on each sampler's symbol how its plain sample calls compute
+  // their coordinates. Either argument may be null.
+  void classifySampleCoordinates(llvm::Module &M, llvm::GlobalVariable *FragCoord,
+                                 llvm::Function *GetFragCoord);
+  // True after a failure that stopped the substitutions.
+  bool substituteFragmentInputs(llvm::Module &M);
+  void rewriteFragCoordDesktop(llvm::Module &M);
+  void rewriteFragCoordES(llvm::Module &M);
+
+  // Each wraps the sample call's value into a select of the adapted value,
+  // the call staying its third operand.
+  void rewriteConstantTexSample(llvm::Module &M, llvm::CallInst *Call);
+  void rewritePLSSample(llvm::Module &M, llvm::CallInst *Call);
+  void rewriteScreenSpaceSample(llvm::Module &M, llvm::CallInst *Call);
+
+private:
+  // Whether some listed sampler (up to the first name the program lacks)
+  // is not an array.
+  bool constantTexDataApplies();
+  // Bodies of the queries the sample-call rewrites declared; whether one
+  // was defined that asks for the generated-body clean-up.
+  bool defineConstantTexQueries(llvm::Module &M);
+  bool definePLSQueries(llvm::Module &M);
+  bool defineScreenSpaceQuery(llvm::Module &M);
+  // The symbol id of a sampler the request names; 0 after reporting it.
+  uint32_t requestedSamplerId(llvm::Module &M, const char *Name, FullySpecifiedType **Record);
+  void packOutputs(llvm::Module &M, llvm::ArrayRef<llvm::Instruction *> Returns);
+  void storeOutputDefaults(llvm::Module &M, llvm::ArrayRef<llvm::Instruction *> Returns);
+  void placeBlendConstant(llvm::Module &M, llvm::GlobalVariable &BlendConstant);
 };
 
 class ComputeContextUpdate : public ContextUpdate {

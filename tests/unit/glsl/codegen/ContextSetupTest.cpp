@@ -147,7 +147,8 @@ TEST(ContextSetup, GlobalMemoryWritesFollowInstructionCasts) {
     EXPECT_EQ(R.Requests, 0u);
     EXPECT_EQ((R.Flags.factFlags & WritesGlobalMemoryFact) != 0, C.writes) << C.storeLine;
     EXPECT_EQ(R.State.writesGlobalMemory, C.writes ? 1 : 0);
-    EXPECT_EQ(R.Flags.factFlags & 0x1, 0x1u);
+    // Without output packing allowed the fragment fact goes.
+    EXPECT_EQ(R.Flags.factFlags & 0x1, 0u);
     EXPECT_EQ(R.Log.internalErrors, 0u);
   }
 }
