@@ -7,6 +7,9 @@
 // (llvm-stress itself has no way to choose the widths, and its functions
 // loop on their own values, so they are generated here.)
 #include "Support/PassHostRun.h"
+#include "Support/Passes.h"
+
+#include "passes/feature/LegaliseTypesPass.h"
 
 #include <array>
 #include <cstdint>
@@ -27,8 +30,10 @@ std::string typeOf(unsigned W) { return "i" + std::to_string(W); }
 
 class StressFunction {
 public:
-  StressFunction(unsigned Seed, unsigned Steps)
-      : Random(Seed), Name("stress_" + std::to_string(Seed)) {
+  // Unruled: also the operations the legalisation has no rule for at 96
+  // bits (products, quotients, arithmetic shifts, sign extension).
+  StressFunction(unsigned Seed, unsigned Steps, bool Unruled = false)
+      : Unruled(Unruled), Random(Seed), Name("stress_" + std::to_string(Seed)) {
     Text = "define i64 @" + Name + "(i64 %a, i64 %b, i64 %c, i8 addrspace(1)* %m) {\nentry:\n";
     for (unsigned W : StressWidths)
       seed(W);
@@ -73,7 +78,7 @@ private:
     if (W < 64)
       emit(C + " = trunc i64 %c to " + T);
     else
-      emit(C + " = zext i64 %c to " + T);
+      emit(C + (Unruled ? " = sext" : " = zext") + " i64 %c to " + T);
     Values.push_back({C, W});
   }
 
@@ -95,12 +100,12 @@ private:
     static const char *const Wide[] = {"add", "sub", "and", "or", "xor", "shl", "lshr"};
     static const char *const Narrow[] = {"add",  "sub", "and",  "or",   "xor",  "shl", "lshr",
                                          "ashr", "mul", "udiv", "sdiv", "urem", "srem"};
-    const std::string Op = W > 64 ? Wide[pick(7)] : Narrow[pick(13)];
+    const std::string Op = W > 64 && !Unruled ? Wide[pick(7)] : Narrow[pick(13)];
     std::string Right = Y;
     if (Op == "shl" || Op == "lshr" || Op == "ashr") {
       // Below the width: modulo it up to 64 bits, the low six bits above.
       Right = fresh();
-      if (W > 64)
+      if (W > 64 && !Unruled)
         emit(Right + " = and " + T + " " + Y + ", 63");
       else
         emit(Right + " = urem " + T + " " + Y + ", " + std::to_string(W));
@@ -133,7 +138,7 @@ private:
       From = W == 96 ? 24 : 96;
     const std::string R = fresh();
     // Sign extension exists up to 64 bits only.
-    const std::string Op = From > W ? "trunc" : W < 64 && pick(2) ? "sext" : "zext";
+    const std::string Op = From > W ? "trunc" : (W < 64 || Unruled) && pick(2) ? "sext" : "zext";
     emit(R + " = " + Op + " " + typeOf(From) + " " + operandOf(From).Name + " to " + typeOf(W));
     return R;
   }
@@ -245,6 +250,7 @@ private:
     Text += "}\n";
   }
 
+  bool Unruled;
   std::mt19937 Random;
   std::string Name, Text;
   std::vector<Value> Values;
@@ -285,6 +291,26 @@ TEST(LegaliseTypes, StressFunctionsOfOddWidthsComputeWhatTheyComputedBefore) {
                                << F.text();
       ASSERT_TRUE(MemAfter == MemBefore) << F.name() << ": memory differs\n" << F.text();
     }
+}
+
+// With operations that have no rule at 96 bits the compile fails with an
+// internal error, and the module the pass leaves stays valid: the passes
+// after it and the verifier meet no half-built phi or dangling use.
+TEST(LegaliseTypes, StressFunctionsWithoutRulesFailAndLeaveAValidModule) {
+  std::string IR = "target triple = \"zyt64\"\n";
+  std::set<std::string> Declarations;
+  for (unsigned Seed = 101; Seed <= 124; ++Seed) {
+    StressFunction F(Seed, 40, /*Unruled=*/true);
+    IR += F.text();
+    Declarations.insert(F.declarations().begin(), F.declarations().end());
+  }
+  for (const std::string &D : Declarations)
+    IR += D + "\n";
+  pxc::test::PassFixture Fixture(IR);
+  ASSERT_TRUE(Fixture.M);
+  Fixture.runOnModule(llvm::createModuleToFunctionPassAdaptor(pxc::LegaliseTypesPass()));
+  EXPECT_TRUE(Fixture.Errors.hasErrors());
+  EXPECT_TRUE(Fixture.verifies());
 }
 
 } // namespace legalisation_stress
