@@ -229,6 +229,41 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
       return asFloatResult(zythost::recip(floatOf(A, L)));
     });
     return;
+  case EvalKind::ReciprocalSqrt:
+  case EvalKind::Fraction:
+    forEachLane(I, [&](unsigned L) -> uint32_t {
+      if (!Float) {
+        fault(opcodeText(I) + ": an integer operand has no stated meaning");
+        return 0;
+      }
+      const bool Root = Kind == EvalKind::ReciprocalSqrt;
+      if (TypeA == 1) {
+        const auto H = zythost::Half::fromBits(readLane(A, L) & 0xFFFFu);
+        return (Root ? zythost::rsqrt(H) : zythost::frac(H)).Bits;
+      }
+      const float X = floatOf(A, L);
+      return asFloatResult(Root ? zythost::rsqrt(X) : zythost::frac(X));
+    });
+    return;
+  case EvalKind::LeadingSigns:
+    // Counted within the operand's own width, as the intrinsic does at
+    // each width; the answer is written sign-extended to the word.
+    forEachLane(I, [&](unsigned L) -> uint32_t {
+      if (Float) {
+        fault(opcodeText(I) + ": a floating-point operand has no stated meaning");
+        return 0;
+      }
+      const uint32_t X = readLane(A, L);
+      switch (elementBytes(TypeA)) {
+      case 1:
+        return static_cast<uint32_t>(zythost::ctlzs(static_cast<int8_t>(X)));
+      case 2:
+        return static_cast<uint32_t>(zythost::ctlzs(static_cast<int16_t>(X)));
+      default:
+        return static_cast<uint32_t>(zythost::ctlzs(static_cast<int32_t>(X)));
+      }
+    });
+    return;
   case EvalKind::Rotate:
     forEachLane(I, [&](unsigned L) { return zythost::rotate(readLane(A, L), readLane(B, L)); });
     return;

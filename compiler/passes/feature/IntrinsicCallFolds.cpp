@@ -99,13 +99,9 @@ struct Frac {
   template <typename T> T operator()(T X) const { return zythost::frac(X); }
 };
 
-// The arc tangent in double precision, rounded once to the type.
+// What the run time's atan gives (a double through the host's long double).
 struct ArcTangent {
-  double operator()(double X) const { return std::atan(X); }
-  float operator()(float X) const { return static_cast<float>(std::atan(double(X))); }
-  zythost::Half operator()(zythost::Half X) const {
-    return zythost::doubleToHalf(std::atan(zythost::halfToDouble(X)));
-  }
+  template <typename T> T operator()(T X) const { return zythost::atan(X); }
 };
 
 template <typename T> T valueOf(const APFloat &V);

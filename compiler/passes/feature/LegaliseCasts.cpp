@@ -35,7 +35,9 @@ Value *TypeLegaliser::legaliseCast(CastInst *Cast) {
   Type *T = legalOf(Cast->getType());
   IRBuilder<> B(Cast);
   unsigned Opcode = Cast->getOpcode();
-  if (Opcode == Instruction::Trunc && S->getType()->isVectorTy() &&
+  // A legal scalar inside the first element is truncated out of it; a
+  // narrower vector form (i96 to i24) is a reinterpretation like any other.
+  if (Opcode == Instruction::Trunc && S->getType()->isVectorTy() && !T->isVectorTy() &&
       getTotalSizeInBits(T) < S->getType()->getScalarSizeInBits())
     return B.CreateTrunc(B.CreateExtractElement(S, B.getInt64(0)), T, "legaliseCast");
   if (Opcode == Instruction::ZExt || Opcode == Instruction::Trunc)

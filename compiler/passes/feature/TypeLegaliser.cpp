@@ -309,9 +309,15 @@ Value *TypeLegaliser::legalisePhi(PHINode *Phi) {
       PHINode::Create(getLegalType(Phi->getType()), Phi->getNumIncomingValues(), "", Phi);
   Map.insert({Phi, New});
   for (unsigned I = 0; I < Phi->getNumIncomingValues(); ++I) {
-    Value *In = legaliseValue(Phi->getIncomingValue(I));
+    Value *Old = Phi->getIncomingValue(I);
+    Value *In = legaliseValue(Old);
+    // A value no rule could rebuild (the compile has failed already) keeps
+    // its bits, so that the new phi, which others may use by now, still
+    // has an entry for every predecessor.
     if (!In)
-      return nullptr;
+      In = reinterpretUnruled(Old);
+    if (!In)
+      In = UndefValue::get(New->getType());
     New->addIncoming(In, Phi->getIncomingBlock(I));
   }
   return New;

@@ -71,6 +71,23 @@ define i32 @casts(i32 %a, i48 %b) {
   ret i32 %r
 }
 
+; A truncation to a vector form narrower than one element of the source's
+; keeps the low bytes of the first element.
+; CHECK-LABEL: define i32 @trunc_to_narrower_vector(
+; CHECK-NOT:  trunc i32 {{.*}} to <3 x i8>
+; CHECK:      [[BYTES:%.*]] = bitcast <3 x i32> %legaliseBinOp to <12 x i8>
+; CHECK-NEXT: shufflevector <12 x i8> [[BYTES]], <12 x i8> undef, <3 x i32> <i32 0, i32 1, i32 2>
+; CHECK:      ret i32
+define i32 @trunc_to_narrower_vector(i64 %a, i64 %b) {
+  %lo = zext i64 %a to i96
+  %hi = zext i64 %b to i96
+  %hs = shl i96 %hi, 40
+  %x = or i96 %lo, %hs
+  %t = trunc i96 %x to i24
+  %r = zext i24 %t to i32
+  ret i32 %r
+}
+
 declare i48 @llvm.ctpop.i48(i48)
 declare i48 @llvm.ctlz.i48(i48, i1)
 declare i48 @llvm.cttz.i48(i48, i1)

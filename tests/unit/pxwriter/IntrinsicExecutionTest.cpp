@@ -4,6 +4,8 @@
 // these intrinsics, so the references are written out.)
 #include "WriterExecution.h"
 
+#include "ZYTHostSemantics.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -380,6 +382,19 @@ TEST(IntrinsicExecution, TargetBitAndClampOperationsMatchTheirMeaning) {
        [](uint64_t A, uint64_t, uint64_t, unsigned Bits) -> uint64_t {
          return trailingZeros(A & maskOf(Bits), Bits);
        }},
+      {"ctlzs",
+       1,
+       {8, 16, 32},
+       [](uint64_t A, uint64_t, uint64_t, unsigned Bits) -> uint64_t {
+         switch (Bits) {
+         case 8:
+           return uint64_t(int64_t(pxc::zythost::ctlzs(int8_t(A))));
+         case 16:
+           return uint64_t(int64_t(pxc::zythost::ctlzs(int16_t(A))));
+         default:
+           return uint64_t(int64_t(pxc::zythost::ctlzs(int32_t(A))));
+         }
+       }},
       {"madsat",
        3,
        {32},
@@ -437,6 +452,59 @@ TEST(IntrinsicExecution, TargetBitAndClampOperationsMatchTheirMeaning) {
         ASSERT_TRUE(Run.Ran) << What << ": " << Run.Problem;
         EXPECT_EQ(Run.Out[0] & maskOf(Bits), Op.Reference(In[0], In[1], In[2], Bits) & maskOf(Bits))
             << What;
+      }
+    }
+}
+
+// rsqrt and frac of floats and halves through their opcodes: the stand-in
+// answers what the host meaning gives, IEEE special values included.
+TEST(IntrinsicExecution, ReciprocalRootAndFractionMatchTheHostMeaning) {
+  const float Inf = std::numeric_limits<float>::infinity();
+  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  const float Inputs[] = {0.0f, -0.0f, 1.0f, -1.25f, 2.0f,  0.3f,        -1e-30f,    1e-40f,
+                          Inf,  -Inf,  NaN,  4.0f,   1e30f, 16777215.5f, -8388609.0f};
+  auto bitsOf = [](float F) {
+    uint32_t B;
+    std::memcpy(&B, &F, sizeof B);
+    return B;
+  };
+  auto floatOfBits = [](uint32_t B) {
+    float F;
+    std::memcpy(&F, &B, sizeof F);
+    return F;
+  };
+  for (const char *Name : {"rsqrt", "frac"})
+    for (const char *T : {"float", "half"}) {
+      const bool IsHalf = std::string(T) == "half";
+      const std::string Suffix = IsHalf ? "f16" : "f32";
+      const std::string Kernel =
+          intrinsicKernel(T, "declare $T @llvm.zyt." + std::string(Name) + "." + Suffix + "($T)",
+                          "  %r = call $T @llvm.zyt." + std::string(Name) + "." + Suffix +
+                              "($T %a)\n  %f = fadd $T %a, 0.0");
+      for (float X : Inputs) {
+        uint64_t Word;
+        uint32_t Expected;
+        const bool Root = std::string(Name) == "rsqrt";
+        if (IsHalf) {
+          const auto H = pxc::zythost::floatToHalf(X);
+          Word = H.Bits;
+          Expected = (Root ? pxc::zythost::rsqrt(H) : pxc::zythost::frac(H)).Bits;
+        } else {
+          Word = bitsOf(X);
+          Expected = bitsOf(Root ? pxc::zythost::rsqrt(X) : pxc::zythost::frac(X));
+        }
+        const std::string What = std::string(Name) + " " + T + " of " + std::to_string(X);
+        RecordRun Run = runRecordsOnly(Kernel, {Word, 0, 0, 0});
+        ASSERT_TRUE(Run.Ran) << What << ": " << Run.Problem;
+        const uint32_t Mask = IsHalf ? 0xFFFFu : 0xFFFFFFFFu;
+        const uint32_t Got = uint32_t(Run.Out[0]) & Mask;
+        const bool BothNaN =
+            IsHalf ? ((Got & 0x7C00u) == 0x7C00u && (Got & 0x3FFu) &&
+                      (Expected & 0x7C00u) == 0x7C00u && (Expected & 0x3FFu))
+                   : std::isnan(floatOfBits(Got)) && std::isnan(floatOfBits(Expected));
+        if (!BothNaN) {
+          EXPECT_EQ(Got, Expected) << What;
+        }
       }
     }
 }

@@ -3,10 +3,14 @@
 // host (the harness's meaning of it) on a non-constant operand.
 #include "passes/feature/TargetIntrinsicFolds.h"
 
+#include "passes/feature/IntrinsicCallFolds.h"
+
 #include "JitHarness.h"
+#include "MpfrReference.h"
 
 #include "llvm/ADT/APFloat.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
@@ -15,6 +19,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace llvm;
 using namespace pxc;
@@ -33,6 +39,9 @@ declare i8 @llvm.zyt.ftb.i8(i8)
 declare i16 @llvm.zyt.ftb.i16(i16)
 declare i32 @llvm.zyt.ftb.i32(i32)
 declare float @llvm.zyt.rsqrt.f32(float)
+declare float @llvm.zyt.atan.f32(float)
+declare double @llvm.zyt.atan.f64(double)
+declare double @llvm.zyt.rsqrt.f64(double)
 define i8 @ctlzs_i8(i8 %x) {
   %r = call i8 @llvm.zyt.ctlzs.i8(i8 %x)
   ret i8 %r
@@ -72,6 +81,18 @@ define i32 @ftb_i32(i32 %x) {
 define float @rsqrt_f32(float %x) {
   %r = call float @llvm.zyt.rsqrt.f32(float %x)
   ret float %r
+}
+define double @rsqrt_f64(double %x) {
+  %r = call double @llvm.zyt.rsqrt.f64(double %x)
+  ret double %r
+}
+define float @atan_f32(float %x) {
+  %r = call float @llvm.zyt.atan.f32(float %x)
+  ret float %r
+}
+define double @atan_f64(double %x) {
+  %r = call double @llvm.zyt.atan.f64(double %x)
+  ret double %r
 }
 )";
 
@@ -196,6 +217,107 @@ TEST_F(TargetIntrinsicFolds, ReciprocalSquareRootIsIEEE) {
       EXPECT_TRUE(std::isnan(Folded)) << X;
     else
       EXPECT_EQ(bitsOf(Folded), bitsOf(Ran)) << X;
+  }
+}
+
+// The folded call of llvm.zyt.<Name> on the constant X of type T, as a
+// double (NaN when nothing folded, which the comparisons then report).
+double foldCallOn(LLVMContext &Ctx, const char *Name, Type *T, double X) {
+  Module M("folds", Ctx);
+  std::string Suffix = T->isHalfTy() ? "f16" : T->isFloatTy() ? "f32" : "f64";
+  FunctionCallee Callee =
+      M.getOrInsertFunction(std::string("llvm.zyt.") + Name + "." + Suffix, T, T);
+  Function *F = Function::Create(FunctionType::get(T, false), Function::ExternalLinkage, "f", M);
+  IRBuilder<> B(BasicBlock::Create(Ctx, "entry", F));
+  CallInst *Call = B.CreateCall(Callee, {ConstantFP::get(T, X)});
+  B.CreateRet(Call);
+  auto *C = dyn_cast_or_null<ConstantFP>(foldIntrinsicCall(*Call));
+  EXPECT_TRUE(C) << Name << " of " << X << " did not fold";
+  if (!C)
+    return std::numeric_limits<double>::quiet_NaN();
+  bool LosesInfo = false;
+  APFloat V = C->getValueAPF();
+  V.convert(APFloat::IEEEdouble(), APFloat::rmNearestTiesToEven, &LosesInfo);
+  return V.convertToDouble();
+}
+
+// Positive finite operands of every binade of the format, a few per binade,
+// and their negations.
+std::vector<double> operandsOf(jit::FloatFormat F) {
+  const int Low = F == jit::FloatFormat::Half ? -24 : F == jit::FloatFormat::Float ? -149 : -1074;
+  const int High = F == jit::FloatFormat::Half ? 15 : F == jit::FloatFormat::Float ? 127 : 1023;
+  const double Mantissas[] = {1.0, 1.1, 1.3333333333333333, 1.5, 1.7182818284590452, 1.99};
+  std::vector<double> Values;
+  for (int E = Low; E <= High; E += (F == jit::FloatFormat::Double ? 7 : 1))
+    for (double M : Mantissas) {
+      double V = jit::roundTo(std::ldexp(M, E), F);
+      if (V != 0 && std::isfinite(V)) {
+        Values.push_back(V);
+        Values.push_back(-V);
+      }
+    }
+  return Values;
+}
+
+// atan and rsqrt fold to what MPFR gives rounded once to the format (atan
+// of a double may be one unit off: the run time evaluates it in the host's
+// long double), and to what the run time gives on the same operand.
+TEST_F(TargetIntrinsicFolds, ArcTangentAndReciprocalRootAgainstMPFR) {
+  ASSERT_TRUE(Run.ok());
+  struct Format {
+    jit::FloatFormat F;
+    Type *T;
+  };
+  const Format Formats[] = {{jit::FloatFormat::Half, Type::getHalfTy(Ctx)},
+                            {jit::FloatFormat::Float, Type::getFloatTy(Ctx)},
+                            {jit::FloatFormat::Double, Type::getDoubleTy(Ctx)}};
+  for (const Format &Fm : Formats) {
+    const bool IsDouble = Fm.F == jit::FloatFormat::Double;
+    const bool IsFloat = Fm.F == jit::FloatFormat::Float;
+    for (double X : operandsOf(Fm.F)) {
+      jit::MpReal A = jit::MpReal::reference(X), Atan = jit::MpReal::reference();
+      mpfr_atan(Atan.get(), A.get(), MPFR_RNDN);
+      const double FoldedAtan = foldCallOn(Ctx, "atan", Fm.T, X);
+      EXPECT_LE(jit::ulpDistance(FoldedAtan, Atan.round(Fm.F), Fm.F), IsDouble ? 1u : 0u)
+          << "atan of " << X;
+      if (IsFloat) {
+        EXPECT_EQ(FoldedAtan, double(Run.jit().call<float>("atan_f32", float(X)))) << X;
+      }
+      if (IsDouble) {
+        EXPECT_EQ(FoldedAtan, Run.jit().call<double>("atan_f64", X)) << X;
+      }
+
+      const double FoldedRoot = foldCallOn(Ctx, "rsqrt", Fm.T, X);
+      if (X < 0) {
+        EXPECT_TRUE(std::isnan(FoldedRoot)) << "rsqrt of " << X;
+        continue;
+      }
+      jit::MpReal Root = jit::MpReal::reference();
+      mpfr_rec_sqrt(Root.get(), A.get(), MPFR_RNDN);
+      EXPECT_EQ(jit::ulpDistance(FoldedRoot, Root.round(Fm.F), Fm.F), 0u) << "rsqrt of " << X;
+      if (IsFloat) {
+        EXPECT_EQ(FoldedRoot, double(Run.jit().call<float>("rsqrt_f32", float(X)))) << X;
+      }
+      if (IsDouble) {
+        EXPECT_EQ(FoldedRoot, Run.jit().call<double>("rsqrt_f64", X)) << X;
+      }
+    }
+    // IEEE special values.
+    const double Inf = std::numeric_limits<double>::infinity();
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    jit::MpReal AtInf = jit::MpReal::reference(), InfOperand = jit::MpReal::reference(Inf);
+    mpfr_atan(AtInf.get(), InfOperand.get(), MPFR_RNDN);
+    const double PiHalf = AtInf.round(Fm.F);
+    EXPECT_EQ(foldCallOn(Ctx, "rsqrt", Fm.T, 0.0), Inf);
+    EXPECT_EQ(foldCallOn(Ctx, "rsqrt", Fm.T, -0.0), -Inf);
+    EXPECT_EQ(foldCallOn(Ctx, "rsqrt", Fm.T, Inf), 0.0);
+    EXPECT_FALSE(std::signbit(foldCallOn(Ctx, "rsqrt", Fm.T, Inf)));
+    EXPECT_TRUE(std::isnan(foldCallOn(Ctx, "rsqrt", Fm.T, -Inf)));
+    EXPECT_TRUE(std::isnan(foldCallOn(Ctx, "rsqrt", Fm.T, NaN)));
+    EXPECT_TRUE(std::isnan(foldCallOn(Ctx, "atan", Fm.T, NaN)));
+    EXPECT_TRUE(std::signbit(foldCallOn(Ctx, "atan", Fm.T, -0.0)));
+    EXPECT_LE(jit::ulpDistance(foldCallOn(Ctx, "atan", Fm.T, Inf), PiHalf, Fm.F), 1u);
+    EXPECT_LE(jit::ulpDistance(foldCallOn(Ctx, "atan", Fm.T, -Inf), -PiHalf, Fm.F), 1u);
   }
 }
 
