@@ -18,8 +18,8 @@ bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *, GLSLOut
 }
 
 GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State, GLSLModuleResult *,
-                                           GLSLInterfaceTable **TableOut,
-                                           GLSLOutputSlot **SlotsOut, uint32_t *SlotCountOut) {
+                                           GLSLInterfaceTable **TableOut, GLSLOutputSlot **SlotsOut,
+                                           uint32_t *SlotCountOut) {
   *TableOut = nullptr;
   *SlotsOut = nullptr;
   *SlotCountOut = 0;
