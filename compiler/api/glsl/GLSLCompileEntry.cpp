@@ -48,7 +48,8 @@ template <typename To, typename From> void copyOption(To &Destination, From Sour
 // Step 2: the request's options and the per-compile results of the state.
 void copyRequestOptions(GLSLCompilerState *State, GLSLCompilerData *Data,
                         const GLSLShaderRequest *Request) {
-#define GLSL_COPY_OPTION(RequestField, StateField) copyOption(State->StateField, Request->RequestField);
+#define GLSL_COPY_OPTION(RequestField, StateField)                                                 \
+  copyOption(State->StateField, Request->RequestField);
   GLSL_REQUEST_OPTIONS(GLSL_COPY_OPTION)
 #undef GLSL_COPY_OPTION
   if (Request->driverSettings)
@@ -197,8 +198,8 @@ bool buildProgram(GLSLCompilerState *State, GLSLCompilerData *Data,
     Result->geometryMaxVertices = uint32_t(Layout.geometryMaxVertices);
     Result->geometryInvocations = Layout.geometryInvocations;
   }
-  Result->polyvexProgram = AssemblePolyvexProgram(
-      State, Translation, &Result->interfaceTable, &Result->outputSlots, &Result->outputSlotCount);
+  Result->polyvexProgram = AssemblePolyvexProgram(State, Translation, &Result->interfaceTable,
+                                                  &Result->outputSlots, &Result->outputSlotCount);
   if (!Result->polyvexProgram || !Result->interfaceTable) {
     CountInternalError(&Log);
     ReleaseCompiledProgramContents(State, Result);

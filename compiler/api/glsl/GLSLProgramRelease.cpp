@@ -73,5 +73,5 @@ extern "C" void GLSLFreeCompiledPolyvexProgram(GLSLCompilerData *Data,
   free(Program);
 }
 
-extern "C" void GLSLDisplayMetrics(GLSLCompilerData * /*Data*/,
-                                   GLSLCompiledProgram * /*Program*/) {}
+extern "C" void GLSLDisplayMetrics(GLSLCompilerData * /*Data*/, GLSLCompiledProgram * /*Program*/) {
+}

@@ -1,8 +1,10 @@
 //===- GLSLCompileEntryTest.cpp - The graphics driver's compile entry -----===//
 #include "api/glsl/GLSLCompileLog.h"
+#include "api/glsl/GLSLInterfaceTable.h"
 #include "api/glsl/GLSLProgramRelease.h"
 
 #include "glsl/codegen/GLSLModuleDriver.h"
+#include "glsl/codegen/GLSLProgramInfo.h"
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
@@ -170,6 +172,42 @@ TEST_F(GLSLCompileEntryTest, DriverSettingsReachTheCompilerDataWhenGiven) {
   compile(VertexShader, 0);
   EXPECT_EQ(Data.driverWords[GLSL_DRIVER_MAX_VIEWS], 3u);
   EXPECT_EQ(Data.driverWords[GLSL_DRIVER_SETTING_COUNT], 99u) << "later words are not settings";
+}
+
+// A vertex shader's outputs: a vec4 at register 4 and an inactive one; the
+// ranges of the active one are registered, and with counting on the slot
+// count and its range follow.
+TEST_F(GLSLCompileEntryTest, FinishingATableRegistersRangesAndCountsSlots) {
+  GLSLCompilerState *State = Data.state;
+  GLSLInterfaceEntry Entries[2] = {};
+  Entries[0].storage = Entries[1].storage = 10;
+  Entries[0].firstRegister = 4;
+  Entries[0].registerStride = 4;
+  Entries[0].elementCount = 1;
+  Entries[1].flags = GLSL_ENTRY_INACTIVE;
+  GLSLInterfaceTable Table = {};
+  Table.entryCount = 2;
+  Table.entries = Entries;
+  GLSLProgramInfo Info = {};
+  State->countOutputSlots = 1;
+  State->outputRemapping = nullptr;
+  ASSERT_TRUE(FinishInterfaceTable(State, &Info, &Table, 0));
+  EXPECT_EQ(State->outputSlotCount, 9u);
+  ASSERT_EQ(Info.locationRanges.count, 2u);
+  EXPECT_EQ(Info.locationRanges.ranges[0].first, 2u);
+  EXPECT_EQ(Info.locationRanges.ranges[0].end, 3u);
+  EXPECT_EQ(Info.locationRanges.ranges[1].first, 0u);
+  EXPECT_EQ(Info.locationRanges.ranges[1].end, 9u);
+  FreeLocationRanges(&Info.locationRanges);
+
+  // A fragment shader counts no slots and registers its outputs' ranges
+  // only for storage 10; a driver remapping fixes the ranges itself.
+  static const int Remapping = 0;
+  State->outputRemapping = &Remapping;
+  ASSERT_TRUE(FinishInterfaceTable(State, &Info, &Table, 1));
+  EXPECT_EQ(Info.locationRanges.count, 0u);
+  State->outputRemapping = nullptr;
+  State->countOutputSlots = 0;
 }
 
 // The log text and the diagnostic entries, from logs made by hand.
