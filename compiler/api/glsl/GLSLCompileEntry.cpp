@@ -282,6 +282,8 @@ extern "C" GLSLCompiledProgram *GLSLCompileToPolyvex(GLSLCompileRequest *Request
   // 7, 8.
   if (!Shader->intermediateSupplied)
     Result->intermediate = State->intermediate;
+  else if (State->intermediate != Shader->intermediate)
+    GLSLFreeIntermediate(&State->intermediate); // made from the sources; not returned
   State->intermediate = nullptr;
   Result->stateText = State->moduleText;
   State->moduleText = nullptr;

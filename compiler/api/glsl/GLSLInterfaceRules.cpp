@@ -135,8 +135,7 @@ std::vector<LocationRange> EntryLocationRanges(const GLSLInterfaceEntry &Entry) 
   for (uint32_t I = 0; I < Entry.memberCount;) {
     std::string Prefix = elementPrefix(Members[I].name);
     uint32_t End = I + 1;
-    while (End < Entry.memberCount && !Prefix.empty() &&
-           elementPrefix(Members[End].name) == Prefix)
+    while (End < Entry.memberCount && !Prefix.empty() && elementPrefix(Members[End].name) == Prefix)
       ++End;
     Ranges.push_back(
         rangeOf(Members[I].firstRegister, uint64_t(Members[I].registerStride) * (End - I)));
@@ -206,8 +205,9 @@ bool CheckFragmentOutputs(GLSLInfoLog *Log, uint32_t Count, GLSLInterfaceEntry *
       Taken[L] = true;
     }
     if (Collides)
-      InfoLogAddError(Log, "Fragment output %s at location %d with array size %d has location "
-                           "collision.\n",
+      InfoLogAddError(Log,
+                      "Fragment output %s at location %d with array size %d has location "
+                      "collision.\n",
                       Name, int(Location), int(Elements));
   }
   return true;

@@ -4,8 +4,10 @@
 #include "api/glsl/GLSLProgramRelease.h"
 
 #include "glsl/codegen/GLSLModuleDriver.h"
+#include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/GLSLProgramInfo.h"
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
+#include "glsl/frontend/driver/CompileDriver.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 
@@ -98,6 +100,49 @@ TEST_F(GLSLCompileEntryTest, HardwareCodeWithoutABackEndInputFailsWithAnInternal
     EXPECT_NE(Result->diagnostics[I].kind, uint32_t(GLSL_DIAGNOSTIC_PERFORMANCE))
         << "no estimate for a failed compile";
   EXPECT_EQ(Result->request.shader, &Shader) << "the request is copied before the check";
+}
+
+// A supplied intermediate stays the caller's: never returned, never freed,
+// also when source information makes the compile read the sources (a
+// freed one fails under ASan when the test frees it).
+TEST_F(GLSLCompileEntryTest, ASuppliedIntermediateStaysTheCallers) {
+  GLSLModuleResult *Translation = nullptr;
+  Text = VertexShader;
+  Strings[0] = Text.c_str();
+  Units[0] = Strings;
+  Shader.unitCount = 1;
+  Shader.stringCounts = &One;
+  Shader.strings = Units;
+  GLSLInfoLog Log;
+  InfoLogInit(&Log);
+  Data.state->targetLimitWord = 50;
+  ASSERT_TRUE(GLSLCompileSource(&Shader, &Translation, nullptr, &Log, 0));
+  InfoLogFree(&Log);
+  FreeGLSLModuleResult(Translation);
+  GLSLIntermediate *Supplied = Data.state->intermediate;
+  Data.state->intermediate = nullptr;
+  ASSERT_NE(Supplied, nullptr);
+
+  // A mark the front end never writes: a record freed and made again
+  // (perhaps at the same address) loses it.
+  Supplied->moduleSize = 12345;
+  Shader.intermediateSupplied = 1;
+  Shader.intermediate = Supplied;
+  for (uint32_t Debug : {0u, 1u}) {
+    for (uint8_t CheckOnly : {uint8_t(0), uint8_t(1)}) {
+      Shader.debugInformation = Debug;
+      Shader.compileOnly = CheckOnly;
+      Request.compileFlags = GLSL_COMPILE_NO_HARDWARE_CODE;
+      ASSERT_NE(compile(VertexShader, 0), nullptr);
+      EXPECT_EQ(Result->intermediate, nullptr) << Debug << int(CheckOnly) << Result->infoLog;
+      EXPECT_EQ(Supplied->moduleSize, 12345u) << "still the caller's";
+      EXPECT_EQ(Data.state->intermediate, nullptr) << Debug << int(CheckOnly);
+    }
+  }
+  GLSLFreeCompiledPolyvexProgram(&Data, Result);
+  Result = nullptr;
+  Supplied->moduleSize = 0;
+  GLSLFreeIntermediate(&Supplied);
 }
 
 TEST_F(GLSLCompileEntryTest, LayoutValuesAreResetForTheShaderKind) {

@@ -203,6 +203,10 @@ TokenStream *rebuildStreamFromIntermediate(GLSLCompilerState *State, GLSLInfoLog
 // tokens, so that the caller can cache the compile. False (the
 // intermediate freed) when out of memory.
 bool buildIntermediate(GLSLCompilerState *State, const TokenStream *Stream, GLSLInfoLog *Log) {
+  // A supplied intermediate (not read when source information was asked
+  // for) is the caller's: forget it, never free it.
+  if (State->intermediateSupplied)
+    State->intermediate = nullptr;
   GLSLFreeIntermediate(&State->intermediate);
   auto *Target = static_cast<GLSLIntermediate *>(std::calloc(1, sizeof(GLSLIntermediate)));
   if (!Target)
