@@ -186,7 +186,7 @@ bool buildProgram(GLSLCompilerState *State, GLSLCompilerData *Data,
   Result->outputSlotCount = 0;
   Result->outputSlots = nullptr;
   bool HardwareCode = !(Result->programFlags & GLSL_COMPILE_NO_HARDWARE_CODE);
-  if (HardwareCode && !Request->backEndInput) {
+  if (HardwareCode && (!Request->backEndInput || !*Request->backEndInput)) {
     CountInternalError(&Log);
     ReleaseCompiledProgramContents(State, Result);
     return false;

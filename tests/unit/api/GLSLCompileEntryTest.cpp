@@ -100,6 +100,13 @@ TEST_F(GLSLCompileEntryTest, HardwareCodeWithoutABackEndInputFailsWithAnInternal
     EXPECT_NE(Result->diagnostics[I].kind, uint32_t(GLSL_DIAGNOSTIC_PERFORMANCE))
         << "no estimate for a failed compile";
   EXPECT_EQ(Result->request.shader, &Shader) << "the request is copied before the check";
+
+  // A slot that holds no record is no better.
+  PolyvexHwCompileInput *NoInput = nullptr;
+  Request.backEndInput = &NoInput;
+  ASSERT_NE(compile(VertexShader, 0), nullptr);
+  EXPECT_EQ(Result->success, 0);
+  EXPECT_EQ(Result->polyvexProgram, nullptr);
 }
 
 // A supplied intermediate stays the caller's: never returned, never freed,
