@@ -1,0 +1,56 @@
+//===- RenderTargets.cpp - Stand-in back end: render-target setups --------===//
+//
+// A setup is one heap block: its head and then its targets, each taken
+// from the compiler's list. The stand-in counts the setups alive, so that
+// tests see every one destroyed, and can be told to refuse them.
+//
+//===----------------------------------------------------------------------===//
+#include "kld_polyvex.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace standin_targets {
+std::atomic<bool> SetupFails{getenv("KLD_STANDIN_FAIL_RENDER_TARGETS") != nullptr};
+std::atomic<unsigned> LiveSetups{0};
+constexpr uint32_t TargetLimit = 64;
+} // namespace standin_targets
+
+extern "C" {
+
+KLDRenderTargetSetup *KLDPolyvexCreateRenderTargetSetup(KLDPolyvexContext *Context,
+                                                        const KLDRenderTargetDesc *Targets,
+                                                        uint32_t Count, uint32_t, uint32_t,
+                                                        uint32_t, uint32_t) {
+  if (standin_targets::SetupFails || !Context || (Count && !Targets) || Count > standin_targets::TargetLimit)
+    return nullptr;
+  auto *Block = static_cast<uint8_t *>(
+      calloc(1, sizeof(KLDRenderTargetSetup) + size_t(Count) * sizeof(KLDRenderTarget)));
+  if (!Block)
+    return nullptr;
+  auto *Setup = reinterpret_cast<KLDRenderTargetSetup *>(Block);
+  Setup->count = Count;
+  Setup->targets =
+      Count ? reinterpret_cast<KLDRenderTarget *>(Block + sizeof(KLDRenderTargetSetup)) : nullptr;
+  for (uint32_t T = 0; T != Count; ++T) {
+    Setup->targets[T].kind = Targets[T].kind;
+    Setup->targets[T].size = Targets[T].size;
+    Setup->targets[T].base = Targets[T].base;
+    Setup->targets[T].extra = Targets[T].extra;
+  }
+  ++standin_targets::LiveSetups;
+  return Setup;
+}
+
+void KLDPolyvexDestroyRenderTargetSetup(KLDPolyvexContext *, KLDRenderTargetSetup *Setup) {
+  if (!Setup)
+    return;
+  --standin_targets::LiveSetups;
+  free(Setup);
+}
+
+void KLDStandInSetRenderTargetSetupFails(int Fails) { standin_targets::SetupFails = Fails != 0; }
+
+unsigned KLDStandInLiveRenderTargetSetups(void) { return standin_targets::LiveSetups; }
+}
