@@ -953,8 +953,9 @@ KLD_EXPORT int KLDStandInLastMemoryTransfer(PolyvexMemoryTransfer *transfer);
 // there was none.
 KLD_EXPORT int KLDStandInLastGLSLCompileInput(PolyvexHwCompileInput *input);
 
-// Makes every render-target setup fail (null).
-KLD_EXPORT void KLDStandInSetRenderTargetSetupFails(int fails);
+// Makes render-target setups fail (null) once afterSetups more were made;
+// a negative value makes none fail.
+KLD_EXPORT void KLDStandInFailRenderTargetSetups(int afterSetups);
 // Setups made and not yet destroyed.
 KLD_EXPORT unsigned KLDStandInLiveRenderTargetSetups(void);
 

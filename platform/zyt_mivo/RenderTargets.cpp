@@ -12,7 +12,15 @@
 #include <cstring>
 
 namespace standin_targets {
-std::atomic<bool> SetupFails{getenv("KLD_STANDIN_FAIL_RENDER_TARGETS") != nullptr};
+// Setups still made before they fail; negative: none fails.
+std::atomic<int> SetupsBeforeFailing{getenv("KLD_STANDIN_FAIL_RENDER_TARGETS") ? 0 : -1};
+
+bool refuseSetup() {
+  int Left = SetupsBeforeFailing.load();
+  while (Left > 0 && !SetupsBeforeFailing.compare_exchange_weak(Left, Left - 1)) {
+  }
+  return Left == 0;
+}
 std::atomic<unsigned> LiveSetups{0};
 constexpr uint32_t TargetLimit = 64;
 } // namespace standin_targets
@@ -23,7 +31,8 @@ KLDRenderTargetSetup *KLDPolyvexCreateRenderTargetSetup(KLDPolyvexContext *Conte
                                                         const KLDRenderTargetDesc *Targets,
                                                         uint32_t Count, uint32_t, uint32_t,
                                                         uint32_t, uint32_t) {
-  if (standin_targets::SetupFails || !Context || (Count && !Targets) || Count > standin_targets::TargetLimit)
+  if (standin_targets::refuseSetup() || !Context || (Count && !Targets) ||
+      Count > standin_targets::TargetLimit)
     return nullptr;
   auto *Block = static_cast<uint8_t *>(
       calloc(1, sizeof(KLDRenderTargetSetup) + size_t(Count) * sizeof(KLDRenderTarget)));
@@ -50,7 +59,9 @@ void KLDPolyvexDestroyRenderTargetSetup(KLDPolyvexContext *, KLDRenderTargetSetu
   free(Setup);
 }
 
-void KLDStandInSetRenderTargetSetupFails(int Fails) { standin_targets::SetupFails = Fails != 0; }
+void KLDStandInFailRenderTargetSetups(int AfterSetups) {
+  standin_targets::SetupsBeforeFailing = AfterSetups < 0 ? -1 : AfterSetups;
+}
 
 unsigned KLDStandInLiveRenderTargetSetups(void) { return standin_targets::LiveSetups; }
 }

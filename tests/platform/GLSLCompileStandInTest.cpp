@@ -19,8 +19,8 @@ void *zeroAlloc(size_t Size) { return calloc(1, Size); }
 class GLSLCompileForm : public ::testing::Test {
 protected:
   void SetUp() override {
-    Context = KLDPolyvexCreateContext(0, zeroAlloc, free, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr);
+    Context =
+        KLDPolyvexCreateContext(0, zeroAlloc, free, nullptr, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(Context, nullptr);
     Input.flags0 = KLD_COMPILE_FORM_GLSL_BITS;
   }
@@ -45,8 +45,7 @@ protected:
                                  &Input, &Program);
   }
   // A move of input components into output components.
-  void move(uint32_t OutputRegister, uint8_t WriteMask, uint32_t InputRegister,
-            uint16_t Swizzle) {
+  void move(uint32_t OutputRegister, uint8_t WriteMask, uint32_t InputRegister, uint16_t Swizzle) {
     PolyvexInst &I = add(190);
     I.dest.regKind = 12;
     I.dest.regNumber = OutputRegister;
@@ -65,10 +64,10 @@ protected:
 
 TEST_F(GLSLCompileForm, OutputTableNamesTheComponentsWrittenUpToTheReturn) {
   Records.reserve(4);
-  move(4, 0x3, 0, 0);    // components 4 and 5
-  move(9, 0x4, 0, 0);    // component 11
-  add(140);              // the list ends here for the back end
-  move(20, 0xf, 0, 0);   // never reached
+  move(4, 0x3, 0, 0);  // components 4 and 5
+  move(9, 0x4, 0, 0);  // component 11
+  add(140);            // the list ends here for the back end
+  move(20, 0xf, 0, 0); // never reached
   ASSERT_EQ(compile(), 0);
   for (int R = 0; R != KLD_HW_OUTPUT_REGISTERS; ++R) {
     SCOPED_TRACE(R);
@@ -208,9 +207,9 @@ TEST(RenderTargetSetups, TargetsCopyTheCompilersListAndEveryOneIsDestroyed) {
   KLDPolyvexDestroyRenderTargetSetup(Context, Setup);
   EXPECT_EQ(KLDStandInLiveRenderTargetSetups(), LiveBefore);
 
-  KLDStandInSetRenderTargetSetupFails(1);
+  KLDStandInFailRenderTargetSetups(0);
   EXPECT_EQ(KLDPolyvexCreateRenderTargetSetup(Context, List, 2, 0, 8, 1, 0), nullptr);
-  KLDStandInSetRenderTargetSetupFails(0);
+  KLDStandInFailRenderTargetSetups(-1);
   EXPECT_EQ(KLDStandInLiveRenderTargetSetups(), LiveBefore);
   KLDPolyvexDestroyContext(Context);
 }
