@@ -1,12 +1,14 @@
 //===- ProgramRecords.h - The compiled-program records by offset -*- C++ -*-===//
 //
 // The compiled program, its Polyvex program, interface table, entries and
-// blocks are shared with the graphics driver at fixed byte offsets. The
-// shader binary reaches their members through these offsets only, so that
-// it does not depend on how the compiler declares them.
+// blocks are shared with the graphics driver at fixed byte offsets
+// (glsl_compiler.h). The shader binary reaches their members through these
+// offsets, taken from the public records.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
+
+#include "glsl_compiler.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,112 +18,117 @@ namespace pxc {
 namespace qzmbs {
 
 // Record sizes.
-constexpr size_t ProgramBytes = 2400;
-constexpr size_t PolyvexProgramBytes = 1168;
-constexpr size_t InterfaceTableBytes = 80;
-constexpr size_t InterfaceEntryBytes = 208;
-constexpr size_t InterfaceBlockBytes = 48;
-constexpr size_t OutputSlotBytes = 20;
-constexpr size_t LayoutItemBytes = 12;
+constexpr size_t ProgramBytes = sizeof(GLSLCompiledProgram);
+constexpr size_t PolyvexProgramBytes = sizeof(GLSLPolyvexProgram);
+constexpr size_t InterfaceTableBytes = sizeof(GLSLInterfaceTable);
+constexpr size_t InterfaceEntryBytes = sizeof(GLSLInterfaceEntry);
+constexpr size_t InterfaceBlockBytes = sizeof(GLSLInterfaceBlock);
+constexpr size_t OutputSlotBytes = sizeof(GLSLOutputSlot);
+constexpr size_t LayoutItemBytes = sizeof(GLSLLayoutItem);
 constexpr size_t HwProgramBytes = 3424;
 
 // The compiled program.
 enum ProgramOffset : size_t {
-  PO_Kind = 0,
-  PO_Flags = 4,
-  PO_Translation = 8,
-  PO_SeparateShaderObjects = 13, // byte
-  PO_InfoLog = 24,
-  PO_InfoLogLength = 32,
-  PO_PolyvexProgram = 48,
-  PO_Intermediate = 56,
-  PO_InterfaceTable = 64,
-  PO_OutputSlotCount = 104,
-  PO_OutputSlots = 112,
-  PO_SampleRateOutputs = 120, // two words
-  PO_ProgramWords = 128,      // three words
-  PO_ProgramByte = 140,
-  PO_ProgramValues = 144, // four floats
+  PO_Kind = offsetof(GLSLCompiledProgram, shaderKind),
+  PO_Flags = offsetof(GLSLCompiledProgram, programFlags),
+  PO_Translation = offsetof(GLSLCompiledProgram, translationWord),
+  PO_SeparateShaderObjects = offsetof(GLSLCompiledProgram, separateShaderObjects),
+  PO_InfoLog = offsetof(GLSLCompiledProgram, infoLog),
+  PO_InfoLogLength = offsetof(GLSLCompiledProgram, infoLogLength),
+  PO_PolyvexProgram = offsetof(GLSLCompiledProgram, polyvexProgram),
+  PO_Intermediate = offsetof(GLSLCompiledProgram, intermediate),
+  PO_InterfaceTable = offsetof(GLSLCompiledProgram, interfaceTable),
+  PO_OutputSlotCount = offsetof(GLSLCompiledProgram, outputSlotCount),
+  PO_OutputSlots = offsetof(GLSLCompiledProgram, outputSlots),
+  PO_SampleRateOutputs = offsetof(GLSLCompiledProgram, sampleRateOutputs), // two words
+  // The special-symbol record: three words, a byte, four floats.
+  PO_ProgramWords = offsetof(GLSLCompiledProgram, specialSymbols),
+  PO_ProgramByte = PO_ProgramWords + 12,
+  PO_ProgramValues = PO_ProgramWords + 16,
 };
 
 // The Polyvex program.
 enum PolyvexProgramOffset : size_t {
-  GO_LeadingWords = 564,  // three words
-  GO_BindingWords = 588,  // eight words
-  GO_ConstantTable = 620, // 60 words, stored as bytes
-  GO_Interpolation = 860, // 60 words, stored as bytes
-  GO_HwProgram = 1152,
+  GO_LeadingWords = offsetof(GLSLPolyvexProgram, inputRegistersUsed), // three words
+  GO_BindingWords = offsetof(GLSLPolyvexProgram, attributeInputs),    // eight words
+  GO_ConstantTable = offsetof(GLSLPolyvexProgram, programTable),      // stored as bytes
+  GO_Interpolation = offsetof(GLSLPolyvexProgram, interpolation),     // stored as bytes
+  GO_HwProgram = offsetof(GLSLPolyvexProgram, hwProgram),
 };
-constexpr unsigned PolyvexTableWords = 60;
+constexpr unsigned PolyvexTableWords = GLSL_PROGRAM_TABLE_WORDS;
 
 // The interface table.
 enum InterfaceTableOffset : size_t {
-  TO_EntryCount = 0,
-  TO_Entries = 8,
-  TO_DefaultCount = 16,
-  TO_DefaultCopy = 32,
-  TO_Defaults = 40,
-  TO_OutputLocationCount = 48,
-  TO_OutputLocations = 56,
-  TO_BlockCount = 64,
-  TO_Blocks = 72,
+  TO_EntryCount = offsetof(GLSLInterfaceTable, entryCount),
+  TO_Entries = offsetof(GLSLInterfaceTable, entries),
+  TO_DefaultCount = offsetof(GLSLInterfaceTable, defaultValueCount),
+  TO_DefaultCopy = offsetof(GLSLInterfaceTable, defaultValues),
+  TO_Defaults = offsetof(GLSLInterfaceTable, defaultValueImage),
+  TO_OutputLocationCount = offsetof(GLSLInterfaceTable, outputLocationCount),
+  TO_OutputLocations = offsetof(GLSLInterfaceTable, outputLocations),
+  TO_BlockCount = offsetof(GLSLInterfaceTable, blockCount),
+  TO_Blocks = offsetof(GLSLInterfaceTable, blocks),
 };
 
 // An interface entry.
 enum InterfaceEntryOffset : size_t {
-  EO_Name = 0,
-  EO_TypeName = 8,
-  EO_Flags = 16, // byte
-  EO_TypeSpecifier = 20,
-  EO_Storage = 24,
-  EO_Precision = 28,
-  EO_SymbolWord = 32,
-  EO_QualifierFlags = 36,
-  EO_LayoutCount = 40,
-  EO_LayoutItems = 48,
-  EO_Block = 56,
-  EO_DimensionCount = 64,
-  EO_Dimensions = 72,
-  EO_OutermostSize = 80,
-  EO_ElementCount = 84,
-  EO_FourWords = 88,
-  EO_RegisterClass = 104,
-  EO_FirstRegister = 108,
-  EO_RegisterStride = 112,
-  EO_ComponentMask = 116,
-  EO_HwRegister = 120,
-  EO_MemberCount = 124,
-  EO_Members = 128,
-  EO_WordCount = 136,
-  EO_Words = 144,
-  EO_SymbolA = 168,
-  EO_BuiltIn = 172,
-  EO_SymbolB = 176,
-  EO_SymbolC = 184,
-  EO_SymbolText = 192,
+  EO_Name = offsetof(GLSLInterfaceEntry, name),
+  EO_TypeName = offsetof(GLSLInterfaceEntry, typeName),
+  EO_Flags = offsetof(GLSLInterfaceEntry, flags),
+  EO_TypeSpecifier = offsetof(GLSLInterfaceEntry, typeSpecifier),
+  EO_Storage = offsetof(GLSLInterfaceEntry, storage),
+  EO_Precision = offsetof(GLSLInterfaceEntry, precision),
+  EO_SymbolWord = offsetof(GLSLInterfaceEntry, symbolWord),
+  EO_QualifierFlags = offsetof(GLSLInterfaceEntry, qualifierFlags),
+  EO_LayoutCount = offsetof(GLSLInterfaceEntry, layoutCount),
+  EO_LayoutItems = offsetof(GLSLInterfaceEntry, layouts),
+  EO_Block = offsetof(GLSLInterfaceEntry, block),
+  EO_DimensionCount = offsetof(GLSLInterfaceEntry, dimensionCount),
+  EO_Dimensions = offsetof(GLSLInterfaceEntry, dimensions),
+  EO_OutermostSize = offsetof(GLSLInterfaceEntry, outermostSize),
+  EO_ElementCount = offsetof(GLSLInterfaceEntry, elementCount),
+  EO_FourWords = offsetof(GLSLInterfaceEntry, typeWords),
+  EO_RegisterClass = offsetof(GLSLInterfaceEntry, registerClass),
+  EO_FirstRegister = offsetof(GLSLInterfaceEntry, firstRegister),
+  EO_RegisterStride = offsetof(GLSLInterfaceEntry, registerStride),
+  EO_ComponentMask = offsetof(GLSLInterfaceEntry, componentMask),
+  EO_HwRegister = offsetof(GLSLInterfaceEntry, hwRegister),
+  EO_MemberCount = offsetof(GLSLInterfaceEntry, memberCount),
+  EO_Members = offsetof(GLSLInterfaceEntry, members),
+  EO_WordCount = offsetof(GLSLInterfaceEntry, wordCount),
+  EO_Words = offsetof(GLSLInterfaceEntry, words),
+  EO_SymbolA = offsetof(GLSLInterfaceEntry, symbolWordA),
+  EO_BuiltIn = offsetof(GLSLInterfaceEntry, builtIn),
+  EO_SymbolB = offsetof(GLSLInterfaceEntry, symbolWordB),
+  EO_SymbolC = offsetof(GLSLInterfaceEntry, symbolWordC),
+  EO_SymbolText = offsetof(GLSLInterfaceEntry, symbolText),
 };
 
 // A layout item of an entry.
-enum LayoutItemOffset : size_t { LO_Set = 0, LO_Identifier = 4, LO_Value = 8 };
+enum LayoutItemOffset : size_t {
+  LO_Set = offsetof(GLSLLayoutItem, set),
+  LO_Identifier = offsetof(GLSLLayoutItem, identifier),
+  LO_Value = offsetof(GLSLLayoutItem, value),
+};
 
 // An interface block.
 enum InterfaceBlockOffset : size_t {
-  BO_Shared = 0, // byte
-  BO_Values = 4, // three signed words at 4, 8, 12
-  BO_Entry = 16,
-  BO_FirstBinding = 24,
-  BO_BufferWord = 32,
-  BO_Next = 40,
+  BO_Shared = offsetof(GLSLInterfaceBlock, shared),
+  BO_Values = offsetof(GLSLInterfaceBlock, arraySize), // three words
+  BO_Entry = offsetof(GLSLInterfaceBlock, entry),
+  BO_FirstBinding = offsetof(GLSLInterfaceBlock, firstBinding),
+  BO_BufferWord = offsetof(GLSLInterfaceBlock, bufferWord),
+  BO_Next = offsetof(GLSLInterfaceBlock, next),
 };
 
 // An output slot.
 enum OutputSlotOffset : size_t {
-  SO_Count = 0,
-  SO_FirstRegister = 4,
-  SO_WriteMask = 8,     // u16
-  SO_UsedMask = 10,     // u16
-  SO_RegisterCode = 12, // u16
-  SO_Key = 16,
+  SO_Count = offsetof(GLSLOutputSlot, count),
+  SO_FirstRegister = offsetof(GLSLOutputSlot, firstRegister),
+  SO_WriteMask = offsetof(GLSLOutputSlot, writeMask),
+  SO_UsedMask = offsetof(GLSLOutputSlot, usedMask),
+  SO_RegisterCode = offsetof(GLSLOutputSlot, registerCode), // read as u16
+  SO_Key = offsetof(GLSLOutputSlot, key),
 };
 
 // The storage qualifier of buffer blocks, which carry one word more.

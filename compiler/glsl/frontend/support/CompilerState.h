@@ -204,6 +204,15 @@ struct GLSLCompilerState {
   uint8_t capturePointSize;
   uint8_t selectPointSizeByEnable;
   uint32_t stageOptionFlags;
+  // Request options the program builders read (copied by the compile
+  // entry): the compile counts the output slots itself, or takes the
+  // driver's count; the driver's vertex-input remapping and fragment
+  // epilogue records; 2D sampler codes are widened to 3D ones.
+  uint8_t countOutputSlots;
+  uint32_t outputSlotCount;
+  const void *outputRemapping;
+  const void *fragmentEpilogue;
+  uint8_t widenSampler2DCodes;
   // Written by the IR generation; zeroed by every compile.
   uint32_t nextOutputLocation;
   uint32_t computeLoopKinds;

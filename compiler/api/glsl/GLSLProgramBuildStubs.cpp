@@ -1,0 +1,35 @@
+//===- GLSLProgramBuildStubs.cpp - Program builders not yet present -------===//
+//
+// Until the builders land, each fails with an internal error so that the
+// compile entry takes its failure paths.
+//
+//===----------------------------------------------------------------------===//
+#include "api/glsl/GLSLProgramBuild.h"
+
+#include "glsl/frontend/support/CompilerState.h"
+
+namespace pxc {
+
+bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *, GLSLOutputSlot **SlotsOut,
+                           uint32_t *SlotCountOut) {
+  *SlotsOut = nullptr;
+  *SlotCountOut = 0;
+  return ReportInternalErrorZero(State) != 0;
+}
+
+GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State, GLSLModuleResult *,
+                                           GLSLInterfaceTable **TableOut,
+                                           GLSLOutputSlot **SlotsOut, uint32_t *SlotCountOut) {
+  *TableOut = nullptr;
+  *SlotsOut = nullptr;
+  *SlotCountOut = 0;
+  ReportInternalErrorZero(State);
+  return nullptr;
+}
+
+bool CompilePolyvexProgramToHw(GLSLCompilerState *State, const GLSLShaderRequest *,
+                               PolyvexHwCompileInput *, GLSLCompiledProgram *) {
+  return ReportInternalErrorZero(State) != 0;
+}
+
+} // namespace pxc
