@@ -86,8 +86,7 @@ void compactConstantRanges(std::vector<RangeList> &Lists, uint32_t Limit) {
       continue;
     }
     for (size_t K = 1; K + 1 < L.size(); ++K)
-      if (gapAfter(L, K) <=
-          int64_t(std::floor(0.2f * float(lengthOf(L[K]) + lengthOf(L[K + 1])))))
+      if (gapAfter(L, K) <= int64_t(std::floor(0.2f * float(lengthOf(L[K]) + lengthOf(L[K + 1])))))
         L[K].end = std::max(L[K].end, L[K + 1].first);
   }
 

@@ -31,10 +31,9 @@ bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *Translati
 // three are stored through the out-parameters and owned by the caller; the
 // program borrows from the translation until ReleasePolyvexProgram. Null
 // on failure, with null stored for the table and the slots.
-GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State,
-                                           GLSLModuleResult *Translation,
-                                           GLSLInterfaceTable **TableOut,
-                                           GLSLOutputSlot **SlotsOut, uint32_t *SlotCountOut);
+GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State, GLSLModuleResult *Translation,
+                                           GLSLInterfaceTable **TableOut, GLSLOutputSlot **SlotsOut,
+                                           uint32_t *SlotCountOut);
 
 // Fills the back end's compile input from the result's program, tables and
 // the shader request, compiles to hardware code (attached to the program),

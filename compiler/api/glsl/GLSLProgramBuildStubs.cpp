@@ -18,18 +18,13 @@ bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *, GLSLOut
 }
 
 GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State, GLSLModuleResult *,
-                                           GLSLInterfaceTable **TableOut,
-                                           GLSLOutputSlot **SlotsOut, uint32_t *SlotCountOut) {
+                                           GLSLInterfaceTable **TableOut, GLSLOutputSlot **SlotsOut,
+                                           uint32_t *SlotCountOut) {
   *TableOut = nullptr;
   *SlotsOut = nullptr;
   *SlotCountOut = 0;
   ReportInternalErrorZero(State);
   return nullptr;
-}
-
-bool CompilePolyvexProgramToHw(GLSLCompilerState *State, const GLSLShaderRequest *,
-                               PolyvexHwCompileInput *, GLSLCompiledProgram *) {
-  return ReportInternalErrorZero(State) != 0;
 }
 
 } // namespace pxc

@@ -22,7 +22,8 @@
 
 using namespace pxc;
 
-namespace {
+// Named: unity builds compile the test files of this folder together.
+namespace handoff_parts_test {
 
 using Lists = std::vector<std::vector<ConstantRange>>;
 
@@ -55,13 +56,21 @@ TEST(ConstantRangeCompaction, Cases) {
     Lists Out;
   };
   const Row Rows[] = {
-      {"the neighbours that touch merge", {{{0, 100}, {0, 10}, {10, 20}, {50, 60}}}, 8,
+      {"the neighbours that touch merge",
+       {{{0, 100}, {0, 10}, {10, 20}, {50, 60}}},
+       8,
        {{{0, 20}, {50, 60}}}},
-      {"unsorted, with equal starts", {{{0, 100}, {50, 60}, {10, 20}, {10, 15}, {0, 10}}}, 8,
+      {"unsorted, with equal starts",
+       {{{0, 100}, {50, 60}, {10, 20}, {10, 15}, {0, 10}}},
+       8,
        {{{0, 20}, {50, 60}}}},
-      {"overlapping ranges keep the larger end", {{{0, 100}, {0, 30}, {20, 25}, {70, 80}}}, 8,
+      {"overlapping ranges keep the larger end",
+       {{{0, 100}, {0, 30}, {20, 25}, {70, 80}}},
+       8,
        {{{0, 30}, {70, 80}}}},
-      {"a list of the whole buffer alone stays", {{{0, 100}}, {{0, 40}, {4, 8}}}, 8,
+      {"a list of the whole buffer alone stays",
+       {{{0, 100}}, {{0, 40}, {4, 8}}},
+       8,
        {{{0, 100}}, {{4, 8}}}},
       {"as many lists as the limit: one range each",
        {{{0, 100}, {0, 10}, {50, 60}}, {{0, 50}, {5, 6}}},
@@ -71,9 +80,10 @@ TEST(ConstantRangeCompaction, Cases) {
        {{{0, 100}, {0, 10}, {20, 30}, {90, 95}}, {{0, 100}, {0, 10}, {50, 60}}},
        3,
        {{{0, 30}, {90, 95}}, {{0, 60}}}},
-      {"reading most of the buffer takes one range", {{{0, 10}, {0, 5}, {6, 10}}}, 8,
-       {{{0, 10}}}},
-      {"small gaps against the ranges close", {{{0, 1000}, {0, 50}, {55, 100}, {400, 410}}}, 8,
+      {"reading most of the buffer takes one range", {{{0, 10}, {0, 5}, {6, 10}}}, 8, {{{0, 10}}}},
+      {"small gaps against the ranges close",
+       {{{0, 1000}, {0, 50}, {55, 100}, {400, 410}}},
+       8,
        {{{0, 100}, {400, 410}}}},
   };
   for (const Row &R : Rows) {
@@ -163,9 +173,9 @@ TEST(GeometryStreamMasks, EachStreamGetsWhatWasWrittenSinceTheLastVertex) {
   L.write(8, 0x3);
   L.add(214).src[0].regNumber = 2; // stream 2: 8, 9
   L.write(12, 0x1);
-  L.add(211);                      // a vertex on the default stream clears
+  L.add(211); // a vertex on the default stream clears
   L.write(16, 0x1);
-  L.add(216);                      // so does the other numbering of the end
+  L.add(216); // so does the other numbering of the end
   L.write(20, 0x4);
   L.add(214).src[0].regNumber = 3; // stream 3: 22
   L.write(24, 0x1);
@@ -282,8 +292,8 @@ TEST_F(RenderTargets, BothSetupsAreMadeAndGoWithTheirOwner) {
     EXPECT_EQ(Input.renderTargets[0]->count, 2u);
     EXPECT_EQ(Input.renderTargets[1]->count, 1u);
     EXPECT_EQ(KLDStandInLiveRenderTargetSetups(), LiveBefore + 2);
-    EXPECT_EQ(Setups.temporaryNeed(), 3u);   // max(1 + 2, 2)
-    EXPECT_EQ(Setups.registerEnd(0), 12u);   // max(10 + 6 / 4, 3 + 8 / 4)
+    EXPECT_EQ(Setups.temporaryNeed(), 3u); // max(1 + 2, 2)
+    EXPECT_EQ(Setups.registerEnd(0), 12u); // max(10 + 6 / 4, 3 + 8 / 4)
     EXPECT_EQ(Setups.registerEnd(40), 40u);
   }
   EXPECT_EQ(Input.renderTargets[0], nullptr);
@@ -304,4 +314,4 @@ TEST_F(RenderTargets, ARefusedSetupFailsAndLeaksNothing) {
   }
 }
 
-} // namespace
+} // namespace handoff_parts_test
