@@ -244,9 +244,9 @@ void fillTessellation(PolyvexTessellationInfo &T) {
 // output entry; false when an entry's slot is missing.
 bool renumberOutputs(const HandOffFacts &Facts, const PolyvexHwProgram &Hw,
                      GLSLCompiledProgram &Result) {
-  const int32_t *Table =
-      Facts.shaderKind == SK_Geometry && Hw.geometryTableInUse ? Hw.geometryOutputTable
-                                                               : Hw.outputTable;
+  const int32_t *Table = Facts.shaderKind == SK_Geometry && Hw.geometryTableInUse
+                             ? Hw.geometryOutputTable
+                             : Hw.outputTable;
   for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
     renumberOutputSlot(Result.outputSlots[S], Table);
   if (Facts.countOutputSlots)
@@ -298,8 +298,8 @@ void markUnreadInputs(const PolyvexHwProgram &Hw, GLSLInterfaceTable *Interface)
     bool Read = false;
     for (uint32_t R = 0; Hw.inputRecords && R != Hw.inputRecordCount && !Read; ++R) {
       const PolyvexHwInputRecord &Record = Hw.inputRecords[R];
-      Read = Record.kind == 0 && Record.registerNumber / 4 >= First &&
-             Record.registerNumber / 4 < End;
+      Read =
+          Record.kind == 0 && Record.registerNumber / 4 >= First && Record.registerNumber / 4 < End;
     }
     if (!Read)
       Entry.flags |= GLSL_ENTRY_UNREAD_INPUT;
@@ -383,8 +383,8 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     uint32_t Count;
     const GLSLInterfaceEntry *Entries = entriesOf(Interface, Count);
     for (uint32_t E = 0; E != Count; ++E)
-      WritesDepth |= Entries[E].builtIn == BuiltInFragDepth ||
-                     Entries[E].storage == EntryFragmentOutputAlt;
+      WritesDepth |=
+          Entries[E].builtIn == BuiltInFragDepth || Entries[E].storage == EntryFragmentOutputAlt;
     if (!WritesDepth)
       In.flags1 |= 0x400;
   }
@@ -426,8 +426,7 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
       In.flags1 |= 0x2000000;
       if (!Scope.setups.make(Facts.renderTargets[0], Facts.renderTargets[1], In))
         return fail(State);
-      Result.renderTargetRegisterEnd =
-          Scope.setups.registerEnd(Result.renderTargetRegisterEnd);
+      Result.renderTargetRegisterEnd = Scope.setups.registerEnd(Result.renderTargetRegisterEnd);
       Result.renderTargetTemporaries = Scope.setups.temporaryNeed();
     }
     In.fragmentMarker = -1;
@@ -467,8 +466,8 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     fragmentInputCodes(Facts, *Program, In, Result);
     break;
   case SK_Compute: {
-    const uint64_t Items = uint64_t(Result.workGroupSize[0]) * Result.workGroupSize[1] *
-                           Result.workGroupSize[2];
+    const uint64_t Items =
+        uint64_t(Result.workGroupSize[0]) * Result.workGroupSize[1] * Result.workGroupSize[2];
     if (Items >= 128 && Items % 128 == 0)
       In.flags0 |= 0x10000;
     In.kernelRecordCount = Program->kernelRecordCount;
@@ -492,9 +491,8 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
       PolyvexTessellationInfo &T = *In.tessellation;
       T.perVertexWords = 4 * Program->tessPerVertexOutputRegisters;
       fillTessellation(T);
-      T.patchWords = 4 * (Program->tessPatchConstantRegisters
-                              ? Program->tessPatchConstantRegisters
-                              : 2);
+      T.patchWords =
+          4 * (Program->tessPatchConstantRegisters ? Program->tessPatchConstantRegisters : 2);
       T.patchInput = -1;
     }
     if (Facts.driverWords)
@@ -562,9 +560,8 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
   }
   In.reserved3288 = nullptr;
 
-  const PolyvexOutputDescription Outputs = {
-      Program->registerBitCount, 0, Program->registerBits,
-      Interface ? Interface->outputLocations : nullptr};
+  const PolyvexOutputDescription Outputs = {Program->registerBitCount, 0, Program->registerBits,
+                                            Interface ? Interface->outputLocations : nullptr};
   const int Status =
       KLDPolyvexCompileToHw(Facts.backEnd, Program->instructions, &Outputs, &In, Hw.get());
   free(Scope.blockRangePairs);

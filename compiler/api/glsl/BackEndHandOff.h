@@ -21,10 +21,10 @@ namespace pxc {
 // writes), after the IR generation's.
 enum {
   GLSL_DRIVER_SPILL_REGISTERS = GLSL_DRIVER_CODEGEN_SETTING_END, // 0: none
-  GLSL_DRIVER_RANGE_WORD,    // bit 1: constant buffers are loaded by ranges
-  GLSL_DRIVER_RANGE_LIMIT,   // the most ranges the back end takes
-  GLSL_DRIVER_CORE_VARIANT,  // the shader core's variant; 0 the first
-  GLSL_DRIVER_PATCH_WORDS,   // written: words of a tessellation-control input patch
+  GLSL_DRIVER_RANGE_WORD,   // bit 1: constant buffers are loaded by ranges
+  GLSL_DRIVER_RANGE_LIMIT,  // the most ranges the back end takes
+  GLSL_DRIVER_CORE_VARIANT, // the shader core's variant; 0 the first
+  GLSL_DRIVER_PATCH_WORDS,  // written: words of a tessellation-control input patch
   GLSL_DRIVER_HANDOFF_END
 };
 static_assert(GLSL_DRIVER_HANDOFF_END <= GLSL_DRIVER_WORD_COUNT, "driver words");

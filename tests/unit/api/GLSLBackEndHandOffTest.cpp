@@ -205,8 +205,7 @@ TEST_F(HandOff, ConstantRangesAreCompactedUnderTheRangeWord) {
   EXPECT_EQ(B.mode, 0u);
   ASSERT_EQ(B.rangeCount, 2u);
   EXPECT_EQ(B.ranges, reinterpret_cast<const uint32_t *>(Ranges));
-  EXPECT_EQ((std::vector<uint32_t>{Ranges[0].first, Ranges[0].end, Ranges[1].first,
-                                   Ranges[1].end}),
+  EXPECT_EQ((std::vector<uint32_t>{Ranges[0].first, Ranges[0].end, Ranges[1].first, Ranges[1].end}),
             (std::vector<uint32_t>{0, 20, 50, 60}));
   EXPECT_EQ(B.bufferWord, 77u);
   EXPECT_EQ(B.present, 1);
