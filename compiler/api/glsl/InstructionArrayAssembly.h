@@ -15,10 +15,10 @@
 namespace pxc {
 
 struct DriverCode {
-  const PolyvexInst *prologue = nullptr;       // vertex: spliced after main's label
-  bool hasEpilogue = false;                    // fragment
-  const PolyvexInst *epilogueFirst = nullptr;  // spliced after main's label
-  PolyvexInst *epilogueSecond = nullptr;       // called at the end; stays where it is
+  const PolyvexInst *prologue = nullptr;      // vertex: spliced after main's label
+  bool hasEpilogue = false;                   // fragment
+  const PolyvexInst *epilogueFirst = nullptr; // spliced after main's label
+  PolyvexInst *epilogueSecond = nullptr;      // called at the end; stays where it is
 };
 
 struct AssembledInstructions {

@@ -73,11 +73,7 @@ TEST(InstructionArrayAssembly, DriverCodeIsSplicedAfterMainsLabel) {
     std::string Last;
   };
   const Row Rows[] = {
-      {"no driver code",
-       {},
-       {"190/1", "145:-1", "190/2", "190/3", "140/4"},
-       5,
-       "140/4"},
+      {"no driver code", {}, {"190/1", "145:-1", "190/2", "190/3", "140/4"}, 5, "140/4"},
       {"a vertex prologue",
        {Prologue.data(), false, nullptr, nullptr},
        {"190/1", "145:-1", "190/10", "190/11", "190/2", "190/3", "140/4"},
@@ -119,14 +115,18 @@ TEST(ComponentMasks, PerTypeSpecifier) {
     uint32_t Type, Mask;
   };
   const Row Rows[] = {
-      {GTS_Invalid, 0},          {GTS_Void, 0},          {GTS_Float, 0x1},
-      {GTS_Vec4, 0xf},           {8 /*vec3*/, 0x7},      {GTS_Int, 0x1},
-      {17 /*uvec4*/, 0xf},       {20 /*bvec3*/, 0x7},    {GTS_Double, 0x3},
-      {4 /*dvec3*/, 0x3f},       {31 /*mat2*/, 0x33},    {35 /*mat3*/, 0x777},
-      {39 /*mat4*/, 0xffff},     {GTS_Mat2x3, 0x77},     {33 /*mat2x4*/, 0xff},
-      {38 /*mat4x3*/, 0x7777},   {22 /*dmat2*/, 0xff},   {23 /*dmat2x3*/, 0x3f3f},
-      {25 /*dmat3x2*/, 0xfff},   {30 /*dmat4*/, 0xffffffff},
-      {41 /*sampler2D*/, 0x1},   {GTS_Struct, 0x1},      {GTS_AtomicUint, 0x1},
+      {GTS_Invalid, 0},        {GTS_Void, 0},
+      {GTS_Float, 0x1},        {GTS_Vec4, 0xf},
+      {8 /*vec3*/, 0x7},       {GTS_Int, 0x1},
+      {17 /*uvec4*/, 0xf},     {20 /*bvec3*/, 0x7},
+      {GTS_Double, 0x3},       {4 /*dvec3*/, 0x3f},
+      {31 /*mat2*/, 0x33},     {35 /*mat3*/, 0x777},
+      {39 /*mat4*/, 0xffff},   {GTS_Mat2x3, 0x77},
+      {33 /*mat2x4*/, 0xff},   {38 /*mat4x3*/, 0x7777},
+      {22 /*dmat2*/, 0xff},    {23 /*dmat2x3*/, 0x3f3f},
+      {25 /*dmat3x2*/, 0xfff}, {30 /*dmat4*/, 0xffffffff},
+      {41 /*sampler2D*/, 0x1}, {GTS_Struct, 0x1},
+      {GTS_AtomicUint, 0x1},
   };
   for (const Row &R : Rows)
     EXPECT_EQ(Table[R.Type], R.Mask) << TypeKeyword(R.Type);
