@@ -8,6 +8,8 @@
 //===----------------------------------------------------------------------===//
 #include "api/glsl/BackEndHandOff.h"
 #include "api/glsl/PassThroughControlPoints.h"
+#include "api/glsl/VaryingSlotRules.h"
+#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 
@@ -288,6 +290,23 @@ TEST_F(HandOff, FragmentInputsTakeTheirCodesAndUnreadOnesAreReported) {
   EXPECT_EQ(Entries[1].flags & GLSL_ENTRY_UNREAD_INPUT, GLSL_ENTRY_UNREAD_INPUT);
   EXPECT_EQ(Entries[2].flags & GLSL_ENTRY_UNREAD_INPUT, 0) << "built-ins are left alone";
   EXPECT_EQ(Kept.fragmentMarker, -1);
+}
+
+// The sets the program keeps of its inputs, as the qualifiers give them,
+// come out as the register codes the back end needs.
+TEST_F(HandOff, InputSetsFromQualifiersGiveTheRegisterCodes) {
+  InputRegisterSets Sets;
+  Sets.record(1, 1, AB_Flat, 2);             // register 0: flat, one sample: 66
+  Sets.record(2, 1, AB_Flat | AB_Sample, 2); // register 1: 65
+  Sets.record(3, 1, AB_Centroid, 1);         // register 2: 18 + 0x20
+  Sets.record(4, 1, AB_NoPerspective, 0);    // register 3: 17 + 0x2000
+  Sets.record(5, 1, 0, 0);                   // register 4: 17
+  Sets.copyTo(Program);
+  DriverWords[GLSL_DRIVER_CORE_VARIANT] = 1;
+  ASSERT_TRUE(handOff(Fragment));
+  const uint16_t Codes[] = {66, 65, 18 + 0x20, 17 + 0x2000, 17, 0};
+  for (unsigned L = 0; L != 6; ++L)
+    EXPECT_EQ(Kept.registerCodes[L], Codes[L]) << L;
 }
 
 TEST(InputRegisterCodes, Table) {
