@@ -15,6 +15,7 @@ void releaseGLSLProgramInfo(GLSLProgramInfo *Info) {
   std::free(Info->atomicCounterBindings);
   Info->atomicCounterBindings = nullptr;
   Info->atomicCounterBindingCount = 0;
+  FreeLocationRanges(&Info->locationRanges);
   while (ProgramResource *Resource = Info->programResources) {
     Info->programResources = Resource->next;
     ReleaseProgramResource(Resource);

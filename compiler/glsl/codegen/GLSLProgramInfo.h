@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "glsl/frontend/support/InterfaceVariables.h"
 #include "glsl_compiler.h"
 
 #include <cstdint>
@@ -43,6 +44,8 @@ struct GLSLProgramInfo {
   // all ones while the binding is free (malloc'd).
   uint32_t *atomicCounterBindings;
   uint32_t atomicCounterBindingCount;
+  // The output location ranges the interface table registers (owned).
+  LocationRangeList locationRanges;
   // The program resources (owned; ProgramResources.h).
   ProgramResource *programResources;
 };

@@ -422,9 +422,7 @@ void fillParseContext(ParseContext &Context, const GLSLShaderRequest *Request,
   Context.uniformMatrixOrder = Context.bufferMatrixOrder = LQ_ColumnMajor;
   Context.pixelLocalFormat = LQ_R32ui;
   // The stage's layout values are declared anew by every compile.
-  Data->layout = GLSLStageLayoutValues();
-  Data->layout.geometryMaxVertices = -1;
-  Data->layout.viewCount = -1;
+  ResetStageLayoutValues(&Data->layout, Request->shaderKind);
   uint32_t DefaultVersion = 0;
   GetDefaultLanguageVersion(Data->languageProfile, &DefaultVersion);
   Context.languageVersion = DefaultVersion;

@@ -8,6 +8,25 @@
 
 namespace pxc {
 
+void ResetStageLayoutValues(GLSLStageLayoutValues *Layout, uint32_t ShaderKind) {
+  *Layout = GLSLStageLayoutValues();
+  Layout->viewCount = -1;
+  Layout->geometryMaxVertices = -1;
+  switch (ShaderKind) {
+  case 3: // geometry
+    Layout->geometryInputVertexCount = 3;
+    Layout->geometryInvocations = 1;
+    break;
+  case 4: // tessellation control
+  case 5: // tessellation evaluation
+    Layout->tessControlInputVertexCount = 32;
+    Layout->tessControlOutputVertexCount = 32;
+    break;
+  default:
+    break;
+  }
+}
+
 int ReportInternalErrorZero(GLSLCompilerState *State) {
   return CountInternalError(StateInfoLog(State));
 }

@@ -213,6 +213,15 @@ struct GLSLCompilerState {
   const void *outputRemapping;
   const void *fragmentEpilogue;
   uint8_t widenSampler2DCodes;
+  // Written by the program builders for the compile entry, cleared by
+  // every compile: program-flag bits ORed in after a hardware compile
+  // (0x80-0x2000, 0x800000, 0x1000000), the compute word behind 0x40000
+  // and 0x80000, the compute shared-memory flag and the fragment register
+  // count over 4.
+  uint32_t hardwareProgramFlags;
+  uint32_t computeFlagWord;
+  uint8_t sharedMemoryUsed;
+  uint32_t fragmentRegisterQuads;
   // Written by the IR generation; zeroed by every compile.
   uint32_t nextOutputLocation;
   uint32_t computeLoopKinds;
@@ -248,6 +257,11 @@ int ReportOutOfMemoryZero(GLSLCompilerState *State);
 // Debug output of the front end: goes to the driver's debug channel, never
 // to the host's standard output.
 void FrontEndDebugMessage(const char *Format, ...) __attribute__((format(printf, 1, 2)));
+
+// The layout values a compile of the shader kind starts from: nothing
+// declared, with the kind's defaults (geometry: 3 input vertices, one
+// invocation; tessellation: 32 input and output vertices).
+void ResetStageLayoutValues(GLSLStageLayoutValues *Layout, uint32_t ShaderKind);
 
 // Removes the cached built-in table from the table list and destroys it.
 uint32_t DestroyBuiltInSymbolTable(GLSLCompilerData *Data);
