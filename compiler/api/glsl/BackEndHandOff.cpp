@@ -6,6 +6,7 @@
 #include "api/glsl/GeometryStreamMasks.h"
 #include "api/glsl/OutputSlotRenumbering.h"
 #include "api/glsl/PassThroughControlPoints.h"
+#include "api/glsl/TexCoordRestriction.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 
@@ -336,6 +337,10 @@ HandOffFacts handOffFactsOf(GLSLCompilerState *State, const GLSLShaderRequest *R
     Facts.shaderKind = Request->shaderKind;
     Facts.passThroughPoints = Request->passThroughControlPoints;
     Facts.passThroughVec4s = Request->passThroughValuesPerPoint;
+    Facts.restrictTexCoords = Request->restrictTexCoordInputs && !Request->texCoordRestrictionOff;
+    Facts.texCoords = static_cast<const TexCoordInput *>(Request->texCoordInputs);
+    Facts.texCoordCount = Request->texCoordInputCount;
+    Facts.nextStage = static_cast<const GLSLInterfaceTable *>(Request->nextStageInterfaceTable);
   }
   return Facts;
 }
@@ -545,6 +550,10 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
         In.registerCodes[R] = uint16_t(Slot.registerCode);
     }
   Hw->texCoordRestricted = 0;
+  if (Kind == SK_Vertex && Facts.restrictTexCoords && Facts.nextStage && Interface &&
+      restrictTexCoordOutputs(Facts.texCoords, Facts.texCoordCount, *Facts.nextStage, *Interface,
+                              Result.outputSlots, Result.outputSlotCount, In.outputMask))
+    Hw->texCoordRestricted = 1;
 
   In.sampleMode = 1;
   In.sampleCount = 1;

@@ -29,6 +29,8 @@ enum {
 };
 static_assert(GLSL_DRIVER_HANDOFF_END <= GLSL_DRIVER_WORD_COUNT, "driver words");
 
+struct TexCoordInput;
+
 // What the hand-off reads besides the program, its tables and the request.
 struct HandOffFacts {
   KLDPolyvexContext *backEnd = nullptr;
@@ -45,6 +47,12 @@ struct HandOffFacts {
   uint32_t sampleRateExponent = 0; // 0: none
   uint32_t passThroughPoints = 0;  // tessellation control
   uint32_t passThroughVec4s = 0;
+  // Vertex: the texture coordinates the next stage reads (restrictTexCoords
+  // when the driver asks for the restriction).
+  bool restrictTexCoords = false;
+  const TexCoordInput *texCoords = nullptr;
+  uint32_t texCoordCount = 0;
+  const GLSLInterfaceTable *nextStage = nullptr;
   uint32_t *driverWords = nullptr; // GLSLCompilerData::driverWords, or null
   GLSLDumpCallback print = nullptr;
   void *printUser = nullptr;

@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 #include "api/glsl/BackEndHandOff.h"
 #include "api/glsl/PassThroughControlPoints.h"
+#include "api/glsl/TexCoordRestriction.h"
 #include "api/glsl/VaryingSlotRules.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/support/CompilerState.h"
@@ -307,6 +308,68 @@ TEST_F(HandOff, InputSetsFromQualifiersGiveTheRegisterCodes) {
   const uint16_t Codes[] = {66, 65, 18 + 0x20, 17 + 0x2000, 17, 0};
   for (unsigned L = 0; L != 6; ++L)
     EXPECT_EQ(Kept.registerCodes[L], Codes[L]) << L;
+}
+
+TEST_F(HandOff, TexCoordRestrictionKeepsWhatTheNextStageReads) {
+  GLSLInterfaceEntry NextEntries[2] = {};
+  NextEntries[0].name = const_cast<char *>("uv");
+  NextEntries[0].storage = 11;
+  NextEntries[0].typeSpecifier = 7;
+  NextEntries[0].firstRegister = 4;
+  NextEntries[0].registerStride = 4;
+  NextEntries[0].elementCount = 1;
+  NextEntries[1] = NextEntries[0];
+  NextEntries[1].name = const_cast<char *>("gl_TexCoord");
+  NextEntries[1].firstRegister = 20;
+  GLSLInterfaceTable Next = {};
+  Next.entryCount = 2;
+  Next.entries = NextEntries;
+  Slots.push_back({4, 0, 0, 0, 8, 0});
+  Slots.push_back({2, 8, 0, 0, 17, 3});
+  Slots.push_back({4, 12, 0, 0, 17, 4});
+  Slots.push_back({1, 40, 0, 0, 4, 67});
+  GLSLInterfaceEntry &Uv = entry(10, 8);
+  Uv.name = const_cast<char *>("uv");
+  Uv.typeSpecifier = 7;
+  entry(10, 12).name = const_cast<char *>("other");
+  writeOutput(0, 0xf);
+  writeOutput(8, 0x3);
+  writeOutput(12, 0xf);
+  const TexCoordInput Matched[] = {{0, 4, 2, 0}, {2, 99, 4, 0}};
+  const TexCoordInput Unmatched[] = {{1, 20, 2, 0}}; // only gl_TexCoord holds it
+  struct Row {
+    const char *Name;
+    const TexCoordInput *Records;
+    uint32_t Count;
+    bool Restricted;
+    std::vector<unsigned> Mask;
+  };
+  const Row Rows[] = {
+      {"every record matched", Matched, 2, true, {0, 1, 2, 3, 8, 9, 40}},
+      {"a record without its input", Unmatched, 1, false, {0, 1, 2, 3, 8, 9, 12, 13, 14, 15, 40}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Facts.restrictTexCoords = true;
+    Facts.texCoords = R.Records;
+    Facts.texCoordCount = R.Count;
+    Facts.nextStage = &Next;
+    for (GLSLOutputSlot &S : Slots)
+      S.writeMask = S.usedMask = 0;
+    Slots[0] = {4, 0, 0, 0, 8, 0};
+    Slots[1] = {2, 8, 0, 0, 17, 3};
+    Slots[2] = {4, 12, 0, 0, 17, 4};
+    Slots[3] = {1, 40, 0, 0, 4, 67};
+    Input = PolyvexHwCompileInput();
+    if (!Records.empty() && Records.back().opcode == 140)
+      Records.pop_back();
+    ASSERT_TRUE(handOff(Vertex));
+    EXPECT_EQ(bitsOf(Kept.outputMask), R.Mask);
+    EXPECT_EQ(Program.hwProgram->texCoordRestricted, R.Restricted);
+    KLDCleanupPolyvexHw(Context, Program.hwProgram);
+    free(Program.hwProgram);
+    Program.hwProgram = nullptr;
+  }
 }
 
 TEST(InputRegisterCodes, Table) {
