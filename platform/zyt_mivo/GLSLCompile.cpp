@@ -11,6 +11,7 @@
 
 #include "BackendContext.h"
 #include "HwProgramRegistry.h"
+#include "RenderTargetRegistry.h"
 
 #include <cstdarg>
 #include <cstdlib>
@@ -156,6 +157,29 @@ Usage usageOf(const std::vector<const PolyvexInst *> &Records) {
   return U;
 }
 
+// The input's lists must be where their counts say; its render-target
+// setups must be live ones of this back end.
+bool inputHolds(KLDPolyvexContext *Context, const PolyvexHwCompileInput &In) {
+  for (unsigned B = 0; B != KLD_CONSTANT_BINDINGS; ++B)
+    if (In.bindings[B].rangeCount && !In.bindings[B].ranges) {
+      report(Context, "Constant binding %u has %llu ranges but no list.", B,
+             (unsigned long long)In.bindings[B].rangeCount);
+      return false;
+    }
+  if ((In.entryCount && !In.entries) || (In.stageListCount && !In.stageList) ||
+      (In.blockRangePairCount && !In.blockRangePairs) || (In.pairCount && !In.pairs) ||
+      (In.kernelRecordCount && !In.kernelRecords)) {
+    report(Context, "A list of the compile input has a count but no entries.");
+    return false;
+  }
+  for (const KLDRenderTargetSetup *Setup : In.renderTargets)
+    if (Setup && !zyt_standin::isLiveRenderTargetSetup(Setup)) {
+      report(Context, "The compile input names a render-target setup that does not exist.");
+      return false;
+    }
+  return true;
+}
+
 void keepInput(const PolyvexHwCompileInput &Input) {
   std::lock_guard<std::mutex> Lock(LastMutex);
   LastInput = Input;
@@ -174,6 +198,8 @@ int compile(KLDPolyvexContext *Context, const PolyvexInst *Insts,
     report(Context, "Shader has no instructions.");
     return 1;
   }
+  if (!inputHolds(Context, Input))
+    return 1;
   if (Outputs && Outputs->registerBitCount && !Outputs->registerBits) {
     report(Context, "Output description names %u register bits but gives none.",
            Outputs->registerBitCount);

@@ -5,11 +5,14 @@
 // tests see every one destroyed, and can be told to refuse them.
 //
 //===----------------------------------------------------------------------===//
+#include "RenderTargetRegistry.h"
 #include "kld_polyvex.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 namespace standin_targets {
 // Setups still made before they fail; negative: none fails.
@@ -22,8 +25,20 @@ bool refuseSetup() {
   return Left == 0;
 }
 std::atomic<unsigned> LiveSetups{0};
+std::mutex SetupsMutex;
+std::set<const KLDRenderTargetSetup *> &liveSetups() {
+  static std::set<const KLDRenderTargetSetup *> Live;
+  return Live;
+}
 constexpr uint32_t TargetLimit = 64;
 } // namespace standin_targets
+
+namespace zyt_standin {
+bool isLiveRenderTargetSetup(const KLDRenderTargetSetup *Setup) {
+  std::lock_guard<std::mutex> Lock(standin_targets::SetupsMutex);
+  return standin_targets::liveSetups().count(Setup) != 0;
+}
+} // namespace zyt_standin
 
 extern "C" {
 
@@ -48,13 +63,21 @@ KLDRenderTargetSetup *KLDPolyvexCreateRenderTargetSetup(KLDPolyvexContext *Conte
     Setup->targets[T].base = Targets[T].base;
     Setup->targets[T].extra = Targets[T].extra;
   }
+  {
+    std::lock_guard<std::mutex> Lock(standin_targets::SetupsMutex);
+    standin_targets::liveSetups().insert(Setup);
+  }
   ++standin_targets::LiveSetups;
   return Setup;
 }
 
 void KLDPolyvexDestroyRenderTargetSetup(KLDPolyvexContext *, KLDRenderTargetSetup *Setup) {
-  if (!Setup)
-    return;
+  {
+    std::lock_guard<std::mutex> Lock(standin_targets::SetupsMutex);
+    // A setup this back end did not make, or one destroyed already.
+    if (!Setup || standin_targets::liveSetups().erase(Setup) == 0)
+      return;
+  }
   --standin_targets::LiveSetups;
   free(Setup);
 }

@@ -134,8 +134,12 @@ TEST_F(GLSLCompileForm, DiscardNeedsTheFeatureBit) {
 TEST_F(GLSLCompileForm, KeepsTheWholeInputOfTheLastCompile) {
   Input.stage = KLD_STAGE_VERTEX;
   Input.registerCodes[7] = 65;
+  const uint32_t Ranges[4] = {0, 8, 16, 20};
+  uint32_t Pairs[2] = {3, 5};
   Input.bindings[3].rangeCount = 2;
+  Input.bindings[3].ranges = Ranges;
   Input.blockRangePairCount = 1;
+  Input.blockRangePairs = Pairs;
   Records.reserve(1);
   add(140);
   ASSERT_EQ(compile(), 0);
@@ -177,6 +181,32 @@ TEST_F(GLSLCompileForm, RefusedListsAndTheSwitchLeaveTheProgramEmpty) {
       << "a shader without records";
 }
 
+TEST_F(GLSLCompileForm, AnInputWhoseListsAreNotThereIsRefused) {
+  KLDRenderTargetSetup Foreign = {};
+  struct Row {
+    const char *Name;
+    void (*Break)(PolyvexHwCompileInput &, KLDRenderTargetSetup *);
+  };
+  const Row Rows[] = {
+      {"ranges counted, none given",
+       [](PolyvexHwCompileInput &In, KLDRenderTargetSetup *) { In.bindings[4].rangeCount = 2; }},
+      {"block-range pairs counted, none given",
+       [](PolyvexHwCompileInput &In, KLDRenderTargetSetup *) { In.blockRangePairCount = 1; }},
+      {"a setup the back end did not make",
+       [](PolyvexHwCompileInput &In, KLDRenderTargetSetup *S) { In.renderTargets[0] = S; }},
+  };
+  Records.reserve(1);
+  add(140);
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Input = PolyvexHwCompileInput();
+    Input.flags0 = KLD_COMPILE_FORM_GLSL_BITS;
+    R.Break(Input, &Foreign);
+    EXPECT_NE(compile(), 0);
+    EXPECT_EQ(Program.code, nullptr);
+  }
+}
+
 TEST_F(GLSLCompileForm, CleanupReleasesTheProgram) {
   Records.reserve(1);
   add(140);
@@ -205,6 +235,9 @@ TEST(RenderTargetSetups, TargetsCopyTheCompilersListAndEveryOneIsDestroyed) {
     EXPECT_EQ(Setup->targets[T].extra, List[T].extra);
   }
   KLDPolyvexDestroyRenderTargetSetup(Context, Setup);
+  EXPECT_EQ(KLDStandInLiveRenderTargetSetups(), LiveBefore);
+  KLDRenderTargetSetup Foreign = {};
+  KLDPolyvexDestroyRenderTargetSetup(Context, &Foreign); // refused: not ours
   EXPECT_EQ(KLDStandInLiveRenderTargetSetups(), LiveBefore);
 
   KLDStandInFailRenderTargetSetups(0);
