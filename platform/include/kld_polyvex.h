@@ -293,17 +293,56 @@ KLD_CHECK_SIZE(InputRangeGroup, 56);
 KLD_CHECK_OFFSET(InputRangeGroup, rangeCount, 8);
 KLD_CHECK_OFFSET(InputRangeGroup, ranges, 16);
 
+// One input the compiled program reads (16 bytes).
+typedef struct PolyvexHwInputRecord {
+  uint32_t kind; // +0 0: an interface input (register file 23)
+  uint32_t reserved4;
+  uint32_t registerNumber; // +8 the component read (register x 4 + lane)
+  uint32_t reserved12;
+} PolyvexHwInputRecord;
+
+KLD_CHECK_SIZE(PolyvexHwInputRecord, 16);
+KLD_CHECK_OFFSET(PolyvexHwInputRecord, registerNumber, 8);
+
+#define KLD_HW_OUTPUT_REGISTERS 60
+
 // The back end's compiled program (3424 bytes), written by its compile call
 // and released by KLDCleanupPolyvexHw. Its inner layout is the back end's;
-// the compiler reads the two words named here.
+// the compiler reads or writes the fields named here. The OpenCL form fills
+// code and description only.
 typedef struct PolyvexHwProgram {
-  uint8_t reserved0[3352];
+  uint32_t featureFlags; // +0 GLSL form: bit 0, the code needs program flag 0x8
+  uint8_t reserved4[64];
+  uint32_t inputRecordCount; // +68 GLSL form: records at inputRecords
+  uint8_t reserved72[344];
+  // +416 GLSL form: hardware register of each output register, -1 when the
+  // code drops it.
+  int32_t outputTable[KLD_HW_OUTPUT_REGISTERS];
+  uint8_t reserved656[784];
+  uint8_t texCoordRestricted; // +1440 written by the compiler
+  uint8_t reserved1441[3];
+  // +1444 geometry: the output table of the streams, in use when +2468 is 1.
+  int32_t geometryOutputTable[KLD_HW_OUTPUT_REGISTERS];
+  uint8_t reserved1684[784];
+  uint8_t geometryTableInUse; // +2468
+  uint8_t reserved2469[867];
+  // +3336 GLSL form: the input records (inputRecordCount of them). They lie
+  // inside the description's block and go with it.
+  PolyvexHwInputRecord *inputRecords;
+  uint8_t reserved3344[8];
   void *code;        // +3352 non-null once code was produced
   void *description; // +3360 the program description
   uint8_t reserved3368[56];
 } PolyvexHwProgram;
 
 KLD_CHECK_SIZE(PolyvexHwProgram, 3424);
+KLD_CHECK_OFFSET(PolyvexHwProgram, featureFlags, 0);
+KLD_CHECK_OFFSET(PolyvexHwProgram, inputRecordCount, 68);
+KLD_CHECK_OFFSET(PolyvexHwProgram, outputTable, 416);
+KLD_CHECK_OFFSET(PolyvexHwProgram, texCoordRestricted, 1440);
+KLD_CHECK_OFFSET(PolyvexHwProgram, geometryOutputTable, 1444);
+KLD_CHECK_OFFSET(PolyvexHwProgram, geometryTableInUse, 2468);
+KLD_CHECK_OFFSET(PolyvexHwProgram, inputRecords, 3336);
 KLD_CHECK_OFFSET(PolyvexHwProgram, code, 3352);
 KLD_CHECK_OFFSET(PolyvexHwProgram, description, 3360);
 
@@ -641,14 +680,26 @@ typedef struct PolyvexHwDescription {
 #define KLD_HW_CODE_RECORD_WORDS 7u
 #define KLD_HW_CODE_OPERAND_WORDS 8u
 
-// Compiles one kernel's records. request is a PolyvexOpenCLCompileRequest
-// (its first word tells the form). On success (0) the program holds the
-// code, a deterministic serialisation of the records, and the description.
-// A list the back end cannot take (an unknown opcode, a cycle, an operand
-// out of range) or a failed allocation gives a non-zero status, a message
-// through the context's callback and the program left empty.
+// Compiles one kernel's or shader's records; the request's first word tells
+// the form. OpenCL: kernel is the ComputeKernel and request a
+// PolyvexOpenCLCompileRequest. GLSL: kernel is a PolyvexOutputDescription
+// (or null) and request a PolyvexHwCompileInput. On success (0) the program
+// holds the code, a deterministic serialisation of the records, and the
+// description. A list the back end cannot take (an unknown opcode, a cycle,
+// an operand out of range) or a failed allocation gives a non-zero status, a
+// message through the context's callback and the program left empty.
+//
+// The GLSL form reads the records from insts up to the first return (opcode
+// 140) or the list's end, and fills in the program:
+// - outputTable: entry r is r when a record writes component r of the
+//   output file (register kind 12, register number plus write-mask lane),
+//   else -1; a geometry shader gets the same in geometryOutputTable, in use;
+// - inputRecords: one record of kind 0 per component of register file 23
+//   that a source reads (register number plus the swizzle's lanes), in
+//   order of first use, so that inputs the code never reads have none;
+// - featureFlags bit 0 when the records hold a discard (opcode 136).
 KLD_EXPORT int KLDPolyvexCompileToHw(KLDPolyvexContext *context, const PolyvexInst *insts,
-                                     const ComputeKernel *kernel, const void *request,
+                                     const void *kernel, const void *request,
                                      PolyvexHwProgram *program);
 
 // Makes record an empty instruction; the context may be null.
@@ -660,6 +711,199 @@ KLD_EXPORT void KLDPolyvexInitInst(KLDPolyvexContext *context, PolyvexInst *reco
 // as (formatClass << 16) | pixelFormat, both taken modulo 2^16, so that
 // distinct pairs give distinct words.
 KLD_EXPORT uint32_t KLDPolyvexPixToPackFormat(uint32_t pixelFormat, uint32_t formatClass);
+
+//===----------------------------------------------------------------------===//
+// Compiling a shader to hardware code (GLSL form)
+//===----------------------------------------------------------------------===//
+
+// The bits every GLSL compile input has in its first word.
+#define KLD_COMPILE_FORM_GLSL_BITS 0x40001000u
+
+// The stage codes of the compile input (fragment writes none: 0).
+enum {
+  KLD_STAGE_FRAGMENT = 0,
+  KLD_STAGE_VERTEX = 1,
+  KLD_STAGE_GEOMETRY = 2,
+  KLD_STAGE_COMPUTE = 3,
+  KLD_STAGE_TESS_CONTROL = 4,
+  KLD_STAGE_TESS_EVALUATION = 5
+};
+
+// Constant-buffer ranges of one binding (56 bytes).
+typedef struct PolyvexConstantBinding {
+  uint32_t mode; // +0 0 ranges given, 1 none
+  uint32_t reserved4;
+  uint64_t rangeCount;    // +8
+  const uint32_t *ranges; // +16 rangeCount pairs {first, end} in 32-bit words
+  uint64_t bufferWord;    // +24
+  uint8_t reserved32[16];
+  uint8_t present; // +48
+  uint8_t reserved49[7];
+} PolyvexConstantBinding;
+
+KLD_CHECK_SIZE(PolyvexConstantBinding, 56);
+KLD_CHECK_OFFSET(PolyvexConstantBinding, rangeCount, 8);
+KLD_CHECK_OFFSET(PolyvexConstantBinding, ranges, 16);
+KLD_CHECK_OFFSET(PolyvexConstantBinding, bufferWord, 24);
+KLD_CHECK_OFFSET(PolyvexConstantBinding, present, 48);
+
+// Bindings 0-15 are the constant buffers; 16 and 17 stay empty; 18 takes
+// the program's further entry list 0.
+#define KLD_CONSTANT_BINDINGS 19
+#define KLD_FURTHER_LIST_BINDING 18
+
+// The tessellation sub-record the driver hands over at +3296 (44 bytes).
+typedef struct PolyvexTessellationInfo {
+  uint32_t domain;   // +0 evaluation: 0 isolines, 1 triangles, 2 quads
+  uint32_t order[6]; // +4 0 to 5
+  uint32_t reserved28;
+  int32_t patchInput;      // +32
+  uint32_t perVertexWords; // +36
+  uint32_t patchWords;     // +40
+} PolyvexTessellationInfo;
+
+KLD_CHECK_SIZE(PolyvexTessellationInfo, 44);
+KLD_CHECK_OFFSET(PolyvexTessellationInfo, patchInput, 32);
+KLD_CHECK_OFFSET(PolyvexTessellationInfo, patchWords, 40);
+
+typedef struct KLDRenderTargetSetup KLDRenderTargetSetup;
+
+// The GLSL compile input (3320 bytes): the driver owns it, the compiler
+// fills the fields named here, the rest stays as the driver set it.
+typedef struct PolyvexHwCompileInput {
+  uint32_t flags0; // +0 KLD_COMPILE_FORM_GLSL_BITS always set
+  uint32_t flags1; // +4
+  uint32_t reserved8;
+  uint32_t stage;       // +12 KLD_STAGE_*
+  uint32_t sampleMode;  // +16
+  uint32_t sampleCount; // +20
+  uint8_t reserved24[8];
+  uint32_t spillRegister;     // +32
+  uint32_t pairCount;         // +36
+  const void *pairs;          // +40 8-byte pairs
+  uint32_t kernelRecordCount; // +48 compute
+  uint32_t reserved52;
+  const void *kernelRecords; // +56 16-byte records
+  uint32_t kernelWord64;     // +64
+  uint8_t kernelWords68[8];  // +68
+  uint32_t kernelWord76;     // +76
+  uint8_t reserved80[72];
+  uint64_t entryCount;                             // +152
+  const void *entries;                             // +160 pairs of u32
+  uint64_t stageListCount;                         // +168
+  const void *stageList;                           // +176
+  uint32_t outputMask[8];                          // +184 stream 0 for geometry
+  uint8_t vertexPrologue[16];                      // +216
+  uint16_t registerCodes[KLD_HW_OUTPUT_REGISTERS]; // +232
+  uint8_t reserved352[392];
+  uint32_t secondMask[8]; // +744 per-sample or flat registers
+  uint8_t reserved776[8];
+  uint32_t eight; // +784 the value 8
+  uint32_t reserved788;
+  uint32_t geometryInputVertices; // +792
+  uint8_t streamMaskPresent[4];   // +796 + stream
+  uint32_t streamMasks[3][8];     // +800 streams 1 to 3
+  uint8_t reserved896[8];
+  PolyvexConstantBinding bindings[KLD_CONSTANT_BINDINGS]; // +904
+  uint8_t reserved1968[112];
+  uint32_t reserved2080; // +2080 0
+  uint8_t reserved2084[1172];
+  uint32_t outputSlotsMinusOne;           // +3256
+  int32_t fragmentMarker;                 // +3260 fragment: -1
+  uint64_t fragmentEpilogue;              // +3264
+  KLDRenderTargetSetup *renderTargets[2]; // +3272 first list, +3280 second list
+  const void *reserved3288;               // +3288 null
+  PolyvexTessellationInfo *tessellation;  // +3296
+  uint32_t blockRangePairCount;           // +3304
+  uint32_t reserved3308;
+  uint32_t *blockRangePairs; // +3312 {first binding, end binding} pairs
+} PolyvexHwCompileInput;
+
+KLD_CHECK_SIZE(PolyvexHwCompileInput, 3320);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, stage, 12);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, spillRegister, 32);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, pairs, 40);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, kernelRecordCount, 48);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, kernelRecords, 56);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, kernelWord64, 64);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, kernelWords68, 68);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, kernelWord76, 76);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, entryCount, 152);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, entries, 160);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, stageListCount, 168);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, stageList, 176);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, outputMask, 184);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, vertexPrologue, 216);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, registerCodes, 232);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, secondMask, 744);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, eight, 784);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, geometryInputVertices, 792);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, streamMaskPresent, 796);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, streamMasks, 800);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, bindings, 904);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, reserved2080, 2080);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, outputSlotsMinusOne, 3256);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, fragmentMarker, 3260);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, fragmentEpilogue, 3264);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, renderTargets, 3272);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, reserved3288, 3288);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, tessellation, 3296);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, blockRangePairCount, 3304);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, blockRangePairs, 3312);
+
+// The third argument of a GLSL compile: which registers the program uses
+// and where its outputs go.
+typedef struct PolyvexOutputDescription {
+  uint32_t registerBitCount; // +0
+  uint32_t reserved4;
+  const uint32_t *registerBits;    // +8 (registerBitCount + 31) / 32 words
+  const uint32_t *outputLocations; // +16 one word per output register, or null
+} PolyvexOutputDescription;
+
+KLD_CHECK_SIZE(PolyvexOutputDescription, 24);
+KLD_CHECK_OFFSET(PolyvexOutputDescription, registerBits, 8);
+KLD_CHECK_OFFSET(PolyvexOutputDescription, outputLocations, 16);
+
+// One render target as the compiler lists it.
+typedef struct KLDRenderTargetDesc {
+  uint32_t kind;  // 1: the target's words live in registers
+  uint32_t size;  // components
+  uint32_t base;  // first register
+  uint32_t extra; // further components
+} KLDRenderTargetDesc;
+
+// One target of a setup (48 bytes).
+typedef struct KLDRenderTarget {
+  uint8_t reserved0[32];
+  uint32_t kind;  // +32
+  uint32_t size;  // +36 components
+  uint32_t base;  // +40
+  uint32_t extra; // +44 extra size
+} KLDRenderTarget;
+
+KLD_CHECK_SIZE(KLDRenderTarget, 48);
+KLD_CHECK_OFFSET(KLDRenderTarget, kind, 32);
+KLD_CHECK_OFFSET(KLDRenderTarget, extra, 44);
+
+struct KLDRenderTargetSetup {
+  uint32_t count; // +0
+  uint8_t reserved4[12];
+  KLDRenderTarget *targets; // +16 count targets
+};
+
+KLD_CHECK_OFFSET(KLDRenderTargetSetup, count, 0);
+KLD_CHECK_OFFSET(KLDRenderTargetSetup, targets, 16);
+
+// Makes the setup of a fragment shader's render-target list (count targets
+// copied from the list). The compiler passes 0, 8, 1, 0 for the four words.
+// Returns null when the setup cannot be made.
+KLD_EXPORT KLDRenderTargetSetup *
+KLDPolyvexCreateRenderTargetSetup(KLDPolyvexContext *context, const KLDRenderTargetDesc *targets,
+                                  uint32_t count, uint32_t word0, uint32_t word1, uint32_t word2,
+                                  uint32_t word3);
+// Releases a setup; null is ignored.
+KLD_EXPORT void KLDPolyvexDestroyRenderTargetSetup(KLDPolyvexContext *context,
+                                                   KLDRenderTargetSetup *setup);
 
 //===----------------------------------------------------------------------===//
 // A compiled program as bytes (shader-binary caches)
@@ -705,6 +949,15 @@ KLD_EXPORT void KLDStandInSetCompileFails(int fails);
 // memory-transfer record; 0, or -1 when there was none (or no such record).
 KLD_EXPORT int KLDStandInLastCompileRequest(PolyvexOpenCLCompileRequest *request);
 KLD_EXPORT int KLDStandInLastMemoryTransfer(PolyvexMemoryTransfer *transfer);
+// A copy of the last GLSL compile input a compile received; 0, or -1 when
+// there was none.
+KLD_EXPORT int KLDStandInLastGLSLCompileInput(PolyvexHwCompileInput *input);
+
+// Makes render-target setups fail (null) once afterSetups more were made;
+// a negative value makes none fail.
+KLD_EXPORT void KLDStandInFailRenderTargetSetups(int afterSetups);
+// Setups made and not yet destroyed.
+KLD_EXPORT unsigned KLDStandInLiveRenderTargetSetups(void);
 
 #ifdef __cplusplus
 }

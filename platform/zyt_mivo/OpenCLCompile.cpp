@@ -9,6 +9,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "BackendContext.h"
+#include "GLSLCompile.h"
 #include "HwProgramRegistry.h"
 #include "kld_polyvex.h"
 
@@ -262,8 +263,17 @@ using namespace standin_compile;
 extern "C" {
 
 int KLDPolyvexCompileToHw(KLDPolyvexContext *Context, const PolyvexInst *Insts,
-                          const ComputeKernel *Kernel, const void *RequestBytes,
+                          const void *KernelOrOutputs, const void *RequestBytes,
                           PolyvexHwProgram *Program) {
+  if (Context && RequestBytes && Program) {
+    uint32_t Form;
+    memcpy(&Form, RequestBytes, sizeof(Form));
+    if ((Form & KLD_COMPILE_FORM_GLSL_BITS) == KLD_COMPILE_FORM_GLSL_BITS)
+      return zyt_standin::compileGLSL(
+          Context, Insts, static_cast<const PolyvexOutputDescription *>(KernelOrOutputs),
+          *static_cast<const PolyvexHwCompileInput *>(RequestBytes), *Program, CompileFails);
+  }
+  const auto *Kernel = static_cast<const ComputeKernel *>(KernelOrOutputs);
   if (!Context || !Kernel || !RequestBytes || !Program) {
     report(Context, "Compile called without its context, kernel, request or output.");
     return 1;

@@ -88,6 +88,24 @@ TEST(OpcodeDescriptions, NoOpcodeTakesMoreSourcesThanARecordHolds) {
   }
 }
 
+// The geometry hand-off treats 212, 213, 215 and 216 alike (each ends a
+// primitive); only the two the writer emits are in the table.
+TEST(OpcodeDescriptions, PassThroughAndPrimitiveOpcodes) {
+  struct Row {
+    uint32_t Opcode, Destinations, Sources;
+  };
+  const Row Rows[] = {{143, 0, 3}, {148, 0, 0}, {150, 0, 0}, {152, 0, 0}, {283, 1, 2},
+                      {285, 1, 2}, {211, 0, 0}, {212, 0, 0}, {214, 0, 1}, {215, 0, 1}};
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Opcode);
+    ASSERT_TRUE(KLDStandInKnowsOpcode(R.Opcode));
+    EXPECT_EQ(describe(R.Opcode).destinations, R.Destinations);
+    EXPECT_EQ(describe(R.Opcode).sources, R.Sources);
+  }
+  EXPECT_FALSE(KLDStandInKnowsOpcode(213));
+  EXPECT_FALSE(KLDStandInKnowsOpcode(216));
+}
+
 // Listings name opcodes by these mnemonics: every opcode the back end
 // knows has one, no two share one, and an unknown opcode has none.
 TEST(OpcodeDescriptions, EveryKnownOpcodeHasItsOwnMnemonic) {

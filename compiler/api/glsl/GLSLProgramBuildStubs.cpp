@@ -27,9 +27,4 @@ GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State, GLSLModuleR
   return nullptr;
 }
 
-bool CompilePolyvexProgramToHw(GLSLCompilerState *State, const GLSLShaderRequest *,
-                               PolyvexHwCompileInput *, GLSLCompiledProgram *) {
-  return ReportInternalErrorZero(State) != 0;
-}
-
 } // namespace pxc

@@ -1,0 +1,610 @@
+//===- BackEndHandOff.cpp - Handing a GLSL program to the back end --------===//
+#include "api/glsl/BackEndHandOff.h"
+
+#include "api/glsl/ConstantRangeCompaction.h"
+#include "api/glsl/GLSLProgramBuild.h"
+#include "api/glsl/GeometryStreamMasks.h"
+#include "api/glsl/OutputSlotRenumbering.h"
+#include "api/glsl/PassThroughControlPoints.h"
+#include "api/glsl/TexCoordRestriction.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace pxc {
+
+namespace {
+
+enum ShaderKind : uint32_t {
+  SK_Vertex = 0,
+  SK_Fragment = 1,
+  SK_Compute = 2,
+  SK_Geometry = 3,
+  SK_TessControl = 4,
+  SK_TessEvaluation = 5
+};
+
+// Interface entry kinds (the storage word of an entry).
+constexpr uint32_t EntryBlock = 7;
+constexpr uint32_t EntryOutput = 10;
+constexpr uint32_t EntryFragmentInput = 11;
+constexpr uint32_t EntryFragmentOutput = 12;
+constexpr uint32_t EntryFragmentOutputAlt = 20;
+constexpr uint32_t BuiltInFragDepth = 169;
+
+constexpr uint32_t FormBits = KLD_COMPILE_FORM_GLSL_BITS;
+constexpr uint32_t ProgramFlagHwFeature = 0x8;
+
+bool testBit(const uint32_t *Words, uint32_t Bit) { return Words[Bit / 32] >> (Bit % 32) & 1; }
+void setBit(uint32_t *Words, uint32_t Bit) {
+  if (Bit < 256)
+    Words[Bit / 32] |= 1u << (Bit % 32);
+}
+bool testBit64(const uint32_t (&Words)[2], uint32_t Bit) { return Bit < 64 && testBit(Words, Bit); }
+
+uint32_t driverWord(const HandOffFacts &Facts, unsigned Index) {
+  return Facts.driverWords ? Facts.driverWords[Index] : 0;
+}
+
+bool isPreRasterisation(uint32_t Kind) {
+  return Kind == SK_Vertex || Kind == SK_Geometry || Kind == SK_TessEvaluation;
+}
+
+// What must be undone on every way out of the hand-off.
+struct HandOffScope {
+  explicit HandOffScope(KLDPolyvexContext *Context) : setups(Context) {}
+  ~HandOffScope() {
+    removePassThroughCode(passThrough);
+    free(blockRangePairs);
+    if (input) {
+      input->blockRangePairs = nullptr;
+      input->blockRangePairCount = 0;
+      input->entries = input->entries == &defaultEntries ? nullptr : input->entries;
+    }
+  }
+  RenderTargetSetups setups;
+  PassThroughCode passThrough;
+  uint32_t *blockRangePairs = nullptr;
+  PolyvexHwCompileInput *input = nullptr;
+  // The entry list the back end gets when the program has none.
+  struct {
+    uint32_t first = 0, end = 63;
+  } defaultEntries;
+};
+
+struct HwProgramDeleter {
+  void operator()(PolyvexHwProgram *Hw) const { free(Hw); }
+};
+using HwProgramPtr = std::unique_ptr<PolyvexHwProgram, HwProgramDeleter>;
+
+bool fail(GLSLCompilerState *State) { return ReportInternalErrorZero(State) != 0; }
+
+void setEntryList(PolyvexHwCompileInput &In, const GLSLRangeList &List, HandOffScope &Scope) {
+  if (List.count) {
+    In.entryCount = List.count;
+    In.entries = List.ranges;
+  } else {
+    In.entryCount = 1;
+    In.entries = &Scope.defaultEntries;
+  }
+}
+
+void setStageList(PolyvexHwCompileInput &In, const GLSLRangeList &List) {
+  In.stageListCount = List.count;
+  In.stageList = List.ranges;
+}
+
+void setBinding(PolyvexConstantBinding &B, uint32_t Mode, const GLSLRangeList *List,
+                uint64_t BufferWord) {
+  B.mode = Mode;
+  B.rangeCount = List ? List->count : 0;
+  B.ranges = List && List->count ? reinterpret_cast<const uint32_t *>(List->ranges) : nullptr;
+  B.bufferWord = BufferWord;
+}
+
+// The interface entries of the table, or none.
+const GLSLInterfaceEntry *entriesOf(const GLSLInterfaceTable *Table, uint32_t &Count) {
+  Count = Table && Table->entries ? Table->entryCount : 0;
+  return Count ? Table->entries : nullptr;
+}
+
+void fragmentOutputMask(const HandOffFacts &Facts, const GLSLInterfaceTable *Table,
+                        PolyvexHwCompileInput &In) {
+  uint32_t Count;
+  const GLSLInterfaceEntry *Entries = entriesOf(Table, Count);
+  for (uint32_t E = 0; E != Count; ++E) {
+    const GLSLInterfaceEntry &Entry = Entries[E];
+    if ((Entry.storage != EntryFragmentOutput && Entry.storage != EntryFragmentOutputAlt) ||
+        (Entry.flags & GLSL_ENTRY_INACTIVE))
+      continue;
+    const uint32_t Elements = Entry.elementCount ? Entry.elementCount : 1;
+    for (uint32_t I = 0; I != Elements && I != 256; ++I)
+      for (uint32_t C = 0; C != 32; ++C) {
+        if (!(Entry.componentMask >> C & 1))
+          continue;
+        uint64_t Register = uint64_t(Entry.firstRegister) + uint64_t(I) * Entry.registerStride + C;
+        if (Facts.halfRegisters)
+          Register /= 2;
+        if (Register < 256)
+          setBit(In.outputMask, uint32_t(Register));
+      }
+  }
+}
+
+// Compacts the range lists of the blocks' bindings and fills the binding
+// records; false when the block-range pairs cannot be allocated.
+bool constantBuffers(const HandOffFacts &Facts, const GLSLInterfaceTable *Table,
+                     GLSLPolyvexProgram &Program, PolyvexHwCompileInput &In, HandOffScope &Scope,
+                     bool &AnyBlockList) {
+  const bool ByRanges = driverWord(Facts, GLSL_DRIVER_RANGE_WORD) & 2;
+  std::vector<const GLSLInterfaceBlock *> Blocks;
+  for (const GLSLInterfaceBlock *B = Table ? Table->blocks : nullptr; B && Blocks.size() < 4096;
+       B = B->next)
+    if (B->entry && B->entry->storage == EntryBlock && B->elementCount > 0 && B->firstBinding >= 0)
+      Blocks.push_back(B);
+
+  if (ByRanges) {
+    std::vector<uint32_t> Bindings;
+    for (const GLSLInterfaceBlock *B : Blocks)
+      for (uint32_t E = 0; E != B->elementCount && Bindings.size() < GLSL_CONSTANT_BUFFER_COUNT;
+           ++E) {
+        const uint64_t Binding = uint64_t(B->firstBinding) + E;
+        if (Binding < GLSL_CONSTANT_BUFFER_COUNT &&
+            std::find(Bindings.begin(), Bindings.end(), uint32_t(Binding)) == Bindings.end())
+          Bindings.push_back(uint32_t(Binding));
+      }
+    std::vector<std::vector<ConstantRange>> Lists;
+    for (uint32_t Binding : Bindings) {
+      const GLSLRangeList &L = Program.constantRanges[Binding];
+      Lists.emplace_back();
+      for (uint32_t K = 0; L.ranges && K != L.count; ++K)
+        Lists.back().push_back({L.ranges[K].first, L.ranges[K].end});
+    }
+    compactConstantRanges(Lists, driverWord(Facts, GLSL_DRIVER_RANGE_LIMIT));
+    // Compaction never lengthens a list: the ranges go back in place.
+    for (size_t I = 0; I != Bindings.size(); ++I) {
+      GLSLRangeList &L = Program.constantRanges[Bindings[I]];
+      for (size_t K = 0; K != Lists[I].size(); ++K)
+        L.ranges[K] = {Lists[I][K].first, Lists[I][K].end};
+      L.count = uint32_t(Lists[I].size());
+    }
+  }
+
+  std::vector<const GLSLInterfaceBlock *> Arrayed;
+  for (const GLSLInterfaceBlock *B : Blocks) {
+    if (B->arraySize > 1 && B->arrayed)
+      Arrayed.push_back(B);
+    for (uint32_t E = 0; E != B->elementCount; ++E) {
+      const uint64_t Binding = uint64_t(B->firstBinding) + E;
+      if (Binding >= GLSL_CONSTANT_BUFFER_COUNT)
+        break;
+      PolyvexConstantBinding &Record = In.bindings[Binding];
+      if (ByRanges) {
+        const GLSLRangeList &L = Program.constantRanges[Binding];
+        setBinding(Record, 0, &L, Program.bufferWords[Binding]);
+        AnyBlockList |= L.count != 0;
+      } else {
+        setBinding(Record, 1, nullptr, 0);
+      }
+      Record.present = 1;
+    }
+  }
+  In.blockRangePairCount = uint32_t(Arrayed.size());
+  if (!Arrayed.empty()) {
+    Scope.blockRangePairs = static_cast<uint32_t *>(malloc(Arrayed.size() * 2 * sizeof(uint32_t)));
+    if (!Scope.blockRangePairs)
+      return false;
+    for (size_t I = 0; I != Arrayed.size(); ++I) {
+      Scope.blockRangePairs[2 * I] = uint32_t(Arrayed[I]->firstBinding);
+      Scope.blockRangePairs[2 * I + 1] =
+          uint32_t(Arrayed[I]->firstBinding) + Arrayed[I]->elementCount;
+    }
+    In.blockRangePairs = Scope.blockRangePairs;
+  }
+  return true;
+}
+
+void fragmentInputCodes(const HandOffFacts &Facts, const GLSLPolyvexProgram &P,
+                        PolyvexHwCompileInput &In, GLSLCompiledProgram &Result) {
+  const uint32_t CoreVariant = driverWord(Facts, GLSL_DRIVER_CORE_VARIANT);
+  for (uint32_t L = 0; L != KLD_HW_OUTPUT_REGISTERS; ++L) {
+    if (!testBit64(P.inputRegistersUsed, L + 1))
+      continue;
+    const bool Flat = testBit64(P.flatInputs, L);
+    uint32_t Code = inputRegisterCode(CoreVariant, Facts.perSampleOverride, P.interpolation[L],
+                                      Flat, testBit64(P.sampleInputs, L));
+    if (testBit64(P.centroidInputs, L) || Facts.forcePerSample)
+      Code += 0x20;
+    if (testBit64(P.attributeInputs[0], L))
+      Code += 0x2000;
+    if (testBit64(P.attributeInputs[1], L))
+      Code += 0x4000;
+    In.registerCodes[L] = uint16_t(Code);
+    if (Flat)
+      Result.sampleRateOutputs[L / 32] |= 1u << (L % 32);
+  }
+}
+
+uint32_t tessellationDomain(uint32_t PrimitiveMode) {
+  if (PrimitiveMode == LQ_Isolines)
+    return 0;
+  return PrimitiveMode == LQ_Quads ? 2 : 1;
+}
+
+void fillTessellation(PolyvexTessellationInfo &T) {
+  for (uint32_t I = 0; I != 6; ++I)
+    T.order[I] = I;
+}
+
+// Output slots after the back end, and the hardware register of every
+// output entry; false when an entry's slot is missing.
+bool renumberOutputs(const HandOffFacts &Facts, const PolyvexHwProgram &Hw,
+                     GLSLCompiledProgram &Result) {
+  const int32_t *Table = Facts.shaderKind == SK_Geometry && Hw.geometryTableInUse
+                             ? Hw.geometryOutputTable
+                             : Hw.outputTable;
+  for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
+    renumberOutputSlot(Result.outputSlots[S], Table);
+  if (Facts.countOutputSlots)
+    return true;
+  auto slotKeyed = [&](uint64_t Key) -> const GLSLOutputSlot * {
+    for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
+      if (Result.outputSlots[S].key == Key)
+        return &Result.outputSlots[S];
+    return nullptr;
+  };
+  uint32_t Count;
+  GLSLInterfaceTable *Interface = Result.interfaceTable;
+  entriesOf(Interface, Count);
+  for (uint32_t E = 0; E != Count; ++E) {
+    GLSLInterfaceEntry &Entry = Interface->entries[E];
+    if (Entry.storage != EntryOutput)
+      continue;
+    if (Entry.flags & GLSL_ENTRY_INACTIVE) {
+      Entry.hwRegister = -1;
+      continue;
+    }
+    const GLSLOutputSlot *Slot = slotKeyed(uint64_t(Entry.firstRegister) / 4 + 1);
+    if (!Slot)
+      return false;
+    Entry.hwRegister = int32_t(Slot->firstRegister);
+    for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M) {
+      GLSLInterfaceEntry &Member = Entry.members[M];
+      const GLSLOutputSlot *MemberSlot = slotKeyed(uint64_t(Member.firstRegister) / 4 + 1);
+      if (!MemberSlot)
+        return false;
+      Member.hwRegister = int32_t(MemberSlot->firstRegister + Member.firstRegister % 4);
+    }
+  }
+  return true;
+}
+
+// Fragment inputs the hardware code never reads are reported unread.
+void markUnreadInputs(const PolyvexHwProgram &Hw, GLSLInterfaceTable *Interface) {
+  uint32_t Count;
+  entriesOf(Interface, Count);
+  for (uint32_t E = 0; E != Count; ++E) {
+    GLSLInterfaceEntry &Entry = Interface->entries[E];
+    if (Entry.storage != EntryFragmentInput || Entry.memberCount ||
+        (Entry.flags & (GLSL_ENTRY_INACTIVE | GLSL_ENTRY_UNREAD_INPUT)) || Entry.builtIn)
+      continue;
+    const uint64_t First = Entry.firstRegister / 4;
+    const uint64_t Elements = Entry.elementCount ? Entry.elementCount : 1;
+    const uint64_t End = First + (uint64_t(Entry.registerStride) * Elements + 3) / 4;
+    bool Read = false;
+    for (uint32_t R = 0; Hw.inputRecords && R != Hw.inputRecordCount && !Read; ++R) {
+      const PolyvexHwInputRecord &Record = Hw.inputRecords[R];
+      Read =
+          Record.kind == 0 && Record.registerNumber / 4 >= First && Record.registerNumber / 4 < End;
+    }
+    if (!Read)
+      Entry.flags |= GLSL_ENTRY_UNREAD_INPUT;
+  }
+}
+
+} // namespace
+
+uint32_t inputRegisterCode(uint32_t CoreVariant, bool PerSampleOverride, uint32_t Interpolation,
+                           bool Flat, bool Sampled) {
+  if (CoreVariant == 0 || PerSampleOverride || (Interpolation != 1 && Interpolation != 2))
+    return Flat ? 65 : 17;
+  if (!Flat)
+    return 18;
+  return Sampled ? 65 : 66;
+}
+
+HandOffFacts handOffFactsOf(GLSLCompilerState *State, const GLSLShaderRequest *Request) {
+  HandOffFacts Facts;
+  if (!State)
+    return Facts;
+  Facts.backEnd = State->backEndContext;
+  Facts.countOutputSlots = State->countOutputSlots;
+  Facts.outputSlotCount = State->outputSlotCount;
+  Facts.remappedOutputMask = static_cast<const uint32_t *>(State->outputRemapping);
+  Facts.vertexPrologue = State->vupRedirect;
+  Facts.fragmentEpilogue = State->fragmentEpilogue;
+  if (State->owner) {
+    Facts.driverWords = State->owner->driverWords;
+    Facts.print = State->owner->dumpCallback;
+    Facts.printUser = State->owner->dumpUserData;
+  }
+  if (Request) {
+    Facts.shaderKind = Request->shaderKind;
+    Facts.passThroughPoints = Request->passThroughControlPoints;
+    Facts.passThroughVec4s = Request->passThroughValuesPerPoint;
+    Facts.restrictTexCoords = Request->restrictTexCoordInputs && !Request->texCoordRestrictionOff;
+    Facts.texCoords = static_cast<const TexCoordInput *>(Request->texCoordInputs);
+    Facts.texCoordCount = Request->texCoordInputCount;
+    Facts.nextStage = static_cast<const GLSLInterfaceTable *>(Request->nextStageInterfaceTable);
+  }
+  return Facts;
+}
+
+bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
+                      PolyvexHwCompileInput &In, GLSLCompiledProgram &Result) {
+  GLSLPolyvexProgram *Program = Result.polyvexProgram;
+  // Without a back-end context (it could not be made) nothing is called.
+  if (!Facts.backEnd || !Program || !Program->instructions)
+    return fail(State);
+  const uint32_t Kind = Facts.shaderKind;
+  GLSLInterfaceTable *Interface = Result.interfaceTable;
+  HandOffScope Scope(Facts.backEnd);
+  Scope.input = &In;
+
+  if (Kind == SK_TessControl && Facts.passThroughPoints && Facts.passThroughVec4s) {
+    bool Failed = false;
+    Scope.passThrough =
+        insertPassThroughCode(Program->instructions, Facts.passThroughPoints,
+                              Facts.passThroughVec4s, Facts.print, Facts.printUser, Failed);
+    if (Failed)
+      ReportInternalErrorZero(State); // the compile goes on without the copy
+  }
+
+  In.renderTargets[0] = In.renderTargets[1] = nullptr;
+  In.flags0 |= FormBits;
+
+  if (Kind == SK_Vertex && Facts.vertexPrologue) {
+    In.flags1 |= 0x100000;
+    memcpy(In.vertexPrologue, Facts.vertexPrologue->backEndWords, sizeof(In.vertexPrologue));
+  }
+  if (Kind == SK_Fragment) {
+    if (Program->readsFramebuffer)
+      In.flags1 |= 0x8000000;
+    if (Facts.fragmentEpilogue) {
+      uint64_t Value;
+      memcpy(&Value, Facts.fragmentEpilogue, sizeof(Value));
+      In.fragmentEpilogue = Value;
+      if (Value)
+        In.flags1 |= 0x8;
+    } else if (!Result.declaresPixelLocalStorage) {
+      In.flags0 |= 0x20000;
+    }
+    bool WritesDepth = false;
+    uint32_t Count;
+    const GLSLInterfaceEntry *Entries = entriesOf(Interface, Count);
+    for (uint32_t E = 0; E != Count; ++E)
+      WritesDepth |=
+          Entries[E].builtIn == BuiltInFragDepth || Entries[E].storage == EntryFragmentOutputAlt;
+    if (!WritesDepth)
+      In.flags1 |= 0x400;
+  }
+
+  HwProgramPtr Hw(static_cast<PolyvexHwProgram *>(calloc(1, sizeof(PolyvexHwProgram))));
+  if (!Hw)
+    return fail(State);
+
+  In.pairCount = Program->pairCount;
+  In.pairs = Program->pairs;
+  memset(In.outputMask, 0, sizeof(In.outputMask));
+  memset(In.secondMask, 0, sizeof(In.secondMask));
+
+  if ((Kind == SK_Vertex || Kind == SK_TessEvaluation) && Facts.countOutputSlots) {
+    for (uint32_t L = 0; L + 1 < Facts.outputSlotCount && L < 256; ++L) {
+      setBit(In.outputMask, L);
+      if (L < KLD_HW_OUTPUT_REGISTERS)
+        In.registerCodes[L] = 17;
+    }
+  } else if (isPreRasterisation(Kind)) {
+    for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S) {
+      const GLSLOutputSlot &Slot = Result.outputSlots[S];
+      const bool PerSample = Slot.key < 64 && testBit64(Program->perSampleOutputs, Slot.key);
+      for (uint64_t R = Slot.firstRegister; R < uint64_t(Slot.firstRegister) + Slot.count; ++R) {
+        if (R >= 256)
+          break;
+        setBit(In.outputMask, uint32_t(R));
+        if (PerSample)
+          setBit(In.secondMask, uint32_t(R));
+      }
+    }
+    if (Kind != SK_Geometry && Facts.remappedOutputMask)
+      memcpy(In.outputMask, Facts.remappedOutputMask, sizeof(In.outputMask));
+  } else if (Kind == SK_Compute || Kind == SK_TessControl) {
+    In.outputMask[0] = In.outputMask[1] = ~0u;
+  } else if (Kind == SK_Fragment) {
+    fragmentOutputMask(Facts, Interface, In);
+    if (Facts.renderTargets[0].count || Facts.renderTargets[1].count) {
+      In.flags1 |= 0x2000000;
+      if (!Scope.setups.make(Facts.renderTargets[0], Facts.renderTargets[1], In))
+        return fail(State);
+      Result.renderTargetRegisterEnd = Scope.setups.registerEnd(Result.renderTargetRegisterEnd);
+      Result.renderTargetTemporaries = Scope.setups.temporaryNeed();
+    }
+    In.fragmentMarker = -1;
+  }
+
+  bool AnyBlockList = false;
+  if (Interface && Interface->blocks &&
+      !constantBuffers(Facts, Interface, *Program, In, Scope, AnyBlockList))
+    return fail(State);
+  setBinding(In.bindings[0], 0, &Program->constantRanges[0], 0);
+
+  In.bindings[16].mode = In.bindings[17].mode = 0;
+  In.reserved2080 = 0;
+  setBinding(In.bindings[1], 0, &Program->constantRanges[1], Program->bufferWords[1]);
+  setBinding(In.bindings[KLD_FURTHER_LIST_BINDING], 0, &Program->resourceLists[0], 0);
+  if (Program->constantRanges[1].count || Program->resourceLists[0].count ||
+      Program->constantRanges[0].count || AnyBlockList)
+    In.flags0 |= 0x8;
+  In.flags1 |= 0x10;
+
+  switch (Kind) {
+  case SK_Vertex:
+    In.stage = KLD_STAGE_VERTEX;
+    setEntryList(In, Program->resourceLists[3], Scope);
+    if (Facts.countOutputSlots) {
+      In.flags0 |= 0x200;
+      In.flags1 |= 0x2;
+      In.outputSlotsMinusOne = Facts.outputSlotCount - 1;
+    } else {
+      In.flags0 |= 0x100000;
+    }
+    setStageList(In, Program->resourceLists[4]);
+    break;
+  case SK_Fragment:
+    setEntryList(In, Program->resourceLists[2], Scope);
+    setStageList(In, Program->resourceLists[1]);
+    fragmentInputCodes(Facts, *Program, In, Result);
+    break;
+  case SK_Compute: {
+    const uint64_t Items =
+        uint64_t(Result.workGroupSize[0]) * Result.workGroupSize[1] * Result.workGroupSize[2];
+    if (Items >= 128 && Items % 128 == 0)
+      In.flags0 |= 0x10000;
+    In.kernelRecordCount = Program->kernelRecordCount;
+    In.kernelRecords = Program->kernelRecords;
+    In.kernelWord64 = Program->kernelWord520;
+    memcpy(In.kernelWords68, Program->kernelWords524, sizeof(In.kernelWords68));
+    In.kernelWord76 = Program->kernelWord532;
+    In.stage = KLD_STAGE_COMPUTE;
+    In.entryCount = 0;
+    In.entries = nullptr;
+    In.stageListCount = 0;
+    In.stageList = nullptr;
+    break;
+  }
+  case SK_TessControl:
+    In.stage = KLD_STAGE_TESS_CONTROL;
+    In.flags0 &= ~0x100u;
+    In.entryCount = 0;
+    In.entries = nullptr;
+    if (In.tessellation) {
+      PolyvexTessellationInfo &T = *In.tessellation;
+      T.perVertexWords = 4 * Program->tessPerVertexOutputRegisters;
+      fillTessellation(T);
+      T.patchWords =
+          4 * (Program->tessPatchConstantRegisters ? Program->tessPatchConstantRegisters : 2);
+      T.patchInput = -1;
+    }
+    if (Facts.driverWords)
+      Facts.driverWords[GLSL_DRIVER_PATCH_WORDS] = 4 * Program->tessPerVertexInputRegisters;
+    break;
+  case SK_Geometry:
+    In.stage = KLD_STAGE_GEOMETRY;
+    In.geometryInputVertices = Result.geometryInputVertices;
+    In.flags0 = (In.flags0 & ~0x100u) | 0x100000;
+    setEntryList(In, Program->resourceLists[3], Scope);
+    fillGeometryStreamMasks(Program->instructions, In);
+    break;
+  case SK_TessEvaluation:
+    In.stage = KLD_STAGE_TESS_EVALUATION;
+    if (In.tessellation) {
+      PolyvexTessellationInfo &T = *In.tessellation;
+      T.domain = tessellationDomain(Result.tessPrimitiveMode);
+      fillTessellation(T);
+      if (driverWord(Facts, GLSL_DRIVER_CORE_VARIANT) == 1) {
+        T.patchInput = -1;
+        T.perVertexWords = 0;
+        T.patchWords = 0;
+      } else {
+        T.perVertexWords = 4 * Program->tessPerVertexOutputRegisters;
+        T.patchInput = int32_t(4 * Program->tessPerVertexInputRegisters);
+        T.patchWords = 4 * std::max<uint32_t>(Program->tessPatchConstantRegisters, 2);
+      }
+    }
+    if (Facts.countOutputSlots) {
+      In.flags0 |= 0x200;
+      In.flags1 |= 0x2;
+      In.outputSlotsMinusOne = Facts.outputSlotCount - 1;
+    } else {
+      In.flags0 |= 0x100000;
+    }
+    setEntryList(In, Program->resourceLists[3], Scope);
+    break;
+  default:
+    return fail(State);
+  }
+
+  Hw->code = nullptr;
+  In.eight = 8;
+  In.bindings[16].mode = In.bindings[17].mode = 0;
+  if (!Facts.countOutputSlots)
+    for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S) {
+      const GLSLOutputSlot &Slot = Result.outputSlots[S];
+      for (uint64_t R = Slot.firstRegister;
+           R < uint64_t(Slot.firstRegister) + Slot.count && R < KLD_HW_OUTPUT_REGISTERS; ++R)
+        In.registerCodes[R] = uint16_t(Slot.registerCode);
+    }
+  Hw->texCoordRestricted = 0;
+  if (Kind == SK_Vertex && Facts.restrictTexCoords && Facts.nextStage && Interface &&
+      restrictTexCoordOutputs(Facts.texCoords, Facts.texCoordCount, *Facts.nextStage, *Interface,
+                              Result.outputSlots, Result.outputSlotCount, In.outputMask))
+    Hw->texCoordRestricted = 1;
+
+  In.sampleMode = 1;
+  In.sampleCount = 1;
+  if (Kind == SK_Fragment && Facts.sampleRateExponent && Facts.sampleRateExponent < 32) {
+    In.sampleMode = 3;
+    In.flags0 |= 0x400000;
+    In.sampleCount = 1u << Facts.sampleRateExponent;
+  }
+
+  if (const uint32_t Spill = driverWord(Facts, GLSL_DRIVER_SPILL_REGISTERS)) {
+    In.spillRegister = Spill - 1;
+    In.bindings[0].mode = 1;
+  }
+  In.reserved3288 = nullptr;
+
+  const PolyvexOutputDescription Outputs = {Program->registerBitCount, 0, Program->registerBits,
+                                            Interface ? Interface->outputLocations : nullptr};
+  const int Status =
+      KLDPolyvexCompileToHw(Facts.backEnd, Program->instructions, &Outputs, &In, Hw.get());
+  free(Scope.blockRangePairs);
+  Scope.blockRangePairs = nullptr;
+  In.blockRangePairs = nullptr;
+  Scope.setups.destroy();
+  Program->kernelRecordCount = 0;
+  Program->kernelRecords = nullptr;
+  In.kernelRecordCount = 0;
+  In.kernelRecords = nullptr;
+  if (In.entries == &Scope.defaultEntries)
+    In.entries = nullptr; // it lived for the call only
+
+  if (Status != 0) {
+    KLDCleanupPolyvexHw(Facts.backEnd, Hw.get());
+    return fail(State);
+  }
+  if (isPreRasterisation(Kind) && !renumberOutputs(Facts, *Hw, Result)) {
+    KLDCleanupPolyvexHw(Facts.backEnd, Hw.get());
+    return fail(State);
+  }
+  if (Kind == SK_Fragment)
+    markUnreadInputs(*Hw, Interface);
+  if (Hw->featureFlags & 1)
+    Result.programFlags |= ProgramFlagHwFeature;
+  Program->hwProgram = Hw.release();
+  return true;
+}
+
+bool CompilePolyvexProgramToHw(GLSLCompilerState *State, const GLSLShaderRequest *Request,
+                               PolyvexHwCompileInput *Input, GLSLCompiledProgram *Result) {
+  if (!Input || !Result)
+    return fail(State);
+  return handOffToBackEnd(State, handOffFactsOf(State, Request), *Input, *Result);
+}
+
+} // namespace pxc

@@ -1,0 +1,99 @@
+//===- VaryingSlotRules.cpp - Where varyings go and how they interpolate --===//
+#include "api/glsl/VaryingSlotRules.h"
+
+#include "api/glsl/BackEndHandOff.h"
+#include "glsl/frontend/sema/Declarations.h"
+
+#include <cstring>
+
+namespace pxc {
+
+namespace {
+
+struct FixedSlot {
+  uint32_t builtIn, slot;
+};
+// Position, point size, layer and viewport, and the like.
+constexpr FixedSlot FixedSlots[] = {
+    {1, 0},   {108, 0},  {168, 61}, {203, 62}, {67, 64},
+    {86, 66}, {124, 78}, {186, 78}, {179, 79}, {225, 81},
+};
+constexpr uint32_t BuiltInPointSize = 2;
+constexpr uint32_t PointSizeSlot = 63;
+
+bool isIntegerType(uint32_t Type) { return Type >= 10 && Type <= 17; }
+
+void setBit(uint32_t (&Words)[2], uint32_t Bit) {
+  if (Bit < 64)
+    Words[Bit / 32] |= 1u << (Bit % 32);
+}
+
+} // namespace
+
+uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots) {
+  if (BuiltIn == BuiltInPointSize)
+    return CountOutputSlots ? NoFixedSlot : PointSizeSlot;
+  for (const FixedSlot &F : FixedSlots)
+    if (F.builtIn == BuiltIn)
+      return F.slot;
+  return NoFixedSlot;
+}
+
+bool takesSlotsDirectly(uint32_t BuiltIn) {
+  return BuiltIn == 123 || BuiltIn == 129 || BuiltIn == 130 || BuiltIn == 132 || BuiltIn == 178;
+}
+
+uint32_t varyingInterpolationCode(uint32_t CoreVariant, bool PerSampleOverride,
+                                  uint32_t Interpolation, bool Flat, uint32_t TypeSpecifier) {
+  return inputRegisterCode(CoreVariant, PerSampleOverride, Interpolation, Flat,
+                           isIntegerType(TypeSpecifier));
+}
+
+uint32_t outputSlotRegisterCode(uint32_t BuiltIn, uint32_t InterpolationCode) {
+  switch (BuiltIn) {
+  case 1:
+  case 108:
+    return 8;
+  case 2:
+    return 1024;
+  case 86:
+    return 4;
+  case 124:
+  case 186:
+    return 4096;
+  case 179:
+    return 2048;
+  default:
+    return InterpolationCode;
+  }
+}
+
+void InputRegisterSets::record(uint32_t FirstSlot, uint32_t Registers, uint32_t Auxiliary,
+                               uint32_t Interpolation) {
+  for (uint64_t Slot = FirstSlot; Slot < uint64_t(FirstSlot) + Registers; ++Slot) {
+    if (Slot < 1 || Slot > 59)
+      continue;
+    const uint32_t L = uint32_t(Slot) - 1;
+    setBit(used, L + 1);
+    if (Auxiliary & AB_Flat)
+      setBit(flat, L);
+    if (Auxiliary & AB_Centroid)
+      setBit(centroid, L);
+    if (Auxiliary & AB_Sample)
+      setBit(sample, L);
+    if (Auxiliary & AB_NoPerspective)
+      setBit(attribute[0], L);
+    interpolation[L] = Interpolation;
+  }
+}
+
+void InputRegisterSets::copyTo(GLSLPolyvexProgram &Program) const {
+  memcpy(Program.inputRegistersUsed, used, sizeof(used));
+  memcpy(Program.flatInputs, flat, sizeof(flat));
+  memcpy(Program.centroidInputs, centroid, sizeof(centroid));
+  memcpy(Program.sampleInputs, sample, sizeof(sample));
+  memcpy(Program.attributeInputs, attribute, sizeof(attribute));
+  memcpy(Program.interpolation, interpolation, sizeof(interpolation));
+}
+
+} // namespace pxc

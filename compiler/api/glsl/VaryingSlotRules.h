@@ -1,0 +1,49 @@
+//===- VaryingSlotRules.h - Where varyings go and how they interpolate -*- C++ -*-===//
+//
+// The fixed slots of the built-in varyings, the register code of an
+// output slot, and the per-register sets that record how each input
+// register of a fragment shader is interpolated.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "glsl_compiler.h"
+
+#include <cstdint>
+
+namespace pxc {
+
+constexpr uint32_t NoFixedSlot = UINT32_MAX;
+
+// The slot a built-in varying always takes, or NoFixedSlot.
+uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots);
+
+// Built-ins that take their slots directly, without a running slot.
+bool takesSlotsDirectly(uint32_t BuiltIn);
+
+// The interpolation code of a varying (the register code of its slots):
+// as inputRegisterCode, where a flat integer varying counts as sampled.
+uint32_t varyingInterpolationCode(uint32_t CoreVariant, bool PerSampleOverride,
+                                  uint32_t Interpolation, bool Flat, uint32_t TypeSpecifier);
+
+// The register code of an output slot of a varying.
+uint32_t outputSlotRegisterCode(uint32_t BuiltIn, uint32_t InterpolationCode);
+
+// How a fragment shader's input registers are interpolated, register l
+// (slot l + 1) at bit l; used inputs at bit l + 1, as the program keeps them.
+struct InputRegisterSets {
+  uint32_t used[2] = {};
+  uint32_t flat[2] = {};
+  uint32_t centroid[2] = {};
+  uint32_t sample[2] = {};
+  uint32_t attribute[2][2] = {}; // register codes 0x2000 (noperspective), 0x4000 (none yet)
+  uint32_t interpolation[GLSL_PROGRAM_TABLE_WORDS] = {};
+
+  // Records Registers registers of an input from slot FirstSlot on, with
+  // its auxiliary qualifier bits (AuxiliaryBit) and interpolation word.
+  // Slots outside 1-59 are not registers of the sets.
+  void record(uint32_t FirstSlot, uint32_t Registers, uint32_t Auxiliary, uint32_t Interpolation);
+  void copyTo(GLSLPolyvexProgram &Program) const;
+};
+
+} // namespace pxc

@@ -1,0 +1,317 @@
+//===- GLSLHandOffPartsTest.cpp - Parts of the GLSL back-end hand-off ----===//
+//
+// The pieces of the hand-off that work on the back end's records alone:
+// constant-range compaction, output-slot renumbering, the geometry stream
+// masks, the pass-through control-point code and the render-target setups.
+//
+//===----------------------------------------------------------------------===//
+#include "api/glsl/ConstantRangeCompaction.h"
+#include "api/glsl/GeometryStreamMasks.h"
+#include "api/glsl/OutputSlotRenumbering.h"
+#include "api/glsl/PassThroughControlPoints.h"
+#include "api/glsl/RenderTargetSetups.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace pxc;
+
+// Named: unity builds compile the test files of this folder together.
+namespace handoff_parts_test {
+
+using Lists = std::vector<std::vector<ConstantRange>>;
+
+std::string show(const Lists &L) {
+  std::string Text;
+  for (const auto &List : L) {
+    Text += "{";
+    for (const ConstantRange &R : List)
+      Text += std::to_string(R.first) + "-" + std::to_string(R.end) + " ";
+    Text += "}";
+  }
+  return Text;
+}
+
+// The words the code reads: ranges 1 on of each list (range 0 when alone).
+std::set<std::pair<size_t, uint32_t>> wordsRead(const Lists &L, bool BeforeCompaction) {
+  std::set<std::pair<size_t, uint32_t>> Words;
+  for (size_t I = 0; I != L.size(); ++I)
+    for (size_t K = BeforeCompaction && L[I].size() > 1 ? 1 : 0; K < L[I].size(); ++K)
+      for (uint32_t W = L[I][K].first; W < L[I][K].end; ++W)
+        Words.insert({I, W});
+  return Words;
+}
+
+TEST(ConstantRangeCompaction, Cases) {
+  struct Row {
+    const char *Name;
+    Lists In;
+    uint32_t Limit;
+    Lists Out;
+  };
+  const Row Rows[] = {
+      {"the neighbours that touch merge",
+       {{{0, 100}, {0, 10}, {10, 20}, {50, 60}}},
+       8,
+       {{{0, 20}, {50, 60}}}},
+      {"unsorted, with equal starts",
+       {{{0, 100}, {50, 60}, {10, 20}, {10, 15}, {0, 10}}},
+       8,
+       {{{0, 20}, {50, 60}}}},
+      {"overlapping ranges keep the larger end",
+       {{{0, 100}, {0, 30}, {20, 25}, {70, 80}}},
+       8,
+       {{{0, 30}, {70, 80}}}},
+      {"a list of the whole buffer alone stays",
+       {{{0, 100}}, {{0, 40}, {4, 8}}},
+       8,
+       {{{0, 100}}, {{4, 8}}}},
+      {"as many lists as the limit: one range each",
+       {{{0, 100}, {0, 10}, {50, 60}}, {{0, 50}, {5, 6}}},
+       2,
+       {{{0, 60}}, {{5, 6}}}},
+      {"over the limit: the smallest gaps close",
+       {{{0, 100}, {0, 10}, {20, 30}, {90, 95}}, {{0, 100}, {0, 10}, {50, 60}}},
+       3,
+       {{{0, 30}, {90, 95}}, {{0, 60}}}},
+      {"reading most of the buffer takes one range", {{{0, 10}, {0, 5}, {6, 10}}}, 8, {{{0, 10}}}},
+      {"small gaps against the ranges close",
+       {{{0, 1000}, {0, 50}, {55, 100}, {400, 410}}},
+       8,
+       {{{0, 100}, {400, 410}}}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Lists L = R.In;
+    compactConstantRanges(L, R.Limit);
+    EXPECT_EQ(show(L), show(R.Out));
+    for (const auto &Word : wordsRead(R.In, true))
+      EXPECT_TRUE(wordsRead(L, false).count(Word)) << "word " << Word.second << " lost";
+  }
+}
+
+struct Slot {
+  uint32_t count, firstRegister;
+  uint16_t writeMask, usedMask;
+};
+
+TEST(OutputSlotRenumbering, Cases) {
+  int32_t Table[KLD_HW_OUTPUT_REGISTERS];
+  for (int32_t &T : Table)
+    T = -1;
+  Table[10] = -1, Table[11] = 5, Table[12] = 6; // the first component dropped
+  Table[20] = 20, Table[21] = -1, Table[22] = 22;
+  Table[58] = 58, Table[59] = 59;
+  struct Row {
+    const char *Name;
+    Slot In, Out;
+  };
+  const Row Rows[] = {
+      {"a leading component dropped", {3, 10, 0, 0}, {2, 5, 0b111, 0b110}},
+      {"a hole in the middle", {3, 20, 0, 0}, {2, 20, 0b111, 0b101}},
+      {"every component dropped", {2, 30, 0xff, 0xff}, {2, UINT32_MAX, 0b11, 0}},
+      {"an empty slot", {0, 7, 0xff, 0xff}, {0, UINT32_MAX, 0, 0}},
+      {"past the table's end", {4, 58, 0, 0}, {2, 58, 0b1111, 0b0011}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Slot S = R.In;
+    renumberOutputSlot(S, Table);
+    EXPECT_EQ(S.count, R.Out.count);
+    EXPECT_EQ(S.firstRegister, R.Out.firstRegister);
+    EXPECT_EQ(S.writeMask, R.Out.writeMask);
+    EXPECT_EQ(S.usedMask, R.Out.usedMask);
+  }
+}
+
+class RecordList {
+public:
+  PolyvexInst &add(uint32_t Opcode) {
+    Records.emplace_back();
+    Records.back().opcode = Opcode;
+    return Records.back();
+  }
+  PolyvexInst &write(uint32_t Component, uint8_t Mask) {
+    PolyvexInst &I = add(190);
+    I.dest.regKind = 12;
+    I.dest.regNumber = Component;
+    I.dest.swizzle = Mask;
+    I.src[0].regKind = 15;
+    return I;
+  }
+  PolyvexInst *link() {
+    for (size_t I = 0; I != Records.size(); ++I) {
+      Records[I].next = I + 1 != Records.size() ? &Records[I + 1] : nullptr;
+      Records[I].prev = I ? &Records[I - 1] : nullptr;
+    }
+    return Records.data();
+  }
+  std::vector<PolyvexInst> Records;
+};
+
+std::vector<unsigned> bitsOf(const uint32_t (&Words)[8]) {
+  std::vector<unsigned> Bits;
+  for (unsigned B = 0; B != 256; ++B)
+    if (Words[B / 32] >> (B % 32) & 1)
+      Bits.push_back(B);
+  return Bits;
+}
+
+TEST(GeometryStreamMasks, EachStreamGetsWhatWasWrittenSinceTheLastVertex) {
+  RecordList L;
+  L.Records.reserve(16);
+  L.write(0, 0xf);
+  L.add(214).src[0].regNumber = 0; // stream 0: components 0-3
+  L.write(4, 0x1);
+  L.add(215).src[0].regNumber = 0; // the end of a primitive clears
+  L.write(8, 0x3);
+  L.add(214).src[0].regNumber = 2; // stream 2: 8, 9
+  L.write(12, 0x1);
+  L.add(211); // a vertex on the default stream clears
+  L.write(16, 0x1);
+  L.add(216); // so does the other numbering of the end
+  L.write(20, 0x4);
+  L.add(214).src[0].regNumber = 3; // stream 3: 22
+  L.write(24, 0x1);
+  L.add(214).src[0].regNumber = 9; // no such stream: ignored
+  PolyvexHwCompileInput Input = {};
+  fillGeometryStreamMasks(L.link(), Input);
+  EXPECT_EQ(bitsOf(Input.outputMask), (std::vector<unsigned>{0, 1, 2, 3}));
+  EXPECT_EQ(bitsOf(Input.streamMasks[0]), std::vector<unsigned>{});
+  EXPECT_EQ(bitsOf(Input.streamMasks[1]), (std::vector<unsigned>{8, 9}));
+  EXPECT_EQ(bitsOf(Input.streamMasks[2]), (std::vector<unsigned>{22}));
+  const uint8_t Present[4] = {1, 0, 1, 1};
+  for (unsigned S = 0; S != 4; ++S)
+    EXPECT_EQ(Input.streamMaskPresent[S], Present[S]) << S;
+}
+
+std::string Printed;
+void printInto(void *, const char *Format, ...) {
+  char Buffer[256];
+  va_list Args;
+  va_start(Args, Format);
+  vsnprintf(Buffer, sizeof(Buffer), Format, Args);
+  va_end(Args);
+  Printed += Buffer;
+}
+
+void *zeroAlloc(size_t Size) { return calloc(1, Size); }
+
+TEST(PassThroughControlPoints, InsertedForTheCompileAndRemovedAfter) {
+  RecordList L;
+  L.Records.reserve(3);
+  L.write(0, 0x1);
+  L.write(4, 0x1);
+  L.add(140);
+  PolyvexInst *First = L.link();
+  Printed.clear();
+  bool Failed = true;
+  PassThroughCode Code = insertPassThroughCode(First, 3, 2, printInto, nullptr, Failed);
+  ASSERT_FALSE(Failed);
+  ASSERT_NE(Code.records, nullptr);
+  EXPECT_EQ(Printed, "[Generate pass-through control points: 3 times of 2 vec4]\n");
+  EXPECT_EQ(First[1].next, &Code.records[0]);
+  EXPECT_EQ(First[2].prev, &Code.records[PassThroughRecordCount - 1]);
+  const uint32_t Opcodes[PassThroughRecordCount] = {190, 148, 143, 190, 148, 143, 283,
+                                                    285, 152, 0,   150, 152, 0,   150};
+  unsigned Count = 0;
+  for (const PolyvexInst *I = First[1].next; I != &First[2]; I = I->next, ++Count)
+    EXPECT_EQ(I->opcode, Opcodes[Count]) << Count;
+  EXPECT_EQ(Count, PassThroughRecordCount);
+  EXPECT_EQ(Code.records[2].src[2].regNumber, 3u);
+  EXPECT_EQ(Code.records[5].src[2].regNumber, 2u);
+  EXPECT_EQ(Code.records[6].src[0].indexRegister, 4096u);
+  EXPECT_EQ(Code.records[7].src[0].indexRegister, 4097u);
+
+  // The back end takes the list with the loops in it.
+  KLDPolyvexContext *Context =
+      KLDPolyvexCreateContext(0, zeroAlloc, free, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(Context, nullptr);
+  PolyvexHwCompileInput Input = {};
+  Input.flags0 = KLD_COMPILE_FORM_GLSL_BITS;
+  Input.stage = KLD_STAGE_TESS_CONTROL;
+  PolyvexHwProgram Hw = {};
+  EXPECT_EQ(KLDPolyvexCompileToHw(Context, First, nullptr, &Input, &Hw), 0);
+  ASSERT_NE(Hw.description, nullptr);
+  EXPECT_EQ(static_cast<const PolyvexHwDescription *>(Hw.description)->instCount, 17u);
+  KLDCleanupPolyvexHw(Context, &Hw);
+  KLDPolyvexDestroyContext(Context);
+
+  removePassThroughCode(Code);
+  EXPECT_EQ(Code.records, nullptr);
+  EXPECT_EQ(First[0].next, &First[1]);
+  EXPECT_EQ(First[1].next, &First[2]);
+  EXPECT_EQ(First[2].prev, &First[1]);
+  EXPECT_EQ(First[2].next, nullptr);
+}
+
+TEST(PassThroughControlPoints, ASingleRecordGetsNothing) {
+  RecordList L;
+  L.add(140);
+  bool Failed = true;
+  Printed.clear();
+  PassThroughCode Code = insertPassThroughCode(L.link(), 3, 2, printInto, nullptr, Failed);
+  EXPECT_FALSE(Failed);
+  EXPECT_EQ(Code.records, nullptr);
+  EXPECT_EQ(Printed, "");
+  EXPECT_EQ(L.Records[0].next, nullptr);
+}
+
+class RenderTargets : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Context =
+        KLDPolyvexCreateContext(0, zeroAlloc, free, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(Context, nullptr);
+    LiveBefore = KLDStandInLiveRenderTargetSetups();
+  }
+  void TearDown() override {
+    KLDStandInFailRenderTargetSetups(-1);
+    EXPECT_EQ(KLDStandInLiveRenderTargetSetups(), LiveBefore) << "a setup leaked";
+    KLDPolyvexDestroyContext(Context);
+  }
+  KLDPolyvexContext *Context = nullptr;
+  unsigned LiveBefore = 0;
+  const KLDRenderTargetDesc FirstTargets[2] = {{1, 4, 10, 2}, {0, 8, 0, 0}};
+  const KLDRenderTargetDesc SecondTargets[1] = {{1, 5, 3, 0}};
+};
+
+TEST_F(RenderTargets, BothSetupsAreMadeAndGoWithTheirOwner) {
+  PolyvexHwCompileInput Input = {};
+  {
+    RenderTargetSetups Setups(Context);
+    ASSERT_TRUE(Setups.make({FirstTargets, 2}, {SecondTargets, 1}, Input));
+    ASSERT_NE(Input.renderTargets[0], nullptr);
+    ASSERT_NE(Input.renderTargets[1], nullptr);
+    EXPECT_EQ(Input.renderTargets[0]->count, 2u);
+    EXPECT_EQ(Input.renderTargets[1]->count, 1u);
+    EXPECT_EQ(KLDStandInLiveRenderTargetSetups(), LiveBefore + 2);
+    EXPECT_EQ(Setups.temporaryNeed(), 3u); // max(1 + 2, 2)
+    EXPECT_EQ(Setups.registerEnd(0), 12u); // max(10 + 6 / 4, 3 + 8 / 4)
+    EXPECT_EQ(Setups.registerEnd(40), 40u);
+  }
+  EXPECT_EQ(Input.renderTargets[0], nullptr);
+  EXPECT_EQ(Input.renderTargets[1], nullptr);
+}
+
+TEST_F(RenderTargets, ARefusedSetupFailsAndLeaksNothing) {
+  // The second list's setup is made first: a refusal of either one fails,
+  // and the fixture checks that the one made before is gone too.
+  for (int MadeBeforeRefusal : {0, 1}) {
+    SCOPED_TRACE(MadeBeforeRefusal);
+    PolyvexHwCompileInput Input = {};
+    KLDStandInFailRenderTargetSetups(MadeBeforeRefusal);
+    RenderTargetSetups Setups(Context);
+    EXPECT_FALSE(Setups.make({FirstTargets, 2}, {SecondTargets, 1}, Input));
+    EXPECT_EQ(Input.renderTargets[0], nullptr);
+    EXPECT_EQ(Input.renderTargets[1] != nullptr, MadeBeforeRefusal == 1);
+  }
+}
+
+} // namespace handoff_parts_test
