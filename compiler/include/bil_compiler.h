@@ -516,8 +516,7 @@ BIL_COMPILER_EXPORT uint32_t BILEntryPointUsesViewportIndex(const BILStream *str
 
 /* Compiles the stream (copied; its words must stay valid during the call)
    for request. Null when the compile fails. */
-BIL_COMPILER_EXPORT BilProgram *BILParseStream(const BILStream *stream,
-                                               BILCompileRequest *request);
+BIL_COMPILER_EXPORT BilProgram *BILParseStream(const BILStream *stream, BILCompileRequest *request);
 /* As BILParseStream for count streams: the first is the module compiled,
    a second the any-hit shader of an intersection shader. Null for a count
    of 0. */

@@ -403,8 +403,8 @@ int runGLSLMode(int Argc, char **Argv) {
   if (!Options.IntermediateIn.empty()) {
     ErrorOr<std::unique_ptr<MemoryBuffer>> Read = MemoryBuffer::getFile(Options.IntermediateIn);
     if (!Read) {
-      errs() << "pxc: cannot read " << Options.IntermediateIn << ": "
-             << Read.getError().message() << "\n";
+      errs() << "pxc: cannot read " << Options.IntermediateIn << ": " << Read.getError().message()
+             << "\n";
       GLSLShutDownCompiler(&Data);
       return 1;
     }

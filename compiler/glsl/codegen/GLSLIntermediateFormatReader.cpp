@@ -233,7 +233,8 @@ bool IntermediateTableReader::readResourceEntry(uint32_t) {
   bool ShapeOk = Shape.firstArrayMarker == (Count ? 1u : 0u) &&
                  Shape.secondArrayMarker == Shape.firstArrayMarker &&
                  Shape.secondMemberCount == Count;
-  bool Ok = ShapeOk && readItemTables(in, Entry->type.type) && (!Count || readMembers(*Entry, Count));
+  bool Ok =
+      ShapeOk && readItemTables(in, Entry->type.type) && (!Count || readMembers(*Entry, Count));
   if (!Ok) {
     // Member numbers of this entry must not outlive it.
     while (!members.empty() && Entry->members && members.back() >= Entry->members &&
@@ -360,8 +361,7 @@ bool IntermediateTableReader::readVariableRecords() {
     char Key[32];
     size_t Length = 0;
     uint16_t Index = 0;
-    if (!readRecordKey(in, Key, Length) || !in.readU16(Index) || Index >= Count ||
-        records[Index])
+    if (!readRecordKey(in, Key, Length) || !in.readU16(Index) || Index >= Count || records[Index])
       return false;
     std::string Text(Key, Length);
     if (Map.count(Text))
@@ -381,8 +381,8 @@ bool IntermediateTableReader::readVariableRecords() {
 // container ('s' key) the type of the variable it serves. The key names
 // the block or the variable; the storage qualifier the record stored stays.
 bool IntermediateTableReader::retypeCompilerCopies() {
-  for (const auto *Map : {&serializer.symbolInfo->variableRecords,
-                          &serializer.symbolInfo->otherRecords})
+  for (const auto *Map :
+       {&serializer.symbolInfo->variableRecords, &serializer.symbolInfo->otherRecords})
     for (const auto &[Key, Record] : *Map) {
       FullySpecifiedType *Copy = Record->symbol;
       if (Key.size() != SymbolKeyLength || (Key[0] != 'b' && Key[0] != 's') || !Copy ||
@@ -447,8 +447,8 @@ bool IntermediateTableReader::fixUpMemberSymbols() {
       return false;
     FullySpecifiedType *ParentSymbol = Found->second->symbol;
     auto *Definition = static_cast<StructDefinition *>(
-        SymTabGetCheckedData(serializer.state, serializer.symbolTable,
-                             ParentSymbol->type.structId, true, SK_StructDefinition));
+        SymTabGetCheckedData(serializer.state, serializer.symbolTable, ParentSymbol->type.structId,
+                             true, SK_StructDefinition));
     if (!Definition || !Definition->members || Record->memberIndex >= Definition->memberCount)
       return false;
     StructMember &Member = Definition->members[Record->memberIndex];
@@ -512,8 +512,8 @@ std::unique_ptr<Module> readGLSLIntermediate(IntermediateSerializer &Reader,
   if (!Reader.readSections(Image, Translator))
     return nullptr;
   ArrayRef<uint8_t> Bitcode = Reader.remainingBytes();
-  MemoryBufferRef Buffer(
-      StringRef(reinterpret_cast<const char *>(Bitcode.data()), Bitcode.size()), "glsl_module");
+  MemoryBufferRef Buffer(StringRef(reinterpret_cast<const char *>(Bitcode.data()), Bitcode.size()),
+                         "glsl_module");
   Expected<std::unique_ptr<Module>> Parsed = parseBitcodeFile(Buffer, Context);
   if (!Parsed) {
     consumeError(Parsed.takeError());

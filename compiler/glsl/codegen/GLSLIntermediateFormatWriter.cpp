@@ -170,8 +170,8 @@ bool writeResourceEntries(std::string &Out, const GLSLProgramInfo &Info, MemberN
 }
 
 bool writeRecordMap(std::string &Out, SymbolTable *Table,
-                    const TranslatedSymbolInfo::RecordMap &Records,
-                    const RecordIndices &Indices, const MemberNumbers &Members, bool WithIndex) {
+                    const TranslatedSymbolInfo::RecordMap &Records, const RecordIndices &Indices,
+                    const MemberNumbers &Members, bool WithIndex) {
   if (Records.size() > kMaxTableCount)
     return false;
   appendU16(Out, uint16_t(Records.size()));
@@ -223,10 +223,11 @@ bool IntermediateSerializer::writeTables() {
   uint16_t Next = 0;
   for (const auto &Item : symbolInfo->variableRecords)
     Indices[Item.second.get()] = Next++;
-  bool Ok = symbolInfo->variableRecords.size() <= kMaxTableCount &&
-            writeResourceEntries(stream, *programInfo, Members) &&
-            writeRecordMap(stream, symbolTable, symbolInfo->variableRecords, Indices, Members, true) &&
-            writeRecordMap(stream, symbolTable, symbolInfo->otherRecords, Indices, Members, false);
+  bool Ok =
+      symbolInfo->variableRecords.size() <= kMaxTableCount &&
+      writeResourceEntries(stream, *programInfo, Members) &&
+      writeRecordMap(stream, symbolTable, symbolInfo->variableRecords, Indices, Members, true) &&
+      writeRecordMap(stream, symbolTable, symbolInfo->otherRecords, Indices, Members, false);
   if (!Ok)
     failWithInternalError();
   return Ok;

@@ -298,9 +298,9 @@ bool readModuleFromIntermediate(GLSLModuleContext &Own, AST_Translator &Translat
   for (StructType *T : Own.module->getIdentifiedStructTypes())
     if (T->hasName())
       T->setName("");
-  std::unique_ptr<Module> Read = readGLSLIntermediate(
-      Reader, ArrayRef<uint8_t>(Image->moduleBytes, size_t(Image->moduleSize)), Translator,
-      *Own.context);
+  std::unique_ptr<Module> Read =
+      readGLSLIntermediate(Reader, ArrayRef<uint8_t>(Image->moduleBytes, size_t(Image->moduleSize)),
+                           Translator, *Own.context);
   if (!Read)
     return false;
   ZYTTargetMachine &TM = *Own.targetMachine;

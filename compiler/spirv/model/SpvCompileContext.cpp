@@ -112,8 +112,7 @@ uint32_t SpvCompileContext::getDepthAttachmentFormat() const {
 
 // --- Specialisation ------------------------------------------------------------------------
 
-bool SpvCompileContext::getSpecConstantValue(uint32_t SpecId,
-                                             std::vector<uint32_t> &Words) const {
+bool SpvCompileContext::getSpecConstantValue(uint32_t SpecId, std::vector<uint32_t> &Words) const {
   const auto *Info = static_cast<const BilSpecializationInfo *>(SpecializationInfo);
   if (!Info || !Info->entryCount || !Info->entries || !Info->data)
     return false;

@@ -124,12 +124,9 @@ TEST_F(SpvCompileContextTest, SpecialisationValues) {
     std::vector<uint32_t> Words;
   };
   const Case Cases[] = {
-      {1, true, {0xAB}},
-      {2, true, {0x55667788, 0x11223344}},
-      {3, true, {0xBEEF}},
-      {4, true, {0x12345678}},
-      {5, false, {}},
-      {6, false, {}},
+      {1, true, {0xAB}},   {2, true, {0x55667788, 0x11223344}},
+      {3, true, {0xBEEF}}, {4, true, {0x12345678}},
+      {5, false, {}},      {6, false, {}},
       {99, false, {}},
   };
   for (const Case &K : Cases) {

@@ -201,9 +201,9 @@ TEST_F(SpvModuleQueriesTest, BuiltInIndexDirectionKeys) {
   };
   // Position, PointSize, ClipDistance, CullDistance, PrimitiveId and
   // SampleMask have a key per direction; any other built-in is its own key.
-  const Case Cases[] = {{0, 5569, 5570},  {1, 5573, 5574},  {3, 5577, 5578}, {4, 5581, 5582},
-                        {7, 5593, 5594},  {20, 5585, 5586}, {2, 2, 2},       {15, 15, 15},
-                        {28, 28, 28}};
+  const Case Cases[] = {{0, 5569, 5570}, {1, 5573, 5574}, {3, 5577, 5578},
+                        {4, 5581, 5582}, {7, 5593, 5594}, {20, 5585, 5586},
+                        {2, 2, 2},       {15, 15, 15},    {28, 28, 28}};
   for (const Case &K : Cases) {
     SCOPED_TRACE(K.BuiltIn);
     SpvVariable *In = globalVariable(Uint32, StorageClassInput);

@@ -292,11 +292,11 @@ std::string describeRecords(const GLSLModuleResult *Result) {
     for (const auto &[Key, R] : *Map) {
       Out << Key << ' ' << R->symbolId << ' ' << (R->flags & ~0x80u) << ' ' << R->parentSymbolId
           << ' ' << R->memberIndex << ' ' << R->elementIndex << ' ' << R->depth << ' '
-          << R->slotOffset << ' ' << R->slotCount << ' ' << R->elementSlots << ' '
-          << R->totalSlots << ' ' << R->strideSlots << ' ' << R->columnSlots << ' '
-          << R->arrayCount << ' ' << R->registerOffset << ' ' << R->builtinSlot << ' '
-          << R->driverWord0 << ' ' << R->memberOrdinal << ' ' << R->driverFlags << ' '
-          << R->componentMask << ' ' << R->registerType << ' ' << (R->symbol != nullptr) << ' '
+          << R->slotOffset << ' ' << R->slotCount << ' ' << R->elementSlots << ' ' << R->totalSlots
+          << ' ' << R->strideSlots << ' ' << R->columnSlots << ' ' << R->arrayCount << ' '
+          << R->registerOffset << ' ' << R->builtinSlot << ' ' << R->driverWord0 << ' '
+          << R->memberOrdinal << ' ' << R->driverFlags << ' ' << R->componentMask << ' '
+          << R->registerType << ' ' << (R->symbol != nullptr) << ' '
           << (R->symbol ? R->symbol->type.typeSpecifier : 0) << ' '
           << (R->resourceEntry ? R->resourceEntry->symbolId : 0) << " [";
       for (const auto &[Index, Member] : R->memberRecords)
@@ -315,11 +315,10 @@ std::string describeRecords(const GLSLModuleResult *Result) {
     for (uint32_t M = 0; M < E->memberCount; ++M) {
       const ProgramResourceMember &P = E->members[M];
       Out << "  member " << P.symbolId << ' ' << P.flags << ' ' << P.totalSlots << ' '
-          << P.offsetInParent << ' ' << P.slotCount << ' ' << P.arraySlots << ' '
-          << P.strideSlots << ' ' << P.arraySize << ' ' << P.componentMask << ' '
-          << P.type.type.typeSpecifier << ' ' << P.type.type.arrayDimensionCount << ' '
-          << (P.structEntry ? P.structEntry->symbolId : 0) << ' '
-          << (P.structEntry ? P.structEntry->type.type.structId : 0) << '\n';
+          << P.offsetInParent << ' ' << P.slotCount << ' ' << P.arraySlots << ' ' << P.strideSlots
+          << ' ' << P.arraySize << ' ' << P.componentMask << ' ' << P.type.type.typeSpecifier << ' '
+          << P.type.type.arrayDimensionCount << ' ' << (P.structEntry ? P.structEntry->symbolId : 0)
+          << ' ' << (P.structEntry ? P.structEntry->type.type.structId : 0) << '\n';
     }
     Entries.push_back(Out.str());
   }
@@ -414,9 +413,9 @@ TEST_F(GLSLIntermediateFormat, ImageSectionsAndBitcodeTail) {
   EXPECT_EQ(wordAt(Image, Map.firstEntry + 112), 1u);
   // The tail is the module's bitcode, with the debug-info version flag.
   LLVMContext Context;
-  MemoryBufferRef Tail(StringRef(reinterpret_cast<const char *>(&Image[Map.bitcode]),
-                                 Image.size() - Map.bitcode),
-                       "tail");
+  MemoryBufferRef Tail(
+      StringRef(reinterpret_cast<const char *>(&Image[Map.bitcode]), Image.size() - Map.bitcode),
+      "tail");
   Expected<std::unique_ptr<Module>> M = parseBitcodeFile(Tail, Context);
   ASSERT_TRUE(bool(M));
   EXPECT_NE((*M)->getFunction("glsl_main"), nullptr);
@@ -424,8 +423,8 @@ TEST_F(GLSLIntermediateFormat, ImageSectionsAndBitcodeTail) {
 }
 
 TEST_F(GLSLIntermediateFormat, MinimalProgramWritesTheShortHead) {
-  RoadOutcome Out = compile("#version 430\nlayout(local_size_x = 1) in;\nvoid main() {}\n",
-                            Compute);
+  RoadOutcome Out =
+      compile("#version 430\nlayout(local_size_x = 1) in;\nvoid main() {}\n", Compute);
   ASSERT_TRUE(Out.Ok) << Out.Log;
   std::vector<uint8_t> Image = modulePart();
   ImageMap Map = decodeImage(Image);
@@ -453,9 +452,8 @@ TEST_F(GLSLIntermediateFormat, ImagesThatAreNotRead) {
   };
   std::vector<uint8_t> Word258 = Good;
   Word258[0] = 2;
-  const Row Rows[] = {{"3 bytes", {1, 1, 0}, false},
-                      {"word 258", Word258, false},
-                      {"bypassed", Good, true}};
+  const Row Rows[] = {
+      {"3 bytes", {1, 1, 0}, false}, {"word 258", Word258, false}, {"bypassed", Good, true}};
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.name);
     supplyModulePart(R.bytes);
@@ -477,8 +475,8 @@ TEST_F(GLSLIntermediateFormat, TessellationStages) {
   const char *Evaluation = "#version 430\nlayout(triangles) in;\n"
                            "void main() { gl_Position = gl_in[0].gl_Position; }\n";
   // Neither writes a module part; the token-only record is made.
-  for (auto [Source, Stage] : {std::make_pair(Control, TessControl),
-                               std::make_pair(Evaluation, TessEvaluation)}) {
+  for (auto [Source, Stage] :
+       {std::make_pair(Control, TessControl), std::make_pair(Evaluation, TessEvaluation)}) {
     RoadOutcome Out = compile(Source, Stage);
     ASSERT_TRUE(Out.Ok) << Out.Log;
     ASSERT_NE(Data.state->intermediate, nullptr);

@@ -81,11 +81,11 @@ TEST_F(GeometryStage, StreamVertexPassesTheStreamThenTheViewportIndex) {
                             "  EndStreamPrimitive(1); }\n",
                             GeometryShader);
   const std::string &Text = Out.Text[GLSLObservePoint::AfterTranslation];
-  EXPECT_TRUE(emittedTextHas(Text,
-                             "store i32 %[0-9]+, i32 addrspace\\(13\\)\\* @_I9(v[0-9a-f]+)[^]*"
-                             "call void @\"VEM::EmitStreamVertexi\"\\(i32 1, i32 addrspace\\(13\\)\\* "
-                             "@_I9v[0-9a-f]+\\)\n"
-                             "  call void @\"VEM::EndStreamPrimitive\"\\(i32 1\\)"))
+  EXPECT_TRUE(emittedTextHas(
+      Text, "store i32 %[0-9]+, i32 addrspace\\(13\\)\\* @_I9(v[0-9a-f]+)[^]*"
+            "call void @\"VEM::EmitStreamVertexi\"\\(i32 1, i32 addrspace\\(13\\)\\* "
+            "@_I9v[0-9a-f]+\\)\n"
+            "  call void @\"VEM::EndStreamPrimitive\"\\(i32 1\\)"))
       << Text;
   EXPECT_TRUE(Out.Ok) << Out.Log;
 }
