@@ -113,6 +113,13 @@ struct IntermediateSerializer::ReadState {
   std::set<const FullySpecifiedType *> dummies;
 };
 
+// Defined where ReadState is complete, as its owner's destructor needs.
+IntermediateSerializer::IntermediateSerializer(const char *Name, GLSLCompilerState *State,
+                                               SymbolTable *Table)
+    : NamedCompilerObject(Name, State, Table) {}
+
+IntermediateSerializer::~IntermediateSerializer() = default;
+
 namespace {
 
 // The reader's steps, as one object over the serialiser's shared records.

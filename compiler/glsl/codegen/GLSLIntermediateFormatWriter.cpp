@@ -188,12 +188,6 @@ bool writeRecordMap(std::string &Out, SymbolTable *Table,
 
 } // namespace
 
-IntermediateSerializer::IntermediateSerializer(const char *Name, GLSLCompilerState *State,
-                                               SymbolTable *Table)
-    : NamedCompilerObject(Name, State, Table) {}
-
-IntermediateSerializer::~IntermediateSerializer() = default;
-
 bool IntermediateSerializer::writeHead(ArrayRef<DeclaredBuiltin> Declared) {
   uint32_t Outputs = state->plsOutputWordCount, Inputs = state->plsInputWordCount;
   if (Outputs > kPixelLocalSlotCount || Inputs > kPixelLocalSlotCount) {
