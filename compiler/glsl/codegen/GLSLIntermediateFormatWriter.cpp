@@ -134,10 +134,16 @@ bool writeResourceEntries(std::string &Out, const GLSLProgramInfo &Info, MemberN
     Entries[{R->symbolId, R->type.type.structId}] = R;
   if (Entries.size() > kMaxTableCount)
     return false;
-  // Entry numbers from 1 in image order, for the members' struct links.
-  std::map<const ProgramResource *, uint32_t> EntryNumbers;
+  // Entry numbers from 1 in image order, for the members' struct links. An
+  // entry that a later one of its key replaced links to that later one,
+  // which is the entry the reader rebuilds (a split array's sampler
+  // container adds such a second entry under the array's id).
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> KeyNumbers;
   for (const auto &Item : Entries)
-    EntryNumbers.emplace(Item.second, uint32_t(EntryNumbers.size() + 1));
+    KeyNumbers.emplace(Item.first, uint32_t(KeyNumbers.size() + 1));
+  std::map<const ProgramResource *, uint32_t> EntryNumbers;
+  for (const ProgramResource *R = Info.programResources; R; R = R->next)
+    EntryNumbers[R] = KeyNumbers[{R->symbolId, R->type.type.structId}];
   appendU16(Out, uint16_t(Entries.size()));
   for (const auto &Item : Entries) {
     const ProgramResource &R = *Item.second;
@@ -222,8 +228,8 @@ bool IntermediateSerializer::writeTables() {
       writeResourceEntries(stream, *programInfo, Members) &&
       writeRecordMap(stream, symbolTable, symbolInfo->variableRecords, Indices, Members, true) &&
       writeRecordMap(stream, symbolTable, symbolInfo->otherRecords, Indices, Members, false);
-  if (!Ok)
-    failWithInternalError();
+  // Records the image cannot carry (a member record outside the variable
+  // map, say) are no fault of the compile: the caller stores no image.
   return Ok;
 }
 

@@ -419,17 +419,20 @@ GLSLModuleResult *compileGLSLProgramToModule(GLSLCompilerState *State, ParseCont
     runFirstPipeline(Own, State, Hooks);
     observe(Hooks, GLSLObservePoint::AfterFirstPipeline, Own);
 
-    // 16. The module part of the intermediate; a table that cannot be
-    // written fails the compile and stores nothing.
+    // 16. The module part of the intermediate. A failure of the writer
+    // (bad counts, no memory) fails the compile and stores nothing; records
+    // the image cannot carry store no image either, and a compile from this
+    // intermediate then translates its tokens again.
     if (!State->intermediateSupplied && Stage != 4 && Stage != 5) {
       IntermediateSerializer Writer("Serialize", State, Table);
       shareRecords(Writer, Own);
       Written = writeGLSLIntermediate(Writer, *Own.module, Translator->declaredBuiltins);
-      if (!Written) {
+      if (!Written && Writer.hasError) {
         Own.hasError = 1;
         return fail(Result, Translation, nullptr);
       }
-      State->intermediate = Written;
+      if (Written)
+        State->intermediate = Written;
     }
   }
 

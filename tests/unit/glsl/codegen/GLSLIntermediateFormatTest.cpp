@@ -626,8 +626,10 @@ TEST_F(GLSLIntermediateFormat, WriterKeysAndDuplicateEntries) {
     Writer.symbolInfo = &Symbols;
     Writer.moduleFlags = &Flags;
     bool Ok = Writer.writeTables();
+    // A key too long for the image is no fault of the compile: the image
+    // is not written, and nothing is counted.
     EXPECT_EQ(Ok, Length == 31);
-    EXPECT_EQ(Writer.hasError, Length == 31 ? 0 : 1);
+    EXPECT_EQ(Writer.hasError, 0);
     if (!Ok)
       continue;
     // One entry, the later one (slot count 2 at image offset 92).
