@@ -12,7 +12,7 @@ void main() {
 }
 
 // CHECK-LABEL: record 0 kernel "glsl_main"
-// CHECK: resources 3
+// CHECK: resources 2
 // CHECK: kind 6 reg 0 array 0 components 4/4 start 0
 // CHECK: outputs 4 slots, 1 mask words
 // CHECK-NEXT: mask 0x0000000f

@@ -34,7 +34,7 @@ void main() {
 }
 
 // CHECK-LABEL: record 0 kernel "glsl_main"
-// CHECK: resources 8
+// CHECK: resources 7
 // CHECK: kind 1 reg 0 array 0 components 3/3 start 0
 // CHECK-NEXT: kind 1 reg 1 array 0 components 2/2 start 4
 // CHECK-NEXT: kind 1 reg 2 array 0 components 3/3 start 8
