@@ -10,6 +10,7 @@
 #include "GLSLCompile.h"
 
 #include "BackendContext.h"
+#include "HwCodeRecords.h"
 #include "HwProgramRegistry.h"
 #include "RenderTargetRegistry.h"
 
@@ -24,102 +25,15 @@ namespace standin_glsl {
 
 constexpr uint32_t OpReturn = 140;
 constexpr uint32_t OpDiscard = 136;
-constexpr uint32_t KindLabel = 9;
 constexpr uint32_t KindOutput = 12;
-constexpr uint32_t KindImmediate = 15;
 constexpr uint32_t KindInput = 23;
-constexpr uint32_t KindLimit = 32;
-constexpr uint32_t BankLimit = 64;
-constexpr uint32_t RegisterLimit = 0x10000;
-constexpr size_t RecordLimit = size_t(1) << 22;
 
 std::mutex LastMutex;
 bool HaveLastInput = false;
 PolyvexHwCompileInput LastInput;
 
-void report(KLDPolyvexContext *Context, const char *Format, ...) {
-  if (!Context || !Context->message)
-    return;
-  va_list Args;
-  va_start(Args, Format);
-  Context->message(Context->user, Format, Args);
-  va_end(Args);
-}
-
-bool inRange(const PolyvexOperand &Op) {
-  if (Op.regKind >= KindLimit || Op.bank >= BankLimit)
-    return false;
-  if (Op.regKind != KindLabel && Op.regKind != KindImmediate && Op.regNumber >= RegisterLimit)
-    return false;
-  return Op.indexKind != 6 || Op.indexRegister < RegisterLimit;
-}
-
-// The operands an opcode's description gives a record: destinations first.
-unsigned operandsOf(const PolyvexInst &I, const PolyvexOperand **Ops, unsigned &Destinations) {
-  const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(I.opcode, 0);
-  unsigned N = 0;
-  if (Desc->destinations >= 1)
-    Ops[N++] = &I.dest;
-  if (Desc->destinations >= 2)
-    Ops[N++] = &I.dest2;
-  Destinations = N;
-  for (unsigned S = 0; S != Desc->sources && S != POLYVEX_MAX_SOURCES; ++S)
-    Ops[N++] = &I.src[S];
-  return N;
-}
-
-// Follows the links from First up to the first return; false (with a
-// message) for a list the back end cannot take.
-bool walk(KLDPolyvexContext *Context, const PolyvexInst *First,
-          std::vector<const PolyvexInst *> &Records) {
-  std::set<const PolyvexInst *> Visited;
-  unsigned Index = 0;
-  for (const PolyvexInst *I = First; I; I = I->next, ++Index) {
-    if (!Visited.insert(I).second || Records.size() == RecordLimit) {
-      report(Context, "Instruction list does not end: record %u links back.", Index);
-      return false;
-    }
-    if (!KLDStandInKnowsOpcode(I->opcode)) {
-      report(Context, "Unknown opcode %u in record %u.", I->opcode, Index);
-      return false;
-    }
-    const PolyvexOperand *Ops[2 + POLYVEX_MAX_SOURCES];
-    unsigned Destinations;
-    const unsigned N = operandsOf(*I, Ops, Destinations);
-    for (unsigned K = 0; K != N; ++K)
-      if (!inRange(*Ops[K])) {
-        report(Context, "Operand %u of record %u (opcode %u) is out of range.", K, Index,
-               I->opcode);
-        return false;
-      }
-    Records.push_back(I);
-    if (I->opcode == OpReturn)
-      break;
-  }
-  return true;
-}
-
-void putOperand(std::vector<uint32_t> &Code, const PolyvexOperand &Op) {
-  Code.insert(Code.end(), {Op.regKind, Op.bank, Op.regNumber, Op.dataType,
-                           uint32_t(Op.swizzle) | uint32_t(Op.flags) << 16, Op.indexKind,
-                           Op.indexRegister, Op.indexScale});
-}
-
-// The code block, in the layout kld_polyvex.h gives for KLD_HW_CODE_MAGIC.
-std::vector<uint32_t> serialise(const std::vector<const PolyvexInst *> &Records) {
-  std::vector<uint32_t> Code = {KLD_HW_CODE_MAGIC, uint32_t(Records.size())};
-  for (const PolyvexInst *I : Records) {
-    const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(I->opcode, 0);
-    Code.insert(Code.end(), {I->opcode, I->flagWord, I->flags2, I->auxiliaryWord,
-                             uint32_t(I->precise), Desc->destinations, Desc->sources});
-    const PolyvexOperand *Ops[2 + POLYVEX_MAX_SOURCES];
-    unsigned Destinations;
-    const unsigned N = operandsOf(*I, Ops, Destinations);
-    for (unsigned K = 0; K != N; ++K)
-      putOperand(Code, *Ops[K]);
-  }
-  return Code;
-}
+using zyt_standin::operandsOf;
+using zyt_standin::reportTo;
 
 struct Usage {
   bool written[KLD_HW_OUTPUT_REGISTERS] = {};
@@ -162,19 +76,19 @@ Usage usageOf(const std::vector<const PolyvexInst *> &Records) {
 bool inputHolds(KLDPolyvexContext *Context, const PolyvexHwCompileInput &In) {
   for (unsigned B = 0; B != KLD_CONSTANT_BINDINGS; ++B)
     if (In.bindings[B].rangeCount && !In.bindings[B].ranges) {
-      report(Context, "Constant binding %u has %llu ranges but no list.", B,
-             (unsigned long long)In.bindings[B].rangeCount);
+      reportTo(Context, "Constant binding %u has %llu ranges but no list.", B,
+               (unsigned long long)In.bindings[B].rangeCount);
       return false;
     }
   if ((In.entryCount && !In.entries) || (In.stageListCount && !In.stageList) ||
       (In.blockRangePairCount && !In.blockRangePairs) || (In.pairCount && !In.pairs) ||
       (In.kernelRecordCount && !In.kernelRecords)) {
-    report(Context, "A list of the compile input has a count but no entries.");
+    reportTo(Context, "A list of the compile input has a count but no entries.");
     return false;
   }
   for (const KLDRenderTargetSetup *Setup : In.renderTargets)
     if (Setup && !zyt_standin::isLiveRenderTargetSetup(Setup)) {
-      report(Context, "The compile input names a render-target setup that does not exist.");
+      reportTo(Context, "The compile input names a render-target setup that does not exist.");
       return false;
     }
   return true;
@@ -191,26 +105,26 @@ int compile(KLDPolyvexContext *Context, const PolyvexInst *Insts,
             PolyvexHwProgram &Program, bool Fails) {
   keepInput(Input);
   if (Fails) {
-    report(Context, "Compile failed on request (test switch).");
+    reportTo(Context, "Compile failed on request (test switch).");
     return 1;
   }
   if (!Insts) {
-    report(Context, "Shader has no instructions.");
+    reportTo(Context, "Shader has no instructions.");
     return 1;
   }
   if (!inputHolds(Context, Input))
     return 1;
   if (Outputs && Outputs->registerBitCount && !Outputs->registerBits) {
-    report(Context, "Output description names %u register bits but gives none.",
-           Outputs->registerBitCount);
+    reportTo(Context, "Output description names %u register bits but gives none.",
+             Outputs->registerBitCount);
     return 1;
   }
   std::vector<const PolyvexInst *> Records;
-  if (!walk(Context, Insts, Records))
+  if (!zyt_standin::walkRecordList(Context, Insts, OpReturn, Records))
     return 1;
   const Usage U = usageOf(Records);
 
-  const std::vector<uint32_t> Code = serialise(Records);
+  const std::vector<uint32_t> Code = zyt_standin::serialiseRecords(Records);
   const size_t CodeBytes = Code.size() * sizeof(uint32_t);
   const size_t InputBytes = U.inputsRead.size() * sizeof(PolyvexHwInputRecord);
   void *CodeBlock = malloc(CodeBytes);
@@ -218,7 +132,7 @@ int compile(KLDPolyvexContext *Context, const PolyvexInst *Insts,
   if (!CodeBlock || !Block) {
     free(CodeBlock);
     free(Block);
-    report(Context, "Out of memory while compiling.");
+    reportTo(Context, "Out of memory while compiling.");
     return 1;
   }
   memcpy(CodeBlock, Code.data(), CodeBytes);

@@ -10,6 +10,7 @@
 //===----------------------------------------------------------------------===//
 #include "BackendContext.h"
 #include "GLSLCompile.h"
+#include "HwCodeRecords.h"
 #include "HwProgramRegistry.h"
 #include "kld_polyvex.h"
 
@@ -26,15 +27,9 @@
 namespace standin_compile {
 
 constexpr uint32_t KindArgumentFile = 2;
-constexpr uint32_t KindLabel = 9;
 constexpr uint32_t KindPrivateElement = 14;
-constexpr uint32_t KindImmediate = 15;
 constexpr uint32_t KindLocalMemory = 20;
 constexpr uint32_t KindPerWord = 23;
-constexpr uint32_t KindLimit = 32;
-constexpr uint32_t BankLimit = 64;
-constexpr uint32_t RegisterLimit = 0x10000;
-constexpr size_t RecordLimit = size_t(1) << 22;
 
 std::atomic<bool> CompileFails{getenv("KLD_STANDIN_FAIL_COMPILE") != nullptr};
 
@@ -43,14 +38,7 @@ bool HaveLastRequest = false, HaveLastTransfer = false;
 PolyvexOpenCLCompileRequest LastRequest;
 PolyvexMemoryTransfer LastTransfer;
 
-void report(KLDPolyvexContext *Context, const char *Format, ...) {
-  if (!Context || !Context->message)
-    return;
-  va_list Args;
-  va_start(Args, Format);
-  Context->message(Context->user, Format, Args);
-  va_end(Args);
-}
+using zyt_standin::reportTo;
 
 // The descriptors of one section, collected in order of first use.
 struct SectionBuilder {
@@ -135,20 +123,6 @@ void listRead(const PolyvexOperand &Op, const ComputeKernel &Kernel, SectionBuil
       First.add(unsigned(List), Type, Op.regNumber * 4 + C);
 }
 
-bool operandInRange(const PolyvexOperand &Op) {
-  if (Op.regKind >= KindLimit || Op.bank >= BankLimit)
-    return false;
-  if (Op.regKind != KindLabel && Op.regKind != KindImmediate && Op.regNumber >= RegisterLimit)
-    return false;
-  return Op.indexKind != 6 || Op.indexRegister < RegisterLimit;
-}
-
-void putOperand(std::vector<uint32_t> &Code, const PolyvexOperand &Op) {
-  Code.insert(Code.end(), {Op.regKind, Op.bank, Op.regNumber, Op.dataType,
-                           uint32_t(Op.swizzle) | uint32_t(Op.flags) << 16, Op.indexKind,
-                           Op.indexRegister, Op.indexScale});
-}
-
 struct Walk {
   std::vector<const PolyvexInst *> records;
   bool touchesLocal = false, touchesPrivate = false;
@@ -157,54 +131,10 @@ struct Walk {
 // Follows the links from First and checks every record; false (with a
 // message) for a list the back end cannot take.
 bool walkRecords(KLDPolyvexContext *Context, const PolyvexInst *First, Walk &W) {
-  std::set<const PolyvexInst *> Visited;
-  unsigned Index = 0;
-  for (const PolyvexInst *I = First; I; I = I->next, ++Index) {
-    if (!Visited.insert(I).second || W.records.size() == RecordLimit) {
-      report(Context, "Instruction list does not end: record %u links back.", Index);
-      return false;
-    }
-    if (!KLDStandInKnowsOpcode(I->opcode)) {
-      report(Context, "Unknown opcode %u in record %u.", I->opcode, Index);
-      return false;
-    }
-    const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(I->opcode, 0);
-    const PolyvexOperand *Ops[2 + POLYVEX_MAX_SOURCES];
-    unsigned N = 0;
-    if (Desc->destinations >= 1)
-      Ops[N++] = &I->dest;
-    if (Desc->destinations >= 2)
-      Ops[N++] = &I->dest2;
-    for (unsigned S = 0; S != Desc->sources && S != POLYVEX_MAX_SOURCES; ++S)
-      Ops[N++] = &I->src[S];
-    for (unsigned K = 0; K != N; ++K) {
-      if (!operandInRange(*Ops[K])) {
-        report(Context, "Operand %u of record %u (opcode %u) is out of range.", K, Index,
-               I->opcode);
-        return false;
-      }
-      W.touchesLocal |= Ops[K]->regKind == KindLocalMemory;
-      W.touchesPrivate |= Ops[K]->regKind == KindPrivateElement;
-    }
-    W.records.push_back(I);
-  }
-  return true;
-}
-
-std::vector<uint32_t> serialise(const Walk &W) {
-  std::vector<uint32_t> Code = {KLD_HW_CODE_MAGIC, uint32_t(W.records.size())};
-  for (const PolyvexInst *I : W.records) {
-    const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(I->opcode, 0);
-    Code.insert(Code.end(), {I->opcode, I->flagWord, I->flags2, I->auxiliaryWord,
-                             uint32_t(I->precise), Desc->destinations, Desc->sources});
-    if (Desc->destinations >= 1)
-      putOperand(Code, I->dest);
-    if (Desc->destinations >= 2)
-      putOperand(Code, I->dest2);
-    for (unsigned S = 0; S != Desc->sources && S != POLYVEX_MAX_SOURCES; ++S)
-      putOperand(Code, I->src[S]);
-  }
-  return Code;
+  return zyt_standin::walkRecordList(Context, First, 0, W.records, [&W](const PolyvexOperand &Op) {
+    W.touchesLocal |= Op.regKind == KindLocalMemory;
+    W.touchesPrivate |= Op.regKind == KindPrivateElement;
+  });
 }
 
 // Lays the description, its lists and resources out in one heap block.
@@ -275,23 +205,23 @@ int KLDPolyvexCompileToHw(KLDPolyvexContext *Context, const PolyvexInst *Insts,
   }
   const auto *Kernel = static_cast<const ComputeKernel *>(KernelOrOutputs);
   if (!Context || !Kernel || !RequestBytes || !Program) {
-    report(Context, "Compile called without its context, kernel, request or output.");
+    reportTo(Context, "Compile called without its context, kernel, request or output.");
     return 1;
   }
   uint32_t Form;
   memcpy(&Form, RequestBytes, sizeof(Form));
   if (Form != KLD_COMPILE_FORM_OPENCL) {
-    report(Context, "Compile request of form 0x%x is not supported.", Form);
+    reportTo(Context, "Compile request of form 0x%x is not supported.", Form);
     return 1;
   }
   const auto &Request = *static_cast<const PolyvexOpenCLCompileRequest *>(RequestBytes);
   keepRequest(Request);
   if (CompileFails) {
-    report(Context, "Compile failed on request (test switch).");
+    reportTo(Context, "Compile failed on request (test switch).");
     return 1;
   }
   if (!Insts) {
-    report(Context, "Kernel has no instructions.");
+    reportTo(Context, "Kernel has no instructions.");
     return 1;
   }
   Walk W;
@@ -320,10 +250,10 @@ int KLDPolyvexCompileToHw(KLDPolyvexContext *Context, const PolyvexInst *Insts,
   // Slots are 16-bit.
   for (const SectionBuilder &S : Sections)
     if (S.count() > 0xFFFF) {
-      report(Context, "Kernel reads %zu inputs; at most 65535 fit a section.", S.count());
+      reportTo(Context, "Kernel reads %zu inputs; at most 65535 fit a section.", S.count());
       return 1;
     }
-  std::vector<uint32_t> Code = serialise(W);
+  std::vector<uint32_t> Code = zyt_standin::serialiseRecords(W.records);
   size_t CodeBytes = Code.size() * sizeof(uint32_t);
   void *CodeBlock = malloc(CodeBytes);
   PolyvexHwDescription *Description =
@@ -331,7 +261,7 @@ int KLDPolyvexCompileToHw(KLDPolyvexContext *Context, const PolyvexInst *Insts,
   if (!CodeBlock || !Description) {
     free(CodeBlock);
     free(Description);
-    report(Context, "Out of memory while compiling.");
+    reportTo(Context, "Out of memory while compiling.");
     return 1;
   }
   memcpy(CodeBlock, Code.data(), CodeBytes);
