@@ -137,6 +137,10 @@ public:
   llvm::Constant *buildRayQueryInitializer(SpvType *Type, uint32_t Location, uint32_t &Counter);
   // The LLVM element of SPIR-V member Member of a translated struct.
   uint32_t getStructElementIndex(llvm::StructType *Struct, uint32_t Member) const;
+  // The LLVM forms of translateType: a matrix struct wraps its array of
+  // columns; a padded element is {element, padding...}.
+  bool isMatrixStruct(llvm::Type *Type) const { return MatrixTypes.count(Type) != 0; }
+  bool isPaddedElement(llvm::Type *Type) const { return PaddedElementTypes.count(Type) != 0; }
 
   // --- Variables, memory and calls -------------------------------------------
   // The address space of a storage class; reported, 0, for one outside the table.

@@ -340,7 +340,7 @@ std::vector<std::string> scopeNames(const MDNode *List) {
 TEST_F(TranslateModuleTest, StorageBufferAliasScopes) {
   SpvModule &M = readShader("buffers.comp");
   SpvToLlvmTranslator T(M, Ctx);
-  EXPECT_FALSE(T.translateModule()); // the access chains are not built yet
+  ASSERT_TRUE(T.translateModule()) << Errors.text();
   Module &L = *T.getLlvmModule();
   auto chain = [&](const std::string &Name) -> SpvObject * {
     for (uint32_t Opcode : {65u, 1u})

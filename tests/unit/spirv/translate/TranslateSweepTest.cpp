@@ -88,6 +88,9 @@ TEST_F(TranslateSweepTest, ModulesTranslateOrFailWithAMessage) {
                     [&](const auto &E) { return Message.find(E.Part) != std::string::npos; });
     EXPECT_TRUE(Listed) << Message;
   }
+  RecordProperty("Modules", static_cast<int>(Paths.size()));
+  RecordProperty("Translated", static_cast<int>(Translated));
+  RecordProperty("NotBuilt", static_cast<int>(NotBuilt));
   EXPECT_GT(Translated + NotBuilt, 0u);
 }
 

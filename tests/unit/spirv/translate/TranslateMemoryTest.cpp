@@ -1,0 +1,112 @@
+// Loads, stores, access chains and composites across the LLVM layouts of
+// one SPIR-V type, on a module assembled for the purpose.
+#include "SpvShaderModuleFixture.h"
+
+#include "spirv/model/SpvTypes.h"
+#include "spirv/translate/SpvMemoryAndCompositeHandlers.h"
+#include "spirv/translate/SpvToLlvmTranslator.h"
+
+#include "llvm/IR/Constants.h"
+
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <algorithm>
+
+using namespace llvm;
+
+namespace pxc::test {
+namespace {
+
+#if defined(SPV_TRANSLATE_SHADER_DIR) && defined(SPV_TRANSLATE_ASSEMBLED)
+
+class TranslateMemoryTest : public SpvShaderModuleTest {
+protected:
+  // Translates shaders/Name and answers its verified LLVM module, printed.
+  std::string translate(const std::string &Name) {
+    SpvModule &M = readFile(std::string(SPV_TRANSLATE_SHADER_DIR) + "/" + Name + ".spv");
+    std::vector<SpvObject *> Objects(M.getObjectSet().begin(), M.getObjectSet().end());
+    std::sort(Objects.begin(), Objects.end(), SpvSerialOrder());
+    for (SpvObject *Object : Objects)
+      Object->assignDefaultName();
+    T = std::make_unique<SpvToLlvmTranslator>(M, Ctx);
+    EXPECT_TRUE(T->translateModule()) << Errors.text();
+    std::string Text;
+    raw_string_ostream OS(Text);
+    EXPECT_FALSE(verifyModule(*T->getLlvmModule(), &OS)) << OS.str();
+    T->getLlvmModule()->print(OS, nullptr);
+    return OS.str();
+  }
+
+  std::unique_ptr<SpvToLlvmTranslator> T;
+};
+
+TEST_F(TranslateMemoryTest, LayoutsAccessChainsAndComposites) {
+  const std::string IR = translate("memory.comp");
+  const struct {
+    const char *What;
+    const char *Expected;
+  } Cases[] = {
+      {"a row-major matrix loads as rows and is transposed",
+       "%rm_load = call %m4x4 @_Z9transpose4m4x4(%m4x4 %0)"},
+      {"a column-major matrix is a plain load",
+       "%cm_load = load %m4x4, %m4x4 addrspace(1)* getelementptr inbounds (%Mats, "
+       "%Mats addrspace(1)* @_I4mats4Mats, i32 0, i32 1)"},
+      {"column 2, row 1 of a row-major matrix is row 1, lane 2",
+       "getelementptr ([4 x <{ float }>], [4 x <{ float }>] addrspace(1)* bitcast (<4 x float> "
+       "addrspace(1)* getelementptr inbounds (%Mats, %Mats addrspace(1)* "
+       "@_I4mats4Mats, i32 0, i32 0, i32 0, i32 1) to [4 x <{ float }>] addrspace(1)*), "
+       "i32 0, i32 2, i32 0)"},
+      {"a lane of a vector member is a lane GEP behind the padding member",
+       "getelementptr inbounds (%Mats, %Mats addrspace(1)* @_I4mats4Mats, i32 0, "
+       "i32 7) to [4 x <{ float }>] addrspace(1)*), i32 0, i32 2, i32 0)"},
+      {"the element step of a pointer chain is in bytes (3 x stride 32), then element 0",
+       "getelementptr (%Elem, %Elem addrspace(1)* bitcast (i8 addrspace(1)* "
+       "getelementptr (i8, i8 addrspace(1)* bitcast (%Elems addrspace(1)* "
+       "@_I5elems5Elems to i8 addrspace(1)*), i32 96) to %Elem addrspace(1)*), i32 0, "
+       "i32 0)"},
+      {"the shorter vector of a shuffle is widened first",
+       "shufflevector <2 x float> %v2, <2 x float> undef, <4 x i32> <i32 0, i32 1, i32 undef, "
+       "i32 undef>"},
+      {"components of the second vector move by the widening",
+       "%shuffled = shufflevector <4 x float> %1, <4 x float> %stepped_value, <4 x i32> <i32 0, "
+       "i32 4, i32 7, i32 undef>"},
+      {"member 4 sits at element 7 behind the padding", "extractvalue %Mats %whole, 7"},
+      {"its lane follows", "%extracted = extractelement <4 x float> %2, i32 1"},
+      {"OpCopyObject emits nothing; OpSelect takes the i1 form",
+       "%chosen = select reassoc nnan arcp contract i1 true, float %a, float %extracted"},
+      {"a lane insert", "%inserted = insertelement <4 x float> %shuffled, float %chosen, i32 3"},
+      {"OpUndef of a float vector is zero", "store <4 x float> zeroinitializer"},
+      {"a 3x2 matrix is stored to row-major memory as row 0 of three lanes",
+       "store <3 x float> <float 1.000000e+00, float 2.000000e+00, float 1.000000e+00>, "
+       "<3 x float> addrspace(1)* getelementptr inbounds (%Mats, %Mats addrspace(1)* "
+       "@_I4mats4Mats, i32 0, i32 2, i32 0, i32 0, i32 0), align 4"},
+      {"and row 1, without the instruction's alignment",
+       "store <3 x float> <float 2.000000e+00, float 1.000000e+00, float 2.000000e+00>, "
+       "<3 x float> addrspace(1)* getelementptr inbounds (%Mats, %Mats addrspace(1)* "
+       "@_I4mats4Mats, i32 0, i32 2, i32 0, i32 1, i32 0), align 4"},
+  };
+  for (const auto &C : Cases)
+    EXPECT_NE(IR.find(C.Expected), std::string::npos) << C.What << "\n" << IR;
+  EXPECT_EQ(IR.find("copied"), std::string::npos);
+}
+
+TEST_F(TranslateMemoryTest, ConvertingAScalarLayoutIsAnInternalError) {
+  translate("memory.comp");
+  SpvType *Float = nullptr;
+  for (SpvObject *Object : Context.getModule()->getObjectSet())
+    if (Object->getKind() == SpvObjectKind::TypeFloat)
+      Float = static_cast<SpvType *>(Object);
+  ASSERT_NE(Float, nullptr);
+  // A value whose LLVM form is not the float's: only composites convert.
+  EXPECT_EQ(convertLayout(*T, Float, Float, ConstantInt::get(Type::getInt32Ty(Ctx), 1)), nullptr);
+  EXPECT_TRUE(T->hasFailed());
+  EXPECT_NE(Errors.text().find("is not a matrix, array or struct"), std::string::npos)
+      << Errors.text();
+}
+
+#endif
+
+} // namespace
+} // namespace pxc::test
