@@ -1,4 +1,5 @@
 #include "spirv/translate/SpvTranslatorDispatch.h"
+#include "spirv/translate/SpvArithmeticHandlers.h"
 #include "spirv/translate/SpvMemoryAndCompositeHandlers.h"
 #include "spirv/translate/SpvTranslatorHandlers.h"
 

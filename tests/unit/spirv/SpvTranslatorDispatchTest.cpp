@@ -74,10 +74,13 @@ TEST(SpvTranslatorDispatch, OpcodesByFamily) {
   // The families whose rows are still unbound; the list only shrinks as
   // handlers land. OpReturn and OpReturnValue are bound already.
   const std::set<SpvTranslatorFamily> UnboundFamilies = {
-      SpvTranslatorFamily::ArithmeticAndLogic, SpvTranslatorFamily::ControlFlowAndCalls,
-      SpvTranslatorFamily::SubGroup,           SpvTranslatorFamily::ImageSampling,
-      SpvTranslatorFamily::AtomicsAndBarriers, SpvTranslatorFamily::ExtendedInstructions,
-      SpvTranslatorFamily::Conversions,        SpvTranslatorFamily::ImageReadsWritesAndQueries,
+      SpvTranslatorFamily::ControlFlowAndCalls,
+      SpvTranslatorFamily::SubGroup,
+      SpvTranslatorFamily::ImageSampling,
+      SpvTranslatorFamily::AtomicsAndBarriers,
+      SpvTranslatorFamily::ExtendedInstructions,
+      SpvTranslatorFamily::Conversions,
+      SpvTranslatorFamily::ImageReadsWritesAndQueries,
   };
   const std::set<uint32_t> BoundInUnboundFamilies = {253, 254};
   size_t Total = 0;

@@ -28,7 +28,18 @@ const struct {
      "the built-in steps add the two built-ins the global id is computed from"},
     {"cannot translate the specialisation constant operation",
      "specialisation folds the operations of constants the module does not specialise"},
+    {"cannot translate opcode 5334: it is not supported.",
+     "OpReportIntersectionKHR: the ray-tracing instructions are not translated"},
 };
+
+// The fake request has no pipeline layout: a module with resources gets
+// its lookups' messages, and these only, beside a translated module.
+bool onlyLayoutMessages(const CompileErrorChannel &Errors) {
+  for (const auto &Error : Errors.errors())
+    if (Error.find("is not in the pipeline layout") == std::string::npos)
+      return false;
+  return true;
+}
 
 class TranslateSweepTest : public SpvShaderModuleTest {};
 
@@ -71,7 +82,7 @@ TEST_F(TranslateSweepTest, ModulesTranslateOrFailWithAMessage) {
     SpvToLlvmTranslator T(M, CaseCtx);
     if (T.translateModule()) {
       ++Translated;
-      EXPECT_FALSE(CaseErrors.hasErrors()) << CaseErrors.text();
+      EXPECT_TRUE(onlyLayoutMessages(CaseErrors)) << CaseErrors.text();
       std::string Problems;
       llvm::raw_string_ostream OS(Problems);
       EXPECT_FALSE(llvm::verifyModule(*T.getLlvmModule(), &OS)) << OS.str();

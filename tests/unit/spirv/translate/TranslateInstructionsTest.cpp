@@ -1,5 +1,6 @@
-// Loads, stores, access chains and composites across the LLVM layouts of
-// one SPIR-V type, on a module assembled for the purpose.
+// The instruction handlers on modules assembled for the purpose: loads,
+// stores, access chains and composites across the LLVM layouts of one
+// SPIR-V type; arithmetic and logic.
 #include "SpvShaderModuleFixture.h"
 
 #include "spirv/model/SpvTypes.h"
@@ -21,7 +22,7 @@ namespace {
 
 #if defined(SPV_TRANSLATE_SHADER_DIR) && defined(SPV_TRANSLATE_ASSEMBLED)
 
-class TranslateMemoryTest : public SpvShaderModuleTest {
+class TranslateInstructionsTest : public SpvShaderModuleTest {
 protected:
   // Translates shaders/Name and answers its verified LLVM module, printed.
   std::string translate(const std::string &Name) {
@@ -42,7 +43,7 @@ protected:
   std::unique_ptr<SpvToLlvmTranslator> T;
 };
 
-TEST_F(TranslateMemoryTest, LayoutsAccessChainsAndComposites) {
+TEST_F(TranslateInstructionsTest, LayoutsAccessChainsAndComposites) {
   const std::string IR = translate("memory.comp");
   const struct {
     const char *What;
@@ -92,7 +93,7 @@ TEST_F(TranslateMemoryTest, LayoutsAccessChainsAndComposites) {
   EXPECT_EQ(IR.find("copied"), std::string::npos);
 }
 
-TEST_F(TranslateMemoryTest, ConvertingAScalarLayoutIsAnInternalError) {
+TEST_F(TranslateInstructionsTest, ConvertingAScalarLayoutIsAnInternalError) {
   translate("memory.comp");
   SpvType *Float = nullptr;
   for (SpvObject *Object : Context.getModule()->getObjectSet())
@@ -104,6 +105,45 @@ TEST_F(TranslateMemoryTest, ConvertingAScalarLayoutIsAnInternalError) {
   EXPECT_TRUE(T->hasFailed());
   EXPECT_NE(Errors.text().find("is not a matrix, array or struct"), std::string::npos)
       << Errors.text();
+}
+
+TEST_F(TranslateInstructionsTest, ArithmeticAndLogic) {
+  const std::string IR = translate("arithmetic.comp");
+  const struct {
+    const char *What;
+    const char *Expected;
+  } Cases[] = {
+      {"a compare used only as a select condition stays i1", "%selected_cmp = icmp slt i32 %R-"},
+      {"", "select i1 %selected_cmp"},
+      {"a compare that is stored is widened", "%stored_cmp = zext i1 %0 to i8"},
+      {"a logical and of loaded booleans compares each with 0 first", "= icmp ne i8 %R-"},
+      {"", "%both = zext i1 "},
+      {"a logical and of compares uses their i1 values", "= and i1 %selected_cmp, %0"},
+      {"SMod(-7, 3) = 2", "store i32 2, i32 addrspace(1)* getelementptr inbounds (%Out, "
+                          "%Out addrspace(1)* @_I3out3Out, i32 0, i32 1)"},
+      {"SMod(7, -3) = -2", "store i32 -2, i32 addrspace(1)* getelementptr inbounds (%Out, "
+                           "%Out addrspace(1)* @_I3out3Out, i32 0, i32 2)"},
+      {"SMod(-6, 3) = 0", "store i32 0, i32 addrspace(1)* getelementptr inbounds (%Out, "
+                          "%Out addrspace(1)* @_I3out3Out, i32 0, i32 10)"},
+      {"a 32-bit amount fits a 64-bit base (folded)", "%wide_shift = shl i64 %R-"},
+      {"and a 16-bit base", "%narrow_shift = lshr i16 %R-"},
+      {"half division goes through single precision", "%5 = fpext half %R-"},
+      {"", "= fdiv reassoc nnan arcp contract float %5, %6"},
+      {"and rounds to nearest even on the way back", "half @_Z16convert_half_rtef(float %7)"},
+      {"the carry is the overflow flag of an unsigned add", "@llvm.uadd.with.overflow.i32("},
+      {"", "%11 = zext i1 %10 to i32"},
+      {"the sum and the carry sit at the members' positions (0 and 4)",
+       "%12 = insertvalue %Carry undef, i32 %9, 0"},
+      {"", "%carry = insertvalue %Carry %12, i32 %11, 4"},
+      {"OpFMod is mod in a shader", "%fmod = call reassoc nnan arcp contract float @_Z3modff("},
+      {"OpDot is a left-to-right chain", "%dot = fadd reassoc nnan arcp contract float %23, %26"},
+      {"OpSUDot records its second operand and the format as unsigned",
+       "@\"_Z10VEM::SUDotijj\"(i32 %R-54, i32 %R-54, i32 0)"},
+  };
+  for (const auto &C : Cases)
+    EXPECT_NE(IR.find(C.Expected), std::string::npos) << C.What << " / " << C.Expected << "\n"
+                                                      << IR;
+  EXPECT_EQ(IR.find("copysign"), std::string::npos);
 }
 
 #endif
