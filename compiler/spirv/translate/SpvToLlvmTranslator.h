@@ -218,6 +218,22 @@ public:
   // Opcode handlers of this part of the translator.
   llvm::Value *translateReturn(SpvInstruction *Inst);
   llvm::Value *translateReturnValue(SpvInstruction *Inst);
+  llvm::Function *getCurrentFunction() const { return CurrentFunction; }
+
+  // --- Control flow and calls (defined beside their handlers) ----------------
+  // The block of block operand Slot of Inst, made when it does not exist
+  // yet; an existing block asks the pipeline to optimise loops.
+  llvm::BasicBlock *getBranchTarget(SpvInstruction *Inst, uint32_t Slot);
+  // The OpLoopMerge of the innermost loop around Block, or null.
+  SpvInstruction *getLoopOf(SpvBlock *Block) const;
+  // The "llvm.loop" node of the loop that LoopMerge heads, made once.
+  llvm::MDNode *getLoopNode(SpvInstruction *LoopMerge);
+  // Phi is completed with its incoming values once every function is made.
+  void addPendingPhi(SpvInstruction *Inst, llvm::PHINode *Phi) {
+    PendingPhis.emplace_back(Inst, Phi);
+  }
+  // "noalias" on a call of Callee whose storage-buffer roots are known.
+  void annotateCallAliasing(llvm::CallInst *Call, SpvObject *Callee);
 
   // --- Names and metadata ------------------------------------------------------
   void assignLinkNames();
@@ -295,6 +311,8 @@ private:
   std::map<std::vector<llvm::Metadata *>, llvm::MDNode *> ScopeLists;
   // The function being translated, for the handlers of its returns.
   llvm::Function *CurrentFunction = nullptr;
+  // The loop node of each OpLoopMerge, shared by all exit branches.
+  std::map<SpvInstruction *, llvm::MDNode *, SpvSerialOrder> LoopCache;
 };
 
 } // namespace pxc

@@ -1,5 +1,6 @@
 #include "spirv/translate/SpvTranslatorDispatch.h"
 #include "spirv/translate/SpvArithmeticHandlers.h"
+#include "spirv/translate/SpvControlFlowHandlers.h"
 #include "spirv/translate/SpvMemoryAndCompositeHandlers.h"
 #include "spirv/translate/SpvTranslatorHandlers.h"
 

@@ -72,17 +72,13 @@ const std::map<SpvTranslatorFamily, std::set<uint32_t>> &expectedByFamily() {
 
 TEST(SpvTranslatorDispatch, OpcodesByFamily) {
   // The families whose rows are still unbound; the list only shrinks as
-  // handlers land. OpReturn and OpReturnValue are bound already.
+  // handlers land.
   const std::set<SpvTranslatorFamily> UnboundFamilies = {
-      SpvTranslatorFamily::ControlFlowAndCalls,
-      SpvTranslatorFamily::SubGroup,
-      SpvTranslatorFamily::ImageSampling,
-      SpvTranslatorFamily::AtomicsAndBarriers,
-      SpvTranslatorFamily::ExtendedInstructions,
-      SpvTranslatorFamily::Conversions,
-      SpvTranslatorFamily::ImageReadsWritesAndQueries,
+      SpvTranslatorFamily::SubGroup,           SpvTranslatorFamily::ImageSampling,
+      SpvTranslatorFamily::AtomicsAndBarriers, SpvTranslatorFamily::ExtendedInstructions,
+      SpvTranslatorFamily::Conversions,        SpvTranslatorFamily::ImageReadsWritesAndQueries,
   };
-  const std::set<uint32_t> BoundInUnboundFamilies = {253, 254};
+  const std::set<uint32_t> BoundInUnboundFamilies = {};
   size_t Total = 0;
   for (const auto &[Fam, Opcodes] : expectedByFamily()) {
     Total += Opcodes.size();

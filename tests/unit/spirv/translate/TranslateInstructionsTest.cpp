@@ -146,6 +146,30 @@ TEST_F(TranslateInstructionsTest, ArithmeticAndLogic) {
   EXPECT_EQ(IR.find("copysign"), std::string::npos);
 }
 
+TEST_F(TranslateInstructionsTest, ControlFlow) {
+  const std::string IR = translate("control.frag");
+  const struct {
+    const char *What;
+    const char *Expected;
+  } Cases[] = {
+      {"the exit branch of the loop's check carries the loop node",
+       "br i1 %exit1, label %body, label %merge, !llvm.loop !5"},
+      {"and the second exit branch the same node",
+       "br i1 %exit2, label %merge, label %latch, !llvm.loop !5"},
+      {"the count is PartialCount's parameter, after MinIterations'",
+       "!5 = distinct !{!5, !6}\n!6 = !{!\"llvm.loop.unroll.count\", i32 4}"},
+      {"the back edge carries none", "br label %header\n"},
+      {"branch weights stay under their own kind", "!branch_weights !7"},
+      {"", "!7 = !{!\"branch_weights\", i32 10, i32 1}"},
+      {"a 64-bit case takes both words", "i64 8589934593, label %case"},
+      {"OpKill is a tail call of the discard", "tail call void @\"_Z12VEM::Discard\"()\n"
+                                               "  ret float undef"},
+  };
+  for (const auto &C : Cases)
+    EXPECT_NE(IR.find(C.Expected), std::string::npos) << C.What << " / " << C.Expected << "\n"
+                                                      << IR;
+}
+
 #endif
 
 } // namespace
