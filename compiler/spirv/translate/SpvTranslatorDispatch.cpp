@@ -1,6 +1,7 @@
 #include "spirv/translate/SpvTranslatorDispatch.h"
 #include "spirv/translate/SpvArithmeticHandlers.h"
 #include "spirv/translate/SpvControlFlowHandlers.h"
+#include "spirv/translate/SpvConversionHandlers.h"
 #include "spirv/translate/SpvMemoryAndCompositeHandlers.h"
 #include "spirv/translate/SpvTranslatorHandlers.h"
 

@@ -74,11 +74,12 @@ TEST(SpvTranslatorDispatch, OpcodesByFamily) {
   // The families whose rows are still unbound; the list only shrinks as
   // handlers land.
   const std::set<SpvTranslatorFamily> UnboundFamilies = {
-      SpvTranslatorFamily::SubGroup,           SpvTranslatorFamily::ImageSampling,
-      SpvTranslatorFamily::AtomicsAndBarriers, SpvTranslatorFamily::ExtendedInstructions,
-      SpvTranslatorFamily::Conversions,        SpvTranslatorFamily::ImageReadsWritesAndQueries,
+      SpvTranslatorFamily::SubGroup,
+      SpvTranslatorFamily::ImageSampling,
+      SpvTranslatorFamily::AtomicsAndBarriers,
+      SpvTranslatorFamily::ExtendedInstructions,
+      SpvTranslatorFamily::ImageReadsWritesAndQueries,
   };
-  const std::set<uint32_t> BoundInUnboundFamilies = {};
   size_t Total = 0;
   for (const auto &[Fam, Opcodes] : expectedByFamily()) {
     Total += Opcodes.size();
@@ -87,7 +88,7 @@ TEST(SpvTranslatorDispatch, OpcodesByFamily) {
       ASSERT_NE(Row, nullptr) << Opcode;
       EXPECT_EQ(Row->opcode, Opcode);
       EXPECT_TRUE(Row->family == Fam) << Opcode;
-      const bool Bound = !UnboundFamilies.count(Fam) || BoundInUnboundFamilies.count(Opcode);
+      const bool Bound = !UnboundFamilies.count(Fam);
       EXPECT_EQ(Row->handler != nullptr, Bound) << Opcode;
     }
   }

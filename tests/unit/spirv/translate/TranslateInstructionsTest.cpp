@@ -170,6 +170,27 @@ TEST_F(TranslateInstructionsTest, ControlFlow) {
                                                       << IR;
 }
 
+TEST_F(TranslateInstructionsTest, Conversions) {
+  const std::string IR = translate("conversions.comp");
+  const struct {
+    const char *What;
+    const char *Expected;
+  } Cases[] = {
+      {"OpFConvert takes the module's rounding",
+       "%to_half = call reassoc nnan arcp contract half @_Z16convert_half_rtef("},
+      {"an integer conversion stays a cast (folded)", "store i32 7, "},
+      {"an own rounding mode wins over the module's", "%rtz = call i32 @_Z15convert_int_rtzf("},
+      {"without its own, a float conversion rounds as the module does",
+       "%plain = call i32 @_Z15convert_int_rtef("},
+      {"saturation joins the rounding",
+       "%saturated = call <4 x i32> @_Z21convert_uint4_sat_rteDv4_f("},
+      {"OpBitcast is a bitcast", "%bits = bitcast float %R-"},
+  };
+  for (const auto &C : Cases)
+    EXPECT_NE(IR.find(C.Expected), std::string::npos) << C.What << " / " << C.Expected << "\n"
+                                                      << IR;
+}
+
 #endif
 
 } // namespace

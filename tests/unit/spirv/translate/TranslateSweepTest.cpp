@@ -28,9 +28,20 @@ const struct {
      "the built-in steps add the two built-ins the global id is computed from"},
     {"cannot translate the specialisation constant operation",
      "specialisation folds the operations of constants the module does not specialise"},
-    {"cannot translate opcode 5334: it is not supported.",
-     "OpReportIntersectionKHR: the ray-tracing instructions are not translated"},
 };
+
+// The ray-tracing and ray-query instructions are not translated: OpTraceRayKHR,
+// OpExecuteCallableKHR, OpIgnoreIntersectionKHR, OpTerminateRayKHR, the
+// ray queries and OpReportIntersectionKHR.
+bool isRayTracingRefusal(const std::string &Message) {
+  static const uint32_t Opcodes[] = {4445, 4446, 4448, 4449, 4472, 4473, 4474, 4475,
+                                     4476, 4477, 4478, 4479, 5334, 5335, 5336, 5337};
+  for (uint32_t Opcode : Opcodes)
+    if (Message.find("cannot translate opcode " + std::to_string(Opcode) +
+                     ": it is not supported.") != std::string::npos)
+      return true;
+  return false;
+}
 
 // The fake request has no pipeline layout: a module with resources gets
 // its lookups' messages, and these only, beside a translated module.
@@ -95,6 +106,7 @@ TEST_F(TranslateSweepTest, ModulesTranslateOrFailWithAMessage) {
       continue;
     }
     const bool Listed =
+        isRayTracingRefusal(Message) ||
         std::any_of(std::begin(ExpectedOtherMessages), std::end(ExpectedOtherMessages),
                     [&](const auto &E) { return Message.find(E.Part) != std::string::npos; });
     EXPECT_TRUE(Listed) << Message;
