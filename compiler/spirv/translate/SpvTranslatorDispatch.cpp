@@ -2,6 +2,7 @@
 #include "spirv/translate/SpvArithmeticHandlers.h"
 #include "spirv/translate/SpvControlFlowHandlers.h"
 #include "spirv/translate/SpvConversionHandlers.h"
+#include "spirv/translate/SpvExtInstHandlers.h"
 #include "spirv/translate/SpvMemoryAndCompositeHandlers.h"
 #include "spirv/translate/SpvTranslatorHandlers.h"
 

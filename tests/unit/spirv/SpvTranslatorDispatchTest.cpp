@@ -77,7 +77,6 @@ TEST(SpvTranslatorDispatch, OpcodesByFamily) {
       SpvTranslatorFamily::SubGroup,
       SpvTranslatorFamily::ImageSampling,
       SpvTranslatorFamily::AtomicsAndBarriers,
-      SpvTranslatorFamily::ExtendedInstructions,
       SpvTranslatorFamily::ImageReadsWritesAndQueries,
   };
   size_t Total = 0;

@@ -191,6 +191,34 @@ TEST_F(TranslateInstructionsTest, Conversions) {
                                                       << IR;
 }
 
+TEST_F(TranslateInstructionsTest, ExtendedInstructions) {
+  const std::string IR = translate("extinst.comp");
+  const struct {
+    const char *What;
+    const char *Expected;
+  } Cases[] = {
+      {"RoundEven rounds halves to even", "%even = call reassoc nnan arcp contract float "
+                                          "@llvm.roundeven.f32(float %R-36)"},
+      {"Round rounds them away from zero", "@llvm.round.f32(float %even)"},
+      {"SMax is a compare and a select", "%0 = icmp sgt i32 %R-38, 3"},
+      {"", "%smax = select i1 %0, i32 %R-38, i32 3"},
+      {"FindUMsb records an int argument as unsigned", "%msb = call i32 @_Z7findMSBj(i32 %smax)"},
+      {"SAbs records a uint argument as signed", "%sabs = call i32 @_Z3absi(i32 %R-40)"},
+      {"a relaxed Atan2 is not relaxed", "@_Z5atan2ff(float %R-36, float %R-36)"},
+      {"a relaxed Sin is", "@\"_Z12l:native_sinf\"(float %atan2)"},
+      {"half fma is computed in single precision", "@llvm.fma.f32(float %1, float %2, float %3)"},
+      {"and rounded back to even", "%hfma = call reassoc nnan arcp contract half "
+                                   "@_Z16convert_half_rtef(float %4)"},
+      {"PackUnorm4x8 packs four lanes of 8 bits",
+       "%packed = call i32 @llvm.zyt.packscaleu(<4 x float> %R-44, i32 8)"},
+      {"UnpackSnorm2x16 unpacks two lanes of 16 bits",
+       "@llvm.zyt.unpackscale(i32 %packed, i32 16)"},
+  };
+  for (const auto &C : Cases)
+    EXPECT_NE(IR.find(C.Expected), std::string::npos) << C.What << " / " << C.Expected << "\n"
+                                                      << IR;
+}
+
 #endif
 
 } // namespace

@@ -28,6 +28,8 @@ const struct {
      "the built-in steps add the two built-ins the global id is computed from"},
     {"cannot translate the specialisation constant operation",
      "specialisation folds the operations of constants the module does not specialise"},
+    {"of the extended instruction set \"NonSemantic.",
+     "the steps remove the non-semantic instructions before translation"},
 };
 
 // The ray-tracing and ray-query instructions are not translated: OpTraceRayKHR,
