@@ -1,5 +1,6 @@
 #include "spirv/translate/SpvTranslatorDispatch.h"
 #include "spirv/translate/SpvArithmeticHandlers.h"
+#include "spirv/translate/SpvAtomicHandlers.h"
 #include "spirv/translate/SpvControlFlowHandlers.h"
 #include "spirv/translate/SpvConversionHandlers.h"
 #include "spirv/translate/SpvExtInstHandlers.h"

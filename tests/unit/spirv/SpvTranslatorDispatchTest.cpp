@@ -76,7 +76,6 @@ TEST(SpvTranslatorDispatch, OpcodesByFamily) {
   const std::set<SpvTranslatorFamily> UnboundFamilies = {
       SpvTranslatorFamily::SubGroup,
       SpvTranslatorFamily::ImageSampling,
-      SpvTranslatorFamily::AtomicsAndBarriers,
       SpvTranslatorFamily::ImageReadsWritesAndQueries,
   };
   size_t Total = 0;

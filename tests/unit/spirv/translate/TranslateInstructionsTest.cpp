@@ -219,6 +219,39 @@ TEST_F(TranslateInstructionsTest, ExtendedInstructions) {
                                                       << IR;
 }
 
+TEST_F(TranslateInstructionsTest, AtomicsAndBarriers) {
+  const std::string IR = translate("atomics.comp");
+  const char *Barrier = "call void @\"_Z15VEM::SPVBarrierjjj\"";
+  const struct {
+    const char *What;
+    std::string Expected;
+  } Cases[] = {
+      {"semantics of the atomic's own memory need no barrier",
+       ":\n  %own = atomicrmw add i32 addrspace(1)*"},
+      {"semantics reaching shared memory put a barrier before and after",
+       std::string("acq_rel, align 4, !alias.scope !9\n  ") + Barrier +
+           "(i32 4, i32 1, i32 328)\n  %other = atomicrmw add"},
+      {"", std::string("i32 %own acq_rel, align 4, !alias.scope !9\n  ") + Barrier +
+               "(i32 4, i32 1, i32 328)\n"},
+      {"a releasing store has its barrier before only",
+       std::string(Barrier) + "(i32 4, i32 1, i32 336)\n  store atomic i32 %other"},
+      {"", "seq_cst, align 4, !alias.scope !9\n  %loaded"},
+      {"an acquiring load has its barrier after only",
+       std::string("syncscope(\"work_group\") acquire, align 4\n  ") + Barrier +
+           "(i32 4, i32 2, i32 2306)"},
+      {"cmpxchg takes the Equal and Unequal orderings", "i32 %loaded seq_cst monotonic"},
+      {"a releasing failure ordering becomes monotonic", "i32 %swapped seq_cst monotonic"},
+      {"an acquire-release failure ordering becomes acquire", "i32 %released seq_cst acquire"},
+      {"the result is the old value", "%swapped = extractvalue { i32, i1 } %0, 0"},
+      {"OpMemoryBarrier runs in the invocation's scope",
+       std::string(Barrier) + "(i32 4, i32 1, i32 72)"},
+      {"OpControlBarrier passes its operands", std::string(Barrier) + "(i32 2, i32 2, i32 328)"},
+  };
+  for (const auto &C : Cases)
+    EXPECT_NE(IR.find(C.Expected), std::string::npos) << C.What << " / " << C.Expected << "\n"
+                                                      << IR;
+}
+
 #endif
 
 } // namespace
