@@ -5,6 +5,7 @@
 #include "spirv/translate/SpvConversionHandlers.h"
 #include "spirv/translate/SpvExtInstHandlers.h"
 #include "spirv/translate/SpvMemoryAndCompositeHandlers.h"
+#include "spirv/translate/SpvSubgroupHandlers.h"
 #include "spirv/translate/SpvTranslatorHandlers.h"
 
 #include "llvmcompat/CompileErrors.h"

@@ -74,7 +74,6 @@ TEST(SpvTranslatorDispatch, OpcodesByFamily) {
   // The families whose rows are still unbound; the list only shrinks as
   // handlers land.
   const std::set<SpvTranslatorFamily> UnboundFamilies = {
-      SpvTranslatorFamily::SubGroup,
       SpvTranslatorFamily::ImageSampling,
       SpvTranslatorFamily::ImageReadsWritesAndQueries,
   };

@@ -14,6 +14,7 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <fstream>
 
 using namespace llvm;
 
@@ -24,9 +25,31 @@ namespace {
 
 class TranslateInstructionsTest : public SpvShaderModuleTest {
 protected:
+  // subgroup.comp with sub-group size Size, its lane variable made the
+  // instance-number built-in (5598) that the assembler cannot name.
+  std::string translateSubgroups(uint32_t Size) {
+    std::ifstream In(std::string(SPV_TRANSLATE_SHADER_DIR) + "/subgroup.comp.spv",
+                     std::ios::binary);
+    std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    std::vector<uint32_t> Words(Bytes.size() / 4);
+    std::memcpy(Words.data(), Bytes.data(), Words.size() * 4);
+    const uint32_t DecorateBuiltIn = (4u << 16) | 71u, BuiltIn = 11, WorkDim = 30;
+    for (size_t I = 5; I + 3 < Words.size(); I += Words[I] >> 16)
+      if (Words[I] == DecorateBuiltIn && Words[I + 2] == BuiltIn && Words[I + 3] == WorkDim)
+        Words[I + 3] = 5598;
+    const std::string Path = ::testing::TempDir() + "subgroup" + std::to_string(Size) + ".spv";
+    std::ofstream(Path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(Words.data()), Words.size() * 4);
+    Driver.Request.subgroupSize = Size;
+    return translatePath(Path);
+  }
+
   // Translates shaders/Name and answers its verified LLVM module, printed.
   std::string translate(const std::string &Name) {
-    SpvModule &M = readFile(std::string(SPV_TRANSLATE_SHADER_DIR) + "/" + Name + ".spv");
+    return translatePath(std::string(SPV_TRANSLATE_SHADER_DIR) + "/" + Name + ".spv");
+  }
+  std::string translatePath(const std::string &Path) {
+    SpvModule &M = readFile(Path);
     std::vector<SpvObject *> Objects(M.getObjectSet().begin(), M.getObjectSet().end());
     std::sort(Objects.begin(), Objects.end(), SpvSerialOrder());
     for (SpvObject *Object : Objects)
@@ -250,6 +273,69 @@ TEST_F(TranslateInstructionsTest, AtomicsAndBarriers) {
   for (const auto &C : Cases)
     EXPECT_NE(IR.find(C.Expected), std::string::npos) << C.What << " / " << C.Expected << "\n"
                                                       << IR;
+}
+
+TEST_F(TranslateInstructionsTest, SubgroupsOfOneLane) {
+  const std::string IR = translateSubgroups(1);
+  const struct {
+    const char *What;
+    const char *Expected;
+  } Cases[] = {
+      {"a ballot of one lane is the predicate", "zext i1 %1 to i128"},
+      {"", "%ballot = insertelement <4 x i32> zeroinitializer, i32 %3, i64 0"},
+      {"an exclusive FMin scan of one lane is +infinity", "store float 0x7FF0000000000000"},
+      {"a quad swap has no shortcut",
+       "%swapped = call i32 @\"_Z22::VEM::subgroupShufflejjj\"(i32 0, i32 %5, i32 0)"},
+  };
+  for (const auto &C : Cases)
+    EXPECT_NE(IR.find(C.Expected), std::string::npos) << C.What << " / " << C.Expected << "\n"
+                                                      << IR;
+  EXPECT_EQ(IR.find("subgroupAll"), std::string::npos) << IR;
+  EXPECT_EQ(IR.find("subgroupReduce"), std::string::npos) << IR;
+}
+
+TEST_F(TranslateInstructionsTest, SubgroupsOf32Lanes) {
+  const std::string IR = translateSubgroups(32);
+  const struct {
+    const char *What;
+    const char *Expected;
+  } Cases[] = {
+      {"a vote of a task of four sub-groups runs once per sub-group", "%3 = udiv i32 %2, 32"},
+      {"", "%7 = icmp eq i32 %3, %6"},
+      {"", "%9 = call i8 @\"_Z18::VEM::subgroupAllh\"(i8 %R-34)"},
+      {"", "%12 = icmp ult i32 %11, 4"},
+      {"a ballot moves the sub-group's bits down", "%18 = sub i32 %15, %17"},
+      {"", "%20 = lshr i128 %14, %19"},
+      {"", "%ballot = insertelement <4 x i32> zeroinitializer, i32 %22, i64 0"},
+      {"reductions and scans are clustered by the sub-group size",
+       "%sum = call i32 @\"_Z33::VEM::subgroupClusteredReduceAddjj\"(i32 %R-30, i32 32)"},
+      {"", "@\"_Z36::VEM::subgroupClusteredExclusiveAddjj\"(i32 %sum, i32 32)"},
+      {"a rotate in clusters of 8 starts at the cluster's first lane", "%24 = and i32 %23, -8"},
+      {"", "%26 = and i32 %25, 7"},
+      {"", "(i32 %before, i32 %27, i32 128)"},
+      {"a diagonal quad swap reads lane xor 3", "%29 = xor i32 %28, 3"},
+  };
+  for (const auto &C : Cases)
+    EXPECT_NE(IR.find(C.Expected), std::string::npos) << C.What << " / " << C.Expected << "\n"
+                                                      << IR;
+}
+
+TEST_F(TranslateInstructionsTest, SubgroupsOf128Lanes) {
+  const std::string IR = translateSubgroups(128);
+  const struct {
+    const char *What;
+    const char *Expected;
+  } Cases[] = {
+      {"one sub-group per task needs no loop",
+       "%all = call i8 @\"_Z18::VEM::subgroupAllh\"(i8 %R-34)"},
+      {"the ballot keeps all 128 bits", "%ballot = insertelement <4 x i32> %16, i32 %18, i64 3"},
+      {"reductions need no cluster",
+       "%sum = call i32 @\"_Z24::VEM::subgroupReduceAddj\"(i32 %R-30)"},
+  };
+  for (const auto &C : Cases)
+    EXPECT_NE(IR.find(C.Expected), std::string::npos) << C.What << " / " << C.Expected << "\n"
+                                                      << IR;
+  EXPECT_EQ(IR.find("phi"), std::string::npos) << IR;
 }
 
 #endif
