@@ -1,11 +1,12 @@
 // Every module glslang makes of the held-out and reader shaders either
-// translates into a module that verifies, or ends with a message. Until
-// the instruction handlers are bound, most stop at a row that is not built;
+// translates into a module that verifies, or ends with a message. Modules
+// with image instructions stop at their rows, which are not built yet;
 // every other message is listed here with its reason, so that the list is
 // read again when the transformation steps land.
 #include "SpvShaderModuleFixture.h"
 
 #include "spirv/translate/SpvToLlvmTranslator.h"
+#include "spirv/translate/SpvTranslatorDispatch.h"
 
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
@@ -104,6 +105,14 @@ TEST_F(TranslateSweepTest, ModulesTranslateOrFailWithAMessage) {
     ASSERT_TRUE(CaseErrors.hasErrors());
     const std::string Message = CaseErrors.firstError().str();
     if (Message.find("its handler is not built.") != std::string::npos) {
+      // Only the image instructions are still to come.
+      const size_t At = Message.find("opcode ");
+      const SpvTranslatorRow *Row =
+          At == std::string::npos ? nullptr : findSpvTranslator(std::stoul(Message.substr(At + 7)));
+      ASSERT_NE(Row, nullptr) << Message;
+      EXPECT_TRUE(Row->family == SpvTranslatorFamily::ImageSampling ||
+                  Row->family == SpvTranslatorFamily::ImageReadsWritesAndQueries)
+          << Message;
       ++NotBuilt;
       continue;
     }
