@@ -134,8 +134,8 @@ void SpvToLlvmTranslator::annotateCallAliasing(CallInst *Call, SpvObject *Callee
     return;
   std::vector<Metadata *> Own;
   for (SpvObject *Root : It->second.Variables)
-    if (MDNode *Scope = BufferScopes[Root])
-      Own.push_back(Scope);
+    if (auto Scope = BufferScopes.find(Root); Scope != BufferScopes.end())
+      Own.push_back(Scope->second);
   std::vector<Metadata *> Others;
   for (Metadata *Scope : AllScopes)
     if (std::find(Own.begin(), Own.end(), Scope) == Own.end())
