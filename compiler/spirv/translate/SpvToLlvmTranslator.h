@@ -137,6 +137,10 @@ public:
   llvm::Constant *buildRayQueryInitializer(SpvType *Type, uint32_t Location, uint32_t &Counter);
   // The LLVM element of SPIR-V member Member of a translated struct.
   uint32_t getStructElementIndex(llvm::StructType *Struct, uint32_t Member) const;
+  // The LLVM forms of translateType: a matrix struct wraps its array of
+  // columns; a padded element is {element, padding...}.
+  bool isMatrixStruct(llvm::Type *Type) const { return MatrixTypes.count(Type) != 0; }
+  bool isPaddedElement(llvm::Type *Type) const { return PaddedElementTypes.count(Type) != 0; }
 
   // --- Variables, memory and calls -------------------------------------------
   // The address space of a storage class; reported, 0, for one outside the table.
@@ -214,6 +218,22 @@ public:
   // Opcode handlers of this part of the translator.
   llvm::Value *translateReturn(SpvInstruction *Inst);
   llvm::Value *translateReturnValue(SpvInstruction *Inst);
+  llvm::Function *getCurrentFunction() const { return CurrentFunction; }
+
+  // --- Control flow and calls (defined beside their handlers) ----------------
+  // The block of block operand Slot of Inst, made when it does not exist
+  // yet; an existing block asks the pipeline to optimise loops.
+  llvm::BasicBlock *getBranchTarget(SpvInstruction *Inst, uint32_t Slot);
+  // The OpLoopMerge of the innermost loop around Block, or null.
+  SpvInstruction *getLoopOf(SpvBlock *Block) const;
+  // The "llvm.loop" node of the loop that LoopMerge heads, made once.
+  llvm::MDNode *getLoopNode(SpvInstruction *LoopMerge);
+  // Phi is completed with its incoming values once every function is made.
+  void addPendingPhi(SpvInstruction *Inst, llvm::PHINode *Phi) {
+    PendingPhis.emplace_back(Inst, Phi);
+  }
+  // "noalias" on a call of Callee whose storage-buffer roots are known.
+  void annotateCallAliasing(llvm::CallInst *Call, SpvObject *Callee);
 
   // --- Names and metadata ------------------------------------------------------
   void assignLinkNames();
@@ -291,6 +311,8 @@ private:
   std::map<std::vector<llvm::Metadata *>, llvm::MDNode *> ScopeLists;
   // The function being translated, for the handlers of its returns.
   llvm::Function *CurrentFunction = nullptr;
+  // The loop node of each OpLoopMerge, shared by all exit branches.
+  std::map<SpvInstruction *, llvm::MDNode *, SpvSerialOrder> LoopCache;
 };
 
 } // namespace pxc

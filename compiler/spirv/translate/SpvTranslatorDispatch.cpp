@@ -1,4 +1,11 @@
 #include "spirv/translate/SpvTranslatorDispatch.h"
+#include "spirv/translate/SpvArithmeticHandlers.h"
+#include "spirv/translate/SpvAtomicHandlers.h"
+#include "spirv/translate/SpvControlFlowHandlers.h"
+#include "spirv/translate/SpvConversionHandlers.h"
+#include "spirv/translate/SpvExtInstHandlers.h"
+#include "spirv/translate/SpvMemoryAndCompositeHandlers.h"
+#include "spirv/translate/SpvSubgroupHandlers.h"
 #include "spirv/translate/SpvTranslatorHandlers.h"
 
 #include "llvmcompat/CompileErrors.h"

@@ -71,8 +71,12 @@ const std::map<SpvTranslatorFamily, std::set<uint32_t>> &expectedByFamily() {
 }
 
 TEST(SpvTranslatorDispatch, OpcodesByFamily) {
-  // OpNop, OpLoopMerge, OpSelectionMerge, OpReturn and OpReturnValue.
-  const std::set<uint32_t> BoundOpcodes = {0, 246, 247, 253, 254};
+  // The families whose rows are still unbound; the list only shrinks as
+  // handlers land.
+  const std::set<SpvTranslatorFamily> UnboundFamilies = {
+      SpvTranslatorFamily::ImageSampling,
+      SpvTranslatorFamily::ImageReadsWritesAndQueries,
+  };
   size_t Total = 0;
   for (const auto &[Fam, Opcodes] : expectedByFamily()) {
     Total += Opcodes.size();
@@ -81,8 +85,8 @@ TEST(SpvTranslatorDispatch, OpcodesByFamily) {
       ASSERT_NE(Row, nullptr) << Opcode;
       EXPECT_EQ(Row->opcode, Opcode);
       EXPECT_TRUE(Row->family == Fam) << Opcode;
-      // The rows still unbound; the list only shrinks as handlers land.
-      EXPECT_EQ(Row->handler != nullptr, BoundOpcodes.count(Opcode) != 0) << Opcode;
+      const bool Bound = !UnboundFamilies.count(Fam);
+      EXPECT_EQ(Row->handler != nullptr, Bound) << Opcode;
     }
   }
   EXPECT_EQ(Total, 244u);
@@ -147,10 +151,10 @@ TEST(SpvTranslatorDispatch, UnbuiltHandlerIsAnInternalError) {
     uint32_t Opcode;
     const char *Message;
   } Cases[] = {
-      {128, "Internal error: the SPIR-V translator cannot translate opcode 128 "
-            "(SpvToLlvmTranslator::translateBinaryOp): its handler is not built."},
-      {61, "Internal error: the SPIR-V translator cannot translate opcode 61 "
-           "(SpvToLlvmTranslator::translateLoad): its handler is not built."},
+      {87, "Internal error: the SPIR-V translator cannot translate opcode 87 "
+           "(SpvToLlvmTranslator::translateImageSample): its handler is not built."},
+      {60, "Internal error: the SPIR-V translator cannot translate opcode 60 "
+           "(SpvToLlvmTranslator::translateImageTexelPointer): its handler is not built."},
   };
   for (const auto &C : Cases) {
     llvm::LLVMContext Ctx;

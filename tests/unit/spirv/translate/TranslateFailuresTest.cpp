@@ -41,6 +41,18 @@ SpvEntryPoint *addEntryPoint(SpvModule &M, uint32_t Model, SpvType *Return,
   return Entry;
 }
 
+// A compute entry point that runs Opcode on Operands (a 32-bit result),
+// then returns.
+void addInstruction(SpvModule &M, uint32_t Opcode, std::vector<SpvOperand> Operands) {
+  SpvType *Uint = M.getIntType(32, false);
+  if (Operands.empty())
+    Operands.push_back(SpvOperand(M.getUintConstant(1)));
+  addEntryPoint(M, 5, M.getVoidType(), [&](SpvModule &M, SpvBlock *Block) {
+    Block->append(M.createInstruction(Opcode, Uint, Operands));
+    Block->append(M.createInstruction(253, nullptr, {}));
+  });
+}
+
 class TranslateFailuresTest : public SpvShaderModuleTest {};
 
 TEST_F(TranslateFailuresTest, UntranslatableInputEndsTheCompile) {
@@ -87,6 +99,41 @@ TEST_F(TranslateFailuresTest, UntranslatableInputEndsTheCompile) {
          });
        },
        "has no value for"},
+      // Opcodes that no handler translates and no step removes.
+      {"OpSatConvertSToU", [](SpvModule &M) { addInstruction(M, 118, {}); },
+       "cannot translate opcode 118: it is not supported."},
+      {"OpSatConvertUToS", [](SpvModule &M) { addInstruction(M, 119, {}); },
+       "cannot translate opcode 119: it is not supported."},
+      {"OpAtomicFAddEXT", [](SpvModule &M) { addInstruction(M, 6035, {}); },
+       "cannot translate opcode 6035: it is not supported."},
+      {"group operation outside 0-3",
+       [](SpvModule &M) {
+         SpvObject *Three = M.getUintConstant(3);
+         addInstruction(M, 349, {SpvOperand(Three), SpvOperand::literal(7), SpvOperand(Three)});
+       },
+       "group operation 7"},
+      {"atomic on private memory",
+       [](SpvModule &M) {
+         SpvVariable *Counter = addGlobal(M, M.getIntType(32, false), Private);
+         SpvObject *Zero = M.getUintConstant(0);
+         addInstruction(
+             M, 234, {SpvOperand(Counter), SpvOperand(Zero), SpvOperand(Zero), SpvOperand(Zero)});
+       },
+       "atomic on storage class 6"},
+      {"struct index that is not a constant",
+       [](SpvModule &M) {
+         SpvType *Uint = M.getIntType(32, false);
+         SpvVariable *Index = addGlobal(M, Uint, Private);
+         SpvVariable *Pair = addGlobal(M, M.findOrAddType(SpvTypeStruct({Uint, Uint})), Private);
+         addEntryPoint(M, 5, M.getVoidType(), [=](SpvModule &M, SpvBlock *Block) {
+           SpvInstruction *Load = M.createInstruction(61, Uint, {SpvOperand(Index)});
+           Block->append(Load);
+           Block->append(M.createInstruction(65, SpvType::getPointerTo(Uint, Private),
+                                             {SpvOperand(Pair), SpvOperand(Load)}));
+           Block->append(M.createInstruction(253, nullptr, {}));
+         });
+       },
+       "struct index that is not a constant"},
   };
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -166,17 +166,14 @@ TEST_F(TranslateModuleTest, FragmentModuleMetadata) {
   }
 }
 
-TEST_F(TranslateModuleTest, LaidOutTypesAndUnbuiltBody) {
+TEST_F(TranslateModuleTest, LaidOutTypesAndBody) {
   SpvModule &M = readShader("layout.vert");
   SpvToLlvmTranslator T(M, Ctx);
-  // The body needs access chains, whose handler comes later: the compile
-  // ends with the dispatch's message, after the globals were made.
-  EXPECT_FALSE(T.translateModule());
-  ASSERT_TRUE(Errors.hasErrors());
-  EXPECT_NE(Errors.firstError().find("cannot translate opcode"), std::string::npos)
-      << Errors.text();
-  EXPECT_NE(Errors.firstError().find("its handler is not built."), std::string::npos);
-  EXPECT_EQ(Errors.errors().size(), 1u) << Errors.text();
+  // The request has no pipeline layout: only the two lookups complain.
+  EXPECT_TRUE(translate(T)) << Errors.text();
+  EXPECT_EQ(Errors.errors().size(), 2u) << Errors.text();
+  for (const std::string &Error : Errors.errors())
+    EXPECT_NE(Error.find("is not in the pipeline layout"), std::string::npos) << Error;
 
   const Module &L = *T.getLlvmModule();
   const GlobalVariable *Ubo = nullptr, *Ssbo = nullptr, *Color = nullptr;
@@ -340,7 +337,7 @@ std::vector<std::string> scopeNames(const MDNode *List) {
 TEST_F(TranslateModuleTest, StorageBufferAliasScopes) {
   SpvModule &M = readShader("buffers.comp");
   SpvToLlvmTranslator T(M, Ctx);
-  EXPECT_FALSE(T.translateModule()); // the access chains are not built yet
+  ASSERT_TRUE(T.translateModule()) << Errors.text();
   Module &L = *T.getLlvmModule();
   auto chain = [&](const std::string &Name) -> SpvObject * {
     for (uint32_t Opcode : {65u, 1u})

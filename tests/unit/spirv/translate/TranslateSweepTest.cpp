@@ -1,11 +1,12 @@
 // Every module glslang makes of the held-out and reader shaders either
-// translates into a module that verifies, or ends with a message. Until
-// the instruction handlers are bound, most stop at a row that is not built;
+// translates into a module that verifies, or ends with a message. Modules
+// with image instructions stop at their rows, which are not built yet;
 // every other message is listed here with its reason, so that the list is
 // read again when the transformation steps land.
 #include "SpvShaderModuleFixture.h"
 
 #include "spirv/translate/SpvToLlvmTranslator.h"
+#include "spirv/translate/SpvTranslatorDispatch.h"
 
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
@@ -28,7 +29,31 @@ const struct {
      "the built-in steps add the two built-ins the global id is computed from"},
     {"cannot translate the specialisation constant operation",
      "specialisation folds the operations of constants the module does not specialise"},
+    {"of the extended instruction set \"NonSemantic.",
+     "the steps remove the non-semantic instructions before translation"},
 };
+
+// The ray-tracing and ray-query instructions are not translated: OpTraceRayKHR,
+// OpExecuteCallableKHR, OpIgnoreIntersectionKHR, OpTerminateRayKHR, the
+// ray queries and OpReportIntersectionKHR.
+bool isRayTracingRefusal(const std::string &Message) {
+  static const uint32_t Opcodes[] = {4445, 4446, 4448, 4449, 4472, 4473, 4474, 4475,
+                                     4476, 4477, 4478, 4479, 5334, 5335, 5336, 5337};
+  for (uint32_t Opcode : Opcodes)
+    if (Message.find("cannot translate opcode " + std::to_string(Opcode) +
+                     ": it is not supported.") != std::string::npos)
+      return true;
+  return false;
+}
+
+// The fake request has no pipeline layout: a module with resources gets
+// its lookups' messages, and these only, beside a translated module.
+bool onlyLayoutMessages(const CompileErrorChannel &Errors) {
+  for (const auto &Error : Errors.errors())
+    if (Error.find("is not in the pipeline layout") == std::string::npos)
+      return false;
+  return true;
+}
 
 class TranslateSweepTest : public SpvShaderModuleTest {};
 
@@ -71,7 +96,7 @@ TEST_F(TranslateSweepTest, ModulesTranslateOrFailWithAMessage) {
     SpvToLlvmTranslator T(M, CaseCtx);
     if (T.translateModule()) {
       ++Translated;
-      EXPECT_FALSE(CaseErrors.hasErrors()) << CaseErrors.text();
+      EXPECT_TRUE(onlyLayoutMessages(CaseErrors)) << CaseErrors.text();
       std::string Problems;
       llvm::raw_string_ostream OS(Problems);
       EXPECT_FALSE(llvm::verifyModule(*T.getLlvmModule(), &OS)) << OS.str();
@@ -80,14 +105,26 @@ TEST_F(TranslateSweepTest, ModulesTranslateOrFailWithAMessage) {
     ASSERT_TRUE(CaseErrors.hasErrors());
     const std::string Message = CaseErrors.firstError().str();
     if (Message.find("its handler is not built.") != std::string::npos) {
+      // Only the image instructions are still to come.
+      const size_t At = Message.find("opcode ");
+      const SpvTranslatorRow *Row =
+          At == std::string::npos ? nullptr : findSpvTranslator(std::stoul(Message.substr(At + 7)));
+      ASSERT_NE(Row, nullptr) << Message;
+      EXPECT_TRUE(Row->family == SpvTranslatorFamily::ImageSampling ||
+                  Row->family == SpvTranslatorFamily::ImageReadsWritesAndQueries)
+          << Message;
       ++NotBuilt;
       continue;
     }
     const bool Listed =
+        isRayTracingRefusal(Message) ||
         std::any_of(std::begin(ExpectedOtherMessages), std::end(ExpectedOtherMessages),
                     [&](const auto &E) { return Message.find(E.Part) != std::string::npos; });
     EXPECT_TRUE(Listed) << Message;
   }
+  RecordProperty("Modules", static_cast<int>(Paths.size()));
+  RecordProperty("Translated", static_cast<int>(Translated));
+  RecordProperty("NotBuilt", static_cast<int>(NotBuilt));
   EXPECT_GT(Translated + NotBuilt, 0u);
 }
 
