@@ -8,6 +8,8 @@
 
 #include "spirv/translate/SpvTranslatorConstants.h"
 
+#include "llvmcompat/CompileErrors.h"
+
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvInterfaceLocations.h"
@@ -151,6 +153,10 @@ bool SpvToLlvmTranslator::translateModule() {
   // What a previous translation cached refers into the module it made.
   resetCaches();
   Failed = false;
+  // Lookups that fail report to the compile's channel and go on with a safe
+  // answer; an error there fails the translation as well.
+  const CompileErrorChannel *Channel = CompileErrorChannel::get(Ctx);
+  const size_t ErrorsBefore = Channel ? Channel->errors().size() : 0;
   LlvmModule = std::make_unique<llvm::Module>("SpvModule", Ctx);
   LlvmModule->setDataLayout(GraphicsDataLayout);
   SizeInfo = std::make_unique<TypeSizeInfo>(*LlvmModule);
@@ -204,6 +210,8 @@ bool SpvToLlvmTranslator::translateModule() {
     DebugScopes.clear();
     DebugNodes.clear();
   }
+  if (Channel && Channel->errors().size() != ErrorsBefore)
+    Failed = true;
   return !Failed;
 }
 

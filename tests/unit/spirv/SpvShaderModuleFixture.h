@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -43,7 +44,38 @@ protected:
     Context.adoptModule(std::make_unique<SpvModule>());
     SpvBinaryReader Reader(*Context.getModule(), Words, Ctx);
     EXPECT_TRUE(Reader.read()) << Path << ": " << Errors.text();
+    coverBindings(*Context.getModule());
     return *Context.getModule();
+  }
+
+  // Gives the fake driver's pipeline layout an entry for every descriptor
+  // M's variables name, as a driver's layout for the module would.
+  void coverBindings(const SpvModule &M) {
+    for (SpvVariable *V : M.getGlobalVariables()) {
+      const uint32_t *Set = V->findDecorationLiteral(SpvDecoration::DescriptorSet);
+      const uint32_t *Binding = V->findDecorationLiteral(SpvDecoration::Binding);
+      if (!Set || !Binding || *Set >= BIL_MAX_DESCRIPTOR_SETS)
+        continue;
+      if (Driver.Sets.size() <= *Set)
+        Driver.Sets.resize(*Set + 1);
+      FakeSet &S = Driver.Sets[*Set];
+      S.Sparse = true;
+      auto At = std::lower_bound(
+          S.Bindings.begin(), S.Bindings.end(), *Binding,
+          [](const FakeBinding &B, uint32_t Number) { return B.Binding < Number; });
+      if (At == S.Bindings.end() || At->Binding != *Binding) {
+        FakeBinding B;
+        B.Binding = *Binding;
+        B.Count = 64;
+        S.Bindings.insert(At, B);
+        // Every stage's column lists it among the dynamic descriptors too.
+        for (FakeColumn &Column : Driver.Columns) {
+          Column.DynamicList.push_back(uint32_t(Column.Records.size()));
+          Column.Records.push_back({*Binding, *Set, 0, 0});
+        }
+      }
+    }
+    Driver.build();
   }
 
   // The module's global variable named Name, or null.

@@ -166,14 +166,25 @@ TEST_F(TranslateModuleTest, FragmentModuleMetadata) {
   }
 }
 
+// A descriptor the pipeline layout lacks fails the translation: the lookup
+// reports to the channel and answers 0, and success would hide that.
+TEST_F(TranslateModuleTest, DescriptorsMissingFromTheLayoutFailTheTranslation) {
+  SpvModule &M = readShader("layout.vert");
+  Driver.Sets.clear();
+  Driver.build();
+  SpvToLlvmTranslator T(M, Ctx);
+  EXPECT_FALSE(T.translateModule());
+  ASSERT_TRUE(Errors.hasErrors());
+  for (const std::string &Error : Errors.errors())
+    EXPECT_NE(Error.find("is not in the pipeline layout"), std::string::npos) << Error;
+}
+
 TEST_F(TranslateModuleTest, LaidOutTypesAndBody) {
   SpvModule &M = readShader("layout.vert");
   SpvToLlvmTranslator T(M, Ctx);
-  // The request has no pipeline layout: only the two lookups complain.
+  // The fake layout covers the module's descriptors: nothing complains.
   EXPECT_TRUE(translate(T)) << Errors.text();
-  EXPECT_EQ(Errors.errors().size(), 2u) << Errors.text();
-  for (const std::string &Error : Errors.errors())
-    EXPECT_NE(Error.find("is not in the pipeline layout"), std::string::npos) << Error;
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
 
   const Module &L = *T.getLlvmModule();
   const GlobalVariable *Ubo = nullptr, *Ssbo = nullptr, *Color = nullptr;

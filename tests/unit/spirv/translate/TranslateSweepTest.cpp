@@ -89,6 +89,7 @@ TEST_F(TranslateSweepTest, ModulesTranslateOrFailWithAMessage) {
         continue; // the reader's own tests cover what it rejects
     }
     SpvModule &M = *CaseContext.getModule();
+    coverBindings(M);
     std::vector<SpvObject *> Objects(M.getObjectSet().begin(), M.getObjectSet().end());
     std::sort(Objects.begin(), Objects.end(), SpvSerialOrder());
     for (SpvObject *Object : Objects)
