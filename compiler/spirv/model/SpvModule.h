@@ -119,8 +119,14 @@ public:
   uint8_t usesBoundedStorageBufferPointers() const;
   bool hasOptionFlag24or25() const;
   // The components (4-bit mask) of Location that the following stage reads,
-  // from its input table (PatchRow: the per-patch one); 0 without one.
+  // from its input table (PatchRow: the per-patch one), plus, when the
+  // fragment stage or nothing follows, the components of outputs that
+  // transform feedback captures. 0 outside the table. The table is built
+  // on the first query and again after a module-level variable is added.
   uint32_t getLocationComponentMask(uint32_t Location, bool PatchRow) const;
+  // Whether one of the Count slots (location * 4 + component) from First
+  // has its bit set in the component mask of Row.
+  bool isAnySlotRead(uint32_t First, uint32_t Count, bool PatchRow) const;
   // The next stage of the pipeline after stage Stage (0-3), or SpvNoNextStage.
   uint32_t nextPipelineStage(uint32_t Stage) const;
   // WorkgroupSize built-in, then LocalSize, then LocalSizeId; {1, 1, 1}
@@ -230,8 +236,10 @@ private:
   SpvObjectSerialSet ExtraInterfaceObjects;
   std::multimap<uint32_t, SpvObject *> BuiltInIndex;
   std::vector<SpvObject *> AlwaysKept;
-  std::vector<std::vector<uint32_t>> ComponentMaskTable;
-  bool ComponentMaskBuilt = false;
+  // Built on demand by the const queries above.
+  void buildComponentMaskTable() const;
+  mutable std::vector<std::vector<uint32_t>> ComponentMaskTable;
+  mutable bool ComponentMaskBuilt = false;
   SpvUniquingIndex TypeIndex;
   SpvUniquingIndex ConstantIndex;
 };
