@@ -154,6 +154,41 @@ public:
   SpvReturnBlockIterator returnBlocks() const;
   SpvReturnBlockIterator returnBlocksEnd() const;
 
+  // --- Building ----------------------------------------------------------------
+  // The unique struct of Members. Member names take no part in the match: a
+  // struct that differs only in names is returned with its own names.
+  SpvType *getStructType(llvm::ArrayRef<SpvObject *> Members,
+                         llvm::ArrayRef<std::string> MemberNames,
+                         llvm::ArrayRef<SpvDecorationMap> MemberDecorations,
+                         const SpvDecorationMap &Decorations);
+  // A new variable of a pointer to Pointee in StorageClass, named, with a
+  // copy of Decorations and a fresh id; a Function variable joins Function.
+  SpvVariable *createVariable(const std::string &Name, uint32_t StorageClass, SpvType *Pointee,
+                              SpvFunction *Function, SpvObject *Initialiser,
+                              const SpvDecorationMap &Decorations);
+  // A module-level variable decorated BuiltIn BuiltIn, entered in the extra
+  // interface objects.
+  SpvVariable *createBuiltInVariable(uint32_t BuiltIn, const std::string &Name,
+                                     uint32_t StorageClass, SpvType *Pointee,
+                                     SpvObject *Initialiser, const SpvDecorationMap &Decorations);
+  // A stage input of Type (Location -1: none). In stages with per-vertex
+  // arrayed inputs the input is a runtime array and the returned variable
+  // is a Private copy named Name + "_scalar" that each entry point fills
+  // from element 0 on entry.
+  SpvVariable *createInterfaceVariable(uint32_t BuiltIn, int32_t Location, const std::string &Name,
+                                       SpvType *Type);
+  // Whether an OpStore or OpCopyMemory writes memory other than Input,
+  // Output, Private and Function.
+  bool storesToSharedMemory() const;
+  // Components Stage's input tables mark read at locations below Location,
+  // plus those among the first Component components of Location.
+  uint32_t countEnabledComponents(uint32_t Stage, uint32_t Location, uint32_t Component) const;
+  uint32_t countAllEnabledComponents(uint32_t Stage) const;
+  // The stage that feeds the fragment stage: geometry (3), tessellation
+  // evaluation (2), tessellation control (1) or vertex (0) when present;
+  // SpvNoNextStage without any.
+  uint32_t lastPreRasterStage() const;
+
   // --- Unique scalar types ----------------------------------------------------
   SpvType *getVoidType();
   SpvType *getBoolType();
