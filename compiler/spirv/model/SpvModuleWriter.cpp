@@ -72,7 +72,9 @@ enum : uint32_t {
   OpTypeAccelerationStructureKHR = 5341,
   OpDecorateString = 5632,
   OpMemberDecorateString = 5633,
-  // Decorations
+};
+
+enum : int32_t {
   FuncParamAttr = 38,
   // Execution modes stored with one operand per bit width.
   FirstFloatControlMode = 4459,
@@ -417,12 +419,14 @@ bool SpvModuleWriter::emitGlobal(SpvObject *Object) {
     std::vector<uint32_t> Out{idOf(Constant->getType()), Id, static_cast<uint32_t>(Bits)};
     if (Width > 32)
       Out.push_back(static_cast<uint32_t>(Bits >> 32));
-    emitWords(Constant->isSpecialisation() ? SpvOpSpecConstant : OpConstant, Out);
+    emitWords(Constant->isSpecialisation() ? uint32_t(SpvOpSpecConstant) : uint32_t(OpConstant),
+              Out);
     return true;
   }
   case SpvObjectKind::ConstantComposite: {
     auto *Constant = static_cast<SpvConstantComposite *>(Object);
-    emitWords(Constant->isSpecialisation() ? SpvOpSpecConstantComposite : OpConstantComposite,
+    emitWords(Constant->isSpecialisation() ? uint32_t(SpvOpSpecConstantComposite)
+                                           : uint32_t(OpConstantComposite),
               Ids(Constant->getElements(), {idOf(Constant->getType()), Id}));
     return true;
   }
