@@ -6,7 +6,9 @@
 #include "SpvModelFixture.h"
 
 #include "spirv/model/SpvCompileContext.h"
+#include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvModelDump.h"
+#include "spirv/model/SpvModuleCloner.h"
 #include "spirv/model/SpvModuleWriter.h"
 #include "spirv/reader/SpvBinaryReader.h"
 
@@ -101,19 +103,74 @@ TEST_F(SpvModuleWriterTest, RoundTripsGlslangModules) {
         SpvModuleWriter Writer(Strip);
         ASSERT_TRUE(Writer.encode(First)) << Name;
         std::vector<uint32_t> Output = Writer.getWords();
-        if (InputValid)
+        if (InputValid) {
           EXPECT_TRUE(validates(Output, (Strip ? "s-" : "") + Name, envFor(Name))) << Name;
+        }
         SpvModule Second;
         SpvBinaryReader SecondReader(Second, Output, Ctx);
         ASSERT_TRUE(SecondReader.read()) << Name << ": " << Errors.text();
         // Non-semantic debug instructions are not written back.
-        if (!Strip && Name != "debug.frag.spv")
+        if (!Strip && Name != "debug.frag.spv") {
           EXPECT_EQ(sortedDump(Second), sortedDump(First)) << Name;
+        }
       }
       ++Modules;
     }
   }
   EXPECT_GT(Modules, 20u);
+}
+#endif
+
+#if defined(SPV_READER_SHADER_DIR) && defined(SPV_HELD_OUT_SHADER_DIR) &&                          \
+    defined(SPV_VIEWPORT_SHADER_DIR)
+// Every entry point of every module extracts to a module spirv-val accepts,
+// with ids 1..n in clone order and the bound one past the last.
+TEST_F(SpvModuleWriterTest, ExtractedEntryPointsValidate) {
+  unsigned Extracted = 0;
+  for (const char *Dir :
+       {SPV_READER_SHADER_DIR, SPV_HELD_OUT_SHADER_DIR, SPV_VIEWPORT_SHADER_DIR}) {
+    std::vector<std::filesystem::path> Paths;
+    for (const auto &Entry : std::filesystem::directory_iterator(Dir))
+      if (Entry.path().extension() == ".spv")
+        Paths.push_back(Entry.path());
+    std::sort(Paths.begin(), Paths.end());
+    for (const auto &Path : Paths) {
+      std::string Name = Path.filename().string();
+      std::vector<uint32_t> Input = readWords(Path.string());
+      bool InputValid = validates(Input, "in-" + Name, envFor(Name));
+      SpvModule Source;
+      SpvBinaryReader Reader(Source, Input, Ctx);
+      ASSERT_TRUE(Reader.read()) << Name << ": " << Errors.text();
+      std::vector<SpvEntryPoint *> Entries = Source.getEntryPoints();
+      for (SpvEntryPoint *Entry : Entries) {
+        std::vector<std::string> Before = sortedDump(Source);
+        std::unique_ptr<SpvModule> One = SpvModuleCloner::extractEntryPoint(*Entry);
+        ASSERT_EQ(One->getEntryPoints().size(), 1u) << Name;
+        EXPECT_EQ(One->getEntryPoints()[0]->getName(), Entry->getName());
+        // Ids 1..n, every one taken.
+        std::vector<uint32_t> Ids;
+        for (SpvObject *Object : One->getObjectSet())
+          if (Object->getId())
+            Ids.push_back(Object->getId());
+        std::sort(Ids.begin(), Ids.end());
+        ASSERT_FALSE(Ids.empty());
+        EXPECT_EQ(Ids.front(), 1u) << Name;
+        EXPECT_EQ(Ids.back(), Ids.size()) << Name;
+        EXPECT_EQ(One->NextId, Ids.size() + 1) << Name;
+        EXPECT_EQ(One->getHitAttributeVariables().size(), Source.getHitAttributeVariables().size())
+            << Name;
+        SpvModuleWriter Writer(false);
+        ASSERT_TRUE(Writer.encode(*One)) << Name;
+        if (InputValid) {
+          EXPECT_TRUE(validates(Writer.getWords(), "x-" + Name, envFor(Name)))
+              << Name << " " << Entry->getName();
+        }
+        EXPECT_EQ(sortedDump(Source), Before) << Name << ": the source stays as it was";
+        ++Extracted;
+      }
+    }
+  }
+  EXPECT_GT(Extracted, 25u);
 }
 #endif
 
