@@ -17,19 +17,19 @@ using namespace pxc::test;
 
 namespace {
 
-enum : uint32_t {
-  Vertex = 0,
-  TessControl = 1,
-  ModeXfb = 11,
-  StageVertex = 0x1,
-  StageTessControl = 0x2,
-  StageTessEval = 0x4,
-  StageGeometry = 0x8,
-  StageFragment = 0x10,
-};
-
 class SpvLocationComponentMaskTest : public SpvModelTest {
 protected:
+  enum : uint32_t {
+    Vertex = 0,
+    TessControl = 1,
+    ModeXfb = 11,
+    StageVertex = 0x1,
+    StageTessControl = 0x2,
+    StageTessEval = 0x4,
+    StageGeometry = 0x8,
+    StageFragment = 0x10,
+  };
+
   SpvLocationComponentMaskTest() : Errors(Ctx), Context(&Driver.Request, Ctx) {
     std::memset(Driver.Request.componentTables, 0, sizeof(Driver.Request.componentTables));
     M.setCompileContext(&Context);

@@ -18,24 +18,24 @@ using namespace pxc::test;
 
 namespace {
 
-enum : uint32_t {
-  Vertex = 0,
-  Geometry = 3,
-  Fragment = 4,
-  StorageClassFunction = 7,
-  StorageClassStorageBuffer = 12,
-  OpAccessChain = 65,
-  OpReturn = 253,
-  OpINotEqual = 171,
-  OpCompositeExtract = 81,
-  OpBranchConditional = 250,
-  OpFunctionCall = 57,
-  StageVertex = 0x1,
-  StageFragment = 0x10,
-};
-
 class SpvModuleBuildingTest : public SpvModelTest {
 protected:
+  enum : uint32_t {
+    Vertex = 0,
+    Geometry = 3,
+    Fragment = 4,
+    StorageClassFunction = 7,
+    StorageClassStorageBuffer = 12,
+    OpAccessChain = 65,
+    OpReturn = 253,
+    OpINotEqual = 171,
+    OpCompositeExtract = 81,
+    OpBranchConditional = 250,
+    OpFunctionCall = 57,
+    StageVertex = 0x1,
+    StageFragment = 0x10,
+  };
+
   SpvModuleBuildingTest() : Errors(Ctx), Context(&Driver.Request, Ctx) {
     std::memset(Driver.Request.componentTables, 0, sizeof(Driver.Request.componentTables));
     M.setCompileContext(&Context);
