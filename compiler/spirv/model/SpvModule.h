@@ -189,6 +189,11 @@ public:
   // SpvNoNextStage without any.
   uint32_t lastPreRasterStage() const;
 
+  // Adds to Set every value the storage buffers reach as a pointer of
+  // storage class Uniform or StorageBuffer. A pointer use the walk does not
+  // know fails (reported): it could hide a buffer pointer left unrewritten.
+  bool computePointerOrigins(SpvObjectSerialSet &Set) const;
+
   // --- Unique scalar types ----------------------------------------------------
   SpvType *getVoidType();
   SpvType *getBoolType();
