@@ -345,4 +345,80 @@ TEST_F(SpvModuleWriterTest, RecursiveStructGetsOneForwardPointer) {
   EXPECT_EQ(countOf(Stripped, "OpSource"), 0u) << Stripped;
 }
 
+// Merging an any-hit shader into its intersection shader's module shares
+// the hit attribute variable and the equal types; functions stay apart.
+TEST_F(SpvModuleWriterTest, MergedShadersShareAttributeAndTypes) {
+  const char *Intersection = R"(
+               OpCapability RayTracingKHR
+               OpExtension "SPV_KHR_ray_tracing"
+               OpMemoryModel Logical GLSL450
+               OpEntryPoint IntersectionKHR %main "main" %attr
+               OpName %attr "attr"
+       %void = OpTypeVoid
+         %fn = OpTypeFunction %void
+      %float = OpTypeFloat 32
+         %v2 = OpTypeVector %float 2
+        %ptr = OpTypePointer HitAttributeKHR %v2
+       %attr = OpVariable %ptr HitAttributeKHR
+       %half = OpConstant %float 0.5
+        %val = OpConstantComposite %v2 %half %half
+       %main = OpFunction %void None %fn
+      %entry = OpLabel
+               OpStore %attr %val
+               OpReturn
+               OpFunctionEnd
+)";
+  const char *AnyHit = R"(
+               OpCapability RayTracingKHR
+               OpExtension "SPV_KHR_ray_tracing"
+               OpMemoryModel Logical GLSL450
+               OpEntryPoint AnyHitKHR %main "main" %attr
+       %void = OpTypeVoid
+         %fn = OpTypeFunction %void
+      %float = OpTypeFloat 32
+         %v2 = OpTypeVector %float 2
+        %ptr = OpTypePointer HitAttributeKHR %v2
+       %attr = OpVariable %ptr HitAttributeKHR
+       %main = OpFunction %void None %fn
+      %entry = OpLabel
+          %x = OpLoad %v2 %attr
+               OpReturn
+               OpFunctionEnd
+)";
+  std::string Error;
+  std::vector<uint32_t> FirstWords = assembleSpirv(Intersection, true, Error, "spv1.4");
+  std::vector<uint32_t> SecondWords = assembleSpirv(AnyHit, true, Error, "spv1.4");
+  ASSERT_FALSE(FirstWords.empty() || SecondWords.empty()) << Error;
+  SpvModule First, Second;
+  SpvBinaryReader FirstReader(First, FirstWords, Ctx), SecondReader(Second, SecondWords, Ctx);
+  ASSERT_TRUE(FirstReader.read() && SecondReader.read()) << Errors.text();
+  std::unique_ptr<SpvModule> Merged =
+      SpvModuleCloner::extractEntryPoint(*First.getEntryPoints()[0]);
+  SpvMergingCloner Merger(*Merged);
+  Merger.cloneFunction(Second.getEntryPoints()[0]);
+
+  ASSERT_EQ(Merged->getEntryPoints().size(), 2u);
+  EXPECT_EQ(Merged->getGlobalVariables().size(), 1u);
+  EXPECT_EQ(Merged->getEntryPoints()[0]->getInterface()[0],
+            Merged->getEntryPoints()[1]->getInterface()[0]);
+  EXPECT_NE(Merged->getEntryPoints()[0], Merged->getEntryPoints()[1]);
+  size_t Floats = 0, Vectors = 0, FunctionTypes = 0;
+  for (SpvObject *Type : Merged->getTypes()) {
+    Floats += Type->getKind() == SpvObjectKind::TypeFloat;
+    Vectors += Type->getKind() == SpvObjectKind::TypeVector;
+    FunctionTypes += Type->getKind() == SpvObjectKind::TypeFunction;
+  }
+  EXPECT_EQ(Floats, 1u);
+  EXPECT_EQ(Vectors, 1u);
+  EXPECT_EQ(FunctionTypes, 1u);
+  std::string Dump;
+  llvm::raw_string_ostream OS(Dump);
+  dumpSpvModel(*Merged, OS);
+  EXPECT_EQ(countOf(OS.str(), "\"attr\""), 1u) << OS.str();
+
+  SpvModuleWriter Writer(false);
+  ASSERT_TRUE(Writer.encode(*Merged));
+  EXPECT_TRUE(validates(Writer.getWords(), "merged.spv", "spv1.4"));
+}
+
 } // namespace
