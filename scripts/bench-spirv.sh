@@ -80,6 +80,31 @@ generated() {
     print "%main = OpFunction %void None %fn\n%entry = OpLabel\nOpReturn\nOpFunctionEnd"
   }'
 }
+# entries K: K compute entry points, each its own function; the first is
+# the one extracted.
+entries() {
+  awk -v k="$1" 'BEGIN {
+    print "OpCapability Shader"
+    print "OpMemoryModel Logical GLSL450"
+    for (i = 0; i < k; i++)
+      printf "OpEntryPoint GLCompute %%e%d \"e%d\"\n", i, i
+    for (i = 0; i < k; i++)
+      printf "OpExecutionMode %%e%d LocalSize 1 1 1\n", i
+    print "%void = OpTypeVoid"
+    print "%fn = OpTypeFunction %void"
+    print "%uint = OpTypeInt 32 0"
+    print "%one = OpConstant %uint 1"
+    for (i = 0; i < k; i++) {
+      printf "%%e%d = OpFunction %%void None %%fn\n%%l%d = OpLabel\n", i, i
+      printf "%%v%d = OpIAdd %%uint %%one %%one\n", i
+      print "OpReturn\nOpFunctionEnd"
+    }
+  }'
+}
+entries 500 >"$WORK/entries-500.spvasm"
+spirv-as --target-env vulkan1.1 "$WORK/entries-500.spvasm" -o "$WORK/entries-500.spv"
+modules+=("$WORK/entries-500.spv")
+
 sizes=("$N" "$((2 * N))" "$((4 * N))")
 for k in "${sizes[@]}"; do
   generated "$k" >"$WORK/generated-$k.spvasm"
@@ -90,11 +115,12 @@ done
 echo "SPIR-V read + destroy against spirv-tools' load + write-back (optimizer, no passes,"
 echo "validator off), in one process, median of 9 rounds; $BUILD_DIR"
 "$TIMES" "${modules[@]}" >"$WORK/times"
-printf '%-24s %8s %10s %10s %7s %7s %11s %10s %7s\n' module words "ours us" "theirs us" ratio \
-  spread bytes/word "export us" ratio
-while read -r path words ours theirs ratio spr bytes export eratio; do
-  printf '%-24s %8d %10.2f %10.2f %6sx %6sx %11s %10.2f %6sx\n' "$(basename "$path" .spv)" \
-    "$words" "$ours" "$theirs" "$ratio" "$spr" "$bytes" "$export" "$eratio"
+printf '%-24s %8s %10s %10s %7s %7s %11s %10s %7s %10s %7s\n' module words "ours us" \
+  "theirs us" ratio spread bytes/word "export us" ratio "trip us" ratio
+while read -r path words ours theirs ratio spr bytes export eratio trip tratio; do
+  printf '%-24s %8d %10.2f %10.2f %6sx %6sx %11s %10.2f %6sx %10.2f %6sx\n' \
+    "$(basename "$path" .spv)" "$words" "$ours" "$theirs" "$ratio" "$spr" "$bytes" "$export" \
+    "$eratio" "$trip" "$tratio"
 done <"$WORK/times"
 
 awk '{ print $5 }' "$WORK/times" | sort -g | awk '{ v[NR] = $1 } END {
@@ -103,6 +129,12 @@ awk '{ print $5 }' "$WORK/times" | sort -g | awk '{ v[NR] = $1 } END {
 awk '{ print $9 }' "$WORK/times" | sort -g | awk '{ v[NR] = $1 } END {
   m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
   printf "through BILParseStream: %.2fx (goal <= 1.00, %s)\n", m, (m <= 1.0) ? "within" : "over" }'
+awk '{ print $11 }' "$WORK/times" | sort -g | awk '{ v[NR] = $1 } END {
+  m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+  printf "round trip (decode, extract, encode through BILExtractEntryPoint): %.2fx (goal <= 1.00, %s)\n",
+    m, (m <= 1.0) ? "within" : "over" }'
+awk '$1 ~ /entries-500.spv$/ { printf "one of 500 entry points extracted: %.2f us, %.2fx\n", $10, $11 }' \
+  "$WORK/times"
 awk -v n1="generated-${sizes[0]}.spv" -v n2="generated-${sizes[1]}.spv" -v n4="generated-${sizes[2]}.spv" '
   { name = $1; sub(".*/", "", name); t[name] = $3 }
   END {

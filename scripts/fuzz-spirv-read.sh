@@ -5,9 +5,10 @@
 # glslang's modules of the reader tests. The target reads the bytes into a
 # module and destroys it; it traps on a failed read without an error.
 # Target "parse" runs the same inputs through BILParseStream and
-# BILParseStreams with a fixed request of an empty pipeline layout instead.
+# BILParseStreams with a fixed request of an empty pipeline layout instead;
+# target "extract" runs them through BILExtractEntryPoint.
 # Keep what it finds, once handled, in tests/fuzz/spirv-reader (README).
-#   scripts/fuzz-spirv-read.sh [seconds] [build-dir] [read|parse]
+#   scripts/fuzz-spirv-read.sh [seconds] [build-dir] [read|parse|extract]
 #   (default 120, build-fuzz-spirv, read)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +18,8 @@ target=${3:-read}
 case "$target" in
   read) fuzzer_name=spirv_reader_fuzzer ;;
   parse) fuzzer_name=spirv_parse_streams_fuzzer ;;
-  *) echo "unknown target '$target' (read or parse)" >&2; exit 2 ;;
+  extract) fuzzer_name=spirv_extract_entry_point_fuzzer ;;
+  *) echo "unknown target '$target' (read, parse or extract)" >&2; exit 2 ;;
 esac
 if [ ! -f "$out/build.ninja" ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

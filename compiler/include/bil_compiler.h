@@ -499,6 +499,42 @@ BIL_STATIC_ASSERT(
         offsetof(BilProgram, outputByRegister) == 46272,
     "program record interface fields");
 
+/* What BILExtractEntryPoint reads and fills (89 bytes used). */
+typedef struct BilExtractRequest {
+  BILAllocateCallback alloc;  /* 0: memory for the output words */
+  void *userData;             /* 8: handed to alloc */
+  const char *entryPointName; /* 16: the wanted entry point, or null */
+  uint32_t stage;             /* 24: 0-11, see executionModelForStage */
+  uint8_t stripDebugInfo;     /* 28: leave out names, source and lines */
+  uint8_t reserved29[3];
+  const uint32_t *words; /* 32: the input SPIR-V */
+  uint32_t wordCount;    /* 40 */
+  uint32_t reserved44;
+  uint32_t *outWords;    /* 48: the encoded words, or null */
+  uint32_t outWordCount; /* 56 */
+  uint32_t reserved60;
+  void *extra0;      /* 64: as the compile request's at 880 */
+  void *extra1;      /* 72: as the compile request's at 896 */
+  uint8_t queryOnly; /* 80: nonzero, nothing is encoded */
+  uint8_t reserved81[3];
+  uint32_t tessellationPrimitive;   /* 84: 2 quads, 0 isolines, 1 triangles */
+  uint8_t hasTessellationPrimitive; /* 88 */
+} BilExtractRequest;
+BIL_STATIC_ASSERT(offsetof(BilExtractRequest, userData) == 8 &&
+                      offsetof(BilExtractRequest, entryPointName) == 16 &&
+                      offsetof(BilExtractRequest, stage) == 24 &&
+                      offsetof(BilExtractRequest, stripDebugInfo) == 28 &&
+                      offsetof(BilExtractRequest, words) == 32 &&
+                      offsetof(BilExtractRequest, wordCount) == 40 &&
+                      offsetof(BilExtractRequest, outWords) == 48 &&
+                      offsetof(BilExtractRequest, outWordCount) == 56 &&
+                      offsetof(BilExtractRequest, extra0) == 64 &&
+                      offsetof(BilExtractRequest, extra1) == 72 &&
+                      offsetof(BilExtractRequest, queryOnly) == 80 &&
+                      offsetof(BilExtractRequest, tessellationPrimitive) == 84 &&
+                      offsetof(BilExtractRequest, hasTessellationPrimitive) == 88,
+                  "extract request fields");
+
 /* ---- Entry points -------------------------------------------------------------- */
 
 /* Stores the process-wide setting: bits 0-7 set, texel buffers are read as
@@ -522,6 +558,14 @@ BIL_COMPILER_EXPORT BilProgram *BILParseStream(const BILStream *stream, BILCompi
    of 0. */
 BIL_COMPILER_EXPORT BilProgram *BILParseStreams(uint32_t count, const BILStream *streams,
                                                 BILCompileRequest *request);
+
+/* Reads request->words and returns, in memory from request->alloc, a
+   module holding only the entry point of entryPointName and stage (the
+   whole module when no name is given and there are several, or none
+   matches), with the entry point's tessellation primitive. 1 on success;
+   0, with the output fields untouched, when the words do not decode or
+   the output cannot be made or stored. */
+BIL_COMPILER_EXPORT uint8_t BILExtractEntryPoint(BilExtractRequest *request);
 
 #ifdef __cplusplus
 } /* extern "C" */

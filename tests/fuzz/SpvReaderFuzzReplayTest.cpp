@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+using pxc::spvreadfuzz::extractOneInput;
 using pxc::spvreadfuzz::parseOneInput;
 using pxc::spvreadfuzz::readOneInput;
 
@@ -74,6 +75,19 @@ TEST(SpvParseStreamsFuzzReplay, SeedsAndFindingsAreHandled) {
     SCOPED_TRACE(Input);
     std::vector<uint8_t> Bytes = readBytes(Input);
     EXPECT_EQ(parseOneInput(Bytes.data(), Bytes.size()), "");
+  }
+}
+
+// The extraction export over the same inputs.
+TEST(SpvExtractEntryPointFuzzReplay, SeedsAndFindingsAreHandled) {
+  std::vector<std::string> Inputs = filesIn(SPV_READER_SEED_DIR, ".spv");
+  std::vector<std::string> Findings = filesIn(SPV_READER_FINDINGS_DIR, ".bin");
+  Inputs.insert(Inputs.end(), Findings.begin(), Findings.end());
+  ASSERT_FALSE(Inputs.empty());
+  for (const std::string &Input : Inputs) {
+    SCOPED_TRACE(Input);
+    std::vector<uint8_t> Bytes = readBytes(Input);
+    EXPECT_EQ(extractOneInput(Bytes.data(), Bytes.size()), "");
   }
 }
 

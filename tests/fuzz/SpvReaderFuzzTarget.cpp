@@ -7,6 +7,7 @@
 
 #include "llvm/IR/LLVMContext.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -54,6 +55,53 @@ std::string parseOneInput(const uint8_t *Data, size_t Size) {
   if (BILParseStream(&Streams[0], &Request) || BILParseStreams(2, Streams, &Request))
     return "a program from a road that makes none yet";
   return "";
+}
+
+namespace {
+
+void *allocateOutput(void *User, size_t Size) {
+  void *Block = std::malloc(Size ? Size : 1);
+  static_cast<std::vector<void *> *>(User)->push_back(Block);
+  return Block;
+}
+
+} // namespace
+
+std::string extractOneInput(const uint8_t *Data, size_t Size) {
+  std::vector<uint32_t> Words(Size / 4);
+  if (!Words.empty())
+    std::memcpy(Words.data(), Data, Words.size() * 4);
+  std::vector<void *> Blocks;
+  std::string Problem;
+  const uint32_t Marker = 0xA5A5A5A5;
+  for (uint32_t Call = 0; Call < 14 && Problem.empty(); ++Call) {
+    BilExtractRequest Request;
+    std::memset(&Request, 0, sizeof(Request));
+    Request.alloc = &allocateOutput;
+    Request.userData = &Blocks;
+    Request.words = Words.data();
+    Request.wordCount = static_cast<uint32_t>(Words.size());
+    Request.entryPointName = Call == 0 ? nullptr : "main";
+    Request.stage = Call == 0 ? 0 : (Call - 1) % 12;
+    Request.stripDebugInfo = Call == 12;
+    Request.queryOnly = Call == 13;
+    Request.outWordCount = Marker;
+    Request.tessellationPrimitive = Marker;
+    uint8_t Result = BILExtractEntryPoint(&Request);
+    if (!Result) {
+      if (Request.outWords || Request.outWordCount != Marker ||
+          Request.tessellationPrimitive != Marker || Request.hasTessellationPrimitive)
+        Problem = "a failed extraction wrote its output fields";
+    } else if (Request.queryOnly) {
+      if (Request.outWords || Request.outWordCount)
+        Problem = "a query-only extraction returned words";
+    } else if (!Request.outWords || Request.outWordCount < 5 || Request.outWords[0] != 0x07230203) {
+      Problem = "an extraction returned no module header";
+    }
+  }
+  for (void *Block : Blocks)
+    std::free(Block);
+  return Problem;
 }
 
 } // namespace spvreadfuzz

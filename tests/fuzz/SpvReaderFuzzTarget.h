@@ -26,5 +26,11 @@ std::string readOneInput(const uint8_t *Data, size_t Size, bool *Read = nullptr)
 // sanitizers' to judge.
 std::string parseOneInput(const uint8_t *Data, size_t Size);
 
+// Runs BILExtractEntryPoint over the bytes: without a name, by the name
+// "main" for each stage, stripped and query-only. A failure must leave the
+// output fields alone; a success must hand back a module header (none when
+// query-only).
+std::string extractOneInput(const uint8_t *Data, size_t Size);
+
 } // namespace spvreadfuzz
 } // namespace pxc

@@ -164,6 +164,13 @@ public:
   SpvInstruction *append1(uint32_t Opcode, SpvObject *ResultType, const SpvOperand &Operand);
   // A new OpLoad of Variable (its pointee type), at the end.
   SpvInstruction *createLoad(SpvObject *Variable);
+  // New instructions of this block's module with a fresh id, at the end; a
+  // block of no function gets none (null, reported).
+  SpvInstruction *append2(uint32_t Opcode, SpvObject *ResultType, const SpvOperand &Operand,
+                          SpvObject *Second);
+  SpvInstruction *appendBranchConditional(const SpvOperand &Condition, SpvBlock *IfTrue,
+                                          SpvBlock *IfFalse);
+  SpvInstruction *appendStore(const SpvOperand &Pointer, SpvObject *Object);
 
   // --- Blocks -----------------------------------------------------------------
   // A new empty block of Block's module, right after Block in its function.

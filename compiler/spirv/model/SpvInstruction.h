@@ -102,6 +102,54 @@ public:
                                        SpvObject *ResultType, const SpvOperand &Operand);
   // A new OpLoad of Variable (its pointee type), before Anchor.
   static SpvInstruction *insertLoadBefore(SpvInstruction *Anchor, SpvObject *Variable);
+  // Builders of new instructions of Anchor's module with a fresh id, placed
+  // before or after Anchor, which must lie in a block (null, reported,
+  // otherwise). The operands follow the argument order.
+  static SpvInstruction *insertBefore2(SpvInstruction *Anchor, uint32_t Opcode,
+                                       SpvObject *ResultType, const SpvOperand &Operand,
+                                       SpvObject *Second);
+  static SpvInstruction *insertBefore2Pair(SpvInstruction *Anchor, uint32_t Opcode,
+                                           SpvObject *ResultType, const SpvOperand &Operand,
+                                           SpvObject *Second) {
+    return insertBefore2(Anchor, Opcode, ResultType, Operand, Second);
+  }
+  static SpvInstruction *insertBefore2b(SpvInstruction *Anchor, uint32_t Opcode,
+                                        SpvObject *ResultType, const SpvOperand &Operand,
+                                        SpvObject *Second) {
+    return insertBefore2(Anchor, Opcode, ResultType, Operand, Second);
+  }
+  static SpvInstruction *insertBefore3(SpvInstruction *Anchor, uint32_t Opcode,
+                                       SpvObject *ResultType, const SpvOperand &Operand,
+                                       SpvObject *Second, SpvObject *Third);
+  static SpvInstruction *insertBefore3b(SpvInstruction *Anchor, uint32_t Opcode,
+                                        SpvObject *ResultType, const SpvOperand &Operand,
+                                        SpvObject *Second, SpvObject *Third) {
+    return insertBefore3(Anchor, Opcode, ResultType, Operand, Second, Third);
+  }
+  static SpvInstruction *insertExtractBefore(SpvInstruction *Anchor, SpvObject *ResultType,
+                                             const SpvOperand &Composite, uint32_t Index);
+  static SpvInstruction *insertExtractBefore2(SpvInstruction *Anchor, SpvObject *ResultType,
+                                              const SpvOperand &Composite, const SpvOperand &Index);
+  static SpvInstruction *insertInsertBefore(SpvInstruction *Anchor, SpvObject *ResultType,
+                                            const SpvOperand &Object, SpvObject *Composite,
+                                            uint32_t Index);
+  static SpvInstruction *insertCallBefore(SpvInstruction *Anchor, SpvObject *ResultType,
+                                          const SpvOperand &Function, SpvObject *First,
+                                          SpvObject *Second, SpvObject *Third);
+  static SpvInstruction *insertStoreBefore(SpvInstruction *Anchor, const SpvOperand &Pointer,
+                                           SpvObject *Object);
+  static SpvInstruction *insertNotEqualAfter(SpvInstruction *Anchor, SpvObject *ResultType,
+                                             const SpvOperand &Operand, SpvObject *Second);
+  static SpvInstruction *insertSelectAfter(SpvInstruction *Anchor, SpvObject *ResultType,
+                                           const SpvOperand &Condition, SpvObject *IfTrue,
+                                           SpvObject *IfFalse);
+  static SpvInstruction *insertExtractAfter(SpvInstruction *Anchor, SpvObject *ResultType,
+                                            const SpvOperand &Composite, uint32_t Index);
+  static SpvInstruction *insertInsertAfter(SpvInstruction *Anchor, SpvObject *ResultType,
+                                           const SpvOperand &Object, SpvObject *Composite,
+                                           uint32_t Index);
+  static SpvInstruction *insertAfter1(SpvInstruction *Anchor, uint32_t Opcode,
+                                      SpvObject *ResultType, const SpvOperand &Operand);
   // Drops the operand uses, leaves the block and destroys the instruction.
   void eraseFromBlock();
   // eraseFromBlock on each instruction of List, in order.

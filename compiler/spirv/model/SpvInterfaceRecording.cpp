@@ -124,13 +124,6 @@ uint64_t wordsOf(const SpvType &Type) { return (uint64_t(Type.getSizeInBytes()) 
 
 } // namespace
 
-uint32_t SpvModule::getLocationComponentMask(uint32_t Location, bool PatchRow) const {
-  uint32_t Next = nextPipelineStage(getExecutionModel());
-  if (!Context || Next == SpvNoNextStage)
-    return 0;
-  return Context->getStageSlotFormat(Next, Location, PatchRow);
-}
-
 bool SpvCompileContext::appendRange(BilRangeList &List, uint32_t First, uint32_t End) {
   auto *Grown = static_cast<BilRegisterRange *>(
       allocate((uint64_t(List.count) + 1) * sizeof(BilRegisterRange)));

@@ -33,7 +33,8 @@ bool isMemoryAccessOpcode(uint32_t Opcode) {
 
 } // namespace
 
-uint32_t decodeMemoryOperands(const SpvInstruction &Inst, uint32_t Slot, SpvMemoryOperands &Out) {
+uint32_t SpvMemoryOperands::decodeSlots(const SpvInstruction &Inst, uint32_t Slot) {
+  SpvMemoryOperands &Out = *this;
   uint32_t Count = Inst.getOperandCount();
   if (Slot >= Count)
     return 0;
@@ -71,8 +72,8 @@ uint32_t decodeMemoryOperands(const SpvInstruction &Inst, uint32_t Slot, SpvMemo
   return Next;
 }
 
-void appendMemoryOperands(SpvOperandList &List, const SpvMemoryOperands &Operands,
-                          bool OmitIfEmpty) {
+void SpvMemoryOperands::appendOperands(SpvOperandList &List, bool DropWhenEmpty) const {
+  const SpvMemoryOperands &Operands = *this;
   size_t MaskPlace = List.size();
   List.push_back(SpvOperand::literal(0));
   uint32_t Mask = 0;
@@ -94,7 +95,7 @@ void appendMemoryOperands(SpvOperandList &List, const SpvMemoryOperands &Operand
   }
   if (Operands.NonPrivate)
     Mask |= MemoryMask::NonPrivatePointer;
-  if (Mask == 0 && OmitIfEmpty) {
+  if (Mask == 0 && DropWhenEmpty) {
     List.erase(List.begin() + static_cast<std::ptrdiff_t>(MaskPlace));
     return;
   }
@@ -110,12 +111,12 @@ SpvMemoryAccess::SpvMemoryAccess(const SpvInstruction &Inst) {
   uint32_t Slot = FixedMemoryOperandCounts[Opcode - SpvOpLoad];
   if (Slot >= Inst.getOperandCount())
     return;
-  uint32_t Next = decodeMemoryOperands(Inst, Slot, Writes ? Target : Source);
+  uint32_t Next = (Writes ? Target : Source).decodeSlots(Inst, Slot);
   if (!(Writes && Reads))
     return;
   // One mask on a copy applies to both sides.
   if (Next && Next < Inst.getOperandCount())
-    decodeMemoryOperands(Inst, Next, Source);
+    Source.decodeSlots(Inst, Next);
   else
     Source = Target;
 }
@@ -123,16 +124,16 @@ SpvMemoryAccess::SpvMemoryAccess(const SpvInstruction &Inst) {
 void SpvMemoryAccess::encode(uint32_t Opcode, SpvOperandList &List) const {
   switch (Opcode) {
   case SpvOpLoad:
-    appendMemoryOperands(List, Source, true);
+    Source.appendOperands(List, true);
     break;
   case SpvOpStore:
-    appendMemoryOperands(List, Target, true);
+    Target.appendOperands(List, true);
     break;
   case SpvOpCopyMemory:
   case SpvOpCopyMemorySized:
     // A copy's first mask is always written, even when empty.
-    appendMemoryOperands(List, Target, false);
-    appendMemoryOperands(List, Source, true);
+    Target.appendOperands(List, false);
+    Source.appendOperands(List, true);
     break;
   default:
     break;

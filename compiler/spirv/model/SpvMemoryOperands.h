@@ -18,8 +18,17 @@ namespace pxc {
 class SpvInstruction;
 class SpvObject;
 
-// One decoded memory-operands mask.
+// One decoded memory-operands mask: the one record of a set of memory
+// operands that loads, stores, copies and the transformation steps share.
 struct SpvMemoryOperands {
+  // Decodes the mask in slot Slot of Inst and the operands it announces;
+  // returns the slot after them, or 0 when the mask announces operands Inst
+  // lacks.
+  uint32_t decodeSlots(const SpvInstruction &Inst, uint32_t Slot);
+  // Appends the mask and the operands it announces; a mask left 0 is
+  // dropped again when DropWhenEmpty.
+  void appendOperands(SpvOperandList &List, bool DropWhenEmpty) const;
+
   bool Volatile = false;
   uint32_t Alignment = 0; // 0: none given
   bool Nontemporal = false;
@@ -27,14 +36,6 @@ struct SpvMemoryOperands {
   SpvObject *VisibleScope = nullptr;
   bool NonPrivate = false;
 };
-
-// Decodes the mask in slot Slot of Inst into Out; returns the slot after
-// the mask's operands, or 0 when the mask announces operands Inst lacks.
-uint32_t decodeMemoryOperands(const SpvInstruction &Inst, uint32_t Slot, SpvMemoryOperands &Out);
-// Appends the mask of Operands and the operands it announces; an empty mask
-// is left out when OmitIfEmpty.
-void appendMemoryOperands(SpvOperandList &List, const SpvMemoryOperands &Operands,
-                          bool OmitIfEmpty);
 
 // The memory operands of one load (61), store (62) or copy (63, 64).
 struct SpvMemoryAccess {

@@ -119,8 +119,14 @@ public:
   uint8_t usesBoundedStorageBufferPointers() const;
   bool hasOptionFlag24or25() const;
   // The components (4-bit mask) of Location that the following stage reads,
-  // from its input table (PatchRow: the per-patch one); 0 without one.
+  // from its input table (PatchRow: the per-patch one), plus, when the
+  // fragment stage or nothing follows, the components of outputs that
+  // transform feedback captures. 0 outside the table. The table is built
+  // on the first query and again after a module-level variable is added.
   uint32_t getLocationComponentMask(uint32_t Location, bool PatchRow) const;
+  // Whether one of the Count slots (location * 4 + component) from First
+  // has its bit set in the component mask of Row.
+  bool isAnySlotRead(uint32_t First, uint32_t Count, bool PatchRow) const;
   // The next stage of the pipeline after stage Stage (0-3), or SpvNoNextStage.
   uint32_t nextPipelineStage(uint32_t Stage) const;
   // WorkgroupSize built-in, then LocalSize, then LocalSizeId; {1, 1, 1}
@@ -147,6 +153,46 @@ public:
   bool isSampleRateShading() const;
   SpvReturnBlockIterator returnBlocks() const;
   SpvReturnBlockIterator returnBlocksEnd() const;
+
+  // --- Building ----------------------------------------------------------------
+  // The unique struct of Members. Member names take no part in the match: a
+  // struct that differs only in names is returned with its own names.
+  SpvType *getStructType(llvm::ArrayRef<SpvObject *> Members,
+                         llvm::ArrayRef<std::string> MemberNames,
+                         llvm::ArrayRef<SpvDecorationMap> MemberDecorations,
+                         const SpvDecorationMap &Decorations);
+  // A new variable of a pointer to Pointee in StorageClass, named, with a
+  // copy of Decorations and a fresh id; a Function variable joins Function.
+  SpvVariable *createVariable(const std::string &Name, uint32_t StorageClass, SpvType *Pointee,
+                              SpvFunction *Function, SpvObject *Initialiser,
+                              const SpvDecorationMap &Decorations);
+  // A module-level variable decorated BuiltIn BuiltIn, entered in the extra
+  // interface objects.
+  SpvVariable *createBuiltInVariable(uint32_t BuiltIn, const std::string &Name,
+                                     uint32_t StorageClass, SpvType *Pointee,
+                                     SpvObject *Initialiser, const SpvDecorationMap &Decorations);
+  // A stage input of Type (Location -1: none). In stages with per-vertex
+  // arrayed inputs the input is a runtime array and the returned variable
+  // is a Private copy named Name + "_scalar" that each entry point fills
+  // from element 0 on entry.
+  SpvVariable *createInterfaceVariable(uint32_t BuiltIn, int32_t Location, const std::string &Name,
+                                       SpvType *Type);
+  // Whether an OpStore or OpCopyMemory writes memory other than Input,
+  // Output, Private and Function.
+  bool storesToSharedMemory() const;
+  // Components Stage's input tables mark read at locations below Location,
+  // plus those among the first Component components of Location.
+  uint32_t countEnabledComponents(uint32_t Stage, uint32_t Location, uint32_t Component) const;
+  uint32_t countAllEnabledComponents(uint32_t Stage) const;
+  // The stage that feeds the fragment stage: geometry (3), tessellation
+  // evaluation (2), tessellation control (1) or vertex (0) when present;
+  // SpvNoNextStage without any.
+  uint32_t lastPreRasterStage() const;
+
+  // Adds to Set every value the storage buffers reach as a pointer of
+  // storage class Uniform or StorageBuffer. A pointer use the walk does not
+  // know fails (reported): it could hide a buffer pointer left unrewritten.
+  bool computePointerOrigins(SpvObjectSerialSet &Set) const;
 
   // --- Unique scalar types ----------------------------------------------------
   SpvType *getVoidType();
@@ -230,8 +276,10 @@ private:
   SpvObjectSerialSet ExtraInterfaceObjects;
   std::multimap<uint32_t, SpvObject *> BuiltInIndex;
   std::vector<SpvObject *> AlwaysKept;
-  std::vector<std::vector<uint32_t>> ComponentMaskTable;
-  bool ComponentMaskBuilt = false;
+  // Built on demand by the const queries above.
+  void buildComponentMaskTable() const;
+  mutable std::vector<std::vector<uint32_t>> ComponentMaskTable;
+  mutable bool ComponentMaskBuilt = false;
   SpvUniquingIndex TypeIndex;
   SpvUniquingIndex ConstantIndex;
 };

@@ -12,13 +12,19 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "spirv/model/SpvOperand.h"
+
 #include "llvm/ADT/DenseMap.h"
 
+#include <memory>
 #include <vector>
 
 namespace pxc {
 
 class SpvConstant;
+class SpvEntryPoint;
+class SpvFunction;
+class SpvInstruction;
 class SpvModule;
 class SpvObject;
 class SpvType;
@@ -40,10 +46,31 @@ public:
   }
   SpvModule &getTarget() const { return Target; }
 
+  // A new module with the header of Entry's module, Entry and everything
+  // it reaches, the source file string and the objects every extracted
+  // entry point keeps; ids run from 1 in clone order. The caller owns it.
+  static std::unique_ptr<SpvModule> extractEntryPoint(SpvEntryPoint &Entry);
+
+  // The counterparts in the target module, made on first request.
+  SpvFunction *cloneFunction(SpvFunction *Function);
+  SpvObject *cloneGlobal(SpvObject *Entity);
+  SpvType *cloneType(SpvObject *Type);
+  SpvObject *cloneConstant(SpvObject *Constant);
+  SpvObject *cloneValue(SpvObject *Value);
+  SpvVariable *cloneVariable(SpvVariable *Variable);
+  SpvObject *cloneInstruction(SpvInstruction *Instruction);
+  SpvObject *cloneOtherEntity(SpvObject *Entity);
+  SpvOperand cloneOperand(const SpvOperand &Operand);
+
 protected:
   SpvObject *findRecorded(SpvObject *Source) const { return CloneMap.lookup(Source); }
 
 private:
+  // Enters Clone as Source's counterpart and adds it to the target with
+  // Source's names, decorations and source line and a fresh id.
+  void recordClone(SpvObject *Source, SpvObject *Clone);
+  std::vector<SpvOperand> cloneOperands(llvm::ArrayRef<SpvOperand> Operands);
+
   SpvModule &Target;
   // Looked up by address only, never walked.
   llvm::DenseMap<SpvObject *, SpvObject *> CloneMap;

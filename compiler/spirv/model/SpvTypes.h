@@ -143,6 +143,22 @@ public:
   // The null pointer for a pointer type, else getConstantOfValue(0).
   SpvConstant *getNullValue();
 
+  // --- Rebuilt types (unique in this type's module) ---------------------------
+  // The array of Length elements; the length is the 32-bit unsigned constant.
+  static SpvType *getArrayOf(SpvType *Element, uint32_t Length,
+                             const SpvDecorationMap &Decorations);
+  // To when this is From; a pointer stays as it is; else replaceSubTypes.
+  SpvType *replaceType(SpvType *From, SpvType *To);
+  // This type with every sub-type S replaced by S->replaceType(From, To);
+  // itself when nothing changed. Only data types are rebuilt: any other
+  // kind with a changed sub-type is reported and comes back unchanged.
+  SpvType *replaceSubTypes(SpvType *From, SpvType *To);
+  // Bools become 32-bit unsigned ints, except behind pointers.
+  SpvType *withBoolsAsUint();
+  // Struct members get Offsets, arrays ArrayStride and matrices
+  // MatrixStride where missing, every part aligned to 16 bytes.
+  SpvType *withExplicitLayout();
+
 protected:
   explicit SpvType(SpvObjectKind Kind) : SpvObject(Kind) {}
   SpvType(const SpvType &Source) : SpvObject(Source) {}

@@ -79,6 +79,11 @@ public:
   // Orders a stage's interface: built-ins, then located variables, then
   // the rest, inputs before outputs.
   uint32_t getInterfaceSortKey() const;
+  // Whether the next stage of the pipeline reads this output: not when
+  // superseded; unused ones only when the compiler made them or a
+  // tessellation or geometry stage follows; always when no stage follows;
+  // else when the next stage reads a component of one of its leaves.
+  bool isActiveInterface() const;
   // The first leaf of the variable's location walk and the end state.
   std::pair<SpvLocationIterator, SpvLocationIterator> getLocationRange() const;
 

@@ -5,14 +5,17 @@
 // the validator off). The two run in turn, round by round; each round times
 // a batch of repetitions of each. The same read also runs the way a driver
 // asks for it, through BILParseStream (context, error channel and all).
+// The round trip a driver asks for, BILExtractEntryPoint on the module's
+// first entry point (decode, extract, encode), is timed beside them too.
 // One line per file:
 //   <file> <words> <ours us> <theirs us> <median ratio> <spread> <bytes/word>
-//   <export us> <export ratio>
+//   <export us> <export ratio> <round trip us> <round trip ratio>
 // where the times are medians per module, the ratios are ours / theirs per
 // round, the spread is the widest round ratio over the narrowest, and the
 // bytes are what the model holds once read, per input word. Exits non-zero
 // when a file cannot be read by either side.
 #include "bil_compiler.h"
+#include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvModule.h"
 #include "spirv/reader/SpvBinaryReader.h"
 
@@ -63,6 +66,25 @@ size_t modelBytes(const std::vector<uint32_t> &Words, llvm::LLVMContext &Ctx) {
   return After > Before ? After - Before : 0;
 }
 
+// The name and stage number of the module's first entry point; an empty
+// name without one.
+std::pair<std::string, uint32_t> firstEntryPoint(const std::vector<uint32_t> &Words,
+                                                 llvm::LLVMContext &Ctx) {
+  pxc::SpvModule Module;
+  pxc::SpvBinaryReader Reader(Module, Words, Ctx);
+  if (!Reader.read() || Module.getEntryPoints().empty())
+    return {"", 0};
+  const pxc::SpvEntryPoint *Entry = Module.getEntryPoints().front();
+  uint32_t Model = Entry->getExecutionModel();
+  return {Entry->getName(), Model <= 5 ? Model : 6 + (Model - 5313)};
+}
+
+void *growOutput(void *User, size_t Size) {
+  auto *Out = static_cast<std::vector<uint32_t> *>(User);
+  Out->resize(Size / 4 + 1);
+  return Out->data();
+}
+
 double median(std::vector<double> Values) {
   std::sort(Values.begin(), Values.end());
   size_t N = Values.size();
@@ -103,6 +125,18 @@ int main(int Argc, char **Argv) {
     // No program comes back yet; the read is what is timed.
     auto Export = [&] { return BILParseStream(&Stream, &Request) == nullptr; };
     auto Tools = [&] { return Theirs.Run(Words.data(), Words.size(), &Out, Options); };
+    std::pair<std::string, uint32_t> Entry = firstEntryPoint(Words, Ctx);
+    std::vector<uint32_t> TripOut;
+    auto Trip = [&] {
+      BilExtractRequest Extract = {};
+      Extract.alloc = &growOutput;
+      Extract.userData = &TripOut;
+      Extract.entryPointName = Entry.first.empty() ? nullptr : Entry.first.c_str();
+      Extract.stage = Entry.second;
+      Extract.words = Words.data();
+      Extract.wordCount = static_cast<uint32_t>(Words.size());
+      return BILExtractEntryPoint(&Extract) == 1;
+    };
     // Warm up both, and size the batches to about 20 ms of our side.
     double Single = microsecondsPerRun(1, Ours);
     if (Single < 0 || microsecondsPerRun(1, Tools) < 0) {
@@ -112,19 +146,27 @@ int main(int Argc, char **Argv) {
       continue;
     }
     unsigned Repeats = static_cast<unsigned>(std::max(1.0, 20000.0 / std::max(Single, 1.0)));
-    std::vector<double> OurTimes, TheirTimes, Ratios, ExportTimes, ExportRatios;
+    std::vector<double> OurTimes, TheirTimes, Ratios, ExportTimes, ExportRatios, TripTimes,
+        TripRatios;
     for (unsigned R = 0; R < Rounds; ++R) {
       OurTimes.push_back(microsecondsPerRun(Repeats, Ours));
       TheirTimes.push_back(microsecondsPerRun(Repeats, Tools));
       ExportTimes.push_back(microsecondsPerRun(Repeats, Export));
       Ratios.push_back(OurTimes.back() / TheirTimes.back());
       ExportRatios.push_back(ExportTimes.back() / TheirTimes.back());
+      TripTimes.push_back(microsecondsPerRun(Repeats, Trip));
+      TripRatios.push_back(TripTimes.back() / TheirTimes.back());
     }
     auto [Low, High] = std::minmax_element(Ratios.begin(), Ratios.end());
     double BytesPerWord = static_cast<double>(modelBytes(Words, Ctx)) / Words.size();
-    std::printf("%s %zu %.2f %.2f %.3f %.2f %.1f %.2f %.3f\n", Argv[A], Words.size(),
+    if (*std::min_element(TripTimes.begin(), TripTimes.end()) < 0) {
+      std::fprintf(stderr, "%s: BILExtractEntryPoint failed on %s\n", Argv[0], Argv[A]);
+      Status = 1;
+      continue;
+    }
+    std::printf("%s %zu %.2f %.2f %.3f %.2f %.1f %.2f %.3f %.2f %.3f\n", Argv[A], Words.size(),
                 median(OurTimes), median(TheirTimes), median(Ratios), *High / *Low, BytesPerWord,
-                median(ExportTimes), median(ExportRatios));
+                median(ExportTimes), median(ExportRatios), median(TripTimes), median(TripRatios));
   }
   return Status;
 }

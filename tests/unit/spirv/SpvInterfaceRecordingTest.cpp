@@ -230,9 +230,6 @@ TEST_F(SpvInterfaceRecordingTest, ListingOfAVectorOutput) {
 // stage reads that component; a geometry stage next takes every register
 // below it as well.
 TEST_F(SpvInterfaceRecordingTest, FollowingStageFiltersTheStreamMask) {
-  read("record.vert");
-  markUsage();
-  ASSERT_TRUE(variable("v"));
   struct Case {
     const char *Name;
     uint32_t NextStage, Table, LocationOneMask;
@@ -249,6 +246,10 @@ TEST_F(SpvInterfaceRecordingTest, FollowingStageFiltersTheStreamMask) {
     std::memset(Driver.Request.componentTables, 0, sizeof(Driver.Request.componentTables));
     Driver.Request.stageMask = 1u | (C.NextStage ? 1u << C.NextStage : 0u);
     Driver.Request.componentTables[C.Table][0] = C.LocationOneMask << 4;
+    // The module reads the tables once: a new pipeline needs a new module.
+    read("record.vert");
+    markUsage();
+    ASSERT_TRUE(variable("v"));
     ASSERT_TRUE(record(*variable("v"), 8)) << C.Name << ": " << Errors.text();
     std::string Listing = listing::listProgramInterface(*Program);
     std::string Stream0 = Listing.substr(0, Listing.find("register-flags"));

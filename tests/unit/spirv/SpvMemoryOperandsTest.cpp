@@ -104,6 +104,43 @@ TEST_F(SpvMemoryOperandsTest, DecodeAndReencode) {
   }
 }
 
+// One operand set: the mask and what it announces, in mask-bit order; an
+// empty set is dropped only on request.
+TEST_F(SpvMemoryOperandsTest, OneOperandSet) {
+  SpvOperandList Dropped, Kept;
+  SpvMemoryOperands().appendOperands(Dropped, true);
+  EXPECT_TRUE(Dropped.empty());
+  SpvMemoryOperands().appendOperands(Kept, false);
+  ASSERT_EQ(Kept.size(), 1u);
+  EXPECT_EQ(Kept[0].getLiteral(), 0u);
+
+  SpvMemoryOperands Full;
+  Full.Volatile = true;
+  Full.Alignment = 16;
+  Full.AvailableScope = S1;
+  Full.VisibleScope = S2;
+  Full.NonPrivate = true;
+  SpvOperandList List{obj(Ptr)};
+  Full.appendOperands(List, true);
+  ASSERT_EQ(List.size(), 5u);
+  EXPECT_EQ(List[1].getLiteral(), 0x1u | 0x2u | 0x8u | 0x10u | 0x20u);
+  EXPECT_EQ(List[2].getLiteral(), 16u);
+  EXPECT_EQ(List[3].getObject(), S1);
+  EXPECT_EQ(List[4].getObject(), S2);
+
+  SpvInstruction *Load = instruction(OpLoad, Int32, List);
+  SpvMemoryOperands Decoded;
+  EXPECT_EQ(Decoded.decodeSlots(*Load, 1), 5u);
+  EXPECT_TRUE(Decoded.Volatile && Decoded.NonPrivate && !Decoded.Nontemporal);
+  EXPECT_EQ(Decoded.Alignment, 16u);
+  EXPECT_EQ(Decoded.AvailableScope, S1);
+  EXPECT_EQ(Decoded.VisibleScope, S2);
+  // A mask announcing more than the instruction has reads nothing past it.
+  SpvInstruction *Short = instruction(OpLoad, Int32, {obj(Ptr), lit(0x2)});
+  EXPECT_EQ(SpvMemoryOperands().decodeSlots(*Short, 1), 0u);
+  EXPECT_TRUE(checkSpvModel(&M));
+}
+
 TEST_F(SpvMemoryOperandsTest, ApplyToRebuildsTheAccess) {
   SpvInstruction *Load = instruction(OpLoad, Int32, {obj(Ptr)});
   Load->setDecoration(SpvDecoration::RelaxedPrecision, {});
