@@ -9,6 +9,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/codegen/ContextSetupStages.h"
+#include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/ResourceEntries.h"
 #include "glsl/codegen/SymbolKeys.h"
 #include "glsl/codegen/TranslatedSymbol.h"

@@ -4,6 +4,7 @@
 #include "spirv/translate/SpvHandlerOperands.h"
 #include "spirv/translate/SpvToLlvmTranslator.h"
 
+#include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvModule.h"
 #include "spirv/model/SpvTypes.h"
 
