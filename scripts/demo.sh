@@ -83,8 +83,9 @@ llvm-spirv-14 "$work/clamp.bc" -o "$work/clamp.spv"
 section "Error cases: a build error (status 3) and an unsupported built-in (status 2)"
 printf 'kernel void k(global int *p) { p[0] = q; }\n' >"$work/error.cl"
 show_failure "$PXC" "$work/error.cl"
-printf 'kernel void k(global float *p) { p[0] = tan(p[1]); }\n' >"$work/tan.cl"
-show_failure "$PXC" "$work/tan.cl"
+printf 'kernel void k(read_only image2d_t i, global int *p) { p[0] = get_image_num_mip_levels(i); }\n' \
+  >"$work/mips.cl"
+show_failure "$PXC" "$work/mips.cl"
 
 # --- Video decode -------------------------------------------------------------
 # A decode session through the codec library on a stand-in TIDE517 node: a
