@@ -309,7 +309,9 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
     forEachLane(I, [&](unsigned L) -> uint32_t {
       if (Kind == EvalKind::Pack)
         return zythost::packToHalf(floatOf(A, L), Flag).Bits;
-      return floatWord(zythost::halfToFloat(zythost::Half::fromBits(readLane(A, L) & 0xFFFFu)), 0);
+      // The value in the destination's type, as every float result: a
+      // half destination keeps half bits.
+      return asFloatResult(zythost::halfToFloat(zythost::Half::fromBits(readLane(A, L) & 0xFFFFu)));
     });
     return;
   }

@@ -221,6 +221,16 @@ Words wordRunResults() {
 std::vector<Case> cases() {
   auto Index = scalar([](uint32_t Item) { return int32_t(Item); });
   return {
+      // Halves 1.0, -2.5, 3.75 and 100.0, two to a word, converted to int
+      // straight from the half (no float in between).
+      {"half_to_int",
+       "kernel void k(global int *out, global const half *in, int i) {\n"
+       "  out[i] = (int)vload_half(i, in);\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), buffer(Words{int32_t(0xC1003C00u), 0x56404380}), Index},
+       0,
+       Words{1, -2, 3, 100}},
       {"loop",
        "kernel void k(global int *out, global const int *in, int n, int i, int len) {\n"
        "  int sum = 0;\n"
