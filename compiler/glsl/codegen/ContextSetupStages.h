@@ -5,6 +5,8 @@
 
 #include "llvm/ADT/ArrayRef.h"
 
+#include <functional>
+
 struct VupRedirectInfo;
 
 namespace llvm {
@@ -13,6 +15,7 @@ class Constant;
 class Function;
 class GlobalVariable;
 class Instruction;
+class Value;
 } // namespace llvm
 
 namespace pxc {
@@ -82,6 +85,14 @@ public:
                                  llvm::Function *GetFragCoord);
   // True after a failure that stopped the substitutions.
   bool substituteFragmentInputs(llvm::Module &M);
+  // Each "VEM::GetFragCoord" call replaced by Rewrite's value, given the
+  // builder after a clone of the call (the start position) and the loaded
+  // adjustment; false (an internal error counted) for a vector that is not
+  // the window position's.
+  using FragCoordRewrite =
+      std::function<llvm::Value *(GLSLIRBuilder &, llvm::Value *Position, llvm::Value *Adjust)>;
+  bool rewriteFragCoordCalls(llvm::Function &GetFragCoord, llvm::GlobalVariable &Adjust,
+                             const FragCoordRewrite &Rewrite);
   void rewriteFragCoordDesktop(llvm::Module &M);
   void rewriteFragCoordES(llvm::Module &M);
 

@@ -265,6 +265,36 @@ bool FragmentContextUpdate::substituteFragmentInputs(Module &M) {
   return false;
 }
 
+bool FragmentContextUpdate::rewriteFragCoordCalls(Function &GetFragCoord, GlobalVariable &Adjust,
+                                                  const FragCoordRewrite &Rewrite) {
+  if (!isWindowVector(Adjust.getValueType())) {
+    failWithInternalError();
+    return false;
+  }
+  SmallVector<CallInst *, 4> Calls;
+  for (User *U : GetFragCoord.users())
+    if (auto *Call = dyn_cast<CallInst>(U))
+      if (Call->getCalledFunction() == &GetFragCoord)
+        Calls.push_back(Call);
+  GLSLIRBuilder &Builder = getBuilder(GetFragCoord.getContext());
+  ValueReplacer Replacer(/*EraseAll=*/true);
+  for (CallInst *Call : Calls) {
+    if (!isWindowVector(Call->getType())) {
+      failWithInternalError();
+      return false;
+    }
+    // The call stays, as a clone the rewrite starts from.
+    Instruction *Clone = Call->clone();
+    Clone->insertBefore(Call);
+    Builder.SetInsertPoint(Call->getNextNode());
+    Builder.SetCurrentDebugLocation(Call->getDebugLoc());
+    Value *AdjustValue = Builder.CreateLoad(Adjust.getValueType(), &Adjust);
+    Replacer.add(Call, Rewrite(Builder, Clone, AdjustValue));
+  }
+  Replacer.apply();
+  return true;
+}
+
 void FragmentContextUpdate::rewriteFragCoordDesktop(Module &M) {
   Function *GetFragCoord = M.getFunction(GetFragCoordName);
   GlobalVariable *Adjust = findResourceGlobal(M, *symbolInfo, PosAdjustBuiltin, nullptr);
@@ -278,54 +308,36 @@ void FragmentContextUpdate::rewriteFragCoordDesktop(Module &M) {
     };
     bool UpperLeft = YMax && HasLayout(LQ_OriginUpperLeft);
     bool IntegerCentre = HasLayout(LQ_PixelCenterInteger);
-    GLSLIRBuilder &Builder = getBuilder(M.getContext());
-    ValueReplacer Replacer(/*EraseAll=*/true);
-    SmallVector<CallInst *, 4> Calls;
-    for (User *U : GetFragCoord->users())
-      if (auto *Call = dyn_cast<CallInst>(U))
-        if (Call->getCalledFunction() == GetFragCoord)
-          Calls.push_back(Call);
-    if (!isWindowVector(Adjust->getValueType()) ||
-        (YMax && !isWindowVector(YMax->getValueType()))) {
+    if (YMax && !isWindowVector(YMax->getValueType())) {
       failWithInternalError();
       return;
     }
-    for (CallInst *Call : Calls) {
-      Type *T = Call->getType();
-      if (!isWindowVector(T)) {
-        failWithInternalError();
-        return;
-      }
-      Instruction *Clone = Call->clone();
-      Clone->insertBefore(Call);
-      Builder.SetInsertPoint(Call->getNextNode());
-      Builder.SetCurrentDebugLocation(Call->getDebugLoc());
-      Value *Position = Clone;
-      Value *AdjustValue = Builder.CreateLoad(Adjust->getValueType(), Adjust);
-      // Operands one statement each: their order must not be the C++
-      // compiler's choice.
-      Value *Y = Builder.CreateExtractElement(Position, Builder.getInt32(1));
-      Value *AdjustY = Builder.CreateExtractElement(AdjustValue, Builder.getInt32(1));
-      Value *Flipped = Builder.CreateFSub(AdjustY, Y);
-      Position = Builder.CreateInsertElement(Position, Flipped, Builder.getInt32(1));
-      Position = Builder.CreateUnaryIntrinsic(Intrinsic::fabs, Position);
-      if (UpperLeft) {
-        Value *Height = Builder.CreateExtractElement(Builder.CreateLoad(YMax->getValueType(), YMax),
-                                                     Builder.getInt32(1));
-        Value *Flipped =
-            Builder.CreateFSub(Height, Builder.CreateExtractElement(Position, Builder.getInt32(1)));
-        Position = Builder.CreateInsertElement(Position, Flipped, Builder.getInt32(1));
-      }
-      if (IntegerCentre)
-        for (uint32_t Index : {0u, 1u}) {
-          Value *Half = ConstantFP::get(T->getScalarType(), 0.5);
-          Value *C = Builder.CreateFSub(
-              Builder.CreateExtractElement(Position, Builder.getInt32(Index)), Half);
-          Position = Builder.CreateInsertElement(Position, C, Builder.getInt32(Index));
-        }
-      Replacer.add(Call, Position);
-    }
-    Replacer.apply();
+    rewriteFragCoordCalls(
+        *GetFragCoord, *Adjust, [&](GLSLIRBuilder &Builder, Value *Position, Value *AdjustValue) {
+          // Operands one statement each: their order must not be the C++
+          // compiler's choice.
+          Type *T = Position->getType();
+          Value *Y = Builder.CreateExtractElement(Position, Builder.getInt32(1));
+          Value *AdjustY = Builder.CreateExtractElement(AdjustValue, Builder.getInt32(1));
+          Value *Flipped = Builder.CreateFSub(AdjustY, Y);
+          Position = Builder.CreateInsertElement(Position, Flipped, Builder.getInt32(1));
+          Position = Builder.CreateUnaryIntrinsic(Intrinsic::fabs, Position);
+          if (UpperLeft) {
+            Value *Height = Builder.CreateExtractElement(
+                Builder.CreateLoad(YMax->getValueType(), YMax), Builder.getInt32(1));
+            Value *Flipped = Builder.CreateFSub(
+                Height, Builder.CreateExtractElement(Position, Builder.getInt32(1)));
+            Position = Builder.CreateInsertElement(Position, Flipped, Builder.getInt32(1));
+          }
+          if (IntegerCentre)
+            for (uint32_t Index : {0u, 1u}) {
+              Value *Half = ConstantFP::get(T->getScalarType(), 0.5);
+              Value *C = Builder.CreateFSub(
+                  Builder.CreateExtractElement(Position, Builder.getInt32(Index)), Half);
+              Position = Builder.CreateInsertElement(Position, C, Builder.getInt32(Index));
+            }
+          return Position;
+        });
   }
   if (removeBuiltinAnchor(M, *symbolInfo, PosAdjustBuiltin) |
       removeBuiltinAnchor(M, *symbolInfo, YMaxBuiltin))
@@ -339,39 +351,18 @@ void FragmentContextUpdate::rewriteFragCoordES(Module &M) {
   bool OnX = Mask == 0 || (Mask & AdjustX);
   bool OnY = Mask == 0 || (Mask & AdjustY);
   if ((OnX || OnY) && GetFragCoord && Adjust) {
-    GLSLIRBuilder &Builder = getBuilder(M.getContext());
-    ValueReplacer Replacer(/*EraseAll=*/true);
-    SmallVector<CallInst *, 4> Calls;
-    for (User *U : GetFragCoord->users())
-      if (auto *Call = dyn_cast<CallInst>(U))
-        if (Call->getCalledFunction() == GetFragCoord)
-          Calls.push_back(Call);
-    if (!isWindowVector(Adjust->getValueType())) {
-      failWithInternalError();
-      return;
-    }
-    for (CallInst *Call : Calls) {
-      if (!isWindowVector(Call->getType())) {
-        failWithInternalError();
-        return;
-      }
-      Instruction *Clone = Call->clone();
-      Clone->insertBefore(Call);
-      Builder.SetInsertPoint(Call->getNextNode());
-      Builder.SetCurrentDebugLocation(Call->getDebugLoc());
-      Value *Position = Clone;
-      Value *AdjustValue = Builder.CreateLoad(Adjust->getValueType(), Adjust);
-      for (uint32_t Index : {0u, 1u}) {
-        if (Index == 0 ? !OnX : !OnY)
-          continue;
-        Value *Component = Builder.CreateExtractElement(Position, Builder.getInt32(Index));
-        Value *Offset = Builder.CreateExtractElement(AdjustValue, Builder.getInt32(Index));
-        Value *C = Builder.CreateFSub(Component, Offset);
-        Position = Builder.CreateInsertElement(Position, C, Builder.getInt32(Index));
-      }
-      Replacer.add(Call, Position);
-    }
-    Replacer.apply();
+    rewriteFragCoordCalls(
+        *GetFragCoord, *Adjust, [&](GLSLIRBuilder &Builder, Value *Position, Value *AdjustValue) {
+          for (uint32_t Index : {0u, 1u}) {
+            if (Index == 0 ? !OnX : !OnY)
+              continue;
+            Value *Component = Builder.CreateExtractElement(Position, Builder.getInt32(Index));
+            Value *Offset = Builder.CreateExtractElement(AdjustValue, Builder.getInt32(Index));
+            Value *C = Builder.CreateFSub(Component, Offset);
+            Position = Builder.CreateInsertElement(Position, C, Builder.getInt32(Index));
+          }
+          return Position;
+        });
   }
   if (removeBuiltinAnchor(M, *symbolInfo, PosAdjustBuiltin))
     noteModuleChanged();
