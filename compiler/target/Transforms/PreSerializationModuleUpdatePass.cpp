@@ -3,6 +3,7 @@
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "llvmcompat/ZYTIntrinsics.h"
+#include "passes/feature/SampleCalls.h"
 #include "target/Analysis/APIKind.h"
 
 #include "llvm/IR/Constants.h"
@@ -107,6 +108,52 @@ bool isGlobalInvocationCoordinate(const Value *V) {
   const auto *Add = dyn_cast<Operator>(Shuffle->getOperand(0));
   return Add && Add->getOpcode() == Instruction::Add && isGroupBase(Add->getOperand(0)) &&
          isLocalOffset(Add->getOperand(1));
+}
+
+// min(max(x, 0), SampleDim(...) + (-1)): x, else null.
+Value *clampedToTextureSize(Value *Coordinate) {
+  auto *Min = dyn_cast<CallInst>(Coordinate);
+  if (!Min || getZYTIntrinsicID(Min) != ZYTIntrinsic::min || Min->arg_size() != 2)
+    return nullptr;
+  auto *Max = dyn_cast<CallInst>(Min->getArgOperand(0));
+  if (!Max || getZYTIntrinsicID(Max) != ZYTIntrinsic::max || Max->arg_size() != 2)
+    return nullptr;
+  const auto *Low = dyn_cast<Constant>(Max->getArgOperand(1));
+  if (!Low || !Low->isNullValue())
+    return nullptr;
+  const auto *High = dyn_cast<Operator>(Min->getArgOperand(1));
+  if (!High || High->getOpcode() != Instruction::Add)
+    return nullptr;
+  const auto *Size = dyn_cast<CallInst>(High->getOperand(0));
+  const Function *SizeFn = Size ? Size->getCalledFunction() : nullptr;
+  if (!SizeFn || !demangleBuiltinName(SizeFn->getName()).startswith("VEM::SampleDim."))
+    return nullptr;
+  const auto *Offset = dyn_cast<Constant>(High->getOperand(1));
+  if (Offset && Offset->getType()->isVectorTy())
+    Offset = Offset->getSplatValue();
+  const auto *OffsetInt = dyn_cast_or_null<ConstantInt>(Offset);
+  return OffsetInt && OffsetInt->isMinusOne() ? Max->getArgOperand(0) : nullptr;
+}
+
+// Sampling at a coordinate clamped to the texture size samples at the
+// coordinate itself. Whether anything changed.
+bool removeSizeClamps(Module &M) {
+  SmallVector<User *, 16> Users;
+  collectSampleCalls(M, Users);
+  bool Changed = false;
+  for (User *U : Users) {
+    auto *Call = dyn_cast<CallInst>(U);
+    if (!Call || Call->arg_size() < 2)
+      continue;
+    Value *Coordinate = Call->getArgOperand(1);
+    if (!Coordinate->getType()->getScalarType()->isIntegerTy(32))
+      continue;
+    if (Value *Unclamped = clampedToTextureSize(Coordinate)) {
+      Call->setArgOperand(1, Unclamped);
+      Changed = true;
+    }
+  }
+  return Changed;
 }
 
 // Some image write of the module uses another coordinate. A use of an image
@@ -219,6 +266,10 @@ PreservedAnalyses PreSerializationModuleUpdatePass::run(Module &M, ModuleAnalysi
   uint32_t &Flags = Records ? Records->factFlags() : OwnFlags;
   unsigned ShaderType = Records ? Records->getShaderType() : shaderTypeOfModule(M);
 
+  bool Changed = false;
+  if ((Flags & SimplifySampling) && ShaderType <= ComputeShader && (Flags & RemoveSizeClamps))
+    Changed = removeSizeClamps(M);
+
   if (ShaderType == ComputeShader && (Flags & CheckImageWrites) && writesImageElsewhere(M))
     Flags |= ImageWriteElsewhere;
 
@@ -228,7 +279,11 @@ PreservedAnalyses PreSerializationModuleUpdatePass::run(Module &M, ModuleAnalysi
     if (Position && positionWIsAlwaysOne(*Position))
       Flags |= PositionWIsOne;
   }
-  return PreservedAnalyses::all();
+  if (!Changed)
+    return PreservedAnalyses::all();
+  PreservedAnalyses PA;
+  PA.preserveSet<CFGAnalyses>();
+  return PA;
 }
 
 } // namespace pxc

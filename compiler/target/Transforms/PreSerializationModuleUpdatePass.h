@@ -1,8 +1,9 @@
 //===- PreSerializationModuleUpdatePass.h - Facts before the intermediate -===//
 //
 // Last pass of the GLSL road's first pipeline, whose result is serialised
-// into the intermediate. It reports two facts in the compile's module-update
-// flag word: whether a compute shader writes an image at a coordinate other
+// into the intermediate. It drops clamps of sampling coordinates to the
+// texture size (0x20000 with 0x400) and reports two facts in the compile's
+// module-update flag word: whether a compute shader writes an image at a coordinate other
 // than its global invocation position (0x100), and whether every store to a
 // vertex shader's position writes 1.0 into w (0x200).
 //
@@ -45,11 +46,12 @@ class PreSerializationModuleUpdatePass
 public:
   // Bits of the module-update flag word.
   static constexpr uint32_t SimplifySampling = 0x400;
+  static constexpr uint32_t RemoveSizeClamps = 0x20000;
   static constexpr uint32_t CheckImageWrites = 0x800;
   static constexpr uint32_t ImageWriteElsewhere = 0x100;
   static constexpr uint32_t PositionWIsOne = 0x200;
   // What the pass checks when it has no records.
-  static constexpr uint32_t DefaultFlags = SimplifySampling | CheckImageWrites;
+  static constexpr uint32_t DefaultFlags = SimplifySampling | RemoveSizeClamps | CheckImageWrites;
 
   // Shader types.
   static constexpr unsigned VertexShader = 0;
@@ -66,7 +68,7 @@ public:
       : Records(Records) {}
 
   static llvm::StringRef name() { return "PreSerializationModuleUpdatePass"; }
-  // The facts change no IR: every analysis is preserved.
+  // Removing clamps changes no control flow: the CFG analyses are kept.
   llvm::PreservedAnalyses run(llvm::Module &M, llvm::ModuleAnalysisManager &AM);
 
   // The flag word of the last run when the pass has no records.

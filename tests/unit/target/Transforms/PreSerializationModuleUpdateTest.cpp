@@ -228,3 +228,51 @@ TEST(PreSerializationModuleUpdatePass, WithoutRecords) {
 }
 
 } // namespace
+
+namespace {
+
+// Removing a clamp keeps the CFG analyses only; the switches and the stage
+// gate it.
+TEST(PreSerializationModuleUpdatePass, SizeClampNeedsBothSwitchesAndAStage) {
+  const char *Clamped = R"(
+declare i32 @llvm.zyt.max.i32(i32, i32)
+declare i32 @llvm.zyt.min.i32(i32, i32)
+declare i32 @"VEM::SampleDim._s1d"(i32)
+declare <4 x float> @"VEM::Sample.Fetch._s1d"(i32, i32)
+define <4 x float> @glsl_main(i32 %s, i32 %x) {
+  %size = call i32 @"VEM::SampleDim._s1d"(i32 %s)
+  %last = add i32 %size, -1
+  %low = call i32 @llvm.zyt.max.i32(i32 %x, i32 0)
+  %clamped = call i32 @llvm.zyt.min.i32(i32 %low, i32 %last)
+  %r = call <4 x float> @"VEM::Sample.Fetch._s1d"(i32 %s, i32 %clamped)
+  ret <4 x float> %r
+}
+)";
+  const uint32_t Both = ModuleUpdate::SimplifySampling | ModuleUpdate::RemoveSizeClamps;
+  struct {
+    unsigned shaderType;
+    uint32_t flags;
+    bool removed;
+  } const Cases[] = {
+      {ModuleUpdate::VertexShader, Both, true},
+      {ModuleUpdate::ComputeShader, Both, true},
+      {3, Both, false},
+      {ModuleUpdate::FragmentShader, ModuleUpdate::RemoveSizeClamps, false},
+      {ModuleUpdate::FragmentShader, ModuleUpdate::SimplifySampling, false},
+  };
+  for (const auto &C : Cases) {
+    PassFixture T(Clamped);
+    FakeRecords Records(C.shaderType, C.flags);
+    PreservedAnalyses PA = T.runOnModule(ModuleUpdate(&Records));
+    const auto *Sample = cast<CallInst>(
+        T.M->getFunction("glsl_main")->getEntryBlock().getTerminator()->getPrevNode());
+    EXPECT_EQ(Sample->getArgOperand(1) == T.M->getFunction("glsl_main")->getArg(1), C.removed)
+        << C.shaderType << " " << C.flags;
+    EXPECT_EQ(PA.areAllPreserved(), !C.removed);
+    EXPECT_TRUE(PA.allAnalysesInSetPreserved<CFGAnalyses>());
+    EXPECT_EQ(Records.flags, C.flags);
+    T.verifies();
+  }
+}
+
+} // namespace
