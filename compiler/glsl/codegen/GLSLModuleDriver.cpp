@@ -38,7 +38,7 @@
 #include "pxwriter/PXKernelState.h"
 #include "target/Pipeline/PipelineSetup.h"
 #include "target/Pipeline/Pipelines.h"
-#include "target/Pipeline/PlaceholderPasses.h"
+#include "target/Transforms/PreSerializationModuleUpdatePass.h"
 
 #include "llvm/IR/Instructions.h"
 #include "llvm/MC/TargetRegistry.h"

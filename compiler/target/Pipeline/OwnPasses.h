@@ -68,6 +68,7 @@
 #include "target/Transforms/BreakConstExprPass.h"
 #include "target/Transforms/GLSLCompilerInitContextPass.h"
 #include "target/Transforms/GlobalInfoUpdatePass.h"
+#include "target/Transforms/PreSerializationModuleUpdatePass.h"
 #include "target/Transforms/RemoveDeadFunctionsPass.h"
 #include "target/Transforms/SamplerIndexPropagationPass.h"
 #include "target/Transforms/UnifyFunctionExitNodesWrapperPass.h"
