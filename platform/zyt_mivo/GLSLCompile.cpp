@@ -14,7 +14,6 @@
 #include "HwProgramRegistry.h"
 #include "RenderTargetRegistry.h"
 
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>

@@ -15,7 +15,6 @@
 #include "kld_polyvex.h"
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
