@@ -16,6 +16,8 @@
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "passes/feature/InsertedCalls.h"
+#include "passes/feature/SampleCalls.h"
+#include "passes/feature/SampleCalls.h"
 #include "passes/feature/ScreenSpaceSampling.h"
 #include "target/Utils/NameUtils.h"
 
@@ -135,9 +137,9 @@ void FragmentContextUpdate::classifySampleCoordinates(Module &M, GlobalVariable 
   SmallPtrSet<GlobalVariable *, 8> Excluded;
   SmallVector<CallInst *, 16> Candidates;
   for (Function &F : M) {
-    StringRef Name = demangleBuiltinName(F.getName());
-    if (Name.size() <= 11 || !Name.startswith("VEM::Sample."))
+    if (!isSampleFunction(F))
       continue;
+    StringRef Name = demangleBuiltinName(F.getName());
     bool Plain = !Name.contains(".Proj.") && !Name.contains(".Bias.") && !Name.contains(".Grad.") &&
                  !Name.contains(".Gather.");
     bool Fetch = Name.contains("texelFetch");

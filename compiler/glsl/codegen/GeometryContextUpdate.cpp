@@ -21,7 +21,7 @@ constexpr uint32_t TessEvaluationShader = 5;
 // Limit, compared unsigned; false when every index is below it.
 bool hasIndexAtOrAbove(Module &M, uint64_t Limit) {
   for (Function &F : M) {
-    if (F.getName().size() <= 9 || !F.getName().startswith("VEM::MOVVI"))
+    if (!F.getName().startswith("VEM::MOVVI"))
       continue;
     for (User *U : F.users()) {
       auto *Index = U->getNumOperands() ? dyn_cast<ConstantInt>(U->getOperand(0)) : nullptr;
