@@ -17,7 +17,6 @@
 #include "glsl/frontend/support/SymbolTable.h"
 #include "passes/feature/InsertedCalls.h"
 #include "passes/feature/SampleCalls.h"
-#include "passes/feature/SampleCalls.h"
 #include "passes/feature/ScreenSpaceSampling.h"
 #include "target/Utils/NameUtils.h"
 

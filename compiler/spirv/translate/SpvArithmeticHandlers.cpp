@@ -24,7 +24,6 @@ namespace pxc {
 
 namespace {
 
-constexpr int32_t ArithmeticDecorationRelaxedPrecision = 0;
 constexpr uint32_t OpenCLCopysignNumber = 13;
 
 bool isKernelModule(SpvToLlvmTranslator &T) {
@@ -461,7 +460,7 @@ Value *translateIntegerDotInstruction(SpvToLlvmTranslator &T, SpvInstruction *In
     Arguments.push_back(V);
     Types.push_back(Type);
   }
-  const bool Relaxed = Inst->getDecorations().count(ArithmeticDecorationRelaxedPrecision) != 0;
+  const bool Relaxed = Inst->getDecorations().count(SpvDecoration::RelaxedPrecision) != 0;
   CallInst *Call = T.callBuiltin(getOpcodeBuiltinName(Opcode, false), Arguments, Types, Result,
                                  getOpcodeAttributeSet(Opcode), /*Mangle=*/true, Relaxed);
   return Call ? T.applyFloatDecorations(Call, Inst->getDecorations()) : nullptr;

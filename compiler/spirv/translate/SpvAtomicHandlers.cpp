@@ -56,7 +56,6 @@ constexpr uint32_t SemanticsStorageClasses = 0x1fc0;
 constexpr uint32_t SemanticsReleasing = 0x1c;
 constexpr uint32_t SemanticsAcquiring = 0x1a;
 constexpr uint32_t ScopeInvocation = 4;
-constexpr uint32_t ExecutionModelTessellationControl = 1;
 constexpr unsigned BarrierSet = 11;
 constexpr unsigned TessBarrierSet = 2;
 constexpr unsigned AtomicCallSet = 1;
@@ -297,7 +296,7 @@ CallInst *emitSpvBarrier(SpvToLlvmTranslator &T, uint32_t Semantics, uint32_t Me
 
 Value *translateBarrierInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
   if (Inst->getOpcode() == OpControlBarrierValue) {
-    if (T.getSpvModule().getExecutionModel() == ExecutionModelTessellationControl)
+    if (T.getSpvModule().getExecutionModel() == spvtr::ModelTessControl)
       return T.callBuiltin("VEM::TessBarrier", {}, {}, T.getBuilder().getVoidTy(), TessBarrierSet,
                            /*Mangle=*/false, /*Relaxed=*/false);
     return emitSpvBarrier(T, getConstantValue(T, Inst, 2), getConstantValue(T, Inst, 1),

@@ -33,10 +33,8 @@ constexpr uint32_t LoopControlDontUnroll = 0x2;
 constexpr uint32_t LoopControlPartialCount = 0x100;
 // The loop controls with one literal parameter each, in bit order.
 constexpr uint32_t LoopControlParameterBits[] = {0x8, 0x10, 0x20, 0x40, 0x80};
-constexpr uint32_t BuiltInHelperInvocationValue = 23;
 constexpr unsigned DiscardNoReturnSet = 9;
 constexpr unsigned DiscardSet = 1;
-constexpr int32_t CallDecorationLinkageAttributes = 41;
 
 // The block in operand Slot of Inst, or null.
 SpvBlock *getBlockOperand(const SpvInstruction *Inst, uint32_t Slot) {
@@ -261,7 +259,7 @@ Value *translateFunctionCallInstruction(SpvToLlvmTranslator &T, SpvInstruction *
   }
   SpvIRBuilder &B = T.getBuilder();
   if (const SpvOperandList *Linkage =
-          Callee->getDecorations().findOperands(CallDecorationLinkageAttributes))
+          Callee->getDecorations().findOperands(spvtr::DecorationLinkageAttributes))
     if (!Linkage->empty() && Linkage->front().getString() == "opaque_store") {
       if (Arguments.size() < 2 || !Arguments[0]->getType()->isPointerTy())
         return T.fail("Internal error: the SPIR-V translator met an opaque store without its "
@@ -324,7 +322,7 @@ Value *translateViaBuiltinInstruction(SpvToLlvmTranslator &T, SpvInstruction *In
 }
 
 Value *translateDemoteToHelperInstruction(SpvToLlvmTranslator &T, SpvInstruction *) {
-  SpvVariable *Helper = T.findBuiltInVariable(BuiltInHelperInvocationValue);
+  SpvVariable *Helper = T.findBuiltInVariable(spvtr::BuiltInHelperInvocation);
   if (!Helper)
     return T.fail("Internal error: the SPIR-V translator met a demotion without the "
                   "HelperInvocation variable.");
@@ -339,7 +337,7 @@ Value *translateDemoteToHelperInstruction(SpvToLlvmTranslator &T, SpvInstruction
 }
 
 Value *translateIsHelperInvocationInstruction(SpvToLlvmTranslator &T, SpvInstruction *) {
-  SpvVariable *Helper = T.findBuiltInVariable(BuiltInHelperInvocationValue);
+  SpvVariable *Helper = T.findBuiltInVariable(spvtr::BuiltInHelperInvocation);
   if (!Helper)
     return T.fail("Internal error: the SPIR-V translator met a helper query without the "
                   "HelperInvocation variable.");

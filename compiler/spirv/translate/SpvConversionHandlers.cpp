@@ -32,9 +32,7 @@ enum : uint32_t {
   ConvertUToAccelerationStructure = 4447,
 };
 
-constexpr int32_t ConversionDecorationRelaxedPrecision = 0;
 constexpr int32_t ConversionDecorationSaturated = 28;
-constexpr int32_t ConversionDecorationRoundingMode = 39;
 constexpr int32_t ModeRoundingRTE = 4462;
 constexpr int32_t ModeRoundingRTZ = 4463;
 constexpr uint32_t RoundingRTE = 0;
@@ -56,7 +54,7 @@ std::optional<uint32_t> getRounding(SpvToLlvmTranslator &T, uint32_t Opcode,
                                     const SpvDecorationMap &Decorations) {
   std::optional<uint32_t> Own;
   if (const uint32_t *Mode =
-          SpvObject::findDecorationLiteral(Decorations, ConversionDecorationRoundingMode))
+          SpvObject::findDecorationLiteral(Decorations, SpvDecoration::FPRoundingMode))
     Own = *Mode;
   if (!isFloatConversion(Opcode) || Own)
     return Own;
@@ -160,7 +158,7 @@ Value *emitConversion(SpvToLlvmTranslator &T, uint32_t Opcode, Value *V, SpvType
     if (Saturated)
       Name += "_sat";
     Name += Suffix;
-    const bool Relaxed = Decorations.count(ConversionDecorationRelaxedPrecision) != 0;
+    const bool Relaxed = Decorations.count(SpvDecoration::RelaxedPrecision) != 0;
     return T.callBuiltin(Name, {V}, {Source}, Destination, 3, /*Mangle=*/true, Relaxed);
   }
   Value *Cast = emitPlainCast(T, Opcode, V, Destination);

@@ -4,6 +4,7 @@
 #include "spirv/translate/ExtInstBuiltins.h"
 #include "spirv/translate/SpvHandlerOperands.h"
 #include "spirv/translate/SpvToLlvmTranslator.h"
+#include "spirv/translate/SpvTranslatorConstants.h"
 
 #include "spirv/model/ExtInstSetNames.h"
 #include "spirv/model/SpvModule.h"
@@ -45,9 +46,6 @@ enum : uint32_t {
   GlslInterpolateAtOffset = 78,
 };
 
-constexpr int32_t ExtInstDecorationRelaxedPrecision = 0;
-constexpr uint32_t BuiltInSamplePositionTable = 5568;
-
 // The GLSL.std.450 instructions that are one intrinsic on their first
 // argument's type; a null name is an LLVM intrinsic, else "llvm.zyt." + name.
 struct GlslIntrinsic {
@@ -75,7 +73,7 @@ const GlslIntrinsic *findGlslIntrinsic(uint32_t Number) {
 }
 
 bool isRelaxed(const SpvInstruction &Inst) {
-  return Inst.getDecorations().count(ExtInstDecorationRelaxedPrecision) != 0;
+  return Inst.getDecorations().count(SpvDecoration::RelaxedPrecision) != 0;
 }
 
 // The 32-bit float SPIR-V type, or its vector of the lane count of Like.
@@ -143,7 +141,7 @@ Value *emitStructResult(SpvToLlvmTranslator &T, const SpvInstruction &Inst, uint
 
 Value *emitInterpolateAtSample(SpvToLlvmTranslator &T, const SpvInstruction &Inst,
                                ArrayRef<Value *> Args, Type *Result) {
-  SpvVariable *Table = T.findBuiltInVariable(BuiltInSamplePositionTable);
+  SpvVariable *Table = T.findBuiltInVariable(spvtr::BuiltInSamplePositionTable);
   if (!Table)
     return T.fail("Internal error: the SPIR-V translator met InterpolateAtSample without the "
                   "sample position table.");

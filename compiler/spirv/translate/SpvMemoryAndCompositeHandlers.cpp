@@ -22,9 +22,6 @@ namespace pxc {
 
 namespace {
 
-constexpr int32_t MemoryDecorationRowMajor = 4;
-constexpr int32_t MemoryDecorationArrayStride = 6;
-constexpr int32_t MemoryDecorationMatrixStride = 7;
 constexpr unsigned TransposeAttributeSet = 3;
 constexpr uint32_t UndefinedShuffleComponent = 0xFFFFFFFF;
 // Set on the pipeline when an aggregate local is initialised from a constant.
@@ -35,7 +32,7 @@ bool isMatrixType(const SpvType *Type) {
 }
 
 bool carriesRowMajor(const SpvType *Type) {
-  return Type->getDecorations().findOperands(MemoryDecorationRowMajor) != nullptr;
+  return Type->getDecorations().findOperands(SpvDecoration::RowMajor) != nullptr;
 }
 
 // A matrix of Columns columns of Rows lanes of Component, decorated with
@@ -47,15 +44,15 @@ SpvType *makeMatrix(uint32_t Columns, uint32_t Rows, SpvType *Component,
 
 SpvDecorationMap rowMajorOnly() {
   SpvDecorationMap Map;
-  Map.set(MemoryDecorationRowMajor, {});
+  Map.set(SpvDecoration::RowMajor, {});
   return Map;
 }
 
 SpvDecorationMap matrixStrideOf(const SpvType *Type) {
   SpvDecorationMap Map;
   if (const SpvOperandList *Stride =
-          Type->getDecorations().findOperands(MemoryDecorationMatrixStride))
-    Map.set(MemoryDecorationMatrixStride, *Stride);
+          Type->getDecorations().findOperands(SpvDecoration::MatrixStride))
+    Map.set(SpvDecoration::MatrixStride, *Stride);
   return Map;
 }
 
@@ -467,7 +464,7 @@ Value *translateAccessChainInstruction(SpvToLlvmTranslator &T, SpvInstruction *I
     const uint32_t Storage =
         PointerType ? static_cast<const SpvTypePointer *>(PointerType)->getStorageClass() : 0;
     const uint32_t *Stride =
-        PointerType ? PointerType->findDecorationLiteral(MemoryDecorationArrayStride) : nullptr;
+        PointerType ? PointerType->findDecorationLiteral(SpvDecoration::ArrayStride) : nullptr;
     if ((Storage == spvtr::ScUniform || Storage == spvtr::ScStorageBuffer ||
          Storage == spvtr::ScPushConstant) &&
         Stride && Pointee && *Stride != Pointee->getSizeInBytes()) {

@@ -29,7 +29,6 @@ struct OpcodeBuiltin {
 };
 
 constexpr uint32_t OpcodeQuantizeToF16 = 116;
-constexpr int32_t BuiltinDecorationRelaxedPrecision = 0;
 
 // In opcode order.
 constexpr OpcodeBuiltin OpcodeBuiltins[] = {
@@ -108,7 +107,7 @@ Value *emitOpcodeBuiltinCall(SpvToLlvmTranslator &T, uint32_t Opcode, const SpvI
   for (uint32_t Slot = 0; Slot < Inst.getOperandCount(); ++Slot)
     if (SpvType *Type = getSpvValueType(getOperandObject(&Inst, Slot)))
       Types.push_back(Type);
-  const bool Relaxed = Inst.getDecorations().count(BuiltinDecorationRelaxedPrecision) != 0;
+  const bool Relaxed = Inst.getDecorations().count(SpvDecoration::RelaxedPrecision) != 0;
   CallInst *Call = T.callBuiltin(Name, Arguments, Types, Result, getOpcodeAttributeSet(Opcode),
                                  /*Mangle=*/true, Relaxed);
   if (!Call)
