@@ -46,6 +46,25 @@ uint32_t KindOf(uint32_t flags) { return flags & kVPUResourceKindMask; }
 // A driver record holds a node import once the node has given it a size.
 bool IsImported(const vpudrv_buffer_t *record) { return record && record->size != 0; }
 
+// A driver record for a dma-buf before any import: only the descriptor and
+// the domain are known. GPU memory is CPU-visible unless the node places it
+// out of reach (then the import has no mapping and copies go by DMA).
+void ResetDriverRecord(vpudrv_buffer_t &record, int dma_fd) {
+  record = vpudrv_buffer_t{};
+  record.dma_fd = dma_fd;
+  record.domain = kVpuDomainVisible;
+}
+
+vpudrv_buffer_t *NewDriverRecord(int dma_fd) {
+  auto *record = static_cast<vpudrv_buffer_t *>(std::calloc(1, sizeof(vpudrv_buffer_t)));
+  if (!record) {
+    LOGIC_LOG(kLogError, "malloc error\n");
+    return nullptr;
+  }
+  ResetDriverRecord(*record, dma_fd);
+  return record;
+}
+
 } // namespace
 
 VPUResourceManagerDRM::VPUResourceManagerDRM(int drm_fd,
@@ -231,14 +250,11 @@ int VPUResourceManagerDRM::Adopt(_CREATE_VPU_RESOURCE_ARGS &args, _VPUResource *
     }
     size = static_cast<uint64_t>(end);
   }
-  auto *record = static_cast<vpudrv_buffer_t *>(std::calloc(1, sizeof(vpudrv_buffer_t)));
+  vpudrv_buffer_t *record = NewDriverRecord(dma_fd);
   if (!record) {
-    LOGIC_LOG(kLogError, "malloc error\n");
     give_back(by_name);
     return -ENOMEM;
   }
-  record->dma_fd = dma_fd;
-  record->domain = kVpuDomainVisible;
   // A dma-buf is imported on the node now; memory adopted by name at its
   // first read or write.
   if (!by_name && !m_device->ImportDmaBuffer(*record, static_cast<uint32_t>(size))) {
@@ -389,15 +405,9 @@ int VPUResourceManagerDRM::Transfer(_VPUResource *resource, void *host, int size
   // copy: it is made at the first copy and kept until the resource is
   // destroyed or a copy through it fails.
   if (!resource->codec_buffer) {
-    auto *record = static_cast<vpudrv_buffer_t *>(std::calloc(1, sizeof(vpudrv_buffer_t)));
-    if (!record) {
-      LOGIC_LOG(kLogError, "malloc error\n");
+    vpudrv_buffer_t *record = NewDriverRecord(resource->dma_fd);
+    if (!record)
       return -ENOMEM;
-    }
-    record->dma_fd = resource->dma_fd;
-    // GPU memory is CPU-visible unless the node places it out of reach
-    // (then the import has no mapping and copies go by DMA).
-    record->domain = kVpuDomainVisible;
     if (!m_device->ImportDmaBuffer(*record, resource->size)) {
       LOGIC_LOG(kLogError, "ImportDmaBuffer error\n");
       std::free(record);
@@ -434,9 +444,7 @@ void VPUResourceManagerDRM::ReleaseRecord(_VPUResource *resource) {
 }
 
 void VPUResourceManagerDRM::ClearImport(_VPUResource *resource) {
-  *resource->codec_buffer = vpudrv_buffer_t{};
-  resource->codec_buffer->dma_fd = resource->dma_fd;
-  resource->codec_buffer->domain = kVpuDomainVisible;
+  ResetDriverRecord(*resource->codec_buffer, resource->dma_fd);
 }
 
 void VPUResourceManagerDRM::DropImport(_VPUResource *resource) {
