@@ -18,17 +18,25 @@ public:
   // Calls, also those clang could not resolve, hold a reference to the
   // callee's declaration.
   bool VisitDeclRefExpr(DeclRefExpr *Ref) {
-    const auto *Function = dyn_cast<FunctionDecl>(Ref->getDecl());
-    if (!Function)
-      return true;
-    const IdentifierInfo *Name = Function->getIdentifier();
-    const llvm::StringRef Text = Name ? Name->getName() : llvm::StringRef();
-    if (Seen.insert(Text).second)
-      Names.push_back(Text.str());
+    if (const auto *Function = dyn_cast<FunctionDecl>(Ref->getDecl()))
+      add(Function->getIdentifier());
+    return true;
+  }
+
+  // An ambiguous call keeps only the name it looked up: our declarations of
+  // that name may be the ones that tell its overloads apart.
+  bool VisitUnresolvedLookupExpr(UnresolvedLookupExpr *Lookup) {
+    add(Lookup->getName().getAsIdentifierInfo());
     return true;
   }
 
 private:
+  void add(const IdentifierInfo *Name) {
+    const llvm::StringRef Text = Name ? Name->getName() : llvm::StringRef();
+    if (Seen.insert(Text).second)
+      Names.push_back(Text.str());
+  }
+
   std::vector<std::string> &Names;
   llvm::StringSet<> Seen;
 };

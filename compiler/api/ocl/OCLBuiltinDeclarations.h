@@ -4,7 +4,8 @@
 // built-in table: the scalar and vector type names, their as_<type>
 // reinterpretation macros, the OpenCL 2.0
 // enumerations, ndrange_t, barriers, fences, printf, the C11-style atomics,
-// device-side enqueue and the matrix-multiply built-ins. Every function is in
+// device-side enqueue, the matrix-multiply built-ins and the atom_ functions
+// (whose 64-bit forms name their missing extension). Every function is in
 // a block of its own, "#if defined(__ALLB)||defined(__BI<name>)", so a
 // compile declares everything (__ALLB) or just the names it calls.
 //

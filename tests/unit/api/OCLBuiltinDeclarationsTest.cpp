@@ -13,7 +13,7 @@ TEST(OCLBuiltinDeclarations, Blocks) {
   for (llvm::StringRef Text :
        {llvm::StringRef(BuiltinDeclarations), llvm::StringRef(BuiltinDeclarationsFP64)}) {
     // One block per overload: 126 for the 50 functions, four for the three
-    // matrix-multiply names.
+    // matrix-multiply names; and one per atom_ name, for its eight forms.
     static constexpr llvm::StringLiteral Guard("#if defined(__ALLB)||defined(__BI");
     unsigned Blocks = 0;
     llvm::StringSet<> Names;
@@ -22,10 +22,10 @@ TEST(OCLBuiltinDeclarations, Blocks) {
       ++Blocks;
       Names.insert(Text.substr(Pos + Guard.size()).take_until([](char C) { return C == ')'; }));
     }
-    EXPECT_EQ(Blocks, 130u);
-    EXPECT_EQ(Names.size(), 53u);
+    EXPECT_EQ(Blocks, 141u);
+    EXPECT_EQ(Names.size(), 64u);
     for (const char *Name : {"barrier", "printf", "ndrange_3D", "atomic_fetch_and_explicit",
-                             "sub_group_barrier", "__builtin_MIVO_MMA_SPARSE_16x16x32"})
+                             "sub_group_barrier", "__builtin_MIVO_MMA_SPARSE_16x16x32", "atom_xor"})
       EXPECT_TRUE(Names.count(Name)) << Name;
   }
 }
