@@ -196,7 +196,9 @@ Value *AST_Translator::storeToLValue(ParseTreeNode *Node, Value *Target, Value *
 
   // 2. A row-major block matrix is transposed back before it is stored.
   if (IsMatrixType(S->typeSpecifier) && Record && *static_cast<uint32_t *>(Record) == SK_Variable) {
-    V = applyMatrixLayout(false, *static_cast<FullySpecifiedType *>(Record), V);
+    FullySpecifiedType Laid = *static_cast<FullySpecifiedType *>(Record);
+    Laid.type = withSelectedMemberLayout(Node->symbolId, Laid.type);
+    V = applyMatrixLayout(false, Laid, V);
     if (!V)
       return nullptr;
   }
