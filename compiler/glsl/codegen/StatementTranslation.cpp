@@ -377,8 +377,8 @@ static void initialiseFoldedUniform(AST_Translator &T, ParseTreeNode *Declarator
       Record->type.storageQualifier != GSQ_Uniform || Record->type.blockMember)
     return;
   auto Known = T.symbolValues.find(Leaf->symbolId);
-  auto *G = Known != T.symbolValues.end() ? dyn_cast_or_null<GlobalVariable>(Known->second)
-                                          : nullptr;
+  auto *G =
+      Known != T.symbolValues.end() ? dyn_cast_or_null<GlobalVariable>(Known->second) : nullptr;
   if (!G || G->hasInitializer())
     return;
   Constant *C = constantFromData(G->getValueType(), Record->constantValue, 0,

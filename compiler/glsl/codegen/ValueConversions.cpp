@@ -407,7 +407,7 @@ Value *AST_Translator::buildArrayValue(const FullySpecifiedType &Record,
 }
 
 QualifiedType AST_Translator::withSelectedMemberLayout(uint32_t SymbolId,
-                                                      const QualifiedType &Type) {
+                                                       const QualifiedType &Type) {
   QualifiedType Result = Type;
   auto Selected = selectedMembers.find(SymbolId);
   if (Selected == selectedMembers.end())
