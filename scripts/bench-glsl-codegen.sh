@@ -23,7 +23,7 @@
 # the script.
 #
 #   scripts/bench-glsl-codegen.sh   BUILD_DIR (build-bench-glsl), RUNS (10),
-#                                   SHADERS, SCALE_SIZES (1000 10000 100000),
+#                                   SHADERS, SCALE_SIZES (1000 3000 10000),
 #                                   SCALE_RUNS (3) and HEAVY_UNITS (64) may be
 #                                   set in the environment
 set -euo pipefail
@@ -31,7 +31,9 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-bench-glsl}
 RUNS=${RUNS:-10}
 SHADERS=${SHADERS:-tests/bench/glsl_codegen_shaders}
-SCALE_SIZES=${SCALE_SIZES:-1000 10000 100000}
+# A unit is about 80 bytes and a compile takes at most 1 MiB of source:
+# 10000 units is the largest size that fits.
+SCALE_SIZES=${SCALE_SIZES:-1000 3000 10000}
 SCALE_RUNS=${SCALE_RUNS:-3}
 HEAVY_UNITS=${HEAVY_UNITS:-64}
 VALIDATOR=${VALIDATOR:-glslangValidator}
