@@ -258,12 +258,13 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
     Matrix = isMatrixStructType(Aggregate);
     uint32_t Dimensions = Type->arrayDimensionCount;
     uint32_t Q = Type->storageQualifier;
+    QualifiedType Laid = T.withSelectedMemberLayout(S.symbolId, *Type);
     if (Matrix && IsMatrixType(Type->typeSpecifier) && (Q == GSQ_Uniform || Q == GSQ_Buffer) &&
-        FindEntryByKey(LQ_RowMajor, Type->layoutEntryCount, Type->layoutEntries, true)) {
+        FindEntryByKey(LQ_RowMajor, Laid.layoutEntryCount, Laid.layoutEntries, true)) {
       // A row-major block matrix is indexed in its column-major form.
       FullySpecifiedType Record;
       ASTInitFullySpecifiedType(&Record);
-      Record.type = *Type;
+      Record.type = Laid;
       Value *M = V;
       if (V->getType()->isPointerTy())
         M = T.loadWithPrecisionState(Aggregate, V, false);

@@ -196,7 +196,9 @@ Value *AST_Translator::storeToLValue(ParseTreeNode *Node, Value *Target, Value *
 
   // 2. A row-major block matrix is transposed back before it is stored.
   if (IsMatrixType(S->typeSpecifier) && Record && *static_cast<uint32_t *>(Record) == SK_Variable) {
-    V = applyMatrixLayout(false, *static_cast<FullySpecifiedType *>(Record), V);
+    FullySpecifiedType Laid = *static_cast<FullySpecifiedType *>(Record);
+    Laid.type = withSelectedMemberLayout(Node->symbolId, Laid.type);
+    V = applyMatrixLayout(false, Laid, V);
     if (!V)
       return nullptr;
   }
@@ -281,10 +283,11 @@ void AST_Translator::applyDeferredPostfix(ParseTreeNode *Node) {
     translateIncDec(Node, true);
 }
 
-// The product of the array dimensions of Type after the first.
+// The counters one index step passes over: the product of the array
+// dimensions that remain in the selection's result (Type).
 static uint64_t innerElements(const QualifiedType &Type) {
   uint64_t Product = 1;
-  for (uint32_t D = 1; D < Type.arrayDimensionCount && Type.arraySizes; ++D)
+  for (uint32_t D = 0; D < Type.arrayDimensionCount && Type.arraySizes; ++D)
     Product *= uint64_t(Type.arraySizes[D] > 0 ? Type.arraySizes[D] : 1);
   return Product;
 }

@@ -2,9 +2,11 @@
 //
 // A comparison node yields the i32 1 or 0. == and != compare structs,
 // arrays and vectors member by member (padding skipped) and combine the
-// results: every member equal for ==, any member different for !=. Values
-// of one GLSL type in different layouts are compared by a named function
-// ("compare..." / "compareneq...") that the built-in lowering writes.
+// results: every member equal for ==, any member different for !=. A
+// struct or array in another layout is first converted to the left
+// operand's; matrices of one GLSL type in different layouts are compared by
+// a named function ("compare..." / "compareneq...") that the built-in
+// lowering writes.
 //
 // Floating comparisons carry arcp alone: the other fast-math flags could
 // fold a NaN operand away.
@@ -99,6 +101,15 @@ Value *AST_Translator::translateComparison(ParseTreeNode *Node, bool WantAddress
     A = Truth(A);
     B = Truth(B);
     if (!A || !B)
+      return nullptr;
+  }
+  // Structs and arrays in two layouts: the named comparisons are written
+  // for matrices only, so the right operand takes the left's layout first
+  // and the two compare member by member.
+  if (A->getType() != B->getType() && !IsMatrixType(LeftType->typeSpecifier) &&
+      (LeftType->typeSpecifier == GTS_Struct || LeftType->arrayDimensionCount)) {
+    B = convertValue(A->getType(), B, LeftType->structId, RightType->structId);
+    if (!B || hasError)
       return nullptr;
   }
   if (A->getType() != B->getType())

@@ -180,7 +180,9 @@ Value *AST_Translator::translateRValue(ParseTreeNode *Node, bool WantAddress) {
                                V->getType());
       if (Declared->arrayDimensionCount && Declared->arraySizes && Declared->arraySizes[0] == -1)
         return V;
-      V = applyMatrixLayout(true, *Variable, V);
+      FullySpecifiedType Laid = *Variable;
+      Laid.type = withSelectedMemberLayout(Node->symbolId, Variable->type);
+      V = applyMatrixLayout(true, Laid, V);
       if (!V)
         return nullptr;
     }

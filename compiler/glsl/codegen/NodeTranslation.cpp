@@ -164,6 +164,7 @@ static Value *translateSelection(AST_Translator &T, ParseTreeNode *Node, bool Wa
     return nullptr;
   }
   bool Opaque = isSamplerOrImageType(Definition->members[Member].type.type.typeSpecifier);
+  T.selectedMembers[Node->symbolId] = Field->symbolId;
   T.recordListEntry(0, Base->symbolId, T.builder.getInt32(Member), Opaque);
   T.translateNode(Base, 2);
   return nullptr;

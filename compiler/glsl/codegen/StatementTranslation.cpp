@@ -10,9 +10,11 @@
 
 #include "glsl/codegen/ASTTranslator.h"
 #include "glsl/codegen/ControlFlowScope.h"
+#include "glsl/codegen/DataConstants.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/RecordTypes.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/codegen/TypeClasses.h"
 
 #include "builtins/core/BuiltinGenerator.h"
 #include "glsl/frontend/parse/ParseTree.h"
@@ -359,12 +361,47 @@ void AST_Translator::translateProgramRoot(ParseTreeNode *Root) {
       translateFunctionDefinition(Child);
 }
 
+// The front end folds a uniform's constant initialiser into the uniform's
+// data and leaves the declarator as a sequence over the uniform alone, with
+// no assignment: give the uniform's global that value as its initialiser,
+// as an assignment at global scope would have.
+static void initialiseFoldedUniform(AST_Translator &T, ParseTreeNode *Declarator) {
+  if (T.currentFunction || Declarator->kind != PNK_Sequence || !Declarator->childCount)
+    return;
+  ParseTreeNode *Leaf = Declarator->children[0];
+  if (!Leaf || Leaf->kind != PNK_Leaf)
+    return;
+  auto *Record = static_cast<FullySpecifiedType *>(
+      SymTabGetDataNoCheck(T.state, T.symbolTable, Leaf->symbolId));
+  if (!Record || Record->kind != SK_Variable || !Record->constantValue ||
+      Record->type.storageQualifier != GSQ_Uniform || Record->type.blockMember)
+    return;
+  auto Known = T.symbolValues.find(Leaf->symbolId);
+  auto *G =
+      Known != T.symbolValues.end() ? dyn_cast_or_null<GlobalVariable>(Known->second) : nullptr;
+  if (!G || G->hasInitializer())
+    return;
+  Constant *C = constantFromData(G->getValueType(), Record->constantValue, 0,
+                                 isBoolType(Record->type.typeSpecifier), T.typeTranslator,
+                                 Record->type.structId);
+  if (!C) {
+    T.failWithInternalError();
+    return;
+  }
+  // The application may set the uniform before any draw: the value is a
+  // default, which no load may be folded to.
+  G->setInitializer(C);
+  G->setExternallyInitialized(true);
+}
+
 void AST_Translator::translateDeclarationList(ParseTreeNode *Node) {
   for (uint32_t I = 0; I < Node->childCount; ++I) {
     ParseTreeNode *Declarator = Node->children[I];
     if (!Declarator)
       continue;
     translateRValue(Declarator, true);
+    if (!hasError)
+      initialiseFoldedUniform(*this, Declarator);
     const void *Record = SymTabGetCheckedData(state, symbolTable, Declarator->symbolId, false, 0);
     const QualifiedType *Type = Record ? symbolRecordType(Record) : nullptr;
     if (!Type) {

@@ -396,6 +396,9 @@ Value *translateTextureCall(AST_Translator &T, uint32_t Precision, const Functio
     T.failWithInternalError();
     return nullptr;
   }
+  // The call takes its own precision, not the last argument's: a highp
+  // lookup with mediump coordinates is not relaxed.
+  T.setPrecision(Precision);
   CallInst *Call = T.builder.CreateCall(FT, F, Operands);
   T.writeBackOutArguments(Node, Arguments.copies);
   return T.hasError ? nullptr : Call;

@@ -406,6 +406,20 @@ Value *AST_Translator::buildArrayValue(const FullySpecifiedType &Record,
   return Result;
 }
 
+QualifiedType AST_Translator::withSelectedMemberLayout(uint32_t SymbolId,
+                                                       const QualifiedType &Type) {
+  QualifiedType Result = Type;
+  auto Selected = selectedMembers.find(SymbolId);
+  if (Selected == selectedMembers.end())
+    return Result;
+  QualifiedType Member;
+  GetSymbolType(state, symbolTable, Selected->second, shaderType, &Member, nullptr, nullptr,
+                nullptr, nullptr);
+  Result.layoutEntryCount = Member.layoutEntryCount;
+  Result.layoutEntries = Member.layoutEntries;
+  return Result;
+}
+
 Value *AST_Translator::applyMatrixLayout(bool KeepType, const FullySpecifiedType &Record,
                                          Value *V) {
   const QualifiedType &Type = Record.type;

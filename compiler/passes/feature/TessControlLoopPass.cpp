@@ -90,9 +90,12 @@ public:
       Eraser.insert(Alloca);
     for (CallInst *Barrier : Barriers)
       Eraser.insert(Barrier);
+    // A phi that took its value across a barrier reads its slot now; a
+    // phi that is itself the value a slot keeps still serves its own
+    // partition.
     for (BarrierPartition &Part : Partitions)
       for (auto &LiveOut : Part.LiveOuts)
-        if (isa<PHINode>(LiveOut.first))
+        if (LiveOut.first != LiveOut.second && isa<PHINode>(LiveOut.first))
           Eraser.insert(LiveOut.first);
     Eraser.drain();
   }

@@ -108,7 +108,10 @@ TEST_F(ExpressionShaders, MatrixOperationsStayCalls) {
 // == and != between one struct type in two layouts (a std140 block member
 // and a local) call "compare" and "compareneq" mangled over both IR types;
 // the module verifies after translation.
-TEST_F(ExpressionShaders, ComparisonAcrossLayoutsCallsCompare) {
+// The named comparisons are written for matrices only: a struct in two
+// layouts is brought into the left operand's layout and compared member by
+// member, and the compile goes through.
+TEST_F(ExpressionShaders, ComparisonAcrossLayoutsConvertsFirst) {
   RoadOutcome Out = compile(R"(#version 310 es
 precision highp float;
 struct S { float a; vec2 b; };
@@ -122,15 +125,14 @@ void main() {
 )",
                             1, true);
   ASSERT_TRUE(Out.Text.count(GLSLObservePoint::AfterTranslation)) << Out.Log;
+  EXPECT_TRUE(Out.Ok) << Out.Log;
   const std::string &Text = Out.Text[GLSLObservePoint::AfterTranslation];
-  const char *Std140 = "<{ <2 x float>, float, %pd }>", *Local = "<{ <2 x float>, float }>";
-  for (const char *Name : {"_Z7compare<Dv2_ff2pd><Dv2_ff>", "_Z10compareneq<Dv2_ff2pd><Dv2_ff>"})
-    EXPECT_NE(
-        Text.find(std::string("declare i32 @\"") + Name + "\"(" + Std140 + ", " + Local + ")"),
-        std::string::npos)
-        << Name << "\n"
-        << Text;
-  EXPECT_NE(Text.find("tail call i32 @\"_Z7compare"), std::string::npos);
+  EXPECT_EQ(Text.find("compare"), std::string::npos) << Text;
+  // The local's members go into the std140 form, padding left undefined.
+  EXPECT_NE(Text.find("insertvalue <{ <2 x float>, float, %pd }> undef"), std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find("fcmp arcp oeq float"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("fcmp arcp une float"), std::string::npos) << Text;
   EXPECT_TRUE(std::find(Out.BrokenAt.begin(), Out.BrokenAt.end(),
                         GLSLObservePoint::AfterTranslation) == Out.BrokenAt.end());
 }

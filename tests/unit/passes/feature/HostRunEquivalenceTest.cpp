@@ -169,6 +169,68 @@ TEST(TessControlLoopsOnHost, OneRunDoesTheWorkOfEveryInvocation) {
   }
 }
 
+// A loop's running sum depends on the invocation and is used on both
+// sides of the barrier: the loop and the store before the barrier stay in
+// the first partition, and the second reads the sum from its slot.
+TEST(TessControlLoopsOnHost, LoopCarriedValueCrossesTheBarrier) {
+  const char *Text = R"(
+target triple = "zyt64"
+@"VEM::InvocationId" = global i32 0
+define void @"VEM::TessBarrier"() {
+  ret void
+}
+define void @main(i32 %n, float* %before, float* %after) {
+entry:
+  %id = load i32, i32* @"VEM::InvocationId"
+  %x = sitofp i32 %id to float
+  br label %loop
+loop:
+  %k = phi i32 [ 0, %entry ], [ %k1, %body ]
+  %sum = phi float [ 1.0, %entry ], [ %sum1, %body ]
+  %more = icmp slt i32 %k, %n
+  br i1 %more, label %body, label %exit
+body:
+  %sum1 = fadd float %sum, %x
+  %k1 = add i32 %k, 1
+  br label %loop
+exit:
+  %p = getelementptr float, float* %before, i32 %id
+  store float %sum, float* %p
+  call void @"VEM::TessBarrier"()
+  %id2 = load i32, i32* @"VEM::InvocationId"
+  %twice = fmul float %sum, 2.0
+  %q = getelementptr float, float* %after, i32 %id2
+  store float %twice, float* %q
+  ret void
+}
+define void @run_original(i32 %id, i32 %n, float* %before, float* %after) {
+  store i32 %id, i32* @"VEM::InvocationId"
+  call void @main(i32 %n, float* %before, float* %after)
+  ret void
+}
+!SPV.API.talq = !{}
+!SPV.EntryPoints = !{!0}
+!SPV.API.output_patch_size = !{!1}
+!0 = !{void (i32, float*, float*)* @main}
+!1 = !{!"3"}
+)";
+  PassHostRun Before(Text, "", "VK");
+  PassHostRun After(Text, "tess-control-loop", "VK");
+  ASSERT_TRUE(Before.ok());
+  ASSERT_TRUE(After.ok());
+  for (int32_t N : {0, 3}) {
+    std::array<float, 3> ExpectedBefore{}, ExpectedAfter{}, GotBefore{}, GotAfter{};
+    for (int32_t Id = 0; Id < 3; ++Id) {
+      float *B = ExpectedBefore.data(), *A = ExpectedAfter.data();
+      Before.J->call<void>("run_original", Id, N, B, A);
+    }
+    float *B = GotBefore.data(), *A = GotAfter.data();
+    After.J->call<void>("main", N, B, A);
+    EXPECT_EQ(GotBefore, ExpectedBefore) << "n = " << N;
+    EXPECT_EQ(GotAfter, ExpectedAfter) << "n = " << N;
+  }
+}
+
 // After the barrier each invocation reads what the next one wrote before
 // it, which only the loops (or real invocations) can give.
 TEST(TessControlLoopsOnHost, InvocationsReadEachOthersOutputsAfterTheBarrier) {
