@@ -356,3 +356,35 @@ TEST_F(GLSLModuleDriverTest, ProgramWithoutRootStillReturns) {
 }
 
 } // namespace
+
+namespace {
+
+// The module update of the first pipeline writes the compile's flag word:
+// the position's w is 1.0 unless the shader writes another w.
+TEST_F(GLSLModuleDriverTest, ModuleUpdateWritesTheFlagWord) {
+  const struct {
+    const char *source;
+    bool wIsOne;
+  } Cases[] = {
+      {"#version 430\nin vec3 p;\nvoid main() { gl_Position = vec4(p, 1.0); }\n", true},
+      {"#version 430\nin vec3 p;\n"
+       "void main() { gl_Position = vec4(p, 1.0); gl_Position.w = 0.5; }\n",
+       false},
+      {"#version 430\nin vec4 p;\nvoid main() { gl_Position = p; }\n", false},
+  };
+  for (const auto &C : Cases) {
+    uint32_t Before = 0, After = 0;
+    RoadOutcome Out = compile(C.source, 0, false,
+                              [&](GLSLObservePoint Point, llvm::Module &, ShaderModuleFlags &F) {
+                                if (Point == GLSLObservePoint::AfterTranslation)
+                                  Before = F.factFlags;
+                                if (Point == GLSLObservePoint::AfterFirstPipeline)
+                                  After = F.factFlags;
+                              });
+    ASSERT_TRUE(Out.Ok) << Out.Log;
+    EXPECT_EQ(Before & 0x200, 0u) << C.source;
+    EXPECT_EQ((After & 0x200) != 0, C.wIsOne) << C.source;
+  }
+}
+
+} // namespace
