@@ -5,10 +5,13 @@
 #include "llvm/Analysis/LazyCallGraph.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Function.h"
-#include "llvm/IR/Instruction.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/PassInstrumentation.h"
 #include "llvm/IR/ValueHandle.h"
+
+#include <map>
+#include <string>
 
 using namespace llvm;
 
@@ -20,19 +23,34 @@ struct MediumPrecisionKeeper::State {
   struct Tracked {
     WeakTrackingVH Handle;
     const Instruction *Original;
+    unsigned Opcode;
     MDNode *Mark; // null when the instruction did not carry it
+  };
+  // A use of a marked floating-point instruction, to tell afterwards what
+  // a pass put in its place when it erased the instruction without
+  // replacing its uses.
+  struct TrackedUse {
+    size_t Entry; // the used instruction's entry
+    WeakVH User;
+    unsigned OperandNo;
   };
   struct Snapshot {
     bool Active = false;
+    std::string PassID;
     std::vector<Tracked> Entries;
+    std::vector<TrackedUse> Uses;
   };
 
   void takeSnapshot(StringRef PassID, const Any &IR);
   void applySnapshot();
+  void countLostMarks(const Snapshot &Snap);
 
   std::function<bool(StringRef)> ShouldTrack;
   std::vector<Snapshot> Stack;
   unsigned MarksAdded = 0;
+  unsigned MarksRemoved = 0;
+  bool CountLosses = false;
+  std::map<std::string, unsigned> LostByPass;
 };
 
 MediumPrecisionKeeper::MediumPrecisionKeeper(std::function<bool(StringRef)> Track)
@@ -43,6 +61,14 @@ MediumPrecisionKeeper::MediumPrecisionKeeper(std::function<bool(StringRef)> Trac
 MediumPrecisionKeeper::~MediumPrecisionKeeper() = default;
 
 unsigned MediumPrecisionKeeper::marksAdded() const { return S->MarksAdded; }
+
+unsigned MediumPrecisionKeeper::marksRemoved() const { return S->MarksRemoved; }
+
+void MediumPrecisionKeeper::setCountLostMarks(bool Count) { S->CountLosses = Count; }
+
+std::vector<std::pair<std::string, unsigned>> MediumPrecisionKeeper::lostMarksByPass() const {
+  return {S->LostByPass.begin(), S->LostByPass.end()};
+}
 
 void MediumPrecisionKeeper::registerCallbacks(PassInstrumentationCallbacks &PIC) {
   std::shared_ptr<State> Shared = S;
@@ -75,6 +101,16 @@ template <typename Callback> static void forEachFunction(const Any &IR, Callback
 // Pass managers, adaptors and wrappers only run other passes, which are
 // followed one by one; following the container as well would credit a
 // replacement to it even when the inner pass is one that is left out.
+// An operation the mark is about: an fcmp, or an instruction of a
+// floating-point type that computes (moving elements around does not).
+static bool isFloatingPoint(const Instruction &I) {
+  if (isa<FCmpInst>(I))
+    return true;
+  if (isa<ExtractElementInst>(I) || isa<InsertElementInst>(I) || isa<ShuffleVectorInst>(I))
+    return false;
+  return I.getType()->isFPOrFPVectorTy();
+}
+
 static bool isContainerPass(StringRef PassID) {
   return PassID.contains("PassManager") || PassID.contains("Adaptor") ||
          PassID.contains("RepeatedPass") || PassID == "ModuleInlinerWrapperPass";
@@ -106,11 +142,37 @@ void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR)
       return;
     unsigned Kind = F.getContext().getMDKindID(MarkName);
     for (const BasicBlock &BB : F)
-      for (const Instruction &I : BB)
-        Snap.Entries.push_back(
-            Tracked{WeakTrackingVH(const_cast<Instruction *>(&I)), &I, I.getMetadata(Kind)});
+      for (const Instruction &I : BB) {
+        auto *Mutable = const_cast<Instruction *>(&I);
+        MDNode *Mark = I.getMetadata(Kind);
+        Snap.Entries.push_back(Tracked{WeakTrackingVH(Mutable), &I, I.getOpcode(), Mark});
+        if (CountLosses && Mark && isFloatingPoint(I) && !I.use_empty()) {
+          Use &First = *Mutable->use_begin();
+          Snap.Uses.push_back(
+              TrackedUse{Snap.Entries.size() - 1, WeakVH(First.getUser()), First.getOperandNo()});
+        }
+      }
   });
   Snap.Active = !Snap.Entries.empty();
+  Snap.PassID = PassID.str();
+}
+
+// A marked floating-point instruction the pass erased without replacing
+// its uses loses its mark when its user now takes an unmarked instruction
+// in its place: the pass rebuilt it by hand.
+void MediumPrecisionKeeper::State::countLostMarks(const Snapshot &Snap) {
+  for (const TrackedUse &T : Snap.Uses) {
+    // Replaced through replace-all-uses (the handle followed), or still there.
+    if (Snap.Entries[T.Entry].Handle)
+      continue;
+    auto *User = dyn_cast_or_null<Instruction>(static_cast<Value *>(T.User));
+    if (!User || T.OperandNo >= User->getNumOperands())
+      continue;
+    auto *Now = dyn_cast<Instruction>(User->getOperand(T.OperandNo));
+    if (Now && isFloatingPoint(*Now) &&
+        !Now->getMetadata(Now->getContext().getMDKindID(MarkName)))
+      ++LostByPass[Snap.PassID];
+  }
 }
 
 void MediumPrecisionKeeper::State::applySnapshot() {
@@ -124,6 +186,7 @@ void MediumPrecisionKeeper::State::applySnapshot() {
   struct Group {
     bool Replaced = false; // some instruction now stands for another one
     bool AllMarked = true; // every instruction it stands for carried the mark
+    bool MergedUnmarked = false; // it absorbed an unmarked twin of its own
     MDNode *Mark = nullptr;
   };
   DenseMap<Instruction *, Group> Groups;
@@ -134,20 +197,32 @@ void MediumPrecisionKeeper::State::applySnapshot() {
     Group &G = Groups[Now];
     G.Replaced |= Now != T.Original;
     G.AllMarked &= T.Mark != nullptr;
+    G.MergedUnmarked |= Now != T.Original && !T.Mark && Now->getOpcode() == T.Opcode;
     if (T.Mark)
       G.Mark = T.Mark;
   }
+  // Each instruction is set on its own: the order of the walk never shows.
   for (auto &Entry : Groups) {
     Instruction *I = Entry.first;
     const Group &G = Entry.second;
-    if (!G.Replaced || !G.AllMarked || !G.Mark)
-      continue;
     unsigned Kind = I->getContext().getMDKindID(MarkName);
-    if (!I->getMetadata(Kind)) {
+    // A merged instruction keeps the mark only when both carried it (a
+    // merge joins twins: CSE, GVN, hoisting); one that stands only for
+    // marked instructions, itself included, carries it, whether or not the
+    // pass dropped it (LICM's hoisting drops kinds it does not know).
+    if (G.MergedUnmarked && I->getMetadata(Kind)) {
+      I->setMetadata(Kind, nullptr);
+      ++MarksRemoved;
+    }
+    if (!G.AllMarked)
+      continue;
+    if (G.Mark && !I->getMetadata(Kind)) {
       I->setMetadata(Kind, G.Mark);
       ++MarksAdded;
     }
   }
+  if (CountLosses)
+    countLostMarks(Snap);
 }
 
 } // namespace pxc
