@@ -24,7 +24,8 @@ struct MediumPrecisionKeeper::State {
     WeakTrackingVH Handle;
     const Instruction *Original;
     unsigned Opcode;
-    MDNode *Mark; // null when the instruction did not carry it
+    const Value *Callee; // of a call, to tell twins from inlined bodies
+    MDNode *Mark;        // null when the instruction did not carry it
   };
   // A use of a marked floating-point instruction, to tell afterwards what
   // a pass put in its place when it erased the instruction without
@@ -111,6 +112,11 @@ static bool isFloatingPoint(const Instruction &I) {
   return I.getType()->isFPOrFPVectorTy();
 }
 
+static const Value *calleeOf(const Instruction &I) {
+  const auto *Call = dyn_cast<CallBase>(&I);
+  return Call ? Call->getCalledOperand() : nullptr;
+}
+
 static bool isContainerPass(StringRef PassID) {
   return PassID.contains("PassManager") || PassID.contains("Adaptor") ||
          PassID.contains("RepeatedPass") || PassID == "ModuleInlinerWrapperPass";
@@ -145,7 +151,8 @@ void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR)
       for (const Instruction &I : BB) {
         auto *Mutable = const_cast<Instruction *>(&I);
         MDNode *Mark = I.getMetadata(Kind);
-        Snap.Entries.push_back(Tracked{WeakTrackingVH(Mutable), &I, I.getOpcode(), Mark});
+        Snap.Entries.push_back(
+            Tracked{WeakTrackingVH(Mutable), &I, I.getOpcode(), calleeOf(I), Mark});
         if (CountLosses && Mark && isFloatingPoint(I) && !I.use_empty()) {
           Use &First = *Mutable->use_begin();
           Snap.Uses.push_back(
@@ -197,7 +204,8 @@ void MediumPrecisionKeeper::State::applySnapshot() {
     Group &G = Groups[Now];
     G.Replaced |= Now != T.Original;
     G.AllMarked &= T.Mark != nullptr;
-    G.MergedUnmarked |= Now != T.Original && !T.Mark && Now->getOpcode() == T.Opcode;
+    G.MergedUnmarked |= Now != T.Original && !T.Mark && Now->getOpcode() == T.Opcode &&
+                        calleeOf(*Now) == T.Callee;
     if (T.Mark)
       G.Mark = T.Mark;
   }
