@@ -37,6 +37,7 @@ struct MediumPrecisionKeeper::State {
   };
   struct Snapshot {
     bool Active = false;
+    unsigned Kind = 0; // the mark's kind in the unit's context
     std::string PassID;
     std::vector<Tracked> Entries;
     std::vector<TrackedUse> Uses;
@@ -133,10 +134,10 @@ void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR)
   forEachFunction(IR, [&](const Function &F) {
     if (AnyMark || F.isDeclaration())
       return;
-    unsigned Kind = F.getContext().getMDKindID(MarkName);
+    Snap.Kind = F.getContext().getMDKindID(MarkName);
     for (const BasicBlock &BB : F)
       for (const Instruction &I : BB)
-        if (I.getMetadata(Kind)) {
+        if (I.getMetadata(Snap.Kind)) {
           AnyMark = true;
           return;
         }
@@ -146,11 +147,13 @@ void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR)
   forEachFunction(IR, [&](const Function &F) {
     if (F.isDeclaration())
       return;
-    unsigned Kind = F.getContext().getMDKindID(MarkName);
     for (const BasicBlock &BB : F)
       for (const Instruction &I : BB) {
+        // Nothing replaces or merges into an instruction without a value.
+        if (I.getType()->isVoidTy())
+          continue;
         auto *Mutable = const_cast<Instruction *>(&I);
-        MDNode *Mark = I.getMetadata(Kind);
+        MDNode *Mark = I.getMetadata(Snap.Kind);
         Snap.Entries.push_back(
             Tracked{WeakTrackingVH(Mutable), &I, I.getOpcode(), calleeOf(I), Mark});
         if (CountLosses && Mark && isFloatingPoint(I) && !I.use_empty()) {
@@ -177,7 +180,7 @@ void MediumPrecisionKeeper::State::countLostMarks(const Snapshot &Snap) {
       continue;
     auto *Now = dyn_cast<Instruction>(User->getOperand(T.OperandNo));
     if (Now && isFloatingPoint(*Now) &&
-        !Now->getMetadata(Now->getContext().getMDKindID(MarkName)))
+        !Now->getMetadata(Snap.Kind))
       ++LostByPass[Snap.PassID];
   }
 }
@@ -213,7 +216,7 @@ void MediumPrecisionKeeper::State::applySnapshot() {
   for (auto &Entry : Groups) {
     Instruction *I = Entry.first;
     const Group &G = Entry.second;
-    unsigned Kind = I->getContext().getMDKindID(MarkName);
+    unsigned Kind = Snap.Kind;
     // A merged instruction keeps the mark only when both carried it (a
     // merge joins twins: CSE, GVN, hoisting); one that stands only for
     // marked instructions, itself included, carries it, whether or not the
