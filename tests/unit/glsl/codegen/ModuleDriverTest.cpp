@@ -388,3 +388,32 @@ TEST_F(GLSLModuleDriverTest, ModuleUpdateWritesTheFlagWord) {
 }
 
 } // namespace
+
+namespace {
+
+// The intermediate holds the module as the module update left it: a
+// compile read from it, which runs no first pipeline, starts from the
+// rewritten sampling call and ends with the same module.
+TEST_F(GLSLModuleDriverTest, IntermediateKeepsTheModuleUpdate) {
+  const char *Source = "#version 300 es\nprecision mediump float;\nprecision mediump sampler2D;\n"
+                       "uniform sampler2D tex;\n"
+                       "out vec4 colour;\n"
+                       "void main() { colour = texelFetch(tex, ivec2(gl_FragCoord.xy), 0); }\n";
+  RoadOutcome Written = compile(Source, 1, true);
+  ASSERT_TRUE(Written.Ok) << Written.Log;
+  const std::string &Updated = Written.Text[GLSLObservePoint::AfterFirstPipeline];
+  EXPECT_NE(Updated.find(".NN.LOD.\"(%samplerImagePairLocal_s2d"), std::string::npos) << Updated;
+
+  IntermediateSupplied = 1;
+  DebugInformation = 1;
+  RoadOutcome Read = compile(Source, 1, true);
+  ASSERT_TRUE(Read.Ok) << Read.Log;
+  EXPECT_EQ(Read.Text.count(GLSLObservePoint::AfterTranslation), 0u);
+  // The same module as written, but for the numbers of metadata nodes.
+  const std::string &ReadBack = Read.Text[GLSLObservePoint::AfterFirstPipeline];
+  EXPECT_NE(ReadBack.find(".NN.LOD.\"(%samplerImagePairLocal_s2d"), std::string::npos) << ReadBack;
+  EXPECT_EQ(Read.Text[GLSLObservePoint::BeforeWriter], Written.Text[GLSLObservePoint::BeforeWriter]);
+  EXPECT_TRUE(Read.BrokenAt.empty());
+}
+
+} // namespace
