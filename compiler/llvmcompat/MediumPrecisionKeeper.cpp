@@ -179,8 +179,7 @@ void MediumPrecisionKeeper::State::countLostMarks(const Snapshot &Snap) {
     if (!User || T.OperandNo >= User->getNumOperands())
       continue;
     auto *Now = dyn_cast<Instruction>(User->getOperand(T.OperandNo));
-    if (Now && isFloatingPoint(*Now) &&
-        !Now->getMetadata(Snap.Kind))
+    if (Now && isFloatingPoint(*Now) && !Now->getMetadata(Snap.Kind))
       ++LostByPass[Snap.PassID];
   }
 }
@@ -194,8 +193,8 @@ void MediumPrecisionKeeper::State::applySnapshot() {
     return;
 
   struct Group {
-    bool Replaced = false; // some instruction now stands for another one
-    bool AllMarked = true; // every instruction it stands for carried the mark
+    bool Replaced = false;       // some instruction now stands for another one
+    bool AllMarked = true;       // every instruction it stands for carried the mark
     bool MergedUnmarked = false; // it absorbed an unmarked twin of its own
     MDNode *Mark = nullptr;
   };
@@ -207,8 +206,8 @@ void MediumPrecisionKeeper::State::applySnapshot() {
     Group &G = Groups[Now];
     G.Replaced |= Now != T.Original;
     G.AllMarked &= T.Mark != nullptr;
-    G.MergedUnmarked |= Now != T.Original && !T.Mark && Now->getOpcode() == T.Opcode &&
-                        calleeOf(*Now) == T.Callee;
+    G.MergedUnmarked |=
+        Now != T.Original && !T.Mark && Now->getOpcode() == T.Opcode && calleeOf(*Now) == T.Callee;
     if (T.Mark)
       G.Mark = T.Mark;
   }

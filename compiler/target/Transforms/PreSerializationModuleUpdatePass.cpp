@@ -174,8 +174,7 @@ Value *convertedOperand(Value *V) {
 // of the fragment coordinate, element by element or through a shuffle. A
 // shuffle without the conversion is recognised but not converted. The
 // fragment coordinate goes to Source.
-PixelPosition matchPixelPosition(Value *Coordinate, const FragCoordSources &From,
-                                 Value *&Source) {
+PixelPosition matchPixelPosition(Value *Coordinate, const FragCoordSources &From, Value *&Source) {
   bool Found = false;
   if (isIntegerPixelPosition(Coordinate, From.global, From.getter, Found, Source))
     return PixelPosition::Converted;
@@ -280,8 +279,8 @@ void recordUniformOffsets(Module &M, ModuleUpdateRecords &Records) {
     if (!IndexConstant)
       continue;
     const APInt &IndexValue = IndexConstant->getValue();
-    uint32_t Index = IndexValue.isIntN(32) ? static_cast<uint32_t>(IndexValue.getZExtValue())
-                                           : UINT32_MAX;
+    uint32_t Index =
+        IndexValue.isIntN(32) ? static_cast<uint32_t>(IndexValue.getZExtValue()) : UINT32_MAX;
     StringRef Name = demangleBuiltinName(Call->getCalledFunction()->getName());
     GlobalVariable *Uniform = Name.startswith("VEM::Sample.Offset.LOD.") && Call->arg_size() > 3
                                   ? uniformOffsetSource(Call->getArgOperand(3))

@@ -412,7 +412,8 @@ TEST_F(GLSLModuleDriverTest, IntermediateKeepsTheModuleUpdate) {
   // The same module as written, but for the numbers of metadata nodes.
   const std::string &ReadBack = Read.Text[GLSLObservePoint::AfterFirstPipeline];
   EXPECT_NE(ReadBack.find(".NN.LOD.\"(%samplerImagePairLocal_s2d"), std::string::npos) << ReadBack;
-  EXPECT_EQ(Read.Text[GLSLObservePoint::BeforeWriter], Written.Text[GLSLObservePoint::BeforeWriter]);
+  EXPECT_EQ(Read.Text[GLSLObservePoint::BeforeWriter],
+            Written.Text[GLSLObservePoint::BeforeWriter]);
   EXPECT_TRUE(Read.BrokenAt.empty());
 }
 

@@ -333,8 +333,7 @@ TEST(PreSerializationModuleUpdatePass, IntegerPixelPosition) {
     std::string module;
     bool rewritten;
   } const Cases[] = {
-      {"element by element from the global", ModuleUpdate::FragmentShader, Both, PixelModule,
-       true},
+      {"element by element from the global", ModuleUpdate::FragmentShader, Both, PixelModule, true},
       {"element by element from the getter", ModuleUpdate::FragmentShader, Both,
        edit(PixelModule, "  %f = load <4 x float>, <4 x float>* @frag",
             "  %f = call <4 x float> @\"VEM::GetFragCoord\"()"),
@@ -347,14 +346,14 @@ TEST(PreSerializationModuleUpdatePass, IntegerPixelPosition) {
        edit(ThroughShuffle, "<i32 0, i32 1>", "<i32 1, i32 0>"), false},
       {"another global", ModuleUpdate::FragmentShader, Both,
        edit(PixelModule, "<4 x float>* @frag", "<4 x float>* @other"), false},
-      {"x twice", ModuleUpdate::FragmentShader, Both,
-       edit(PixelModule, "%f, i32 1", "%f, i32 0"), false},
+      {"x twice", ModuleUpdate::FragmentShader, Both, edit(PixelModule, "%f, i32 1", "%f, i32 0"),
+       false},
       {"no getter in the module", ModuleUpdate::FragmentShader, Both,
        edit(PixelModule, "declare <4 x float> @\"VEM::GetFragCoord\"()\n", ""), false},
       {"rewrite not allowed", ModuleUpdate::FragmentShader,
        ModuleUpdate::SimplifySampling | ModuleUpdate::RemoveSizeClamps, PixelModule, false},
-      {"simplification not asked", ModuleUpdate::FragmentShader,
-       ModuleUpdate::RewritePixelPosition, PixelModule, false},
+      {"simplification not asked", ModuleUpdate::FragmentShader, ModuleUpdate::RewritePixelPosition,
+       PixelModule, false},
       {"geometry shader", 3, Both, PixelModule, false},
   };
   for (const auto &C : Cases) {
@@ -365,8 +364,8 @@ TEST(PreSerializationModuleUpdatePass, IntegerPixelPosition) {
     EXPECT_TRUE(T.verifies()) << C.name;
     EXPECT_EQ(PA.areAllPreserved(), !C.rewritten) << C.name;
     Function *Main = T.M->getFunction("glsl_main");
-    auto *Sample = cast<CallInst>(cast<ReturnInst>(Main->getEntryBlock().getTerminator())
-                                      ->getReturnValue());
+    auto *Sample =
+        cast<CallInst>(cast<ReturnInst>(Main->getEntryBlock().getTerminator())->getReturnValue());
     StringRef Callee = Sample->getCalledFunction()->getName();
     EXPECT_EQ(Callee.startswith("VEM::Sample.Fetch._s2d.NN.LOD."), C.rewritten) << C.name;
     if (!C.rewritten)
@@ -416,8 +415,7 @@ TEST(PreSerializationModuleUpdatePass, UniformSampleOffsets) {
     return edit(OffsetModule, "  %sum =", Call + "\n  %sum =");
   };
   auto OffsetOfOne = [](const std::string &Load) {
-    return edit(OffsetModule,
-                "%o1 = load <2 x i32>, <2 x i32> addrspace(10)* @_I9v00000010", Load);
+    return edit(OffsetModule, "%o1 = load <2 x i32>, <2 x i32> addrspace(10)* @_I9v00000010", Load);
   };
   struct {
     const char *name;
@@ -442,7 +440,9 @@ TEST(PreSerializationModuleUpdatePass, UniformSampleOffsets) {
                       "  %k = call <4 x float> @\"VEM::Sample.Offset.LOD._s2d\"({ i32, i32, i32 } "
                       "%s1, <2 x float> %c, float 0.0, <2 x i32> %p)"),
        Both},
-      {"offset converted to float", ModuleUpdate::FragmentShader, Asked,
+      {"offset converted to float",
+       ModuleUpdate::FragmentShader,
+       Asked,
        SampleOneAgain("  %q = load i32, i32 addrspace(10)* @_I9v00000014\n"
                       "  %qf = sitofp i32 %q to float\n"
                       "  %k = call <4 x float> @\"VEM::Sample.Offset.LOD._s1df\"({ i32, i32, i32 } "
@@ -458,16 +458,24 @@ TEST(PreSerializationModuleUpdatePass, UniformSampleOffsets) {
        edit(OffsetModule, "SamplerIndex\"(i32 1)", "SamplerIndex\"(i32 %n)"), ThreeOnly},
       {"sampler not made by a call", ModuleUpdate::FragmentShader, Asked,
        edit(OffsetModule, "i32 %i1, 2", "i32 %n, 2"), ThreeOnly},
-      {"index past 32 bits", ModuleUpdate::FragmentShader, Asked,
+      {"index past 32 bits",
+       ModuleUpdate::FragmentShader,
+       Asked,
        edit(edit(OffsetModule, "declare i32 @\"VEM::SamplerIndex\"(i32)",
                  "declare i32 @\"VEM::SamplerIndex\"(i32)\n"
                  "declare i32 @\"VEM::SamplerIndex64\"(i64)"),
             "@\"VEM::SamplerIndex\"(i32 1)", "@\"VEM::SamplerIndex64\"(i64 4294967296)"),
        {{3, "v00000011"}, {UINT32_MAX, "v00000010"}}},
-      {"recording not asked", ModuleUpdate::FragmentShader, ModuleUpdate::SimplifySampling,
-       OffsetModule, {}},
-      {"simplification not asked", ModuleUpdate::FragmentShader,
-       ModuleUpdate::RecordUniformOffsets, OffsetModule, {}},
+      {"recording not asked",
+       ModuleUpdate::FragmentShader,
+       ModuleUpdate::SimplifySampling,
+       OffsetModule,
+       {}},
+      {"simplification not asked",
+       ModuleUpdate::FragmentShader,
+       ModuleUpdate::RecordUniformOffsets,
+       OffsetModule,
+       {}},
       {"tessellation shader", 5, Asked, OffsetModule, {}},
   };
   for (const auto &C : Cases) {
@@ -500,9 +508,9 @@ define <4 x float> @glsl_main({ i32, i32, i32 } %base, i32 %x) {
   ret <4 x float> %r
 }
 )");
-  FakeRecords Records(ModuleUpdate::FragmentShader,
-                      ModuleUpdate::SimplifySampling | ModuleUpdate::RemoveSizeClamps |
-                          ModuleUpdate::RecordUniformOffsets);
+  FakeRecords Records(ModuleUpdate::FragmentShader, ModuleUpdate::SimplifySampling |
+                                                        ModuleUpdate::RemoveSizeClamps |
+                                                        ModuleUpdate::RecordUniformOffsets);
   EXPECT_FALSE(T.runOnModule(ModuleUpdate(&Records)).areAllPreserved());
   EXPECT_EQ(Records.offsets, (OffsetRecords{{2, "v00000010"}}));
 }
