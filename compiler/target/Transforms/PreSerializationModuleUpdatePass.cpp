@@ -161,7 +161,7 @@ struct FragCoordSources {
     if (const auto *Load = dyn_cast<LoadInst>(V))
       return global && Load->getPointerOperand() == global;
     const auto *Call = dyn_cast<CallInst>(V);
-    return Call && Call->getCalledFunction() == getter;
+    return getter && Call && Call->getCalledFunction() == getter;
   }
 };
 
