@@ -24,8 +24,11 @@ struct MediumPrecisionKeeper::State {
     WeakTrackingVH Handle;
     const Instruction *Original;
     unsigned Opcode;
-    const Value *Callee; // of a call, to tell twins from inlined bodies
-    MDNode *Mark;        // null when the instruction did not carry it
+    MDNode *Mark; // null when the instruction did not carry it
+    // The operands of an unmarked instruction, in the snapshot's pool, to
+    // tell whether one that absorbed it was its twin.
+    uint32_t FirstOperand;
+    uint32_t NumOperands;
   };
   // A use of a marked floating-point instruction, to tell afterwards what
   // a pass put in its place when it erased the instruction without
@@ -40,12 +43,15 @@ struct MediumPrecisionKeeper::State {
     unsigned Kind = 0; // the mark's kind in the unit's context
     std::string PassID;
     std::vector<Tracked> Entries;
+    std::vector<const Value *> Operands;
     std::vector<TrackedUse> Uses;
   };
 
   void takeSnapshot(StringRef PassID, const Any &IR);
   void applySnapshot();
   void countLostMarks(const Snapshot &Snap);
+  static bool isTwin(const Snapshot &Snap, const Tracked &T, const Instruction &Now,
+                     DenseMap<const Value *, size_t> &EntryOf);
 
   std::function<bool(StringRef)> ShouldTrack;
   std::vector<Snapshot> Stack;
@@ -113,11 +119,6 @@ static bool isFloatingPoint(const Instruction &I) {
   return I.getType()->isFPOrFPVectorTy();
 }
 
-static const Value *calleeOf(const Instruction &I) {
-  const auto *Call = dyn_cast<CallBase>(&I);
-  return Call ? Call->getCalledOperand() : nullptr;
-}
-
 static bool isContainerPass(StringRef PassID) {
   return PassID.contains("PassManager") || PassID.contains("Adaptor") ||
          PassID.contains("RepeatedPass") || PassID == "ModuleInlinerWrapperPass";
@@ -154,8 +155,13 @@ void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR)
           continue;
         auto *Mutable = const_cast<Instruction *>(&I);
         MDNode *Mark = I.getMetadata(Snap.Kind);
-        Snap.Entries.push_back(
-            Tracked{WeakTrackingVH(Mutable), &I, I.getOpcode(), calleeOf(I), Mark});
+        Tracked T{WeakTrackingVH(Mutable), &I, I.getOpcode(), Mark, 0, 0};
+        if (!Mark) {
+          T.FirstOperand = static_cast<uint32_t>(Snap.Operands.size());
+          T.NumOperands = I.getNumOperands();
+          Snap.Operands.insert(Snap.Operands.end(), I.op_begin(), I.op_end());
+        }
+        Snap.Entries.push_back(std::move(T));
         if (CountLosses && Mark && isFloatingPoint(I) && !I.use_empty()) {
           Use &First = *Mutable->use_begin();
           Snap.Uses.push_back(
@@ -184,6 +190,29 @@ void MediumPrecisionKeeper::State::countLostMarks(const Snapshot &Snap) {
   }
 }
 
+// Whether Now computes what the unmarked instruction of T computed: the
+// same opcode over the same operands, each taken through its own
+// replacement during the pass. A value that merely stands for another
+// (x + -0.0 simplified to x, a call's inlined result) is no twin.
+bool MediumPrecisionKeeper::State::isTwin(const Snapshot &Snap, const Tracked &T,
+                                          const Instruction &Now,
+                                          DenseMap<const Value *, size_t> &EntryOf) {
+  if (Now.getOpcode() != T.Opcode || Now.getNumOperands() != T.NumOperands)
+    return false;
+  if (EntryOf.empty())
+    for (size_t I = 0; I < Snap.Entries.size(); ++I)
+      EntryOf[Snap.Entries[I].Original] = I;
+  for (uint32_t I = 0; I < T.NumOperands; ++I) {
+    const Value *Operand = Snap.Operands[T.FirstOperand + I];
+    auto Found = EntryOf.find(Operand);
+    if (Found != EntryOf.end())
+      Operand = Snap.Entries[Found->second].Handle;
+    if (Operand != Now.getOperand(I))
+      return false;
+  }
+  return true;
+}
+
 void MediumPrecisionKeeper::State::applySnapshot() {
   if (Stack.empty())
     return;
@@ -199,6 +228,7 @@ void MediumPrecisionKeeper::State::applySnapshot() {
     MDNode *Mark = nullptr;
   };
   DenseMap<Instruction *, Group> Groups;
+  DenseMap<const Value *, size_t> EntryOf; // filled when first needed
   for (const Tracked &T : Snap.Entries) {
     auto *Now = dyn_cast_or_null<Instruction>(static_cast<Value *>(T.Handle));
     if (!Now)
@@ -206,8 +236,7 @@ void MediumPrecisionKeeper::State::applySnapshot() {
     Group &G = Groups[Now];
     G.Replaced |= Now != T.Original;
     G.AllMarked &= T.Mark != nullptr;
-    G.MergedUnmarked |=
-        Now != T.Original && !T.Mark && Now->getOpcode() == T.Opcode && calleeOf(*Now) == T.Callee;
+    G.MergedUnmarked |= Now != T.Original && !T.Mark && isTwin(Snap, T, *Now, EntryOf);
     if (T.Mark)
       G.Mark = T.Mark;
   }

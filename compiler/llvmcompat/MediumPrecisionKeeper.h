@@ -14,12 +14,12 @@
 // instruction took the old one's place. An instruction that replaced or
 // absorbed others gets the mark when every instruction it stands for carried
 // it, and one that existed before the pass gets back a mark the pass dropped
-// (LICM's hoisting). An instruction that absorbed an unmarked twin of its
-// own opcode (a merge) loses its mark. Instructions a pass rewires by hand,
-// without replacing uses, are not followed; a count of those losses per
-// pass can be asked for. Otherwise the keeper never adds or takes a mark,
-// and passes can be left out (the compiler's own precision passes set and
-// clear marks themselves).
+// (LICM's hoisting). An instruction that absorbed an unmarked twin (a
+// merge: the same opcode over the same operands) loses its mark.
+// Instructions a pass rewires by hand, without replacing uses, are not
+// followed; a count of those losses per pass can be asked for. Otherwise
+// the keeper never adds or takes a mark, and passes can be left out (the
+// compiler's own precision passes set and clear marks themselves).
 //
 //===----------------------------------------------------------------------===//
 #pragma once

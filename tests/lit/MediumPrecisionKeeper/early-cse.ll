@@ -1,5 +1,6 @@
 ; EarlyCSE merges twins into the first. The survivor keeps the mark only
 ; when both carried it; stock LLVM keeps whatever the survivor had.
+; Instructions become twins when their operands do.
 ; RUN: %pxopt -passes=early-cse -S %s | FileCheck %s
 ; RUN: %pxopt -passes=early-cse -keep-medium-precision=false -S %s | FileCheck %s --check-prefix=STOCK
 ; RUN: sed -e '/^target triple/d' %s | opt -passes=early-cse -S - | FileCheck %s --check-prefix=STOCK
@@ -31,6 +32,21 @@ define float @merges(float %x, float %y) {
   %r5 = fadd float %r1, %r2
   %r6 = fadd float %r3, %r4
   %r = fadd float %r5, %r6
+  ret float %r
+}
+
+; CHECK-LABEL: define float @chained(
+; CHECK-NEXT: %a = fadd float %x, %y, !mediumPrecision
+; CHECK-NEXT: %b = fmul float %a, %x{{$}}
+; STOCK-LABEL: define float @chained(
+; STOCK-NEXT: %a = fadd float %x, %y, !mediumPrecision
+; STOCK-NEXT: %b = fmul float %a, %x, !mediumPrecision
+define float @chained(float %x, float %y) {
+  %a = fadd float %x, %y, !mediumPrecision !0
+  %a.2 = fadd float %x, %y, !mediumPrecision !0
+  %b = fmul float %a, %x, !mediumPrecision !0
+  %b.2 = fmul float %a.2, %x
+  %r = fadd float %b, %b.2
   ret float %r
 }
 
