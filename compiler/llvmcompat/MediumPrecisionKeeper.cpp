@@ -2,6 +2,7 @@
 
 #include "llvm/ADT/Any.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/Analysis/LazyCallGraph.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Function.h"
@@ -54,6 +55,7 @@ struct MediumPrecisionKeeper::State {
                      DenseMap<const Value *, size_t> &EntryOf);
 
   std::function<bool(StringRef)> ShouldTrack;
+  StringMap<bool> Tracks; // by pass name: whether the pass is followed
   std::vector<Snapshot> Stack;
   unsigned MarksAdded = 0;
   unsigned MarksRemoved = 0;
@@ -119,6 +121,11 @@ static bool isFloatingPoint(const Instruction &I) {
   return I.getType()->isFPOrFPVectorTy();
 }
 
+// The mark, looked up only on an instruction that has metadata at all.
+static MDNode *markOf(const Instruction &I, unsigned Kind) {
+  return I.hasMetadataOtherThanDebugLoc() ? I.getMetadata(Kind) : nullptr;
+}
+
 static bool isContainerPass(StringRef PassID) {
   return PassID.contains("PassManager") || PassID.contains("Adaptor") ||
          PassID.contains("RepeatedPass") || PassID == "ModuleInlinerWrapperPass";
@@ -127,7 +134,11 @@ static bool isContainerPass(StringRef PassID) {
 void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR) {
   Stack.emplace_back();
   Snapshot &Snap = Stack.back();
-  if (isContainerPass(PassID) || (ShouldTrack && !ShouldTrack(PassID)))
+  // Function passes run once per function: decide once per pass name.
+  auto Decided = Tracks.try_emplace(PassID, false);
+  if (Decided.second)
+    Decided.first->second = !isContainerPass(PassID) && (!ShouldTrack || ShouldTrack(PassID));
+  if (!Decided.first->second)
     return;
   // Most units carry no mark at all (every OpenCL module): find out before
   // taking a handle on each instruction, which costs far more than a look.
@@ -138,7 +149,7 @@ void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR)
     Snap.Kind = F.getContext().getMDKindID(MarkName);
     for (const BasicBlock &BB : F)
       for (const Instruction &I : BB)
-        if (I.getMetadata(Snap.Kind)) {
+        if (markOf(I, Snap.Kind)) {
           AnyMark = true;
           return;
         }
@@ -154,7 +165,7 @@ void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR)
         if (I.getType()->isVoidTy())
           continue;
         auto *Mutable = const_cast<Instruction *>(&I);
-        MDNode *Mark = I.getMetadata(Snap.Kind);
+        MDNode *Mark = markOf(I, Snap.Kind);
         Tracked T{WeakTrackingVH(Mutable), &I, I.getOpcode(), Mark, 0, 0};
         if (!Mark) {
           T.FirstOperand = static_cast<uint32_t>(Snap.Operands.size());
@@ -185,7 +196,7 @@ void MediumPrecisionKeeper::State::countLostMarks(const Snapshot &Snap) {
     if (!User || T.OperandNo >= User->getNumOperands())
       continue;
     auto *Now = dyn_cast<Instruction>(User->getOperand(T.OperandNo));
-    if (Now && isFloatingPoint(*Now) && !Now->getMetadata(Snap.Kind))
+    if (Now && isFloatingPoint(*Now) && !markOf(*Now, Snap.Kind))
       ++LostByPass[Snap.PassID];
   }
 }
@@ -249,13 +260,13 @@ void MediumPrecisionKeeper::State::applySnapshot() {
     // merge joins twins: CSE, GVN, hoisting); one that stands only for
     // marked instructions, itself included, carries it, whether or not the
     // pass dropped it (LICM's hoisting drops kinds it does not know).
-    if (G.MergedUnmarked && I->getMetadata(Kind)) {
+    if (G.MergedUnmarked && markOf(*I, Kind)) {
       I->setMetadata(Kind, nullptr);
       ++MarksRemoved;
     }
     if (!G.AllMarked)
       continue;
-    if (G.Mark && !I->getMetadata(Kind)) {
+    if (G.Mark && !markOf(*I, Kind)) {
       I->setMetadata(Kind, G.Mark);
       ++MarksAdded;
     }
