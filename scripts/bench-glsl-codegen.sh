@@ -18,14 +18,19 @@
 # Between the two, the heavy rows: generated shaders of HEAVY_UNITS units
 # each, heavy in sampling, matrix or vector-relational calls, a
 # tessellation-control shader with two barriers per unit and a mediump
-# fragment shader, timed like the shaders above. Not a test: timings depend
-# on the machine, and nothing here fails on them; a command that fails ends
-# the script.
+# fragment shader, timed like the shaders above. Then the keeper rows:
+# generated medium-precision fragment shaders of KEEPER_SIZES sampling
+# units, their translated modules through the whole graphics pipeline by
+# pxopt with the mediumPrecision keeper and without it
+# (-keep-medium-precision=false), KEEPER_RUNS pairs in turn: the keeper's
+# cost as the ratio of the two. Not a test: timings depend on the machine,
+# and nothing here fails on them; a command that fails ends the script.
 #
 #   scripts/bench-glsl-codegen.sh   BUILD_DIR (build-bench-glsl), RUNS (10),
 #                                   SHADERS, SCALE_SIZES (1000 3000 10000),
-#                                   SCALE_RUNS (3) and HEAVY_UNITS (64) may be
-#                                   set in the environment
+#                                   SCALE_RUNS (3), HEAVY_UNITS (64),
+#                                   KEEPER_SIZES (100 400) and KEEPER_RUNS
+#                                   (5) may be set in the environment
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-bench-glsl}
@@ -36,6 +41,8 @@ SHADERS=${SHADERS:-tests/bench/glsl_codegen_shaders}
 SCALE_SIZES=${SCALE_SIZES:-1000 3000 10000}
 SCALE_RUNS=${SCALE_RUNS:-3}
 HEAVY_UNITS=${HEAVY_UNITS:-64}
+KEEPER_SIZES=${KEEPER_SIZES:-100 400}
+KEEPER_RUNS=${KEEPER_RUNS:-5}
 VALIDATOR=${VALIDATOR:-glslangValidator}
 
 WORK=$(mktemp -d)
@@ -51,11 +58,12 @@ fi
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-if ! ninja -C "$BUILD_DIR" -j3 pxc >"$WORK/build.log" 2>&1; then
+if ! ninja -C "$BUILD_DIR" -j3 pxc pxopt >"$WORK/build.log" 2>&1; then
   cat "$WORK/build.log" >&2
   exit 1
 fi
 PXC=$BUILD_DIR/tools/pxc/pxc
+PXOPT=$BUILD_DIR/tools/pxopt/pxopt
 
 mapfile -t FILES < <(ls "$SHADERS"/*.{vert,tesc,tese,geom,frag,comp} 2>/dev/null)
 if [ "${#FILES[@]}" -eq 0 ]; then
@@ -269,3 +277,44 @@ for size in $SCALE_SIZES; do
     "$(awk -v a="$per" -v b="$first" 'BEGIN { printf "%.2f", a / b }')"
 done
 echo "  (goal: every ratio at most 1.5)"
+
+# keeper_shader N: a medium-precision fragment shader of N units, each a
+# texture sample scaled, divided and accumulated, mixed in under a branch.
+keeper_shader() {
+  echo '#version 300 es'
+  echo 'precision mediump float;'
+  echo 'uniform sampler2D tex;'
+  echo 'uniform vec4 k[8];'
+  echo 'in vec2 uv;'
+  echo 'out vec4 colour;'
+  echo 'void main() {'
+  echo '  vec4 acc = vec4(0.0);'
+  awk -v n="$1" 'BEGIN {
+    for (i = 0; i < n; i++)
+      printf "  vec4 s%d = texture(tex, uv + vec2(%d.0 * 0.001, 0.0));\n  acc += s%d * k[%d] / 2.0;\n  if (acc.x > 0.5)\n    acc.yz = mix(acc.yz, s%d.xy, 0.25);\n", i, i, i, i % 8, i
+  }'
+  echo '  colour = acc;'
+  echo '}'
+}
+
+echo
+echo "Keeper: the graphics pipeline on the translated module (pxopt), with the"
+echo "mediumPrecision keeper against without it ($KEEPER_RUNS pairs in turn)"
+printf '%-10s %12s %12s %7s %11s   %9s %9s %7s\n' units "keeper ms" "without" ratio "p10-p90" \
+  "keeper MiB" "without" ratio
+for size in $KEEPER_SIZES; do
+  file=$WORK/keeper$size.frag
+  keeper_shader "$size" >"$file"
+  if ! "$PXC" "$file" --print-ir=translation >"$WORK/keeper$size.ll" 2>"$WORK/keeper.err"; then
+    echo "$BENCH_NAME: failed: $PXC $file --print-ir=translation" >&2
+    head -c 2000 "$WORK/keeper.err" >&2
+    exit 1
+  fi
+  with=("$PXOPT" -passes=graphics-pipeline -graphics-features=0x154 -no-verify-each
+    "$WORK/keeper$size.ll" -o /dev/null)
+  without=("${with[@]}" -keep-medium-precision=false)
+  pairs "$KEEPER_RUNS" "$WORK/keeper$size.on" with "$WORK/keeper$size.off" without
+  read -r ons offs ratio spr onmb offmb mratio <<<"$(pair_row "$WORK/keeper$size.on" "$WORK/keeper$size.off")"
+  printf '%-10s %12.2f %12.2f %6.2fx %11s   %9.1f %9.1f %6.2fx\n' "$size" "$ons" "$offs" "$ratio" \
+    "$spr" "$onmb" "$offmb" "$mratio"
+done

@@ -2,13 +2,17 @@
 
 #include "llvm/ADT/Any.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/Analysis/LazyCallGraph.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Function.h"
-#include "llvm/IR/Instruction.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/PassInstrumentation.h"
 #include "llvm/IR/ValueHandle.h"
+
+#include <map>
+#include <string>
 
 using namespace llvm;
 
@@ -20,19 +24,43 @@ struct MediumPrecisionKeeper::State {
   struct Tracked {
     WeakTrackingVH Handle;
     const Instruction *Original;
+    unsigned Opcode;
     MDNode *Mark; // null when the instruction did not carry it
+    // The operands of an unmarked instruction, in the snapshot's pool, to
+    // tell whether one that absorbed it was its twin.
+    uint32_t FirstOperand;
+    uint32_t NumOperands;
+  };
+  // A use of a marked floating-point instruction, to tell afterwards what
+  // a pass put in its place when it erased the instruction without
+  // replacing its uses.
+  struct TrackedUse {
+    size_t Entry; // the used instruction's entry
+    WeakVH User;
+    unsigned OperandNo;
   };
   struct Snapshot {
     bool Active = false;
+    unsigned Kind = 0; // the mark's kind in the unit's context
+    std::string PassID;
     std::vector<Tracked> Entries;
+    std::vector<const Value *> Operands;
+    std::vector<TrackedUse> Uses;
   };
 
   void takeSnapshot(StringRef PassID, const Any &IR);
   void applySnapshot();
+  void countLostMarks(const Snapshot &Snap);
+  static bool isTwin(const Snapshot &Snap, const Tracked &T, const Instruction &Now,
+                     DenseMap<const Value *, size_t> &EntryOf);
 
   std::function<bool(StringRef)> ShouldTrack;
+  StringMap<bool> Tracks; // by pass name: whether the pass is followed
   std::vector<Snapshot> Stack;
   unsigned MarksAdded = 0;
+  unsigned MarksRemoved = 0;
+  bool CountLosses = false;
+  std::map<std::string, unsigned> LostByPass;
 };
 
 MediumPrecisionKeeper::MediumPrecisionKeeper(std::function<bool(StringRef)> Track)
@@ -43,6 +71,14 @@ MediumPrecisionKeeper::MediumPrecisionKeeper(std::function<bool(StringRef)> Trac
 MediumPrecisionKeeper::~MediumPrecisionKeeper() = default;
 
 unsigned MediumPrecisionKeeper::marksAdded() const { return S->MarksAdded; }
+
+unsigned MediumPrecisionKeeper::marksRemoved() const { return S->MarksRemoved; }
+
+void MediumPrecisionKeeper::setCountLostMarks(bool Count) { S->CountLosses = Count; }
+
+std::vector<std::pair<std::string, unsigned>> MediumPrecisionKeeper::lostMarksByPass() const {
+  return {S->LostByPass.begin(), S->LostByPass.end()};
+}
 
 void MediumPrecisionKeeper::registerCallbacks(PassInstrumentationCallbacks &PIC) {
   std::shared_ptr<State> Shared = S;
@@ -75,6 +111,21 @@ template <typename Callback> static void forEachFunction(const Any &IR, Callback
 // Pass managers, adaptors and wrappers only run other passes, which are
 // followed one by one; following the container as well would credit a
 // replacement to it even when the inner pass is one that is left out.
+// An operation the mark is about: an fcmp, or an instruction of a
+// floating-point type that computes (moving elements around does not).
+static bool isFloatingPoint(const Instruction &I) {
+  if (isa<FCmpInst>(I))
+    return true;
+  if (isa<ExtractElementInst>(I) || isa<InsertElementInst>(I) || isa<ShuffleVectorInst>(I))
+    return false;
+  return I.getType()->isFPOrFPVectorTy();
+}
+
+// The mark, looked up only on an instruction that has metadata at all.
+static MDNode *markOf(const Instruction &I, unsigned Kind) {
+  return I.hasMetadataOtherThanDebugLoc() ? I.getMetadata(Kind) : nullptr;
+}
+
 static bool isContainerPass(StringRef PassID) {
   return PassID.contains("PassManager") || PassID.contains("Adaptor") ||
          PassID.contains("RepeatedPass") || PassID == "ModuleInlinerWrapperPass";
@@ -83,7 +134,11 @@ static bool isContainerPass(StringRef PassID) {
 void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR) {
   Stack.emplace_back();
   Snapshot &Snap = Stack.back();
-  if (isContainerPass(PassID) || (ShouldTrack && !ShouldTrack(PassID)))
+  // Function passes run once per function: decide once per pass name.
+  auto Decided = Tracks.try_emplace(PassID, false);
+  if (Decided.second)
+    Decided.first->second = !isContainerPass(PassID) && (!ShouldTrack || ShouldTrack(PassID));
+  if (!Decided.first->second)
     return;
   // Most units carry no mark at all (every OpenCL module): find out before
   // taking a handle on each instruction, which costs far more than a look.
@@ -91,10 +146,10 @@ void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR)
   forEachFunction(IR, [&](const Function &F) {
     if (AnyMark || F.isDeclaration())
       return;
-    unsigned Kind = F.getContext().getMDKindID(MarkName);
+    Snap.Kind = F.getContext().getMDKindID(MarkName);
     for (const BasicBlock &BB : F)
       for (const Instruction &I : BB)
-        if (I.getMetadata(Kind)) {
+        if (markOf(I, Snap.Kind)) {
           AnyMark = true;
           return;
         }
@@ -104,13 +159,69 @@ void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR)
   forEachFunction(IR, [&](const Function &F) {
     if (F.isDeclaration())
       return;
-    unsigned Kind = F.getContext().getMDKindID(MarkName);
     for (const BasicBlock &BB : F)
-      for (const Instruction &I : BB)
-        Snap.Entries.push_back(
-            Tracked{WeakTrackingVH(const_cast<Instruction *>(&I)), &I, I.getMetadata(Kind)});
+      for (const Instruction &I : BB) {
+        // Nothing replaces or merges into an instruction without a value.
+        if (I.getType()->isVoidTy())
+          continue;
+        auto *Mutable = const_cast<Instruction *>(&I);
+        MDNode *Mark = markOf(I, Snap.Kind);
+        Tracked T{WeakTrackingVH(Mutable), &I, I.getOpcode(), Mark, 0, 0};
+        if (!Mark) {
+          T.FirstOperand = static_cast<uint32_t>(Snap.Operands.size());
+          T.NumOperands = I.getNumOperands();
+          Snap.Operands.insert(Snap.Operands.end(), I.op_begin(), I.op_end());
+        }
+        Snap.Entries.push_back(std::move(T));
+        if (CountLosses && Mark && isFloatingPoint(I) && !I.use_empty()) {
+          Use &First = *Mutable->use_begin();
+          Snap.Uses.push_back(
+              TrackedUse{Snap.Entries.size() - 1, WeakVH(First.getUser()), First.getOperandNo()});
+        }
+      }
   });
   Snap.Active = !Snap.Entries.empty();
+  Snap.PassID = PassID.str();
+}
+
+// A marked floating-point instruction the pass erased without replacing
+// its uses loses its mark when its user now takes an unmarked instruction
+// in its place: the pass rebuilt it by hand.
+void MediumPrecisionKeeper::State::countLostMarks(const Snapshot &Snap) {
+  for (const TrackedUse &T : Snap.Uses) {
+    // Replaced through replace-all-uses (the handle followed), or still there.
+    if (Snap.Entries[T.Entry].Handle)
+      continue;
+    auto *User = dyn_cast_or_null<Instruction>(static_cast<Value *>(T.User));
+    if (!User || T.OperandNo >= User->getNumOperands())
+      continue;
+    auto *Now = dyn_cast<Instruction>(User->getOperand(T.OperandNo));
+    if (Now && isFloatingPoint(*Now) && !markOf(*Now, Snap.Kind))
+      ++LostByPass[Snap.PassID];
+  }
+}
+
+// Whether Now computes what the unmarked instruction of T computed: the
+// same opcode over the same operands, each taken through its own
+// replacement during the pass. A value that merely stands for another
+// (x + -0.0 simplified to x, a call's inlined result) is no twin.
+bool MediumPrecisionKeeper::State::isTwin(const Snapshot &Snap, const Tracked &T,
+                                          const Instruction &Now,
+                                          DenseMap<const Value *, size_t> &EntryOf) {
+  if (Now.getOpcode() != T.Opcode || Now.getNumOperands() != T.NumOperands)
+    return false;
+  if (EntryOf.empty())
+    for (size_t I = 0; I < Snap.Entries.size(); ++I)
+      EntryOf[Snap.Entries[I].Original] = I;
+  for (uint32_t I = 0; I < T.NumOperands; ++I) {
+    const Value *Operand = Snap.Operands[T.FirstOperand + I];
+    auto Found = EntryOf.find(Operand);
+    if (Found != EntryOf.end())
+      Operand = Snap.Entries[Found->second].Handle;
+    if (Operand != Now.getOperand(I))
+      return false;
+  }
+  return true;
 }
 
 void MediumPrecisionKeeper::State::applySnapshot() {
@@ -122,11 +233,13 @@ void MediumPrecisionKeeper::State::applySnapshot() {
     return;
 
   struct Group {
-    bool Replaced = false; // some instruction now stands for another one
-    bool AllMarked = true; // every instruction it stands for carried the mark
+    bool Replaced = false;       // some instruction now stands for another one
+    bool AllMarked = true;       // every instruction it stands for carried the mark
+    bool MergedUnmarked = false; // it absorbed an unmarked twin of its own
     MDNode *Mark = nullptr;
   };
   DenseMap<Instruction *, Group> Groups;
+  DenseMap<const Value *, size_t> EntryOf; // filled when first needed
   for (const Tracked &T : Snap.Entries) {
     auto *Now = dyn_cast_or_null<Instruction>(static_cast<Value *>(T.Handle));
     if (!Now)
@@ -134,20 +247,32 @@ void MediumPrecisionKeeper::State::applySnapshot() {
     Group &G = Groups[Now];
     G.Replaced |= Now != T.Original;
     G.AllMarked &= T.Mark != nullptr;
+    G.MergedUnmarked |= Now != T.Original && !T.Mark && isTwin(Snap, T, *Now, EntryOf);
     if (T.Mark)
       G.Mark = T.Mark;
   }
+  // Each instruction is set on its own: the order of the walk never shows.
   for (auto &Entry : Groups) {
     Instruction *I = Entry.first;
     const Group &G = Entry.second;
-    if (!G.Replaced || !G.AllMarked || !G.Mark)
+    unsigned Kind = Snap.Kind;
+    // A merged instruction keeps the mark only when both carried it (a
+    // merge joins twins: CSE, GVN, hoisting); one that stands only for
+    // marked instructions, itself included, carries it, whether or not the
+    // pass dropped it (LICM's hoisting drops kinds it does not know).
+    if (G.MergedUnmarked && markOf(*I, Kind)) {
+      I->setMetadata(Kind, nullptr);
+      ++MarksRemoved;
+    }
+    if (!G.AllMarked)
       continue;
-    unsigned Kind = I->getContext().getMDKindID(MarkName);
-    if (!I->getMetadata(Kind)) {
+    if (G.Mark && !markOf(*I, Kind)) {
       I->setMetadata(Kind, G.Mark);
       ++MarksAdded;
     }
   }
+  if (CountLosses)
+    countLostMarks(Snap);
 }
 
 } // namespace pxc

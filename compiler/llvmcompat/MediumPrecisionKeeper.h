@@ -13,10 +13,13 @@
 // that LLVM's replace-all-uses moved to another instruction tells which
 // instruction took the old one's place. An instruction that replaced or
 // absorbed others gets the mark when every instruction it stands for carried
-// it. Instructions a pass rewires by hand, without replacing uses, are not
-// followed. The keeper only adds marks, so a pass that clears one on purpose
-// is not undone, and passes can be left out (the compiler's own precision
-// passes set marks themselves).
+// it, and one that existed before the pass gets back a mark the pass dropped
+// (LICM's hoisting). An instruction that absorbed an unmarked twin (a
+// merge: the same opcode over the same operands) loses its mark.
+// Instructions a pass rewires by hand, without replacing uses, are not
+// followed; a count of those losses per pass can be asked for. Otherwise
+// the keeper never adds or takes a mark, and passes can be left out (the
+// compiler's own precision passes set and clear marks themselves).
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -25,6 +28,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace llvm {
@@ -45,6 +50,16 @@ public:
 
   // Number of marks added so far (for tests and statistics).
   unsigned marksAdded() const;
+  // Number of marks taken off instructions that absorbed an unmarked one.
+  unsigned marksRemoved() const;
+
+  // Counts, per pass, the marked floating-point instructions a pass erased
+  // after rewiring their users to an unmarked instruction by hand (the
+  // replacements the keeper cannot follow). Off by default: it takes a
+  // handle on one use of every marked instruction.
+  void setCountLostMarks(bool Count);
+  // The counts by pass name, in name order; passes without losses absent.
+  std::vector<std::pair<std::string, unsigned>> lostMarksByPass() const;
 
 private:
   struct State;

@@ -41,6 +41,7 @@
 #include "llvm/Analysis/TargetLibraryInfo.h"
 #include "llvm/Analysis/TargetTransformInfo.h"
 #include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
@@ -90,6 +91,16 @@ static cl::opt<bool> PipelineDebugLogging("pipeline-debug-logging", cl::desc("Lo
 static cl::opt<bool> NoVerifyEach("no-verify-each",
                                   cl::desc("Do not run the verifier after every pass"),
                                   cl::cat(PxoptCategory));
+static cl::opt<bool> KeepMediumPrecision(
+    "keep-medium-precision",
+    cl::desc("Follow the mediumPrecision mark through LLVM's passes, as a compile does "
+             "(-keep-medium-precision=false shows what stock LLVM keeps)"),
+    cl::init(true), cl::cat(PxoptCategory));
+static cl::opt<bool>
+    PrintPrecisionStats("print-precision-stats",
+                        cl::desc("Print what the mediumPrecision keeper did, and the marks "
+                                 "each pass lost where it could not follow them"),
+                        cl::cat(PxoptCategory));
 static cl::opt<bool>
     PrintPendingBuiltins("print-pending-builtins",
                          cl::desc("List the built-ins builtins-writer<...> found pending"),
@@ -286,6 +297,26 @@ static void printPendingBuiltins(raw_ostream &OS, ArrayRef<PendingBuiltin> Pendi
   }
 }
 
+// The keeper's counts, and the floating-point instructions that carry the
+// mark after the run.
+static void printPrecisionStats(raw_ostream &OS, const Module &M,
+                                const MediumPrecisionKeeper &Keeper) {
+  unsigned Kind = M.getContext().getMDKindID("mediumPrecision");
+  unsigned Marked = 0, FloatingPoint = 0;
+  for (const Function &F : M)
+    for (const BasicBlock &BB : F)
+      for (const Instruction &I : BB)
+        if (I.getType()->isFPOrFPVectorTy() || isa<FCmpInst>(I)) {
+          ++FloatingPoint;
+          Marked += I.getMetadata(Kind) != nullptr;
+        }
+  OS << "mediumPrecision: " << Marked << " of " << FloatingPoint
+     << " floating-point instructions marked; " << Keeper.marksAdded() << " marks added, "
+     << Keeper.marksRemoved() << " removed\n";
+  for (const auto &[Pass, Count] : Keeper.lostMarksByPass())
+    OS << "mediumPrecision: " << Count << " lost in " << Pass << "\n";
+}
+
 // Runs the -passes list through a PipelineSetup, as a compile would: LLVM's
 // passes, the program's passes and printers by their names in the pass
 // table and the whole pipelines, with the program's analyses registered
@@ -294,6 +325,7 @@ static int runPassList(Module &M, ZYTTargetMachine &TM) {
   PipelineSetupOptions Options;
   Options.VerifyEach = !NoVerifyEach;
   Options.DebugLogging = PipelineDebugLogging;
+  Options.KeepMediumPrecision = KeepMediumPrecision;
   Options.GraphicsFeatures = GraphicsFeatures;
   Options.GraphicsWriter = AddWriter;
   std::string AAError;
@@ -323,7 +355,11 @@ static int runPassList(Module &M, ZYTTargetMachine &TM) {
       return 1;
     }
   }
+  if (PrintPrecisionStats)
+    Setup.precisionKeeper().setCountLostMarks(true);
   Setup.run(MPM, M);
+  if (PrintPrecisionStats)
+    printPrecisionStats(errs(), M, Setup.precisionKeeper());
   if (PrintPendingBuiltins && !Runs.Passes)
     errs() << "pxopt: -print-pending-builtins lists what builtins-writer<...> meets, and the "
               "pass list has none (the bare name and the pipelines keep theirs)\n";

@@ -24,6 +24,7 @@
 #include "glsl/codegen/GLSLIntermediateFormat.h"
 #include "glsl/codegen/GLSLModuleContext.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/ModuleUpdateRecords.h"
 #include "glsl/codegen/StageTranslators.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/frontend/driver/CompileDriver.h"
@@ -207,9 +208,14 @@ void runFirstPipeline(GLSLModuleContext &Own, GLSLCompilerState *State, GLSLDriv
   SetupOptions.Instrumentation = Hooks ? Hooks->instrumentation : nullptr;
   SetupOptions.DebugLogging = Hooks && Hooks->logPasses;
   PipelineSetup Setup(TM, SetupOptions);
+  // The last pass writes its facts into Flags.factFlags, which the driver
+  // reads once the pipeline ran.
+  TranslatedModuleUpdateRecords Records(*Own.symbolInfo, *Own.moduleResult, Flags);
   ModulePassManager MPM = buildGraphicsPipeline(
       TM, *Own.module, Flags.pipelineFlags,
-      [](ModulePassManager &Extension) { Extension.addPass(PreSerializationModuleUpdatePass()); },
+      [&Records](ModulePassManager &Extension) {
+        Extension.addPass(PreSerializationModuleUpdatePass(&Records));
+      },
       /*AddWriter=*/false);
   Setup.run(MPM, *Own.module);
 }

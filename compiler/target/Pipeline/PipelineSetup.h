@@ -76,6 +76,8 @@ public:
   llvm::PassBuilder &passBuilder() { return PB; }
   llvm::ModuleAnalysisManager &moduleAnalyses() { return MAM; }
   llvm::FunctionAnalysisManager &functionAnalyses() { return FAM; }
+  // Its counts stay zero when KeepMediumPrecision is off.
+  MediumPrecisionKeeper &precisionKeeper() { return PrecisionKeeper; }
 
 private:
   ZYTTargetMachine &TM;

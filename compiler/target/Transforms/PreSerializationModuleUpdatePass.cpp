@@ -3,14 +3,22 @@
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "llvmcompat/ZYTIntrinsics.h"
+#include "passes/feature/InsertedCalls.h"
 #include "passes/feature/SampleCalls.h"
+#include "passes/feature/ScreenSpaceSampling.h"
 #include "target/Analysis/APIKind.h"
+#include "target/Transforms/PrecisionInfo.h"
+#include "target/Transforms/PrecisionInserter.h"
+#include "target/Utils/NameUtils.h"
 
+#include "llvm/ADT/SmallSet.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Operator.h"
 
+#include <map>
 #include <set>
 #include <utility>
 
@@ -135,18 +143,101 @@ Value *clampedToTextureSize(Value *Coordinate) {
   return OffsetInt && OffsetInt->isMinusOne() ? Max->getArgOperand(0) : nullptr;
 }
 
-// Sampling at a coordinate clamped to the texture size samples at the
-// coordinate itself. Whether anything changed.
-bool removeSizeClamps(Module &M) {
+// A call of a sampling function, or null for any other user of one.
+CallInst *asSampleCall(User *U) {
+  auto *Call = dyn_cast<CallInst>(U);
+  const Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+  return Callee && isSampleFunction(*Callee) ? Call : nullptr;
+}
+
+enum class PixelPosition { None, Unconverted, Converted };
+
+// Where the fragment coordinate of step 1a may come from.
+struct FragCoordSources {
+  GlobalVariable *global;
+  Function *getter;
+
+  bool isSource(const Value *V) const {
+    if (const auto *Load = dyn_cast<LoadInst>(V))
+      return global && Load->getPointerOperand() == global;
+    const auto *Call = dyn_cast<CallInst>(V);
+    return getter && Call && Call->getCalledFunction() == getter;
+  }
+};
+
+Value *convertedOperand(Value *V) {
+  auto *Convert = dyn_cast<Operator>(V);
+  return Convert && Convert->getOpcode() == Instruction::FPToSI ? Convert->getOperand(0) : nullptr;
+}
+
+// Whether Coordinate is the integer pixel position: the converted x and y
+// of the fragment coordinate, element by element or through a shuffle. A
+// shuffle without the conversion is recognised but not converted. The
+// fragment coordinate goes to Source.
+PixelPosition matchPixelPosition(Value *Coordinate, const FragCoordSources &From, Value *&Source) {
+  bool Found = false;
+  if (isIntegerPixelPosition(Coordinate, From.global, From.getter, Found, Source))
+    return PixelPosition::Converted;
+  Value *Converted = convertedOperand(Coordinate);
+  auto *Shuffle = dyn_cast<ShuffleVectorInst>(Converted ? Converted : Coordinate);
+  if (!Shuffle || !isa<UndefValue>(Shuffle->getOperand(1)))
+    return PixelPosition::None;
+  ArrayRef<int> Mask = Shuffle->getShuffleMask();
+  if (Mask.size() != 2 || Mask[0] != 0 || Mask[1] != 1)
+    return PixelPosition::None;
+  Value *Shuffled = Shuffle->getOperand(0);
+  if (!Converted)
+    if ((Converted = convertedOperand(Shuffled)))
+      Shuffled = Converted;
+  if (!From.isSource(Shuffled))
+    return PixelPosition::None;
+  Source = Shuffled;
+  return Converted ? PixelPosition::Converted : PixelPosition::Unconverted;
+}
+
+// Replaces Call by its nearest-neighbour level-0 twin sampling at the x and
+// y of FragCoord. Whether it did.
+bool sampleAtFragCoord(Module &M, CallInst *Call, Value *FragCoord) {
+  IRBuilder<ConstantFolder, PrecisionInserter> Builder(M.getContext());
+  Builder.SetInsertPoint(Call);
+  Value *XY = Builder.CreateShuffleVector(FragCoord, UndefValue::get(FragCoord->getType()),
+                                          ArrayRef<int>{0, 1});
+  CallInst *Nearest = rewriteNNLODCall(M, Builder, Call, XY);
+  if (!Nearest)
+    return false;
+  // The twin replaces the call, so it samples at the call's precision.
+  PrecisionInfo Precision = getPrecisionInfo(Call);
+  PrecisionInserter::applyPrecision(Precision.fastMathFlags, Precision.mediumPrecision, Nearest);
+  Call->replaceAllUsesWith(Nearest);
+  Call->eraseFromParent();
+  return true;
+}
+
+// Step 1: sampling at the integer pixel position becomes sampling at the
+// fragment coordinate (when FragCoord.getter exists), and sampling at a
+// coordinate clamped to the texture size samples at the coordinate itself.
+// Whether anything changed.
+bool simplifySampleCalls(Module &M, const FragCoordSources &FragCoord, bool RemoveClamps) {
   SmallVector<User *, 16> Users;
   collectSampleCalls(M, Users);
   bool Changed = false;
   for (User *U : Users) {
-    auto *Call = dyn_cast<CallInst>(U);
+    CallInst *Call = asSampleCall(U);
     if (!Call || Call->arg_size() < 2)
       continue;
     Value *Coordinate = Call->getArgOperand(1);
-    if (!Coordinate->getType()->getScalarType()->isIntegerTy(32))
+    auto *VectorType = dyn_cast<FixedVectorType>(Coordinate->getType());
+    if (FragCoord.getter && VectorType && VectorType->getNumElements() == 2) {
+      Value *Source = nullptr;
+      PixelPosition Shape = matchPixelPosition(Coordinate, FragCoord, Source);
+      if (Shape == PixelPosition::Converted && sampleAtFragCoord(M, Call, Source)) {
+        Changed = true;
+        continue;
+      }
+      if (Shape != PixelPosition::None)
+        continue;
+    }
+    if (!RemoveClamps || !Coordinate->getType()->getScalarType()->isIntegerTy(32))
       continue;
     if (Value *Unclamped = clampedToTextureSize(Coordinate)) {
       Call->setArgOperand(1, Unclamped);
@@ -154,6 +245,54 @@ bool removeSizeClamps(Module &M) {
     }
   }
   return Changed;
+}
+
+// The uniform an offset is loaded from, directly or converted to float:
+// a global of the uniform address space that is not a structure.
+GlobalVariable *uniformOffsetSource(Value *Offset) {
+  if (auto *Convert = dyn_cast<Operator>(Offset))
+    if (Convert->getOpcode() == Instruction::SIToFP)
+      Offset = Convert->getOperand(0);
+  auto *Load = dyn_cast<LoadInst>(Offset);
+  auto *Global = Load ? dyn_cast<GlobalVariable>(Load->getPointerOperand()) : nullptr;
+  constexpr unsigned UniformAddressSpace = 10;
+  if (!Global || Global->getAddressSpace() != UniformAddressSpace ||
+      Global->getValueType()->isStructTy())
+    return nullptr;
+  return Global;
+}
+
+// Step 2: every sampler sampled only with offsets from one uniform gets
+// that uniform's name in its record, in ascending sampler index order.
+void recordUniformOffsets(Module &M, ModuleUpdateRecords &Records) {
+  SmallVector<User *, 16> Users;
+  collectSampleCalls(M, Users);
+  std::map<uint32_t, GlobalVariable *> OffsetSources;
+  SmallSet<uint32_t, 4> Excluded;
+  for (User *U : Users) {
+    CallInst *Call = asSampleCall(U);
+    if (!Call || Call->arg_size() < 1)
+      continue;
+    Value *IndexArg = nullptr;
+    getInsertedCallAtIndex2(Call->getArgOperand(0), &IndexArg);
+    const auto *IndexConstant = dyn_cast_or_null<ConstantInt>(IndexArg);
+    if (!IndexConstant)
+      continue;
+    const APInt &IndexValue = IndexConstant->getValue();
+    uint32_t Index =
+        IndexValue.isIntN(32) ? static_cast<uint32_t>(IndexValue.getZExtValue()) : UINT32_MAX;
+    StringRef Name = demangleBuiltinName(Call->getCalledFunction()->getName());
+    GlobalVariable *Uniform = Name.startswith("VEM::Sample.Offset.LOD.") && Call->arg_size() > 3
+                                  ? uniformOffsetSource(Call->getArgOperand(3))
+                                  : nullptr;
+    if (Uniform)
+      OffsetSources[Index] = Uniform;
+    else
+      Excluded.insert(Index);
+  }
+  for (const auto &[Index, Uniform] : OffsetSources)
+    if (!Excluded.count(Index))
+      Records.recordUniformSampleOffset(Index, decodeLengthPrefixedName(Uniform->getName()));
 }
 
 // Some image write of the module uses another coordinate. A use of an image
@@ -267,8 +406,20 @@ PreservedAnalyses PreSerializationModuleUpdatePass::run(Module &M, ModuleAnalysi
   unsigned ShaderType = Records ? Records->getShaderType() : shaderTypeOfModule(M);
 
   bool Changed = false;
-  if ((Flags & SimplifySampling) && ShaderType <= ComputeShader && (Flags & RemoveSizeClamps))
-    Changed = removeSizeClamps(M);
+  if ((Flags & SimplifySampling) && ShaderType <= ComputeShader) {
+    if (Flags & (RewritePixelPosition | RemoveSizeClamps)) {
+      FragCoordSources FragCoord{nullptr, nullptr};
+      if (Flags & RewritePixelPosition)
+        FragCoord.getter = M.getFunction("VEM::GetFragCoord");
+      if (FragCoord.getter)
+        FragCoord.global = Records ? Records->findBuiltinGlobal(M, FragCoordBuiltin)
+                                   : M.getGlobalVariable("gl_FragCoord", true);
+      Changed = simplifySampleCalls(M, FragCoord, Flags & RemoveSizeClamps);
+    }
+    // The calls are collected afresh, so rewritten ones are seen too.
+    if ((Flags & RecordUniformOffsets) && Records)
+      recordUniformOffsets(M, *Records);
+  }
 
   if (ShaderType == ComputeShader && (Flags & CheckImageWrites) && writesImageElsewhere(M))
     Flags |= ImageWriteElsewhere;

@@ -4,6 +4,7 @@
 #include "target/ZYTDataLayouts.h"
 
 #include "llvm/IR/InstIterator.h"
+#include "llvm/IR/InstrTypes.h"
 
 using namespace llvm;
 using namespace pxc;
@@ -111,6 +112,104 @@ TEST(MediumPrecisionKeeper, LeftOutPassesAndUnmarkedModulesAreNotTouched) {
                        "  ret float %a\n}\n",
                        DataLayout64);
   EXPECT_EQ(runPipeline(*Plain, "instcombine,gvn", true), 0u);
+}
+
+// Rebuilds every fmul as a new, unmarked one and rewires its users by
+// hand, as a pass that never calls replaceAllUsesWith would.
+struct RebuildByHand : PassInfoMixin<RebuildByHand> {
+  PreservedAnalyses run(Function &F, FunctionAnalysisManager &) {
+    std::vector<Instruction *> Old;
+    for (Instruction &I : instructions(F))
+      if (I.getOpcode() == Instruction::FMul)
+        Old.push_back(&I);
+    for (Instruction *I : Old) {
+      Instruction *New = BinaryOperator::CreateFMul(I->getOperand(0), I->getOperand(1), "", I);
+      I->replaceUsesWithIf(New, [](Use &) { return true; });
+      I->eraseFromParent();
+    }
+    return PreservedAnalyses::none();
+  }
+};
+
+// Takes the mark off every instruction it keeps, as LICM's hoisting does.
+struct DropMarks : PassInfoMixin<DropMarks> {
+  PreservedAnalyses run(Function &F, FunctionAnalysisManager &) {
+    for (Instruction &I : instructions(F))
+      I.setMetadata("mediumPrecision", nullptr);
+    return PreservedAnalyses::none();
+  }
+};
+
+template <typename PassT> void runWithKeeper(Module &M, MediumPrecisionKeeper &Keeper) {
+  PassInstrumentationCallbacks PIC;
+  Keeper.registerCallbacks(PIC);
+  ModulePassManager MPM;
+  MPM.addPass(createModuleToFunctionPassAdaptor(PassT()));
+  pxc::test::runPipeline(std::move(MPM), M, *makeMachine(), withoutOwnKeeper(PIC));
+}
+
+const char *const TwoMarked = "define float @f(float %x, float %y) {\n"
+                              "  %m = fmul float %x, %y, !mediumPrecision !0\n"
+                              "  %a = fadd float %m, %x, !mediumPrecision !0\n"
+                              "  ret float %a\n}\n!0 = !{}\n";
+
+// A mark a pass dropped on an instruction it kept comes back; one lost to
+// a rewiring by hand is counted against the pass and never given.
+TEST(MediumPrecisionKeeper, DroppedMarksComeBackRewiredOnesAreCounted) {
+  {
+    LLVMContext Ctx;
+    auto M = parseIR(Ctx, TwoMarked, DataLayout64);
+    MediumPrecisionKeeper Keeper;
+    Keeper.setCountLostMarks(true);
+    runWithKeeper<DropMarks>(*M, Keeper);
+    EXPECT_EQ(markedOpcodes(*M), (std::vector<std::string>{"fmul", "fadd"}));
+    EXPECT_EQ(Keeper.marksAdded(), 2u);
+    EXPECT_TRUE(Keeper.lostMarksByPass().empty());
+  }
+  for (bool Count : {true, false}) {
+    LLVMContext Ctx;
+    auto M = parseIR(Ctx, TwoMarked, DataLayout64);
+    MediumPrecisionKeeper Keeper;
+    Keeper.setCountLostMarks(Count);
+    runWithKeeper<RebuildByHand>(*M, Keeper);
+    EXPECT_EQ(markedOpcodes(*M), (std::vector<std::string>{"fadd"}));
+    EXPECT_EQ(Keeper.marksAdded(), 0u);
+    auto Lost = Keeper.lostMarksByPass();
+    if (!Count) {
+      EXPECT_TRUE(Lost.empty());
+      continue;
+    }
+    ASSERT_EQ(Lost.size(), 1u);
+    EXPECT_NE(Lost[0].first.find("RebuildByHand"), std::string::npos) << Lost[0].first;
+    EXPECT_EQ(Lost[0].second, 1u);
+  }
+}
+
+// A survivor of a merge with an unmarked twin loses its mark; one merged
+// with a marked twin keeps it (EarlyCSE leaves the survivor's kinds).
+TEST(MediumPrecisionKeeper, MergedSurvivorsKeepTheMarkOnlyWhenBothCarriedIt) {
+  const char *Text = "define float @f(float %x, float %y) {\n"
+                     "  %a = fadd float %x, %y, !mediumPrecision !0\n"
+                     "  %b = fadd float %x, %y\n"
+                     "  %c = fmul float %x, %y, !mediumPrecision !0\n"
+                     "  %d = fmul float %x, %y, !mediumPrecision !0\n"
+                     "  %s = fsub float %a, %b\n"
+                     "  %t = fsub float %c, %d\n"
+                     "  %r = fdiv float %s, %t\n"
+                     "  ret float %r\n}\n!0 = !{}\n";
+  for (bool WithKeeper : {false, true}) {
+    LLVMContext Ctx;
+    auto M = parseIR(Ctx, Text, DataLayout64);
+    PassInstrumentationCallbacks PIC;
+    MediumPrecisionKeeper Keeper;
+    if (WithKeeper)
+      Keeper.registerCallbacks(PIC);
+    runPassPipeline(*M, "function(early-cse)", *makeMachine(), withoutOwnKeeper(PIC));
+    const std::vector<std::string> Expected =
+        WithKeeper ? std::vector<std::string>{"fmul"} : std::vector<std::string>{"fadd", "fmul"};
+    EXPECT_EQ(markedOpcodes(*M), Expected);
+    EXPECT_EQ(Keeper.marksRemoved(), WithKeeper ? 1u : 0u);
+  }
 }
 
 } // namespace

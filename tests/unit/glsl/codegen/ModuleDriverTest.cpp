@@ -356,3 +356,65 @@ TEST_F(GLSLModuleDriverTest, ProgramWithoutRootStillReturns) {
 }
 
 } // namespace
+
+namespace {
+
+// The module update of the first pipeline writes the compile's flag word:
+// the position's w is 1.0 unless the shader writes another w.
+TEST_F(GLSLModuleDriverTest, ModuleUpdateWritesTheFlagWord) {
+  const struct {
+    const char *source;
+    bool wIsOne;
+  } Cases[] = {
+      {"#version 430\nin vec3 p;\nvoid main() { gl_Position = vec4(p, 1.0); }\n", true},
+      {"#version 430\nin vec3 p;\n"
+       "void main() { gl_Position = vec4(p, 1.0); gl_Position.w = 0.5; }\n",
+       false},
+      {"#version 430\nin vec4 p;\nvoid main() { gl_Position = p; }\n", false},
+  };
+  for (const auto &C : Cases) {
+    uint32_t Before = 0, After = 0;
+    RoadOutcome Out = compile(C.source, 0, false,
+                              [&](GLSLObservePoint Point, llvm::Module &, ShaderModuleFlags &F) {
+                                if (Point == GLSLObservePoint::AfterTranslation)
+                                  Before = F.factFlags;
+                                if (Point == GLSLObservePoint::AfterFirstPipeline)
+                                  After = F.factFlags;
+                              });
+    ASSERT_TRUE(Out.Ok) << Out.Log;
+    EXPECT_EQ(Before & 0x200, 0u) << C.source;
+    EXPECT_EQ((After & 0x200) != 0, C.wIsOne) << C.source;
+  }
+}
+
+} // namespace
+
+namespace {
+
+// The intermediate holds the module as the module update left it: a
+// compile read from it, which runs no first pipeline, starts from the
+// rewritten sampling call and ends with the same module.
+TEST_F(GLSLModuleDriverTest, IntermediateKeepsTheModuleUpdate) {
+  const char *Source = "#version 300 es\nprecision mediump float;\nprecision mediump sampler2D;\n"
+                       "uniform sampler2D tex;\n"
+                       "out vec4 colour;\n"
+                       "void main() { colour = texelFetch(tex, ivec2(gl_FragCoord.xy), 0); }\n";
+  RoadOutcome Written = compile(Source, 1, true);
+  ASSERT_TRUE(Written.Ok) << Written.Log;
+  const std::string &Updated = Written.Text[GLSLObservePoint::AfterFirstPipeline];
+  EXPECT_NE(Updated.find(".NN.LOD.\"(%samplerImagePairLocal_s2d"), std::string::npos) << Updated;
+
+  IntermediateSupplied = 1;
+  DebugInformation = 1;
+  RoadOutcome Read = compile(Source, 1, true);
+  ASSERT_TRUE(Read.Ok) << Read.Log;
+  EXPECT_EQ(Read.Text.count(GLSLObservePoint::AfterTranslation), 0u);
+  // The same module as written, but for the numbers of metadata nodes.
+  const std::string &ReadBack = Read.Text[GLSLObservePoint::AfterFirstPipeline];
+  EXPECT_NE(ReadBack.find(".NN.LOD.\"(%samplerImagePairLocal_s2d"), std::string::npos) << ReadBack;
+  EXPECT_EQ(Read.Text[GLSLObservePoint::BeforeWriter],
+            Written.Text[GLSLObservePoint::BeforeWriter]);
+  EXPECT_TRUE(Read.BrokenAt.empty());
+}
+
+} // namespace

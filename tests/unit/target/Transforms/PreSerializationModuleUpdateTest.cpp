@@ -2,9 +2,12 @@
 
 #include "Support/Passes.h"
 
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace llvm;
 using pxc::ModuleUpdateRecords;
@@ -14,15 +17,23 @@ using ModuleUpdate = PreSerializationModuleUpdatePass;
 
 namespace {
 
+using OffsetRecords = std::vector<std::pair<uint32_t, std::string>>;
+
 struct FakeRecords : ModuleUpdateRecords {
   unsigned shaderType;
   uint32_t flags;
+  OffsetRecords offsets;
   FakeRecords(unsigned Type, uint32_t Flags) : shaderType(Type), flags(Flags) {}
 
   unsigned getShaderType() override { return shaderType; }
   uint32_t &factFlags() override { return flags; }
   GlobalVariable *findBuiltinGlobal(Module &M, unsigned Id) override {
-    return Id == ModuleUpdate::PositionBuiltin ? M.getGlobalVariable("pos") : nullptr;
+    if (Id == ModuleUpdate::PositionBuiltin)
+      return M.getGlobalVariable("pos");
+    return Id == ModuleUpdate::FragCoordBuiltin ? M.getGlobalVariable("frag") : nullptr;
+  }
+  void recordUniformSampleOffset(uint32_t SamplerIndex, StringRef UniformKey) override {
+    offsets.emplace_back(SamplerIndex, UniformKey.str());
   }
 };
 
@@ -273,6 +284,235 @@ define <4 x float> @glsl_main(i32 %s, i32 %x) {
     EXPECT_EQ(Records.flags, C.flags);
     T.verifies();
   }
+}
+
+} // namespace
+
+namespace {
+
+// Samples at ivec2(int(F.x), int(F.y)) with F the fragment coordinate.
+const std::string PixelModule = R"(
+@frag = global <4 x float> zeroinitializer
+@other = global <4 x float> zeroinitializer
+declare <4 x float> @"VEM::GetFragCoord"()
+declare <4 x float> @"VEM::Sample.Fetch._s2d"(i32, <2 x i32>, i32, float)
+define <4 x float> @glsl_main(i32 %s) {
+  %f = load <4 x float>, <4 x float>* @frag
+  %x = extractelement <4 x float> %f, i32 0
+  %y = extractelement <4 x float> %f, i32 1
+  %ix = fptosi float %x to i32
+  %iy = fptosi float %y to i32
+  %c0 = insertelement <2 x i32> undef, i32 %ix, i32 0
+  %c = insertelement <2 x i32> %c0, i32 %iy, i32 1
+  %r = call <4 x float> @"VEM::Sample.Fetch._s2d"(i32 %s, <2 x i32> %c, i32 3, float 2.0), !mediumPrecision !0
+  ret <4 x float> %r
+}
+!0 = !{}
+)";
+
+TEST(PreSerializationModuleUpdatePass, IntegerPixelPosition) {
+  const uint32_t Both = ModuleUpdate::SimplifySampling | ModuleUpdate::RewritePixelPosition;
+  const std::string ThroughShuffle =
+      edit(PixelModule, "  %c = insertelement <2 x i32> %c0, i32 %iy, i32 1",
+           "  %xy = shufflevector <4 x float> %f, <4 x float> undef, <2 x i32> <i32 0, i32 1>\n"
+           "  %c = fptosi <2 x float> %xy to <2 x i32>");
+  const std::string ConvertedFirst =
+      edit(PixelModule, "  %c = insertelement <2 x i32> %c0, i32 %iy, i32 1",
+           "  %fi = fptosi <4 x float> %f to <4 x i32>\n"
+           "  %c = shufflevector <4 x i32> %fi, <4 x i32> undef, <2 x i32> <i32 0, i32 1>");
+  const std::string IntegerGetter =
+      edit(edit(PixelModule, "declare <4 x float> @\"VEM::GetFragCoord\"()",
+                "declare <4 x i32> @\"VEM::GetFragCoord\"()"),
+           "  %c = insertelement <2 x i32> %c0, i32 %iy, i32 1",
+           "  %g = call <4 x i32> @\"VEM::GetFragCoord\"()\n"
+           "  %c = shufflevector <4 x i32> %g, <4 x i32> undef, <2 x i32> <i32 0, i32 1>");
+  struct {
+    const char *name;
+    unsigned shaderType;
+    uint32_t flags;
+    std::string module;
+    bool rewritten;
+  } const Cases[] = {
+      {"element by element from the global", ModuleUpdate::FragmentShader, Both, PixelModule, true},
+      {"element by element from the getter", ModuleUpdate::FragmentShader, Both,
+       edit(PixelModule, "  %f = load <4 x float>, <4 x float>* @frag",
+            "  %f = call <4 x float> @\"VEM::GetFragCoord\"()"),
+       true},
+      {"converted after the shuffle", ModuleUpdate::FragmentShader, Both, ThroughShuffle, true},
+      {"converted before the shuffle", ModuleUpdate::FragmentShader, Both, ConvertedFirst, true},
+      {"compute shader", ModuleUpdate::ComputeShader, Both, PixelModule, true},
+      {"shuffle without conversion", ModuleUpdate::FragmentShader, Both, IntegerGetter, false},
+      {"shuffle of y and x", ModuleUpdate::FragmentShader, Both,
+       edit(ThroughShuffle, "<i32 0, i32 1>", "<i32 1, i32 0>"), false},
+      {"another global", ModuleUpdate::FragmentShader, Both,
+       edit(PixelModule, "<4 x float>* @frag", "<4 x float>* @other"), false},
+      {"x twice", ModuleUpdate::FragmentShader, Both, edit(PixelModule, "%f, i32 1", "%f, i32 0"),
+       false},
+      {"no getter in the module", ModuleUpdate::FragmentShader, Both,
+       edit(PixelModule, "declare <4 x float> @\"VEM::GetFragCoord\"()\n", ""), false},
+      {"rewrite not allowed", ModuleUpdate::FragmentShader,
+       ModuleUpdate::SimplifySampling | ModuleUpdate::RemoveSizeClamps, PixelModule, false},
+      {"simplification not asked", ModuleUpdate::FragmentShader, ModuleUpdate::RewritePixelPosition,
+       PixelModule, false},
+      {"geometry shader", 3, Both, PixelModule, false},
+  };
+  for (const auto &C : Cases) {
+    PassFixture T(C.module);
+    ASSERT_TRUE(T.verifies()) << C.name;
+    FakeRecords Records(C.shaderType, C.flags);
+    PreservedAnalyses PA = T.runOnModule(ModuleUpdate(&Records));
+    EXPECT_TRUE(T.verifies()) << C.name;
+    EXPECT_EQ(PA.areAllPreserved(), !C.rewritten) << C.name;
+    Function *Main = T.M->getFunction("glsl_main");
+    auto *Sample =
+        cast<CallInst>(cast<ReturnInst>(Main->getEntryBlock().getTerminator())->getReturnValue());
+    StringRef Callee = Sample->getCalledFunction()->getName();
+    EXPECT_EQ(Callee.startswith("VEM::Sample.Fetch._s2d.NN.LOD."), C.rewritten) << C.name;
+    if (!C.rewritten)
+      continue;
+    // Level 0 at the float x and y, at the replaced call's precision.
+    auto *XY = dyn_cast<ShuffleVectorInst>(Sample->getArgOperand(1));
+    ASSERT_TRUE(XY) << C.name;
+    EXPECT_EQ(XY->getShuffleMask(), makeArrayRef<int>({0, 1})) << C.name;
+    EXPECT_TRUE(XY->getType()->getScalarType()->isFloatTy()) << C.name;
+    EXPECT_EQ(cast<ConstantFP>(Sample->getArgOperand(3))->getValueAPF().convertToFloat(), 0.0f);
+    EXPECT_EQ(cast<ConstantInt>(Sample->getArgOperand(2))->getZExtValue(), 3u);
+    EXPECT_TRUE(Sample->getMetadata("mediumPrecision")) << C.name;
+    EXPECT_EQ(T.M->getFunction("VEM::Sample.Fetch._s2d")->getNumUses(), 0u) << C.name;
+  }
+}
+
+// Samplers 1 and 3, each sampled once with an offset from a uniform.
+const std::string OffsetModule = R"(
+@_I9v00000010 = addrspace(10) global <2 x i32> zeroinitializer
+@_I9v00000011 = addrspace(10) global <2 x i32> zeroinitializer
+@_I9v00000012 = addrspace(10) global { <2 x i32> } zeroinitializer
+@_I9v00000013 = global <2 x i32> zeroinitializer
+@_I9v00000014 = addrspace(10) global i32 0
+declare i32 @"VEM::SamplerIndex"(i32)
+declare <4 x float> @"VEM::Sample.Offset.LOD._s2d"({ i32, i32, i32 }, <2 x float>, float, <2 x i32>)
+declare <4 x float> @"VEM::Sample.Offset.LOD._s1df"({ i32, i32, i32 }, float, float, float)
+declare <4 x float> @"VEM::Sample._s2d"({ i32, i32, i32 }, <2 x float>)
+define <4 x float> @glsl_main({ i32, i32, i32 } %base, <2 x float> %c, i32 %n) {
+  %i3 = call i32 @"VEM::SamplerIndex"(i32 3)
+  %s3 = insertvalue { i32, i32, i32 } %base, i32 %i3, 2
+  %i1 = call i32 @"VEM::SamplerIndex"(i32 1)
+  %s1 = insertvalue { i32, i32, i32 } %base, i32 %i1, 2
+  %o3 = load <2 x i32>, <2 x i32> addrspace(10)* @_I9v00000011
+  %r3 = call <4 x float> @"VEM::Sample.Offset.LOD._s2d"({ i32, i32, i32 } %s3, <2 x float> %c, float 0.0, <2 x i32> %o3)
+  %o1 = load <2 x i32>, <2 x i32> addrspace(10)* @_I9v00000010
+  %r1 = call <4 x float> @"VEM::Sample.Offset.LOD._s2d"({ i32, i32, i32 } %s1, <2 x float> %c, float 0.0, <2 x i32> %o1)
+  %sum = fadd <4 x float> %r3, %r1
+  ret <4 x float> %sum
+}
+)";
+
+TEST(PreSerializationModuleUpdatePass, UniformSampleOffsets) {
+  const uint32_t Asked = ModuleUpdate::SimplifySampling | ModuleUpdate::RecordUniformOffsets;
+  const OffsetRecords Both = {{1, "v00000010"}, {3, "v00000011"}};
+  const OffsetRecords ThreeOnly = {{3, "v00000011"}};
+  auto SampleOneAgain = [](const std::string &Call) {
+    return edit(OffsetModule, "  %sum =", Call + "\n  %sum =");
+  };
+  auto OffsetOfOne = [](const std::string &Load) {
+    return edit(OffsetModule, "%o1 = load <2 x i32>, <2 x i32> addrspace(10)* @_I9v00000010", Load);
+  };
+  struct {
+    const char *name;
+    unsigned shaderType;
+    uint32_t flags;
+    std::string module;
+    OffsetRecords expected;
+  } const Cases[] = {
+      {"two samplers in index order", ModuleUpdate::FragmentShader, Asked, OffsetModule, Both},
+      {"vertex shader", ModuleUpdate::VertexShader, Asked, OffsetModule, Both},
+      {"also a constant offset", ModuleUpdate::FragmentShader, Asked,
+       SampleOneAgain("  %k = call <4 x float> @\"VEM::Sample.Offset.LOD._s2d\"({ i32, i32, i32 } "
+                      "%s1, <2 x float> %c, float 0.0, <2 x i32> <i32 1, i32 1>)"),
+       ThreeOnly},
+      {"also sampled without offset", ModuleUpdate::FragmentShader, Asked,
+       SampleOneAgain(
+           "  %k = call <4 x float> @\"VEM::Sample._s2d\"({ i32, i32, i32 } %s1, <2 x float> %c)"),
+       ThreeOnly},
+      // Users come in use-list order, the reverse of the order written.
+      {"two uniforms: the last in use-list order", ModuleUpdate::FragmentShader, Asked,
+       SampleOneAgain("  %p = load <2 x i32>, <2 x i32> addrspace(10)* @_I9v00000011\n"
+                      "  %k = call <4 x float> @\"VEM::Sample.Offset.LOD._s2d\"({ i32, i32, i32 } "
+                      "%s1, <2 x float> %c, float 0.0, <2 x i32> %p)"),
+       Both},
+      {"offset converted to float",
+       ModuleUpdate::FragmentShader,
+       Asked,
+       SampleOneAgain("  %q = load i32, i32 addrspace(10)* @_I9v00000014\n"
+                      "  %qf = sitofp i32 %q to float\n"
+                      "  %k = call <4 x float> @\"VEM::Sample.Offset.LOD._s1df\"({ i32, i32, i32 } "
+                      "%s1, float 0.0, float 0.0, float %qf)"),
+       {{1, "v00000014"}, {3, "v00000011"}}},
+      {"offset from a structure", ModuleUpdate::FragmentShader, Asked,
+       OffsetOfOne("%o1 = load <2 x i32>, <2 x i32> addrspace(10)* getelementptr ({ <2 x i32> }, "
+                   "{ <2 x i32> } addrspace(10)* @_I9v00000012, i32 0, i32 0)"),
+       ThreeOnly},
+      {"offset from private memory", ModuleUpdate::FragmentShader, Asked,
+       OffsetOfOne("%o1 = load <2 x i32>, <2 x i32>* @_I9v00000013"), ThreeOnly},
+      {"index not a constant", ModuleUpdate::FragmentShader, Asked,
+       edit(OffsetModule, "SamplerIndex\"(i32 1)", "SamplerIndex\"(i32 %n)"), ThreeOnly},
+      {"sampler not made by a call", ModuleUpdate::FragmentShader, Asked,
+       edit(OffsetModule, "i32 %i1, 2", "i32 %n, 2"), ThreeOnly},
+      {"index past 32 bits",
+       ModuleUpdate::FragmentShader,
+       Asked,
+       edit(edit(OffsetModule, "declare i32 @\"VEM::SamplerIndex\"(i32)",
+                 "declare i32 @\"VEM::SamplerIndex\"(i32)\n"
+                 "declare i32 @\"VEM::SamplerIndex64\"(i64)"),
+            "@\"VEM::SamplerIndex\"(i32 1)", "@\"VEM::SamplerIndex64\"(i64 4294967296)"),
+       {{3, "v00000011"}, {UINT32_MAX, "v00000010"}}},
+      {"recording not asked",
+       ModuleUpdate::FragmentShader,
+       ModuleUpdate::SimplifySampling,
+       OffsetModule,
+       {}},
+      {"simplification not asked",
+       ModuleUpdate::FragmentShader,
+       ModuleUpdate::RecordUniformOffsets,
+       OffsetModule,
+       {}},
+      {"tessellation shader", 5, Asked, OffsetModule, {}},
+  };
+  for (const auto &C : Cases) {
+    PassFixture T(C.module);
+    ASSERT_TRUE(T.verifies()) << C.name;
+    FakeRecords Records(C.shaderType, C.flags);
+    EXPECT_TRUE(T.runOnModule(ModuleUpdate(&Records)).areAllPreserved()) << C.name;
+    EXPECT_EQ(Records.offsets, C.expected) << C.name;
+  }
+}
+
+// Calls rewritten by step 1 are sampling calls that step 2 sees.
+TEST(PreSerializationModuleUpdatePass, RewrittenCallsKeepTheirOffsets) {
+  PassFixture T(R"(
+@_I9v00000010 = addrspace(10) global <2 x i32> zeroinitializer
+declare i32 @"VEM::SamplerIndex"(i32)
+declare i32 @llvm.zyt.max.i32(i32, i32)
+declare i32 @llvm.zyt.min.i32(i32, i32)
+declare i32 @"VEM::SampleDim._s1d"({ i32, i32, i32 })
+declare <4 x float> @"VEM::Sample.Offset.LOD._s1d"({ i32, i32, i32 }, i32, float, <2 x i32>)
+define <4 x float> @glsl_main({ i32, i32, i32 } %base, i32 %x) {
+  %i = call i32 @"VEM::SamplerIndex"(i32 2)
+  %s = insertvalue { i32, i32, i32 } %base, i32 %i, 2
+  %size = call i32 @"VEM::SampleDim._s1d"({ i32, i32, i32 } %s)
+  %last = add i32 %size, -1
+  %low = call i32 @llvm.zyt.max.i32(i32 %x, i32 0)
+  %clamped = call i32 @llvm.zyt.min.i32(i32 %low, i32 %last)
+  %o = load <2 x i32>, <2 x i32> addrspace(10)* @_I9v00000010
+  %r = call <4 x float> @"VEM::Sample.Offset.LOD._s1d"({ i32, i32, i32 } %s, i32 %clamped, float 0.0, <2 x i32> %o)
+  ret <4 x float> %r
+}
+)");
+  FakeRecords Records(ModuleUpdate::FragmentShader, ModuleUpdate::SimplifySampling |
+                                                        ModuleUpdate::RemoveSizeClamps |
+                                                        ModuleUpdate::RecordUniformOffsets);
+  EXPECT_FALSE(T.runOnModule(ModuleUpdate(&Records)).areAllPreserved());
+  EXPECT_EQ(Records.offsets, (OffsetRecords{{2, "v00000010"}}));
 }
 
 } // namespace
