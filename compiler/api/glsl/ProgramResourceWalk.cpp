@@ -21,8 +21,10 @@
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 
 namespace pxc {
@@ -111,6 +113,8 @@ private:
   bool classify(const WorkItem &Item);
   bool placeSamplers(SymbolResource &R, const WorkItem &Item);
   void placeConstants(SymbolResource &R, const TranslatedSymbol &T);
+  bool placeMemberSamplers(SymbolResource &Parent, const FullySpecifiedType &Type,
+                           uint32_t Elements);
   void placeBlock(SymbolResource &R, const TranslatedSymbol &T);
   void countTessellationNeed(const SymbolResource &R, const TranslatedSymbol &T);
   void storeTessellationWords();
@@ -135,8 +139,11 @@ bool ResourceWalk::gather() {
     if (Symbol->kind != SK_Variable || !isInterfaceStorage(Symbol->type.storageQualifier) ||
         (E.name && E.name[0] == '@'))
       continue;
-    // Members of a block without an instance name come with their block.
-    if (Symbol->type.blockMember && !isBlockType(Symbol->type))
+    // Members of a block without an instance name come with their block;
+    // the sampler containers of structures (the IR generation's) with the
+    // structures.
+    if ((Symbol->type.blockMember && !isBlockType(Symbol->type)) ||
+        (E.name && !strncmp(E.name, "_I9s", 4)))
       continue;
     TranslatedSymbol *T = findTranslated(Info, E.id, *Symbol);
     if (!T) {
@@ -208,6 +215,51 @@ void ResourceWalk::placeConstants(SymbolResource &R, const TranslatedSymbol &T) 
   R.flags |= SRF_Placed;
   Part.constantWords += R.registerCount;
   AppendRange(Part.constantRanges[0], false, 0, R);
+}
+
+// Samplers and images inside a structure take sampler slots for every
+// element, depth first, in the order the interface table lists them; each
+// becomes a member record of the structure.
+bool ResourceWalk::placeMemberSamplers(SymbolResource &Parent, const FullySpecifiedType &Type,
+                                       uint32_t Elements) {
+  auto *Definition = static_cast<StructDefinition *>(
+      SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
+  if (!Definition)
+    return false;
+  for (uint32_t E = 0; E < Elements; ++E)
+    for (uint32_t M = 0; M < Definition->memberCount; ++M) {
+      StructMember &Member = Definition->members[M];
+      const uint32_t MemberType = Member.type.type.typeSpecifier;
+      const uint32_t MemberElements = ElementCountOf(Member.type);
+      if (MemberType == GTS_Struct) {
+        if (!placeMemberSamplers(Parent, Member.type, MemberElements))
+          return false;
+        continue;
+      }
+      if (!isSamplerOrImage(MemberType))
+        continue;
+      auto Leaf = std::unique_ptr<SymbolResource>(new (std::nothrow) SymbolResource);
+      if (!Leaf)
+        return ReportInternalErrorZero(State) != 0;
+      Leaf->symbolId = Member.memberSymbolId;
+      Leaf->member = 1;
+      Leaf->symbol = &Member.type;
+      Leaf->storage = Parent.storage;
+      Leaf->typeSpecifier = MemberType;
+      Leaf->active = Parent.active;
+      Leaf->elementCount = MemberElements;
+      AllocateSamplerSlots(Part, *Leaf, MemberElements, MemberType, State->widenSampler2DCodes,
+                           Leaf->samplerSlot);
+      Leaf->slotsPerElement = 1;
+      Leaf->registerIndex = 2 * Leaf->samplerSlot;
+      Leaf->registerCount = 2 * MemberElements;
+      Leaf->stride = 2;
+      Leaf->registerClass = kClassSampler;
+      Leaf->present = Parent.active ? 1 : 0;
+      Leaf->flags |= SRF_Placed;
+      Parent.members.push_back(std::move(Leaf));
+    }
+  return true;
 }
 
 // A uniform or buffer block reads its own buffer; its members are offsets
@@ -292,6 +344,8 @@ bool ResourceWalk::classify(const WorkItem &Item) {
       placeBlock(*R, T);
     else
       placeConstants(*R, T);
+    if (R->typeSpecifier == GTS_Struct && !isBlockType(Item.symbol->type))
+      return placeMemberSamplers(*R, *Item.symbol, std::max<uint32_t>(R->elementCount, 1));
     return true;
   case GSQ_VertexIn:
   case GSQ_VertexOut:
