@@ -447,6 +447,26 @@ GLSLInterfaceTable *InterfaceTableBuilder::finish() {
   return Table;
 }
 
+// Uniform initialisers go into both default-value images, component by
+// component at the uniform's words.
+void placeDefaultValues(ProgramResourcePart &Part, GLSLInterfaceTable &Table) {
+  for (const auto &R : Part.resources) {
+    if (!R->symbol || R->storage != GSQ_Uniform || R->registerClass != kClassConstant ||
+        !R->symbol->initializerSymbol)
+      continue;
+    auto *Initialiser = static_cast<const FullySpecifiedType *>(
+        SymTabGetData(Part.symbols, R->symbol->initializerSymbol));
+    if (!Initialiser || Initialiser->kind != SK_Variable || !Initialiser->constantValue)
+      continue;
+    R->hasDefaultValues = 1;
+    const auto *Values = static_cast<const uint32_t *>(Initialiser->constantValue);
+    for (uint32_t *Image : {Table.defaultValues, Table.defaultValueImage})
+      CopyMaskedComponents(Values, Initialiser->constantSize / 4, 32, R->componentMask,
+                           std::max<uint32_t>(R->elementCount, 1), R->stride, R->registerIndex,
+                           Image, Table.defaultValueCount);
+  }
+}
+
 } // namespace
 
 GLSLInterfaceTable *BuildInterfaceTable(GLSLCompilerState *State, GLSLModuleResult *Translation) {
@@ -460,6 +480,7 @@ GLSLInterfaceTable *BuildInterfaceTable(GLSLCompilerState *State, GLSLModuleResu
   GLSLInterfaceTable *Table = Builder.finish();
   if (!Table)
     return nullptr;
+  placeDefaultValues(*Part, *Table);
   if (!FinishInterfaceTable(State, &Translation->translation->programInfo, Table,
                             Part->shaderKind)) {
     FreeInterfaceVariableList(Table);

@@ -174,6 +174,36 @@ TEST_F(GLSLInterfaceTableBuildTest, SamplersInsideStructuresTakeSamplerSlots) {
   EXPECT_EQ(U->members[0].registerClass, 1u);
 }
 
+TEST_F(GLSLInterfaceTableBuildTest, InitialisersFillTheDefaultValues) {
+  Data.languageProfile = 0;
+  ASSERT_TRUE(translate("#version 430\n"
+                        "uniform vec3 c = vec3(1.0, 2.0, 3.0);\n"
+                        "uniform float f[2] = float[2](4.0, 5.0);\n"
+                        "uniform mat2 m = mat2(6.0, 7.0, 8.0, 9.0);\n"
+                        "out vec4 o;\n"
+                        "void main() { o = vec4(c, f[1]) + m[1].xyxy; }\n",
+                        1));
+  ASSERT_NE(table(), nullptr);
+  const GLSLInterfaceEntry *C = entry("c"), *F = entry("f"), *M = entry("m");
+  ASSERT_TRUE(C && F && M);
+  auto valueAt = [&](uint32_t Word) {
+    float V = 0;
+    EXPECT_LT(Word, Table->defaultValueCount);
+    if (Word < Table->defaultValueCount)
+      memcpy(&V, &Table->defaultValues[Word], sizeof(V));
+    return V;
+  };
+  EXPECT_EQ(valueAt(C->firstRegister + 2), 3.0f);
+  EXPECT_EQ(valueAt(F->firstRegister), 4.0f);
+  EXPECT_EQ(valueAt(F->firstRegister + F->registerStride), 5.0f);
+  // The default block packs mat2's columns (mask 0xf, as translated).
+  EXPECT_EQ(M->componentMask, 0xfu);
+  EXPECT_EQ(valueAt(M->firstRegister + 1), 7.0f);
+  EXPECT_EQ(valueAt(M->firstRegister + 2), 8.0f);
+  EXPECT_EQ(0, memcmp(Table->defaultValues, Table->defaultValueImage,
+                      Table->defaultValueCount * sizeof(uint32_t)));
+}
+
 TEST_F(GLSLInterfaceTableBuildTest, FragmentOutputErrorsKeepTheTable) {
   ASSERT_TRUE(translate("#version 310 es\n"
                         "precision mediump float;\n"
