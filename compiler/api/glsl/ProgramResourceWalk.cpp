@@ -280,8 +280,17 @@ void ResourceWalk::placeBlock(SymbolResource &R, const TranslatedSymbol &T) {
   }
 }
 
+// Per-vertex values count the registers of one vertex (their outer
+// dimension is the vertex); system values read no registers.
 void ResourceWalk::countTessellationNeed(const SymbolResource &R, const TranslatedSymbol &T) {
-  const uint32_t Words = uint32_t(std::max(T.slotCount, 0)) * std::max<uint32_t>(R.elementCount, 1);
+  if (R.builtIn && !isBlockType(R.symbol->type))
+    return;
+  const bool PerVertex =
+      R.storage == GSQ_TessCtrlIn || R.storage == GSQ_TessCtrlOut || R.storage == GSQ_TessEvalIn;
+  const uint32_t Outer = R.arraySize > 0 ? uint32_t(R.arraySize) : 1;
+  const uint32_t Elements = std::max<uint32_t>(R.elementCount, 1);
+  const uint32_t Words = uint32_t(std::max(T.slotCount, 0)) *
+                         (PerVertex ? std::max<uint32_t>(Elements / Outer, 1) : Elements);
   const uint32_t Need = (Words + 3) & ~3u;
   switch (R.storage) {
   case GSQ_TessCtrlIn:

@@ -204,6 +204,25 @@ TEST_F(GLSLInterfaceTableBuildTest, InitialisersFillTheDefaultValues) {
                       Table->defaultValueCount * sizeof(uint32_t)));
 }
 
+TEST_F(GLSLInterfaceTableBuildTest, GeometryLayerOutputIsNumbered) {
+  ASSERT_TRUE(translate("#version 320 es\n"
+                        "layout(triangles) in; layout(triangle_strip, max_vertices = 3) out;\n"
+                        "in highp vec4 a[]; out highp vec4 b;\n"
+                        "void main() { for (int i = 0; i < 3; ++i) { b = a[i]; gl_Layer = 1;"
+                        " gl_Position = a[i]; EmitVertex(); } EndPrimitive(); }\n",
+                        3));
+  ASSERT_NE(table(), nullptr);
+  EXPECT_EQ(Log.internalErrors, 0u);
+  const GLSLInterfaceEntry *Layer = entry("gl_Layer");
+  ASSERT_NE(Layer, nullptr);
+  EXPECT_EQ(Layer->builtIn, 123u);
+  const GLSLInterfaceEntry *A = entry("a");
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->storage, 14u);
+  EXPECT_EQ(Part->geometryInputs, 1u);
+  ASSERT_NE(entry("b"), nullptr);
+}
+
 TEST_F(GLSLInterfaceTableBuildTest, FragmentOutputErrorsKeepTheTable) {
   ASSERT_TRUE(translate("#version 310 es\n"
                         "precision mediump float;\n"
