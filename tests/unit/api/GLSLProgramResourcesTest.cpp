@@ -22,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace pxc;
 
@@ -141,13 +142,16 @@ TEST_F(GLSLProgramResourcesTest, SamplersTakeSlotsWithCodesAndBlocksTheirBinding
   EXPECT_EQ(Ta->samplerSlot, 1u);
   EXPECT_EQ(Ta->registerIndex, 2u);
   EXPECT_EQ(Ta->registerCount, 4u);
-  // The block at binding 2 reads its whole buffer, tagged 1.
+  // The block at binding 2 reads its whole buffer, then its members' words
+  // (x at 0-4, the mat2 at 4-12), all tagged 1.
   const ResourceRangeList &Block = Part->constantRanges[2];
-  ASSERT_EQ(Block.ranges.size(), 1u);
-  EXPECT_EQ(Block.ranges[0].first, 0u);
-  EXPECT_EQ(Block.ranges[0].end, 12u);
-  ASSERT_EQ(Block.tags.size(), 1u);
-  EXPECT_EQ(Block.tags[0], 1u);
+  ASSERT_EQ(Block.ranges.size(), 3u);
+  const GLSLRange Expected[] = {{0, 12}, {0, 4}, {4, 12}};
+  for (uint32_t I = 0; I < 3; ++I) {
+    EXPECT_EQ(Block.ranges[I].first, Expected[I].first) << I;
+    EXPECT_EQ(Block.ranges[I].end, Expected[I].end) << I;
+  }
+  EXPECT_EQ(Block.tags, (std::vector<uint8_t>{1, 1, 1}));
 }
 
 TEST_F(GLSLProgramResourcesTest, AMissingTranslatedRecordFailsTheBuild) {
@@ -227,7 +231,7 @@ TEST_F(GLSLProgramResourcesTest, TheProgramBorrowsTheResourceArrays) {
   EXPECT_EQ(Program.samplerSlotCount, 3u);
   EXPECT_EQ(Program.samplerSlots, Part->samplerSlots.data());
   EXPECT_EQ(Program.samplerShadow[0], 0u);
-  EXPECT_EQ(Program.constantRanges[2].count, 1u);
+  EXPECT_EQ(Program.constantRanges[2].count, 3u);
   EXPECT_EQ(Program.constantRanges[2].ranges[0].end, 12u);
   EXPECT_EQ(Program.inputRegistersUsed[0], 0b1110u);
   EXPECT_EQ(Program.flatInputs[0], 0b010u);
