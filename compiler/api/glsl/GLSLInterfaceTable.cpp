@@ -241,7 +241,7 @@ bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Ou
     ElementRecord = Record->memberRecords.at(0);
   const uint32_t Stride = Record && Record->arrayCount ? Record->strideSlots
                                                        : (Record ? uint32_t(Record->slotCount) : 0);
-  for (uint64_t E = 0; E < Elements && E < 4096; ++E) {
+  for (uint64_t E = 0; E < Elements && E < kMaxFlattenedElements; ++E) {
     std::string Name = Prefix;
     uint64_t Rest = E;
     std::vector<uint32_t> Index(Dims.size());

@@ -71,6 +71,15 @@ uint32_t VaryingSlotAssigner::nextSlot(uint32_t Registers, bool Output) {
   return Slot;
 }
 
+// False, with an internal error counted, for slots past every register
+// file.
+bool VaryingSlotAssigner::fits(uint64_t Slot, uint64_t Registers) {
+  if (Slot + Registers <= kMaxVaryingSlots)
+    return true;
+  ReportInternalErrorZero(State);
+  return false;
+}
+
 void VaryingSlotAssigner::insertSlots(const SymbolResource &R, const RegisterSize &Size) {
   const bool FragmentInput = Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn;
   const bool Flat = R.flags & SRF_Flat;
@@ -120,7 +129,7 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
       SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
   if (!Definition)
     return false;
-  for (uint32_t E = 0; E < (Elements ? Elements : 1); ++E) {
+  for (uint32_t E = 0; E < (Elements ? Elements : 1) && E < kMaxFlattenedElements; ++E) {
     for (uint32_t M = 0; M < Definition->memberCount; ++M) {
       const StructMember &Member = Definition->members[M];
       const uint32_t MemberElements = typeElements(Member.type);
@@ -144,6 +153,8 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
       Leaf->elementCount = MemberElements;
       Leaf->arraySize = Member.type.arraySize > 0 ? Member.type.arraySize : 0;
       const RegisterSize Size = VariableRegisterSize(Leaf->typeSpecifier, MemberElements);
+      if (!fits(Slot, Size.registers))
+        return false;
       placeLeaf(*Leaf, Leaf->typeSpecifier, MemberElements, Slot);
       Slot += Size.registers;
       Parent.members.push_back(std::move(Leaf));
@@ -167,6 +178,8 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     uint32_t &Running = R.storage == GSQ_VertexIn ? RunningAttribute : RunningFragmentOutput;
     const uint32_t L = Location >= 0 ? uint32_t(Location) : Running;
     const RegisterSize Size = VariableRegisterSize(R.typeSpecifier, Elements);
+    if (!fits(uint64_t(L) + 1, Size.registers))
+      return false;
     Running = std::max(Running, L + Size.registers);
     placeLeaf(R, R.typeSpecifier, Elements, L + 1);
     return true;
@@ -204,6 +217,8 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     R.present = 1;
     return true;
   }
+  if (!fits(Slot, Size.registers))
+    return false;
   if (Location >= 0)
     RunningSlot = std::max(RunningSlot, Slot + Size.registers);
   placeLeaf(R, R.typeSpecifier, Elements, Slot);

@@ -39,6 +39,7 @@ private:
   void placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements, uint32_t Slot);
   void insertSlots(const SymbolResource &R, const RegisterSize &Size);
   uint32_t nextSlot(uint32_t Registers, bool Output);
+  bool fits(uint64_t Slot, uint64_t Registers);
   bool isOutputBetweenStages(const SymbolResource &R) const;
 
   GLSLCompilerState *State;

@@ -183,7 +183,9 @@ bool ResourceWalk::gather() {
 bool ResourceWalk::placeSamplers(SymbolResource &R, const WorkItem &Item) {
   const uint32_t Elements = ElementCountOf(*Item.symbol);
   uint32_t First = 0;
-  AllocateSamplerSlots(Part, R, Elements, R.typeSpecifier, State->widenSampler2DCodes, First);
+  if (!AllocateSamplerSlots(State, Part, R, Elements, R.typeSpecifier, State->widenSampler2DCodes,
+                            First))
+    return false;
   R.samplerSlot = First;
   R.slotsPerElement = 1;
   R.registerIndex = 2 * First;
@@ -229,7 +231,7 @@ bool ResourceWalk::placeMemberSamplers(SymbolResource &Parent, const FullySpecif
       SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
   if (!Definition)
     return false;
-  for (uint32_t E = 0; E < Elements; ++E)
+  for (uint32_t E = 0; E < Elements && E < kMaxFlattenedElements; ++E)
     for (uint32_t M = 0; M < Definition->memberCount; ++M) {
       StructMember &Member = Definition->members[M];
       const uint32_t MemberType = Member.type.type.typeSpecifier;
@@ -251,8 +253,9 @@ bool ResourceWalk::placeMemberSamplers(SymbolResource &Parent, const FullySpecif
       Leaf->typeSpecifier = MemberType;
       Leaf->active = Parent.active;
       Leaf->elementCount = MemberElements;
-      AllocateSamplerSlots(Part, *Leaf, MemberElements, MemberType, State->widenSampler2DCodes,
-                           Leaf->samplerSlot);
+      if (!AllocateSamplerSlots(State, Part, *Leaf, MemberElements, MemberType,
+                                State->widenSampler2DCodes, Leaf->samplerSlot))
+        return false;
       Leaf->slotsPerElement = 1;
       Leaf->registerIndex = 2 * Leaf->samplerSlot;
       Leaf->registerCount = 2 * MemberElements;
@@ -353,6 +356,9 @@ bool ResourceWalk::classify(const WorkItem &Item) {
   if (!R->active)
     R->flags |= SRF_Inactive;
   countTessellationNeed(*R, T);
+  if (R->typeSpecifier == GTS_Struct &&
+      FlattenedLeafCount(Part.symbols, *Item.symbol) > kMaxFlattenedElements)
+    return ReportInternalErrorZero(State) != 0;
 
   if (isSamplerOrImage(R->typeSpecifier))
     return placeSamplers(*R, Item);

@@ -125,15 +125,33 @@ ProgramResourcePart *GetProgramResourcePart(GLSLCompilerState *State,
 SymbolResource *FindOrAddSymbolResource(GLSLCompilerState *State, ProgramResourcePart &Part,
                                         uint32_t SymbolId);
 
+// Arrays of structures are flattened element by element into at most this
+// many leaf members; larger ones exceed every register file and are
+// refused.
+constexpr uint64_t kMaxFlattenedElements = 1u << 16;
+
+// The leaf members a variable of structure type flattens into (all
+// elements of its arrays, nested structures expanded), saturated just
+// past kMaxFlattenedElements; 1 for other types.
+uint64_t FlattenedLeafCount(SymbolTable *Symbols, const FullySpecifiedType &Type);
+
 // Sampler slot codes of a sampler or image type.
 uint32_t samplerDimensionCode(uint32_t TypeSpecifier, uint32_t ShaderKind, bool Widen2D);
 bool samplerIsArrayed(uint32_t TypeSpecifier);
 bool samplerIsShadow(uint32_t TypeSpecifier);
 inline bool isSamplerOrImage(uint32_t T) { return (T >= 40 && T <= 84) || (T >= 86 && T <= 118); }
 
+// Slots and sampler slots beyond these do not exist in any register file;
+// a program asking for more is refused instead of growing without bound.
+constexpr uint32_t kMaxSamplerSlots = 1u << 16;
+constexpr uint32_t kMaxVaryingSlots = 1u << 16;
+
 // Appends Count slots of Type for Resource; the first goes to FirstOut.
-void AllocateSamplerSlots(ProgramResourcePart &Part, const SymbolResource &Resource, uint32_t Count,
-                          uint32_t Type, bool Widen2D, uint32_t &FirstOut);
+// False (an internal error counted, nothing appended) when the program's
+// slots would exceed kMaxSamplerSlots.
+bool AllocateSamplerSlots(GLSLCompilerState *State, ProgramResourcePart &Part,
+                          const SymbolResource &Resource, uint32_t Count, uint32_t Type,
+                          bool Widen2D, uint32_t &FirstOut);
 
 // Appends {first component, first component + component count} (and Tag
 // when the list keeps tags).

@@ -180,6 +180,32 @@ TEST_F(GLSLProgramResourcesTest, StructureInputsRecordEveryLeaf) {
   EXPECT_EQ(W->members[1]->slot, 2u);
 }
 
+TEST_F(GLSLProgramResourcesTest, SlotsPastEveryRegisterFileAreRefused) {
+  struct Case {
+    const char *declaration;
+    const char *use;
+  };
+  const Case Cases[] = {
+      {"uniform mediump sampler2D big[100000000];", "texture(big[5], vec2(0.0))"},
+      {"struct S { vec4 x; mediump sampler2D t; }; uniform S big[70000];",
+       "texture(big[3].t, vec2(0.0))"},
+      {"out vec4 big[100000000];", "(big[5] = vec4(1.0))"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.declaration);
+    TearDown();
+    SetUp();
+    Slots = nullptr;
+    Module = nullptr;
+    std::string Source = std::string("#version 310 es\nprecision highp float;\n") + C.declaration +
+                         "\nvoid main() { gl_Position = " + C.use + "; }\n";
+    ASSERT_TRUE(translate(Source.c_str(), 0));
+    EXPECT_FALSE(build());
+    EXPECT_EQ(Log.internalErrors, 1u);
+    EXPECT_LE(Part->samplerSlots.size(), size_t(kMaxSamplerSlots));
+  }
+}
+
 TEST_F(GLSLProgramResourcesTest, AMissingTranslatedRecordFailsTheBuild) {
   ASSERT_TRUE(translate(VertexWithUniforms, 0));
   SymbolId Id = 0;
