@@ -116,6 +116,7 @@ private:
   bool placeMemberSamplers(SymbolResource &Parent, const FullySpecifiedType &Type,
                            uint32_t Elements);
   void placeBlock(SymbolResource &R, const TranslatedSymbol &T);
+  void placeCounter(SymbolResource &R, const TranslatedSymbol &T);
   void countTessellationNeed(const SymbolResource &R, const TranslatedSymbol &T);
   void storeTessellationWords();
 
@@ -268,6 +269,19 @@ bool ResourceWalk::placeMemberSamplers(SymbolResource &Parent, const FullySpecif
   return true;
 }
 
+// An atomic counter lives in its binding's counter buffer, at the
+// register the IR generation gave it; it reads no default-block words.
+void ResourceWalk::placeCounter(SymbolResource &R, const TranslatedSymbol &T) {
+  R.binding = uint32_t(layoutValue(R.symbol->type, LQ_Binding, 0));
+  R.registerClass = kClassConstant;
+  R.registerIndex = T.registerOffset;
+  R.componentCount = 1;
+  R.registerCount = std::max<uint32_t>(R.elementCount, 1);
+  R.stride = 1;
+  R.present = 1;
+  R.flags |= SRF_Placed;
+}
+
 // A uniform or buffer block reads its own buffer; its members are offsets
 // in it.
 void ResourceWalk::placeBlock(SymbolResource &R, const TranslatedSymbol &T) {
@@ -366,7 +380,9 @@ bool ResourceWalk::classify(const WorkItem &Item) {
   case GSQ_Uniform:
   case GSQ_Buffer:
   case GSQ_SubroutineUniform:
-    if (isBlockType(Item.symbol->type))
+    if (R->typeSpecifier == GTS_AtomicUint)
+      placeCounter(*R, T);
+    else if (isBlockType(Item.symbol->type))
       placeBlock(*R, T);
     else if (R->storage == GSQ_Buffer)
       placeBlock(*R, T);

@@ -218,6 +218,27 @@ TEST_F(GLSLProgramResourcesTest, AMissingTranslatedRecordFailsTheBuild) {
   EXPECT_EQ(SlotCount, 0u);
 }
 
+TEST_F(GLSLProgramResourcesTest, AtomicCountersKeepTheirCounterRegisters) {
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "layout(local_size_x = 1) in;\n"
+                        "layout(binding = 0, offset = 4) uniform atomic_uint c;\n"
+                        "uniform highp uint k;\n"
+                        "layout(std430, binding = 1) buffer B { uint v[]; } b;\n"
+                        "void main() { b.v[0] = atomicCounterIncrement(c) + k; }\n",
+                        2));
+  ASSERT_TRUE(build());
+  const SymbolResource *C = resource("c");
+  const SymbolResource *K = resource("k");
+  ASSERT_TRUE(C && K);
+  EXPECT_EQ(C->registerCount, 1u);
+  EXPECT_EQ(C->binding, 0u);
+  // The counter lives in its binding's buffer: no default-block words, no
+  // range; k takes the first words.
+  EXPECT_EQ(K->registerIndex, 0u);
+  ASSERT_EQ(Part->constantRanges[0].ranges.size(), 1u);
+  EXPECT_EQ(Part->constantRanges[0].ranges[0].end, 1u);
+}
+
 TEST_F(GLSLProgramResourcesTest, ComputeShaderHasBuffersAndNoSlots) {
   ASSERT_TRUE(translate("#version 310 es\n"
                         "layout(local_size_x = 8) in;\n"
