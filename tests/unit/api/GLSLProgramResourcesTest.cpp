@@ -9,6 +9,7 @@
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
 #include "glsl/frontend/driver/CompileDriver.h"
 #include "glsl/frontend/driver/DriverSettingDefaults.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
@@ -204,6 +205,26 @@ TEST_F(GLSLProgramResourcesTest, SlotsPastEveryRegisterFileAreRefused) {
     EXPECT_EQ(Log.internalErrors, 1u);
     EXPECT_LE(Part->samplerSlots.size(), size_t(kMaxSamplerSlots));
   }
+}
+
+TEST_F(GLSLProgramResourcesTest, RecordsMadeBeforeTheWalkAreKept) {
+  // The assembly declares variables of its own and places them before the
+  // walk; they have no translated records and keep what it set.
+  ASSERT_TRUE(translate(FragmentWithQualifiers, 1));
+  Part = GetProgramResourcePart(Data.state, Module);
+  ASSERT_NE(Part, nullptr);
+  SymbolId Id = 0;
+  ASSERT_TRUE(DeclareInternalVariable(Data.state, Module->symbolTable, "gl_QZMBlendSampleMask", 0,
+                                      188, GTS_Int, GSQ_VertexOut, GP_High, &Id));
+  SymbolResource *Made = FindOrAddSymbolResource(Data.state, *Part, Id);
+  ASSERT_NE(Made, nullptr);
+  Made->registerIndex = 12;
+  Made->present = 1;
+  ASSERT_TRUE(build());
+  EXPECT_EQ(Log.internalErrors, 0u);
+  EXPECT_EQ(resource("gl_QZMBlendSampleMask"), Made);
+  EXPECT_EQ(Made->registerIndex, 12u);
+  EXPECT_EQ(Part->resources.front().get(), Made);
 }
 
 TEST_F(GLSLProgramResourcesTest, AMissingTranslatedRecordFailsTheBuild) {
