@@ -433,6 +433,13 @@ bool ResourceWalk::run() {
     return false;
   if (isPreRasterStage(Part.shaderKind) && !State->countOutputSlots)
     Slots.addPositionSlot();
+  for (const WorkItem &Item : Work) {
+    SymbolResource Declared;
+    Declared.symbol = Item.symbol;
+    Declared.builtIn = Item.symbol->builtinId;
+    Declared.storage = Item.symbol->type.storageQualifier;
+    Slots.reserveDeclaredSlots(Declared);
+  }
   for (const WorkItem &Item : Work)
     if (!classify(Item))
       return false;

@@ -116,6 +116,51 @@ TEST_F(GLSLProgramResourcesTest, FragmentInputsSetTheirInterpolationSets) {
   EXPECT_EQ(C->registerIndex, 4u);
 }
 
+TEST_F(GLSLProgramResourcesTest, VertexOutputsMeetTheFragmentInputsOfTheirSlots) {
+  // The same varyings on both sides, one with a location, which the
+  // others go around: each output slot key k is the fragment input
+  // register k - 1.
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision highp float;\n"
+                        "in vec4 p; out vec2 uv; layout(location = 3) out vec3 n; out float f;\n"
+                        "void main() { uv = p.xy; n = p.xyz; f = p.w; gl_Position = p; }\n",
+                        0));
+  ASSERT_TRUE(build());
+  std::map<uint32_t, uint32_t> CountByKey;
+  for (uint32_t I = 0; I < SlotCount; ++I)
+    CountByKey[Slots[I].key] = Slots[I].count;
+  EXPECT_EQ(CountByKey[1], 2u) << "uv";
+  EXPECT_EQ(CountByKey[2], 1u) << "f";
+  EXPECT_EQ(CountByKey[4], 3u) << "n at location 3";
+  EXPECT_EQ(CountByKey.count(3), 0u);
+
+  TearDown();
+  SetUp();
+  Slots = nullptr;
+  Module = nullptr;
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision highp float;\n"
+                        "in vec2 uv; layout(location = 3) in vec3 n; flat in float f;\n"
+                        "out vec4 c;\n"
+                        "void main() { c = vec4(uv, n.x, f); }\n",
+                        1));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(Part->inputs.used[0], (1u << 1) | (1u << 2) | (1u << 4)) << "registers 0, 1 and 3";
+  EXPECT_EQ(Part->inputs.flat[0], 1u << 1) << "f in register 1";
+  EXPECT_EQ(resource("n")->registerIndex, 12u);
+}
+
+TEST_F(GLSLProgramResourcesTest, ALaterDeclaredLocationIsNotTakenByAnEarlierVarying) {
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision highp float;\n"
+                        "out vec2 a; layout(location = 0) out vec2 b;\n"
+                        "void main() { a = vec2(1.0); b = vec2(2.0); gl_Position = vec4(0.0); }\n",
+                        0));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(resource("b")->slot, 1u);
+  EXPECT_EQ(resource("a")->slot, 2u);
+}
+
 TEST_F(GLSLProgramResourcesTest, NoPerspectiveAndSampleInputsFillTheirSets) {
   Data.languageProfile = 0;
   ASSERT_TRUE(translate("#version 430\n"
