@@ -162,12 +162,14 @@ bool ResourceWalk::gather() {
     // Declared by the program: active, except for subroutine uniforms.
     Work.push_back({E.id, Symbol, T, Symbol->type.storageQualifier != GSQ_SubroutineUniform});
     Listed.insert(E.id);
+    Listed.insert(T->symbolId);
   }
   // 2. Translated built-ins and compiler variables the table does not hold.
   for (const auto &[Key, Record] : Info.variableRecords) {
     TranslatedSymbol *T = Record.get();
-    if (Key.find('.') != std::string::npos || !T->symbol || (T->flags & TSF_Internal) ||
-        Listed.count(T->symbolId) || !isInterfaceStorage(T->symbol->type.storageQualifier))
+    if (Key.find('.') != std::string::npos || !T->symbol || !T->symbolId ||
+        (T->flags & TSF_Internal) || Listed.count(T->symbolId) ||
+        !isInterfaceStorage(T->symbol->type.storageQualifier))
       continue;
     const uint32_t B = T->symbol->builtinId;
     if (isSkippedBuiltIn(B))
