@@ -31,15 +31,13 @@ class TranslatedSymbolInfo;
 
 enum SymbolResourceFlag : uint32_t {
   SRF_SymbolFlag20 = 0x1, // the symbol carries usage flag 0x20
-  SRF_ImplicitVarying = 0x2,
-  SRF_Placed = 0x8,   // its registers or slots are assigned
-  SRF_Varying = 0x10, // storage 10 to 17
+  SRF_Placed = 0x8,       // its registers or slots are assigned
+  SRF_Varying = 0x10,     // storage 10 to 17
   SRF_Flat = 0x20,
   SRF_Centroid = 0x40,
   SRF_Sample = 0x80,
   SRF_NoPerspective = 0x200,
   SRF_Invariant = 0x400,
-  SRF_ImplicitVaryingEntry = 0x800,
   SRF_Inactive = 0x80000000u,
 };
 
@@ -97,8 +95,6 @@ struct ProgramResourcePart {
   ResourceRangeList constantRanges[GLSL_CONSTANT_BUFFER_COUNT];
   ResourceRangeList resourceLists[GLSL_RESOURCE_LIST_COUNT];
   uint64_t bufferWords[GLSL_CONSTANT_BUFFER_COUNT] = {};
-  // {registers rounded up to 4, component mask} of class-14 records.
-  std::vector<GLSLRange> class14Pairs;
   // Output slots by key.
   std::map<uint32_t, GLSLOutputSlot> outputSlots;
   uint32_t usedSlots[4] = {};        // slot n at bit n
@@ -109,7 +105,6 @@ struct ProgramResourcePart {
   uint32_t patchInputs = 0;
   uint32_t constantWords = 0; // default-block words laid out so far
   uint8_t readsFramebuffer = 0;
-  uint32_t specialResourceEntries[2] = {UINT32_MAX, UINT32_MAX};
   bool built = false;
 };
 
