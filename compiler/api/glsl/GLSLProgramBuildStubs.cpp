@@ -10,13 +10,6 @@
 
 namespace pxc {
 
-bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *, GLSLOutputSlot **SlotsOut,
-                           uint32_t *SlotCountOut) {
-  *SlotsOut = nullptr;
-  *SlotCountOut = 0;
-  return ReportInternalErrorZero(State) != 0;
-}
-
 GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State, GLSLModuleResult *,
                                            GLSLInterfaceTable **TableOut, GLSLOutputSlot **SlotsOut,
                                            uint32_t *SlotCountOut) {

@@ -1,0 +1,483 @@
+//===- ProgramResourceWalk.cpp - Classifying a program's interface symbols -===//
+//
+// BuildProgramResources: every interface symbol of the translated program
+// gets its resource record, in the order of the program's declarations and
+// then of the translated built-ins; varyings take their slots, samplers and
+// images their sampler slots, uniforms their constant words and ranges.
+//
+//===----------------------------------------------------------------------===//
+#include "api/glsl/BackEndHandOff.h"
+#include "api/glsl/GLSLProgramBuild.h"
+#include "api/glsl/ProgramResourceSlots.h"
+#include "api/glsl/ProgramResources.h"
+
+#include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/SymbolKeys.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/frontend/sema/Declarations.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/ShaderStages.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <set>
+
+namespace pxc {
+
+namespace {
+
+struct WorkItem {
+  uint32_t symbolId;
+  FullySpecifiedType *symbol;
+  TranslatedSymbol *translated;
+  bool forcedActive;
+};
+
+// Storage classes whose variables the program shares with the driver or
+// with the neighbouring stages.
+bool isInterfaceStorage(uint32_t Storage) {
+  return (Storage >= GSQ_Uniform && Storage <= GSQ_FragmentOut) ||
+         (Storage >= GSQ_GeometryIn && Storage <= GSQ_ComputeIn) ||
+         Storage == GSQ_SubroutineUniform;
+}
+
+bool isPreRasterStage(uint32_t Kind) {
+  return Kind == BIS_Vertex || Kind == BIS_Geometry || Kind == BIS_TessEvaluation;
+}
+
+// Built-ins that never get records of their own, and those that always do.
+bool isSkippedBuiltIn(uint32_t B) {
+  return B == 112 || B == 120 || B == 121 || B == 124 || B == 131 || B == 132 || B == 168;
+}
+bool isAlwaysActiveBuiltIn(uint32_t B) {
+  return B == 106 || B == 107 || B == 118 || B == 119 || B == 128;
+}
+
+bool isUsed(const TranslatedSymbol &T) {
+  return (T.flags & TSF_Used) || (T.symbol && (T.symbol->usageFlags & (UF_Assigned | UF_Read)));
+}
+
+bool isBlockType(const QualifiedType &T) {
+  return T.typeSpecifier == GTS_Struct && (T.blockFlags & 1);
+}
+
+// A block without an instance name is known by its block's key, through
+// the variable the IR generation declared for it.
+TranslatedSymbol *findTranslated(const TranslatedSymbolInfo &Info, uint32_t Id,
+                                 const FullySpecifiedType &Symbol) {
+  if (isBlockType(Symbol.type) && Symbol.type.blockMember)
+    return Info.find(makeSymbolKey(Symbol.type.blockMember, true, true));
+  if (TranslatedSymbol *T = Info.find(makeSymbolKey(Id, false, false)))
+    return T;
+  return Info.find(makeSymbolKey(Id, true, true));
+}
+
+int32_t layoutValue(const QualifiedType &T, uint32_t Id, int32_t Default) {
+  const LayoutEntry *E =
+      FindEntryByKey(Id, T.layoutEntryCount, const_cast<LayoutEntry *>(T.layoutEntries), true);
+  return E ? E->value : Default;
+}
+
+uint32_t qualifierFlags(const QualifiedType &T) {
+  uint32_t F = 0;
+  const uint32_t Aux = T.auxiliaryQualifiers;
+  if (Aux & AB_Flat)
+    F |= SRF_Flat;
+  if (Aux & AB_Centroid)
+    F |= SRF_Centroid;
+  bool BufferType = (T.typeSpecifier >= 77 && T.typeSpecifier <= 79) ||
+                    (T.typeSpecifier >= 98 && T.typeSpecifier <= 100);
+  if (!BufferType && (Aux & AB_Sample))
+    F |= SRF_Sample;
+  if (!BufferType && (Aux & AB_NoPerspective))
+    F |= SRF_NoPerspective;
+  if (Aux & AB_Invariant)
+    F |= SRF_Invariant;
+  return F;
+}
+
+class ResourceWalk {
+public:
+  ResourceWalk(GLSLCompilerState *State, ProgramResourcePart &Part)
+      : State(State), Part(Part), Slots(State, Part) {}
+
+  bool run();
+
+private:
+  bool gather();
+  bool classify(const WorkItem &Item);
+  bool placeSamplers(SymbolResource &R, const WorkItem &Item);
+  void placeConstants(SymbolResource &R, const TranslatedSymbol &T);
+  bool placeMemberSamplers(SymbolResource &Parent, const FullySpecifiedType &Type,
+                           uint32_t Elements);
+  void placeBlock(SymbolResource &R, const TranslatedSymbol &T);
+  void placeCounter(SymbolResource &R, const TranslatedSymbol &T);
+  void countTessellationNeed(const SymbolResource &R, const TranslatedSymbol &T);
+  void storeTessellationWords();
+
+  GLSLCompilerState *State;
+  ProgramResourcePart &Part;
+  VaryingSlotAssigner Slots;
+  std::vector<WorkItem> Work;
+  uint32_t TessTotals[3] = {};
+};
+
+bool ResourceWalk::gather() {
+  SymbolTable *Table = Part.symbols;
+  const TranslatedSymbolInfo &Info = *Part.translated;
+  std::set<uint32_t> Listed;
+  // 1. The program's own declarations, in declaration order.
+  for (uint32_t I = 0; I < Table->entryCount; ++I) {
+    const SymbolTableEntry &E = Table->entries[I];
+    if (!E.id || !E.record || E.scopeMarker || E.level != Table->baseScope)
+      continue;
+    auto *Symbol = static_cast<FullySpecifiedType *>(E.record);
+    if (Symbol->kind != SK_Variable || !isInterfaceStorage(Symbol->type.storageQualifier) ||
+        (E.name && E.name[0] == '@'))
+      continue;
+    // Members of a block without an instance name come with their block;
+    // the sampler containers of structures (the IR generation's) with the
+    // structures.
+    if ((Symbol->type.blockMember && !isBlockType(Symbol->type)) ||
+        (E.name && !strncmp(E.name, "_I9s", 4)))
+      continue;
+    TranslatedSymbol *T = findTranslated(Info, E.id, *Symbol);
+    if (!T) {
+      // The IR generation may leave out a variable the program never
+      // touches. One it uses must have been translated: a missing record
+      // means the two disagree, and the program cannot be described to
+      // the driver.
+      if (!(Symbol->usageFlags & (UF_Assigned | UF_Read | UF_Written)))
+        continue;
+      ReportInternalErrorZero(State);
+      return false;
+    }
+    if (T->flags & TSF_Internal)
+      continue;
+    // Declared by the program: active, except for subroutine uniforms.
+    Work.push_back({E.id, Symbol, T, Symbol->type.storageQualifier != GSQ_SubroutineUniform});
+    Listed.insert(E.id);
+    Listed.insert(T->symbolId);
+  }
+  // 2. Translated built-ins and compiler variables the table does not hold.
+  for (const auto &[Key, Record] : Info.variableRecords) {
+    TranslatedSymbol *T = Record.get();
+    if (Key.find('.') != std::string::npos || !T->symbol || !T->symbolId ||
+        (T->flags & TSF_Internal) || Listed.count(T->symbolId) ||
+        !isInterfaceStorage(T->symbol->type.storageQualifier))
+      continue;
+    const uint32_t B = T->symbol->builtinId;
+    if (isSkippedBuiltIn(B))
+      continue;
+    bool Forced = isAlwaysActiveBuiltIn(B);
+    if (!Forced && !isUsed(*T))
+      continue;
+    Work.push_back({T->symbolId, T->symbol, T, Forced});
+    Listed.insert(T->symbolId);
+  }
+  return true;
+}
+
+bool ResourceWalk::placeSamplers(SymbolResource &R, const WorkItem &Item) {
+  const uint32_t Elements = ElementCountOf(*Item.symbol);
+  uint32_t First = 0;
+  if (!AllocateSamplerSlots(State, Part, R, Elements, R.typeSpecifier, State->widenSampler2DCodes,
+                            First))
+    return false;
+  R.samplerSlot = First;
+  R.slotsPerElement = 1;
+  R.registerIndex = 2 * First;
+  R.registerCount = 2 * Elements;
+  R.firstComponent = R.registerIndex;
+  R.componentCount = R.registerCount;
+  R.stride = 2;
+  R.registerClass = kClassSampler;
+  R.flags |= SRF_Placed;
+  R.present = R.active ? 1 : 0;
+  R.binding = uint32_t(layoutValue(Item.symbol->type, LQ_Binding, 0));
+  if (R.arraySize > 0 && R.binding < GLSL_CONSTANT_BUFFER_COUNT)
+    AppendRange(Part.constantRanges[R.binding], true, 1, R);
+  return true;
+}
+
+// Default-block uniforms take consecutive constant words, each variable
+// from a register boundary.
+void ResourceWalk::placeConstants(SymbolResource &R, const TranslatedSymbol &T) {
+  const uint32_t Elements = std::max<uint32_t>(T.arrayCount, 1);
+  const uint32_t Stride = T.arrayCount ? std::max<uint32_t>(T.strideSlots, 1)
+                                       : std::max<uint32_t>(uint32_t(T.slotCount), 1);
+  Part.constantWords = (Part.constantWords + 3) & ~3u;
+  R.registerClass = kClassConstant;
+  R.registerIndex = Part.constantWords;
+  R.firstComponent = R.registerIndex;
+  R.stride = Stride;
+  R.registerCount = T.arrayCount ? Elements * Stride : Stride;
+  R.componentCount = R.registerCount;
+  R.componentMask = T.componentMask ? T.componentMask : R.componentMask;
+  R.present = 1;
+  R.flags |= SRF_Placed;
+  Part.constantWords += R.registerCount;
+  AppendRange(Part.constantRanges[0], false, 0, R);
+}
+
+// Samplers and images inside a structure take sampler slots for every
+// element, depth first, in the order the interface table lists them; each
+// becomes a member record of the structure.
+bool ResourceWalk::placeMemberSamplers(SymbolResource &Parent, const FullySpecifiedType &Type,
+                                       uint32_t Elements) {
+  auto *Definition = static_cast<StructDefinition *>(
+      SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
+  if (!Definition)
+    return false;
+  for (uint32_t E = 0; E < Elements && E < kMaxFlattenedElements; ++E)
+    for (uint32_t M = 0; M < Definition->memberCount; ++M) {
+      StructMember &Member = Definition->members[M];
+      const uint32_t MemberType = Member.type.type.typeSpecifier;
+      const uint32_t MemberElements = ElementCountOf(Member.type);
+      if (MemberType == GTS_Struct) {
+        if (!placeMemberSamplers(Parent, Member.type, MemberElements))
+          return false;
+        continue;
+      }
+      if (!isSamplerOrImage(MemberType))
+        continue;
+      auto Leaf = std::unique_ptr<SymbolResource>(new (std::nothrow) SymbolResource);
+      if (!Leaf)
+        return ReportInternalErrorZero(State) != 0;
+      Leaf->symbolId = Member.memberSymbolId;
+      Leaf->member = 1;
+      Leaf->symbol = &Member.type;
+      Leaf->storage = Parent.storage;
+      Leaf->typeSpecifier = MemberType;
+      Leaf->active = Parent.active;
+      Leaf->elementCount = MemberElements;
+      if (!AllocateSamplerSlots(State, Part, *Leaf, MemberElements, MemberType,
+                                State->widenSampler2DCodes, Leaf->samplerSlot))
+        return false;
+      Leaf->slotsPerElement = 1;
+      Leaf->registerIndex = 2 * Leaf->samplerSlot;
+      Leaf->registerCount = 2 * MemberElements;
+      Leaf->stride = 2;
+      Leaf->registerClass = kClassSampler;
+      Leaf->present = Parent.active ? 1 : 0;
+      Leaf->flags |= SRF_Placed;
+      Parent.members.push_back(std::move(Leaf));
+    }
+  return true;
+}
+
+// An atomic counter lives in its binding's counter buffer, at the
+// register the IR generation gave it; it reads no default-block words.
+void ResourceWalk::placeCounter(SymbolResource &R, const TranslatedSymbol &T) {
+  R.binding = uint32_t(layoutValue(R.symbol->type, LQ_Binding, 0));
+  R.registerClass = kClassConstant;
+  R.registerIndex = T.registerOffset;
+  R.componentCount = 1;
+  R.registerCount = std::max<uint32_t>(R.elementCount, 1);
+  R.stride = 1;
+  R.present = 1;
+  R.flags |= SRF_Placed;
+}
+
+// A uniform or buffer block reads its own buffer; its members are offsets
+// in it.
+void ResourceWalk::placeBlock(SymbolResource &R, const TranslatedSymbol &T) {
+  R.binding = uint32_t(layoutValue(R.symbol->type, LQ_Binding, 0));
+  R.registerClass = kClassConstant;
+  R.registerIndex = 0;
+  R.stride = uint32_t(std::max(T.slotCount, 0));
+  R.registerCount = R.stride * std::max<uint32_t>(R.elementCount, 1);
+  R.componentCount = R.registerCount;
+  R.present = 1;
+  R.flags |= SRF_Placed;
+  if (R.storage == GSQ_Uniform && R.binding >= 2 && R.binding < GLSL_CONSTANT_BUFFER_COUNT) {
+    // The buffer of the binding as a whole, then the words of each member.
+    ResourceRangeList &List = Part.constantRanges[R.binding];
+    if (List.ranges.empty())
+      AppendRange(List, true, 1, R);
+    for (const auto &[Place, Member] : T.memberRecords) {
+      if (!Member)
+        continue;
+      SymbolResource Words;
+      Words.firstComponent = uint32_t(std::max<int>(Member->slotOffset, 0));
+      Words.componentCount =
+          uint32_t(std::max(Member->slotCount, 0)) * std::max<uint32_t>(Member->arrayCount, 1);
+      AppendRange(List, true, 1, Words);
+    }
+  }
+}
+
+// Per-vertex values count the registers of one vertex (their outer
+// dimension is the vertex); system values read no registers.
+void ResourceWalk::countTessellationNeed(const SymbolResource &R, const TranslatedSymbol &T) {
+  if (R.builtIn && !isBlockType(R.symbol->type))
+    return;
+  const bool PerVertex =
+      R.storage == GSQ_TessCtrlIn || R.storage == GSQ_TessCtrlOut || R.storage == GSQ_TessEvalIn;
+  const uint32_t Outer = R.arraySize > 0 ? uint32_t(R.arraySize) : 1;
+  const uint32_t Elements = std::max<uint32_t>(R.elementCount, 1);
+  const uint32_t Words = uint32_t(std::max(T.slotCount, 0)) *
+                         (PerVertex ? std::max<uint32_t>(Elements / Outer, 1) : Elements);
+  const uint32_t Need = (Words + 3) & ~3u;
+  switch (R.storage) {
+  case GSQ_TessCtrlIn:
+  case GSQ_TessEvalIn:
+    TessTotals[0] += Need;
+    break;
+  case GSQ_TessCtrlOut:
+    if (R.active)
+      TessTotals[1] += Need;
+    break;
+  case GSQ_TessConstData:
+  case GSQ_TessEvalConst:
+    TessTotals[2] += Need;
+    break;
+  default:
+    break;
+  }
+}
+
+void ResourceWalk::storeTessellationWords() {
+  if (Part.shaderKind != BIS_TessControl && Part.shaderKind != BIS_TessEvaluation)
+    return;
+  Part.tessRegisters[0] = (TessTotals[0] + 3) / 4;
+  Part.tessRegisters[1] = (TessTotals[1] + 3) / 4;
+  if (Part.shaderKind == BIS_TessControl)
+    Part.tessRegisters[2] = TessTotals[2] ? (TessTotals[2] + 3) / 4 : 2;
+  else
+    Part.tessRegisters[2] = TessTotals[2] ? (TessTotals[2] + 11) / 4 : 0;
+}
+
+bool ResourceWalk::classify(const WorkItem &Item) {
+  const uint32_t B = Item.symbol->builtinId;
+  if (B == 157) { // gl_LastFragData
+    Part.readsFramebuffer = 1;
+    return true;
+  }
+  SymbolResource *R = FindOrAddSymbolResource(State, Part, Item.symbolId);
+  if (!R)
+    return false;
+  const TranslatedSymbol &T = *Item.translated;
+  R->translated = &T;
+  R->active = Item.forcedActive || isUsed(T) || B == 107 || B == 154 || B == 160;
+  R->elementCount = ElementCountOf(*Item.symbol);
+  R->flags |= qualifierFlags(Item.symbol->type);
+  if (R->storage >= GSQ_VertexOut && R->storage <= GSQ_TessEvalIn)
+    R->flags |= SRF_Varying;
+  if (!R->active)
+    R->flags |= SRF_Inactive;
+  countTessellationNeed(*R, T);
+  if (R->typeSpecifier == GTS_Struct &&
+      FlattenedLeafCount(Part.symbols, *Item.symbol) > kMaxFlattenedElements)
+    return ReportInternalErrorZero(State) != 0;
+
+  if (isSamplerOrImage(R->typeSpecifier))
+    return placeSamplers(*R, Item);
+  switch (R->storage) {
+  case GSQ_Uniform:
+  case GSQ_Buffer:
+  case GSQ_SubroutineUniform:
+    if (R->typeSpecifier == GTS_AtomicUint)
+      placeCounter(*R, T);
+    else if (isBlockType(Item.symbol->type))
+      placeBlock(*R, T);
+    else if (R->storage == GSQ_Buffer)
+      placeBlock(*R, T);
+    else
+      placeConstants(*R, T);
+    if (R->typeSpecifier == GTS_Struct && !isBlockType(Item.symbol->type))
+      return placeMemberSamplers(*R, *Item.symbol, std::max<uint32_t>(R->elementCount, 1));
+    return true;
+  case GSQ_VertexIn:
+  case GSQ_VertexOut:
+  case GSQ_FragmentIn:
+  case GSQ_FragmentOut:
+  case GSQ_FragmentInOut:
+    return Slots.assign(*R);
+  case GSQ_GeometryIn:
+  case GSQ_TessCtrlIn:
+  case GSQ_TessCtrlOut:
+  case GSQ_TessEvalIn:
+  case GSQ_TessConstData:
+  case GSQ_TessEvalConst: {
+    // Per-vertex and patch values are addressed by their location.
+    const int32_t Location = layoutValue(Item.symbol->type, LQ_Location, 0);
+    R->registerClass = kClassConstant;
+    R->firstComponent = 0;
+    R->registerIndex = uint32_t(std::max(Location, 0)) * 4;
+    R->componentCount = uint32_t(std::max(T.slotCount, 0));
+    R->registerCount = R->componentCount * std::max<uint32_t>(R->elementCount, 1);
+    R->present = 1;
+    if (R->storage == GSQ_GeometryIn)
+      ++Part.geometryInputs;
+    else if (R->storage == GSQ_TessCtrlIn || R->storage == GSQ_TessEvalIn ||
+             R->storage == GSQ_TessEvalConst)
+      ++Part.patchInputs;
+    return true;
+  }
+  case GSQ_ComputeIn:
+    // Work-group facts come from the kernel (the assembly fills them).
+    R->present = 1;
+    return true;
+  default:
+    ReportInternalErrorZero(State);
+    return false;
+  }
+}
+
+bool ResourceWalk::run() {
+  if (!gather())
+    return false;
+  if (isPreRasterStage(Part.shaderKind) && !State->countOutputSlots)
+    Slots.addPositionSlot();
+  for (const WorkItem &Item : Work) {
+    SymbolResource Declared;
+    Declared.symbol = Item.symbol;
+    Declared.builtIn = Item.symbol->builtinId;
+    Declared.storage = Item.symbol->type.storageQualifier;
+    Slots.reserveDeclaredSlots(Declared);
+  }
+  for (const WorkItem &Item : Work)
+    if (!classify(Item))
+      return false;
+  storeTessellationWords();
+  return true;
+}
+
+} // namespace
+
+bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *Translation,
+                           GLSLOutputSlot **SlotsOut, uint32_t *SlotCountOut) {
+  *SlotsOut = nullptr;
+  *SlotCountOut = 0;
+  ProgramResourcePart *Part = GetProgramResourcePart(State, Translation);
+  if (!Part || !Part->symbols || !Part->translated)
+    return Part ? ReportInternalErrorZero(State) != 0 : false;
+  if (Part->built) {
+    // Made once per translation.
+    return ReportInternalErrorZero(State) != 0;
+  }
+  Part->built = true;
+  ResourceWalk Walk(State, *Part);
+  if (!Walk.run())
+    return false;
+  if (Part->outputSlots.empty())
+    return true;
+  auto *Slots =
+      static_cast<GLSLOutputSlot *>(malloc(Part->outputSlots.size() * sizeof(GLSLOutputSlot)));
+  if (!Slots)
+    return ReportInternalErrorZero(State) != 0;
+  uint32_t N = 0;
+  for (const auto &[Key, Slot] : Part->outputSlots)
+    Slots[N++] = Slot;
+  *SlotsOut = Slots;
+  *SlotCountOut = N;
+  return true;
+}
+
+} // namespace pxc

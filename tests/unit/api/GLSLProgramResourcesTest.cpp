@@ -1,0 +1,483 @@
+//===- GLSLProgramResourcesTest.cpp - Resources of translated shaders -----===//
+#include "api/glsl/GLSLProgramBuild.h"
+#include "api/glsl/ProgramResources.h"
+
+#include "glsl/codegen/GLSLModuleDriver.h"
+#include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/SymbolKeys.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
+#include "glsl/frontend/driver/CompileDriver.h"
+#include "glsl/frontend/driver/DriverSettingDefaults.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
+
+#include "ProgramResourcesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace pxc;
+
+namespace {
+
+using GLSLProgramResourcesTest = TranslatedShaderFixture;
+
+const char *const VertexWithUniforms =
+    "#version 310 es\n"
+    "precision highp float; precision lowp sampler2D;\n"
+    "in highp vec4 p; in vec2 uv; out vec2 v;\n"
+    "uniform mat4 m; uniform sampler2D tex;\n"
+    "struct S { vec4 a; float b; }; uniform S s[2];\n"
+    "void main() { gl_Position = m * p + s[1].a; v = uv + texture(tex, uv).xy; }\n";
+
+const char *const FragmentWithQualifiers =
+    "#version 310 es\n"
+    "precision mediump float; precision mediump int; precision lowp sampler2D;\n"
+    "in vec2 v; flat in int k; centroid in vec3 w;\n"
+    "layout(location = 1) out vec4 c;\n"
+    "uniform sampler2D tex;\n"
+    "layout(std140, binding = 2) uniform UB { vec4 x; mat2 y; } ub;\n"
+    "uniform lowp sampler2DArray ta[2];\n"
+    "void main() { c = texture(tex, v) + float(k) + ub.x + w.x + texture(ta[1], w).x; }\n";
+
+TEST_F(GLSLProgramResourcesTest, VertexOutputsTakePositionAndRunningSlots) {
+  ASSERT_TRUE(translate(VertexWithUniforms, 0));
+  ASSERT_TRUE(build());
+  // The position, v, and the primitive-id output the compiler adds.
+  ASSERT_EQ(SlotCount, 3u);
+  // The position: four components, register code 8, key 0.
+  EXPECT_EQ(Slots[0].key, 0u);
+  EXPECT_EQ(Slots[0].count, 4u);
+  EXPECT_EQ(Slots[0].registerCode, 8u);
+  EXPECT_EQ(Slots[0].firstRegister, 0u);
+  // v: the first running slot, two components, smooth (17).
+  EXPECT_EQ(Slots[1].key, 1u);
+  EXPECT_EQ(Slots[1].count, 2u);
+  EXPECT_EQ(Slots[1].registerCode, 17u);
+  EXPECT_EQ(Slots[2].key, 62u);
+  EXPECT_EQ(Slots[2].count, 1u);
+  EXPECT_EQ(Log.internalErrors, 0u);
+}
+
+TEST_F(GLSLProgramResourcesTest, UniformsTakeConsecutiveConstantRegistersAndRanges) {
+  ASSERT_TRUE(translate(VertexWithUniforms, 0));
+  ASSERT_TRUE(build());
+  const SymbolResource *M = resource("m");
+  const SymbolResource *S = resource("s");
+  const SymbolResource *Tex = resource("tex");
+  ASSERT_TRUE(M && S && Tex);
+  EXPECT_EQ(M->registerClass, kClassConstant);
+  EXPECT_EQ(M->registerIndex, 0u);
+  EXPECT_EQ(M->registerCount, 16u);
+  EXPECT_EQ(M->componentMask, 0xffffu);
+  // s[2] starts on the next register boundary: two elements of 6 words.
+  EXPECT_EQ(S->registerIndex, 16u);
+  EXPECT_EQ(S->stride, 6u);
+  EXPECT_EQ(S->registerCount, 12u);
+  EXPECT_EQ(S->elementCount, 2u);
+  // The sampler takes sampler slot 0; its register is twice the slot.
+  EXPECT_EQ(Tex->registerClass, kClassSampler);
+  EXPECT_EQ(Tex->samplerSlot, 0u);
+  EXPECT_EQ(Tex->registerIndex, 0u);
+  ASSERT_EQ(Part->samplerSlots.size(), 1u);
+  EXPECT_EQ(Part->samplerSlots[0].dimension, 1u);
+  // The default block's ranges are the uniforms' words.
+  const auto &Ranges = Part->constantRanges[0].ranges;
+  ASSERT_GE(Ranges.size(), 2u);
+  EXPECT_EQ(Ranges[0].first, 0u);
+  EXPECT_EQ(Ranges[0].end, 16u);
+  EXPECT_EQ(Ranges[1].first, 16u);
+  EXPECT_EQ(Ranges[1].end, 28u);
+}
+
+TEST_F(GLSLProgramResourcesTest, FragmentInputsSetTheirInterpolationSets) {
+  ASSERT_TRUE(translate(FragmentWithQualifiers, 1));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(SlotCount, 0u) << "a fragment shader has no output slots";
+  // v, k and w take slots 1, 2 and 3: registers 0, 1 and 2.
+  const InputRegisterSets &In = Part->inputs;
+  EXPECT_EQ(In.used[0], 0b1110u);
+  EXPECT_EQ(In.flat[0], 0b010u);
+  EXPECT_EQ(In.centroid[0], 0b100u);
+  EXPECT_EQ(In.sample[0], 0u);
+  EXPECT_EQ(In.attribute[0][0], 0u);
+  // The output at location 1 is register 4.
+  const SymbolResource *C = resource("c");
+  ASSERT_NE(C, nullptr);
+  EXPECT_EQ(C->registerIndex, 4u);
+}
+
+TEST_F(GLSLProgramResourcesTest, VertexOutputsMeetTheFragmentInputsOfTheirSlots) {
+  // The same varyings on both sides, one with a location, which the
+  // others go around: each output slot key k is the fragment input
+  // register k - 1.
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision highp float;\n"
+                        "in vec4 p; out vec2 uv; layout(location = 3) out vec3 n; out float f;\n"
+                        "void main() { uv = p.xy; n = p.xyz; f = p.w; gl_Position = p; }\n",
+                        0));
+  ASSERT_TRUE(build());
+  std::map<uint32_t, uint32_t> CountByKey;
+  for (uint32_t I = 0; I < SlotCount; ++I)
+    CountByKey[Slots[I].key] = Slots[I].count;
+  EXPECT_EQ(CountByKey[1], 2u) << "uv";
+  EXPECT_EQ(CountByKey[2], 1u) << "f";
+  EXPECT_EQ(CountByKey[4], 3u) << "n at location 3";
+  EXPECT_EQ(CountByKey.count(3), 0u);
+
+  TearDown();
+  SetUp();
+  Slots = nullptr;
+  Module = nullptr;
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision highp float;\n"
+                        "in vec2 uv; layout(location = 3) in vec3 n; flat in float f;\n"
+                        "out vec4 c;\n"
+                        "void main() { c = vec4(uv, n.x, f); }\n",
+                        1));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(Part->inputs.used[0], (1u << 1) | (1u << 2) | (1u << 4)) << "registers 0, 1 and 3";
+  EXPECT_EQ(Part->inputs.flat[0], 1u << 1) << "f in register 1";
+  EXPECT_EQ(resource("n")->registerIndex, 12u);
+}
+
+TEST_F(GLSLProgramResourcesTest, ALaterDeclaredLocationIsNotTakenByAnEarlierVarying) {
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision highp float;\n"
+                        "out vec2 a; layout(location = 0) out vec2 b;\n"
+                        "void main() { a = vec2(1.0); b = vec2(2.0); gl_Position = vec4(0.0); }\n",
+                        0));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(resource("b")->slot, 1u);
+  EXPECT_EQ(resource("a")->slot, 2u);
+}
+
+TEST_F(GLSLProgramResourcesTest, NoPerspectiveAndSampleInputsFillTheirSets) {
+  Data.languageProfile = 0;
+  ASSERT_TRUE(translate("#version 430\n"
+                        "noperspective in vec4 a; sample in vec2 b; out vec4 c;\n"
+                        "void main() { c = a + b.xyxy; }\n",
+                        1));
+  ASSERT_TRUE(build());
+  const InputRegisterSets &In = Part->inputs;
+  EXPECT_EQ(In.used[0], 0b110u);
+  EXPECT_EQ(In.attribute[0][0], 0b01u) << "noperspective: the 0x2000 set";
+  EXPECT_EQ(In.sample[0], 0b10u);
+  EXPECT_EQ(In.flat[0] | In.centroid[0], 0u);
+}
+
+TEST_F(GLSLProgramResourcesTest, SamplersTakeSlotsWithCodesAndBlocksTheirBindingsRange) {
+  ASSERT_TRUE(translate(FragmentWithQualifiers, 1));
+  ASSERT_TRUE(build());
+  // tex, then ta[0] and ta[1]: 2D arrays are arrayed.
+  ASSERT_EQ(Part->samplerSlots.size(), 3u);
+  EXPECT_EQ(Part->samplerSlots[1].dimension, 1u);
+  EXPECT_EQ(Part->samplerSlots[1].arrayed, 1u);
+  EXPECT_EQ(Part->samplerSlots[2].arrayed, 1u);
+  const SymbolResource *Ta = resource("ta");
+  ASSERT_NE(Ta, nullptr);
+  EXPECT_EQ(Ta->samplerSlot, 1u);
+  EXPECT_EQ(Ta->registerIndex, 2u);
+  EXPECT_EQ(Ta->registerCount, 4u);
+  // The block at binding 2 reads its whole buffer, then its members' words
+  // (x at 0-4, the mat2 at 4-12), all tagged 1.
+  const ResourceRangeList &Block = Part->constantRanges[2];
+  ASSERT_EQ(Block.ranges.size(), 3u);
+  const GLSLRange Expected[] = {{0, 12}, {0, 4}, {4, 12}};
+  for (uint32_t I = 0; I < 3; ++I) {
+    EXPECT_EQ(Block.ranges[I].first, Expected[I].first) << I;
+    EXPECT_EQ(Block.ranges[I].end, Expected[I].end) << I;
+  }
+  EXPECT_EQ(Block.tags, (std::vector<uint8_t>{1, 1, 1}));
+}
+
+TEST_F(GLSLProgramResourcesTest, TheWideningOptionTurns2DCodesInto3DOnes) {
+  Shader.widenSampler2DCodes = 1;
+  ASSERT_TRUE(translate(FragmentWithQualifiers, 1));
+  ASSERT_TRUE(build());
+  ASSERT_EQ(Part->samplerSlots.size(), 3u);
+  for (const GLSLSamplerSlot &Slot : Part->samplerSlots)
+    EXPECT_EQ(Slot.dimension, 2u);
+  EXPECT_EQ(Part->samplerSlots[1].arrayed, 1u);
+}
+
+TEST_F(GLSLProgramResourcesTest, StructureInputsRecordEveryLeaf) {
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision mediump float;\n"
+                        "struct V { vec4 a; vec2 b; };\n"
+                        "centroid in V w; out vec4 c;\n"
+                        "void main() { c = w.a + w.b.xyxy; }\n",
+                        1));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(Part->inputs.used[0], 0b110u);
+  EXPECT_EQ(Part->inputs.centroid[0], 0b11u);
+  const SymbolResource *W = resource("w");
+  ASSERT_NE(W, nullptr);
+  ASSERT_EQ(W->members.size(), 2u);
+  EXPECT_EQ(W->members[1]->slot, 2u);
+}
+
+TEST_F(GLSLProgramResourcesTest, SlotsPastEveryRegisterFileAreRefused) {
+  struct Case {
+    const char *declaration;
+    const char *use;
+  };
+  const Case Cases[] = {
+      {"uniform mediump sampler2D big[100000000];", "texture(big[5], vec2(0.0))"},
+      {"struct S { vec4 x; mediump sampler2D t; }; uniform S big[70000];",
+       "texture(big[3].t, vec2(0.0))"},
+      {"out vec4 big[100000000];", "(big[5] = vec4(1.0))"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.declaration);
+    TearDown();
+    SetUp();
+    Slots = nullptr;
+    Module = nullptr;
+    std::string Source = std::string("#version 310 es\nprecision highp float;\n") + C.declaration +
+                         "\nvoid main() { gl_Position = " + C.use + "; }\n";
+    ASSERT_TRUE(translate(Source.c_str(), 0));
+    EXPECT_FALSE(build());
+    EXPECT_EQ(Log.internalErrors, 1u);
+    EXPECT_LE(Part->samplerSlots.size(), size_t(kMaxSamplerSlots));
+  }
+}
+
+TEST_F(GLSLProgramResourcesTest, RecordsMadeBeforeTheWalkAreKept) {
+  // The assembly declares variables of its own and places them before the
+  // walk; they have no translated records and keep what it set.
+  ASSERT_TRUE(translate(FragmentWithQualifiers, 1));
+  Part = GetProgramResourcePart(Data.state, Module);
+  ASSERT_NE(Part, nullptr);
+  SymbolId Id = 0;
+  ASSERT_TRUE(DeclareInternalVariable(Data.state, Module->symbolTable, "gl_QZMBlendSampleMask", 0,
+                                      188, GTS_Int, GSQ_VertexOut, GP_High, &Id));
+  SymbolResource *Made = FindOrAddSymbolResource(Data.state, *Part, Id);
+  ASSERT_NE(Made, nullptr);
+  Made->registerIndex = 12;
+  Made->present = 1;
+  ASSERT_TRUE(build());
+  EXPECT_EQ(Log.internalErrors, 0u);
+  EXPECT_EQ(resource("gl_QZMBlendSampleMask"), Made);
+  EXPECT_EQ(Made->registerIndex, 12u);
+  EXPECT_EQ(Part->resources.front().get(), Made);
+}
+
+TEST_F(GLSLProgramResourcesTest, AMissingTranslatedRecordFailsTheBuild) {
+  ASSERT_TRUE(translate(VertexWithUniforms, 0));
+  SymbolId Id = 0;
+  ASSERT_NE(SymTabFindByName(Module->symbolTable, "m", &Id, false), nullptr);
+  auto &Records = Module->translation->symbolInfo->variableRecords;
+  ASSERT_EQ(Records.erase(makeSymbolKey(Id, false, false)), 1u);
+  EXPECT_FALSE(build());
+  EXPECT_GE(Log.internalErrors, 1u);
+  EXPECT_EQ(Slots, nullptr);
+  EXPECT_EQ(SlotCount, 0u);
+}
+
+TEST_F(GLSLProgramResourcesTest, AtomicCountersKeepTheirCounterRegisters) {
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "layout(local_size_x = 1) in;\n"
+                        "layout(binding = 0, offset = 4) uniform atomic_uint c;\n"
+                        "uniform highp uint k;\n"
+                        "layout(std430, binding = 1) buffer B { uint v[]; } b;\n"
+                        "void main() { b.v[0] = atomicCounterIncrement(c) + k; }\n",
+                        2));
+  ASSERT_TRUE(build());
+  const SymbolResource *C = resource("c");
+  const SymbolResource *K = resource("k");
+  ASSERT_TRUE(C && K);
+  EXPECT_EQ(C->registerCount, 1u);
+  EXPECT_EQ(C->binding, 0u);
+  // The counter lives in its binding's buffer: no default-block words, no
+  // range; k takes the first words.
+  EXPECT_EQ(K->registerIndex, 0u);
+  ASSERT_EQ(Part->constantRanges[0].ranges.size(), 1u);
+  EXPECT_EQ(Part->constantRanges[0].ranges[0].end, 1u);
+}
+
+TEST_F(GLSLProgramResourcesTest, ComputeShaderHasBuffersAndNoSlots) {
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "layout(local_size_x = 8) in;\n"
+                        "layout(std430, binding = 1) buffer B { float d[]; } b;\n"
+                        "shared float t[8];\n"
+                        "void main() { t[gl_LocalInvocationID.x] = b.d[gl_GlobalInvocationID.x];"
+                        " barrier(); b.d[gl_GlobalInvocationID.x] = t[0]; }\n",
+                        2));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(SlotCount, 0u);
+  const SymbolResource *B = resource("b");
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->binding, 1u);
+  EXPECT_EQ(resource("t"), nullptr) << "shared memory is no interface";
+  EXPECT_TRUE(Part->samplerSlots.empty());
+}
+
+TEST_F(GLSLProgramResourcesTest, OutputQualifiersChooseTheSlotCodes) {
+  ASSERT_TRUE(translate("#version 320 es\n"
+                        "precision highp float;\n"
+                        "flat out highp int i; sample out vec4 s; out float f;\n"
+                        "void main() { i = 1; s = vec4(1.0); f = 2.0; gl_Position = vec4(0.0);"
+                        " gl_PointSize = 1.0; }\n",
+                        0));
+  ASSERT_TRUE(build());
+  std::map<uint32_t, GLSLOutputSlot> ByKey;
+  for (uint32_t I = 0; I < SlotCount; ++I)
+    ByKey[Slots[I].key] = Slots[I];
+  for (uint32_t I = 1; I < SlotCount; ++I)
+    EXPECT_LT(Slots[I - 1].key, Slots[I].key) << "ascending keys";
+  ASSERT_TRUE(ByKey.count(1) && ByKey.count(2) && ByKey.count(3) && ByKey.count(63));
+  EXPECT_EQ(ByKey[1].registerCode, 65u) << "flat";
+  EXPECT_EQ(ByKey[2].registerCode, 17u);
+  EXPECT_EQ(ByKey[3].count, 1u);
+  EXPECT_EQ(ByKey[63].registerCode, 1024u) << "the point size";
+  EXPECT_EQ(Part->perSampleOutputs[0], 1u << 2) << "s is a per-sample output";
+  EXPECT_EQ(ByKey[3].firstRegister, 8u);
+}
+
+TEST_F(GLSLProgramResourcesTest, OutputArraysTakeOneSlotPerElement) {
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision highp float;\n"
+                        "out vec3 a[3]; out mat2 m;\n"
+                        "void main() { a[0] = vec3(0.0); a[1] = vec3(1.0); a[2] = vec3(2.0);"
+                        " m = mat2(1.0); gl_Position = vec4(0.0); }\n",
+                        0));
+  ASSERT_TRUE(build());
+  std::vector<uint32_t> Keys, Counts, Firsts;
+  for (uint32_t I = 0; I < SlotCount; ++I) {
+    Keys.push_back(Slots[I].key);
+    Counts.push_back(Slots[I].count);
+    Firsts.push_back(Slots[I].firstRegister);
+  }
+  // The position, a[0..2] in slots 1-3, the matrix's two columns in 4-5.
+  ASSERT_GE(Keys.size(), 6u);
+  EXPECT_EQ(std::vector<uint32_t>(Keys.begin(), Keys.begin() + 6),
+            (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(std::vector<uint32_t>(Counts.begin(), Counts.begin() + 6),
+            (std::vector<uint32_t>{4, 3, 3, 3, 2, 2}));
+  EXPECT_EQ(std::vector<uint32_t>(Firsts.begin(), Firsts.begin() + 6),
+            (std::vector<uint32_t>{0, 0, 4, 8, 12, 16}));
+}
+
+TEST_F(GLSLProgramResourcesTest, CountedOutputSlotsGiveThePointSizeARunningSlot) {
+  Shader.countOutputSlots = 1;
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision highp float;\n"
+                        "out vec4 a;\n"
+                        "void main() { a = vec4(1.0); gl_Position = vec4(0.0);"
+                        " gl_PointSize = 2.0; }\n",
+                        0));
+  ASSERT_TRUE(build());
+  // The position keeps its fixed slot; a and the point size run from 1;
+  // the compiler's primitive-id output keeps slot 62.
+  ASSERT_EQ(SlotCount, 4u);
+  EXPECT_EQ(Slots[3].key, 62u);
+  EXPECT_EQ(Slots[0].key, 0u);
+  EXPECT_EQ(Slots[1].key, 1u);
+  EXPECT_EQ(Slots[2].key, 2u);
+  EXPECT_EQ(Slots[2].registerCode, 1024u);
+}
+
+TEST_F(GLSLProgramResourcesTest, TessellationStagesCountTheirRegisters) {
+  Data.driverWords[GLSL_DRIVER_OUTPUT_PATCH_SIZE] = 3;
+  ASSERT_TRUE(translate("#version 320 es\n"
+                        "layout(vertices = 3) out;\n"
+                        "in highp vec4 a[]; out highp vec4 b[]; patch out highp vec2 c;\n"
+                        "void main() { b[gl_InvocationID] = a[gl_InvocationID]; c = vec2(1.0);"
+                        " gl_TessLevelInner[0] = 1.0; }\n",
+                        4));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(Log.internalErrors, 0u);
+  EXPECT_EQ(Slots, nullptr) << "no output slots before the evaluation stage";
+  // One vec4 register per vertex in and out; the patch output's vec2
+  // rounds up to one register.
+  EXPECT_EQ(Part->tessRegisters[0], 1u);
+  EXPECT_EQ(Part->tessRegisters[1], 1u);
+  EXPECT_EQ(Part->tessRegisters[2], 1u);
+}
+
+TEST_F(GLSLProgramResourcesTest, TheProgramBorrowsTheResourceArrays) {
+  ASSERT_TRUE(translate(FragmentWithQualifiers, 1));
+  ASSERT_TRUE(build());
+  GLSLPolyvexProgram Program = {};
+  ExportResourcesToProgram(*Part, Program);
+  EXPECT_EQ(Program.samplerSlotCount, 3u);
+  EXPECT_EQ(Program.samplerSlots, Part->samplerSlots.data());
+  EXPECT_EQ(Program.samplerShadow[0], 0u);
+  EXPECT_EQ(Program.constantRanges[2].count, 3u);
+  EXPECT_EQ(Program.constantRanges[2].ranges[0].end, 12u);
+  EXPECT_EQ(Program.inputRegistersUsed[0], 0b1110u);
+  EXPECT_EQ(Program.flatInputs[0], 0b010u);
+  EXPECT_EQ(Program.centroidInputs[0], 0b100u);
+}
+
+struct DimensionCase {
+  uint32_t type;
+  uint32_t stage;
+  bool widen;
+  uint32_t code;
+  bool arrayed;
+  bool shadow;
+};
+
+TEST(SamplerSlotCodes, FollowTheTypeStageAndWideningOption) {
+  const DimensionCase Cases[] = {
+      {ty::Sampler1D, 1, false, 0, false, false},
+      {ty::SamplerBuffer, 1, false, 0, false, false},
+      {ty::Sampler2D, 1, false, 1, false, false},
+      {ty::Sampler2D, 1, true, 2, false, false},
+      {ty::Sampler2DArrayShadow, 1, false, 1, true, true},
+      {ty::Sampler3D, 1, false, 2, false, false},
+      {ty::SamplerCube, 1, false, 3, false, false},
+      {ty::SamplerCubeArray, 1, true, 3, true, false},
+      {ty::Sampler2DMS, 1, false, 1, false, false},
+      {ty::SamplerExternalOES, 1, false, 1, false, false},
+      {ty::Image2D, 1, false, 2, false, false},
+      {ty::UImage2D, 2, false, 1, false, false},
+      {ty::IImage2D, 2, true, 2, false, false},
+      {ty::Image3D, 2, false, 2, false, false},
+      {ty::ImageCube, 2, false, 1, true, false},
+      {ty::Image2DArray, 2, false, 1, true, false},
+      {ty::Image1D, 2, false, 1, false, false},
+  };
+  for (const DimensionCase &C : Cases) {
+    SCOPED_TRACE(asGLSLTypeSpecifierInfoTable[C.type].keyword);
+    EXPECT_EQ(samplerDimensionCode(C.type, C.stage, C.widen), C.code);
+    EXPECT_EQ(samplerIsArrayed(C.type), C.arrayed);
+    EXPECT_EQ(samplerIsShadow(C.type), C.shadow);
+  }
+}
+
+struct SizeCase {
+  uint32_t type;
+  uint32_t elements;
+  uint32_t registers;
+  uint32_t components;
+  uint32_t last;
+};
+
+TEST(VaryingRegisterSizes, SpreadValuesOverRegisters) {
+  const SizeCase Cases[] = {
+      {ty::Float, 1, 1, 1, 0}, {ty::Vec3, 1, 1, 3, 0},    {ty::Vec4, 3, 3, 4, 0},
+      {ty::Mat3, 1, 3, 3, 0},  {ty::Mat2x4, 2, 4, 4, 0},  {ty::DVec2, 1, 1, 4, 0},
+      {ty::DVec3, 1, 2, 4, 2}, {ty::DMat2x3, 1, 4, 4, 2}, {ty::Double, 1, 1, 2, 0},
+  };
+  for (const SizeCase &C : Cases) {
+    SCOPED_TRACE(asGLSLTypeSpecifierInfoTable[C.type].keyword);
+    RegisterSize Size = VariableRegisterSize(C.type, C.elements);
+    EXPECT_EQ(Size.registers, C.registers);
+    EXPECT_EQ(Size.componentsPerRegister, C.components);
+    EXPECT_EQ(Size.lastComponents, C.last);
+  }
+}
+
+} // namespace
