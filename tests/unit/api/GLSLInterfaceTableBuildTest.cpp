@@ -206,20 +206,20 @@ TEST_F(GLSLInterfaceTableBuildTest, InitialisersFillTheDefaultValues) {
   ASSERT_NE(table(), nullptr);
   const GLSLInterfaceEntry *C = entry("c"), *F = entry("f"), *M = entry("m");
   ASSERT_TRUE(C && F && M);
-  auto valueAt = [&](uint32_t Word) {
+  auto ValueAt = [&](uint32_t Word) {
     float V = 0;
     EXPECT_LT(Word, Table->defaultValueCount);
     if (Word < Table->defaultValueCount)
       memcpy(&V, &Table->defaultValues[Word], sizeof(V));
     return V;
   };
-  EXPECT_EQ(valueAt(C->firstRegister + 2), 3.0f);
-  EXPECT_EQ(valueAt(F->firstRegister), 4.0f);
-  EXPECT_EQ(valueAt(F->firstRegister + F->registerStride), 5.0f);
+  EXPECT_EQ(ValueAt(C->firstRegister + 2), 3.0f);
+  EXPECT_EQ(ValueAt(F->firstRegister), 4.0f);
+  EXPECT_EQ(ValueAt(F->firstRegister + F->registerStride), 5.0f);
   // The default block packs mat2's columns (mask 0xf, as translated).
   EXPECT_EQ(M->componentMask, 0xfu);
-  EXPECT_EQ(valueAt(M->firstRegister + 1), 7.0f);
-  EXPECT_EQ(valueAt(M->firstRegister + 2), 8.0f);
+  EXPECT_EQ(ValueAt(M->firstRegister + 1), 7.0f);
+  EXPECT_EQ(ValueAt(M->firstRegister + 2), 8.0f);
   EXPECT_EQ(0, memcmp(Table->defaultValues, Table->defaultValueImage,
                       Table->defaultValueCount * sizeof(uint32_t)));
 }
