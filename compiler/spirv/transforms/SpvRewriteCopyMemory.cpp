@@ -23,8 +23,8 @@ bool rewriteCopyMemoryAsLoadStore(SpvModule &Module) {
       continue;
     if (getSpvPointeeOf(Source) != Element)
       Source = SpvInstruction::insertBefore1(
-          Copy, SpvStepOp::Bitcast,
-          SpvType::getPointerTo(Element, getPointerStorageClass(Source)), SpvOperand(Source));
+          Copy, SpvStepOp::Bitcast, SpvType::getPointerTo(Element, getPointerStorageClass(Source)),
+          SpvOperand(Source));
     SpvMemoryAccess Access(*Copy);
     SpvOperandList LoadOperands{SpvOperand(Source)};
     Access.encode(SpvStepOp::Load, LoadOperands);
@@ -32,8 +32,8 @@ bool rewriteCopyMemoryAsLoadStore(SpvModule &Module) {
         Copy, Module.createInstruction(SpvStepOp::Load, Element, LoadOperands));
     SpvOperandList StoreOperands{SpvOperand(Target), SpvOperand(Load)};
     Access.encode(SpvStepOp::Store, StoreOperands);
-    SpvInstruction::insertBefore(Copy,
-                                 Module.createInstruction(SpvStepOp::Store, nullptr, StoreOperands));
+    SpvInstruction::insertBefore(
+        Copy, Module.createInstruction(SpvStepOp::Store, nullptr, StoreOperands));
     Replaced.push_back(Copy);
   }
   // A copy has no result: nothing refers to it.

@@ -35,10 +35,11 @@ bool rewriteStructIntrinsics(SpvModule &Module) {
     SpvObject *Value = Inst->getOperand(2).getObject();
     SpvObject *Pointer = Inst->getOperand(3).getObject();
     SpvObject *Second = getSpvPointeeOf(Pointer);
-    SpvType *Pair = Module.getStructType({Result, Second}, {".res", ".res2"},
-                                         {SpvDecorationMap(), SpvDecorationMap()},
-                                         SpvDecorationMap());
-    uint32_t Struct = Inst->getOperand(1).getLiteral() == GlslModf ? GlslModfStruct : GlslFrexpStruct;
+    SpvType *Pair =
+        Module.getStructType({Result, Second}, {".res", ".res2"},
+                             {SpvDecorationMap(), SpvDecorationMap()}, SpvDecorationMap());
+    uint32_t Struct =
+        Inst->getOperand(1).getLiteral() == GlslModf ? GlslModfStruct : GlslFrexpStruct;
     SpvInstruction *Call = SpvInstruction::insertBefore(
         Inst, Module.createInstruction(
                   SpvStepOp::ExtInst, Pair,

@@ -1,5 +1,6 @@
 #include "spirv/transforms/SpvTransformSteps.h"
 
+#include "spirv/transforms/SpvBufferCoherenceSteps.h"
 #include "spirv/transforms/SpvCleanUpSteps.h"
 
 #include "llvmcompat/CompileErrors.h"

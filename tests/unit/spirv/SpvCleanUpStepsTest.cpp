@@ -150,7 +150,8 @@ std::string invocationIdShader(const char *Model, const char *Extra) {
   OpMemoryModel Logical GLSL450
   OpEntryPoint )") +
          Model + R"( %main "main" %id
-  )" + Extra + R"(
+  )" + Extra +
+         R"(
   OpName %id "id"
   OpDecorate %id BuiltIn InvocationId
   %void = OpTypeVoid
@@ -231,8 +232,7 @@ TEST_F(SpvCleanUpStepsTest, OutputInitialisersAreStoredAndKept) {
   EXPECT_EQ(storesOf(M, Out, One), 2u); // one per entry point
   EXPECT_EQ(Out->getInitialiser(), One);
   std::string Listing = disassemble();
-  EXPECT_NE(Listing.find("%out = OpVariable %_ptr_Output_float Output %float_1"),
-            std::string::npos)
+  EXPECT_NE(Listing.find("%out = OpVariable %_ptr_Output_float Output %float_1"), std::string::npos)
       << Listing;
 
   // An input keeps an initialiser it should not have had.
@@ -490,12 +490,12 @@ TEST_F(SpvCleanUpStepsTest, ByValParametersAreTheReadOnlySmallCopies) {
     const char *Function;
     bool Marked;
   } Cases[] = {
-      {"reads", true},     // read through a chain, argument stored just before
-      {"writes", false},   // stored to
-      {"passes", false},   // passed on to another call
-      {"chained", false},  // the argument is an access chain
-      {"big", false},      // five locations
-      {"uncalled", true},  // no call to disagree
+      {"reads", true},    // read through a chain, argument stored just before
+      {"writes", false},  // stored to
+      {"passes", false},  // passed on to another call
+      {"chained", false}, // the argument is an access chain
+      {"big", false},     // five locations
+      {"uncalled", true}, // no call to disagree
   };
   for (const auto &Case : Cases) {
     SpvFunction *F = function(Case.Function);

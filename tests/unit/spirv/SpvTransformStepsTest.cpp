@@ -89,6 +89,11 @@ const char *const BuiltSteps[] = {
     "rewriteCopyMemoryAsLoadStore",
     "rewriteStructIntrinsics",
     "markByValParameters",
+    "changeSSBOStorageClass",
+    "rewriteAliasedWorkgroupStorage",
+    "rewriteCoherentAndVolatileDecorations",
+    "propagateBarrierCoherence",
+    "expandWideCoherentLoadsAndStores",
 };
 
 bool isBuilt(const char *Name) {
