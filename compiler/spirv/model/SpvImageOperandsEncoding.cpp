@@ -20,10 +20,17 @@ SpvInstruction *SpvImageOperands::applyTo(const SpvInstruction &Inst) const {
     uint32_t Bit;
     SpvObject *Operand;
   } WithOperands[] = {
-      {0x1, Bias},        {0x2, Lod},          {0x4, GradientX},
-      {0x4, GradientY},   {0x8, ConstOffset},  {0x10, Offset},
-      {0x20, ConstOffsets}, {0x40, Sample},    {0x80, MinLod},
-      {0x100, MakeTexelAvailableScope},        {0x200, MakeTexelVisibleScope},
+      {0x1, Bias},
+      {0x2, Lod},
+      {0x4, GradientX},
+      {0x4, GradientY},
+      {0x8, ConstOffset},
+      {0x10, Offset},
+      {0x20, ConstOffsets},
+      {0x40, Sample},
+      {0x80, MinLod},
+      {0x100, MakeTexelAvailableScope},
+      {0x200, MakeTexelVisibleScope},
   };
   for (const auto &Entry : WithOperands) {
     if (!Entry.Operand)
@@ -34,8 +41,8 @@ SpvInstruction *SpvImageOperands::applyTo(const SpvInstruction &Inst) const {
   const struct {
     uint32_t Bit;
     bool Set;
-  } Flags[] = {{0x400, NonPrivateTexel}, {0x800, VolatileTexel}, {0x1000, SignExtend},
-               {0x2000, ZeroExtend}};
+  } Flags[] = {
+      {0x400, NonPrivateTexel}, {0x800, VolatileTexel}, {0x1000, SignExtend}, {0x2000, ZeroExtend}};
   for (const auto &Entry : Flags)
     if (Entry.Set)
       Mask |= Entry.Bit;

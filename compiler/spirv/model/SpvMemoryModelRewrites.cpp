@@ -150,9 +150,8 @@ SpvInstruction *castToWords(SpvInstruction *Anchor, SpvObject *Pointer, uint32_t
                             uint32_t StorageClass) {
   SpvModule *Module = Anchor->getModule();
   SpvType *WordArray = SpvType::getArrayOf(Module->getIntType(32, false), Words, {});
-  return SpvInstruction::insertBefore1(Anchor, SpvOpBitcast,
-                                       SpvType::getPointerTo(WordArray, StorageClass),
-                                       SpvOperand(Pointer));
+  return SpvInstruction::insertBefore1(
+      Anchor, SpvOpBitcast, SpvType::getPointerTo(WordArray, StorageClass), SpvOperand(Pointer));
 }
 
 } // namespace
@@ -214,11 +213,10 @@ SpvObject *splitWideLoad(SpvInstruction *Anchor, SpvObject *Pointer,
     SpvInstruction *Loaded = loadWith(Anchor, Word, Chain, WordOperands);
     SpvInstruction *Wide =
         SpvInstruction::insertBefore1(Anchor, SpvOpUConvert, Bits, SpvOperand(Loaded));
-    SpvInstruction *Shifted =
-        SpvInstruction::insertBefore2(Anchor, MarkOpShiftLeftLogical, Bits, SpvOperand(Wide),
-                                      Module->getUintConstant(32 * I));
-    Value = SpvInstruction::insertBefore2(Anchor, MarkOpBitwiseOr, Bits, SpvOperand(Value),
-                                          Shifted);
+    SpvInstruction *Shifted = SpvInstruction::insertBefore2(
+        Anchor, MarkOpShiftLeftLogical, Bits, SpvOperand(Wide), Module->getUintConstant(32 * I));
+    Value =
+        SpvInstruction::insertBefore2(Anchor, MarkOpBitwiseOr, Bits, SpvOperand(Value), Shifted);
   }
   if (Type != Bits)
     Value = SpvInstruction::insertBefore1(Anchor, SpvOpBitcast, Type, SpvOperand(Value));
@@ -257,9 +255,8 @@ void splitWideStore(SpvInstruction *Anchor, SpvObject *Pointer, SpvObject *Value
   SpvMemoryOperands WordOperands = withAlignmentAtMost(Operands, 4);
   for (uint32_t I = 0; I < Words; ++I) {
     SpvInstruction *Chain = chainTo(Anchor, Array, Word, StorageClass, I);
-    SpvInstruction *Shifted =
-        SpvInstruction::insertBefore2(Anchor, MarkOpShiftRightLogical, Bits, SpvOperand(Value),
-                                      Module->getUintConstant(32 * I));
+    SpvInstruction *Shifted = SpvInstruction::insertBefore2(
+        Anchor, MarkOpShiftRightLogical, Bits, SpvOperand(Value), Module->getUintConstant(32 * I));
     SpvObject *Truncated = SpvType::getConversionOpcode(Anchor, Word, Shifted);
     storeWith(Anchor, Chain, Truncated, WordOperands);
   }

@@ -66,13 +66,22 @@ bool propagateBarrierCoherence(SpvModule &Module) {
   }
   if (!(Seen & (BarrierMakeAvailable | BarrierMakeVisible)))
     return false;
-  const std::vector<uint32_t> WriteAtomics = {
-      SpvStepOp::AtomicIIncrement, SpvStepOp::AtomicIDecrement, SpvStepOp::AtomicStore,
-      SpvStepOp::AtomicExchange,   SpvStepOp::AtomicIAdd,       SpvStepOp::AtomicISub,
-      SpvStepOp::AtomicUMin,       SpvStepOp::AtomicSMin,       SpvStepOp::AtomicUMax,
-      SpvStepOp::AtomicSMax,       SpvStepOp::AtomicAnd,        SpvStepOp::AtomicOr,
-      SpvStepOp::AtomicXor,        SpvStepOp::AtomicFAddEXT,    SpvStepOp::AtomicCompareExchange,
-      SpvStepOp::AtomicCompareExchangeWeak};
+  const std::vector<uint32_t> WriteAtomics = {SpvStepOp::AtomicIIncrement,
+                                              SpvStepOp::AtomicIDecrement,
+                                              SpvStepOp::AtomicStore,
+                                              SpvStepOp::AtomicExchange,
+                                              SpvStepOp::AtomicIAdd,
+                                              SpvStepOp::AtomicISub,
+                                              SpvStepOp::AtomicUMin,
+                                              SpvStepOp::AtomicSMin,
+                                              SpvStepOp::AtomicUMax,
+                                              SpvStepOp::AtomicSMax,
+                                              SpvStepOp::AtomicAnd,
+                                              SpvStepOp::AtomicOr,
+                                              SpvStepOp::AtomicXor,
+                                              SpvStepOp::AtomicFAddEXT,
+                                              SpvStepOp::AtomicCompareExchange,
+                                              SpvStepOp::AtomicCompareExchangeWeak};
   std::vector<uint32_t> Writes = {SpvStepOp::Store, SpvStepOp::ImageWrite};
   Writes.insert(Writes.end(), WriteAtomics.begin(), WriteAtomics.end());
   markAccesses(Module, Writes, Table, BarrierMakeAvailable, &markAccessAvailable);

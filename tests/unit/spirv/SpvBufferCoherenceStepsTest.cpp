@@ -347,7 +347,8 @@ std::string coherentLoad(const char *Type, const char *Constants) {
   %u64 = OpTypeInt 64 0
   %f64 = OpTypeFloat 64
   %u0 = OpConstant %uint 0
-  )") + Constants + R"(
+  )") + Constants +
+         R"(
   %B = OpTypeStruct )" +
          Type + R"(
   %bptr = OpTypePointer StorageBuffer %B
@@ -368,7 +369,7 @@ std::string coherentLoad(const char *Type, const char *Constants) {
 
 TEST_F(SpvBufferCoherenceStepsTest, CoherentVectorSplitsIntoComponents) {
   SpvModule &M = assemble(coherentLoad("%v4", "%f0 = OpConstant %float 0\n"
-                                                "%value = OpConstantComposite %v4 %f0 %f0 %f0 %f0"),
+                                              "%value = OpConstantComposite %v4 %f0 %f0 %f0 %f0"),
                           "spv1.5");
   EXPECT_TRUE(expandWideCoherentLoadsAndStores(M));
   std::string Listing = disassemble(true, "spv1.5");
@@ -390,7 +391,7 @@ TEST_F(SpvBufferCoherenceStepsTest, CoherentWideScalarsSplitIntoWords) {
     const char *Constant;
     size_t ValueCasts; // the float's bits go through the integer
   } Cases[] = {{"%u64", "%value = OpConstant %u64 7", 0},
-                 {"%f64", "%value = OpConstant %f64 1.5", 2}};
+               {"%f64", "%value = OpConstant %f64 1.5", 2}};
   for (const auto &Case : Cases) {
     SCOPED_TRACE(Case.Type);
     SpvModule &M = assemble(coherentLoad(Case.Type, Case.Constant), "spv1.5");

@@ -35,6 +35,55 @@ protected:
     return *Context.getModule();
   }
 
+  // Compiles GLSL Source of Stage ("comp", "frag"...) with glslangValidator
+  // into the context's module.
+  SpvModule &compileGlsl(const std::string &Source, const std::string &Stage) {
+    std::string Base =
+        (std::filesystem::temp_directory_path() / ("spv-step-glsl-" + std::to_string(::getpid())))
+            .string();
+    std::string In = Base + "." + Stage, Out = Base + ".spv";
+    {
+      std::ofstream File(In);
+      File << Source;
+    }
+    std::string Log = run("glslangValidator -V " + In + " -o " + Out + " 2>&1");
+    std::ifstream File(Out, std::ios::binary);
+    std::vector<char> Bytes((std::istreambuf_iterator<char>(File)),
+                            std::istreambuf_iterator<char>());
+    std::filesystem::remove(In);
+    std::filesystem::remove(Out);
+    EXPECT_FALSE(Bytes.empty()) << Log;
+    Words.assign(Bytes.size() / 4, 0);
+    std::memcpy(Words.data(), Bytes.data(), Words.size() * 4);
+    Context.adoptModule(std::make_unique<SpvModule>());
+    SpvBinaryReader Reader(*Context.getModule(), Words, Ctx);
+    EXPECT_TRUE(Reader.read()) << Errors.text();
+    coverBindings(*Context.getModule());
+    return *Context.getModule();
+  }
+
+  // The fake layout's entry of (Set, Binding), which coverBindings made.
+  FakeBinding &layoutEntry(uint32_t Set, uint32_t Binding) {
+    for (FakeBinding &B : Driver.Sets.at(Set).Bindings)
+      if (B.Binding == Binding)
+        return B;
+    ADD_FAILURE() << "no binding " << Set << "." << Binding;
+    return Driver.Sets.at(Set).Bindings.front();
+  }
+  // Marks (Set, Binding) spilled to memory in every column's table.
+  void spill(uint32_t Set, uint32_t Binding) {
+    FakeBinding &Entry = layoutEntry(Set, Binding);
+    for (uint32_t C = 0; C < BIL_DESCRIPTOR_COLUMNS; ++C) {
+      std::vector<FakeDescriptor> &Records = Driver.Columns[C].Records;
+      for (uint32_t R = 0; R < Records.size(); ++R)
+        if (Records[R].Set == Set && Records[R].BindingId == Binding) {
+          Records[R].Flag = 1;
+          Entry.RecordIndex[C] = R;
+        }
+    }
+    Driver.build();
+  }
+
   // The module written back; with Validate, spirv-val must accept it. The
   // disassembly, or "" when writing failed.
   std::string disassemble(bool Validate = true, const std::string &Env = "vulkan1.1") {

@@ -94,6 +94,11 @@ const char *const BuiltSteps[] = {
     "rewriteCoherentAndVolatileDecorations",
     "propagateBarrierCoherence",
     "expandWideCoherentLoadsAndStores",
+    "rewriteUniformAndWorkgroupBools",
+    "rewriteSpilledUniformBlocks",
+    "rewriteVariableCountUniformBlockArrays",
+    "splitUniformBlockArrays",
+    "moveBufferBlocksToMemory",
 };
 
 bool isBuilt(const char *Name) {
