@@ -116,9 +116,11 @@ private:
     uint32_t RemappedSet = Set ? *Set : MissingDecoration;
     uint32_t RegisterOffset = 0;
     if (const SpvCompileContext *Context = Module.getCompileContext()) {
-      uint64_t Remapped = Context->remapBinding(RemappedSet, Binding ? *Binding : MissingDecoration);
+      uint64_t Remapped =
+          Context->remapBinding(RemappedSet, Binding ? *Binding : MissingDecoration);
       RemappedSet = static_cast<uint32_t>(Remapped);
-      RegisterOffset = Context->getDescriptorOffset(RemappedSet, static_cast<uint32_t>(Remapped >> 32));
+      RegisterOffset =
+          Context->getDescriptorOffset(RemappedSet, static_cast<uint32_t>(Remapped >> 32));
     }
     bool FromTable = Buffer.isAbsentFromLayout();
     std::string Name = std::string("VEM::GetSSBO") +
@@ -145,9 +147,9 @@ private:
       SpvInstruction *InRange = SpvInstruction::insertBefore2(
           Anchor, SpvStepOp::ULessThan, Module.getBoolType(), SpvOperand(Index),
           IndexType->getIntConstant(getBlockCount(Buffer)));
-      Index = SpvInstruction::insertBefore3(Anchor, SpvStepOp::Select, IndexType,
-                                            SpvOperand(InRange), Index,
-                                            IndexType->getIntConstant(0));
+      Index =
+          SpvInstruction::insertBefore3(Anchor, SpvStepOp::Select, IndexType, SpvOperand(InRange),
+                                        Index, IndexType->getIntConstant(0));
     }
     return SpvInstruction::insertBefore2(Anchor, SpvStepOp::IMul, IndexType, SpvOperand(Index),
                                          IndexType->getIntConstant(4));
@@ -210,7 +212,7 @@ private:
       Operands.push_back(Chain.getOperand(Slot));
     if (PtrChain)
       Opcode = Opcode == SpvStepOp::PtrAccessChain ? SpvStepOp::AccessChain
-                                                    : SpvStepOp::InBoundsAccessChain;
+                                                   : SpvStepOp::InBoundsAccessChain;
     SpvInstruction *Rebased = Module.createInstruction(Opcode, Chain.getType(), Operands);
     SpvInstruction::insertBefore(&Chain, Rebased);
     Chain.replaceInstructionUsesWith(Rebased);

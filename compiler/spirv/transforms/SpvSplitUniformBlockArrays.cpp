@@ -115,16 +115,16 @@ private:
             loadThroughConstantBufferIndex(Anchor, Type->getElementType(K), Index, Members);
         Members.pop_back();
         Value = SpvInstruction::insertBefore(
-            &Anchor, Module.createInstruction(SpvStepOp::CompositeInsert, Type,
-                                              {SpvOperand(Element), SpvOperand(Value),
-                                               SpvOperand::literal(K)}));
+            &Anchor, Module.createInstruction(
+                         SpvStepOp::CompositeInsert, Type,
+                         {SpvOperand(Element), SpvOperand(Value), SpvOperand::literal(K)}));
       }
       return Value;
     }
     SpvVariable *Base = Elements.front();
     SpvObject *Chain = chainFrom(Anchor, Base, Members);
-    return insertFunctionCallBefore(&Anchor, "VEM::ConstantBufferIndex", Type,
-                                    {Base, Chain, Index}, PureFunctionControl);
+    return insertFunctionCallBefore(&Anchor, "VEM::ConstantBufferIndex", Type, {Base, Chain, Index},
+                                    PureFunctionControl);
   }
 
   SpvModule &Module;
@@ -135,8 +135,7 @@ private:
 
 // The element count of Variable's array; 0, reported, when it cannot be
 // split.
-uint32_t getSplitLength(SpvModule &Module, const SpvVariable &Variable,
-                        const SpvTypeArray &Array) {
+uint32_t getSplitLength(SpvModule &Module, const SpvVariable &Variable, const SpvTypeArray &Array) {
   uint32_t Length = Array.getElementCount();
   if (!Array.getLength()) {
     const uint32_t *Set = Variable.findDecorationLiteral(SpvDecoration::DescriptorSet);
@@ -174,10 +173,9 @@ bool splitUniformBlockArrays(SpvModule &Module) {
     Module.registerBuiltInsOf(Variable, false);
     std::vector<SpvVariable *> Elements;
     for (uint32_t J = 0; J < Length; ++J) {
-      SpvVariable *Element =
-          Module.createVariable(Variable->getName() + ".element" + std::to_string(J),
-                                Variable->getStorageClass(), Block, nullptr, nullptr,
-                                Variable->getDecorations());
+      SpvVariable *Element = Module.createVariable(
+          Variable->getName() + ".element" + std::to_string(J), Variable->getStorageClass(), Block,
+          nullptr, nullptr, Variable->getDecorations());
       Element->setSplitElement(J, Length);
       Elements.push_back(Element);
     }

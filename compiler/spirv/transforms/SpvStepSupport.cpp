@@ -27,6 +27,42 @@ uint32_t getPointerStorageClass(const SpvObject *Value) {
   return Pointer ? Pointer->getStorageClass() : ~0u;
 }
 
+void collectPointerTypesTo(const SpvType *Type, SpvObjectSet &Pointers) {
+  for (SpvUse *U = Type->getFirstUse(); U; U = U->getNext()) {
+    auto *Container = spvDynCast<SpvType>(U->getOwner());
+    if (!Container)
+      continue;
+    switch (U->getRole()) {
+    case SpvUseRole::PointerPointee:
+      Pointers.insert(Container);
+      break;
+    case SpvUseRole::ArrayPart:
+      if (U->getIndex() != 1) // the length constant
+        break;
+      [[fallthrough]];
+    case SpvUseRole::VectorComponent:
+    case SpvUseRole::MatrixColumn:
+    case SpvUseRole::StructMember:
+      collectPointerTypesTo(Container, Pointers);
+      break;
+    default:
+      break;
+    }
+  }
+}
+
+SpvObjectSerialSet collectValuesOfTypes(const SpvObjectSet &Pointers) {
+  SpvObjectSerialSet Values;
+  for (SpvObject *Pointer : Pointers)
+    for (SpvUse *U = Pointer->getFirstUse(); U; U = U->getNext()) {
+      bool VariableType = U->getRole() == SpvUseRole::VariablePart && U->getIndex() == 0;
+      bool ResultType = U->getRole() == SpvUseRole::Instruction && U->getIndex() < 0;
+      if (VariableType || ResultType)
+        Values.insert(U->getOwner());
+    }
+  return Values;
+}
+
 bool failSpvStep(const SpvModule &Module, const llvm::Twine &Message) {
   if (const SpvCompileContext *Context = Module.getCompileContext())
     return Context->fail(Message);

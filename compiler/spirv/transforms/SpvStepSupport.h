@@ -6,6 +6,8 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "spirv/model/SpvObject.h"
+
 #include "llvm/ADT/Twine.h"
 
 #include <cstdint>
@@ -16,8 +18,6 @@ namespace pxc {
 class SpvFunction;
 class SpvInstruction;
 class SpvModule;
-class SpvObject;
-class SpvType;
 
 namespace SpvStepOp {
 enum : uint32_t {
@@ -117,6 +117,13 @@ SpvInstruction *getFunctionStart(const SpvFunction &Function);
 std::vector<SpvInstruction *> getEntryPointStarts(const SpvModule &Module);
 // The storage class of Value's pointer type; ~0u when it has none.
 uint32_t getPointerStorageClass(const SpvObject *Value);
+// Adds to Pointers every pointer type that points to Type or to a vector,
+// matrix, array or struct that holds Type at any depth.
+void collectPointerTypesTo(const SpvType *Type, SpvObjectSet &Pointers);
+// The variables and instructions whose type is one of Pointers, in
+// creation order.
+SpvObjectSerialSet collectValuesOfTypes(const SpvObjectSet &Pointers);
+
 // Reports Message as a failure of the compile Module belongs to; false.
 bool failSpvStep(const SpvModule &Module, const llvm::Twine &Message);
 

@@ -19,8 +19,7 @@ bool isBoolOrBoolVector(const SpvType *Type) {
 
 // Value (of type Source) in the representation of Target, built from
 // instructions placed after Cursor, which moves to the last of them.
-SpvObject *convertBoolRepresentation(SpvType *Target, SpvObject *Value,
-                                     SpvInstruction *&Cursor) {
+SpvObject *convertBoolRepresentation(SpvType *Target, SpvObject *Value, SpvInstruction *&Cursor) {
   auto *Source = spvDynCast<SpvType>(Value->getType());
   if (!Source || Source == Target)
     return Value;
@@ -28,13 +27,13 @@ SpvObject *convertBoolRepresentation(SpvType *Target, SpvObject *Value,
     return Cursor = SpvInstruction::insertNotEqualAfter(Cursor, Target, SpvOperand(Value),
                                                         Source->getNullValue());
   if (isBoolOrBoolVector(Source))
-    return Cursor = SpvInstruction::insertSelectAfter(
-               Cursor, Target, SpvOperand(Value), Target->getConstantOfValue(1),
-               Target->getNullValue());
+    return Cursor = SpvInstruction::insertSelectAfter(Cursor, Target, SpvOperand(Value),
+                                                      Target->getConstantOfValue(1),
+                                                      Target->getNullValue());
   std::vector<SpvOperand> Elements;
   for (uint32_t I = 0; I < Source->getElementCount(); ++I) {
-    Cursor = SpvInstruction::insertExtractAfter(Cursor, Source->getElementType(I),
-                                                SpvOperand(Value), I);
+    Cursor =
+        SpvInstruction::insertExtractAfter(Cursor, Source->getElementType(I), SpvOperand(Value), I);
     Elements.emplace_back(convertBoolRepresentation(Target->getElementType(I), Cursor, Cursor));
   }
   SpvInstruction *Built =
@@ -84,9 +83,8 @@ private:
       SpvObject *Value = User.getOperand(1).getObject();
       if (Slot != 0 || !Stored || !Value || Value->getType() == Stored)
         return true;
-      SpvInstruction *Cursor =
-          SpvInstruction::insertBefore1(&User, SpvStepOp::CopyObject, Value->getType(),
-                                        SpvOperand(Value));
+      SpvInstruction *Cursor = SpvInstruction::insertBefore1(&User, SpvStepOp::CopyObject,
+                                                             Value->getType(), SpvOperand(Value));
       User.setOperand(1, SpvOperand(convertBoolRepresentation(Stored, Cursor, Cursor)));
       return true;
     }

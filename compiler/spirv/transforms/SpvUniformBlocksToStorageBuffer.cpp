@@ -31,8 +31,8 @@ bool rewriteSpilledUniformBlocks(SpvModule &Module) {
 }
 
 bool rewriteVariableCountUniformBlockArrays(SpvModule &Module) {
-  return moveUniformBlocks(Module,
-                           [](const SpvVariable &Variable) { return Variable.isAbsentFromLayout(); });
+  return moveUniformBlocks(
+      Module, [](const SpvVariable &Variable) { return Variable.isAbsentFromLayout(); });
 }
 
 } // namespace pxc

@@ -99,6 +99,10 @@ const char *const BuiltSteps[] = {
     "rewriteVariableCountUniformBlockArrays",
     "splitUniformBlockArrays",
     "moveBufferBlocksToMemory",
+    "createAlignedAndRowMajorMatrixTypes",
+    "rewriteColumnsOfRowMajorMatrices",
+    "rewriteUnalignedVectorLoadAndStore",
+    "rewriteVectorElementLoadsAndStores",
 };
 
 bool isBuilt(const char *Name) {

@@ -278,8 +278,8 @@ TEST_F(SpvUniformBlockStepsTest, FragmentShaderClampsTheBlockIndex) {
   SpvInstruction *Less = M.instructionsWithOpcode(176)[0];
   EXPECT_EQ(spvDynCast<SpvConstantInt>(Less->getOperand(1).getObject())->getBits(), 4u);
   ASSERT_EQ(opcodeCount(132), 1u);
-  auto *Clamped = spvDynCast<SpvInstruction>(
-      M.instructionsWithOpcode(132)[0]->getOperand(0).getObject());
+  auto *Clamped =
+      spvDynCast<SpvInstruction>(M.instructionsWithOpcode(132)[0]->getOperand(0).getObject());
   ASSERT_NE(Clamped, nullptr);
   EXPECT_EQ(Clamped->getOpcode(), 169u);
   EXPECT_EQ(Clamped->getOperand(0).getObject(), Less);
