@@ -54,8 +54,8 @@ void splitColumnAccesses(SpvModule &Module, SpvInstruction &Column,
     Operands.emplace_back(Module.getUintConstant(I));
     Components.push_back(SpvInstruction::insertBefore(
         &Column,
-        Module.createInstruction(Column.getOpcode(),
-                                 SpvType::getPointerTo(Component, StorageClass), Operands)));
+        Module.createInstruction(Column.getOpcode(), SpvType::getPointerTo(Component, StorageClass),
+                                 Operands)));
   }
   uint32_t ComponentSize = Component->getSizeInBytes();
   bool Kept = false;

@@ -54,13 +54,13 @@ bool rewriteUnalignedVectorLoadAndStore(SpvModule &Module) {
     SpvType *Component = Vector->getElementType(0);
     SpvObject *Pointer = Inst->getOperand(0).getObject();
     SpvType *ComponentPointer = SpvType::getPointerTo(Component, getPointerStorageClass(Pointer));
-    SpvInstruction *Base =
-        SpvInstruction::insertBefore1(Inst, SpvStepOp::Bitcast, ComponentPointer, SpvOperand(Pointer));
+    SpvInstruction *Base = SpvInstruction::insertBefore1(Inst, SpvStepOp::Bitcast, ComponentPointer,
+                                                         SpvOperand(Pointer));
     std::vector<SpvOperand> Values;
     for (uint32_t I = 0; I < Vector->getElementCount(); ++I) {
-      SpvInstruction *Element = SpvInstruction::insertBefore2(
-          Inst, SpvStepOp::PtrAccessChain, ComponentPointer, SpvOperand(Base),
-          Module.getUintConstant(I));
+      SpvInstruction *Element =
+          SpvInstruction::insertBefore2(Inst, SpvStepOp::PtrAccessChain, ComponentPointer,
+                                        SpvOperand(Base), Module.getUintConstant(I));
       if (Inst->getOpcode() == SpvStepOp::Load) {
         Values.emplace_back(SpvInstruction::insertLoadBefore(Inst, Element));
       } else {
