@@ -9,6 +9,8 @@
 #include "spirv/transforms/SpvStepSupport.h"
 #include "spirv/transforms/SpvUniformBlockSteps.h"
 
+#include "llvm/ADT/DenseSet.h"
+
 #include <string>
 #include <vector>
 
@@ -37,7 +39,7 @@ public:
           Variable->hasInstructionUse())
         Buffers.insert(Variable);
     }
-    if (!checkArraysUsedByChainsOnly())
+    if (!moveWholeArraysToTables())
       return true;
     std::vector<SpvInstruction *> Erase;
     for (SpvInstruction *Length : Module.instructionsWithOpcode(SpvStepOp::ArrayLength)) {
@@ -67,23 +69,169 @@ private:
     return spvDynCast<SpvTypeArray>(Buffer.getDataType());
   }
 
-  // An array of blocks that is used other than through its chains would
-  // need a private table of block addresses, which is not built here.
-  bool checkArraysUsedByChainsOnly() {
+  static bool isAnyChainOpcode(uint32_t Opcode) {
+    return isSpvAccessChainOpcode(Opcode) || Opcode == SpvStepOp::PtrAccessChain ||
+           Opcode == SpvStepOp::InBoundsPtrAccessChain;
+  }
+
+  // Arrays of blocks used other than through their chains (passed to a
+  // function, stored, selected) are carried as a private table of block
+  // addresses instead. False, reported, when one cannot be.
+  bool moveWholeArraysToTables() {
     for (SpvObject *Object : Buffers) {
       auto *Buffer = static_cast<SpvVariable *>(Object);
       if (!getBlockArray(*Buffer))
         continue;
+      bool Whole = false;
       for (SpvUseIterator It = Buffer->instructionUses(); It.Current;
-           It.Current = It.Current->getNext(), It.skipToInstructionUse()) {
-        uint32_t Opcode = static_cast<SpvInstruction *>(It.Current->getOwner())->getOpcode();
-        if (!isSpvAccessChainOpcode(Opcode) && Opcode != SpvStepOp::PtrAccessChain &&
-            Opcode != SpvStepOp::InBoundsPtrAccessChain)
-          return failSpvStep(Module, "the array of storage blocks " + Buffer->getName() +
-                                         " is used as a whole by opcode " + llvm::Twine(Opcode));
-      }
+           It.Current = It.Current->getNext(), It.skipToInstructionUse())
+        Whole |=
+            !isAnyChainOpcode(static_cast<SpvInstruction *>(It.Current->getOwner())->getOpcode());
+      if (Whole && !moveArrayToTable(*Buffer))
+        return false;
     }
     return true;
+  }
+
+  bool moveArrayToTable(SpvVariable &Buffer) {
+    const SpvTypeArray *Array = getBlockArray(Buffer);
+    if (!Array->getLength())
+      return failSpvStep(Module, "the runtime array of storage blocks " + Buffer.getName() +
+                                     " is used as a whole");
+    uint32_t Count = Array->getElementCount();
+    SpvType *BlockPointer =
+        SpvType::getPointerTo(Array->getElementType(0), Buffer.getStorageClass());
+    SpvType *Entry =
+        Module.getStructType({BlockPointer}, {""}, {SpvDecorationMap()}, SpvDecorationMap());
+    SpvVariable *Table =
+        Module.createVariable("VEM::SSBObases" + Buffer.getName(), SpvStorage::Private,
+                              SpvType::getArrayOf(Entry, Count, {}), nullptr, nullptr, {});
+    SpvType *EntryPointer = SpvType::getPointerTo(Entry, SpvStorage::Private);
+    for (SpvInstruction *Start : getEntryPointStarts(Module))
+      for (uint32_t I = 0; I < Count; ++I) {
+        SpvInstruction *Address =
+            getSsboAddress(Start, Buffer, Module.getUintConstant(I), SsboQuery::Address);
+        SpvInstruction *Wrapped = SpvInstruction::insertBefore1(
+            Start, SpvStepOp::CompositeConstruct, Entry, SpvOperand(Address));
+        SpvInstruction *Slot =
+            SpvInstruction::insertBefore2(Start, SpvStepOp::AccessChain, EntryPointer,
+                                          SpvOperand(Table), Module.getUintConstant(I));
+        SpvInstruction::insertStoreBefore(Start, SpvOperand(Slot), Wrapped);
+      }
+    TableCarrier Carrier{Buffer, *Table, BlockPointer, EntryPointer};
+    std::vector<SpvObject *> Work{&Buffer};
+    llvm::DenseSet<SpvObject *> Seen;
+    while (!Work.empty()) {
+      SpvObject *Value = Work.back();
+      Work.pop_back();
+      if (!Seen.insert(Value).second)
+        continue;
+      std::vector<std::pair<SpvInstruction *, uint32_t>> Users;
+      for (SpvUse *U = Value->getFirstUse(); U; U = U->getNext())
+        if (U->getRole() == SpvUseRole::Instruction && U->getIndex() >= 0)
+          Users.emplace_back(static_cast<SpvInstruction *>(U->getOwner()),
+                             static_cast<uint32_t>(U->getIndex()));
+      for (const auto &User : Users)
+        carryTable(Carrier, *User.first, User.second, Work);
+    }
+    return true;
+  }
+
+  struct TableCarrier {
+    SpvVariable &Buffer;
+    SpvVariable &Table;
+    SpvType *BlockPointer;
+    SpvType *EntryPointer;
+  };
+
+  // Makes User, which reads a value carrying the array at Slot, carry the
+  // table; values that now carry it join Work.
+  void carryTable(const TableCarrier &Carrier, SpvInstruction &User, uint32_t Slot,
+                  std::vector<SpvObject *> &Work) {
+    SpvObject *ArrayType = Carrier.Buffer.getType();
+    SpvObject *TableType = Carrier.Table.getType();
+    auto ReplaceArray = [&](uint32_t At) {
+      if (At < User.getOperandCount() && User.getOperand(At).getObject() == &Carrier.Buffer)
+        User.setOperand(At, SpvOperand(&Carrier.Table));
+    };
+    switch (User.getOpcode()) {
+    case SpvStepOp::FunctionCall: {
+      ReplaceArray(Slot);
+      auto *Callee = spvDynCast<SpvFunction>(User.getOperand(0).getObject());
+      if (!Callee || Slot == 0 || Slot - 1 >= Callee->getParameters().size())
+        return;
+      SpvFunctionParameter *Parameter = Callee->getParameters()[Slot - 1];
+      if (Parameter->getType() == ArrayType)
+        Callee->setParameterType(Slot - 1, TableType);
+      Work.push_back(Parameter);
+      return;
+    }
+    case SpvStepOp::Load:
+      if (User.getType() != TableType)
+        User.setResultType(TableType);
+      Work.push_back(&User);
+      return;
+    case SpvStepOp::Store: {
+      auto *Holder = spvDynCast<SpvVariable>(User.getOperand(0).getObject());
+      if (Slot == 1 && Holder && getSpvPointeeOf(Holder) == ArrayType) {
+        Holder->setType(
+            SpvType::getPointerTo(static_cast<SpvType *>(TableType), Holder->getStorageClass()));
+        Work.push_back(Holder);
+      }
+      ReplaceArray(1);
+      return;
+    }
+    case SpvStepOp::AccessChain:
+    case SpvStepOp::InBoundsAccessChain:
+    case SpvStepOp::PtrAccessChain:
+    case SpvStepOp::InBoundsPtrAccessChain:
+      if (Slot == 0 && User.getOperand(0).getObject() != &Carrier.Buffer)
+        readBlockFromTable(Carrier, User);
+      return;
+    case SpvStepOp::ReturnValue: {
+      ReplaceArray(0);
+      SpvFunction *Function = User.getBlock() ? User.getBlock()->getFunction() : nullptr;
+      auto *Type = Function ? spvDynCast<SpvTypeFunction>(Function->getType()) : nullptr;
+      if (!Type || Type->getSubType(0) != ArrayType)
+        return;
+      Function->rebuildFunctionType(TableType);
+      for (SpvUse *U = Function->getFirstUse(); U; U = U->getNext()) {
+        auto *Call = spvDynCast<SpvInstruction>(U->getOwner());
+        if (Call && Call->getOpcode() == SpvStepOp::FunctionCall && U->getIndex() == 0) {
+          Call->setResultType(TableType);
+          Work.push_back(Call);
+        }
+      }
+      return;
+    }
+    default:
+      for (uint32_t At = 0; At < User.getOperandCount(); ++At)
+        ReplaceArray(At);
+      if (User.getType() && User.getType() != TableType) {
+        User.setResultType(TableType);
+        Work.push_back(&User);
+      }
+      return;
+    }
+  }
+
+  // A chain on a carried array reads its block's address from the table.
+  void readBlockFromTable(const TableCarrier &Carrier, SpvInstruction &Chain) {
+    bool PtrChain = !isSpvAccessChainOpcode(Chain.getOpcode());
+    uint32_t IndexSlot = PtrChain ? 2 : 1;
+    if (Chain.getOperandCount() <= IndexSlot)
+      return;
+    SpvInstruction *Entry =
+        SpvInstruction::insertBefore2(&Chain, SpvStepOp::AccessChain, Carrier.EntryPointer,
+                                      Chain.getOperand(0), Chain.getOperand(IndexSlot).getObject());
+    SpvInstruction *Loaded = SpvInstruction::insertLoadBefore(&Chain, Entry);
+    SpvInstruction *Block =
+        SpvInstruction::insertExtractBefore(&Chain, Carrier.BlockPointer, SpvOperand(Loaded), 0);
+    SpvOperandList Operands{SpvOperand(Block)};
+    for (uint32_t Slot = 1; Slot < Chain.getOperandCount(); ++Slot)
+      if (Slot != IndexSlot)
+        Operands.push_back(Chain.getOperand(Slot));
+    Chain.setOperands(Operands);
   }
 
   // The number of blocks of Buffer's array: the length, or for a runtime

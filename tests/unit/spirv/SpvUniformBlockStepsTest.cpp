@@ -285,4 +285,70 @@ TEST_F(SpvUniformBlockStepsTest, FragmentShaderClampsTheBlockIndex) {
   EXPECT_EQ(Clamped->getOperand(0).getObject(), Less);
 }
 
+TEST_F(SpvUniformBlockStepsTest, BlockArrayPassedOnIsCarriedAsAnAddressTable) {
+  SpvModule &M = assemble(R"(
+  OpCapability Shader
+  OpMemoryModel Logical GLSL450
+  OpEntryPoint GLCompute %main "main"
+  OpExecutionMode %main LocalSize 1 1 1
+  OpName %arr "arr"
+  OpName %read "read"
+  OpDecorate %B Block
+  OpMemberDecorate %B 0 Offset 0
+  OpDecorate %arr DescriptorSet 0
+  OpDecorate %arr Binding 0
+  %void = OpTypeVoid
+  %uint = OpTypeInt 32 0
+  %u0 = OpConstant %uint 0
+  %u1 = OpConstant %uint 1
+  %u2 = OpConstant %uint 2
+  %B = OpTypeStruct %uint
+  %A = OpTypeArray %B %u2
+  %aptr = OpTypePointer StorageBuffer %A
+  %uptr = OpTypePointer StorageBuffer %uint
+  %fn = OpTypeFunction %void
+  %fa = OpTypeFunction %uint %aptr
+  %arr = OpVariable %aptr StorageBuffer
+  %read = OpFunction %uint None %fa
+  %p = OpFunctionParameter %aptr
+  %l1 = OpLabel
+  %c = OpAccessChain %uptr %p %u1 %u0
+  %v = OpLoad %uint %c
+  OpReturnValue %v
+  OpFunctionEnd
+  %main = OpFunction %void None %fn
+  %l = OpLabel
+  %r = OpFunctionCall %uint %read %arr
+  %c2 = OpAccessChain %uptr %arr %u0 %u0
+  OpStore %c2 %r
+  OpReturn
+  OpFunctionEnd
+)",
+                          "vulkan1.1", false);
+  EXPECT_TRUE(moveBufferBlocksToMemory(M));
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+  SpvVariable *Table = variable("VEM::SSBObasesarr");
+  ASSERT_NE(Table, nullptr);
+  EXPECT_EQ(Table->getStorageClass(), 6u);
+  auto *Entries = spvDynCast<SpvTypeArray>(Table->getDataType());
+  ASSERT_NE(Entries, nullptr);
+  EXPECT_EQ(Entries->getElementCount(), 2u);
+  EXPECT_FALSE(variable("arr")->hasInstructionUse());
+  // Both blocks' addresses are stored at the start, and the direct chain
+  // takes its own: three address calls.
+  EXPECT_EQ(callsOf("VEM::GetSSBOBaseAddress").size(), 3u);
+  // The function reads block 1's address from the table it is passed.
+  SpvFunction *Read = nullptr;
+  for (SpvFunction *F : M.getFunctions())
+    if (F->getName() == "read")
+      Read = F;
+  ASSERT_NE(Read, nullptr);
+  EXPECT_EQ(Read->getParameters()[0]->getType(), Table->getType());
+  SpvInstruction *Chain = Read->getBlocks()[0]->getFirstInstruction();
+  EXPECT_EQ(Chain->getOpcode(), 65u);
+  EXPECT_EQ(Chain->getOperand(0).getObject(), Read->getParameters()[0]);
+  EXPECT_EQ(Chain->getOperand(1).getObject(), M.getUintConstant(1));
+  disassemble(false);
+}
+
 } // namespace
