@@ -42,8 +42,10 @@ bool isImageAccess(uint32_t Opcode) {
 
 class CoherenceMarker {
 public:
-  CoherenceMarker(bool Coherent, bool Volatile, std::vector<SpvInstruction *> &Erase)
-      : Coherent(Coherent), Volatile(Volatile), Erase(Erase) {}
+  CoherenceMarker(bool Coherent, bool Volatile, std::vector<SpvInstruction *> &Erase,
+                  llvm::DenseSet<SpvInstruction *> &Replaced)
+      : Coherent(Coherent), Volatile(Volatile), Erase(Erase), Replaced(Replaced),
+        Synced(Erase.size()) {}
 
   // Marks the accesses reachable from Root; true when one was marked.
   bool run(SpvObject *Root) {
@@ -67,7 +69,9 @@ private:
 
   void visit(SpvUse &U) {
     auto *User = spvDynCast<SpvInstruction>(U.getOwner());
-    if (!User || !User->getBlock())
+    // An access another variable's walk rebuilt already is only waiting
+    // to be erased.
+    if (!User || !User->getBlock() || Replaced.count(User))
       return;
     uint32_t Opcode = User->getOpcode();
     if (Opcode == SpvStepOp::Load) {
@@ -119,11 +123,17 @@ private:
     return Replacement;
   }
 
-  void mark(SpvInstruction *) { Marked = true; }
+  void mark(SpvInstruction *) {
+    Marked = true;
+    for (; Synced < Erase.size(); ++Synced)
+      Replaced.insert(Erase[Synced]);
+  }
 
   bool Coherent;
   bool Volatile;
   std::vector<SpvInstruction *> &Erase;
+  llvm::DenseSet<SpvInstruction *> &Replaced;
+  size_t Synced; // Erase's entries already in Replaced
   std::vector<SpvUse *> Work;
   llvm::DenseSet<SpvUse *> Seen;
   bool Marked = false;
@@ -133,13 +143,14 @@ private:
 
 bool rewriteCoherentAndVolatileDecorations(SpvModule &Module) {
   std::vector<SpvInstruction *> Erase;
+  llvm::DenseSet<SpvInstruction *> Replaced;
   bool Marked = false;
   for (SpvVariable *Variable : Module.getGlobalVariables()) {
     bool Coherent = holdsDecoration(*Variable, CoherentDecoration);
     bool Volatile = holdsDecoration(*Variable, VolatileDecoration);
     if ((!Coherent && !Volatile) || isRegisterBuiltIn(*Variable))
       continue;
-    Marked |= CoherenceMarker(Coherent, Volatile, Erase).run(Variable);
+    Marked |= CoherenceMarker(Coherent, Volatile, Erase, Replaced).run(Variable);
   }
   // Every replaced access handed its uses on already.
   SpvInstruction::eraseAll(Erase);

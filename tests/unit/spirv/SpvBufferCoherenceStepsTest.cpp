@@ -229,6 +229,55 @@ TEST_F(SpvBufferCoherenceStepsTest, CoherentBufferAccessesGetMemoryModelOperands
   EXPECT_EQ(countOf(Listing, "OpStore"), 1u) << Listing;
 }
 
+// Two coherent buffers reach one load through a shared function: it is
+// rebuilt once and erased once.
+TEST_F(SpvBufferCoherenceStepsTest, SharedAccessOfTwoCoherentBuffersIsMarkedOnce) {
+  SpvModule &M = assemble(R"(
+  OpCapability Shader
+  OpMemoryModel Logical GLSL450
+  OpEntryPoint GLCompute %main "main"
+  OpExecutionMode %main LocalSize 1 1 1
+  OpDecorate %B Block
+  OpMemberDecorate %B 0 Offset 0
+  OpDecorate %first Coherent
+  OpDecorate %first DescriptorSet 0
+  OpDecorate %first Binding 0
+  OpDecorate %second Coherent
+  OpDecorate %second DescriptorSet 0
+  OpDecorate %second Binding 1
+  %void = OpTypeVoid
+  %uint = OpTypeInt 32 0
+  %u0 = OpConstant %uint 0
+  %B = OpTypeStruct %uint
+  %bptr = OpTypePointer StorageBuffer %B
+  %uptr = OpTypePointer StorageBuffer %uint
+  %fn = OpTypeFunction %void
+  %fr = OpTypeFunction %uint %uptr
+  %first = OpVariable %bptr StorageBuffer
+  %second = OpVariable %bptr StorageBuffer
+  %read = OpFunction %uint None %fr
+  %p = OpFunctionParameter %uptr
+  %l1 = OpLabel
+  %v = OpLoad %uint %p
+  OpReturnValue %v
+  OpFunctionEnd
+  %main = OpFunction %void None %fn
+  %l = OpLabel
+  %c1 = OpAccessChain %uptr %first %u0
+  %c2 = OpAccessChain %uptr %second %u0
+  %r1 = OpFunctionCall %uint %read %c1
+  %r2 = OpFunctionCall %uint %read %c2
+  OpReturn
+  OpFunctionEnd
+)",
+                          "vulkan1.1", false);
+  EXPECT_TRUE(rewriteCoherentAndVolatileDecorations(M));
+  SpvInstruction *Load = only(61);
+  ASSERT_NE(Load, nullptr);
+  EXPECT_EQ(Load->getOperand(1).getLiteral(), 0x10u);
+  EXPECT_EQ(only(254)->getOperand(0).getObject(), Load);
+}
+
 const char *const VolatileImage = R"(
   OpCapability Shader
   OpCapability StorageImageReadWithoutFormat
