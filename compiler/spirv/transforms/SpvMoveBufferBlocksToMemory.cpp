@@ -343,6 +343,16 @@ private:
 
   // A chain based on a buffer starts from the block's address instead.
   void rebaseChain(SpvInstruction &Chain, std::vector<SpvInstruction *> &Erase) {
+    // A chain only lengths read goes with them: they need no address.
+    bool OnlyLengths = true;
+    for (SpvUseIterator It = Chain.instructionUses(); It.Current;
+         It.Current = It.Current->getNext(), It.skipToInstructionUse())
+      OnlyLengths &= static_cast<SpvInstruction *>(It.Current->getOwner())->getOpcode() ==
+                     SpvStepOp::ArrayLength;
+    if (OnlyLengths && Chain.hasInstructionUse()) {
+      Erase.push_back(&Chain);
+      return;
+    }
     auto *Buffer = static_cast<SpvVariable *>(Chain.getOperand(0).getObject());
     uint32_t Opcode = Chain.getOpcode();
     bool PtrChain = !isSpvAccessChainOpcode(Opcode);
