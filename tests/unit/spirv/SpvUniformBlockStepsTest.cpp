@@ -351,4 +351,56 @@ TEST_F(SpvUniformBlockStepsTest, BlockArrayPassedOnIsCarriedAsAnAddressTable) {
   disassemble(false);
 }
 
+// A pointer chain on an array of blocks: its Element picks the block, and
+// the array index after it goes.
+TEST_F(SpvUniformBlockStepsTest, PointerChainElementPicksTheBlock) {
+  SpvModule &M = assemble(R"(
+  OpCapability Shader
+  OpCapability VariablePointers
+  OpExtension "SPV_KHR_variable_pointers"
+  OpMemoryModel Logical GLSL450
+  OpEntryPoint GLCompute %main "main"
+  OpExecutionMode %main LocalSize 1 1 1
+  OpName %arr "arr"
+  OpDecorate %B Block
+  OpMemberDecorate %B 0 Offset 0
+  OpDecorate %arr DescriptorSet 0
+  OpDecorate %arr Binding 0
+  %void = OpTypeVoid
+  %uint = OpTypeInt 32 0
+  %u0 = OpConstant %uint 0
+  %u1 = OpConstant %uint 1
+  %u2 = OpConstant %uint 2
+  %B = OpTypeStruct %uint
+  %A = OpTypeArray %B %u2
+  %aptr = OpTypePointer StorageBuffer %A
+  %uptr = OpTypePointer StorageBuffer %uint
+  %fn = OpTypeFunction %void
+  %arr = OpVariable %aptr StorageBuffer
+  %main = OpFunction %void None %fn
+  %l = OpLabel
+  %c = OpPtrAccessChain %uptr %arr %u1 %u0 %u0
+  %v = OpLoad %uint %c
+  OpReturn
+  OpFunctionEnd
+)",
+                          "vulkan1.1", false);
+  EXPECT_TRUE(moveBufferBlocksToMemory(M));
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+  auto *Chain =
+      spvDynCast<SpvInstruction>(M.instructionsWithOpcode(61)[0]->getOperand(0).getObject());
+  ASSERT_NE(Chain, nullptr);
+  EXPECT_EQ(Chain->getOpcode(), 65u);
+  ASSERT_EQ(Chain->getOperandCount(), 2u);
+  EXPECT_EQ(Chain->getOperand(1).getObject(), M.getUintConstant(0));
+  auto *Address = spvDynCast<SpvInstruction>(Chain->getOperand(0).getObject());
+  ASSERT_NE(Address, nullptr);
+  EXPECT_EQ(Address->getOpcode(), 57u);
+  // Block 1: its index times 4 is the third argument.
+  auto *Scaled = spvDynCast<SpvInstruction>(Address->getOperand(3).getObject());
+  ASSERT_NE(Scaled, nullptr);
+  EXPECT_EQ(Scaled->getOpcode(), 132u);
+  EXPECT_EQ(Scaled->getOperand(0).getObject(), M.getUintConstant(1));
+}
+
 } // namespace
