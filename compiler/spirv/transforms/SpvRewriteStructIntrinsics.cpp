@@ -2,6 +2,7 @@
 #include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvModule.h"
 #include "spirv/model/SpvModuleObjects.h"
+#include "spirv/model/SpvTypes.h"
 #include "spirv/transforms/SpvCleanUpSteps.h"
 #include "spirv/transforms/SpvStepSupport.h"
 

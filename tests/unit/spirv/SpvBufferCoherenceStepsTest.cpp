@@ -1,9 +1,9 @@
 // The buffer storage-class and coherence steps on small assembled modules.
 #include "SpvStepFixture.h"
 
+#include "spirv/model/SpvConstants.h"
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvInstruction.h"
-#include "spirv/model/SpvMemoryModelRewrites.h"
 #include "spirv/model/SpvMemoryOperands.h"
 #include "spirv/model/SpvTypes.h"
 #include "spirv/transforms/SpvBufferCoherenceSteps.h"
