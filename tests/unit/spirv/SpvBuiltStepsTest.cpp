@@ -7,6 +7,9 @@
 #include "spirv/model/SpvInstruction.h"
 #include "spirv/transforms/SpvTransformSteps.h"
 
+#include <algorithm>
+#include <filesystem>
+
 using namespace pxc;
 using namespace pxc::test;
 
@@ -104,5 +107,31 @@ TEST_F(SpvBuiltStepsTest, FragmentShaderWithBuffers) {
   EXPECT_EQ(M.instructionsWithOpcode(176).size(), 2u); // both block indices clamped
   EXPECT_FALSE(disassemble(false).empty());
 }
+
+#if defined(SPV_HELD_OUT_SHADER_DIR) && defined(SPV_READER_SHADER_DIR) &&                          \
+    defined(SPV_QUERY_SHADER_DIR)
+// Every shader of the held-out set and of the reader's and the queries'
+// own sets (every stage, ray tracing, sub-groups) goes through the built
+// steps without failing the compile, and the result still encodes.
+TEST_F(SpvBuiltStepsTest, ShaderSets) {
+  std::vector<std::string> Paths;
+  for (const char *Directory :
+       {SPV_HELD_OUT_SHADER_DIR, SPV_READER_SHADER_DIR, SPV_QUERY_SHADER_DIR})
+    for (const auto &Entry : std::filesystem::directory_iterator(Directory))
+      if (Entry.path().extension() == ".spv")
+        Paths.push_back(Entry.path().string());
+  std::sort(Paths.begin(), Paths.end());
+  EXPECT_GE(Paths.size(), 60u);
+  for (const std::string &Path : Paths) {
+    SCOPED_TRACE(Path);
+    SpvModule &M = readFile(Path);
+    runBuiltSteps(M);
+    if (Context.hasFailed())
+      return;
+    SpvModuleWriter Writer(false);
+    EXPECT_TRUE(Writer.encode(M));
+  }
+}
+#endif
 
 } // namespace
