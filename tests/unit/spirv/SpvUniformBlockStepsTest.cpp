@@ -27,6 +27,8 @@ protected:
         Calls.push_back(Call);
     return Calls;
   }
+  // The one block index of M is clamped to the array's 4 blocks.
+  void checkClampedIndex(SpvModule &M);
 };
 
 bool holdsBool(const SpvType *Type) {
@@ -270,10 +272,20 @@ TEST_F(SpvUniformBlockStepsTest, StorageBlocksAreReachedThroughAddresses) {
   disassemble(false);
 }
 
-TEST_F(SpvUniformBlockStepsTest, FragmentShaderClampsTheBlockIndex) {
-  SpvModule &M = compileGlsl(bufferShader("frag"), "frag");
-  changeSSBOStorageClass(M);
-  EXPECT_TRUE(moveBufferBlocksToMemory(M));
+TEST_F(SpvUniformBlockStepsTest, BoundedPointersClampTheBlockIndex) {
+  // A fragment shader, and a compute shader when the request asks for
+  // bounded storage-buffer pointers.
+  for (const char *Stage : {"frag", "comp"}) {
+    SCOPED_TRACE(Stage);
+    Driver.Request.boundedStorageBufferPointers = std::string(Stage) == "comp";
+    SpvModule &M = compileGlsl(bufferShader(Stage), Stage);
+    changeSSBOStorageClass(M);
+    EXPECT_TRUE(moveBufferBlocksToMemory(M));
+    checkClampedIndex(M);
+  }
+}
+
+void SpvUniformBlockStepsTest::checkClampedIndex(SpvModule &M) {
   ASSERT_EQ(opcodeCount(176), 1u);
   SpvInstruction *Less = M.instructionsWithOpcode(176)[0];
   EXPECT_EQ(spvDynCast<SpvConstantInt>(Less->getOperand(1).getObject())->getBits(), 4u);
