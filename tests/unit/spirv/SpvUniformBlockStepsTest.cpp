@@ -415,4 +415,21 @@ TEST_F(SpvUniformBlockStepsTest, PointerChainElementPicksTheBlock) {
   EXPECT_EQ(Scaled->getOperand(0).getObject(), M.getUintConstant(1));
 }
 
+// A buffer pointer that only the pointer-result intrinsics read: left to
+// their own step, it cannot be read from memory here, and the compile
+// fails instead of keeping a pointer to a buffer that is gone.
+TEST_F(SpvUniformBlockStepsTest, UnfollowableBufferPointerFailsTheCompile) {
+  const char *Source = R"(#version 450
+layout(local_size_x = 1) in;
+layout(std430, binding = 0) buffer B { float whole; float x; };
+void main() { x = modf(x, whole); }
+)";
+  SpvModule &M = compileGlsl(Source, "comp");
+  changeSSBOStorageClass(M);
+  moveBufferBlocksToMemory(M);
+  EXPECT_TRUE(Context.hasFailed());
+  ASSERT_FALSE(Errors.errors().empty());
+  EXPECT_NE(Errors.errors().back().find("opcode 12"), std::string::npos) << Errors.text();
+}
+
 } // namespace
