@@ -71,6 +71,12 @@ struct SpvImageOperands {
   bool VolatileTexel = false;
   bool SignExtend = false;
   bool ZeroExtend = false;
+
+  // A new instruction in no block like Inst (opcode, result type, the
+  // operands before the mask, decorations) carrying these image operands;
+  // the mask is left out when no bit is set. Null unless Inst's opcode has
+  // image operands.
+  SpvInstruction *applyTo(const SpvInstruction &Inst) const;
 };
 
 enum : uint32_t { SpvNoImageOperands = 0xFFFFFFFFu };

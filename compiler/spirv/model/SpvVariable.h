@@ -30,6 +30,8 @@ public:
 
   void setType(SpvObject *NewType) { repoint(TypeUse, PointerType, NewType); }
   uint32_t getStorageClass() const { return StorageClass; }
+  // The caller gives the variable a pointer type of the new class too.
+  void setStorageClass(uint32_t NewStorageClass) { StorageClass = NewStorageClass; }
   SpvFunction *getFunction() const { return Function; }
   SpvObject *getInitialiser() const { return Initialiser; }
   void setInitialiser(SpvObject *NewInitialiser) {

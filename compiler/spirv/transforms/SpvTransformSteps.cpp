@@ -1,5 +1,10 @@
 #include "spirv/transforms/SpvTransformSteps.h"
 
+#include "spirv/transforms/SpvBufferCoherenceSteps.h"
+#include "spirv/transforms/SpvCleanUpSteps.h"
+#include "spirv/transforms/SpvMatrixLayoutSteps.h"
+#include "spirv/transforms/SpvUniformBlockSteps.h"
+
 #include "llvmcompat/CompileErrors.h"
 
 #include "llvm/ADT/Twine.h"

@@ -104,7 +104,7 @@ std::vector<DisassembledInstruction> disassemble(const std::string &Path) {
   return Result;
 }
 
-std::vector<uint32_t> readWords(const std::string &Path) {
+std::vector<uint32_t> readModuleWords(const std::string &Path) {
   auto Buffer = MemoryBuffer::getFile(Path);
   if (!Buffer)
     return {};
@@ -132,7 +132,7 @@ bool isFunctionBodyInstruction(const DisassembledInstruction &Inst) {
 
 void checkModule(const std::string &Path, const Grammar &G) {
   SCOPED_TRACE(Path);
-  std::vector<uint32_t> Words = readWords(Path);
+  std::vector<uint32_t> Words = readModuleWords(Path);
   ASSERT_FALSE(Words.empty());
   LLVMContext Ctx;
   CompileErrorChannel Errors(Ctx);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 using namespace pxc;
@@ -76,6 +78,38 @@ const struct {
     {"addZSliceFor2DViewOf3D", SpvTransformFamily::Images},
 };
 
+// The steps that are built; every other row is still null.
+const char *const BuiltSteps[] = {
+    "forceSignedZeroInfNanPreserve",
+    "removeNonSemanticInsts",
+    "renamePushConstant",
+    "renameTessControlInvocationId",
+    "rewriteVariableAdconInitialisers",
+    "rewriteOutputInitialisers",
+    "rewriteCopyMemoryAsLoadStore",
+    "rewriteStructIntrinsics",
+    "markByValParameters",
+    "changeSSBOStorageClass",
+    "rewriteAliasedWorkgroupStorage",
+    "rewriteCoherentAndVolatileDecorations",
+    "propagateBarrierCoherence",
+    "expandWideCoherentLoadsAndStores",
+    "rewriteUniformAndWorkgroupBools",
+    "rewriteSpilledUniformBlocks",
+    "rewriteVariableCountUniformBlockArrays",
+    "splitUniformBlockArrays",
+    "moveBufferBlocksToMemory",
+    "createAlignedAndRowMajorMatrixTypes",
+    "rewriteColumnsOfRowMajorMatrices",
+    "rewriteUnalignedVectorLoadAndStore",
+    "rewriteVectorElementLoadsAndStores",
+};
+
+bool isBuilt(const char *Name) {
+  return std::any_of(std::begin(BuiltSteps), std::end(BuiltSteps),
+                     [&](const char *Built) { return std::string(Built) == Name; });
+}
+
 TEST(SpvTransformSteps, StepsInOrder) {
   const std::vector<SpvTransform> &Steps = getSpvTransformSteps();
   ASSERT_EQ(Steps.size(), 57u);
@@ -84,7 +118,7 @@ TEST(SpvTransformSteps, StepsInOrder) {
     SCOPED_TRACE(I);
     EXPECT_EQ(std::string(Steps[I].name), std::string(ExpectedSteps[I].Name) + "()");
     EXPECT_TRUE(Steps[I].family == ExpectedSteps[I].Group);
-    EXPECT_EQ(Steps[I].function, nullptr); // nothing is built yet
+    EXPECT_EQ(Steps[I].function != nullptr, isBuilt(ExpectedSteps[I].Name));
   }
   EXPECT_EQ(&getSpvTransformSteps(), &Steps);
 }
