@@ -188,6 +188,16 @@ public:
   // evaluation (2), tessellation control (1) or vertex (0) when present;
   // SpvNoNextStage without any.
   uint32_t lastPreRasterStage() const;
+  // The variable of a built-in the hardware or the driver provides (a
+  // fixed list: instance, tessellation levels, sample id, work-group ids,
+  // ray origins and the compiler's private inputs), created when the
+  // built-in index has none, then the same for every built-in it depends
+  // on. A value outside the list fails the compile (null).
+  SpvObject *ensureBuiltIn(uint32_t BuiltIn);
+  // Where values written for the next stage are final: every OpEmitVertex
+  // of a geometry shader, else the terminator of every block of an entry
+  // point that ends in OpReturn or OpReturnValue.
+  std::vector<SpvInstruction *> collectExitPoints() const;
 
   // Adds to Set every value the storage buffers reach as a pointer of
   // storage class Uniform or StorageBuffer. A pointer use the walk does not

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 using namespace pxc;
@@ -76,6 +78,11 @@ const struct {
     {"addZSliceFor2DViewOf3D", SpvTransformFamily::Images},
 };
 
+// The steps bound so far; every other row is still null.
+const std::string BuiltSteps[] = {
+    "addExtraHWSymbols",
+};
+
 TEST(SpvTransformSteps, StepsInOrder) {
   const std::vector<SpvTransform> &Steps = getSpvTransformSteps();
   ASSERT_EQ(Steps.size(), 57u);
@@ -84,7 +91,9 @@ TEST(SpvTransformSteps, StepsInOrder) {
     SCOPED_TRACE(I);
     EXPECT_EQ(std::string(Steps[I].name), std::string(ExpectedSteps[I].Name) + "()");
     EXPECT_TRUE(Steps[I].family == ExpectedSteps[I].Group);
-    EXPECT_EQ(Steps[I].function, nullptr); // nothing is built yet
+    bool Built = std::find(std::begin(BuiltSteps), std::end(BuiltSteps),
+                           std::string(ExpectedSteps[I].Name)) != std::end(BuiltSteps);
+    EXPECT_EQ(Steps[I].function != nullptr, Built);
   }
   EXPECT_EQ(&getSpvTransformSteps(), &Steps);
 }
