@@ -4,6 +4,7 @@
 // result is plain SPIR-V, by spirv-val on the encoded module.
 #pragma once
 
+#include "SpvAssembler.h"
 #include "SpvShaderModuleFixture.h"
 
 #include "spirv/model/SpvConstants.h"
@@ -65,6 +66,24 @@ protected:
     return &M;
   }
 
+  // Assembles Text (which spirv-val must accept) and reads it; null, with
+  // the test skipped, without the tools.
+  SpvModule *assemble(const std::string &Text, const std::string &TargetEnv = "spv1.0") {
+    std::string Error;
+    std::vector<uint32_t> Assembled = assembleSpirv(Text, true, Error, TargetEnv);
+    if (Assembled.empty()) {
+      if (Error.find("not installed") == std::string::npos)
+        ADD_FAILURE() << Error;
+      return nullptr;
+    }
+    Words = Assembled;
+    Context.adoptModule(std::make_unique<SpvModule>());
+    SpvBinaryReader Reader(*Context.getModule(), Words, Ctx);
+    EXPECT_TRUE(Reader.read()) << Errors.text();
+    coverBindings(*Context.getModule());
+    return Context.getModule();
+  }
+
   // spirv-val's verdict on the encoded module (true without the tool).
   bool validates(const SpvModule &M, const std::string &TargetEnv = "vulkan1.0") {
     using namespace llvm;
@@ -114,5 +133,9 @@ protected:
     return Float ? getValueAsFloat(*Float) : -1.0f;
   }
 };
+
+#define REQUIRE_MODULE(M)                                                                          \
+  if (!(M))                                                                                        \
+  GTEST_SKIP() << "glslangValidator or spirv-as is not installed"
 
 } // namespace pxc::test
