@@ -16,5 +16,14 @@ namespace pxc {
 class SpvModule;
 
 bool addExtraHWSymbols(SpvModule &Module);
+bool reorderBlocksByOffset(SpvModule &Module);
+bool flattenInputOutputBlocks(SpvModule &Module);
+bool splitOutputs(SpvModule &Module);
+bool initialisePosition(SpvModule &Module);
+bool initialisePointSize(SpvModule &Module);
+bool markPositionAsInvariant(SpvModule &Module);
+bool initialiseXfbOutputs(SpvModule &Module);
+bool rewriteVertexBuiltinsAsVaryings(SpvModule &Module);
+bool addClipCullOutputs(SpvModule &Module);
 
 } // namespace pxc

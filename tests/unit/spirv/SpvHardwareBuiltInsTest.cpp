@@ -11,10 +11,6 @@ namespace {
 
 class SpvHardwareBuiltInsTest : public SpvStepTest {};
 
-#define REQUIRE_MODULE(M)                                                                          \
-  if (!(M))                                                                                        \
-  GTEST_SKIP() << "glslangValidator is not installed"
-
 // Built-ins computed from others bring those in, transitively, and a
 // sub-group built-in counts as sub-group use.
 TEST_F(SpvHardwareBuiltInsTest, DependenciesAreCreated) {

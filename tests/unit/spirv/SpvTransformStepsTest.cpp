@@ -81,6 +81,15 @@ const struct {
 // The steps bound so far; every other row is still null.
 const std::string BuiltSteps[] = {
     "addExtraHWSymbols",
+    "reorderBlocksByOffset",
+    "flattenInputOutputBlocks",
+    "splitOutputs",
+    "initialisePosition",
+    "initialisePointSize",
+    "markPositionAsInvariant",
+    "initialiseXfbOutputs",
+    "rewriteVertexBuiltinsAsVaryings",
+    "addClipCullOutputs",
 };
 
 TEST(SpvTransformSteps, StepsInOrder) {
