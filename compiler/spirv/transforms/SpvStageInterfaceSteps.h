@@ -15,6 +15,7 @@ namespace pxc {
 
 class SpvModule;
 
+bool rewriteXfbOffsets(SpvModule &Module);
 bool addExtraHWSymbols(SpvModule &Module);
 bool reorderBlocksByOffset(SpvModule &Module);
 bool flattenInputOutputBlocks(SpvModule &Module);
@@ -23,7 +24,9 @@ bool initialisePosition(SpvModule &Module);
 bool initialisePointSize(SpvModule &Module);
 bool markPositionAsInvariant(SpvModule &Module);
 bool initialiseXfbOutputs(SpvModule &Module);
+bool padInputOutputVariables(SpvModule &Module);
 bool rewriteVertexBuiltinsAsVaryings(SpvModule &Module);
 bool addClipCullOutputs(SpvModule &Module);
+bool rewriteSubDWordInputsOutputs(SpvModule &Module);
 
 } // namespace pxc

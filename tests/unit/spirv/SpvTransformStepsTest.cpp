@@ -90,6 +90,9 @@ const std::string BuiltSteps[] = {
     "initialiseXfbOutputs",
     "rewriteVertexBuiltinsAsVaryings",
     "addClipCullOutputs",
+    "rewriteXfbOffsets",
+    "padInputOutputVariables",
+    "rewriteSubDWordInputsOutputs",
 };
 
 TEST(SpvTransformSteps, StepsInOrder) {
