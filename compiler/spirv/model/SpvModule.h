@@ -231,6 +231,17 @@ public:
   uint32_t InputAttachmentMask = 0;
   uint32_t NextId = 1;
 
+  // --- Record sizes the interface steps leave for the program record ------------
+  // Bytes of one vertex record of the per-vertex inputs, and of a
+  // tessellation control shader's per-vertex outputs.
+  uint32_t perVertexInputStride() const { return PerVertexInputStride; }
+  void setPerVertexInputStride(uint32_t Bytes) { PerVertexInputStride = Bytes; }
+  uint32_t perVertexOutputStride() const { return PerVertexOutputStride; }
+  void setPerVertexOutputStride(uint32_t Bytes) { PerVertexOutputStride = Bytes; }
+  // Bytes of the packed patch constants, a multiple of 16.
+  uint32_t patchConstantSize() const { return PatchConstantSize; }
+  void setPatchConstantSize(uint32_t Bytes) { PatchConstantSize = Bytes; }
+
   // --- Containers ---------------------------------------------------------------
   const std::vector<SpvExtInstImport *> &getExtInstImports() const { return ExtInstImports; }
   const std::vector<SpvVariable *> &getGlobalVariables() const { return GlobalVariables; }
@@ -272,6 +283,9 @@ private:
                        const SpvObject &Template);
 
   SpvCompileContext *Context = nullptr;
+  uint32_t PerVertexInputStride = 0;
+  uint32_t PerVertexOutputStride = 0;
+  uint32_t PatchConstantSize = 0;
   std::vector<SpvExtInstImport *> ExtInstImports;
   std::vector<SpvVariable *> GlobalVariables;
   std::vector<SpvObject *> Constants;

@@ -28,5 +28,9 @@ bool padInputOutputVariables(SpvModule &Module);
 bool rewriteVertexBuiltinsAsVaryings(SpvModule &Module);
 bool addClipCullOutputs(SpvModule &Module);
 bool rewriteSubDWordInputsOutputs(SpvModule &Module);
+bool rewriteArrayedInputsAndOutputs(SpvModule &Module);
+bool rewriteWorkItemBuiltins(SpvModule &Module);
+bool rewritePatchConstantAccesses(SpvModule &Module);
+bool initTessLevels(SpvModule &Module);
 
 } // namespace pxc

@@ -93,6 +93,10 @@ const std::string BuiltSteps[] = {
     "rewriteXfbOffsets",
     "padInputOutputVariables",
     "rewriteSubDWordInputsOutputs",
+    "rewriteArrayedInputsAndOutputs",
+    "rewriteWorkItemBuiltins",
+    "rewritePatchConstantAccesses",
+    "initTessLevels",
 };
 
 TEST(SpvTransformSteps, StepsInOrder) {
