@@ -152,6 +152,47 @@ TEST_F(SpvArrayedInterfaceTest, ControlPointStoresKeepWhatEvaluationReads) {
   EXPECT_EQ(M->perVertexOutputStride(), 8u);
 }
 
+const char *ColourGeometry = "#version 450\nlayout(triangles) in;\n"
+                             "layout(points, max_vertices = 1) out;\n"
+                             "layout(location = 0) in vec4 col[];\n"
+                             "layout(location = 0) out vec4 o;\n";
+
+// A whole-array load whose element 2 is extracted reads vertex 2 only.
+TEST_F(SpvArrayedInterfaceTest, ExtractFromAWholeArrayLoadReadsOneVertex) {
+  SpvModule *M =
+      glsl(std::string(ColourGeometry) + "void main() { o = col[0]; EmitVertex(); }\n", "geom");
+  REQUIRE_MODULE(M);
+  Driver.Request.stageMask = StageVertex | StageGeometry | StageFragment;
+  // o = col[2], read as a whole array and an extract.
+  SpvVariable *Colours = variable("col");
+  SpvInstruction *Store = storesInto(*M, variable("o")).front();
+  SpvInstruction *Whole = SpvInstruction::insertLoadBefore(Store, Colours);
+  SpvInstruction *Element = SpvInstruction::insertExtractBefore(
+      Store, Store->getOperand(1).getObject()->getType(), SpvOperand(Whole), 2);
+  Store->setOperand(1, SpvOperand(Element));
+
+  EXPECT_TRUE(rewriteArrayedInputsAndOutputs(*M));
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+  EXPECT_FALSE(Colours->hasInstructionUse());
+  std::vector<int64_t> Vertices;
+  for (const RecordAccess &Access : recordAccesses())
+    Vertices.push_back(constantOf(Access.Vertex));
+  // col[0] from the shader, then col[2] from the extract.
+  EXPECT_EQ(Vertices, (std::vector<int64_t>{0, 0, 0, 0, 2, 2, 2, 2}));
+}
+
+// Any other use of a whole per-vertex array has no record to read from.
+TEST_F(SpvArrayedInterfaceTest, WholeArrayCopiedElsewhereFails) {
+  SpvModule *M = glsl(std::string(ColourGeometry) +
+                          "void main() { vec4 c[3] = col; o = c[1]; EmitVertex(); }\n",
+                      "geom");
+  REQUIRE_MODULE(M);
+  Driver.Request.stageMask = StageVertex | StageGeometry | StageFragment;
+  rewriteArrayedInputsAndOutputs(*M);
+  EXPECT_EQ(Errors.firstError(),
+            "the per-vertex array 'col' is loaded whole and used other than by element");
+}
+
 const char *GlobalIdKernel = R"(
 OpCapability Addresses
 OpCapability Kernel

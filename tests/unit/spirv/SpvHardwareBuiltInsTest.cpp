@@ -216,6 +216,51 @@ TEST_F(SpvHardwareBuiltInsTest, LastStageViewportIndexGetsHardwareCopy) {
   EXPECT_EQ(storesInto(*M, Hardware).size(), 2u);
 }
 
+// The fragment stage that must read the viewport index keeps the input
+// alive with an anchor call at every return.
+TEST_F(SpvHardwareBuiltInsTest, FragmentViewportIndexInputIsAnchored) {
+  SpvModule *M = glsl("#version 450\nlayout(location = 0) out vec4 c;\n"
+                      "layout(location = 0) flat in int k;\n"
+                      "void main() { c = vec4(1.0); if (k > 0) return; c = vec4(2.0); }\n",
+                      "frag");
+  REQUIRE_MODULE(M);
+  Driver.Request.viewportIndexInput = 1;
+  addExtraHWSymbols(*M);
+  SpvVariable *Input = variable("gl_QZMViewportIndexInput");
+  ASSERT_NE(Input, nullptr);
+  EXPECT_EQ(locationOf(Input), 276u);
+  EXPECT_TRUE(Input->getDecorations().count(SpvDecoration::Flat));
+  size_t Anchors = 0;
+  for (SpvInstruction *Call : M->instructionsWithOpcode(57)) {
+    EXPECT_EQ(spvDynCast<SpvFunction>(Call->getOperand(0).getObject())->getName(),
+              "VEM::AnchorVal");
+    EXPECT_EQ(Call->getNext()->getOpcode(), SpvOpReturn);
+    auto *Value = spvDynCast<SpvInstruction>(Call->getOperand(1).getObject());
+    EXPECT_EQ(Value->getOperand(0).getObject(), Input);
+    ++Anchors;
+  }
+  EXPECT_EQ(Anchors, 2u);
+}
+
+TEST_F(SpvHardwareBuiltInsTest, RayHitDistanceIsReadThroughTheRay) {
+  SpvModule *M = glsl("#version 460\n#extension GL_EXT_ray_tracing : require\n"
+                      "layout(location = 0) rayPayloadInEXT float d;\n"
+                      "void main() { d = gl_RayTmaxEXT; }\n",
+                      "rchit", "spirv1.4");
+  REQUIRE_MODULE(M);
+  addExtraHWSymbols(*M);
+  SpvVariable *Tmax = spvDynCast<SpvVariable>(M->findBuiltInObject(5326));
+  ASSERT_NE(Tmax, nullptr);
+  EXPECT_FALSE(Tmax->hasInstructionUse());
+  ASSERT_EQ(M->instructionsWithOpcode(57).size(), 1u);
+  SpvInstruction *Call = M->instructionsWithOpcode(57).front();
+  auto *Callee = spvDynCast<SpvFunction>(Call->getOperand(0).getObject());
+  EXPECT_EQ(Callee->getName(), "VEM::RayLoadCandidateT");
+  EXPECT_EQ(Callee->getControl(), 4u);
+  EXPECT_EQ(Call->getType(), Tmax->getDataType());
+  EXPECT_EQ(storesInto(*M, variable("d")).front()->getOperand(1).getObject(), Call);
+}
+
 TEST_F(SpvHardwareBuiltInsTest, UnknownHardwareBuiltInIsAnInternalError) {
   SpvModule *M = glsl(PlainVertexShader, "vert");
   REQUIRE_MODULE(M);
