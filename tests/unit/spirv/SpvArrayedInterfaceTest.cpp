@@ -4,6 +4,8 @@
 
 #include "spirv/transforms/SpvStageInterfaceSteps.h"
 
+#include <set>
+
 using namespace pxc;
 using namespace pxc::test;
 
@@ -242,6 +244,64 @@ TEST_F(SpvArrayedInterfaceTest, KernelGlobalIdBecomesCalls) {
   EXPECT_EQ(Load->getOperand(1).getLiteral(), 2u); // Aligned 32 kept
   ASSERT_EQ(storesInto(*M, Temporary).size(), 1u);
   EXPECT_EQ(storesInto(*M, Temporary)[0]->getNext(), Load);
+}
+
+// An OpenCL C kernel through clang and the SPIR-V translator: every
+// work-item built-in it reads becomes calls into a ".temp" variable.
+TEST_F(SpvArrayedInterfaceTest, OpenCLKernelWorkItemQueries) {
+  using namespace llvm;
+  ErrorOr<std::string> Clang = sys::findProgramByName("clang-14");
+  ErrorOr<std::string> Translator = sys::findProgramByName("llvm-spirv-14");
+  if (!Clang || !Translator)
+    GTEST_SKIP() << "clang-14 or llvm-spirv-14 is not installed";
+  SmallString<64> Source, Bitcode, Module;
+  sys::fs::createTemporaryFile("kernel", "cl", Source);
+  sys::fs::createTemporaryFile("kernel", "bc", Bitcode);
+  sys::fs::createTemporaryFile("kernel", "spv", Module);
+  {
+    std::error_code EC;
+    raw_fd_ostream OS(Source, EC);
+    OS << "kernel void k(global uint *out) {\n"
+          "  size_t i = get_global_id(0);\n"
+          "  out[i] = (uint)(get_local_size(1) + get_sub_group_size() +\n"
+          "                  get_sub_group_local_id());\n"
+          "}\n";
+  }
+  std::vector<StringRef> CompileArgs{*Clang,
+                                     "-cc1",
+                                     "-triple",
+                                     "spir64-unknown-unknown",
+                                     "-cl-std=CL2.0",
+                                     "-finclude-default-header",
+                                     "-cl-ext=+cl_khr_subgroups",
+                                     "-emit-llvm-bc",
+                                     StringRef(Source),
+                                     "-o",
+                                     StringRef(Bitcode)};
+  std::vector<StringRef> TranslateArgs{*Translator, StringRef(Bitcode), "-o", StringRef(Module)};
+  ASSERT_EQ(sys::ExecuteAndWait(*Clang, CompileArgs), 0);
+  ASSERT_EQ(sys::ExecuteAndWait(*Translator, TranslateArgs), 0);
+  SpvModule &M = readFile(std::string(Module));
+  for (const SmallString<64> &Path : {Source, Bitcode, Module})
+    sys::fs::remove(Path);
+
+  EXPECT_TRUE(rewriteWorkItemBuiltins(M));
+  std::set<std::string> Called;
+  for (SpvInstruction *Call : M.instructionsWithOpcode(OpFunctionCall))
+    if (spvDynCast<SpvFunction>(Call->getOperand(0).getObject())->declaredByCompiler())
+      Called.insert(spvDynCast<SpvFunction>(Call->getOperand(0).getObject())->getName());
+  EXPECT_EQ(Called, (std::set<std::string>{"get_global_id", "get_local_size", "get_sub_group_size",
+                                           "get_sub_group_local_id"}));
+  std::set<std::string> Temporaries;
+  // In the kernel's function, which the translator's entry point calls.
+  for (SpvFunction *Function : M.getFunctions())
+    for (SpvVariable *Local : Function->getLocalVariables())
+      if (StringRef(Local->getName()).contains(".temp"))
+        Temporaries.insert(Local->getName());
+  EXPECT_TRUE(Temporaries.count("__spirv_BuiltInGlobalInvocationId.temp0"));
+  EXPECT_TRUE(Temporaries.count("__spirv_BuiltInSubgroupSize.temp0"));
+  for (uint32_t BuiltIn : {28u, 25u, 36u, 41u})
+    EXPECT_EQ(M.findBuiltInObject(BuiltIn), nullptr) << BuiltIn;
 }
 
 TEST_F(SpvArrayedInterfaceTest, PatchConstantsArePacked) {
