@@ -204,18 +204,18 @@ void addPrimitiveIdVaryings(SpvModule &M, SpvCompileContext &Context) {
   bool Wanted = In || Requested;
   if (!Wanted && Model != ModelGeometry)
     return;
-  SpvType *Type = In ? In->getDataType() : M.getIntType(32, false);
+  auto IdType = [&] { return In ? In->getDataType() : M.getIntType(32, false); };
 
   SpvVariable *Source = nullptr;
   if (Model == ModelVertex) {
     if (LaterGeometryStages && Wanted)
       Source = M.createInterfaceVariable(PrimitiveIdDriverInput, -1, "gl_QZMPrimitiveIdDriverInput",
-                                         Type);
+                                         IdType());
   } else if (Model != ModelFragment || LaterGeometryStages) {
     if (Wanted) {
       uint32_t Slot = Context.getBuiltInVaryingSlot(PrimitiveIdVaryingInput);
       Source = M.createInterfaceVariable(PrimitiveIdVaryingInput, static_cast<int32_t>(Slot),
-                                         "gl_QZMPrimitiveIdVaryingInput", Type);
+                                         "gl_QZMPrimitiveIdVaryingInput", IdType());
       if (In && Source)
         In->supersedeBy(Source);
     }
