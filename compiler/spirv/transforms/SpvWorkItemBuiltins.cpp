@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 #include "spirv/transforms/SpvStageInterfaceSteps.h"
 
+#include "spirv/model/SpvConstants.h"
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvModule.h"
