@@ -18,6 +18,8 @@
 
 namespace pxc {
 
+class SpvType;
+
 class SpvConstant : public SpvObject {
 public:
   static bool classof(const SpvObject *O) { return isConstantKind(O->getKind()); }
@@ -33,6 +35,11 @@ public:
   bool isEqual(const SpvObject &Other) const override;
   // Hash of what isEqual compares, decorations left out.
   virtual size_t hashStructure() const;
+  // This constant as a constant of NewType, a type of the same shape
+  // (laid out or widened differently): composite elements are converted
+  // to NewType's elements in turn. The module's unique constant; this one
+  // stays as it is.
+  SpvConstant *withType(SpvType *NewType);
 
 protected:
   // A constant in no module; value fields are the caller's to set.

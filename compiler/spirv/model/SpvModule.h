@@ -188,6 +188,16 @@ public:
   // evaluation (2), tessellation control (1) or vertex (0) when present;
   // SpvNoNextStage without any.
   uint32_t lastPreRasterStage() const;
+  // The variable of a built-in the hardware or the driver provides (a
+  // fixed list: instance, tessellation levels, sample id, work-group ids,
+  // ray origins and the compiler's private inputs), created when the
+  // built-in index has none, then the same for every built-in it depends
+  // on. A value outside the list fails the compile (null).
+  SpvObject *ensureBuiltIn(uint32_t BuiltIn);
+  // Where values written for the next stage are final: every OpEmitVertex
+  // of a geometry shader, else the terminator of every block of an entry
+  // point that ends in OpReturn or OpReturnValue.
+  std::vector<SpvInstruction *> collectExitPoints() const;
 
   // Adds to Set every value the storage buffers reach as a pointer of
   // storage class Uniform or StorageBuffer. A pointer use the walk does not
@@ -220,6 +230,17 @@ public:
   uint32_t MemoryModel = 0;
   uint32_t InputAttachmentMask = 0;
   uint32_t NextId = 1;
+
+  // --- Record sizes the interface steps leave for the program record ------------
+  // Bytes of one vertex record of the per-vertex inputs, and of a
+  // tessellation control shader's per-vertex outputs.
+  uint32_t perVertexInputStride() const { return PerVertexInputStride; }
+  void setPerVertexInputStride(uint32_t Bytes) { PerVertexInputStride = Bytes; }
+  uint32_t perVertexOutputStride() const { return PerVertexOutputStride; }
+  void setPerVertexOutputStride(uint32_t Bytes) { PerVertexOutputStride = Bytes; }
+  // Bytes of the packed patch constants, a multiple of 16.
+  uint32_t patchConstantSize() const { return PatchConstantSize; }
+  void setPatchConstantSize(uint32_t Bytes) { PatchConstantSize = Bytes; }
 
   // --- Containers ---------------------------------------------------------------
   const std::vector<SpvExtInstImport *> &getExtInstImports() const { return ExtInstImports; }
@@ -262,6 +283,9 @@ private:
                        const SpvObject &Template);
 
   SpvCompileContext *Context = nullptr;
+  uint32_t PerVertexInputStride = 0;
+  uint32_t PerVertexOutputStride = 0;
+  uint32_t PatchConstantSize = 0;
   std::vector<SpvExtInstImport *> ExtInstImports;
   std::vector<SpvVariable *> GlobalVariables;
   std::vector<SpvObject *> Constants;

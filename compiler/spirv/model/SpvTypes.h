@@ -158,6 +158,12 @@ public:
   // Struct members get Offsets, arrays ArrayStride and matrices
   // MatrixStride where missing, every part aligned to 16 bytes.
   SpvType *withExplicitLayout();
+  // Offsets of struct members, at any depth, become transform-feedback
+  // offsets (XfbOffset); itself when there are none.
+  SpvType *withXfbOffsets();
+  // Integers and floats narrower than 32 bits, at any depth, become 32
+  // bits wide (same signedness); itself when there are none.
+  SpvType *widenedToDWords();
 
 protected:
   explicit SpvType(SpvObjectKind Kind) : SpvObject(Kind) {}

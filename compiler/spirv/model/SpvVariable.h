@@ -3,12 +3,14 @@
 
 #include "spirv/model/SpvObject.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace pxc {
 
 class SpvFunction;
+class SpvInstruction;
 class SpvLocationIterator;
 class SpvType;
 struct SpvUsageNode;
@@ -88,6 +90,27 @@ public:
   bool isActiveInterface() const;
   // The first leaf of the variable's location walk and the end state.
   std::pair<SpvLocationIterator, SpvLocationIterator> getLocationRange() const;
+
+  // --- Interface rewriting ---------------------------------------------------
+  // Before every exit point of the module, loads Source and stores the
+  // value here; an array is copied element by element.
+  void copyFromAtExits(SpvVariable *Source);
+  // Makes this a Private variable that is no longer part of the stage
+  // interface: out of the built-in index, without BuiltIn and Patch, kept
+  // in the extra interface set; Location and Component stay.
+  void makePrivate();
+  // Every instruction use of this variable now names Replacement, and this
+  // one is marked superseded.
+  void supersedeBy(SpvVariable *Replacement);
+  // Splits this output into a located varying N that takes over its uses
+  // and a hardware output H (HardwareBuiltIn, HardwareName) that copies N
+  // at the exit points. Returns N, null on failure.
+  SpvVariable *splitHardwareOutput(uint32_t HardwareBuiltIn, uint32_t VaryingBuiltIn,
+                                   const std::string &HardwareName, uint32_t Location);
+  // Before InsertionPoint, copies every leaf of Source (through matrices,
+  // arrays and structs; vectors are leaves) into the matching leaf here,
+  // converted to this variable's leaf type.
+  void copyConvertedFrom(SpvVariable *Source, SpvInstruction *InsertionPoint);
 
   // The usage tree's root, null until one is set; the variable owns it.
   SpvUsageNode *getUsageTree() const { return UsageTree; }

@@ -33,9 +33,9 @@ const SpvCapabilityDependencyMap &getSpvCapabilityDependencies() {
   return Map;
 }
 
-ArrayRef<uint32_t> getSpvCapabilityDependencies(uint32_t Capability) {
+ArrayRef<uint32_t> getSpvCapabilityDependencies(uint32_t BuiltIn) {
   const SpvCapabilityDependencyMap &Map = getSpvCapabilityDependencies();
-  auto It = Map.find(Capability);
+  auto It = Map.find(BuiltIn);
   if (It == Map.end())
     return {};
   return It->second;

@@ -1,8 +1,9 @@
-//===- SpvCapabilityDependencies.h - Capabilities that bring others -------===//
+//===- SpvCapabilityDependencies.h - Built-ins that bring others ----------===//
 //
-// Some SPIR-V capabilities need others declared with them. A transformation
-// step that adds a capability to a module adds, recursively, the ones this
-// table lists for it.
+// Some built-ins are computed from others, which must then exist too. Keys
+// and values are BuiltIn values (SPIR-V's and the compiler's private ones),
+// not capabilities: SpvModule::ensureBuiltIn follows the table, recursively,
+// for every built-in it is asked for.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -15,13 +16,13 @@
 
 namespace pxc {
 
-// Capability -> the capabilities it brings in, in table order.
+// Built-in -> the built-ins it needs, in table order.
 using SpvCapabilityDependencyMap = std::map<uint32_t, llvm::SmallVector<uint32_t, 2>>;
 
 // Built on the first call (the library builds it at load).
 const SpvCapabilityDependencyMap &getSpvCapabilityDependencies();
 
-// The capabilities Capability brings in directly; empty for most.
-llvm::ArrayRef<uint32_t> getSpvCapabilityDependencies(uint32_t Capability);
+// The built-ins BuiltIn needs directly; empty for most.
+llvm::ArrayRef<uint32_t> getSpvCapabilityDependencies(uint32_t BuiltIn);
 
 } // namespace pxc

@@ -103,6 +103,23 @@ const char *const BuiltSteps[] = {
     "rewriteColumnsOfRowMajorMatrices",
     "rewriteUnalignedVectorLoadAndStore",
     "rewriteVectorElementLoadsAndStores",
+    "addExtraHWSymbols",
+    "reorderBlocksByOffset",
+    "flattenInputOutputBlocks",
+    "splitOutputs",
+    "initialisePosition",
+    "initialisePointSize",
+    "markPositionAsInvariant",
+    "initialiseXfbOutputs",
+    "rewriteVertexBuiltinsAsVaryings",
+    "addClipCullOutputs",
+    "rewriteXfbOffsets",
+    "padInputOutputVariables",
+    "rewriteSubDWordInputsOutputs",
+    "rewriteArrayedInputsAndOutputs",
+    "rewriteWorkItemBuiltins",
+    "rewritePatchConstantAccesses",
+    "initTessLevels",
 };
 
 bool isBuilt(const char *Name) {
