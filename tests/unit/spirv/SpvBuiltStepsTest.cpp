@@ -124,6 +124,9 @@ TEST_F(SpvBuiltStepsTest, ShaderSets) {
   EXPECT_GE(Paths.size(), 60u);
   for (const std::string &Path : Paths) {
     SCOPED_TRACE(Path);
+    // Every graphics stage is in the pipeline, so each stage has the next
+    // one its interface steps ask for.
+    Driver.Request.stageMask = 0x1F;
     SpvModule &M = readFile(Path);
     runBuiltSteps(M);
     if (Context.hasFailed())
