@@ -228,7 +228,13 @@ bool BuiltInRun::available(GLSLFeature Feature, std::initializer_list<uint32_t> 
 }
 
 bool BuiltInRun::named(const char *Name) const {
-  return !identifiers || NameHashSetContains(identifiers, Name);
+  bool Named = !identifiers || NameHashSetContains(identifiers, Name);
+  if (answers && Name) {
+    answers->push_back(Named ? '+' : '-');
+    answers->append(Name);
+    answers->push_back('\0');
+  }
+  return Named;
 }
 
 int32_t BuiltInRun::limit(uint32_t Word) const {
