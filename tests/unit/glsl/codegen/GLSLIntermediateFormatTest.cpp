@@ -370,13 +370,20 @@ TEST_F(GLSLIntermediateFormat, RoundTripGivesTheSameModuleRecordsAndEntries) {
     // The token part went to the record the module part is in.
     EXPECT_GT(Record->tokenCount, 0u);
 
-    // The front end reads the sources (debug information asked), so that
-    // it numbers the built-in symbols as the writing compile did; the
+    // Another shader's compile in between leaves its own built-in table
+    // behind, as a cache's later hit finds it.
+    Data.state->intermediate = nullptr;
+    RoadOutcome Between = compile(S.stage == Compute ? FragmentShader : ComputeShader,
+                                  S.stage == Compute ? Fragment : Compute);
+    ASSERT_TRUE(Between.Ok) << Between.Log;
+    GLSLFreeIntermediate(&Data.state->intermediate);
+    Data.state->intermediate = Record;
+
+    // The front end reads the intermediate's tokens (no sources are given)
+    // and numbers the built-in symbols as the writing compile did; the
     // driver reads the image.
     IntermediateSupplied = 1;
-    DebugInformation = 1;
-    RoadOutcome Read = compile(S.source, S.stage);
-    DebugInformation = 0;
+    RoadOutcome Read = compile("", S.stage);
     ASSERT_TRUE(Read.Ok) << Read.Log;
     // No translation and no first pipeline ran; the caller's record stays.
     EXPECT_EQ(Read.Text.count(GLSLObservePoint::AfterTranslation), 0u);
@@ -559,8 +566,8 @@ TEST_F(GLSLIntermediateFormat, DamagedImagesFailCleanly) {
     Rows.push_back({"no glsl_main", B});
   }
 
-  // The undamaged image reads back (the front end from the sources, as in
-  // the round trip), so every failure below is the damage's.
+  // The undamaged image reads back (the front end from the intermediate's
+  // tokens, as in the round trip), so every failure below is the damage's.
   Rows.insert(Rows.begin(), Row{"undamaged", Good});
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.name);
@@ -570,9 +577,7 @@ TEST_F(GLSLIntermediateFormat, DamagedImagesFailCleanly) {
     supplyModulePart(R.bytes);
     GLSLIntermediate *Supplied = Data.state->intermediate;
     IntermediateSupplied = 1;
-    DebugInformation = 1;
-    RoadOutcome Out = compile(FragmentShader, Fragment);
-    DebugInformation = 0;
+    RoadOutcome Out = compile("", Fragment);
     EXPECT_EQ(Data.state->intermediate, Supplied);
     EXPECT_EQ(modulePart(), R.bytes);
     if (R.name == "undamaged") {
@@ -585,22 +590,30 @@ TEST_F(GLSLIntermediateFormat, DamagedImagesFailCleanly) {
   }
 }
 
-// A compile that is given an intermediate but compiles from sources (debug
-// information asked) leaves the caller's record alone and writes none.
+// A compile that is given an intermediate it does not read (an image that
+// is not valid: translated from its tokens, or from the sources when debug
+// information is asked) leaves the caller's record alone and writes none.
 TEST_F(GLSLIntermediateFormat, SuppliedRecordStaysTheCallers) {
-  RoadOutcome First = compile(VertexShader, Vertex);
-  ASSERT_TRUE(First.Ok);
-  std::vector<uint8_t> Image = modulePart();
-  GLSLIntermediate *Supplied = Data.state->intermediate;
-  uint32_t Tokens = Supplied->tokenCount;
-  Image[0] = 9; // not valid: translated from the tree
-  supplyModulePart(Image);
-  IntermediateSupplied = 1;
-  RoadOutcome Out = compile(VertexShader, Vertex);
-  EXPECT_TRUE(Out.Ok) << Out.Log;
-  EXPECT_EQ(Data.state->intermediate, Supplied);
-  EXPECT_EQ(Supplied->tokenCount, Tokens);
-  EXPECT_EQ(modulePart(), Image);
+  for (uint32_t Debug : {0u, 1u}) {
+    SCOPED_TRACE(Debug);
+    IntermediateSupplied = 0;
+    RoadOutcome First = compile(VertexShader, Vertex);
+    ASSERT_TRUE(First.Ok);
+    std::vector<uint8_t> Image = modulePart();
+    GLSLIntermediate *Supplied = Data.state->intermediate;
+    uint32_t Tokens = Supplied->tokenCount;
+    Image[0] = 9; // not valid
+    supplyModulePart(Image);
+    IntermediateSupplied = 1;
+    DebugInformation = Debug;
+    RoadOutcome Out = compile(VertexShader, Vertex);
+    DebugInformation = 0;
+    EXPECT_TRUE(Out.Ok) << Out.Log;
+    EXPECT_EQ(Out.Text.count(GLSLObservePoint::AfterTranslation), 1u);
+    EXPECT_EQ(Data.state->intermediate, Supplied);
+    EXPECT_EQ(Supplied->tokenCount, Tokens);
+    EXPECT_EQ(modulePart(), Image);
+  }
 }
 
 // The writer's own checks: keys of 1 to 31 bytes, and of two entries of one
