@@ -9,9 +9,9 @@
 //===----------------------------------------------------------------------===//
 #include "GLSLIntermediateFuzzTarget.h"
 
-#include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
 #include "glsl/codegen/GLSLDriverHooks.h"
 #include "glsl/codegen/GLSLModuleDriver.h"
+#include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
 #include "glsl/frontend/driver/CompileDriver.h"
 #include "glsl/frontend/driver/DriverSettingDefaults.h"
 #include "glsl/frontend/support/CompilerState.h"
