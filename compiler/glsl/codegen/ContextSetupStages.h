@@ -20,7 +20,9 @@ class Value;
 
 namespace pxc {
 
+struct FragmentInputSubstitution;
 struct FullySpecifiedType;
+struct TranslatedSymbol;
 
 // The built-in id of gl_Position.
 constexpr uint32_t PositionBuiltinId = 1;
@@ -111,6 +113,13 @@ private:
   bool defineConstantTexQueries(llvm::Module &M);
   bool definePLSQueries(llvm::Module &M);
   bool defineScreenSpaceQuery(llvm::Module &M);
+  // The uniform a substitution by a uniform names, declared when the
+  // program has none; 0 when it cannot be.
+  uint32_t substituteUniformId(const FragmentInputSubstitution &Entry,
+                               const TranslatedSymbol *Input);
+  // The uniform's module global, made with its records when the
+  // translation left none; null when its type cannot be translated.
+  llvm::GlobalVariable *substituteUniformGlobal(llvm::Module &M, uint32_t UniformId);
   // The symbol id of a sampler the request names; 0 after reporting it.
   uint32_t requestedSamplerId(llvm::Module &M, const char *Name, FullySpecifiedType **Record);
   void packOutputs(llvm::Module &M, llvm::ArrayRef<llvm::Instruction *> Returns);
