@@ -122,8 +122,12 @@ private:
   llvm::GlobalVariable *substituteUniformGlobal(llvm::Module &M, uint32_t UniformId);
   // The symbol id of a sampler the request names; 0 after reporting it.
   uint32_t requestedSamplerId(llvm::Module &M, const char *Name, FullySpecifiedType **Record);
-  void packOutputs(llvm::Module &M, llvm::ArrayRef<llvm::Instruction *> Returns);
+  // Packs the outputs; true when gl_FragColor was one of them.
+  bool packOutputs(llvm::Module &M, llvm::ArrayRef<llvm::Instruction *> Returns);
   void storeOutputDefaults(llvm::Module &M, llvm::ArrayRef<llvm::Instruction *> Returns);
+  // Whether the output gets the zero default of the outputs' defaults.
+  bool takesOutputDefault(llvm::GlobalVariable &Output,
+                          llvm::ArrayRef<llvm::Instruction *> Returns);
   void placeBlendConstant(llvm::Module &M, llvm::GlobalVariable &BlendConstant);
 };
 
