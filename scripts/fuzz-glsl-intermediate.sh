@@ -19,13 +19,17 @@ if [ ! -f "$out/build.ninja" ]; then
     -DMIVO_SANITIZE=ON -DMIVO_GLSL_INTERMEDIATE_LIBFUZZER=ON \
     -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 fi
+# The tree links clang's shared sanitizer runtime, which the tools the
+# build runs (and the fuzzer) load from clang's resource folder.
+LD_LIBRARY_PATH="$(clang++-14 -print-resource-dir)/lib/linux${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+export LD_LIBRARY_PATH
 ninja -C "$out" -j3 glsl_intermediate_fuzzer glsl_intermediate_fuzz_seed_writer
 dir=$out/tests/fuzz
 # The seeds bind to the build that wrote them: made anew every run.
 rm -rf "$out/intermediate-seeds"
 mkdir -p "$out/intermediate-seeds" "$out/intermediate-corpus" "$out/intermediate-artifacts"
 "$dir/glsl_intermediate_fuzz_seed_writer" "$out/intermediate-seeds"
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} \
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:verify_asan_link_order=0} \
   "$dir/glsl_intermediate_fuzzer" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 \
   -max_len=65536 -artifact_prefix="$out/intermediate-artifacts/" -print_final_stats=1 \
   "$out/intermediate-corpus" "$out/intermediate-seeds"
