@@ -41,9 +41,10 @@
 //                           compiles the shader once from its sources
 //                           without printing, puts the file's bytes in
 //                           place of that compile's module part and
-//                           compiles again from the intermediate (the
-//                           request's intermediate byte set); the second
-//                           compile prints and gives the exit status
+//                           compiles again from the intermediate alone
+//                           (the request's intermediate byte set: its
+//                           tokens and module part); the second compile
+//                           prints and gives the exit status
 //
 //===----------------------------------------------------------------------===//
 #include "GLSLMode.h"
@@ -306,9 +307,9 @@ int compileOnce(GLSLCompilerData &Data, const GLSLModeOptions &Options, const st
   InfoLogInit(&Log);
   GLSLModuleResult *Result = nullptr;
   uint32_t Flags = 0;
-  // The front end reads the sources (as with debug information) so that
-  // it numbers the built-in symbols as the compile that wrote the image.
-  bool Ok = GLSLCompileSource(&Request, &Result, &Flags, &Log, Request.intermediateSupplied);
+  // The second compile's front end reads the record's tokens, as a
+  // driver's compile from a cached intermediate does.
+  bool Ok = GLSLCompileSource(&Request, &Result, &Flags, &Log, 0);
   FreeGLSLModuleResult(Result);
   setGLSLDriverHooks(Previous);
 

@@ -20,7 +20,9 @@ class Value;
 
 namespace pxc {
 
+struct FragmentInputSubstitution;
 struct FullySpecifiedType;
+struct TranslatedSymbol;
 
 // The built-in id of gl_Position.
 constexpr uint32_t PositionBuiltinId = 1;
@@ -111,10 +113,21 @@ private:
   bool defineConstantTexQueries(llvm::Module &M);
   bool definePLSQueries(llvm::Module &M);
   bool defineScreenSpaceQuery(llvm::Module &M);
+  // The uniform a substitution by a uniform names, declared when the
+  // program has none; 0 when it cannot be.
+  uint32_t substituteUniformId(const FragmentInputSubstitution &Entry,
+                               const TranslatedSymbol *Input);
+  // The uniform's module global, made with its records when the
+  // translation left none; null when its type cannot be translated.
+  llvm::GlobalVariable *substituteUniformGlobal(llvm::Module &M, uint32_t UniformId);
   // The symbol id of a sampler the request names; 0 after reporting it.
   uint32_t requestedSamplerId(llvm::Module &M, const char *Name, FullySpecifiedType **Record);
-  void packOutputs(llvm::Module &M, llvm::ArrayRef<llvm::Instruction *> Returns);
+  // Packs the outputs; true when gl_FragColor was one of them.
+  bool packOutputs(llvm::Module &M, llvm::ArrayRef<llvm::Instruction *> Returns);
   void storeOutputDefaults(llvm::Module &M, llvm::ArrayRef<llvm::Instruction *> Returns);
+  // Whether the output gets the zero default of the outputs' defaults.
+  bool takesOutputDefault(llvm::GlobalVariable &Output,
+                          llvm::ArrayRef<llvm::Instruction *> Returns);
   void placeBlendConstant(llvm::Module &M, llvm::GlobalVariable &BlendConstant);
 };
 

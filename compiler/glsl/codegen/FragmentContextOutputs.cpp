@@ -50,6 +50,15 @@ TranslatedSymbol *fragmentRecordOfGlobal(const TranslatedSymbolInfo &Info, const
 
 unsigned roundUpToFour(unsigned Words) { return (Words + 3) & ~3u; }
 
+// A single store in the block of the only return: the output has its value
+// on every path without a default.
+bool writtenOnceBeforeOnlyReturn(GlobalVariable &G, ArrayRef<Instruction *> Returns) {
+  if (!G.hasOneUse() || Returns.size() != 1)
+    return false;
+  auto *Store = dyn_cast<StoreInst>(G.user_back());
+  return Store && Store->getParent() == Returns[0]->getParent();
+}
+
 void attachEnabled(Function *Main, StringRef Kind) {
   if (!Main)
     return;
@@ -168,12 +177,13 @@ void FragmentContextUpdate::recordInterfaceInfo(Module &M) {
     noteModuleChanged();
 }
 
-void FragmentContextUpdate::packOutputs(Module &M, ArrayRef<Instruction *> Returns) {
+bool FragmentContextUpdate::packOutputs(Module &M, ArrayRef<Instruction *> Returns) {
   Function *Main = moduleFlags->mainFunction;
   LLVMContext &Ctx = M.getContext();
   GLSLIRBuilder &Builder = getBuilder(Ctx);
   Type *I32 = Type::getInt32Ty(Ctx);
   Type *Float = Type::getFloatTy(Ctx);
+  bool ColourPacked = false;
   SmallVector<GlobalVariable *, 8> Outputs;
   for (GlobalVariable &G : M.globals())
     if (G.getAddressSpace() == FragmentOutputSpace && !G.use_empty())
@@ -190,7 +200,7 @@ void FragmentContextUpdate::packOutputs(Module &M, ArrayRef<Instruction *> Retur
     // Only float components pack into halves.
     if (!Component || Component->getScalarType() != Float) {
       failWithInternalError();
-      return;
+      return ColourPacked;
     }
     Value *Shadow = nullptr;
     if (usedOnlyInMain(*Output, Main)) {
@@ -200,7 +210,18 @@ void FragmentContextUpdate::packOutputs(Module &M, ArrayRef<Instruction *> Retur
       Shadow = new GlobalVariable(M, T, false, GlobalValue::ExternalLinkage, nullptr,
                                   Output->getName() + "_shadow");
     }
+    // The packed words are made from the shadow at every return, after
+    // which the outputs' defaults see only those words: the shadow takes
+    // the default the output would have had, so that a path that does not
+    // write the output packs zeros rather than an unwritten value.
+    bool Defaulted = takesOutputDefault(*Output, Returns);
+    if (TranslatedSymbol *Record = fragmentRecordOfGlobal(*symbolInfo, *Output))
+      ColourPacked |= Record->symbol && Record->symbol->builtinId == FragColorBuiltin;
     collectAndEraseValues(Output, Shadow, nullptr);
+    if (Defaulted) {
+      setInsertPointAfterPhisAndAllocas(Builder, Main->getEntryBlock());
+      Builder.CreateStore(Constant::getNullValue(T), Shadow);
+    }
     uint64_t Elements = Array ? Array->getNumElements() : 1;
     auto *PackedType = ArrayType::get(I32, 2 * Elements);
     auto *Packed = new GlobalVariable(M, PackedType, Output->isConstant(), Output->getLinkage(),
@@ -223,7 +244,7 @@ void FragmentContextUpdate::packOutputs(Module &M, ArrayRef<Instruction *> Retur
                                          FunctionType::get(I32, {Float, I32}, false), "flt", true);
     if (!PackPair || !PackOne) {
       failWithInternalError();
-      return;
+      return ColourPacked;
     }
     for (Instruction *Return : Returns) {
       Builder.SetInsertPoint(Return);
@@ -253,6 +274,24 @@ void FragmentContextUpdate::packOutputs(Module &M, ArrayRef<Instruction *> Retur
     }
   }
   noteModuleChanged();
+  return ColourPacked;
+}
+
+bool FragmentContextUpdate::takesOutputDefault(GlobalVariable &Output,
+                                               ArrayRef<Instruction *> Returns) {
+  TranslatedSymbol *Record = fragmentRecordOfGlobal(*symbolInfo, Output);
+  const FullySpecifiedType *Symbol = Record ? Record->symbol : nullptr;
+  if (!Symbol || Symbol->type.storageQualifier != GSQ_FragmentOut)
+    return false;
+  // The program's outputs, and gl_FragColor unless gl_LastFragData keeps
+  // the framebuffer's value; other built-ins have no default.
+  if (Symbol->builtinId == FragColorBuiltin) {
+    if (symbolInfo->findByBuiltinId(LastFragDataBuiltin, nullptr))
+      return false;
+  } else if (Symbol->builtinId) {
+    return false;
+  }
+  return !writtenOnceBeforeOnlyReturn(Output, Returns);
 }
 
 void FragmentContextUpdate::storeOutputDefaults(Module &M, ArrayRef<Instruction *> Returns) {
@@ -267,12 +306,8 @@ void FragmentContextUpdate::storeOutputDefaults(Module &M, ArrayRef<Instruction 
     GlobalVariable *G = M.getGlobalVariable(internalVariableName(E.id), true);
     if (!G)
       continue;
-    // A single store in the block of the only return already gives it
-    // its value on every path.
-    if (G->hasOneUse() && Returns.size() == 1)
-      if (auto *Store = dyn_cast<StoreInst>(G->user_back()))
-        if (Store->getParent() == Returns[0]->getParent())
-          continue;
+    if (writtenOnceBeforeOnlyReturn(*G, Returns))
+      continue;
     GLSLIRBuilder &Builder = getBuilder(M.getContext());
     setInsertPointAfterPhisAndAllocas(Builder, Main->getEntryBlock());
     Builder.CreateStore(Constant::getNullValue(G->getValueType()), G);
@@ -294,9 +329,9 @@ void FragmentContextUpdate::finishStage(Module &M) {
         failWithInternalError();
     }
   if (Main && !Main->isDeclaration()) {
-    if (state->packOutput)
-      packOutputs(M, Returns);
-    if (!symbolInfo->findByBuiltinId(LastFragDataBuiltin, nullptr))
+    // A packed gl_FragColor took its default in its shadow.
+    bool ColourPacked = state->packOutput && packOutputs(M, Returns);
+    if (!ColourPacked && !symbolInfo->findByBuiltinId(LastFragDataBuiltin, nullptr))
       storeDefaultBuiltinValue(*this, M, Returns, FragColorBuiltin, ZeroColourWords);
     storeOutputDefaults(M, Returns);
   }

@@ -12,10 +12,13 @@
 #include "glsl/codegen/DataConstants.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/IntrinsicCalls.h"
+#include "glsl/codegen/ResourceEntries.h"
 #include "glsl/codegen/SymbolKeys.h"
 #include "glsl/codegen/TranslatedSymbol.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/codegen/TypeTranslator.h"
 #include "glsl/codegen/VertexContextOutputs.h"
+#include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -164,10 +167,9 @@ bool FragmentContextUpdate::substituteFragmentInputs(Module &M) {
     Type *InputType = Input->getValueType();
     Value *Replacement = nullptr;
     if (Entry.kind == SubstituteByUniform) {
-      uint32_t UniformId = fragmentSymbolId(symbolTable, Entry.sourceName);
-      GlobalVariable *Uniform =
-          UniformId ? M.getGlobalVariable(internalVariableName(UniformId), true) : nullptr;
-      // A uniform the program does not translate cannot stand in.
+      uint32_t UniformId = substituteUniformId(Entry, InputRecord);
+      GlobalVariable *Uniform = UniformId ? substituteUniformGlobal(M, UniformId) : nullptr;
+      // Only a uniform can stand in.
       if (!Uniform || Uniform->getAddressSpace() != UniformSpace) {
         failWithInternalError();
         return true;
@@ -263,6 +265,64 @@ bool FragmentContextUpdate::substituteFragmentInputs(Module &M) {
     noteModuleChanged();
   }
   return false;
+}
+
+uint32_t FragmentContextUpdate::substituteUniformId(const FragmentInputSubstitution &Entry,
+                                                    const TranslatedSymbol *Input) {
+  if (!Entry.sourceName)
+    return 0;
+  if (uint32_t Id = fragmentSymbolId(symbolTable, Entry.sourceName))
+    return Id;
+  // A uniform of the type the entry gives (a numeric scalar or vector) at
+  // the input's precision.
+  uint32_t TypeSpecifier = Entry.count;
+  if (TypeSpecifier < GTS_Double || TypeSpecifier >= GTS_Bool + 4)
+    return 0;
+  FullySpecifiedType Uniform;
+  ASTInitFullySpecifiedType(&Uniform);
+  Uniform.type.storageQualifier = GSQ_Uniform;
+  Uniform.type.typeSpecifier = TypeSpecifier;
+  Uniform.arrayKind = AK_None;
+  Uniform.arraySize = 0;
+  Uniform.usageFlags = UF_Read;
+  if (const FullySpecifiedType *InputSymbol = Input ? Input->symbol : nullptr) {
+    Uniform.type.precision = InputSymbol->type.precision;
+    Uniform.declaringShader = InputSymbol->declaringShader;
+  }
+  SymbolId Added = 0;
+  if (!ASTAddVariableSymbol(state, symbolTable, Entry.sourceName, &Uniform, &Added))
+    return 0;
+  uint32_t Id = fragmentSymbolId(symbolTable, Entry.sourceName);
+  if (auto *Record =
+          Id ? static_cast<FullySpecifiedType *>(SymTabGetData(symbolTable, Id)) : nullptr)
+    Record->symbolId = Id;
+  return Id;
+}
+
+GlobalVariable *FragmentContextUpdate::substituteUniformGlobal(Module &M, uint32_t UniformId) {
+  std::string Key = makeSymbolKey(UniformId, false, false);
+  if (GlobalVariable *Found = M.getGlobalVariable(prefixI9(Key), true))
+    return Found;
+  auto *Symbol = static_cast<FullySpecifiedType *>(
+      SymTabGetCheckedData(state, symbolTable, UniformId, true, SK_Variable));
+  if (!Symbol)
+    return nullptr;
+  TypeTranslator Translator(state, M, symbolTable, typeSizeInfo.get());
+  Type *T = translateTypeRecord(Translator, *Symbol, 0, nullptr);
+  if (!T)
+    return nullptr;
+  auto *Uniform =
+      new GlobalVariable(M, T, false, GlobalValue::ExternalLinkage, nullptr, prefixI9(Key), nullptr,
+                         GlobalValue::NotThreadLocal, UniformSpace);
+  noteModuleChanged();
+  // A uniform the translation described already keeps its records.
+  if (!M.getNamedMetadata(Key)) {
+    uint32_t Cursor = 0;
+    if (!createResourceEntries(*symbolInfo, M, Translator, T, UniformId, Key, Symbol, GSQ_Uniform,
+                               nullptr, 0, 0, 0, 0, Cursor, 0))
+      return nullptr;
+  }
+  return Uniform;
 }
 
 bool FragmentContextUpdate::rewriteFragCoordCalls(Function &GetFragCoord, GlobalVariable &Adjust,

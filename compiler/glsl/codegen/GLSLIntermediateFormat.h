@@ -19,7 +19,9 @@
 //   3. u16 R variable records in descending key order: key, u16 record
 //      index (position in ascending key order), record;
 //   4. u16 other records in descending key order: key, record;
-//   5. the bitcode, to the end of the image.
+//   5. the bitcode;
+//   6. u64 check word of the bitcode (bitcodeCheckWord), the image's last
+//      8 bytes.
 //
 // A key is a u16 length of 1 to 31 and its bytes. A record is its fixed
 // words, then its symbol (id, storage qualifier, qualifier flags) and its
@@ -56,7 +58,12 @@
 //
 // The image comes back from the caller's cache: the reader checks every
 // count, length, number and index against what it holds and fails the
-// read (an internal error counted) on any violation.
+// read (an internal error counted) on any violation. LLVM 14's bitcode
+// reader is not made for damaged input (some damage ends the process), so
+// the bitcode is parsed only when its check word matches: damage in the
+// cache, or the cut of a write, never reaches it. The word is a hash, not
+// a signature; an image made to pass it is trusted as the caller's cache
+// is.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -93,6 +100,10 @@ constexpr uint32_t kIntermediateFormatWord = 257;
 constexpr size_t kResourceEntryImageSize = 160;
 constexpr size_t kResourceMemberImageSize = 136;
 constexpr size_t kMaxIntermediateKeyLength = 31;
+constexpr size_t kBitcodeCheckBytes = 8;
+
+// The check word of the bitcode in an image.
+uint64_t bitcodeCheckWord(llvm::ArrayRef<uint8_t> Bitcode);
 
 // The state's intermediate is present, longer than 3 bytes and begins
 // with the format word.

@@ -13,6 +13,8 @@
 
 #include "glsl_compiler.h"
 
+#include "llvm/Support/xxhash.h"
+
 #include <cstring>
 
 namespace pxc {
@@ -239,6 +241,8 @@ uint32_t decodeResourceMember(const uint8_t *Image, ProgramResourceMember &Membe
   R.arrayKind = getImageU32(Image, 124);
   return getImageU32(Image, 80);
 }
+
+uint64_t bitcodeCheckWord(llvm::ArrayRef<uint8_t> Bitcode) { return llvm::xxHash64(Bitcode); }
 
 bool isValidIntermediate(const GLSLCompilerState *State) {
   const GLSLIntermediate *I = State ? State->intermediate : nullptr;

@@ -518,7 +518,22 @@ std::unique_ptr<Module> readGLSLIntermediate(IntermediateSerializer &Reader,
                                              LLVMContext &Context) {
   if (!Reader.readSections(Image, Translator))
     return nullptr;
-  ArrayRef<uint8_t> Bitcode = Reader.remainingBytes();
+  // Only bitcode as this build wrote it reaches the bitcode reader, which
+  // ends the process on some damage (a data layout that does not parse, an
+  // abbreviation it does not hold).
+  ArrayRef<uint8_t> Rest = Reader.remainingBytes();
+  if (Rest.size() < kBitcodeCheckBytes) {
+    Reader.failWithInternalError();
+    return nullptr;
+  }
+  ArrayRef<uint8_t> Bitcode = Rest.drop_back(kBitcodeCheckBytes);
+  uint64_t Check = 0;
+  for (size_t I = 0; I < kBitcodeCheckBytes; ++I)
+    Check |= uint64_t(Rest[Bitcode.size() + I]) << (8 * I);
+  if (Check != bitcodeCheckWord(Bitcode)) {
+    Reader.failWithInternalError();
+    return nullptr;
+  }
   MemoryBufferRef Buffer(StringRef(reinterpret_cast<const char *>(Bitcode.data()), Bitcode.size()),
                          "glsl_module");
   Expected<std::unique_ptr<Module>> Parsed = parseBitcodeFile(Buffer, Context);

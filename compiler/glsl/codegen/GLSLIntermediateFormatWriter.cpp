@@ -244,7 +244,7 @@ GLSLIntermediate *writeGLSLIntermediate(IntermediateSerializer &Writer, Module &
   WriteBitcodeToFile(M, Stream, /*ShouldPreserveUseListOrder=*/true);
 
   auto *Record = static_cast<GLSLIntermediate *>(std::calloc(1, sizeof(GLSLIntermediate)));
-  size_t Size = Writer.stream.size() + Bitcode.size();
+  size_t Size = Writer.stream.size() + Bitcode.size() + kBitcodeCheckBytes;
   auto *Bytes = Record ? static_cast<uint8_t *>(std::malloc(Size)) : nullptr;
   if (!Bytes) {
     std::free(Record);
@@ -253,6 +253,10 @@ GLSLIntermediate *writeGLSLIntermediate(IntermediateSerializer &Writer, Module &
   }
   std::memcpy(Bytes, Writer.stream.data(), Writer.stream.size());
   std::memcpy(Bytes + Writer.stream.size(), Bitcode.data(), Bitcode.size());
+  uint64_t Check = bitcodeCheckWord(
+      ArrayRef<uint8_t>(reinterpret_cast<const uint8_t *>(Bitcode.data()), Bitcode.size()));
+  for (size_t I = 0; I < kBitcodeCheckBytes; ++I)
+    Bytes[Size - kBitcodeCheckBytes + I] = uint8_t(Check >> (8 * I));
   Record->moduleSize = Size;
   Record->moduleBytes = Bytes;
   return Record;

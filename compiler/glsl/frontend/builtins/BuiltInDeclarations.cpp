@@ -16,6 +16,7 @@
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLDiagnostics.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/NameHashSet.h"
@@ -38,7 +39,6 @@ const char *limitWordName(uint32_t Word) {
   static const char *const Names[] = {
 #define GLSL_LIMIT(Word, Name, Default) #Name,
 #include "glsl/frontend/builtins/BuiltInLimits.def"
-#include "glsl/frontend/support/FrontEndAlloc.h"
 #undef GLSL_LIMIT
   };
   return Word < sizeof(Names) / sizeof(Names[0]) ? Names[Word] : "limit";
@@ -228,7 +228,13 @@ bool BuiltInRun::available(GLSLFeature Feature, std::initializer_list<uint32_t> 
 }
 
 bool BuiltInRun::named(const char *Name) const {
-  return !identifiers || NameHashSetContains(identifiers, Name);
+  bool Named = !identifiers || NameHashSetContains(identifiers, Name);
+  if (answers && Name) {
+    answers->push_back(Named ? '+' : '-');
+    answers->append(Name);
+    answers->push_back('\0');
+  }
+  return Named;
 }
 
 int32_t BuiltInRun::limit(uint32_t Word) const {

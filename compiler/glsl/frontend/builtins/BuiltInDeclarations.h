@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 struct GLSLCompilerData;
@@ -107,6 +108,9 @@ struct BuiltInRun {
   const GLSLCompilerData *data;
   PerVertexMemberList members = {};
   SymbolId lastVariableId = 0; // of the last DeclareBuiltInVariable*
+  // When set, every name named() is asked about, with its answer
+  // (BuiltInSymbols.h describes the form).
+  std::string *answers = nullptr;
 
   // BuiltInFeatureAvailable with the listed extensions (EXT_ numbers).
   bool available(GLSLFeature Feature, std::initializer_list<uint32_t> Extensions = {});

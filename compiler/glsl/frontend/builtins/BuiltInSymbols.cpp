@@ -39,9 +39,10 @@ NameHashSet *sourceIdentifiers(GLSLCompilerState *State, const ScannerToken *Tok
 } // namespace
 
 bool DeclareBuiltInSymbols(GLSLCompilerState *State, SymbolTable *Table, const ScannerToken *Tokens,
-                           uint32_t Stage, const GLSLCompilerData *Data) {
+                           uint32_t Stage, const GLSLCompilerData *Data, std::string *Answers) {
   NameHashSet *Identifiers = sourceIdentifiers(State, Tokens);
   BuiltInRun Run = {State, Table, Identifiers, Stage, Data};
+  Run.answers = Answers;
   // Ids of an earlier table: the sections set them again if this one has them.
   State->positionSymbolId = 0;
   State->workGroupSizeSymbolId = 0;
@@ -63,6 +64,29 @@ bool DeclareBuiltInSymbols(GLSLCompilerState *State, SymbolTable *Table, const S
   ClearMemberList(Run.members);
   NameHashSetFree(Identifiers);
   return Ok;
+}
+
+bool BuiltInAnswersHold(GLSLCompilerState *State, const char *Answers, uint32_t Size,
+                        const ScannerToken *Tokens) {
+  if (Size && !Answers)
+    return false;
+  NameHashSet *Identifiers = sourceIdentifiers(State, Tokens);
+  if (Tokens && !Identifiers)
+    return false;
+  bool Hold = true;
+  for (uint32_t At = 0; Hold && At < Size;) {
+    const char *Name = Answers + At + 1;
+    const void *End = std::memchr(Name, '\0', Size - At - 1);
+    if (!End) {
+      Hold = false;
+      break;
+    }
+    bool Named = !Identifiers || NameHashSetContains(Identifiers, Name);
+    Hold = Named == (Answers[At] == '+');
+    At = uint32_t(static_cast<const char *>(End) - Answers) + 1;
+  }
+  NameHashSetFree(Identifiers);
+  return Hold;
 }
 
 bool ASTBIResetBuiltInData(GLSLCompilerState *State, SymbolTable *Table) {

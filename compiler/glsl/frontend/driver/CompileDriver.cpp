@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace pxc {
 
@@ -193,6 +194,11 @@ TokenStream *rebuildStreamFromIntermediate(GLSLCompilerState *State, GLSLInfoLog
     }
   }
   State->languageVersion = Source->languageVersion;
+  // The sources' #version line chose the API, and it is not among the
+  // tokens: the version tells it, as only GLSL ES has 100, 300, 310 and 320.
+  if (GLSLCompilerData *Data = State->owner)
+    Data->languageProfile =
+        IsLanguageVersionSupported(GLA_ES, nullptr, Source->languageVersion) ? GLA_ES : GLA_Desktop;
   State->enabledExtensions.words[0] = Source->enabledExtensions[0];
   State->enabledExtensions.words[1] = Source->enabledExtensions[1];
   State->warnExtensions.words[0] = Source->warnExtensions[0];
@@ -358,10 +364,12 @@ TokenStream *readTokenStream(GLSLShaderRequest *Request, GLSLCompilerData *Data,
   return Stream;
 }
 
-// Phase 8: the built-in table of this compile. A kept table is reused when
-// it was declared for the same stage, version, profile and extensions and
-// no compile changed it; otherwise it is declared anew. Tokens (null: none)
-// limit the declarations to the names the source uses.
+// Phase 8: the built-in table of this compile, declared for the names the
+// tokens use. A kept table is reused when it was declared for the same
+// stage, version, profile and extensions and for tokens that answer every
+// name its declaration asked about alike, and no compile changed it;
+// otherwise it is declared anew. Both paths of a compile (the sources, or
+// an intermediate's tokens) so number the built-ins alike.
 bool prepareBuiltInTable(GLSLCompilerData *Data, GLSLCompilerState *State, uint32_t Stage,
                          const ScannerToken *Tokens, GLSLInfoLog *Log) {
   bool Ok = true;
@@ -372,16 +380,19 @@ bool prepareBuiltInTable(GLSLCompilerData *Data, GLSLCompilerState *State, uint3
   if (State->builtInTable &&
       (State->builtInStage != Stage || State->builtInTableChanged ||
        State->builtInVersion != State->languageVersion || State->builtInProfile != Profile ||
-       std::memcmp(&State->builtInExtensions, &State->enabledExtensions, sizeof(GLSLExtensionSet))))
+       std::memcmp(&State->builtInExtensions, &State->enabledExtensions,
+                   sizeof(GLSLExtensionSet)) ||
+       !BuiltInAnswersHold(State, State->builtInNameAnswers, State->builtInNameAnswerBytes,
+                           Tokens)))
     DestroyBuiltInSymbolTable(Data);
   State->builtInTableChanged = 0;
   if (!State->builtInTable) {
+    DestroyBuiltInSymbolTable(Data); // the answers of a table that is gone
     State->builtInTable = SymTabCreate(State->tables, "Built-in state", 200, nullptr);
-    // With the shader's tokens, only what the source names is declared:
-    // such a table is this shader's own, never kept for the next compile.
+    std::string Answers;
     if (!State->builtInTable) {
       Ok = CountOutOfMemory(Log);
-    } else if (!DeclareBuiltInSymbols(State, State->builtInTable, Tokens, Stage, Data)) {
+    } else if (!DeclareBuiltInSymbols(State, State->builtInTable, Tokens, Stage, Data, &Answers)) {
       CountInternalError(Log);
       DestroyBuiltInSymbolTable(Data);
       Ok = false;
@@ -391,7 +402,16 @@ bool prepareBuiltInTable(GLSLCompilerData *Data, GLSLCompilerState *State, uint3
     State->builtInProfile = Profile;
     State->builtInExtensions = State->enabledExtensions;
     // A compute shader's local size rewrites gl_WorkGroupSize in the table.
-    State->builtInTableChanged = Tokens != nullptr || Stage == BIS_Compute;
+    State->builtInTableChanged = Stage == BIS_Compute;
+    if (State->builtInTable) {
+      State->builtInNameAnswers = static_cast<char *>(FrontEndMalloc(Answers.size() + 1));
+      if (State->builtInNameAnswers) {
+        std::memcpy(State->builtInNameAnswers, Answers.data(), Answers.size());
+        State->builtInNameAnswerBytes = uint32_t(Answers.size());
+      } else {
+        State->builtInTableChanged = 1; // not kept without its answers
+      }
+    }
   } else if (!ASTBIResetBuiltInData(State, State->builtInTable)) {
     Ok = false;
   }
@@ -616,8 +636,7 @@ bool compileSourceSteps(GLSLShaderRequest *Request, GLSLModuleResult **ResultOut
   }
 
   // 8. Symbol tables.
-  const ScannerToken *SourceTokens = FromIntermediate ? nullptr : Stream->tokens;
-  bool Ok = prepareBuiltInTable(Data, State, Request->shaderKind, SourceTokens, Log);
+  bool Ok = prepareBuiltInTable(Data, State, Request->shaderKind, Stream->tokens, Log);
   SymbolTable *Program = nullptr;
   Ok = Ok && createProgramTable(Data, State, Log, &Program);
 

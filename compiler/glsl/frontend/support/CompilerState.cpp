@@ -5,6 +5,7 @@
 #include "srv_um.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace pxc {
 
@@ -50,6 +51,11 @@ uint32_t DestroyBuiltInSymbolTable(GLSLCompilerData *Data) {
     SymTabListRemove(State->tables, State->builtInTable);
     SymTabDestroy(State->builtInTable);
     State->builtInTable = nullptr;
+  }
+  if (State) {
+    std::free(State->builtInNameAnswers);
+    State->builtInNameAnswers = nullptr;
+    State->builtInNameAnswerBytes = 0;
   }
   return 1;
 }

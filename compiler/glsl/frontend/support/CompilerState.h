@@ -85,6 +85,11 @@ struct GLSLCompilerState {
   uint32_t builtInVersion;
   uint32_t builtInProfile;
   pxc::GLSLExtensionSet builtInExtensions;
+  // The names builtInTable's declaration asked the tokens about, with the
+  // answers (owned; the form of DeclareBuiltInSymbols): it serves only
+  // tokens that answer alike.
+  char *builtInNameAnswers;
+  uint32_t builtInNameAnswerBytes;
   // A compile changed a built-in's declaration (a redeclaration, an
   // invariant or precise statement): the next compile declares them anew.
   uint8_t builtInTableChanged;

@@ -19,13 +19,15 @@ namespace {
 constexpr uint32_t Vec2 = 7;
 constexpr uint32_t Vec4 = 9;
 
-// Reads of input @@global:v@ in main (and in @helper when asked), stored.
+// Reads of input @@global:v@ in main (and in @helper when asked), stored;
+// uniform @@global:u@ beside it unless UniformType is null.
 std::string inputModule(const char *InputType, const char *UniformType, bool Helper) {
-  std::string T = InputType, U = UniformType;
-  std::string Text = "@@global:v@ = external addrspace(14) global " + T + "\n" +
-                     "@@global:u@ = external addrspace(10) global " + U + "\n" +
-                     "define void @glsl_main(" + T + "* %out) {\n" + "  %x = load " + T + ", " + T +
-                     " addrspace(14)* @@global:v@\n" + "  store " + T + " %x, " + T + "* %out\n";
+  std::string T = InputType;
+  std::string Text = "@@global:v@ = external addrspace(14) global " + T + "\n";
+  if (UniformType)
+    Text += "@@global:u@ = external addrspace(10) global " + std::string(UniformType) + "\n";
+  Text += "define void @glsl_main(" + T + "* %out) {\n" + "  %x = load " + T + ", " + T +
+          " addrspace(14)* @@global:v@\n" + "  store " + T + " %x, " + T + "* %out\n";
   if (Helper)
     Text += "  call void @helper(" + T + "* %out)\n";
   Text += "  ret void\n}\n";
@@ -167,6 +169,74 @@ TEST(FragmentContextInputs, SubstitutionsByConstant) {
     auto *K = dyn_cast<ConstantDataVector>(Fill->getValueOperand());
     ASSERT_TRUE(K);
     EXPECT_EQ(K->getElementAsFloat(1), 0.5f);
+  }
+}
+
+// A uniform the program does not declare is declared, with the entry's
+// type specifier, and one it declares but the translation left without a
+// global gets one: each in address space 10 with its records.
+TEST(FragmentContextInputs, MissingUniformsAreDeclared) {
+  constexpr uint32_t Float = 6;
+  struct Case {
+    const char *name;
+    bool declared;          // the program declares "u" (without a global)
+    uint32_t typeSpecifier; // the entry's, for a uniform to declare
+    const char *input;
+    uint32_t swizzle;
+    const char *global; // the uniform's global type, or null: refused
+  } Cases[] = {
+      {"vec4 in order", false, Vec4, "<4 x float>", 0x688, "<4 x float>"},
+      {"float into vec2", false, Float, "<2 x float>", 0, "float"},
+      {"declared, no global", true, 0, "<4 x float>", 0x688, "<4 x float>"},
+      {"a sampler type", false, 41, "<4 x float>", 0x688, nullptr},
+      {"no type", false, 0, "<4 x float>", 0x688, nullptr},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.name);
+    std::vector<SymbolSpec> Symbols = {{"v", Vec4}};
+    if (C.declared)
+      Symbols.push_back({"u", Vec4});
+    FragmentProgram P(Symbols);
+    if (C.declared)
+      static_cast<FullySpecifiedType *>(SymTabGetData(P.Table, P.Ids["u"]))->type.storageQualifier =
+          GSQ_Uniform;
+    char V[] = "v", U[] = "u";
+    FragmentInputSubstitution Entry{V, 7, U, C.swizzle, C.typeSpecifier, nullptr};
+    P.State.fragmentInputSubstitutionCount = 1;
+    P.State.fragmentInputSubstitutions = &Entry;
+    LLVMContext Ctx;
+    auto M = parse(Ctx, P.withIds(inputModule(C.input, nullptr, false)));
+    ASSERT_TRUE(M);
+    FragmentContextUpdate &Update = P.update(*M);
+    bool Stopped = Update.substituteFragmentInputs(*M);
+    EXPECT_FALSE(verifyModule(*M, &errs()));
+    EXPECT_EQ(Stopped, C.global == nullptr);
+    EXPECT_EQ(P.Log.internalErrors > 0, C.global == nullptr);
+    if (!C.global)
+      continue;
+    SymbolId Id = 0;
+    auto *Symbol = static_cast<FullySpecifiedType *>(SymTabFindByName(P.Table, "u", &Id, false));
+    ASSERT_TRUE(Symbol);
+    EXPECT_EQ(Symbol->type.storageQualifier, uint32_t(GSQ_Uniform));
+    EXPECT_EQ(Symbol->type.typeSpecifier, C.declared ? Vec4 : C.typeSpecifier);
+    EXPECT_EQ(Symbol->codegen.outputKind, 4u);
+    GlobalVariable *Uniform = M->getGlobalVariable(internalVariableName(Id), true);
+    ASSERT_TRUE(Uniform);
+    EXPECT_EQ(Uniform->getAddressSpace(), 10u);
+    EXPECT_FALSE(Uniform->hasInitializer());
+    std::string Type;
+    raw_string_ostream OS(Type);
+    Uniform->getValueType()->print(OS);
+    EXPECT_EQ(OS.str(), C.global);
+    // Its records, as the translation makes them for a uniform.
+    std::string Key = makeSymbolKey(Id, false, false);
+    EXPECT_TRUE(M->getNamedMetadata(Key));
+    TranslatedSymbol *Record = P.Info->find(Key);
+    ASSERT_TRUE(Record);
+    EXPECT_EQ(Record->symbol, Symbol);
+    GlobalVariable *Input = M->getGlobalVariable(internalVariableName(P.Ids["v"]), true);
+    ASSERT_TRUE(Input);
+    EXPECT_TRUE(Input->use_empty());
   }
 }
 

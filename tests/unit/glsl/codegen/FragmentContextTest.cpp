@@ -209,6 +209,56 @@ TEST_F(FragmentContextTest, PackedOutputsAndDepthOutput) {
   Data.optionFlags &= ~0x8u;
 }
 
+// A packed output is written from its shadow at every return, so the
+// shadow takes the output's default: zeros at the start of main for an
+// output written on a branch (the other path packs zeros, not an unwritten
+// value), none for one written once in the block of the only return.
+TEST_F(FragmentContextTest, PackedOutputsTakeTheirDefaultsInTheShadow) {
+  Data.optionFlags |= 0x8;
+  const char *Source = "#version 430\n"
+                       "uniform float u;\n"
+                       "layout(location = 0) out vec4 branch;\n"
+                       "layout(location = 1) out vec3 always;\n"
+                       "void main() {\n"
+                       "  if (u > 0.5)\n"
+                       "    branch = vec4(u);\n"
+                       "  always = vec3(u);\n"
+                       "}\n";
+  // gl_FragColor, written on a branch too, takes its zero default there.
+  const char *Colour = "#version 100\nprecision mediump float;\nuniform float u;\n"
+                       "void main() {\n  if (u > 0.5)\n    gl_FragColor = vec4(u);\n}\n";
+  for (bool Es : {false, true}) {
+    SCOPED_TRACE(Es ? Colour : Source);
+    unsigned ZeroedShadows = 0, Shadows = 0;
+    std::string Zeroed;
+    RoadOutcome Out = compileFragment(Es ? Colour : Source, Es, 0x1, [&](llvm::Module &M) {
+      llvm::BasicBlock &Entry = M.getFunction("glsl_main")->getEntryBlock();
+      for (llvm::Instruction &I : Entry) {
+        auto *Slot = llvm::dyn_cast<llvm::AllocaInst>(&I);
+        if (!Slot || !Slot->getAllocatedType()->isVectorTy())
+          continue;
+        ++Shadows;
+        for (llvm::User *U : Slot->users())
+          if (auto *Store = llvm::dyn_cast<llvm::StoreInst>(U))
+            if (Store->getParent() == &Entry &&
+                llvm::isa<llvm::Constant>(Store->getValueOperand()) &&
+                llvm::cast<llvm::Constant>(Store->getValueOperand())->isNullValue()) {
+              ++ZeroedShadows;
+              llvm::raw_string_ostream OS(Zeroed);
+              Slot->getAllocatedType()->print(OS);
+            }
+      }
+    });
+    EXPECT_TRUE(Out.Ok) << Out.Log;
+    EXPECT_TRUE(Out.BrokenAt.empty());
+    EXPECT_EQ(Data.state->packOutput, 1u);
+    EXPECT_EQ(Shadows, Es ? 1u : 2u);
+    EXPECT_EQ(ZeroedShadows, 1u);
+    EXPECT_EQ(Zeroed, "<4 x float>");
+  }
+  Data.optionFlags &= ~0x8u;
+}
+
 // With a blend state the outputs are redirected, not packed; format 140
 // drops outputs stored once. Integrated blending without gl_LastFragData
 // reserves four temporaries per blended output.

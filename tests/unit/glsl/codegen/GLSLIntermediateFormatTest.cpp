@@ -21,6 +21,7 @@
 #include "llvm/Bitcode/BitcodeWriter.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/xxhash.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -135,6 +136,13 @@ uint32_t wordAt(const std::vector<uint8_t> &B, size_t At) {
   return uint32_t(B[At]) | uint32_t(B[At + 1]) << 8 | uint32_t(B[At + 2]) << 16 |
          uint32_t(B[At + 3]) << 24;
 }
+// B with the check word of its bytes from At on appended.
+std::vector<uint8_t> withCheckWord(std::vector<uint8_t> B, size_t At) {
+  uint64_t Check = xxHash64(ArrayRef<uint8_t>(B.data() + At, B.size() - At));
+  for (int I = 0; I < 8; ++I)
+    B.push_back(uint8_t(Check >> (8 * I)));
+  return B;
+}
 uint16_t halfAt(const std::vector<uint8_t> &B, size_t At) {
   return uint16_t(B[At] | B[At + 1] << 8);
 }
@@ -159,6 +167,7 @@ struct ImageMap {
   size_t memberRecordPair = 0; // of the first record with member records
   size_t otherRecords = 0;
   size_t bitcode = 0;
+  size_t checkWord = 0;     // the last 8 bytes: the bitcode's xxHash64
   std::vector<size_t> cuts; // offsets inside items and at their ends
   std::vector<std::string> keys;
 };
@@ -256,7 +265,12 @@ ImageMap decodeImage(const std::vector<uint8_t> &B) {
       return Map;
   }
   Map.bitcode = D.at;
-  Map.ok = D.fits(4) && B[D.at] == 'B' && B[D.at + 1] == 'C';
+  if (!D.fits(12) || B[D.at] != 'B' || B[D.at + 1] != 'C')
+    return Map;
+  Map.checkWord = B.size() - 8;
+  uint64_t Check = uint64_t(wordAt(B, Map.checkWord)) | uint64_t(wordAt(B, Map.checkWord + 4))
+                                                            << 32;
+  Map.ok = Check == xxHash64(ArrayRef<uint8_t>(&B[Map.bitcode], Map.checkWord - Map.bitcode));
   return Map;
 }
 
@@ -370,13 +384,20 @@ TEST_F(GLSLIntermediateFormat, RoundTripGivesTheSameModuleRecordsAndEntries) {
     // The token part went to the record the module part is in.
     EXPECT_GT(Record->tokenCount, 0u);
 
-    // The front end reads the sources (debug information asked), so that
-    // it numbers the built-in symbols as the writing compile did; the
+    // Another shader's compile in between leaves its own built-in table
+    // behind, as a cache's later hit finds it.
+    Data.state->intermediate = nullptr;
+    RoadOutcome Between = compile(S.stage == Compute ? FragmentShader : ComputeShader,
+                                  S.stage == Compute ? Fragment : Compute);
+    ASSERT_TRUE(Between.Ok) << Between.Log;
+    GLSLFreeIntermediate(&Data.state->intermediate);
+    Data.state->intermediate = Record;
+
+    // The front end reads the intermediate's tokens (no sources are given)
+    // and numbers the built-in symbols as the writing compile did; the
     // driver reads the image.
     IntermediateSupplied = 1;
-    DebugInformation = 1;
-    RoadOutcome Read = compile(S.source, S.stage);
-    DebugInformation = 0;
+    RoadOutcome Read = compile("", S.stage);
     ASSERT_TRUE(Read.Ok) << Read.Log;
     // No translation and no first pipeline ran; the caller's record stays.
     EXPECT_EQ(Read.Text.count(GLSLObservePoint::AfterTranslation), 0u);
@@ -411,10 +432,11 @@ TEST_F(GLSLIntermediateFormat, ImageSectionsAndBitcodeTail) {
     EXPECT_EQ(wordAt(Image, Map.firstEntry + At) | wordAt(Image, Map.firstEntry + At + 4), 0u);
   EXPECT_EQ(wordAt(Image, Map.firstEntry + 96), 1u);
   EXPECT_EQ(wordAt(Image, Map.firstEntry + 112), 1u);
-  // The tail is the module's bitcode, with the debug-info version flag.
+  // Then the module's bitcode, with the debug-info version flag, and its
+  // check word (which decodeImage checked).
   LLVMContext Context;
   MemoryBufferRef Tail(
-      StringRef(reinterpret_cast<const char *>(&Image[Map.bitcode]), Image.size() - Map.bitcode),
+      StringRef(reinterpret_cast<const char *>(&Image[Map.bitcode]), Map.checkWord - Map.bitcode),
       "tail");
   Expected<std::unique_ptr<Module>> M = parseBitcodeFile(Tail, Context);
   ASSERT_TRUE(bool(M));
@@ -431,7 +453,7 @@ TEST_F(GLSLIntermediateFormat, MinimalProgramWritesTheShortHead) {
   ASSERT_TRUE(Map.ok);
   EXPECT_EQ(Map.declared, 0u);
   // 257, 0, factFlags, two zero counts, barrier count 0, no entries, no
-  // records of either kind: 24 bytes, then the bitcode.
+  // records of either kind: 24 bytes, then the bitcode and its check word.
   EXPECT_EQ(Map.bitcode, 24u);
   const uint8_t Expected[] = {1, 1, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(Image.data(), Expected, sizeof(Expected)), 0);
@@ -521,8 +543,9 @@ TEST_F(GLSLIntermediateFormat, DamagedImagesFailCleanly) {
     putHalf(B, At, V);
     Rows.push_back({Name, B});
   };
-  for (size_t At : {size_t(4), size_t(8), Map.plsCounts, Map.entries, Map.firstEntry + 100,
-                    Map.variableRecords, Map.firstKey + 3, Map.otherRecords, Map.bitcode})
+  for (size_t At :
+       {size_t(4), size_t(8), Map.plsCounts, Map.entries, Map.firstEntry + 100, Map.variableRecords,
+        Map.firstKey + 3, Map.otherRecords, Map.bitcode, Map.checkWord, Good.size() - 1})
     cut("section", At);
   for (size_t At : Map.cuts)
     cut("item", At);
@@ -541,11 +564,19 @@ TEST_F(GLSLIntermediateFormat, DamagedImagesFailCleanly) {
     B[Map.firstEntry + 112] = 2; // a distinct second array this build never writes
     Rows.push_back({"second member array distinct", B});
   }
-  {
+  // The bitcode (its data layout, say) or its check word changed: the
+  // bitcode reader never sees it.
+  for (size_t At : {Map.bitcode + 40, (Map.bitcode + Map.checkWord) / 2, Map.checkWord + 3}) {
+    std::vector<uint8_t> B = Good;
+    B[At] ^= 0x20;
+    Rows.push_back({"byte changed at " + std::to_string(At), B});
+  }
+  for (bool Checked : {false, true}) {
     std::vector<uint8_t> B(Good.begin(), Good.begin() + Map.bitcode);
     for (int I = 0; I < 64; ++I)
       B.push_back(uint8_t(0x42 + I));
-    Rows.push_back({"garbage bitcode", B});
+    Rows.push_back({Checked ? "garbage bitcode with its check word" : "garbage bitcode",
+                    Checked ? withCheckWord(B, Map.bitcode) : B});
   }
   {
     // The same tables before a module without "glsl_main".
@@ -556,11 +587,11 @@ TEST_F(GLSLIntermediateFormat, DamagedImagesFailCleanly) {
     WriteBitcodeToFile(Empty, OS);
     std::vector<uint8_t> B(Good.begin(), Good.begin() + Map.bitcode);
     B.insert(B.end(), Bitcode.begin(), Bitcode.end());
-    Rows.push_back({"no glsl_main", B});
+    Rows.push_back({"no glsl_main", withCheckWord(B, Map.bitcode)});
   }
 
-  // The undamaged image reads back (the front end from the sources, as in
-  // the round trip), so every failure below is the damage's.
+  // The undamaged image reads back (the front end from the intermediate's
+  // tokens, as in the round trip), so every failure below is the damage's.
   Rows.insert(Rows.begin(), Row{"undamaged", Good});
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.name);
@@ -570,9 +601,7 @@ TEST_F(GLSLIntermediateFormat, DamagedImagesFailCleanly) {
     supplyModulePart(R.bytes);
     GLSLIntermediate *Supplied = Data.state->intermediate;
     IntermediateSupplied = 1;
-    DebugInformation = 1;
-    RoadOutcome Out = compile(FragmentShader, Fragment);
-    DebugInformation = 0;
+    RoadOutcome Out = compile("", Fragment);
     EXPECT_EQ(Data.state->intermediate, Supplied);
     EXPECT_EQ(modulePart(), R.bytes);
     if (R.name == "undamaged") {
@@ -585,22 +614,30 @@ TEST_F(GLSLIntermediateFormat, DamagedImagesFailCleanly) {
   }
 }
 
-// A compile that is given an intermediate but compiles from sources (debug
-// information asked) leaves the caller's record alone and writes none.
+// A compile that is given an intermediate it does not read (an image that
+// is not valid: translated from its tokens, or from the sources when debug
+// information is asked) leaves the caller's record alone and writes none.
 TEST_F(GLSLIntermediateFormat, SuppliedRecordStaysTheCallers) {
-  RoadOutcome First = compile(VertexShader, Vertex);
-  ASSERT_TRUE(First.Ok);
-  std::vector<uint8_t> Image = modulePart();
-  GLSLIntermediate *Supplied = Data.state->intermediate;
-  uint32_t Tokens = Supplied->tokenCount;
-  Image[0] = 9; // not valid: translated from the tree
-  supplyModulePart(Image);
-  IntermediateSupplied = 1;
-  RoadOutcome Out = compile(VertexShader, Vertex);
-  EXPECT_TRUE(Out.Ok) << Out.Log;
-  EXPECT_EQ(Data.state->intermediate, Supplied);
-  EXPECT_EQ(Supplied->tokenCount, Tokens);
-  EXPECT_EQ(modulePart(), Image);
+  for (uint32_t Debug : {0u, 1u}) {
+    SCOPED_TRACE(Debug);
+    IntermediateSupplied = 0;
+    RoadOutcome First = compile(VertexShader, Vertex);
+    ASSERT_TRUE(First.Ok);
+    std::vector<uint8_t> Image = modulePart();
+    GLSLIntermediate *Supplied = Data.state->intermediate;
+    uint32_t Tokens = Supplied->tokenCount;
+    Image[0] = 9; // not valid
+    supplyModulePart(Image);
+    IntermediateSupplied = 1;
+    DebugInformation = Debug;
+    RoadOutcome Out = compile(VertexShader, Vertex);
+    DebugInformation = 0;
+    EXPECT_TRUE(Out.Ok) << Out.Log;
+    EXPECT_EQ(Out.Text.count(GLSLObservePoint::AfterTranslation), 1u);
+    EXPECT_EQ(Data.state->intermediate, Supplied);
+    EXPECT_EQ(Supplied->tokenCount, Tokens);
+    EXPECT_EQ(modulePart(), Image);
+  }
 }
 
 // The writer's own checks: keys of 1 to 31 bytes, and of two entries of one

@@ -192,9 +192,9 @@ TEST_F(CompileDriverTest, BuiltInsOfTheStage) {
 }
 
 TEST_F(CompileDriverTest, RecordedBuiltInsAreReset) {
-  // Only a table declared without a source's names (from a supplied
-  // intermediate) is kept for the next compile of its stage and version.
-  ASSERT_TRUE(compile({Main}, 1, false).Ok);
+  // A table is kept for the next compile of its stage and version whose
+  // tokens name the same built-ins: here the same intermediate's.
+  ASSERT_TRUE(compile({"void main() { gl_FragColor = vec4(1.0); }\n"}, 1, false).Ok);
   ASSERT_NE(Data.state->intermediate, nullptr);
   ASSERT_TRUE(compile({}, 1, false, true).Ok);
   SymbolTable *Kept = Data.state->builtInTable;
@@ -214,8 +214,11 @@ TEST_F(CompileDriverTest, RecordedBuiltInsAreReset) {
   EXPECT_FALSE(Out.Ok);
   EXPECT_EQ(Out.InternalErrors, 1u);
   EXPECT_EQ(Out.Messages, "");
-  EXPECT_EQ(Record->usageFlags, 0x200u);
-  EXPECT_EQ(Data.state->builtInIds.count, 0u);
+  // What the earlier compile recorded is gone; this compile's assignment
+  // is its own.
+  EXPECT_EQ(Record->usageFlags, uint32_t(UF_BuiltIn | UF_Assigned));
+  ASSERT_EQ(Data.state->builtInIds.count, 1u);
+  EXPECT_EQ(Data.state->builtInIds.ids[0], Id);
 }
 
 TEST_F(CompileDriverTest, KeptBuiltInsServeOnlyTheirVersion) {
@@ -235,6 +238,78 @@ TEST_F(CompileDriverTest, KeptBuiltInsServeOnlyTheirVersion) {
   SymbolId Id = 0;
   EXPECT_NE(SymTabFindByName(Data.state->builtInTable, "gl_PrimitiveID", &Id, false), nullptr);
   GLSLFreeIntermediate(&Old);
+}
+
+// A compile from an intermediate's tokens declares the built-ins its tokens
+// name, as the compile that wrote it did, so they get the same ids; the
+// API comes from the version, since the #version line is not among the
+// tokens. The tables left by other shaders in between do not matter.
+TEST_F(CompileDriverTest, TokensOfAnIntermediateNumberBuiltInsAlike) {
+  const struct {
+    uint32_t Kind;
+    uint32_t Api; // the shader's own
+    const char *Source;
+    std::vector<const char *> Named, Unnamed;
+  } Rows[] = {
+      {0,
+       0,
+       "#version 330\nin vec4 p;\nvoid main() { gl_Position = p * sin(p.x); gl_PointSize = 2.0; "
+       "}\n",
+       {"gl_Position", "gl_PointSize", "sin@fn@float"},
+       {"cos@fn@float"}},
+      {1,
+       1,
+       "#version 310 es\nprecision mediump float;\nlayout(location = 0) out vec4 o;\n"
+       "void main() { o = gl_FragCoord * cos(1.0); }\n",
+       {"gl_FragCoord", "cos@fn@float"},
+       {"sin@fn@float"}},
+      {1,
+       0,
+       "#version 330\nlayout(location = 0) out vec4 o;\nvoid main() { o = vec4(gl_FrontFacing); "
+       "}\n",
+       {"gl_FrontFacing"},
+       {"cos@fn@float"}},
+  };
+  const char *Other = "#version 300 es\nprecision mediump float;\nout vec4 c;\n"
+                      "uniform lowp sampler2D s;\nvoid main() { c = texture(s, gl_PointCoord); }\n";
+  for (const auto &Row : Rows) {
+    SCOPED_TRACE(Row.Source);
+    Data.languageProfile = 0; // a desktop context; #version may switch it
+    CompileOutcome Source = compile({Row.Source}, Row.Kind, false);
+    ASSERT_TRUE(Source.Ok) << Source.Messages;
+    std::vector<SymbolId> Ids;
+    for (const char *Name : Row.Named) {
+      SymbolId Id = 0;
+      EXPECT_NE(SymTabFindByName(Data.state->builtInTable, Name, &Id, false), nullptr) << Name;
+      Ids.push_back(Id);
+    }
+    // Another shader in between leaves its own table, and the context's
+    // API is the other one: the intermediate's compile puts back its own.
+    GLSLIntermediate *Made = nullptr;
+    std::swap(Made, Data.state->intermediate);
+    CompileOutcome Between = compile({Other}, 1, false);
+    EXPECT_TRUE(Between.Ok) << Between.Messages;
+    std::swap(Made, Data.state->intermediate);
+    GLSLFreeIntermediate(&Made);
+    Data.languageProfile = 1 - Row.Api;
+    CompileOutcome Read = compile({}, Row.Kind, false, true);
+    ASSERT_TRUE(Read.Ok) << Read.Messages;
+    EXPECT_EQ(Read.InternalErrors, 0u);
+    for (size_t I = 0; I < Row.Named.size(); ++I) {
+      SymbolId Id = 0;
+      EXPECT_NE(SymTabFindByName(Data.state->builtInTable, Row.Named[I], &Id, false), nullptr);
+      EXPECT_EQ(Id, Ids[I]) << Row.Named[I];
+    }
+    for (const char *Name : Row.Unnamed) {
+      SymbolId Id = 0;
+      EXPECT_EQ(SymTabFindByName(Data.state->builtInTable, Name, &Id, false), nullptr) << Name;
+    }
+    // The same tokens once more: the table is kept for them.
+    SymbolTable *Kept = Data.state->builtInTable;
+    EXPECT_TRUE(compile({}, Row.Kind, false, true).Ok);
+    EXPECT_EQ(Data.state->builtInTable, Kept);
+    GLSLFreeIntermediate(&Data.state->intermediate);
+  }
 }
 
 TEST_F(CompileDriverTest, ErrorsThatCarryOn) {

@@ -814,27 +814,33 @@ void addBuiltInFunction(GLSLCompilerState *State, const char *Name, uint32_t Ret
 // the first found (the one declared last) on a tie. Each candidate returns
 // a type of its own, which names the call's result.
 TEST_F(ExpressionCheckTest, OverloadResolution) {
-  // The built-ins are declared before the parse, and only a table declared
-  // without a source's names (for a supplied intermediate) is kept for the
-  // next compile: the calls come from intermediates of shaders calling
-  // real built-ins, renamed, and the candidates join the kept table.
+  // The built-ins are declared before the parse, and a table is kept for
+  // the next compile whose tokens name the same built-ins: the calls come
+  // from intermediates of shaders calling real built-ins, renamed, all made
+  // first, and the candidates join the table their compiles share.
   std::string Prefix = "#version 400\nfloat f; int i;\nvoid main() {\n  ";
-  auto FromIntermediate = [&](const std::string &Call, bool DumpTree) {
+  std::vector<std::string> Calls = {"fa(1)", "fb(1)", "fc(1, 1)", "fc(1, 1.0)", "fd(f)", "fe(i)"};
+  std::vector<std::string> Names(Calls.size());
+  std::vector<GLSLIntermediate *> Made(Calls.size(), nullptr);
+  for (size_t C = 0; C < Calls.size(); ++C) {
+    const std::string &Call = Calls[C];
     std::string Real = Call.find(',') != std::string::npos ? "pow" : "sin";
-    GLSLFreeIntermediate(&Data.state->intermediate);
     Compiled Source = compile(Prefix + Real + Call.substr(2) + ";\n}\n", 1, 0, false, false);
     EXPECT_TRUE(Source.Ok) << Source.Messages;
-    GLSLIntermediate *Made = Data.state->intermediate;
-    EXPECT_NE(Made, nullptr);
-    std::string Name = Call.substr(0, 2);
-    for (uint32_t I = 0; Made && I < Made->tokenCount; ++I)
-      if (Made->tokens[I].text && Real == Made->tokens[I].text)
-        Made->tokens[I].text = const_cast<char *>(Name.c_str());
+    std::swap(Made[C], Data.state->intermediate);
+    ASSERT_NE(Made[C], nullptr);
+    Names[C] = Call.substr(0, 2);
+    for (uint32_t I = 0; I < Made[C]->tokenCount; ++I)
+      if (Made[C]->tokens[I].text && Real == Made[C]->tokens[I].text)
+        Made[C]->tokens[I].text = const_cast<char *>(Names[C].c_str());
+  }
+  auto FromIntermediate = [&](size_t C, bool DumpTree) {
+    std::swap(Made[C], Data.state->intermediate);
     Compiled Out = compile("", 1, 0, true, DumpTree, true);
-    GLSLFreeIntermediate(&Data.state->intermediate); // its texts live in its arena
+    std::swap(Made[C], Data.state->intermediate);
     return Out;
   };
-  FromIntermediate("fa(1)", false); // declares the table to keep
+  FromIntermediate(0, false); // declares the table to keep
   GLSLCompilerState *State = Data.state;
   addBuiltInFunction(State, "fa", GTS_Float, {{GTS_Float, GPQ_In}});
   addBuiltInFunction(State, "fa", GTS_Uint, {{GTS_Uint, GPQ_In}});
@@ -844,27 +850,25 @@ TEST_F(ExpressionCheckTest, OverloadResolution) {
   addBuiltInFunction(State, "fc", GTS_Float, {{GTS_Float, GPQ_In}, {GTS_Int, GPQ_In}});
   addBuiltInFunction(State, "fd", GTS_Bool, {{GTS_Int, GPQ_Out}});
   addBuiltInFunction(State, "fe", GTS_Bool, {{GTS_Float, GPQ_Out}});
-  struct Case {
-    const char *Call;
-    const char *Result; // the chosen candidate's call result, or null: none fits
-  } Cases[] = {
-      {"fa(1)", "@function_call_@@_fa_uint@"},     {"fb(1)", "@function_call_@@_fb_float@"},
-      {"fc(1, 1)", "@function_call_@@_fc_float@"}, {"fc(1, 1.0)", "@function_call_@@_fc_int@"},
-      {"fd(f)", "@function_call_@@_fd_bool@"},     {"fe(i)", nullptr},
-  };
-  for (const Case &C : Cases) {
-    Compiled Out = FromIntermediate(C.Call, true);
-    SCOPED_TRACE(C.Call);
+  // The chosen candidate's call result by call, or null: none fits.
+  const char *Results[] = {"@function_call_@@_fa_uint@",  "@function_call_@@_fb_float@",
+                           "@function_call_@@_fc_float@", "@function_call_@@_fc_int@",
+                           "@function_call_@@_fd_bool@",  nullptr};
+  for (size_t C = 0; C < Calls.size(); ++C) {
+    Compiled Out = FromIntermediate(C, true);
+    SCOPED_TRACE(Calls[C]);
     // A call no candidate fits is reported.
     EXPECT_EQ(Out.Messages.find("no matching overloaded function found") != std::string::npos,
-              C.Result == nullptr)
+              Results[C] == nullptr)
         << Out.Messages;
-    if (C.Result) {
-      EXPECT_NE(Out.Tree.find(C.Result), std::string::npos) << Out.Tree;
+    if (Results[C]) {
+      EXPECT_NE(Out.Tree.find(Results[C]), std::string::npos) << Out.Tree;
     } else {
       EXPECT_EQ(Out.Tree.find("@function_call_"), std::string::npos) << Out.Tree;
     }
   }
+  for (GLSLIntermediate *&I : Made)
+    GLSLFreeIntermediate(&I); // the texts live in their arenas
 }
 
 // length() on arrays, vectors and matrices: the method it names, or why
