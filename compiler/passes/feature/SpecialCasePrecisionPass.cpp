@@ -9,7 +9,10 @@
 
 #include "llvm/ADT/MapVector.h"
 #include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
+
+#include <utility>
 
 using namespace llvm;
 
@@ -87,6 +90,67 @@ template <typename OnMatch> void scanBlocks(Function &F, const Node &Pattern, On
       --Pos;
     }
   }
+}
+
+// The scalar that V repeats in all of its elements: an insertelement chain
+// that writes the same scalar at every index, or a zero-mask shuffle of an
+// insertion at index 0.
+Value *splattedScalar(Value *V) {
+  auto *Ty = dyn_cast<FixedVectorType>(V->getType());
+  if (!Ty)
+    return nullptr;
+  if (auto *Shuffle = dyn_cast<ShuffleVectorInst>(V)) {
+    if (!Shuffle->isZeroEltSplat())
+      return nullptr;
+    auto *Insert = dyn_cast<InsertElementInst>(Shuffle->getOperand(0));
+    auto *Index = Insert ? dyn_cast<ConstantInt>(Insert->getOperand(2)) : nullptr;
+    return Index && Index->isZero() ? Insert->getOperand(1) : nullptr;
+  }
+  unsigned N = Ty->getNumElements();
+  SmallVector<bool, 4> Written(N, false);
+  Value *Scalar = nullptr;
+  unsigned Count = 0, Steps = 0;
+  // Unreachable code may hold an insertion that feeds itself: give up after
+  // a few more insertions than the vector holds.
+  for (Value *Cur = V; Count < N;) {
+    if (++Steps > 2 * N)
+      return nullptr;
+    auto *Insert = dyn_cast<InsertElementInst>(Cur);
+    auto *Index = Insert ? dyn_cast<ConstantInt>(Insert->getOperand(2)) : nullptr;
+    if (!Index || Index->getValue().uge(N))
+      return nullptr;
+    if (Scalar && Insert->getOperand(1) != Scalar)
+      return nullptr;
+    Scalar = Insert->getOperand(1);
+    if (!Written[Index->getZExtValue()]) {
+      Written[Index->getZExtValue()] = true;
+      ++Count;
+    }
+    Cur = Insert->getOperand(0);
+  }
+  return Scalar;
+}
+
+CallInst *callOf(Value *V, ZYTIntrinsic ID) {
+  auto *Call = dyn_cast<CallInst>(V);
+  return Call && getZYTIntrinsicID(Call) == ID ? Call : nullptr;
+}
+
+// The whole-vector form of a normalisation, x * rsqrt(splat(dot(x, x))),
+// with x first in the product (as the per-element form): the dot and
+// rsqrt calls, or nulls. X is left at the normalised vector.
+std::pair<CallInst *, CallInst *> matchWholeVectorNormalize(Instruction *I, Value *&X) {
+  if (I->getOpcode() != Instruction::FMul || !isVectorOf3(I))
+    return {nullptr, nullptr};
+  X = I->getOperand(0);
+  CallInst *Rsqrt = callOf(I->getOperand(1), ZYTIntrinsic::rsqrt);
+  if (!isa<Instruction>(X) || !Rsqrt || Rsqrt->arg_size() != 1)
+    return {nullptr, nullptr};
+  Value *Scalar = splattedScalar(Rsqrt->getArgOperand(0));
+  CallInst *Dot = Scalar ? callOf(Scalar, ZYTIntrinsic::dot) : nullptr;
+  if (!Dot || Dot->arg_size() != 2 || Dot->getArgOperand(0) != X || Dot->getArgOperand(1) != X)
+    return {nullptr, nullptr};
+  return {Dot, Rsqrt};
 }
 
 // The cross products of a function: their vector operands and the
@@ -169,6 +233,15 @@ bool relaxSpecialCasePrecision(Function &F) {
                      cast<Instruction>(Matched[RsqrtPosition])};
     return true;
   });
+  // The math built-ins expand normalize on the whole vector; blocks of
+  // any size hold it, as it takes no more than a few instructions.
+  for (BasicBlock &BB : F)
+    for (Instruction &I : BB) {
+      Value *X = nullptr;
+      auto [Dot, Rsqrt] = matchWholeVectorNormalize(&I, X);
+      if (Dot && derivesFromSpace14Load(X))
+        Candidates[&I] = {&I, Dot, Rsqrt};
+    }
   if (Candidates.empty())
     return false;
 
