@@ -248,11 +248,11 @@ TEST_F(ContextSetupSeries, EveryStageWithRequestTablesEmptyAndFilled) {
       S->stageOptionFlags = Filled ? 3 : 0;
       S->stageOutputsToMemory = S->foldVertexOutputs = S->forwardPrimitiveId = Filled;
       S->capturePointSize = S->selectPointSizeByEnable = Filled;
+      // Sampler and image rows name symbols of every stage: each shader
+      // gets those it declares.
       std::vector<char *> FilteredRows;
-      // Filter emulation outside the fragment stage calls a sampler-id query
-      // no body is given for yet: fragment shaders only.
       for (char *Name : Filtered)
-        if (Filled && Fragment && declares(Shader.source, Name))
+        if (Filled && declares(Shader.source, Name))
           FilteredRows.push_back(Name);
       std::vector<ImageFormatOverride> FormatRows;
       for (const ImageFormatOverride &E : Formats)
@@ -327,6 +327,40 @@ void main() {
   const std::string &Writer = Out.Text[GLSLObservePoint::BeforeWriter];
   EXPECT_EQ(Writer.find("declare i32 @\"VEM::GetSamplerIDFromIndex\""), std::string::npos)
       << Writer;
+}
+
+// Named filter emulation outside the fragment stage: each sample call gets
+// its twin, and the sampler-id lookup the run-time choice needs a body.
+TEST_F(ContextSetupSeries, FilterEmulationInEveryStageDefinesTheSamplerIdLookup) {
+  char Heights[] = "heights";
+  char *Filtered[] = {Heights};
+  GLSLCompilerState *S = Data.state;
+  S->filterEmulationSamplerCount = 1;
+  S->filterEmulationSamplers = Filtered;
+  const std::string Body = R"(
+uniform sampler2D heights;
+void main() {
+  gl_Position = vec4(textureLod(heights, vec2(0.5), 0.0).r);
+}
+)";
+  const struct {
+    uint32_t stage;
+    std::string source;
+  } Cases[] = {
+      {0, "#version 430\n" + Body},
+      {5, "#version 430\nlayout(triangles) in;\n" + Body},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.stage);
+    RoadOutcome Out = compile(C.source, C.stage);
+    EXPECT_TRUE(Out.BrokenAt.empty());
+    EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+    EXPECT_EQ(Out.Errors, 0u) << Out.Log;
+    const std::string &Context = Out.Text[GLSLObservePoint::AfterContextSetup];
+    EXPECT_NE(Context.find(".FilterEmu."), std::string::npos) << Context;
+    EXPECT_NE(Context.find("define i32 @\"VEM::GetSamplerIDFromIndex\""), std::string::npos)
+        << Context;
+  }
 }
 
 } // namespace
