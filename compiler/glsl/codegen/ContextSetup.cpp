@@ -88,6 +88,14 @@ static bool storesToGlobalMemory(Module &M) {
   return Found;
 }
 
+// Whether a step called the sampler-id lookup that no step has defined.
+static bool needsSamplerIdBody(Module &M) {
+  AttributeList Attributes;
+  Function *Query =
+      M.getFunction(getIntrinsicName(M.getContext(), vem::GetSamplerIDFromIndex, Attributes));
+  return Query && Query->isDeclaration() && !Query->use_empty();
+}
+
 ContextSetupChange GLSLStageContextSetup::run(Module &M) {
   std::unique_ptr<ContextUpdate> Update = createContextUpdate(
       ModuleResult->shaderType, State, SymbolInfo, ModuleResult, ModuleFlags, PassRequests);
@@ -108,6 +116,12 @@ ContextSetupChange GLSLStageContextSetup::run(Module &M) {
   }
   defineImageFormatQueries(*Update, M);
   Update->finishStage(M);
+  // Filter emulation and the format queries ask for sampler ids in every
+  // stage, but only some stages' last step defines the id lookup: a query
+  // left without a body would fail the compile before the writer. A
+  // compile that already failed needs none.
+  if (!Update->hasError && !M.getNamedMetadata("GLSL.HasCompilerError") && needsSamplerIdBody(M))
+    Update->ContextUpdate::defineSamplerQueries(M);
   // The stage counted its internal error; the mark stops the compile.
   if (Update->hasError) {
     M.getOrInsertNamedMetadata("GLSL.HasCompilerError");

@@ -273,9 +273,11 @@ void FragmentASTTranslator::emitStageBuiltins() {
         builder.SetInsertPoint(Exit);
         Value *Coverage = findBuiltinValue(QZMSampleMask);
         Value *Given = Coverage ? loadBuiltin(*this, Coverage) : nullptr;
-        Value *Mask = loadBuiltin(*this, Written);
-        Value *First =
-            Mask->getType()->isAggregateType() ? builder.CreateExtractValue(Mask, {0}) : Mask;
+        // The array's elements may be wrapped in a struct of one member
+        // (element (0, 0)): take the first word at whatever depth.
+        Value *First = loadBuiltin(*this, Written);
+        while (First->getType()->isAggregateType())
+          First = builder.CreateExtractValue(First, {0});
         Value *Out = findOrDeclareBuiltin(QZMSampleMaskOut);
         if (!Out)
           return;

@@ -305,10 +305,10 @@ Value *translateTextureCall(AST_Translator &T, uint32_t Precision, const Functio
     Flags |= texop::BufferSampler;
   bool IsImage = IsImageType(ObjectType);
   if (IsImage && Number != bifn::ImageLoad) {
-    // The driver may override the image's format at run time.
-    Value *ImageSide = T.builder.CreateExtractValue(Object, 0);
+    // The driver may override the image's format at run time: the query
+    // takes the whole value, whose index names the image.
     CallInst *Format = emitIntrinsicCall(T.builder, *T.module, vem::GetImageFormat,
-                                         T.builder.getInt32Ty(), &ImageSide, 1, "", true);
+                                         T.builder.getInt32Ty(), &Object, 1, "", true);
     if (!Format) {
       T.failWithInternalError();
       return nullptr;

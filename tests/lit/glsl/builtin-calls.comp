@@ -51,9 +51,9 @@ void main() {
 // CHECK: define void @glsl_main() #{{[0-9]+}} !unpredictable ![[ENABLED:[0-9]+]]
 // CHECK:      call void @"VEM::AnchorPtr"([1 x { i32 }] addrspace(10)* @[[LENGTHS:_I9v[0-9a-f]+]])
 // CHECK:      call {{.*}} @_Z9imageLoad25samplerImagePairLocal_s2dDv2_i(%samplerImagePairLocal_s2d %{{[0-9]+}}, <2 x i32> %[[P:[0-9]+]])
-// CHECK:      %[[SIDE:[0-9]+]] = extractvalue %samplerImagePairLocal_us2d %{{[0-9]+}}, 0
-// CHECK-NEXT: %[[FORMAT:[0-9]+]] = call i32 @"VEM::GetImageFormat"(%imageLocal_uI2d %[[SIDE]])
-// CHECK-NEXT: %[[IMAGE:[0-9]+]] = insertvalue %samplerImagePairLocal_us2d %{{[0-9]+}}, i32 %[[FORMAT]], 0, 1
+// CHECK:      %[[PAIR:[0-9]+]] = insertvalue %samplerImagePairLocal_us2d %{{[0-9]+}}, i32 %{{[0-9]+}}, 2
+// CHECK-NEXT: %[[FORMAT:[0-9]+]] = call i32 @"VEM::GetImageFormat"(%samplerImagePairLocal_us2d %[[PAIR]])
+// CHECK-NEXT: %[[IMAGE:[0-9]+]] = insertvalue %samplerImagePairLocal_us2d %[[PAIR]], i32 %[[FORMAT]], 0, 1
 // CHECK-NEXT: call void @_Z18imageStoreCoherent26samplerImagePairLocal_us2dDv2_iDv4_jj(%samplerImagePairLocal_us2d %[[IMAGE]], <2 x i32> %[[P]], <4 x i32> <i32 1, i32 1, i32 1, i32 1>, i32 1)
 // CHECK:      call i32 @"VEM::GetImageFormat.1"(
 // CHECK:      call <2 x i32> @_Z11textureSize26samplerImagePairLocal_us2d(

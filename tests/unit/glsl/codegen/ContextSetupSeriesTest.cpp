@@ -7,6 +7,7 @@
 #include "GLSLRoadFixture.h"
 
 #include "glsl/codegen/ContextSetupStages.h"
+#include "glsl/codegen/ImageFormats.h"
 #include "glsl/frontend/driver/DriverSettingDefaults.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 
@@ -163,6 +164,8 @@ protected:
     S->filterEmulationAll = S->capturePointSize = S->selectPointSizeByEnable = 0;
     S->filterEmulationSamplerCount = 0;
     S->filterEmulationSamplers = nullptr;
+    S->imageFormatOverrideCount = 0;
+    S->imageFormatOverrides = nullptr;
     S->constantTexDataCount = S->autoPLSMappingCount = S->screenSpaceSamplerCount = 0;
     S->constantTexData = nullptr;
     S->autoPLSMappings = nullptr;
@@ -184,7 +187,8 @@ TEST_F(ContextSetupSeries, EveryStageWithRequestTablesEmptyAndFilled) {
   Redirect.instanceIdInput = 4;
   Redirect.primitiveIdInput = 5;
   char Tex[] = "tex", Shadow[] = "shadowTex", Counts[] = "counts", Uv[] = "uv", Scale[] = "uScale",
-       Tint[] = "uTint", Normal[] = "worldNormal", Heights[] = "heights";
+       Tint[] = "uTint", Normal[] = "worldNormal", Heights[] = "heights", Source[] = "source",
+       Target[] = "target";
   ConstantTextureData Constants[2] = {};
   Constants[0].name = Tex;
   Constants[0].texel[0] = 0x3f800000;
@@ -196,6 +200,8 @@ TEST_F(ContextSetupSeries, EveryStageWithRequestTablesEmptyAndFilled) {
   AutoPLSMapping Storage[] = {{Counts, 1, 16}, {Tex, 2, 1}};
   char *ScreenSpace[] = {Tex, Counts};
   char *Filtered[] = {Heights, Tex};
+  // rgba16f, then rgba8 and rgba32f for one image: the later entry wins.
+  ImageFormatOverride Formats[] = {{Source, 37}, {Target, 48}, {Target, 36}};
   float Values[] = {0.5f, 0.25f, 1.0f};
   // By a declared uniform, by one the program lacks (declared by the
   // set-up) and by constants.
@@ -242,12 +248,18 @@ TEST_F(ContextSetupSeries, EveryStageWithRequestTablesEmptyAndFilled) {
       S->stageOptionFlags = Filled ? 3 : 0;
       S->stageOutputsToMemory = S->foldVertexOutputs = S->forwardPrimitiveId = Filled;
       S->capturePointSize = S->selectPointSizeByEnable = Filled;
+      // Sampler and image rows name symbols of every stage: each shader
+      // gets those it declares.
       std::vector<char *> FilteredRows;
-      // Filter emulation outside the fragment stage calls a sampler-id query
-      // no body is given for yet: fragment shaders only.
       for (char *Name : Filtered)
-        if (Filled && Fragment && declares(Shader.source, Name))
+        if (Filled && declares(Shader.source, Name))
           FilteredRows.push_back(Name);
+      std::vector<ImageFormatOverride> FormatRows;
+      for (const ImageFormatOverride &E : Formats)
+        if (Filled && declares(Shader.source, E.name))
+          FormatRows.push_back(E);
+      S->imageFormatOverrideCount = uint32_t(FormatRows.size());
+      S->imageFormatOverrides = FormatRows.data();
       S->filterEmulationSamplerCount = uint32_t(FilteredRows.size());
       S->filterEmulationSamplers = FilteredRows.data();
       S->constantTexDataCount = uint32_t(ConstantRows.size());
@@ -275,6 +287,80 @@ TEST_F(ContextSetupSeries, EveryStageWithRequestTablesEmptyAndFilled) {
       EXPECT_FALSE(Writer[0].empty());
       EXPECT_EQ(Writer[0], Writer[1]);
     }
+}
+
+// Image formats overridden for a compute shader: the format of each image
+// operation is chosen by the image's id, the later entry for one image
+// winning, and the id lookup the choice needs has a body.
+TEST_F(ContextSetupSeries, ComputeImageFormatOverridesChooseByImage) {
+  char Source[] = "source", Target[] = "target";
+  ImageFormatOverride Formats[] = {{Source, 37}, {Target, 48}, {Target, 36}};
+  GLSLCompilerState *S = Data.state;
+  S->imageFormatOverrideCount = 3;
+  S->imageFormatOverrides = Formats;
+  uint32_t Rgba8 = 0, Rgba32f = 0;
+  ASSERT_TRUE(getImagePackFormat(48, Rgba8));
+  ASSERT_TRUE(getImagePackFormat(36, Rgba32f));
+  RoadOutcome Out = compile(R"(#version 430
+layout(local_size_x = 8) in;
+layout(rgba8, binding = 0) uniform image2D source;
+layout(rgba8, binding = 1) uniform writeonly image2D target;
+void main() {
+  ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+  imageStore(target, p, imageLoad(source, p) * 0.5);
+}
+)",
+                            2);
+  EXPECT_TRUE(Out.BrokenAt.empty());
+  EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+  EXPECT_EQ(Out.Errors, 0u) << Out.Log;
+  const std::string &Context = Out.Text[GLSLObservePoint::AfterContextSetup];
+  // The query takes the whole sampler-image value, whose index names the
+  // image; the target's later rgba32f entry selects outside its rgba8 one.
+  size_t Query = Context.find("define i32 @\"VEM::GetImageFormat\"");
+  ASSERT_NE(Query, std::string::npos) << Context;
+  size_t Earlier = Context.find(", i32 " + std::to_string(Rgba8) + ", i32 %", Query);
+  size_t Later = Context.find(", i32 " + std::to_string(Rgba32f) + ", i32 %", Query);
+  EXPECT_NE(Earlier, std::string::npos) << Context;
+  EXPECT_NE(Later, std::string::npos) << Context;
+  EXPECT_LT(Earlier, Later) << Context;
+  const std::string &Writer = Out.Text[GLSLObservePoint::BeforeWriter];
+  EXPECT_EQ(Writer.find("declare i32 @\"VEM::GetSamplerIDFromIndex\""), std::string::npos)
+      << Writer;
+}
+
+// Named filter emulation outside the fragment stage: each sample call gets
+// its twin, and the sampler-id lookup the run-time choice needs a body.
+TEST_F(ContextSetupSeries, FilterEmulationInEveryStageDefinesTheSamplerIdLookup) {
+  char Heights[] = "heights";
+  char *Filtered[] = {Heights};
+  GLSLCompilerState *S = Data.state;
+  S->filterEmulationSamplerCount = 1;
+  S->filterEmulationSamplers = Filtered;
+  const std::string Body = R"(
+uniform sampler2D heights;
+void main() {
+  gl_Position = vec4(textureLod(heights, vec2(0.5), 0.0).r);
+}
+)";
+  const struct {
+    uint32_t stage;
+    std::string source;
+  } Cases[] = {
+      {0, "#version 430\n" + Body},
+      {5, "#version 430\nlayout(triangles) in;\n" + Body},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.stage);
+    RoadOutcome Out = compile(C.source, C.stage);
+    EXPECT_TRUE(Out.BrokenAt.empty());
+    EXPECT_EQ(Out.InternalErrors, 0u) << Out.Log;
+    EXPECT_EQ(Out.Errors, 0u) << Out.Log;
+    const std::string &Context = Out.Text[GLSLObservePoint::AfterContextSetup];
+    EXPECT_NE(Context.find(".FilterEmu."), std::string::npos) << Context;
+    EXPECT_NE(Context.find("define i32 @\"VEM::GetSamplerIDFromIndex\""), std::string::npos)
+        << Context;
+  }
 }
 
 } // namespace
