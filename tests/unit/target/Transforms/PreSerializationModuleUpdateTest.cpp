@@ -414,6 +414,15 @@ TEST(PreSerializationModuleUpdatePass, UniformSampleOffsets) {
   auto SampleOneAgain = [](const std::string &Call) {
     return edit(OffsetModule, "  %sum =", Call + "\n  %sum =");
   };
+  // Sampler 1's index made by a call that takes a pointer first.
+  auto IndexOfOne = [](const std::string &Arguments) {
+    return edit(edit(OffsetModule, "declare i32 @\"VEM::SamplerIndex\"(i32)",
+                     "declare i32 @\"VEM::SamplerIndex\"(i32)\n"
+                     "declare i32 @\"VEM::GetSamplerIndex_s\"(i8*, ...)\n"
+                     "declare i32 @\"VEM::GetSamplerSize_s\"(i8*, ...)"),
+                "@\"VEM::SamplerIndex\"(i32 1)",
+                "(i8*, ...) @\"VEM::GetSamplerIndex_s\"" + Arguments);
+  };
   auto OffsetOfOne = [](const std::string &Load) {
     return edit(OffsetModule, "%o1 = load <2 x i32>, <2 x i32> addrspace(10)* @_I9v00000010", Load);
   };
@@ -454,6 +463,16 @@ TEST(PreSerializationModuleUpdatePass, UniformSampleOffsets) {
        ThreeOnly},
       {"offset from private memory", ModuleUpdate::FragmentShader, Asked,
        OffsetOfOne("%o1 = load <2 x i32>, <2 x i32>* @_I9v00000013"), ThreeOnly},
+      {"index call of the code generator", ModuleUpdate::FragmentShader, Asked,
+       IndexOfOne("(i8* null, i32 0, i32 1)"), Both},
+      {"its symbol id not a constant", ModuleUpdate::FragmentShader, Asked,
+       IndexOfOne("(i8* null, i32 0, i32 %n)"), ThreeOnly},
+      {"its symbol id missing", ModuleUpdate::FragmentShader, Asked,
+       IndexOfOne("(i8* null, i32 1)"), ThreeOnly},
+      {"another call with a pointer first", ModuleUpdate::FragmentShader, Asked,
+       edit(IndexOfOne("(i8* null, i32 0, i32 1)"), "@\"VEM::GetSamplerIndex_s\"(i8* null",
+            "@\"VEM::GetSamplerSize_s\"(i8* null"),
+       ThreeOnly},
       {"index not a constant", ModuleUpdate::FragmentShader, Asked,
        edit(OffsetModule, "SamplerIndex\"(i32 1)", "SamplerIndex\"(i32 %n)"), ThreeOnly},
       {"sampler not made by a call", ModuleUpdate::FragmentShader, Asked,
