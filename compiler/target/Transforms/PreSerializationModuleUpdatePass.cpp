@@ -108,12 +108,49 @@ bool isLocalOffset(const Value *V) {
   return X && isLocalId(X->getOperand(1), 0);
 }
 
+// A call that only keeps its arguments alive until the context set-up.
+bool isAnchorCall(const User *U) {
+  const auto *Call = dyn_cast<CallInst>(U);
+  const Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+  return Callee && Callee->getReturnType()->isVoidTy() &&
+         Callee->getName().startswith("VEM::Anchor");
+}
+
+// What a load reads when it loads a local variable that one store, made
+// before the load, fills and that is otherwise only loaded or anchored:
+// the code generator keeps the global invocation id in such a variable.
+// V itself for any other value.
+const Value *valueOfFilledVariable(const Value *V) {
+  const auto *Load = dyn_cast<LoadInst>(V);
+  const auto *Variable = Load ? dyn_cast<AllocaInst>(Load->getPointerOperand()) : nullptr;
+  if (!Variable)
+    return V;
+  const StoreInst *Fill = nullptr;
+  for (const User *U : Variable->users()) {
+    if (const auto *Store = dyn_cast<StoreInst>(U)) {
+      if (Fill || Store->getPointerOperand() != Variable)
+        return V;
+      Fill = Store;
+    } else if (!isa<LoadInst>(U) && !isAnchorCall(U)) {
+      return V;
+    }
+  }
+  if (!Fill || Fill->getValueOperand()->getType() != Load->getType())
+    return V;
+  // The fill must come first: in the load's block, or in the entry block.
+  const BasicBlock *FillBlock = Fill->getParent();
+  bool Before = FillBlock == Load->getParent()
+                    ? Fill->comesBefore(Load)
+                    : FillBlock->isEntryBlock() && FillBlock->getParent() == Load->getFunction();
+  return Before ? Fill->getValueOperand() : V;
+}
+
 // The global invocation position, cut down by a shuffle.
 bool isGlobalInvocationCoordinate(const Value *V) {
   const auto *Shuffle = dyn_cast<ShuffleVectorInst>(V);
   if (!Shuffle || !isa<UndefValue>(Shuffle->getOperand(1)))
     return false;
-  const auto *Add = dyn_cast<Operator>(Shuffle->getOperand(0));
+  const auto *Add = dyn_cast<Operator>(valueOfFilledVariable(Shuffle->getOperand(0)));
   return Add && Add->getOpcode() == Instruction::Add && isGroupBase(Add->getOperand(0)) &&
          isLocalOffset(Add->getOperand(1));
 }
