@@ -108,12 +108,49 @@ bool isLocalOffset(const Value *V) {
   return X && isLocalId(X->getOperand(1), 0);
 }
 
+// A call that only keeps its arguments alive until the context set-up.
+bool isAnchorCall(const User *U) {
+  const auto *Call = dyn_cast<CallInst>(U);
+  const Function *Callee = Call ? Call->getCalledFunction() : nullptr;
+  return Callee && Callee->getReturnType()->isVoidTy() &&
+         Callee->getName().startswith("VEM::Anchor");
+}
+
+// What a load reads when it loads a local variable that one store, made
+// before the load, fills and that is otherwise only loaded or anchored:
+// the code generator keeps the global invocation id in such a variable.
+// V itself for any other value.
+const Value *valueOfFilledVariable(const Value *V) {
+  const auto *Load = dyn_cast<LoadInst>(V);
+  const auto *Variable = Load ? dyn_cast<AllocaInst>(Load->getPointerOperand()) : nullptr;
+  if (!Variable)
+    return V;
+  const StoreInst *Fill = nullptr;
+  for (const User *U : Variable->users()) {
+    if (const auto *Store = dyn_cast<StoreInst>(U)) {
+      if (Fill || Store->getPointerOperand() != Variable)
+        return V;
+      Fill = Store;
+    } else if (!isa<LoadInst>(U) && !isAnchorCall(U)) {
+      return V;
+    }
+  }
+  if (!Fill || Fill->getValueOperand()->getType() != Load->getType())
+    return V;
+  // The fill must come first: in the load's block, or in the entry block.
+  const BasicBlock *FillBlock = Fill->getParent();
+  bool Before = FillBlock == Load->getParent()
+                    ? Fill->comesBefore(Load)
+                    : FillBlock->isEntryBlock() && FillBlock->getParent() == Load->getFunction();
+  return Before ? Fill->getValueOperand() : V;
+}
+
 // The global invocation position, cut down by a shuffle.
 bool isGlobalInvocationCoordinate(const Value *V) {
   const auto *Shuffle = dyn_cast<ShuffleVectorInst>(V);
   if (!Shuffle || !isa<UndefValue>(Shuffle->getOperand(1)))
     return false;
-  const auto *Add = dyn_cast<Operator>(Shuffle->getOperand(0));
+  const auto *Add = dyn_cast<Operator>(valueOfFilledVariable(Shuffle->getOperand(0)));
   return Add && Add->getOpcode() == Instruction::Add && isGroupBase(Add->getOperand(0)) &&
          isLocalOffset(Add->getOperand(1));
 }
@@ -262,6 +299,26 @@ GlobalVariable *uniformOffsetSource(Value *Offset) {
   return Global;
 }
 
+// The symbol id of the sampler a sampling call samples: element 2 of its
+// sampler value is a call made from that id. The code generator's index
+// call takes the sampler's global and element first and the id last; an
+// index call made from the id alone takes it first. Null when the id is
+// not an integer constant.
+ConstantInt *samplerSymbolId(Value *Sampler) {
+  Value *First = nullptr;
+  CallInst *Index = getInsertedCallAtIndex2(Sampler, &First);
+  if (!Index)
+    return nullptr;
+  if (!First->getType()->isPointerTy())
+    return dyn_cast<ConstantInt>(First);
+  const Function *Callee = Index->getCalledFunction();
+  constexpr unsigned SymbolIdArgument = 2;
+  if (!Callee || Index->arg_size() != SymbolIdArgument + 1 ||
+      !demangleBuiltinName(Callee->getName()).startswith("VEM::GetSamplerIndex"))
+    return nullptr;
+  return dyn_cast<ConstantInt>(Index->getArgOperand(SymbolIdArgument));
+}
+
 // Step 2: every sampler sampled only with offsets from one uniform gets
 // that uniform's name in its record, in ascending sampler index order.
 void recordUniformOffsets(Module &M, ModuleUpdateRecords &Records) {
@@ -273,9 +330,7 @@ void recordUniformOffsets(Module &M, ModuleUpdateRecords &Records) {
     CallInst *Call = asSampleCall(U);
     if (!Call || Call->arg_size() < 1)
       continue;
-    Value *IndexArg = nullptr;
-    getInsertedCallAtIndex2(Call->getArgOperand(0), &IndexArg);
-    const auto *IndexConstant = dyn_cast_or_null<ConstantInt>(IndexArg);
+    const ConstantInt *IndexConstant = samplerSymbolId(Call->getArgOperand(0));
     if (!IndexConstant)
       continue;
     const APInt &IndexValue = IndexConstant->getValue();

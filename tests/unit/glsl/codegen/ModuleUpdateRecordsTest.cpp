@@ -5,6 +5,7 @@
 #include "glsl/frontend/support/GLSLTypes.h"
 
 #include "CodegenFixture.h"
+#include "GLSLRoadFixture.h"
 
 #include "llvm/AsmParser/Parser.h"
 #include "llvm/IR/LLVMContext.h"
@@ -108,6 +109,92 @@ define void @glsl_main({ i32, i32, i32 } %base, <3 x float> %p) {
   EXPECT_EQ(flags.factFlags, 0x400u | 0x2000u | 0x200u);
   EXPECT_EQ(record(Sampler)->codegen.kind, 8u);
   EXPECT_STREQ(static_cast<const char *>(record(Sampler)->codegen.data), "offsets");
+}
+
+// Shaders through the whole road, as the module update leaves them once
+// the first pipeline ran.
+class ModuleUpdateRoad : public GLSLRoadFixture {
+protected:
+  // The fact word after the first pipeline; 0 when the compile failed.
+  uint32_t factsOf(const std::string &Source, uint32_t Stage) {
+    uint32_t Facts = 0;
+    RoadOutcome Out =
+        compile(Source, Stage, false, [&](GLSLObservePoint Point, Module &, ShaderModuleFlags &F) {
+          if (Point == GLSLObservePoint::AfterFirstPipeline)
+            Facts = F.factFlags;
+        });
+    EXPECT_TRUE(Out.Ok) << Out.Log;
+    return Out.Ok ? Facts : 0;
+  }
+  // The code generator's words of the program's global Name.
+  const CodeGeneratorWords *wordsOf(const char *Name) {
+    SymbolId Id = 0;
+    if (!Result || !Result->translation || !Result->translation->symbolInfo ||
+        !SymTabLookupName(Result->symbolTable, Name, &Id, false, true))
+      return nullptr;
+    TranslatedSymbol *Record =
+        Result->translation->symbolInfo->find(makeSymbolKey(Id, false, false));
+    return Record && Record->symbol ? &Record->symbol->codegen : nullptr;
+  }
+};
+
+// A sampler whose every explicit level comes from one uniform, as it is or
+// converted to float, gets that uniform's name; a sampler also sampled at
+// a constant level gets nothing.
+TEST_F(ModuleUpdateRoad, SamplersSampledAtUniformLevelsNameTheUniform) {
+  const char *Source = "#version 430\n"
+                       "uniform sampler2D tex;\nuniform sampler2D other;\n"
+                       "uniform sampler2D mixed;\n"
+                       "uniform float lod;\nuniform int ilod;\n"
+                       "in vec2 uv;\nout vec4 colour;\n"
+                       "void main() {\n"
+                       "  colour = textureLod(tex, uv, lod) + textureLod(other, uv, float(ilod))\n"
+                       "         + textureLod(mixed, uv, lod) + textureLod(mixed, uv, 1.0);\n"
+                       "}\n";
+  uint32_t Facts = factsOf(Source, 1);
+  EXPECT_EQ(Facts & 0x2400u, 0x2400u);
+  const struct {
+    const char *sampler;
+    const char *uniform; // null: no record of the kind
+  } Cases[] = {{"tex", "lod"}, {"other", "ilod"}, {"mixed", nullptr}};
+  for (const auto &C : Cases) {
+    const CodeGeneratorWords *Words = wordsOf(C.sampler);
+    ASSERT_TRUE(Words) << C.sampler;
+    if (!C.uniform) {
+      EXPECT_NE(Words->kind, PreSerializationModuleUpdatePass::UniformOffsetKind) << C.sampler;
+      continue;
+    }
+    EXPECT_EQ(Words->kind, PreSerializationModuleUpdatePass::UniformOffsetKind) << C.sampler;
+    ASSERT_TRUE(Words->data) << C.sampler;
+    EXPECT_STREQ(static_cast<const char *>(Words->data), C.uniform) << C.sampler;
+  }
+}
+
+// An image store asks for the coordinate check; only stores at the global
+// invocation id leave "written elsewhere" clear.
+TEST_F(ModuleUpdateRoad, ComputeImageWritesOutsideTheGlobalIdAreReported) {
+  const std::string Head = "#version 430\nlayout(local_size_x = 8, local_size_y = 8) in;\n"
+                           "layout(rgba8) writeonly uniform image2D img;\nvoid main() {\n";
+  const struct {
+    const char *body;
+    bool elsewhere;
+  } Cases[] = {
+      {"imageStore(img, ivec2(gl_GlobalInvocationID.xy), vec4(1.0));", false},
+      {"imageStore(img, ivec2(gl_GlobalInvocationID.xy), vec4(1.0));\n"
+       "imageStore(img, ivec2(gl_GlobalInvocationID.yx), vec4(0.5));",
+       false},
+      {"imageStore(img, ivec2(gl_LocalInvocationID.xy), vec4(1.0));", true},
+      {"imageStore(img, ivec2(3, 4), vec4(1.0));", true},
+      {"imageStore(img, ivec2(gl_GlobalInvocationID.xy), vec4(1.0));\n"
+       "imageStore(img, ivec2(gl_WorkGroupID.xy), vec4(0.5));",
+       true},
+  };
+  for (const auto &C : Cases) {
+    uint32_t Facts = factsOf(Head + C.body + "\n}\n", 2);
+    EXPECT_TRUE(Facts & PreSerializationModuleUpdatePass::CheckImageWrites) << C.body;
+    EXPECT_EQ((Facts & PreSerializationModuleUpdatePass::ImageWriteElsewhere) != 0, C.elsewhere)
+        << C.body;
+  }
 }
 
 } // namespace

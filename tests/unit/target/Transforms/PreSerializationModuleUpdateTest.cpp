@@ -115,6 +115,18 @@ TEST(PreSerializationModuleUpdatePass, ImageWriteCoordinates) {
   const uint32_t Elsewhere = Check | ModuleUpdate::ImageWriteElsewhere;
   const std::string LocalOnly =
       edit(ComputeModule, "<3 x i32> %gid, <3 x i32> undef", "<3 x i32> %e, <3 x i32> undef");
+  // The position kept in a local variable that an anchor keeps alive.
+  const std::string InVariable =
+      edit(edit(edit(ComputeModule, "define void @glsl_main(<3 x i32> %size) {\n",
+                     "declare void @\"VEM::AnchorVal\"(<3 x i32>*)\n"
+                     "declare void @\"VEM::Keep\"(<3 x i32>*)\n"
+                     "define void @glsl_main(<3 x i32> %size) {\n  %var = alloca <3 x i32>\n"),
+                "  %c = shufflevector <3 x i32> %gid,",
+                "  store <3 x i32> %gid, <3 x i32>* %var\n"
+                "  call void @\"VEM::AnchorVal\"(<3 x i32>* %var)\n"
+                "  %ld = load <3 x i32>, <3 x i32>* %var\n"
+                "  %c = shufflevector <3 x i32> %ld,"),
+           "ret void", "%again = load <3 x i32>, <3 x i32>* %var\n  ret void");
   const FactCase Cases[] = {
       {"global id", ModuleUpdate::ComputeShader, Check, ComputeModule, Check},
       {"insertion index of another width", ModuleUpdate::ComputeShader, Check,
@@ -136,6 +148,18 @@ TEST(PreSerializationModuleUpdatePass, ImageWriteCoordinates) {
        edit(ComputeModule, "@keep = global i8* null",
             "@keep = global i8* bitcast (void (i32, <2 x i32>, <4 x float>)* "
             "@\"VEM::TexWrite_2D\" to i8*)"),
+       Elsewhere},
+      {"global id through its variable", ModuleUpdate::ComputeShader, Check, InVariable, Check},
+      {"variable filled twice", ModuleUpdate::ComputeShader, Check,
+       edit(InVariable, "  %ld =", "  store <3 x i32> %e, <3 x i32>* %var\n  %ld ="), Elsewhere},
+      {"variable filled with another value", ModuleUpdate::ComputeShader, Check,
+       edit(InVariable, "store <3 x i32> %gid", "store <3 x i32> %e"), Elsewhere},
+      {"variable handed to another call", ModuleUpdate::ComputeShader, Check,
+       edit(InVariable, "call void @\"VEM::AnchorVal\"(", "call void @\"VEM::Keep\"("), Elsewhere},
+      {"variable read before it is filled", ModuleUpdate::ComputeShader, Check,
+       edit(edit(InVariable, "  %ld = load <3 x i32>, <3 x i32>* %var\n", ""),
+            "  store <3 x i32> %gid",
+            "  %ld = load <3 x i32>, <3 x i32>* %var\n  store <3 x i32> %gid"),
        Elsewhere},
       {"check not asked", ModuleUpdate::ComputeShader, 0, LocalOnly, 0},
       {"fragment shader", ModuleUpdate::FragmentShader, Check, LocalOnly, Check},
@@ -414,6 +438,15 @@ TEST(PreSerializationModuleUpdatePass, UniformSampleOffsets) {
   auto SampleOneAgain = [](const std::string &Call) {
     return edit(OffsetModule, "  %sum =", Call + "\n  %sum =");
   };
+  // Sampler 1's index made by a call that takes a pointer first.
+  auto IndexOfOne = [](const std::string &Arguments) {
+    return edit(edit(OffsetModule, "declare i32 @\"VEM::SamplerIndex\"(i32)",
+                     "declare i32 @\"VEM::SamplerIndex\"(i32)\n"
+                     "declare i32 @\"VEM::GetSamplerIndex_s\"(i8*, ...)\n"
+                     "declare i32 @\"VEM::GetSamplerSize_s\"(i8*, ...)"),
+                "@\"VEM::SamplerIndex\"(i32 1)",
+                "(i8*, ...) @\"VEM::GetSamplerIndex_s\"" + Arguments);
+  };
   auto OffsetOfOne = [](const std::string &Load) {
     return edit(OffsetModule, "%o1 = load <2 x i32>, <2 x i32> addrspace(10)* @_I9v00000010", Load);
   };
@@ -454,6 +487,16 @@ TEST(PreSerializationModuleUpdatePass, UniformSampleOffsets) {
        ThreeOnly},
       {"offset from private memory", ModuleUpdate::FragmentShader, Asked,
        OffsetOfOne("%o1 = load <2 x i32>, <2 x i32>* @_I9v00000013"), ThreeOnly},
+      {"index call of the code generator", ModuleUpdate::FragmentShader, Asked,
+       IndexOfOne("(i8* null, i32 0, i32 1)"), Both},
+      {"its symbol id not a constant", ModuleUpdate::FragmentShader, Asked,
+       IndexOfOne("(i8* null, i32 0, i32 %n)"), ThreeOnly},
+      {"its symbol id missing", ModuleUpdate::FragmentShader, Asked,
+       IndexOfOne("(i8* null, i32 1)"), ThreeOnly},
+      {"another call with a pointer first", ModuleUpdate::FragmentShader, Asked,
+       edit(IndexOfOne("(i8* null, i32 0, i32 1)"), "@\"VEM::GetSamplerIndex_s\"(i8* null",
+            "@\"VEM::GetSamplerSize_s\"(i8* null"),
+       ThreeOnly},
       {"index not a constant", ModuleUpdate::FragmentShader, Asked,
        edit(OffsetModule, "SamplerIndex\"(i32 1)", "SamplerIndex\"(i32 %n)"), ThreeOnly},
       {"sampler not made by a call", ModuleUpdate::FragmentShader, Asked,
