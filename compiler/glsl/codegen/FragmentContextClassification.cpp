@@ -71,10 +71,7 @@ bool isZeroLevel(Value *V) {
 GlobalVariable *classifiedSamplerGlobal(Module &M, CallInst *Call) {
   if (Call->arg_size() == 0)
     return nullptr;
-  Value *First = nullptr;
-  if (!getInsertedCallAtIndex2(Call->getArgOperand(0), &First))
-    return nullptr;
-  auto *Id = dyn_cast_or_null<ConstantInt>(First);
+  ConstantInt *Id = getSampledSymbolId(Call->getArgOperand(0));
   if (!Id)
     return nullptr;
   uint64_t Symbol = Id->getValue().getLimitedValue(0xFFFFFFFFu);

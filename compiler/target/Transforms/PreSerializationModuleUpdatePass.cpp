@@ -299,26 +299,6 @@ GlobalVariable *uniformOffsetSource(Value *Offset) {
   return Global;
 }
 
-// The symbol id of the sampler a sampling call samples: element 2 of its
-// sampler value is a call made from that id. The code generator's index
-// call takes the sampler's global and element first and the id last; an
-// index call made from the id alone takes it first. Null when the id is
-// not an integer constant.
-ConstantInt *samplerSymbolId(Value *Sampler) {
-  Value *First = nullptr;
-  CallInst *Index = getInsertedCallAtIndex2(Sampler, &First);
-  if (!Index)
-    return nullptr;
-  if (!First->getType()->isPointerTy())
-    return dyn_cast<ConstantInt>(First);
-  const Function *Callee = Index->getCalledFunction();
-  constexpr unsigned SymbolIdArgument = 2;
-  if (!Callee || Index->arg_size() != SymbolIdArgument + 1 ||
-      !demangleBuiltinName(Callee->getName()).startswith("VEM::GetSamplerIndex"))
-    return nullptr;
-  return dyn_cast<ConstantInt>(Index->getArgOperand(SymbolIdArgument));
-}
-
 // Step 2: every sampler sampled only with offsets from one uniform gets
 // that uniform's name in its record, in ascending sampler index order.
 void recordUniformOffsets(Module &M, ModuleUpdateRecords &Records) {
@@ -330,7 +310,7 @@ void recordUniformOffsets(Module &M, ModuleUpdateRecords &Records) {
     CallInst *Call = asSampleCall(U);
     if (!Call || Call->arg_size() < 1)
       continue;
-    const ConstantInt *IndexConstant = samplerSymbolId(Call->getArgOperand(0));
+    const ConstantInt *IndexConstant = getSampledSymbolId(Call->getArgOperand(0));
     if (!IndexConstant)
       continue;
     const APInt &IndexValue = IndexConstant->getValue();
