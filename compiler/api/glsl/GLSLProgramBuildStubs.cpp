@@ -1,6 +1,6 @@
 //===- GLSLProgramBuildStubs.cpp - Program builders not yet present -------===//
 //
-// Until the builders land, each fails with an internal error so that the
+// Until the builder lands, it fails with an internal error so that the
 // compile entry takes its failure paths.
 //
 //===----------------------------------------------------------------------===//
@@ -15,16 +15,6 @@ bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *, GLSLOut
   *SlotsOut = nullptr;
   *SlotCountOut = 0;
   return ReportInternalErrorZero(State) != 0;
-}
-
-GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State, GLSLModuleResult *,
-                                           GLSLInterfaceTable **TableOut, GLSLOutputSlot **SlotsOut,
-                                           uint32_t *SlotCountOut) {
-  *TableOut = nullptr;
-  *SlotsOut = nullptr;
-  *SlotCountOut = 0;
-  ReportInternalErrorZero(State);
-  return nullptr;
 }
 
 } // namespace pxc
