@@ -16,6 +16,9 @@ void releaseGLSLProgramInfo(GLSLProgramInfo *Info) {
   Info->atomicCounterBindings = nullptr;
   Info->atomicCounterBindingCount = 0;
   FreeLocationRanges(&Info->locationRanges);
+  if (Info->resourcePart && Info->releaseResourcePart)
+    Info->releaseResourcePart(Info->resourcePart);
+  Info->resourcePart = nullptr;
   while (ProgramResource *Resource = Info->programResources) {
     Info->programResources = Resource->next;
     ReleaseProgramResource(Resource);

@@ -48,6 +48,10 @@ struct GLSLProgramInfo {
   LocationRangeList locationRanges;
   // The program resources (owned; ProgramResources.h).
   ProgramResource *programResources;
+  // The compile entry's resource records of the program, made after the
+  // translation; owned, released through releaseResourcePart.
+  void *resourcePart;
+  void (*releaseResourcePart)(void *Part);
 };
 
 // Frees what the record allocated and clears those fields; safe to call

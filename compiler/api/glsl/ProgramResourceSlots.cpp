@@ -1,0 +1,217 @@
+//===- ProgramResourceSlots.cpp - Slots of a program's varyings -----------===//
+#include "api/glsl/ProgramResourceSlots.h"
+
+#include "api/glsl/BackEndHandOff.h"
+
+#include "glsl/frontend/sema/Declarations.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/ShaderStages.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
+
+#include <new>
+
+namespace pxc {
+
+namespace {
+
+constexpr uint32_t kPointSizeSlot = 63;
+
+int32_t declaredLocation(const QualifiedType &T) {
+  const LayoutEntry *E = FindEntryByKey(LQ_Location, T.layoutEntryCount,
+                                        const_cast<LayoutEntry *>(T.layoutEntries), true);
+  return E ? E->value : -1;
+}
+
+uint32_t auxiliaryOf(uint32_t Flags) {
+  uint32_t Aux = 0;
+  if (Flags & SRF_Flat)
+    Aux |= AB_Flat;
+  if (Flags & SRF_Centroid)
+    Aux |= AB_Centroid;
+  if (Flags & SRF_Sample)
+    Aux |= AB_Sample;
+  if (Flags & SRF_NoPerspective)
+    Aux |= AB_NoPerspective;
+  return Aux;
+}
+
+uint32_t typeElements(const FullySpecifiedType &T) { return ElementCountOf(T); }
+
+} // namespace
+
+VaryingSlotAssigner::VaryingSlotAssigner(GLSLCompilerState *State, ProgramResourcePart &Part)
+    : State(State), Part(Part) {
+  if (State && State->owner)
+    CoreVariant = State->owner->driverWords[GLSL_DRIVER_CORE_VARIANT];
+}
+
+void VaryingSlotAssigner::addPositionSlot() {
+  if (Part.outputSlots.count(0))
+    return;
+  GLSLOutputSlot Slot = {};
+  Slot.count = 4;
+  Slot.registerCode = 8;
+  Slot.key = 0;
+  Part.outputSlots[0] = Slot;
+  setSlotBit(Part.usedSlots, 0);
+}
+
+bool VaryingSlotAssigner::isOutputBetweenStages(const SymbolResource &R) const {
+  return R.storage == GSQ_VertexOut;
+}
+
+uint32_t VaryingSlotAssigner::nextSlot(uint32_t Registers, bool Output) {
+  // The point size's slot is never the start of another output.
+  if (Output && !State->countOutputSlots && RunningSlot == kPointSizeSlot)
+    RunningSlot = kPointSizeSlot + 1;
+  uint32_t Slot = RunningSlot;
+  RunningSlot += Registers;
+  return Slot;
+}
+
+void VaryingSlotAssigner::insertSlots(const SymbolResource &R, const RegisterSize &Size) {
+  const bool FragmentInput = Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn;
+  const bool Flat = R.flags & SRF_Flat;
+  const uint32_t Code = outputSlotRegisterCode(
+      R.builtIn, varyingInterpolationCode(CoreVariant, false, 0, Flat, R.typeSpecifier));
+  for (uint32_t I = 0; I < Size.registers; ++I) {
+    const uint32_t Slot = R.slot + I;
+    setSlotBit(Part.usedSlots, Slot);
+    if (FragmentInput) {
+      Part.inputs.record(Slot, 1, auxiliaryOf(R.flags), 0);
+      continue;
+    }
+    GLSLOutputSlot &Out = Part.outputSlots[Slot];
+    const bool Last = I + 1 == Size.registers;
+    Out.count = Last && Size.lastComponents ? Size.lastComponents : Size.componentsPerRegister;
+    if (Slot == 0)
+      Out.count = 4;
+    Out.firstRegister = Slot ? 4 * (Slot - 1) : 0;
+    Out.registerCode = Code;
+    Out.key = Slot;
+    if (R.flags & SRF_Sample)
+      setSlotBit(Part.perSampleOutputs, Slot);
+  }
+}
+
+void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements,
+                                    uint32_t Slot) {
+  const RegisterSize Size = VariableRegisterSize(Type, Elements);
+  const uint32_t PerElement = Size.registers / (Elements ? Elements : 1);
+  R.slot = Slot;
+  R.registerClass = kClassConstant;
+  R.registerIndex = Slot ? 4 * (Slot - 1) : 0;
+  R.firstComponent = 0;
+  R.stride = 4 * PerElement;
+  R.registerCount = 4 * Size.registers;
+  R.componentCount = Type < GLSL_TYPE_SPECIFIER_COUNT
+                         ? asGLSLTypeSpecifierInfoTable[Type].components
+                         : 0;
+  R.present = 1;
+  R.flags |= SRF_Placed;
+  if (isOutputBetweenStages(R) || R.storage == GSQ_FragmentIn)
+    insertSlots(R, Size);
+}
+
+bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpecifiedType &Type,
+                                          uint32_t Elements, uint32_t &Slot) {
+  auto *Definition = static_cast<StructDefinition *>(
+      SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
+  if (!Definition)
+    return false;
+  for (uint32_t E = 0; E < (Elements ? Elements : 1); ++E) {
+    for (uint32_t M = 0; M < Definition->memberCount; ++M) {
+      const StructMember &Member = Definition->members[M];
+      const uint32_t MemberElements = typeElements(Member.type);
+      if (Member.type.type.typeSpecifier == GTS_Struct) {
+        if (!expandStructure(Parent, Member.type, MemberElements, Slot))
+          return false;
+        continue;
+      }
+      auto Leaf = std::unique_ptr<SymbolResource>(new (std::nothrow) SymbolResource);
+      if (!Leaf) {
+        ReportInternalErrorZero(State);
+        return false;
+      }
+      Leaf->symbolId = Member.memberSymbolId;
+      Leaf->member = 1;
+      Leaf->symbol = const_cast<FullySpecifiedType *>(&Member.type);
+      Leaf->storage = Parent.storage;
+      Leaf->typeSpecifier = Member.type.type.typeSpecifier;
+      Leaf->flags = Parent.flags | SRF_Placed;
+      Leaf->active = Parent.active;
+      Leaf->elementCount = MemberElements;
+      Leaf->arraySize = Member.type.arraySize > 0 ? Member.type.arraySize : 0;
+      const RegisterSize Size = VariableRegisterSize(Leaf->typeSpecifier, MemberElements);
+      placeLeaf(*Leaf, Leaf->typeSpecifier, MemberElements, Slot);
+      Slot += Size.registers;
+      Parent.members.push_back(std::move(Leaf));
+    }
+  }
+  return true;
+}
+
+bool VaryingSlotAssigner::assign(SymbolResource &R) {
+  const FullySpecifiedType &Symbol = *R.symbol;
+  const uint32_t Elements = typeElements(Symbol);
+  const int32_t Location = declaredLocation(Symbol.type);
+  const bool Output = R.storage == GSQ_VertexOut;
+
+  // Attributes and fragment outputs are numbered by their locations.
+  if (R.storage == GSQ_VertexIn || R.storage == GSQ_FragmentOut ||
+      R.storage == GSQ_FragmentInOut) {
+    if (R.builtIn) { // system values and fixed outputs
+      R.present = 1;
+      return true;
+    }
+    uint32_t &Running = R.storage == GSQ_VertexIn ? RunningAttribute : RunningFragmentOutput;
+    const uint32_t L = Location >= 0 ? uint32_t(Location) : Running;
+    const RegisterSize Size = VariableRegisterSize(R.typeSpecifier, Elements);
+    Running = std::max(Running, L + Size.registers);
+    placeLeaf(R, R.typeSpecifier, Elements, L + 1);
+    return true;
+  }
+
+  if (R.typeSpecifier == GTS_Struct) {
+    const uint32_t Registers = 0;
+    uint32_t Slot = Location >= 0 ? uint32_t(Location) + 1 : nextSlot(Registers, Output);
+    const uint32_t First = Slot;
+    if (!expandStructure(R, Symbol, Elements, Slot))
+      return false;
+    if (Location < 0)
+      RunningSlot = std::max(RunningSlot, Slot);
+    R.slot = First;
+    R.registerIndex = 4 * (First - 1);
+    R.registerCount = 4 * (Slot - First);
+    R.stride = Elements ? R.registerCount / Elements : R.registerCount;
+    R.registerClass = kClassConstant;
+    R.present = 1;
+    R.flags |= SRF_Placed;
+    return true;
+  }
+
+  const RegisterSize Size = VariableRegisterSize(R.typeSpecifier, Elements);
+  uint32_t Slot = fixedVaryingSlot(R.builtIn, State->countOutputSlots);
+  if (Slot == NoFixedSlot) {
+    if (Location >= 0)
+      Slot = uint32_t(Location) + 1;
+    else if (R.builtIn && !takesSlotsDirectly(R.builtIn) && R.storage == GSQ_FragmentIn)
+      Slot = NoFixedSlot; // read from a system value, not a slot
+    else
+      Slot = nextSlot(Size.registers, Output);
+  }
+  if (Slot == NoFixedSlot) {
+    R.present = 1;
+    return true;
+  }
+  if (Location >= 0)
+    RunningSlot = std::max(RunningSlot, Slot + Size.registers);
+  placeLeaf(R, R.typeSpecifier, Elements, Slot);
+  if (R.builtIn == 1 || R.builtIn == 108)
+    R.registerIndex = 0;
+  return true;
+}
+
+} // namespace pxc

@@ -1,0 +1,58 @@
+//===- ProgramResourceSlots.h - Slots of a program's varyings -*- C++ -*-===//
+//
+// Inputs and outputs take slots: a fixed one for the built-ins that have
+// it, their location + 1 when they declare one, else the running slot.
+// Each register of an output between stages becomes an output slot; each
+// register of a fragment input is recorded in the per-register sets with
+// its interpolation qualifiers.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "api/glsl/ProgramResources.h"
+
+#include <cstdint>
+
+struct GLSLCompilerState;
+
+namespace pxc {
+
+struct FullySpecifiedType;
+
+class VaryingSlotAssigner {
+public:
+  VaryingSlotAssigner(GLSLCompilerState *State, ProgramResourcePart &Part);
+
+  // The position's slot 0 of a stage before rasterisation (4 components,
+  // register code 8, first register 0), unless it exists already.
+  void addPositionSlot();
+
+  // Assigns the slots and registers of an input or output record (storage
+  // 9 to 12 and 20); structures take one slot run for all their leaves,
+  // which become the record's members. False with an internal error
+  // counted when a structure cannot be expanded.
+  bool assign(SymbolResource &R);
+
+private:
+  bool expandStructure(SymbolResource &Parent, const FullySpecifiedType &Type, uint32_t Elements,
+                       uint32_t &Slot);
+  void placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements, uint32_t Slot);
+  void insertSlots(const SymbolResource &R, const RegisterSize &Size);
+  uint32_t nextSlot(uint32_t Registers, bool Output);
+  bool isOutputBetweenStages(const SymbolResource &R) const;
+
+  GLSLCompilerState *State;
+  ProgramResourcePart &Part;
+  uint32_t RunningSlot = 1;
+  uint32_t RunningAttribute = 0;
+  uint32_t RunningFragmentOutput = 0;
+  uint32_t CoreVariant = 0;
+};
+
+// Sets bit N of a set of Words words (bits past its end are ignored).
+template <unsigned Words> void setSlotBit(uint32_t (&Set)[Words], uint32_t N) {
+  if (N < Words * 32)
+    Set[N / 32] |= 1u << (N % 32);
+}
+
+} // namespace pxc

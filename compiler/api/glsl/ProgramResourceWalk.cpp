@@ -1,0 +1,368 @@
+//===- ProgramResourceWalk.cpp - Classifying a program's interface symbols -===//
+//
+// BuildProgramResources: every interface symbol of the translated program
+// gets its resource record, in the order of the program's declarations and
+// then of the translated built-ins; varyings take their slots, samplers and
+// images their sampler slots, uniforms their constant words and ranges.
+//
+//===----------------------------------------------------------------------===//
+#include "api/glsl/BackEndHandOff.h"
+#include "api/glsl/GLSLProgramBuild.h"
+#include "api/glsl/ProgramResourceSlots.h"
+#include "api/glsl/ProgramResources.h"
+
+#include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/SymbolKeys.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/frontend/sema/Declarations.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/ShaderStages.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+namespace pxc {
+
+namespace {
+
+struct WorkItem {
+  uint32_t symbolId;
+  FullySpecifiedType *symbol;
+  TranslatedSymbol *translated;
+  bool forcedActive;
+};
+
+// Storage classes whose variables the program shares with the driver or
+// with the neighbouring stages.
+bool isInterfaceStorage(uint32_t Storage) {
+  return (Storage >= GSQ_Uniform && Storage <= GSQ_FragmentOut) ||
+         (Storage >= GSQ_GeometryIn && Storage <= GSQ_ComputeIn) ||
+         Storage == GSQ_SubroutineUniform;
+}
+
+bool isPreRasterStage(uint32_t Kind) {
+  return Kind == BIS_Vertex || Kind == BIS_Geometry || Kind == BIS_TessEvaluation;
+}
+
+// Built-ins that never get records of their own, and those that always do.
+bool isSkippedBuiltIn(uint32_t B) {
+  return B == 112 || B == 120 || B == 121 || B == 124 || B == 131 || B == 132 || B == 168;
+}
+bool isAlwaysActiveBuiltIn(uint32_t B) {
+  return B == 106 || B == 107 || B == 118 || B == 119 || B == 128;
+}
+
+bool isUsed(const TranslatedSymbol &T) {
+  return (T.flags & TSF_Used) || (T.symbol && (T.symbol->usageFlags & (UF_Assigned | UF_Read)));
+}
+
+TranslatedSymbol *findTranslated(const TranslatedSymbolInfo &Info, uint32_t Id) {
+  if (TranslatedSymbol *T = Info.find(makeSymbolKey(Id, false, false)))
+    return T;
+  return Info.find(makeSymbolKey(Id, true, true));
+}
+
+bool isBlockType(const QualifiedType &T) {
+  return T.typeSpecifier == GTS_Struct && (T.blockFlags & 1);
+}
+
+int32_t layoutValue(const QualifiedType &T, uint32_t Id, int32_t Default) {
+  const LayoutEntry *E =
+      FindEntryByKey(Id, T.layoutEntryCount, const_cast<LayoutEntry *>(T.layoutEntries), true);
+  return E ? E->value : Default;
+}
+
+uint32_t qualifierFlags(const QualifiedType &T) {
+  uint32_t F = 0;
+  const uint32_t Aux = T.auxiliaryQualifiers;
+  if (Aux & AB_Flat)
+    F |= SRF_Flat;
+  if (Aux & AB_Centroid)
+    F |= SRF_Centroid;
+  bool BufferType = (T.typeSpecifier >= 77 && T.typeSpecifier <= 79) ||
+                    (T.typeSpecifier >= 98 && T.typeSpecifier <= 100);
+  if (!BufferType && (Aux & AB_Sample))
+    F |= SRF_Sample;
+  if (!BufferType && (Aux & AB_NoPerspective))
+    F |= SRF_NoPerspective;
+  if (Aux & AB_Invariant)
+    F |= SRF_Invariant;
+  return F;
+}
+
+class ResourceWalk {
+public:
+  ResourceWalk(GLSLCompilerState *State, ProgramResourcePart &Part)
+      : State(State), Part(Part), Slots(State, Part) {}
+
+  bool run();
+
+private:
+  bool gather();
+  bool classify(const WorkItem &Item);
+  bool placeSamplers(SymbolResource &R, const WorkItem &Item);
+  void placeConstants(SymbolResource &R, const TranslatedSymbol &T);
+  void placeBlock(SymbolResource &R, const TranslatedSymbol &T);
+  void countTessellationNeed(const SymbolResource &R, const TranslatedSymbol &T);
+  void storeTessellationWords();
+
+  GLSLCompilerState *State;
+  ProgramResourcePart &Part;
+  VaryingSlotAssigner Slots;
+  std::vector<WorkItem> Work;
+  uint32_t TessTotals[3] = {};
+};
+
+bool ResourceWalk::gather() {
+  SymbolTable *Table = Part.symbols;
+  const TranslatedSymbolInfo &Info = *Part.translated;
+  std::set<uint32_t> Listed;
+  // 1. The program's own declarations, in declaration order.
+  for (uint32_t I = 0; I < Table->entryCount; ++I) {
+    const SymbolTableEntry &E = Table->entries[I];
+    if (!E.id || !E.record || E.scopeMarker || E.level != Table->baseScope)
+      continue;
+    auto *Symbol = static_cast<FullySpecifiedType *>(E.record);
+    if (Symbol->kind != SK_Variable || !isInterfaceStorage(Symbol->type.storageQualifier) ||
+        (E.name && E.name[0] == '@'))
+      continue;
+    TranslatedSymbol *T = findTranslated(Info, E.id);
+    if (!T) {
+      // Every interface variable the front end declared was translated; a
+      // missing record means the two disagree, and the program cannot be
+      // described to the driver.
+      ReportInternalErrorZero(State);
+      return false;
+    }
+    if (T->flags & TSF_Internal)
+      continue;
+    // Declared by the program: active, except for subroutine uniforms.
+    Work.push_back({E.id, Symbol, T, Symbol->type.storageQualifier != GSQ_SubroutineUniform});
+    Listed.insert(E.id);
+  }
+  // 2. Translated built-ins and compiler variables the table does not hold.
+  for (const auto &[Key, Record] : Info.variableRecords) {
+    TranslatedSymbol *T = Record.get();
+    if (Key.find('.') != std::string::npos || !T->symbol || (T->flags & TSF_Internal) ||
+        Listed.count(T->symbolId) || !isInterfaceStorage(T->symbol->type.storageQualifier))
+      continue;
+    const uint32_t B = T->symbol->builtinId;
+    if (isSkippedBuiltIn(B))
+      continue;
+    bool Forced = isAlwaysActiveBuiltIn(B);
+    if (!Forced && !isUsed(*T))
+      continue;
+    Work.push_back({T->symbolId, T->symbol, T, Forced});
+    Listed.insert(T->symbolId);
+  }
+  return true;
+}
+
+bool ResourceWalk::placeSamplers(SymbolResource &R, const WorkItem &Item) {
+  const uint32_t Elements = ElementCountOf(*Item.symbol);
+  uint32_t First = 0;
+  AllocateSamplerSlots(Part, R, Elements, R.typeSpecifier, State->widenSampler2DCodes, First);
+  R.samplerSlot = First;
+  R.slotsPerElement = 1;
+  R.registerIndex = 2 * First;
+  R.registerCount = 2 * Elements;
+  R.firstComponent = R.registerIndex;
+  R.componentCount = R.registerCount;
+  R.stride = 2;
+  R.registerClass = kClassSampler;
+  R.flags |= SRF_Placed;
+  R.present = R.active ? 1 : 0;
+  R.binding = uint32_t(layoutValue(Item.symbol->type, LQ_Binding, 0));
+  if (R.arraySize > 0 && R.binding < GLSL_CONSTANT_BUFFER_COUNT)
+    AppendRange(Part.constantRanges[R.binding], true, 1, R);
+  return true;
+}
+
+// Default-block uniforms take consecutive constant words, each variable
+// from a register boundary.
+void ResourceWalk::placeConstants(SymbolResource &R, const TranslatedSymbol &T) {
+  const uint32_t Elements = std::max<uint32_t>(T.arrayCount, 1);
+  const uint32_t Stride = T.arrayCount ? std::max<uint32_t>(T.strideSlots, 1)
+                                       : std::max<uint32_t>(uint32_t(T.slotCount), 1);
+  Part.constantWords = (Part.constantWords + 3) & ~3u;
+  R.registerClass = kClassConstant;
+  R.registerIndex = Part.constantWords;
+  R.firstComponent = R.registerIndex;
+  R.stride = Stride;
+  R.registerCount = T.arrayCount ? Elements * Stride : Stride;
+  R.componentCount = R.registerCount;
+  R.componentMask = T.componentMask ? T.componentMask : R.componentMask;
+  R.present = 1;
+  R.flags |= SRF_Placed;
+  Part.constantWords += R.registerCount;
+  AppendRange(Part.constantRanges[0], false, 0, R);
+}
+
+// A uniform or buffer block reads its own buffer; its members are offsets
+// in it.
+void ResourceWalk::placeBlock(SymbolResource &R, const TranslatedSymbol &T) {
+  R.binding = uint32_t(layoutValue(R.symbol->type, LQ_Binding, 0));
+  R.registerClass = kClassConstant;
+  R.registerIndex = 0;
+  R.stride = uint32_t(std::max(T.slotCount, 0));
+  R.registerCount = R.stride * std::max<uint32_t>(R.elementCount, 1);
+  R.componentCount = R.registerCount;
+  R.present = 1;
+  R.flags |= SRF_Placed;
+  if (R.storage == GSQ_Uniform && R.binding >= 2 && R.binding < GLSL_CONSTANT_BUFFER_COUNT) {
+    ResourceRangeList &List = Part.constantRanges[R.binding];
+    if (List.ranges.empty())
+      AppendRange(List, true, 1, R);
+  }
+}
+
+void ResourceWalk::countTessellationNeed(const SymbolResource &R, const TranslatedSymbol &T) {
+  const uint32_t Words = uint32_t(std::max(T.slotCount, 0)) * std::max<uint32_t>(R.elementCount, 1);
+  const uint32_t Need = (Words + 3) & ~3u;
+  switch (R.storage) {
+  case GSQ_TessCtrlIn:
+  case GSQ_TessEvalIn:
+    TessTotals[0] += Need;
+    break;
+  case GSQ_TessCtrlOut:
+    if (R.active)
+      TessTotals[1] += Need;
+    break;
+  case GSQ_TessConstData:
+  case GSQ_TessEvalConst:
+    TessTotals[2] += Need;
+    break;
+  default:
+    break;
+  }
+}
+
+void ResourceWalk::storeTessellationWords() {
+  if (Part.shaderKind != BIS_TessControl && Part.shaderKind != BIS_TessEvaluation)
+    return;
+  Part.tessRegisters[0] = (TessTotals[0] + 3) / 4;
+  Part.tessRegisters[1] = (TessTotals[1] + 3) / 4;
+  if (Part.shaderKind == BIS_TessControl)
+    Part.tessRegisters[2] = TessTotals[2] ? (TessTotals[2] + 3) / 4 : 2;
+  else
+    Part.tessRegisters[2] = TessTotals[2] ? (TessTotals[2] + 11) / 4 : 0;
+}
+
+bool ResourceWalk::classify(const WorkItem &Item) {
+  const uint32_t B = Item.symbol->builtinId;
+  if (B == 157) { // gl_LastFragData
+    Part.readsFramebuffer = 1;
+    return true;
+  }
+  SymbolResource *R = FindOrAddSymbolResource(State, Part, Item.symbolId);
+  if (!R)
+    return false;
+  const TranslatedSymbol &T = *Item.translated;
+  R->translated = &T;
+  R->active = Item.forcedActive || isUsed(T) || B == 107 || B == 154 || B == 160;
+  R->elementCount = ElementCountOf(*Item.symbol);
+  R->flags |= qualifierFlags(Item.symbol->type);
+  if (R->storage >= GSQ_VertexOut && R->storage <= GSQ_TessEvalIn)
+    R->flags |= SRF_Varying;
+  if (!R->active)
+    R->flags |= SRF_Inactive;
+  countTessellationNeed(*R, T);
+
+  if (isSamplerOrImage(R->typeSpecifier))
+    return placeSamplers(*R, Item);
+  switch (R->storage) {
+  case GSQ_Uniform:
+  case GSQ_Buffer:
+  case GSQ_SubroutineUniform:
+    if (isBlockType(Item.symbol->type))
+      placeBlock(*R, T);
+    else if (R->storage == GSQ_Buffer)
+      placeBlock(*R, T);
+    else
+      placeConstants(*R, T);
+    return true;
+  case GSQ_VertexIn:
+  case GSQ_VertexOut:
+  case GSQ_FragmentIn:
+  case GSQ_FragmentOut:
+  case GSQ_FragmentInOut:
+    return Slots.assign(*R);
+  case GSQ_GeometryIn:
+  case GSQ_TessCtrlIn:
+  case GSQ_TessCtrlOut:
+  case GSQ_TessEvalIn:
+  case GSQ_TessConstData:
+  case GSQ_TessEvalConst: {
+    // Per-vertex and patch values are addressed by their location.
+    const int32_t Location = layoutValue(Item.symbol->type, LQ_Location, 0);
+    R->registerClass = kClassConstant;
+    R->firstComponent = 0;
+    R->registerIndex = uint32_t(std::max(Location, 0)) * 4;
+    R->componentCount = uint32_t(std::max(T.slotCount, 0));
+    R->registerCount = R->componentCount * std::max<uint32_t>(R->elementCount, 1);
+    R->present = 1;
+    if (R->storage == GSQ_GeometryIn)
+      ++Part.geometryInputs;
+    else if (R->storage == GSQ_TessCtrlIn || R->storage == GSQ_TessEvalIn ||
+             R->storage == GSQ_TessEvalConst)
+      ++Part.patchInputs;
+    return true;
+  }
+  case GSQ_ComputeIn:
+    // Work-group facts come from the kernel (the assembly fills them).
+    R->present = 1;
+    return true;
+  default:
+    ReportInternalErrorZero(State);
+    return false;
+  }
+}
+
+bool ResourceWalk::run() {
+  if (!gather())
+    return false;
+  if (isPreRasterStage(Part.shaderKind) && !State->countOutputSlots)
+    Slots.addPositionSlot();
+  for (const WorkItem &Item : Work)
+    if (!classify(Item))
+      return false;
+  storeTessellationWords();
+  return true;
+}
+
+} // namespace
+
+bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *Translation,
+                           GLSLOutputSlot **SlotsOut, uint32_t *SlotCountOut) {
+  *SlotsOut = nullptr;
+  *SlotCountOut = 0;
+  ProgramResourcePart *Part = GetProgramResourcePart(State, Translation);
+  if (!Part || !Part->symbols || !Part->translated)
+    return Part ? ReportInternalErrorZero(State) != 0 : false;
+  if (Part->built) {
+    // Made once per translation.
+    return ReportInternalErrorZero(State) != 0;
+  }
+  Part->built = true;
+  ResourceWalk Walk(State, *Part);
+  if (!Walk.run())
+    return false;
+  if (Part->outputSlots.empty())
+    return true;
+  auto *Slots =
+      static_cast<GLSLOutputSlot *>(malloc(Part->outputSlots.size() * sizeof(GLSLOutputSlot)));
+  if (!Slots)
+    return ReportInternalErrorZero(State) != 0;
+  uint32_t N = 0;
+  for (const auto &[Key, Slot] : Part->outputSlots)
+    Slots[N++] = Slot;
+  *SlotsOut = Slots;
+  *SlotCountOut = N;
+  return true;
+}
+
+} // namespace pxc

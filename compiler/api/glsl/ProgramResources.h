@@ -1,0 +1,164 @@
+//===- ProgramResources.h - Where a program's interface symbols live -*- C++ -*-===//
+//
+// The resource part of a translated program: one record per interface
+// symbol saying where it lives in the register files (class, register,
+// components, registers), which sampler slots it takes and which constant
+// ranges it reads; the program's sampler slots, range lists, output slots
+// and the per-register sets of its inputs. The program assembly fills it
+// (BuildProgramResources), the interface table is built from it, and the
+// Polyvex program borrows its arrays until the translation is released.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "api/glsl/VaryingSlotRules.h"
+#include "glsl_compiler.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+struct GLSLCompilerState;
+
+namespace pxc {
+
+struct FullySpecifiedType;
+struct GLSLModuleResult;
+struct SymbolTable;
+struct TranslatedSymbol;
+class TranslatedSymbolInfo;
+
+enum SymbolResourceFlag : uint32_t {
+  SRF_SymbolFlag20 = 0x1,      // the symbol carries usage flag 0x20
+  SRF_ImplicitVarying = 0x2,
+  SRF_Placed = 0x8,            // its registers or slots are assigned
+  SRF_Varying = 0x10,          // storage 10 to 17
+  SRF_Flat = 0x20,
+  SRF_Centroid = 0x40,
+  SRF_Sample = 0x80,
+  SRF_NoPerspective = 0x200,
+  SRF_Invariant = 0x400,
+  SRF_ImplicitVaryingEntry = 0x800,
+  SRF_Inactive = 0x80000000u,
+};
+
+// Register classes of the records.
+constexpr uint32_t kClassNone = 0;
+constexpr uint32_t kClassConstant = 1;
+constexpr uint32_t kClassSampler = 2;
+
+struct SymbolResource {
+  uint32_t symbolId = 0;
+  uint8_t member = 0; // a member of a structure or block
+  uint32_t builtIn = 0;
+  FullySpecifiedType *symbol = nullptr;       // the front end's record; not owned
+  const TranslatedSymbol *translated = nullptr; // not owned
+  uint32_t storage = 0;
+  uint32_t typeSpecifier = 0;
+  int32_t arraySize = 0; // elements of the outermost dimension, 0 not an array
+  uint32_t flags = 0;    // SymbolResourceFlag
+  uint32_t elementCount = 0;
+  uint8_t present = 0;
+  uint8_t hasDefaultValues = 0;
+  uint32_t registerClass = kClassNone;
+  uint32_t componentCount = 0; // of one element
+  uint32_t registerCount = 0;
+  uint32_t componentMask = 0;
+  uint32_t firstComponent = 0;
+  uint32_t registerIndex = 0; // words for constants, 2 × slot for samplers
+  uint32_t stride = 0;        // words between elements
+  uint32_t samplerSlot = 0;
+  uint32_t slotsPerElement = 0;
+  uint32_t slot = 0;    // varyings: location + 1 (0 the position)
+  uint32_t binding = 0; // blocks, samplers, images
+  bool active = false;
+  // Leaf members of a structure or block, inactive ones first.
+  std::vector<std::unique_ptr<SymbolResource>> members;
+};
+
+// A list of word ranges {first, end} with an optional tag per range.
+struct ResourceRangeList {
+  std::vector<GLSLRange> ranges;
+  std::vector<uint8_t> tags;
+};
+
+struct ProgramResourcePart {
+  uint32_t shaderKind = 0;
+  SymbolTable *symbols = nullptr;          // the program's table; not owned
+  TranslatedSymbolInfo *translated = nullptr; // not owned
+  // Top-level records in resource order.
+  std::vector<std::unique_ptr<SymbolResource>> resources;
+  // Sampler slots: codes, shadow bytes and the symbol of each.
+  std::vector<GLSLSamplerSlot> samplerSlots;
+  std::vector<uint8_t> samplerShadow;
+  std::vector<uint32_t> samplerSymbols;
+  ResourceRangeList constantRanges[GLSL_CONSTANT_BUFFER_COUNT];
+  ResourceRangeList resourceLists[GLSL_RESOURCE_LIST_COUNT];
+  uint64_t bufferWords[GLSL_CONSTANT_BUFFER_COUNT] = {};
+  // {registers rounded up to 4, component mask} of class-14 records.
+  std::vector<GLSLRange> class14Pairs;
+  // Output slots by key.
+  std::map<uint32_t, GLSLOutputSlot> outputSlots;
+  uint32_t usedSlots[4] = {};  // slot n at bit n
+  InputRegisterSets inputs;    // fragment shaders
+  uint32_t perSampleOutputs[2] = {}; // by output-slot key
+  uint32_t tessRegisters[3] = {}; // per-vertex in, per-vertex out, patch
+  uint32_t geometryInputs = 0;
+  uint32_t patchInputs = 0;
+  uint32_t constantWords = 0; // default-block words laid out so far
+  uint8_t readsFramebuffer = 0;
+  uint32_t specialResourceEntries[2] = {UINT32_MAX, UINT32_MAX};
+  bool built = false;
+};
+
+// The resource part of the translation, made (empty) on the first call and
+// released with the translation. Null when it cannot be made (an internal
+// error counted).
+ProgramResourcePart *GetProgramResourcePart(GLSLCompilerState *State, GLSLModuleResult *Translation);
+
+// The top-level record of the symbol, made from the symbol's data when
+// absent. Null (an internal error counted) for an unknown symbol.
+// NOLINTNEXTLINE(readability-identifier-naming): the front end's naming
+SymbolResource *FindOrAddSymbolResource(GLSLCompilerState *State, ProgramResourcePart &Part,
+                                        uint32_t SymbolId);
+
+// Sampler slot codes of a sampler or image type.
+uint32_t samplerDimensionCode(uint32_t TypeSpecifier, uint32_t ShaderKind, bool Widen2D);
+bool samplerIsArrayed(uint32_t TypeSpecifier);
+bool samplerIsShadow(uint32_t TypeSpecifier);
+inline bool isSamplerOrImage(uint32_t T) {
+  return (T >= 40 && T <= 84) || (T >= 86 && T <= 118);
+}
+
+// Appends Count slots of Type for Resource; the first goes to FirstOut.
+void AllocateSamplerSlots(ProgramResourcePart &Part, const SymbolResource &Resource,
+                          uint32_t Count, uint32_t Type, bool Widen2D, uint32_t &FirstOut);
+
+// Appends {first component, first component + component count} (and Tag
+// when the list keeps tags).
+void AppendRange(ResourceRangeList &List, bool Tagged, uint8_t Tag, const SymbolResource &Resource);
+
+// Registers an element of Type takes as a varying: registers in total,
+// components per register and in the last register (0: as the others),
+// and whether a value spills over several registers per element.
+struct RegisterSize {
+  uint32_t registers = 0;
+  uint32_t componentsPerRegister = 0;
+  uint32_t lastComponents = 0;
+  bool spill = false;
+};
+RegisterSize VariableRegisterSize(uint32_t Type, uint32_t Elements);
+
+// The product of the positive array dimensions of a record (1 when none).
+uint32_t ElementCountOf(const FullySpecifiedType &Symbol);
+
+// The output slot with Key, or null (an internal error counted).
+GLSLOutputSlot *FindOutputSlot(GLSLCompilerState *State, ProgramResourcePart &Part, uint32_t Key);
+
+// Points the program's borrowed arrays and words at the part: range
+// lists, buffer words, sampler slots, the input sets, per-sample outputs,
+// the tessellation words and the framebuffer-read flag.
+void ExportResourcesToProgram(ProgramResourcePart &Part, GLSLPolyvexProgram &Program);
+
+} // namespace pxc

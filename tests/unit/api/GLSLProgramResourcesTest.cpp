@@ -1,0 +1,241 @@
+//===- GLSLProgramResourcesTest.cpp - Resources of translated shaders -----===//
+#include "api/glsl/GLSLProgramBuild.h"
+#include "api/glsl/ProgramResources.h"
+
+#include "glsl/codegen/GLSLModuleDriver.h"
+#include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/SymbolKeys.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
+#include "glsl/frontend/driver/CompileDriver.h"
+#include "glsl/frontend/driver/DriverSettingDefaults.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
+
+#include "ProgramResourcesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace pxc;
+
+namespace {
+
+using GLSLProgramResourcesTest = TranslatedShaderFixture;
+
+const char *const VertexWithUniforms =
+    "#version 310 es\n"
+    "precision highp float; precision lowp sampler2D;\n"
+    "in highp vec4 p; in vec2 uv; out vec2 v;\n"
+    "uniform mat4 m; uniform sampler2D tex;\n"
+    "struct S { vec4 a; float b; }; uniform S s[2];\n"
+    "void main() { gl_Position = m * p + s[1].a; v = uv + texture(tex, uv).xy; }\n";
+
+const char *const FragmentWithQualifiers =
+    "#version 310 es\n"
+    "precision mediump float; precision mediump int; precision lowp sampler2D;\n"
+    "in vec2 v; flat in int k; centroid in vec3 w;\n"
+    "layout(location = 1) out vec4 c;\n"
+    "uniform sampler2D tex;\n"
+    "layout(std140, binding = 2) uniform UB { vec4 x; mat2 y; } ub;\n"
+    "uniform lowp sampler2DArray ta[2];\n"
+    "void main() { c = texture(tex, v) + float(k) + ub.x + w.x + texture(ta[1], w).x; }\n";
+
+TEST_F(GLSLProgramResourcesTest, VertexOutputsTakePositionAndRunningSlots) {
+  ASSERT_TRUE(translate(VertexWithUniforms, 0));
+  ASSERT_TRUE(build());
+  // The position, v, and the primitive-id output the compiler adds.
+  ASSERT_EQ(SlotCount, 3u);
+  // The position: four components, register code 8, key 0.
+  EXPECT_EQ(Slots[0].key, 0u);
+  EXPECT_EQ(Slots[0].count, 4u);
+  EXPECT_EQ(Slots[0].registerCode, 8u);
+  EXPECT_EQ(Slots[0].firstRegister, 0u);
+  // v: the first running slot, two components, smooth (17).
+  EXPECT_EQ(Slots[1].key, 1u);
+  EXPECT_EQ(Slots[1].count, 2u);
+  EXPECT_EQ(Slots[1].registerCode, 17u);
+  EXPECT_EQ(Slots[2].key, 62u);
+  EXPECT_EQ(Slots[2].count, 1u);
+  EXPECT_EQ(Log.internalErrors, 0u);
+}
+
+TEST_F(GLSLProgramResourcesTest, UniformsTakeConsecutiveConstantRegistersAndRanges) {
+  ASSERT_TRUE(translate(VertexWithUniforms, 0));
+  ASSERT_TRUE(build());
+  const SymbolResource *M = resource("m");
+  const SymbolResource *S = resource("s");
+  const SymbolResource *Tex = resource("tex");
+  ASSERT_TRUE(M && S && Tex);
+  EXPECT_EQ(M->registerClass, kClassConstant);
+  EXPECT_EQ(M->registerIndex, 0u);
+  EXPECT_EQ(M->registerCount, 16u);
+  EXPECT_EQ(M->componentMask, 0xffffu);
+  // s[2] starts on the next register boundary: two elements of 6 words.
+  EXPECT_EQ(S->registerIndex, 16u);
+  EXPECT_EQ(S->stride, 6u);
+  EXPECT_EQ(S->registerCount, 12u);
+  EXPECT_EQ(S->elementCount, 2u);
+  // The sampler takes sampler slot 0; its register is twice the slot.
+  EXPECT_EQ(Tex->registerClass, kClassSampler);
+  EXPECT_EQ(Tex->samplerSlot, 0u);
+  EXPECT_EQ(Tex->registerIndex, 0u);
+  ASSERT_EQ(Part->samplerSlots.size(), 1u);
+  EXPECT_EQ(Part->samplerSlots[0].dimension, 1u);
+  // The default block's ranges are the uniforms' words.
+  const auto &Ranges = Part->constantRanges[0].ranges;
+  ASSERT_GE(Ranges.size(), 2u);
+  EXPECT_EQ(Ranges[0].first, 0u);
+  EXPECT_EQ(Ranges[0].end, 16u);
+  EXPECT_EQ(Ranges[1].first, 16u);
+  EXPECT_EQ(Ranges[1].end, 28u);
+}
+
+TEST_F(GLSLProgramResourcesTest, FragmentInputsSetTheirInterpolationSets) {
+  ASSERT_TRUE(translate(FragmentWithQualifiers, 1));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(SlotCount, 0u) << "a fragment shader has no output slots";
+  // v, k and w take slots 1, 2 and 3: registers 0, 1 and 2.
+  const InputRegisterSets &In = Part->inputs;
+  EXPECT_EQ(In.used[0], 0b1110u);
+  EXPECT_EQ(In.flat[0], 0b010u);
+  EXPECT_EQ(In.centroid[0], 0b100u);
+  EXPECT_EQ(In.sample[0], 0u);
+  EXPECT_EQ(In.attribute[0][0], 0u);
+  // The output at location 1 is register 4.
+  const SymbolResource *C = resource("c");
+  ASSERT_NE(C, nullptr);
+  EXPECT_EQ(C->registerIndex, 4u);
+}
+
+TEST_F(GLSLProgramResourcesTest, NoPerspectiveAndSampleInputsFillTheirSets) {
+  Data.languageProfile = 0;
+  ASSERT_TRUE(translate("#version 430\n"
+                        "noperspective in vec4 a; sample in vec2 b; out vec4 c;\n"
+                        "void main() { c = a + b.xyxy; }\n",
+                        1));
+  ASSERT_TRUE(build());
+  const InputRegisterSets &In = Part->inputs;
+  EXPECT_EQ(In.used[0], 0b110u);
+  EXPECT_EQ(In.attribute[0][0], 0b01u) << "noperspective: the 0x2000 set";
+  EXPECT_EQ(In.sample[0], 0b10u);
+  EXPECT_EQ(In.flat[0] | In.centroid[0], 0u);
+}
+
+TEST_F(GLSLProgramResourcesTest, SamplersTakeSlotsWithCodesAndBlocksTheirBindingsRange) {
+  ASSERT_TRUE(translate(FragmentWithQualifiers, 1));
+  ASSERT_TRUE(build());
+  // tex, then ta[0] and ta[1]: 2D arrays are arrayed.
+  ASSERT_EQ(Part->samplerSlots.size(), 3u);
+  EXPECT_EQ(Part->samplerSlots[1].dimension, 1u);
+  EXPECT_EQ(Part->samplerSlots[1].arrayed, 1u);
+  EXPECT_EQ(Part->samplerSlots[2].arrayed, 1u);
+  const SymbolResource *Ta = resource("ta");
+  ASSERT_NE(Ta, nullptr);
+  EXPECT_EQ(Ta->samplerSlot, 1u);
+  EXPECT_EQ(Ta->registerIndex, 2u);
+  EXPECT_EQ(Ta->registerCount, 4u);
+  // The block at binding 2 reads its whole buffer, tagged 1.
+  const ResourceRangeList &Block = Part->constantRanges[2];
+  ASSERT_EQ(Block.ranges.size(), 1u);
+  EXPECT_EQ(Block.ranges[0].first, 0u);
+  EXPECT_EQ(Block.ranges[0].end, 12u);
+  ASSERT_EQ(Block.tags.size(), 1u);
+  EXPECT_EQ(Block.tags[0], 1u);
+}
+
+TEST_F(GLSLProgramResourcesTest, AMissingTranslatedRecordFailsTheBuild) {
+  ASSERT_TRUE(translate(VertexWithUniforms, 0));
+  SymbolId Id = 0;
+  ASSERT_NE(SymTabFindByName(Module->symbolTable, "m", &Id, false), nullptr);
+  auto &Records = Module->translation->symbolInfo->variableRecords;
+  ASSERT_EQ(Records.erase(makeSymbolKey(Id, false, false)), 1u);
+  EXPECT_FALSE(build());
+  EXPECT_GE(Log.internalErrors, 1u);
+  EXPECT_EQ(Slots, nullptr);
+  EXPECT_EQ(SlotCount, 0u);
+}
+
+TEST_F(GLSLProgramResourcesTest, ComputeShaderHasBuffersAndNoSlots) {
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "layout(local_size_x = 8) in;\n"
+                        "layout(std430, binding = 1) buffer B { float d[]; } b;\n"
+                        "shared float t[8];\n"
+                        "void main() { t[gl_LocalInvocationID.x] = b.d[gl_GlobalInvocationID.x];"
+                        " barrier(); b.d[gl_GlobalInvocationID.x] = t[0]; }\n",
+                        2));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(SlotCount, 0u);
+  const SymbolResource *B = resource("b");
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(B->binding, 1u);
+  EXPECT_EQ(resource("t"), nullptr) << "shared memory is no interface";
+  EXPECT_TRUE(Part->samplerSlots.empty());
+}
+
+struct DimensionCase {
+  uint32_t type;
+  uint32_t stage;
+  bool widen;
+  uint32_t code;
+  bool arrayed;
+  bool shadow;
+};
+
+TEST(SamplerSlotCodes, FollowTheTypeStageAndWideningOption) {
+  const DimensionCase Cases[] = {
+      {ty::Sampler1D, 1, false, 0, false, false},
+      {ty::SamplerBuffer, 1, false, 0, false, false},
+      {ty::Sampler2D, 1, false, 1, false, false},
+      {ty::Sampler2D, 1, true, 2, false, false},
+      {ty::Sampler2DArrayShadow, 1, false, 1, true, true},
+      {ty::Sampler3D, 1, false, 2, false, false},
+      {ty::SamplerCube, 1, false, 3, false, false},
+      {ty::SamplerCubeArray, 1, true, 3, true, false},
+      {ty::Sampler2DMS, 1, false, 1, false, false},
+      {ty::SamplerExternalOES, 1, false, 1, false, false},
+      {ty::Image2D, 1, false, 2, false, false},
+      {ty::UImage2D, 2, false, 1, false, false},
+      {ty::IImage2D, 2, true, 2, false, false},
+      {ty::Image3D, 2, false, 2, false, false},
+      {ty::ImageCube, 2, false, 1, true, false},
+      {ty::Image2DArray, 2, false, 1, true, false},
+      {ty::Image1D, 2, false, 1, false, false},
+  };
+  for (const DimensionCase &C : Cases) {
+    SCOPED_TRACE(asGLSLTypeSpecifierInfoTable[C.type].keyword);
+    EXPECT_EQ(samplerDimensionCode(C.type, C.stage, C.widen), C.code);
+    EXPECT_EQ(samplerIsArrayed(C.type), C.arrayed);
+    EXPECT_EQ(samplerIsShadow(C.type), C.shadow);
+  }
+}
+
+struct SizeCase {
+  uint32_t type;
+  uint32_t elements;
+  uint32_t registers;
+  uint32_t components;
+  uint32_t last;
+};
+
+TEST(VaryingRegisterSizes, SpreadValuesOverRegisters) {
+  const SizeCase Cases[] = {
+      {ty::Float, 1, 1, 1, 0},  {ty::Vec3, 1, 1, 3, 0},   {ty::Vec4, 3, 3, 4, 0},
+      {ty::Mat3, 1, 3, 3, 0},   {ty::Mat2x4, 2, 4, 4, 0}, {ty::DVec2, 1, 1, 4, 0},
+      {ty::DVec3, 1, 2, 4, 2},  {ty::DMat2x3, 1, 4, 4, 2}, {ty::Double, 1, 1, 2, 0},
+  };
+  for (const SizeCase &C : Cases) {
+    SCOPED_TRACE(asGLSLTypeSpecifierInfoTable[C.type].keyword);
+    RegisterSize Size = VariableRegisterSize(C.type, C.elements);
+    EXPECT_EQ(Size.registers, C.registers);
+    EXPECT_EQ(Size.componentsPerRegister, C.components);
+    EXPECT_EQ(Size.lastComponents, C.last);
+  }
+}
+
+} // namespace
