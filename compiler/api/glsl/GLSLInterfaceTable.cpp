@@ -2,11 +2,22 @@
 #include "api/glsl/GLSLInterfaceTable.h"
 
 #include "api/glsl/GLSLInterfaceRules.h"
+#include "api/glsl/ProgramResources.h"
 
+#include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/GLSLProgramInfo.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InterfaceVariables.h"
+#include "glsl/frontend/support/SymbolTable.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace pxc {
 
@@ -44,6 +55,412 @@ bool FinishInterfaceTable(GLSLCompilerState *State, GLSLProgramInfo *Info,
     return CheckFragmentOutputs(State->infoLog, Table->entryCount, Table->entries,
                                 Data->builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS]);
   return true;
+}
+
+namespace {
+
+// Entries of one table under construction; their contents are freed
+// unless the table takes them.
+class InterfaceTableBuilder {
+public:
+  InterfaceTableBuilder(GLSLCompilerState *State, ProgramResourcePart &Part)
+      : State(State), Part(Part) {}
+  ~InterfaceTableBuilder() {
+    for (GLSLInterfaceEntry &E : Entries)
+      FreeInterfaceEntryContents(&E);
+  }
+
+  bool addResource(const SymbolResource &R);
+  GLSLInterfaceTable *finish();
+
+private:
+  bool fillEntry(GLSLInterfaceEntry &E, const FullySpecifiedType &Symbol, const std::string &Name,
+                 uint32_t Storage);
+  bool addStructMembers(std::vector<GLSLInterfaceEntry> &Out, const FullySpecifiedType &Type,
+                        const std::string &Prefix, uint32_t Storage, uint32_t Base,
+                        const TranslatedSymbol *Record, const SymbolResource *Varying,
+                        size_t &Leaf);
+  bool addMember(std::vector<GLSLInterfaceEntry> &Out, const StructMember &Member,
+                 const std::string &Name, uint32_t Storage, uint32_t Word,
+                 const TranslatedSymbol *Record, const SymbolResource *Leaf);
+  bool attachMembers(GLSLInterfaceEntry &E, std::vector<GLSLInterfaceEntry> &Members);
+  char *copyText(const std::string &Text);
+
+  GLSLCompilerState *State;
+  ProgramResourcePart &Part;
+  std::vector<GLSLInterfaceEntry> Entries;
+  std::vector<uint32_t> Bindings; // per entry, for the blocks
+  uint32_t OutputRegisters = 0;
+};
+
+bool isUniformOrBufferBlock(const FullySpecifiedType &S) {
+  return S.type.typeSpecifier == GTS_Struct && (S.type.blockFlags & 1);
+}
+
+const StructDefinition *structOf(SymbolTable *Symbols, const FullySpecifiedType &S) {
+  auto *D = static_cast<const StructDefinition *>(SymTabGetData(Symbols, S.type.structId));
+  return D && D->kind == SK_StructDefinition ? D : nullptr;
+}
+
+// The translated record of the member declared at Index in Record's
+// structure (through the element record of an array); the records are
+// keyed by their place in the translated type, which may differ.
+const TranslatedSymbol *memberRecordOf(const TranslatedSymbol *Record, uint16_t Index) {
+  if (!Record)
+    return nullptr;
+  if (Record->arrayCount && Record->memberRecords.size() == 1) {
+    auto Element = Record->memberRecords.begin();
+    if (Element->first == 0 && Element->second && !Element->second->memberRecords.empty())
+      Record = Element->second;
+  }
+  for (const auto &[Place, Member] : Record->memberRecords)
+    if (Member && Member->memberIndex == Index)
+      return Member;
+  return nullptr;
+}
+
+uint32_t storageOfEntry(const SymbolResource &R, uint32_t ShaderKind) {
+  switch (R.builtIn) {
+  case 4:
+    return GSQ_FragmentIn;
+  case 8:
+  case 160:
+    return GSQ_FragmentOut;
+  default:
+    break;
+  }
+  (void)ShaderKind;
+  return R.storage;
+}
+
+char *InterfaceTableBuilder::copyText(const std::string &Text) {
+  char *Copy = static_cast<char *>(malloc(Text.size() + 1));
+  if (Copy)
+    memcpy(Copy, Text.c_str(), Text.size() + 1);
+  else
+    ReportInternalErrorZero(State);
+  return Copy;
+}
+
+bool InterfaceTableBuilder::fillEntry(GLSLInterfaceEntry &E, const FullySpecifiedType &Symbol,
+                                      const std::string &Name, uint32_t Storage) {
+  const QualifiedType &T = Symbol.type;
+  E.name = copyText(Name);
+  if (!E.name)
+    return false;
+  E.typeSpecifier = T.typeSpecifier;
+  E.storage = Storage;
+  E.precision = T.precision;
+  E.qualifierFlags = Symbol.usageFlags & 0x3e0u;
+  if (Symbol.usageFlags & 0x400)
+    E.flags |= GLSL_ENTRY_SYMBOL_FLAG_400;
+  if (T.typeSpecifier == GTS_Struct)
+    if (const char *TypeName = SymTabGetSymbolName(Part.symbols, T.structId))
+      if (!(E.typeName = copyText(InterfaceEntryName(TypeName, 0))))
+        return false;
+  uint32_t SetCount = 0;
+  for (uint32_t I = 0; I < T.layoutEntryCount && T.layoutEntries; ++I)
+    SetCount += T.layoutEntries[I].set ? 1 : 0;
+  if (SetCount) {
+    E.layouts = static_cast<GLSLLayoutItem *>(calloc(SetCount, sizeof(GLSLLayoutItem)));
+    if (!E.layouts)
+      return ReportInternalErrorZero(State) != 0;
+    for (uint32_t I = 0; I < T.layoutEntryCount; ++I)
+      if (T.layoutEntries[I].set)
+        E.layouts[E.layoutCount++] = {
+            1, {}, T.layoutEntries[I].layoutId, uint32_t(T.layoutEntries[I].value)};
+  }
+  uint64_t Elements = 1;
+  E.outermostSize = 1;
+  if (T.arrayDimensionCount && T.arraySizes) {
+    E.dimensions = static_cast<uint32_t *>(calloc(T.arrayDimensionCount, sizeof(uint32_t)));
+    if (!E.dimensions)
+      return ReportInternalErrorZero(State) != 0;
+    E.dimensionCount = T.arrayDimensionCount;
+    for (uint32_t D = 0; D < T.arrayDimensionCount; ++D) {
+      const int32_t Size = T.arraySizes[D];
+      E.dimensions[D] = Size > 0 ? uint32_t(Size) : 0;
+      Elements *= Size > 0 ? uint64_t(Size) : 1;
+    }
+    E.outermostSize = T.arraySizes[0] > 0 ? T.arraySizes[0] : -1;
+  }
+  E.elementCount = uint32_t(std::min<uint64_t>(Elements, UINT32_MAX));
+  E.bufferArrayStride = 1;
+  E.hwRegister = -1;
+  E.builtIn = Symbol.builtinId;
+  return true;
+}
+
+bool InterfaceTableBuilder::addMember(std::vector<GLSLInterfaceEntry> &Out,
+                                      const StructMember &Member, const std::string &Name,
+                                      uint32_t Storage, uint32_t Word,
+                                      const TranslatedSymbol *Record, const SymbolResource *Leaf) {
+  Out.emplace_back();
+  GLSLInterfaceEntry &E = Out.back();
+  if (!fillEntry(E, Member.type, Name, Storage))
+    return false;
+  const uint32_t Type = Member.type.type.typeSpecifier;
+  E.registerClass = isSamplerOrImage(Type) ? kClassSampler : kClassConstant;
+  E.firstRegister = Leaf ? Leaf->registerIndex : Word;
+  E.componentMask = Record ? Record->componentMask : (Leaf ? Leaf->componentMask : 0);
+  if (!E.componentMask && Type < GLSL_TYPE_SPECIFIER_COUNT && Part.translated &&
+      Part.translated->programInfo)
+    E.componentMask = Part.translated->programInfo->componentMasks[Type];
+  E.registerStride =
+      Leaf ? Leaf->stride : (Record ? std::max<uint32_t>(Record->strideSlots, 1) : 4);
+  if (Leaf && !Leaf->active)
+    E.flags |= GLSL_ENTRY_INACTIVE;
+  if (Record && Record->arrayCount && Storage == GSQ_Buffer) {
+    E.bufferArrayStride = Record->strideSlots;
+    E.bufferArraySize = Record->arrayCount;
+  }
+  return true;
+}
+
+// Flattens the members of a structure (all elements of its arrays) into
+// Out, depth first; Base is the word of the first element.
+bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Out,
+                                             const FullySpecifiedType &Type,
+                                             const std::string &Prefix, uint32_t Storage,
+                                             uint32_t Base, const TranslatedSymbol *Record,
+                                             const SymbolResource *Varying, size_t &Leaf) {
+  const StructDefinition *Definition = structOf(Part.symbols, Type);
+  if (!Definition)
+    return ReportInternalErrorZero(State) != 0;
+  const QualifiedType &T = Type.type;
+  const bool Block = isUniformOrBufferBlock(Type);
+  // Every element of an array of structures is its own run of members.
+  std::vector<uint32_t> Dims;
+  for (uint32_t D = 0; !Block && D < T.arrayDimensionCount && T.arraySizes; ++D)
+    Dims.push_back(T.arraySizes[D] > 0 ? uint32_t(T.arraySizes[D]) : 1);
+  uint64_t Elements = 1;
+  for (uint32_t D : Dims)
+    Elements *= D;
+  const TranslatedSymbol *ElementRecord = Record;
+  if (Record && Record->arrayCount && Record->memberRecords.count(0))
+    ElementRecord = Record->memberRecords.at(0);
+  const uint32_t Stride = Record && Record->arrayCount ? Record->strideSlots
+                                                       : (Record ? uint32_t(Record->slotCount) : 0);
+  for (uint64_t E = 0; E < Elements && E < 4096; ++E) {
+    std::string Name = Prefix;
+    uint64_t Rest = E;
+    std::vector<uint32_t> Index(Dims.size());
+    for (size_t D = Dims.size(); D-- > 0;) {
+      Index[D] = uint32_t(Rest % Dims[D]);
+      Rest /= Dims[D];
+    }
+    for (size_t D = 0; D < Dims.size(); ++D)
+      AppendElementIndex(Name, Index[D], D + 1 == Dims.size());
+    const uint32_t ElementBase = Base + uint32_t(E) * Stride;
+    uint32_t Running = 0;
+    for (uint32_t M = 0; M < Definition->memberCount; ++M) {
+      const StructMember &Member = Definition->members[M];
+      std::string MemberName = Name;
+      if (MemberName.empty())
+        MemberName = InterfaceEntryName(Member.name, 0);
+      else
+        AppendMemberName(MemberName, Member.name);
+      const TranslatedSymbol *MemberRecord = memberRecordOf(Record, uint16_t(M));
+      const uint32_t Offset =
+          MemberRecord
+              ? uint32_t(std::max<int>(
+                    MemberRecord->slotOffset - (ElementRecord ? ElementRecord->slotOffset : 0), 0))
+              : Running;
+      Running = Offset + (MemberRecord ? uint32_t(std::max(MemberRecord->slotCount, 0)) *
+                                             std::max<uint32_t>(MemberRecord->arrayCount, 1)
+                                       : 4);
+      if (Member.type.type.typeSpecifier == GTS_Struct) {
+        if (!addStructMembers(Out, Member.type, MemberName, Storage, ElementBase + Offset,
+                              MemberRecord, Varying, Leaf))
+          return false;
+        continue;
+      }
+      const SymbolResource *LeafRecord =
+          Varying && Leaf < Varying->members.size() ? Varying->members[Leaf++].get() : nullptr;
+      if (!addMember(Out, Member, MemberName, Storage, ElementBase + Offset, MemberRecord,
+                     LeafRecord))
+        return false;
+    }
+  }
+  return true;
+}
+
+bool InterfaceTableBuilder::attachMembers(GLSLInterfaceEntry &E,
+                                          std::vector<GLSLInterfaceEntry> &Members) {
+  if (Members.empty())
+    return true;
+  E.members = static_cast<GLSLInterfaceEntry *>(calloc(Members.size(), sizeof(GLSLInterfaceEntry)));
+  if (!E.members) {
+    for (GLSLInterfaceEntry &M : Members)
+      FreeInterfaceEntryContents(&M);
+    return ReportInternalErrorZero(State) != 0;
+  }
+  memcpy(E.members, Members.data(), Members.size() * sizeof(GLSLInterfaceEntry));
+  E.memberCount = uint32_t(Members.size());
+  Members.clear();
+  return true;
+}
+
+bool InterfaceTableBuilder::addResource(const SymbolResource &R) {
+  if (!R.symbol)
+    return true;
+  const FullySpecifiedType &Symbol = *R.symbol;
+  const uint32_t Storage = storageOfEntry(R, Part.shaderKind);
+  const bool Block = isUniformOrBufferBlock(Symbol);
+  const char *SymbolName = SymTabGetSymbolName(Part.symbols, R.symbolId);
+  if (!SymbolName) {
+    ReportInternalErrorZero(State);
+    return true; // an unknown symbol is skipped
+  }
+  std::string Name = InterfaceEntryName(SymbolName, R.builtIn);
+  if (Block)
+    if (const char *BlockName = SymTabGetSymbolName(Part.symbols, Symbol.type.structId))
+      Name = InterfaceEntryName(BlockName, 0);
+  // The members of a block without an instance name keep their own names.
+  const bool Anonymous = Block && Symbol.type.blockMember;
+  // Members of one named block seen twice merge into the first entry.
+  if (Block)
+    for (GLSLInterfaceEntry &Existing : Entries)
+      if (Existing.name && Existing.storage == Storage && Name == Existing.name &&
+          Existing.typeSpecifier == GTS_Struct) {
+        Existing.elementCount = std::max(Existing.elementCount, ElementCountOf(Symbol));
+        return true;
+      }
+  Entries.emplace_back();
+  Bindings.push_back(R.binding);
+  GLSLInterfaceEntry &E = Entries.back();
+  if (!fillEntry(E, Symbol, Name, Storage))
+    return false;
+  E.registerClass = R.registerClass == kClassNone && !R.present ? 0
+                    : isSamplerOrImage(R.typeSpecifier)         ? kClassSampler
+                                                                : kClassConstant;
+  E.firstRegister = isSamplerOrImage(R.typeSpecifier) ? R.samplerSlot : R.registerIndex;
+  E.registerStride = R.stride;
+  E.componentMask = R.componentMask;
+  if (!R.active)
+    E.flags |= GLSL_ENTRY_INACTIVE;
+  if (Name == "gl_PerVertex")
+    E.builtIn = kBuiltInPerVertexBlock;
+  const bool Varying = R.storage >= GSQ_VertexIn && R.storage <= GSQ_FragmentInOut;
+  if (Varying && R.typeSpecifier >= GTS_FirstMatrix && R.typeSpecifier <= GTS_LastMatrix) {
+    const RegisterSize Size = VariableRegisterSize(R.typeSpecifier, 1);
+    E.typeWords[0] = asGLSLTypeSpecifierInfoTable[R.typeSpecifier].columns;
+    E.typeWords[1] = Size.registers / std::max<uint32_t>(E.typeWords[0], 1);
+  }
+  if (R.active && Storage == GSQ_VertexOut)
+    E.flags |= R.typeSpecifier == GTS_Struct ? GLSL_ENTRY_STRUCT_OUTPUT : GLSL_ENTRY_VERTEX_OUTPUT;
+  if (Storage == GSQ_VertexIn && R.typeSpecifier < GLSL_TYPE_SPECIFIER_COUNT &&
+      asGLSLTypeSpecifierInfoTable[R.typeSpecifier].baseType != GTS_Float)
+    E.flags |= GLSL_ENTRY_NON_FLOAT_INPUT;
+  if (!R.active &&
+      (Storage == GSQ_FragmentIn || Storage == GSQ_GeometryIn || Storage == GSQ_TessCtrlIn ||
+       Storage == GSQ_TessEvalIn || Storage == GSQ_TessEvalConst) &&
+      (Symbol.usageFlags & 0x2))
+    E.flags |= GLSL_ENTRY_UNREAD_INPUT;
+  if (Storage == GSQ_VertexOut || Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut ||
+      Storage == GSQ_TessCtrlOut)
+    OutputRegisters = std::max(OutputRegisters, (R.registerIndex + R.registerCount + 3) / 4);
+
+  if (R.typeSpecifier == GTS_Struct) {
+    std::vector<GLSLInterfaceEntry> Members;
+    size_t Leaf = 0;
+    const bool FromSlots = !R.members.empty();
+    bool Ok =
+        addStructMembers(Members, Symbol,
+                         Anonymous ? std::string()
+                         : Block   ? Name
+                                   : InterfaceEntryName(SymbolName, 0),
+                         Storage, R.registerIndex, R.translated, FromSlots ? &R : nullptr, Leaf);
+    if (Ok)
+      for (GLSLInterfaceEntry &M : Members)
+        if (R.translated && !R.active)
+          M.flags |= GLSL_ENTRY_INACTIVE;
+    if (!Ok) {
+      for (GLSLInterfaceEntry &M : Members)
+        FreeInterfaceEntryContents(&M);
+      return false;
+    }
+    return attachMembers(E, Members);
+  }
+  return true;
+}
+
+GLSLInterfaceTable *InterfaceTableBuilder::finish() {
+  auto *Table = static_cast<GLSLInterfaceTable *>(calloc(1, sizeof(GLSLInterfaceTable)));
+  if (!Table) {
+    ReportInternalErrorZero(State);
+    return nullptr;
+  }
+  Table->defaultValueCount = Part.constantWords;
+  Table->outputLocationCount = 4 * OutputRegisters;
+  const size_t Words = std::max<size_t>(Table->defaultValueCount, 1);
+  Table->defaultValues = static_cast<uint32_t *>(calloc(Words, sizeof(uint32_t)));
+  Table->defaultValueImage = static_cast<uint32_t *>(calloc(Words, sizeof(uint32_t)));
+  Table->outputLocations = static_cast<uint32_t *>(
+      calloc(std::max<size_t>(Table->outputLocationCount, 1), sizeof(uint32_t)));
+  if (!Entries.empty())
+    Table->entries =
+        static_cast<GLSLInterfaceEntry *>(calloc(Entries.size(), sizeof(GLSLInterfaceEntry)));
+  if (!Table->defaultValues || !Table->defaultValueImage || !Table->outputLocations ||
+      (!Entries.empty() && !Table->entries)) {
+    FreeInterfaceVariableList(Table);
+    ReportInternalErrorZero(State);
+    return nullptr;
+  }
+  if (!Entries.empty())
+    memcpy(Table->entries, Entries.data(), Entries.size() * sizeof(GLSLInterfaceEntry));
+  Table->entryCount = uint32_t(Entries.size());
+  Entries.clear();
+  // One block per uniform or buffer block, linked in entry order; the
+  // entries stay the table's.
+  GLSLInterfaceBlock **Tail = &Table->blocks;
+  for (uint32_t I = 0; I < Table->entryCount; ++I) {
+    GLSLInterfaceEntry &E = Table->entries[I];
+    if (E.typeSpecifier != GTS_Struct || (E.storage != GSQ_Uniform && E.storage != GSQ_Buffer) ||
+        !E.typeName || strcmp(E.name, E.typeName) != 0)
+      continue;
+    auto *Block = static_cast<GLSLInterfaceBlock *>(calloc(1, sizeof(GLSLInterfaceBlock)));
+    if (!Block) {
+      FreeInterfaceVariableList(Table);
+      ReportInternalErrorZero(State);
+      return nullptr;
+    }
+    Block->shared = 1;
+    Block->arraySize = E.outermostSize > 0 ? uint32_t(E.outermostSize) : 1;
+    Block->elementCount = E.elementCount;
+    Block->active = !(E.flags & GLSL_ENTRY_INACTIVE);
+    Block->entry = &E;
+    Block->firstBinding = int32_t(Bindings[I]);
+    Block->arrayed = E.dimensionCount != 0;
+    E.block = Block;
+    for (uint32_t M = 0; M < E.memberCount; ++M)
+      E.members[M].block = Block;
+    *Tail = Block;
+    Tail = &Block->next;
+    ++Table->blockCount;
+  }
+  return Table;
+}
+
+} // namespace
+
+GLSLInterfaceTable *BuildInterfaceTable(GLSLCompilerState *State, GLSLModuleResult *Translation) {
+  ProgramResourcePart *Part = GetProgramResourcePart(State, Translation);
+  if (!Part)
+    return nullptr;
+  InterfaceTableBuilder Builder(State, *Part);
+  for (const auto &R : Part->resources)
+    if (!Builder.addResource(*R))
+      return nullptr;
+  GLSLInterfaceTable *Table = Builder.finish();
+  if (!Table)
+    return nullptr;
+  if (!FinishInterfaceTable(State, &Translation->translation->programInfo, Table,
+                            Part->shaderKind)) {
+    FreeInterfaceVariableList(Table);
+    return nullptr;
+  }
+  return Table;
 }
 
 } // namespace pxc

@@ -13,7 +13,18 @@ struct GLSLCompilerState;
 
 namespace pxc {
 
+struct GLSLModuleResult;
 struct GLSLProgramInfo;
+
+// The interface table of a translation whose resources are built
+// (BuildProgramResources): one entry per resource record in resource
+// order, with block and structure members flattened into member entries
+// named as the application sees them, the blocks linked, and the table
+// finished (FinishInterfaceTable). The output-location words (4 per
+// output register) are zero for the assembly to fill. Null on failure,
+// with an internal error counted; fragment-output errors go to the log
+// and the table is still returned.
+GLSLInterfaceTable *BuildInterfaceTable(GLSLCompilerState *State, GLSLModuleResult *Translation);
 
 // Finishes Table for a shader of ShaderKind: registers the location ranges
 // of the active outputs in Info (unless the driver's output remapping

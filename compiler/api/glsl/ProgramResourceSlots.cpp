@@ -106,9 +106,8 @@ void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t E
   R.firstComponent = 0;
   R.stride = 4 * PerElement;
   R.registerCount = 4 * Size.registers;
-  R.componentCount = Type < GLSL_TYPE_SPECIFIER_COUNT
-                         ? asGLSLTypeSpecifierInfoTable[Type].components
-                         : 0;
+  R.componentCount =
+      Type < GLSL_TYPE_SPECIFIER_COUNT ? asGLSLTypeSpecifierInfoTable[Type].components : 0;
   R.present = 1;
   R.flags |= SRF_Placed;
   if (isOutputBetweenStages(R) || R.storage == GSQ_FragmentIn)
@@ -160,8 +159,7 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
   const bool Output = R.storage == GSQ_VertexOut;
 
   // Attributes and fragment outputs are numbered by their locations.
-  if (R.storage == GSQ_VertexIn || R.storage == GSQ_FragmentOut ||
-      R.storage == GSQ_FragmentInOut) {
+  if (R.storage == GSQ_VertexIn || R.storage == GSQ_FragmentOut || R.storage == GSQ_FragmentInOut) {
     if (R.builtIn) { // system values and fixed outputs
       R.present = 1;
       return true;

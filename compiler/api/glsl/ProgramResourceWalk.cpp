@@ -60,14 +60,19 @@ bool isUsed(const TranslatedSymbol &T) {
   return (T.flags & TSF_Used) || (T.symbol && (T.symbol->usageFlags & (UF_Assigned | UF_Read)));
 }
 
-TranslatedSymbol *findTranslated(const TranslatedSymbolInfo &Info, uint32_t Id) {
+bool isBlockType(const QualifiedType &T) {
+  return T.typeSpecifier == GTS_Struct && (T.blockFlags & 1);
+}
+
+// A block without an instance name is known by its block's key, through
+// the variable the IR generation declared for it.
+TranslatedSymbol *findTranslated(const TranslatedSymbolInfo &Info, uint32_t Id,
+                                 const FullySpecifiedType &Symbol) {
+  if (isBlockType(Symbol.type) && Symbol.type.blockMember)
+    return Info.find(makeSymbolKey(Symbol.type.blockMember, true, true));
   if (TranslatedSymbol *T = Info.find(makeSymbolKey(Id, false, false)))
     return T;
   return Info.find(makeSymbolKey(Id, true, true));
-}
-
-bool isBlockType(const QualifiedType &T) {
-  return T.typeSpecifier == GTS_Struct && (T.blockFlags & 1);
 }
 
 int32_t layoutValue(const QualifiedType &T, uint32_t Id, int32_t Default) {
@@ -130,7 +135,10 @@ bool ResourceWalk::gather() {
     if (Symbol->kind != SK_Variable || !isInterfaceStorage(Symbol->type.storageQualifier) ||
         (E.name && E.name[0] == '@'))
       continue;
-    TranslatedSymbol *T = findTranslated(Info, E.id);
+    // Members of a block without an instance name come with their block.
+    if (Symbol->type.blockMember && !isBlockType(Symbol->type))
+      continue;
+    TranslatedSymbol *T = findTranslated(Info, E.id, *Symbol);
     if (!T) {
       // Every interface variable the front end declared was translated; a
       // missing record means the two disagree, and the program cannot be

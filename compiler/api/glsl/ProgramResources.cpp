@@ -18,7 +18,10 @@ namespace {
 
 void releasePart(void *Part) { delete static_cast<ProgramResourcePart *>(Part); }
 
-bool isDoubleType(uint32_t Type) { return Type < GLSL_TYPE_SPECIFIER_COUNT && asGLSLTypeSpecifierInfoTable[Type].baseType == GTS_Double; }
+bool isDoubleType(uint32_t Type) {
+  return Type < GLSL_TYPE_SPECIFIER_COUNT &&
+         asGLSLTypeSpecifierInfoTable[Type].baseType == GTS_Double;
+}
 
 } // namespace
 
@@ -99,19 +102,40 @@ uint32_t samplerDimensionCode(uint32_t T, uint32_t ShaderKind, bool Widen2D) {
   using namespace ty;
   uint32_t Code = 1;
   switch (T) {
-  case Sampler1D: case Sampler1DShadow: case Sampler1DArrayShadow: case Sampler1DArray:
-  case ISampler1DArray: case USampler1DArray: case ISampler1D: case USampler1D:
-  case SamplerBuffer: case ISamplerBuffer: case USamplerBuffer:
+  case Sampler1D:
+  case Sampler1DShadow:
+  case Sampler1DArrayShadow:
+  case Sampler1DArray:
+  case ISampler1DArray:
+  case USampler1DArray:
+  case ISampler1D:
+  case USampler1D:
+  case SamplerBuffer:
+  case ISamplerBuffer:
+  case USamplerBuffer:
     Code = 0;
     break;
-  case Sampler3D: case ISampler3D: case USampler3D: case Image3D: case IImage3D: case UImage3D:
+  case Sampler3D:
+  case ISampler3D:
+  case USampler3D:
+  case Image3D:
+  case IImage3D:
+  case UImage3D:
     Code = 2;
     break;
-  case SamplerCube: case SamplerCubeShadow: case SamplerCubeArrayShadow: case SamplerCubeArray:
-  case ISamplerCubeArray: case USamplerCubeArray: case ISamplerCube: case USamplerCube:
+  case SamplerCube:
+  case SamplerCubeShadow:
+  case SamplerCubeArrayShadow:
+  case SamplerCubeArray:
+  case ISamplerCubeArray:
+  case USamplerCubeArray:
+  case ISamplerCube:
+  case USamplerCube:
     Code = 3;
     break;
-  case Image2D: case IImage2D: case UImage2D:
+  case Image2D:
+  case IImage2D:
+  case UImage2D:
     // Plain 2D images are addressed as 3D outside compute shaders.
     Code = ShaderKind != BIS_Compute || Widen2D ? 2 : 1;
     break;
@@ -131,8 +155,8 @@ bool samplerIsShadow(uint32_t T) {
   return T >= ty::Sampler1DShadow && T <= ty::SamplerCubeArrayShadow;
 }
 
-void AllocateSamplerSlots(ProgramResourcePart &Part, const SymbolResource &Resource,
-                          uint32_t Count, uint32_t Type, bool Widen2D, uint32_t &FirstOut) {
+void AllocateSamplerSlots(ProgramResourcePart &Part, const SymbolResource &Resource, uint32_t Count,
+                          uint32_t Type, bool Widen2D, uint32_t &FirstOut) {
   FirstOut = uint32_t(Part.samplerSlots.size());
   GLSLSamplerSlot Slot{samplerDimensionCode(Type, Part.shaderKind, Widen2D),
                        samplerIsArrayed(Type) ? 1u : 0u};

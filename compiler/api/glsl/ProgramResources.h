@@ -30,10 +30,10 @@ struct TranslatedSymbol;
 class TranslatedSymbolInfo;
 
 enum SymbolResourceFlag : uint32_t {
-  SRF_SymbolFlag20 = 0x1,      // the symbol carries usage flag 0x20
+  SRF_SymbolFlag20 = 0x1, // the symbol carries usage flag 0x20
   SRF_ImplicitVarying = 0x2,
-  SRF_Placed = 0x8,            // its registers or slots are assigned
-  SRF_Varying = 0x10,          // storage 10 to 17
+  SRF_Placed = 0x8,   // its registers or slots are assigned
+  SRF_Varying = 0x10, // storage 10 to 17
   SRF_Flat = 0x20,
   SRF_Centroid = 0x40,
   SRF_Sample = 0x80,
@@ -52,7 +52,7 @@ struct SymbolResource {
   uint32_t symbolId = 0;
   uint8_t member = 0; // a member of a structure or block
   uint32_t builtIn = 0;
-  FullySpecifiedType *symbol = nullptr;       // the front end's record; not owned
+  FullySpecifiedType *symbol = nullptr;         // the front end's record; not owned
   const TranslatedSymbol *translated = nullptr; // not owned
   uint32_t storage = 0;
   uint32_t typeSpecifier = 0;
@@ -85,7 +85,7 @@ struct ResourceRangeList {
 
 struct ProgramResourcePart {
   uint32_t shaderKind = 0;
-  SymbolTable *symbols = nullptr;          // the program's table; not owned
+  SymbolTable *symbols = nullptr;             // the program's table; not owned
   TranslatedSymbolInfo *translated = nullptr; // not owned
   // Top-level records in resource order.
   std::vector<std::unique_ptr<SymbolResource>> resources;
@@ -100,10 +100,10 @@ struct ProgramResourcePart {
   std::vector<GLSLRange> class14Pairs;
   // Output slots by key.
   std::map<uint32_t, GLSLOutputSlot> outputSlots;
-  uint32_t usedSlots[4] = {};  // slot n at bit n
-  InputRegisterSets inputs;    // fragment shaders
+  uint32_t usedSlots[4] = {};        // slot n at bit n
+  InputRegisterSets inputs;          // fragment shaders
   uint32_t perSampleOutputs[2] = {}; // by output-slot key
-  uint32_t tessRegisters[3] = {}; // per-vertex in, per-vertex out, patch
+  uint32_t tessRegisters[3] = {};    // per-vertex in, per-vertex out, patch
   uint32_t geometryInputs = 0;
   uint32_t patchInputs = 0;
   uint32_t constantWords = 0; // default-block words laid out so far
@@ -115,7 +115,8 @@ struct ProgramResourcePart {
 // The resource part of the translation, made (empty) on the first call and
 // released with the translation. Null when it cannot be made (an internal
 // error counted).
-ProgramResourcePart *GetProgramResourcePart(GLSLCompilerState *State, GLSLModuleResult *Translation);
+ProgramResourcePart *GetProgramResourcePart(GLSLCompilerState *State,
+                                            GLSLModuleResult *Translation);
 
 // The top-level record of the symbol, made from the symbol's data when
 // absent. Null (an internal error counted) for an unknown symbol.
@@ -127,13 +128,11 @@ SymbolResource *FindOrAddSymbolResource(GLSLCompilerState *State, ProgramResourc
 uint32_t samplerDimensionCode(uint32_t TypeSpecifier, uint32_t ShaderKind, bool Widen2D);
 bool samplerIsArrayed(uint32_t TypeSpecifier);
 bool samplerIsShadow(uint32_t TypeSpecifier);
-inline bool isSamplerOrImage(uint32_t T) {
-  return (T >= 40 && T <= 84) || (T >= 86 && T <= 118);
-}
+inline bool isSamplerOrImage(uint32_t T) { return (T >= 40 && T <= 84) || (T >= 86 && T <= 118); }
 
 // Appends Count slots of Type for Resource; the first goes to FirstOut.
-void AllocateSamplerSlots(ProgramResourcePart &Part, const SymbolResource &Resource,
-                          uint32_t Count, uint32_t Type, bool Widen2D, uint32_t &FirstOut);
+void AllocateSamplerSlots(ProgramResourcePart &Part, const SymbolResource &Resource, uint32_t Count,
+                          uint32_t Type, bool Widen2D, uint32_t &FirstOut);
 
 // Appends {first component, first component + component count} (and Tag
 // when the list keeps tags).

@@ -225,9 +225,9 @@ struct SizeCase {
 
 TEST(VaryingRegisterSizes, SpreadValuesOverRegisters) {
   const SizeCase Cases[] = {
-      {ty::Float, 1, 1, 1, 0},  {ty::Vec3, 1, 1, 3, 0},   {ty::Vec4, 3, 3, 4, 0},
-      {ty::Mat3, 1, 3, 3, 0},   {ty::Mat2x4, 2, 4, 4, 0}, {ty::DVec2, 1, 1, 4, 0},
-      {ty::DVec3, 1, 2, 4, 2},  {ty::DMat2x3, 1, 4, 4, 2}, {ty::Double, 1, 1, 2, 0},
+      {ty::Float, 1, 1, 1, 0}, {ty::Vec3, 1, 1, 3, 0},    {ty::Vec4, 3, 3, 4, 0},
+      {ty::Mat3, 1, 3, 3, 0},  {ty::Mat2x4, 2, 4, 4, 0},  {ty::DVec2, 1, 1, 4, 0},
+      {ty::DVec3, 1, 2, 4, 2}, {ty::DMat2x3, 1, 4, 4, 2}, {ty::Double, 1, 1, 2, 0},
   };
   for (const SizeCase &C : Cases) {
     SCOPED_TRACE(asGLSLTypeSpecifierInfoTable[C.type].keyword);
