@@ -36,6 +36,8 @@ constexpr uint32_t EntryFragmentInput = 11;
 constexpr uint32_t EntryFragmentOutput = 12;
 constexpr uint32_t EntryFragmentOutputAlt = 20;
 constexpr uint32_t BuiltInFragDepth = 169;
+constexpr uint32_t BuiltInPosition = 1;
+constexpr uint32_t BuiltInPositionAlt = 108;
 
 constexpr uint32_t FormBits = KLD_COMPILE_FORM_GLSL_BITS;
 constexpr uint32_t ProgramFlagHwFeature = 0x8;
@@ -271,7 +273,10 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexHwProgram &Hw,
       Entry.hwRegister = -1;
       continue;
     }
-    const GLSLOutputSlot *Slot = slotKeyed(uint64_t(Entry.firstRegister) / 4 + 1);
+    // The position has slot 0 of its own; other outputs are keyed by
+    // their location + 1.
+    const bool Position = Entry.builtIn == BuiltInPosition || Entry.builtIn == BuiltInPositionAlt;
+    const GLSLOutputSlot *Slot = slotKeyed(Position ? 0 : uint64_t(Entry.firstRegister) / 4 + 1);
     if (!Slot)
       return false;
     Entry.hwRegister = int32_t(Slot->firstRegister);

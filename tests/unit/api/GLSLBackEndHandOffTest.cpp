@@ -251,6 +251,7 @@ TEST_F(HandOff, OutputSlotsAndEntriesAreRenumberedFromTheHardwareTable) {
   Out.members = Members;
   Out.memberCount = 1;
   entry(10, 40).flags = GLSL_ENTRY_INACTIVE;
+  entry(10, 0).builtIn = 1; // gl_Position: the slot of key 0
   ASSERT_TRUE(handOff(Vertex));
   EXPECT_EQ(Slots[0].firstRegister, 9u);
   EXPECT_EQ(Slots[0].count, 2u);
@@ -260,6 +261,7 @@ TEST_F(HandOff, OutputSlotsAndEntriesAreRenumberedFromTheHardwareTable) {
   EXPECT_EQ(Entries[0].hwRegister, 9);
   EXPECT_EQ(Members[0].hwRegister, 10);
   EXPECT_EQ(Entries[1].hwRegister, -1);
+  EXPECT_EQ(Entries[2].hwRegister, 0);
   EXPECT_EQ(bitsOf(Kept.outputMask), (std::vector<unsigned>{0, 1, 2, 3, 8, 9, 10}));
   EXPECT_EQ(Kept.registerCodes[8], 17u);
   EXPECT_EQ(Kept.registerCodes[0], 8u);
