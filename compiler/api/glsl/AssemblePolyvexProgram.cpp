@@ -14,6 +14,7 @@
 #include "api/glsl/GLSLInterfaceTable.h"
 #include "api/glsl/GLSLProgramBuild.h"
 #include "api/glsl/InstructionArrayAssembly.h"
+#include "api/glsl/ProgramResources.h"
 
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
@@ -38,6 +39,8 @@ enum : uint32_t { KindVertex = 0, KindFragment = 1, KindCompute = 2 };
 // The built-in the driver's blend sample mask is declared with.
 constexpr uint32_t kBuiltInBlendSampleMask = 188;
 constexpr uint32_t kPrecisionHigh = 3;
+// The register class of the work-group identifier's record.
+constexpr uint32_t kWorkGroupIdClass = 20;
 
 // The blocks the program borrows; released with the translation.
 struct AssemblyBlocks {
@@ -73,7 +76,9 @@ AssemblyBlocks *attachBlocks(GLSLTranslationResult &Translation) {
   return Blocks;
 }
 
-uint32_t roundUp4(uint32_t Value) { return Value > UINT32_MAX - 3 ? UINT32_MAX & ~3u : (Value + 3) & ~3u; }
+uint32_t roundUp4(uint32_t Value) {
+  return Value > UINT32_MAX - 3 ? UINT32_MAX & ~3u : (Value + 3) & ~3u;
+}
 
 bool testBit(const uint32_t *Bits, uint32_t Words, uint32_t Bit) {
   return Bits && Bit / 32 < Words && (Bits[Bit / 32] >> (Bit % 32) & 1);
@@ -138,8 +143,7 @@ bool copyKernelTables(const ComputeKernel &K, GLSLPolyvexProgram &Program, Assem
     Program.pairs = Blocks.pairs;
   }
   for (uint32_t I = 0; I < K.rayObjectCount && K.rayObjects; ++I) {
-    void *Grown =
-        realloc(Blocks.kernelRecords, (uint64_t(I) + 1) * sizeof(GLSLKernelWordRecord));
+    void *Grown = realloc(Blocks.kernelRecords, (uint64_t(I) + 1) * sizeof(GLSLKernelWordRecord));
     if (!Grown)
       return false;
     Blocks.kernelRecords = static_cast<GLSLKernelWordRecord *>(Grown);
@@ -158,16 +162,6 @@ bool copyKernelTables(const ComputeKernel &K, GLSLPolyvexProgram &Program, Assem
   return true;
 }
 
-// The blend sample mask the epilogue asks for, as a variable of the
-// program. False (an internal error counted) when it cannot be declared.
-bool declareBlendSampleMask(GLSLCompilerState *State, SymbolTable *Table) {
-  SymbolId Id = 0;
-  return Table && DeclareInternalVariable(State, Table, "gl_QZMBlendSampleMask", 0,
-                                          kBuiltInBlendSampleMask, GTS_Int, GSQ_VertexOut,
-                                          kPrecisionHigh, &Id) &&
-         Id;
-}
-
 // The work-group identifier's components a compute kernel reads: bit 0 x,
 // bit 1 y, bit 2 z; Slot is the highest one's.
 uint32_t usedWorkGroupIds(const ComputeKernel &K, uint32_t &Slot) {
@@ -180,37 +174,78 @@ uint32_t usedWorkGroupIds(const ComputeKernel &K, uint32_t &Slot) {
   return Mask;
 }
 
-// The interface table with the kernel's output-location words (one per
-// output component it writes, its own number; -1 where none is written)
-// and, for a fragment shader with an epilogue, the epilogue's words after
-// them.
-GLSLInterfaceTable *makeInterfaceTable(GLSLCompilerState *State, GLSLProgramInfo &Info,
-                                       uint32_t Kind, const ComputeKernel &K, uint32_t KernelBits,
+// The blend sample mask the epilogue asks for, as a variable of the
+// program living in the epilogue's register. False (an internal error
+// counted) when it cannot be declared.
+bool declareBlendSampleMask(GLSLCompilerState *State, ProgramResourcePart &Part,
+                            const GLSLFragmentEpilogue &Epilogue) {
+  SymbolId Id = 0;
+  if (!Part.symbols ||
+      !DeclareInternalVariable(State, Part.symbols, "gl_QZMBlendSampleMask", 0,
+                               kBuiltInBlendSampleMask, GTS_Int, GSQ_VertexOut, kPrecisionHigh,
+                               &Id) ||
+      !Id)
+    return ReportInternalErrorZero(State) != 0;
+  SymbolResource *R = FindOrAddSymbolResource(State, Part, Id);
+  if (!R)
+    return false;
+  R->registerClass = kClassSampler;
+  R->componentCount = 1;
+  R->registerCount = 1;
+  R->present = 1;
+  R->registerIndex = 4 * Epilogue.sampleMaskRegister;
+  return true;
+}
+
+// gl_WorkGroupID of a compute shader whose kernel reads it: the
+// components read and the register of the highest one.
+bool placeWorkGroupId(GLSLCompilerState *State, ProgramResourcePart &Part, const ComputeKernel &K) {
+  uint32_t Slot = 0;
+  const uint32_t Mask = usedWorkGroupIds(K, Slot);
+  if (!Mask)
+    return true;
+  SymbolId Id = 0;
+  if (!Part.symbols || !SymTabFindByName(Part.symbols, "gl_WorkGroupID", &Id, false) || !Id)
+    return ReportInternalErrorZero(State) != 0;
+  SymbolResource *R = FindOrAddSymbolResource(State, Part, Id);
+  if (!R)
+    return false;
+  R->present = 1;
+  R->registerClass = kWorkGroupIdClass;
+  R->componentCount = 3;
+  R->registerCount = 3;
+  R->componentMask = Mask;
+  R->registerIndex = Slot;
+  return true;
+}
+
+// The interface table of the translation with the kernel's
+// output-location words (one per output component it writes, its own
+// number; -1 where none is written) and, for a fragment shader with an
+// epilogue, the epilogue's words after them.
+GLSLInterfaceTable *makeInterfaceTable(GLSLCompilerState *State, GLSLModuleResult *Translation,
+                                       const ComputeKernel &K, uint32_t KernelBits,
                                        const GLSLFragmentEpilogue *Epilogue) {
-  auto *Table = static_cast<GLSLInterfaceTable *>(calloc(1, sizeof(GLSLInterfaceTable)));
+  GLSLInterfaceTable *Table = BuildInterfaceTable(State, Translation);
   if (!Table)
     return nullptr;
-  uint64_t Count = KernelBits;
-  if (Epilogue && Epilogue->extraOutputWords)
-    Count += Epilogue->extraOutputWordCount;
-  if (Count) {
-    Table->outputLocations =
-        Count <= UINT32_MAX ? static_cast<uint32_t *>(calloc(Count, sizeof(uint32_t))) : nullptr;
-    if (!Table->outputLocations) {
-      free(Table);
+  const uint32_t Own = Table->outputLocationCount;
+  for (uint32_t R = 0; R < Own && R < KernelBits && Table->outputLocations; ++R)
+    Table->outputLocations[R] = testBit(K.outputMask, K.outputMaskWords, R) ? R : 0xFFFFFFFFu;
+  if (Epilogue && Epilogue->extraOutputWords && Epilogue->extraOutputWordCount) {
+    const uint64_t Count = uint64_t(Own) + Epilogue->extraOutputWordCount;
+    void *Grown = Count <= UINT32_MAX
+                      ? realloc(Table->outputLocations, size_t(Count) * sizeof(uint32_t))
+                      : nullptr;
+    if (!Grown) {
+      FreeInterfaceVariableList(Table);
+      ReportInternalErrorZero(State);
       return nullptr;
     }
+    Table->outputLocations = static_cast<uint32_t *>(Grown);
+    memcpy(Table->outputLocations + Own, Epilogue->extraOutputWords,
+           size_t(Epilogue->extraOutputWordCount) * sizeof(uint32_t));
     Table->outputLocationCount = uint32_t(Count);
-    for (uint32_t R = 0; R < KernelBits; ++R)
-      Table->outputLocations[R] =
-          testBit(K.outputMask, K.outputMaskWords, R) ? R : 0xFFFFFFFFu;
-    if (Epilogue && Epilogue->extraOutputWords)
-      memcpy(Table->outputLocations + KernelBits, Epilogue->extraOutputWords,
-             size_t(Epilogue->extraOutputWordCount) * sizeof(uint32_t));
-  }
-  if (!FinishInterfaceTable(State, &Info, Table, Kind)) {
-    FreeInterfaceVariableList(Table);
-    return nullptr;
   }
   return Table;
 }
@@ -261,24 +296,24 @@ GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State, GLSLModuleR
   const ComponentMaskTable Masks = buildComponentMaskTable();
   memcpy(Info.componentMasks, Masks.data(), sizeof(Info.componentMasks));
 
-  // The built-ins the compiler declares for the driver's code.
-  if (Epilogue && Epilogue->blendSampleMask &&
-      !declareBlendSampleMask(State, Translation->symbolTable))
-    return failAssembly(State);
-  uint32_t GroupIdSlot = 0;
-  if (Kind == KindCompute && usedWorkGroupIds(K, GroupIdSlot) &&
-      !(Translation->symbolTable &&
-        SymTabFindByName(Translation->symbolTable, "gl_WorkGroupID", nullptr, false)))
-    return failAssembly(State);
-
+  // The built-ins the compiler declares for the driver's code, then the
+  // program's resources and output slots.
+  ProgramResourcePart *Part = GetProgramResourcePart(State, Translation);
+  if (!Part)
+    return nullptr; // counted
+  if (Epilogue && Epilogue->blendSampleMask && !declareBlendSampleMask(State, *Part, *Epilogue))
+    return nullptr;
+  if (Kind == KindCompute && !placeWorkGroupId(State, *Part, K))
+    return nullptr;
   GLSLOutputSlot *Slots = nullptr;
   uint32_t SlotCount = 0;
   if (!BuildProgramResources(State, Translation, &Slots, &SlotCount))
     return nullptr; // counted by the builder
-  GLSLInterfaceTable *Table = makeInterfaceTable(State, Info, Kind, K, KernelBits, Epilogue);
+  ExportResourcesToProgram(*Part, Program);
+  GLSLInterfaceTable *Table = makeInterfaceTable(State, Translation, K, KernelBits, Epilogue);
   if (!Table) {
     free(Slots);
-    return failAssembly(State);
+    return nullptr; // counted
   }
   if (Kind == KindCompute)
     State->sharedMemoryUsed = K.localDwords != 0;
