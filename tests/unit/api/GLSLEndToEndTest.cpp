@@ -1,0 +1,239 @@
+//===- GLSLEndToEndTest.cpp - Shaders through the whole GLSL road ---------===//
+//
+// Shaders compiled as the graphics driver compiles them (GLSLInitCompiler,
+// GLSLCompileToPolyvex with the back end's compile input,
+// GLSLFreeCompiledPolyvexProgram), the stand-in back end behind: what the
+// compiled program holds, the failure paths through the stand-in's
+// switches, and compute shaders run as one work-group in the stand-in's
+// evaluator from the records the back end received.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/codegen/GLSLModuleDriver.h"
+#include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
+#include "glsl/frontend/driver/DriverSettingDefaults.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl_compiler.h"
+#include "kld_polyvex.h"
+#include "polyvex_listing/PolyvexListing.h"
+#include "testing/kld_standin_eval.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Named: unity builds compile the test files of this folder together.
+namespace glsl_end_to_end_test {
+
+using pxc::listing::CodeReadBack;
+using pxc::listing::readHardwareCode;
+
+enum : uint32_t { Vertex = 0, Fragment = 1, Compute = 2 };
+
+class GLSLEndToEnd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    pxc::registerGLSLCodeGenerator();
+    LiveSetups = KLDStandInLiveRenderTargetSetups();
+    LivePrograms = KLDStandInLiveHwPrograms();
+    ASSERT_TRUE(GLSLInitCompiler(&Data));
+    pxc::SetDefaultBuiltInLimits(Data.builtInLimits);
+    pxc::SetDefaultDriverSettings(Data.driverWords);
+    pxc::SetDriverDefaultPrecisions(Data);
+    Shader.compilerData = &Data;
+    Shader.targetLimitWord = 50;
+    Shader.wholeProgramChecks = 1;
+    Input.tessellation = &Tessellation;
+    Request.shader = &Shader;
+    Request.backEndInput = &InputSlot;
+  }
+  void TearDown() override {
+    GLSLFreeCompiledPolyvexProgram(&Data, Result);
+    Result = nullptr;
+    GLSLShutDownCompiler(&Data);
+    KLDStandInSetCompileFails(0);
+    KLDStandInFailRenderTargetSetups(-1);
+    EXPECT_EQ(KLDStandInLiveRenderTargetSetups(), LiveSetups) << "a setup leaked";
+    EXPECT_EQ(KLDStandInLiveHwPrograms(), LivePrograms) << "a hardware program leaked";
+  }
+
+  GLSLCompiledProgram *compile(const char *Source, uint32_t Kind) {
+    GLSLFreeCompiledPolyvexProgram(&Data, Result);
+    Text = Source;
+    Strings[0] = Text.c_str();
+    Units[0] = Strings;
+    Shader.unitCount = 1;
+    Shader.stringCounts = &One;
+    Shader.strings = Units;
+    Shader.shaderKind = Kind;
+    Input = PolyvexHwCompileInput();
+    Input.tessellation = &Tessellation;
+    Result = GLSLCompileToPolyvex(&Request);
+    return Result;
+  }
+  std::string log() const { return Result && Result->infoLog ? Result->infoLog : ""; }
+
+  // The records the back end received, read back from the hardware code.
+  std::vector<PolyvexInst> records() const {
+    std::vector<PolyvexInst> Records;
+    const PolyvexHwProgram *Hw =
+        Result && Result->polyvexProgram ? Result->polyvexProgram->hwProgram : nullptr;
+    EXPECT_NE(Hw, nullptr);
+    if (Hw) {
+      EXPECT_EQ(readHardwareCode(*Hw, Records), CodeReadBack::Done);
+    }
+    return Records;
+  }
+
+  GLSLCompilerData Data = {};
+  GLSLShaderRequest Shader = {};
+  GLSLCompileRequest Request = {};
+  PolyvexTessellationInfo Tessellation = {};
+  PolyvexHwCompileInput Input = {};
+  PolyvexHwCompileInput *InputSlot = &Input;
+  GLSLCompiledProgram *Result = nullptr;
+  std::string Text;
+  const char *Strings[1] = {};
+  const char *const *Units[1] = {};
+  const uint32_t One = 1;
+  unsigned LiveSetups = 0, LivePrograms = 0;
+};
+
+const char *const DoublingShader = "#version 310 es\n"
+                                   "layout(local_size_x = 8) in;\n"
+                                   "layout(std430, binding = 0) buffer B { uint v[]; } b;\n"
+                                   "void main() {\n"
+                                   "  uint i = gl_LocalInvocationID.x;\n"
+                                   "  b.v[i] = i * 2u + 5u;\n"
+                                   "}\n";
+
+// A storage buffer's base address: the words the code reads it from
+// (constant bank 25, register 0, x the low and y the high half).
+void placeBuffer(KLDStandInWorkItem *W, uint64_t Address) {
+  KLDStandInSetRegister(W, 2, 25, 0, 0, uint32_t(Address));
+  KLDStandInSetRegister(W, 2, 25, 0, 1, uint32_t(Address >> 32));
+}
+
+TEST_F(GLSLEndToEnd, AComputeShaderRunsAsOneWorkGroup) {
+  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(Result->workGroupSize[0], 8u);
+  EXPECT_EQ(Result->workGroupSize[1], 1u);
+  std::vector<PolyvexInst> Records = records();
+  ASSERT_FALSE(Records.empty());
+  EXPECT_TRUE(pxc::listing::checkInsts(Records.data()).empty());
+
+  constexpr uint32_t Items = 8;
+  constexpr uint64_t Address = 0x100000000ull;
+  std::vector<uint32_t> Buffer(Items, 0xdeadbeef);
+  KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), Items);
+  ASSERT_EQ(KLDStandInMapGlobal(KLDStandInGroupWorkItem(Group, 0), Address, Buffer.data(),
+                                Buffer.size() * sizeof(uint32_t)),
+            0);
+  for (uint32_t I = 0; I != Items; ++I) {
+    KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, I);
+    KLDStandInSetRegister(W, 11, 0, 0, 0, I); // the local id
+    placeBuffer(W, Address);
+  }
+  EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
+      << KLDStandInGroupRunMessage(Group);
+  KLDStandInDestroyGroup(Group);
+  for (uint32_t I = 0; I != Items; ++I)
+    EXPECT_EQ(Buffer[I], I * 2 + 5) << "work-item " << I;
+}
+
+// Two identical compiles give identical results: flags, tables and the
+// records the back end received.
+TEST_F(GLSLEndToEnd, TwoIdenticalCompilesGiveIdenticalPrograms) {
+  const char *const Shaders[][2] = {
+      {DoublingShader, "compute"},
+      {"#version 310 es\nin highp vec4 p;\nout highp vec4 q;\n"
+       "void main() { gl_Position = p; q = p * 2.0; }\n",
+       "vertex"},
+  };
+  const uint32_t Kinds[] = {Compute, Vertex};
+  for (unsigned S = 0; S != 2; ++S) {
+    SCOPED_TRACE(Shaders[S][1]);
+    std::string Listing[2];
+    uint32_t Flags[2] = {}, SlotCount[2] = {};
+    std::vector<GLSLOutputSlot> Slots[2];
+    for (unsigned Run = 0; Run != 2; ++Run) {
+      ASSERT_NE(compile(Shaders[S][0], Kinds[S]), nullptr);
+      ASSERT_EQ(Result->success, 1) << log();
+      std::vector<PolyvexInst> Records = records();
+      Listing[Run] = pxc::listing::listInsts(Records.empty() ? nullptr : Records.data());
+      Flags[Run] = Result->programFlags;
+      SlotCount[Run] = Result->outputSlotCount;
+      Slots[Run].assign(Result->outputSlots, Result->outputSlots + Result->outputSlotCount);
+    }
+    EXPECT_EQ(Listing[0], Listing[1]);
+    EXPECT_EQ(Flags[0], Flags[1]);
+    ASSERT_EQ(SlotCount[0], SlotCount[1]);
+    for (uint32_t I = 0; I != SlotCount[0]; ++I)
+      EXPECT_EQ(memcmp(&Slots[0][I], &Slots[1][I], sizeof(GLSLOutputSlot)), 0) << I;
+  }
+}
+
+// A vertex shader's output slots: the position at key 0, in key order.
+TEST_F(GLSLEndToEnd, AVertexShaderHasItsOutputSlotsInKeyOrder) {
+  ASSERT_NE(compile("#version 310 es\nin highp vec4 p;\nout highp vec4 q;\nout highp vec2 r;\n"
+                    "void main() { gl_Position = p; q = p; r = p.xy; }\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  ASSERT_GE(Result->outputSlotCount, 1u);
+  ASSERT_NE(Result->outputSlots, nullptr);
+  EXPECT_EQ(Result->outputSlots[0].key, 0u) << "the position first";
+  EXPECT_EQ(Result->outputSlots[0].count, 4u);
+  EXPECT_EQ(Result->outputSlots[0].registerCode, 8u);
+  for (uint32_t I = 1; I < Result->outputSlotCount; ++I)
+    EXPECT_LT(Result->outputSlots[I - 1].key, Result->outputSlots[I].key);
+  EXPECT_NE(Result->polyvexProgram, nullptr);
+  EXPECT_EQ(Result->polyvexProgram->instructions, nullptr)
+      << "the program borrows nothing from the released translation";
+}
+
+// A failed hardware compile, for each kind of shader: the compile fails
+// with its log, nothing leaks (the fixture counts the stand-in's live
+// setups and programs), and the next compile is not hurt.
+TEST_F(GLSLEndToEnd, AFailedHardwareCompileFailsTheCompileWithItsLog) {
+  struct Row {
+    const char *Name;
+    uint32_t Kind;
+    const char *Source;
+  };
+  const Row Rows[] = {
+      {"compute", Compute, DoublingShader},
+      {"vertex", Vertex, "#version 310 es\nin highp vec4 p;\nvoid main() { gl_Position = p; }\n"},
+      {"fragment", Fragment,
+       "#version 310 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    KLDStandInSetCompileFails(1);
+    ASSERT_NE(compile(R.Source, R.Kind), nullptr);
+    KLDStandInSetCompileFails(0);
+    EXPECT_EQ(Result->success, 0);
+    EXPECT_EQ(log().rfind("Compile failed.\n", 0), 0u) << log();
+    EXPECT_EQ(Result->polyvexProgram, nullptr);
+    EXPECT_EQ(Result->interfaceTable, nullptr);
+    ASSERT_NE(compile(R.Source, R.Kind), nullptr);
+    EXPECT_EQ(Result->success, 1) << log();
+  }
+}
+
+// Without a back-end context nothing calls the back end: an internal
+// error, and the result still carries its log.
+TEST_F(GLSLEndToEnd, WithoutABackEndContextTheCompileFails) {
+  KLDPolyvexContext *Context = Data.state->backEndContext;
+  Data.state->backEndContext = nullptr;
+  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
+  Data.state->backEndContext = Context;
+  EXPECT_EQ(Result->success, 0);
+  EXPECT_EQ(log().rfind("Compile failed.\n", 0), 0u) << log();
+  EXPECT_EQ(Result->polyvexProgram, nullptr);
+}
+
+} // namespace glsl_end_to_end_test
