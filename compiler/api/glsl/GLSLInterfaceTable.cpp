@@ -78,8 +78,7 @@ private:
                  uint32_t Storage);
   bool addStructMembers(std::vector<GLSLInterfaceEntry> &Out, const FullySpecifiedType &Type,
                         const std::string &Prefix, uint32_t Storage, uint32_t Base,
-                        const TranslatedSymbol *Record, const SymbolResource *Varying,
-                        size_t &Leaf);
+                        const TranslatedSymbol *Record, const SymbolResource *Owner, size_t &Leaf);
   bool addMember(std::vector<GLSLInterfaceEntry> &Out, const StructMember &Member,
                  const std::string &Name, uint32_t Storage, uint32_t Word,
                  const TranslatedSymbol *Record, const SymbolResource *Leaf);
@@ -201,7 +200,8 @@ bool InterfaceTableBuilder::addMember(std::vector<GLSLInterfaceEntry> &Out,
     return false;
   const uint32_t Type = Member.type.type.typeSpecifier;
   E.registerClass = isSamplerOrImage(Type) ? kClassSampler : kClassConstant;
-  E.firstRegister = Leaf ? Leaf->registerIndex : Word;
+  E.firstRegister =
+      Leaf ? (isSamplerOrImage(Type) ? Leaf->samplerSlot : Leaf->registerIndex) : Word;
   E.componentMask = Record ? Record->componentMask : (Leaf ? Leaf->componentMask : 0);
   if (!E.componentMask && Type < GLSL_TYPE_SPECIFIER_COUNT && Part.translated &&
       Part.translated->programInfo)
@@ -223,7 +223,7 @@ bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Ou
                                              const FullySpecifiedType &Type,
                                              const std::string &Prefix, uint32_t Storage,
                                              uint32_t Base, const TranslatedSymbol *Record,
-                                             const SymbolResource *Varying, size_t &Leaf) {
+                                             const SymbolResource *Owner, size_t &Leaf) {
   const StructDefinition *Definition = structOf(Part.symbols, Type);
   if (!Definition)
     return ReportInternalErrorZero(State) != 0;
@@ -271,12 +271,17 @@ bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Ou
                                        : 4);
       if (Member.type.type.typeSpecifier == GTS_Struct) {
         if (!addStructMembers(Out, Member.type, MemberName, Storage, ElementBase + Offset,
-                              MemberRecord, Varying, Leaf))
+                              MemberRecord, Owner, Leaf))
           return false;
         continue;
       }
+      // The leaves of a varying are all its members' records; a uniform
+      // structure keeps records for its samplers and images only.
+      const bool HasRecord =
+          Owner && (isSamplerOrImage(Member.type.type.typeSpecifier) ||
+                    (Owner->storage >= GSQ_VertexIn && Owner->storage <= GSQ_FragmentInOut));
       const SymbolResource *LeafRecord =
-          Varying && Leaf < Varying->members.size() ? Varying->members[Leaf++].get() : nullptr;
+          HasRecord && Leaf < Owner->members.size() ? Owner->members[Leaf++].get() : nullptr;
       if (!addMember(Out, Member, MemberName, Storage, ElementBase + Offset, MemberRecord,
                      LeafRecord))
         return false;
@@ -442,6 +447,26 @@ GLSLInterfaceTable *InterfaceTableBuilder::finish() {
   return Table;
 }
 
+// Uniform initialisers go into both default-value images, component by
+// component at the uniform's words.
+void placeDefaultValues(ProgramResourcePart &Part, GLSLInterfaceTable &Table) {
+  for (const auto &R : Part.resources) {
+    if (!R->symbol || R->storage != GSQ_Uniform || R->registerClass != kClassConstant ||
+        !R->symbol->initializerSymbol)
+      continue;
+    auto *Initialiser = static_cast<const FullySpecifiedType *>(
+        SymTabGetData(Part.symbols, R->symbol->initializerSymbol));
+    if (!Initialiser || Initialiser->kind != SK_Variable || !Initialiser->constantValue)
+      continue;
+    R->hasDefaultValues = 1;
+    const auto *Values = static_cast<const uint32_t *>(Initialiser->constantValue);
+    for (uint32_t *Image : {Table.defaultValues, Table.defaultValueImage})
+      CopyMaskedComponents(Values, Initialiser->constantSize / 4, 32, R->componentMask,
+                           std::max<uint32_t>(R->elementCount, 1), R->stride, R->registerIndex,
+                           Image, Table.defaultValueCount);
+  }
+}
+
 } // namespace
 
 GLSLInterfaceTable *BuildInterfaceTable(GLSLCompilerState *State, GLSLModuleResult *Translation) {
@@ -455,6 +480,7 @@ GLSLInterfaceTable *BuildInterfaceTable(GLSLCompilerState *State, GLSLModuleResu
   GLSLInterfaceTable *Table = Builder.finish();
   if (!Table)
     return nullptr;
+  placeDefaultValues(*Part, *Table);
   if (!FinishInterfaceTable(State, &Translation->translation->programInfo, Table,
                             Part->shaderKind)) {
     FreeInterfaceVariableList(Table);

@@ -21,8 +21,10 @@
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 
 namespace pxc {
@@ -111,6 +113,8 @@ private:
   bool classify(const WorkItem &Item);
   bool placeSamplers(SymbolResource &R, const WorkItem &Item);
   void placeConstants(SymbolResource &R, const TranslatedSymbol &T);
+  bool placeMemberSamplers(SymbolResource &Parent, const FullySpecifiedType &Type,
+                           uint32_t Elements);
   void placeBlock(SymbolResource &R, const TranslatedSymbol &T);
   void countTessellationNeed(const SymbolResource &R, const TranslatedSymbol &T);
   void storeTessellationWords();
@@ -135,8 +139,11 @@ bool ResourceWalk::gather() {
     if (Symbol->kind != SK_Variable || !isInterfaceStorage(Symbol->type.storageQualifier) ||
         (E.name && E.name[0] == '@'))
       continue;
-    // Members of a block without an instance name come with their block.
-    if (Symbol->type.blockMember && !isBlockType(Symbol->type))
+    // Members of a block without an instance name come with their block;
+    // the sampler containers of structures (the IR generation's) with the
+    // structures.
+    if ((Symbol->type.blockMember && !isBlockType(Symbol->type)) ||
+        (E.name && !strncmp(E.name, "_I9s", 4)))
       continue;
     TranslatedSymbol *T = findTranslated(Info, E.id, *Symbol);
     if (!T) {
@@ -210,6 +217,51 @@ void ResourceWalk::placeConstants(SymbolResource &R, const TranslatedSymbol &T) 
   AppendRange(Part.constantRanges[0], false, 0, R);
 }
 
+// Samplers and images inside a structure take sampler slots for every
+// element, depth first, in the order the interface table lists them; each
+// becomes a member record of the structure.
+bool ResourceWalk::placeMemberSamplers(SymbolResource &Parent, const FullySpecifiedType &Type,
+                                       uint32_t Elements) {
+  auto *Definition = static_cast<StructDefinition *>(
+      SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
+  if (!Definition)
+    return false;
+  for (uint32_t E = 0; E < Elements; ++E)
+    for (uint32_t M = 0; M < Definition->memberCount; ++M) {
+      StructMember &Member = Definition->members[M];
+      const uint32_t MemberType = Member.type.type.typeSpecifier;
+      const uint32_t MemberElements = ElementCountOf(Member.type);
+      if (MemberType == GTS_Struct) {
+        if (!placeMemberSamplers(Parent, Member.type, MemberElements))
+          return false;
+        continue;
+      }
+      if (!isSamplerOrImage(MemberType))
+        continue;
+      auto Leaf = std::unique_ptr<SymbolResource>(new (std::nothrow) SymbolResource);
+      if (!Leaf)
+        return ReportInternalErrorZero(State) != 0;
+      Leaf->symbolId = Member.memberSymbolId;
+      Leaf->member = 1;
+      Leaf->symbol = &Member.type;
+      Leaf->storage = Parent.storage;
+      Leaf->typeSpecifier = MemberType;
+      Leaf->active = Parent.active;
+      Leaf->elementCount = MemberElements;
+      AllocateSamplerSlots(Part, *Leaf, MemberElements, MemberType, State->widenSampler2DCodes,
+                           Leaf->samplerSlot);
+      Leaf->slotsPerElement = 1;
+      Leaf->registerIndex = 2 * Leaf->samplerSlot;
+      Leaf->registerCount = 2 * MemberElements;
+      Leaf->stride = 2;
+      Leaf->registerClass = kClassSampler;
+      Leaf->present = Parent.active ? 1 : 0;
+      Leaf->flags |= SRF_Placed;
+      Parent.members.push_back(std::move(Leaf));
+    }
+  return true;
+}
+
 // A uniform or buffer block reads its own buffer; its members are offsets
 // in it.
 void ResourceWalk::placeBlock(SymbolResource &R, const TranslatedSymbol &T) {
@@ -228,8 +280,17 @@ void ResourceWalk::placeBlock(SymbolResource &R, const TranslatedSymbol &T) {
   }
 }
 
+// Per-vertex values count the registers of one vertex (their outer
+// dimension is the vertex); system values read no registers.
 void ResourceWalk::countTessellationNeed(const SymbolResource &R, const TranslatedSymbol &T) {
-  const uint32_t Words = uint32_t(std::max(T.slotCount, 0)) * std::max<uint32_t>(R.elementCount, 1);
+  if (R.builtIn && !isBlockType(R.symbol->type))
+    return;
+  const bool PerVertex =
+      R.storage == GSQ_TessCtrlIn || R.storage == GSQ_TessCtrlOut || R.storage == GSQ_TessEvalIn;
+  const uint32_t Outer = R.arraySize > 0 ? uint32_t(R.arraySize) : 1;
+  const uint32_t Elements = std::max<uint32_t>(R.elementCount, 1);
+  const uint32_t Words = uint32_t(std::max(T.slotCount, 0)) *
+                         (PerVertex ? std::max<uint32_t>(Elements / Outer, 1) : Elements);
   const uint32_t Need = (Words + 3) & ~3u;
   switch (R.storage) {
   case GSQ_TessCtrlIn:
@@ -292,6 +353,8 @@ bool ResourceWalk::classify(const WorkItem &Item) {
       placeBlock(*R, T);
     else
       placeConstants(*R, T);
+    if (R->typeSpecifier == GTS_Struct && !isBlockType(Item.symbol->type))
+      return placeMemberSamplers(*R, *Item.symbol, std::max<uint32_t>(R->elementCount, 1));
     return true;
   case GSQ_VertexIn:
   case GSQ_VertexOut:

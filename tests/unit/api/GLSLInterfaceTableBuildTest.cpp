@@ -35,14 +35,13 @@ protected:
   GLSLInterfaceTable *Table = nullptr;
 };
 
-const char *const VertexShader =
-    "#version 310 es\n"
-    "precision highp float; precision lowp sampler2D;\n"
-    "in highp vec4 p; in vec2 uv; in highp ivec2 id; out vec2 v;\n"
-    "uniform mat4 m; uniform sampler2D tex;\n"
-    "struct S { vec4 a; float b; }; uniform S s[2];\n"
-    "void main() { gl_Position = m * p + s[1].a + float(id.x); "
-    "v = uv + texture(tex, uv).xy; }\n";
+const char *const VertexShader = "#version 310 es\n"
+                                 "precision highp float; precision lowp sampler2D;\n"
+                                 "in highp vec4 p; in vec2 uv; in highp ivec2 id; out vec2 v;\n"
+                                 "uniform mat4 m; uniform sampler2D tex;\n"
+                                 "struct S { vec4 a; float b; }; uniform S s[2];\n"
+                                 "void main() { gl_Position = m * p + s[1].a + float(id.x); "
+                                 "v = uv + texture(tex, uv).xy; }\n";
 
 const char *const BlocksShader =
     "#version 310 es\n"
@@ -75,8 +74,8 @@ TEST_F(GLSLInterfaceTableBuildTest, EntriesFollowTheResourcesWithTheirRegisters)
     uint32_t storage, registerClass, first, stride, mask;
   };
   const Case Cases[] = {
-      {"p", 9, 1, 0, 4, 0xf},    {"uv", 9, 1, 4, 4, 0x3},    {"v", 10, 1, 0, 4, 0x3},
-      {"m", 7, 1, 0, 16, 0xffff}, {"tex", 7, 2, 0, 2, 0x1},  {"s", 7, 1, 16, 6, 0x1},
+      {"p", 9, 1, 0, 4, 0xf},     {"uv", 9, 1, 4, 4, 0x3},  {"v", 10, 1, 0, 4, 0x3},
+      {"m", 7, 1, 0, 16, 0xffff}, {"tex", 7, 2, 0, 2, 0x1}, {"s", 7, 1, 16, 6, 0x1},
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.name);
@@ -104,8 +103,7 @@ TEST_F(GLSLInterfaceTableBuildTest, ArraysOfStructuresBecomeNamedMembers) {
   EXPECT_STREQ(S->typeName, "S");
   EXPECT_EQ(S->elementCount, 2u);
   EXPECT_EQ(S->outermostSize, 2);
-  EXPECT_EQ(memberNames(*S),
-            (std::vector<std::string>{"s[0].a", "s[0].b", "s[1].a", "s[1].b"}));
+  EXPECT_EQ(memberNames(*S), (std::vector<std::string>{"s[0].a", "s[0].b", "s[1].a", "s[1].b"}));
   // Each element starts one stride (6 words) after the previous one.
   const uint32_t Words[] = {16, 20, 22, 26};
   for (uint32_t M = 0; M < 4; ++M)
@@ -140,14 +138,89 @@ TEST_F(GLSLInterfaceTableBuildTest, NestedStructuresTakeTheirTranslatedOffsets) 
   ASSERT_NE(table(), nullptr);
   const GLSLInterfaceEntry *SS = entry("ss");
   ASSERT_NE(SS, nullptr);
-  EXPECT_EQ(memberNames(*SS), (std::vector<std::string>{"ss.a", "ss.t[0].c", "ss.t[0].d",
-                                                        "ss.t[1].c", "ss.t[1].d"}));
+  EXPECT_EQ(memberNames(*SS),
+            (std::vector<std::string>{"ss.a", "ss.t[0].c", "ss.t[0].d", "ss.t[1].c", "ss.t[1].d"}));
   // The members lie where the translated structure put them, which need
   // not be their declaration order.
   std::vector<uint32_t> Words;
   for (uint32_t M = 0; M < SS->memberCount; ++M)
     Words.push_back(SS->members[M].firstRegister);
   EXPECT_EQ(Words, (std::vector<uint32_t>{12, 4, 0, 10, 6}));
+}
+
+TEST_F(GLSLInterfaceTableBuildTest, SamplersInsideStructuresTakeSamplerSlots) {
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision highp float;\n"
+                        "uniform lowp sampler2D first;\n"
+                        "struct S { vec4 c; lowp samplerCube t; float x; };\n"
+                        "uniform S u[2];\n"
+                        "layout(location = 0) out vec4 o;\n"
+                        "void main() { o = texture(first, u[1].c.xy) + texture(u[0].t, u[1].c.xyz)"
+                        " * u[0].x; }\n",
+                        1));
+  ASSERT_NE(table(), nullptr);
+  EXPECT_EQ(Log.internalErrors, 0u);
+  // first takes slot 0, u[0].t and u[1].t slots 1 and 2, with the cube code.
+  ASSERT_EQ(Part->samplerSlots.size(), 3u);
+  EXPECT_EQ(Part->samplerSlots[1].dimension, 3u);
+  EXPECT_EQ(Part->samplerSlots[2].dimension, 3u);
+  const GLSLInterfaceEntry *U = entry("u");
+  ASSERT_NE(U, nullptr);
+  ASSERT_EQ(memberNames(*U),
+            (std::vector<std::string>{"u[0].c", "u[0].t", "u[0].x", "u[1].c", "u[1].t", "u[1].x"}));
+  EXPECT_EQ(U->members[1].registerClass, 2u);
+  EXPECT_EQ(U->members[1].firstRegister, 1u);
+  EXPECT_EQ(U->members[4].firstRegister, 2u);
+  EXPECT_EQ(U->members[0].registerClass, 1u);
+}
+
+TEST_F(GLSLInterfaceTableBuildTest, InitialisersFillTheDefaultValues) {
+  Data.languageProfile = 0;
+  ASSERT_TRUE(translate("#version 430\n"
+                        "uniform vec3 c = vec3(1.0, 2.0, 3.0);\n"
+                        "uniform float f[2] = float[2](4.0, 5.0);\n"
+                        "uniform mat2 m = mat2(6.0, 7.0, 8.0, 9.0);\n"
+                        "out vec4 o;\n"
+                        "void main() { o = vec4(c, f[1]) + m[1].xyxy; }\n",
+                        1));
+  ASSERT_NE(table(), nullptr);
+  const GLSLInterfaceEntry *C = entry("c"), *F = entry("f"), *M = entry("m");
+  ASSERT_TRUE(C && F && M);
+  auto valueAt = [&](uint32_t Word) {
+    float V = 0;
+    EXPECT_LT(Word, Table->defaultValueCount);
+    if (Word < Table->defaultValueCount)
+      memcpy(&V, &Table->defaultValues[Word], sizeof(V));
+    return V;
+  };
+  EXPECT_EQ(valueAt(C->firstRegister + 2), 3.0f);
+  EXPECT_EQ(valueAt(F->firstRegister), 4.0f);
+  EXPECT_EQ(valueAt(F->firstRegister + F->registerStride), 5.0f);
+  // The default block packs mat2's columns (mask 0xf, as translated).
+  EXPECT_EQ(M->componentMask, 0xfu);
+  EXPECT_EQ(valueAt(M->firstRegister + 1), 7.0f);
+  EXPECT_EQ(valueAt(M->firstRegister + 2), 8.0f);
+  EXPECT_EQ(0, memcmp(Table->defaultValues, Table->defaultValueImage,
+                      Table->defaultValueCount * sizeof(uint32_t)));
+}
+
+TEST_F(GLSLInterfaceTableBuildTest, GeometryLayerOutputIsNumbered) {
+  ASSERT_TRUE(translate("#version 320 es\n"
+                        "layout(triangles) in; layout(triangle_strip, max_vertices = 3) out;\n"
+                        "in highp vec4 a[]; out highp vec4 b;\n"
+                        "void main() { for (int i = 0; i < 3; ++i) { b = a[i]; gl_Layer = 1;"
+                        " gl_Position = a[i]; EmitVertex(); } EndPrimitive(); }\n",
+                        3));
+  ASSERT_NE(table(), nullptr);
+  EXPECT_EQ(Log.internalErrors, 0u);
+  const GLSLInterfaceEntry *Layer = entry("gl_Layer");
+  ASSERT_NE(Layer, nullptr);
+  EXPECT_EQ(Layer->builtIn, 123u);
+  const GLSLInterfaceEntry *A = entry("a");
+  ASSERT_NE(A, nullptr);
+  EXPECT_EQ(A->storage, 14u);
+  EXPECT_EQ(Part->geometryInputs, 1u);
+  ASSERT_NE(entry("b"), nullptr);
 }
 
 TEST_F(GLSLInterfaceTableBuildTest, FragmentOutputErrorsKeepTheTable) {

@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 using namespace pxc;
@@ -176,6 +177,61 @@ TEST_F(GLSLProgramResourcesTest, ComputeShaderHasBuffersAndNoSlots) {
   EXPECT_EQ(B->binding, 1u);
   EXPECT_EQ(resource("t"), nullptr) << "shared memory is no interface";
   EXPECT_TRUE(Part->samplerSlots.empty());
+}
+
+TEST_F(GLSLProgramResourcesTest, OutputQualifiersChooseTheSlotCodes) {
+  ASSERT_TRUE(translate("#version 320 es\n"
+                        "precision highp float;\n"
+                        "flat out highp int i; sample out vec4 s; out float f;\n"
+                        "void main() { i = 1; s = vec4(1.0); f = 2.0; gl_Position = vec4(0.0);"
+                        " gl_PointSize = 1.0; }\n",
+                        0));
+  ASSERT_TRUE(build());
+  std::map<uint32_t, GLSLOutputSlot> ByKey;
+  for (uint32_t I = 0; I < SlotCount; ++I)
+    ByKey[Slots[I].key] = Slots[I];
+  for (uint32_t I = 1; I < SlotCount; ++I)
+    EXPECT_LT(Slots[I - 1].key, Slots[I].key) << "ascending keys";
+  ASSERT_TRUE(ByKey.count(1) && ByKey.count(2) && ByKey.count(3) && ByKey.count(63));
+  EXPECT_EQ(ByKey[1].registerCode, 65u) << "flat";
+  EXPECT_EQ(ByKey[2].registerCode, 17u);
+  EXPECT_EQ(ByKey[3].count, 1u);
+  EXPECT_EQ(ByKey[63].registerCode, 1024u) << "the point size";
+  EXPECT_EQ(Part->perSampleOutputs[0], 1u << 2) << "s is a per-sample output";
+  EXPECT_EQ(ByKey[3].firstRegister, 8u);
+}
+
+TEST_F(GLSLProgramResourcesTest, TessellationStagesCountTheirRegisters) {
+  Data.driverWords[GLSL_DRIVER_OUTPUT_PATCH_SIZE] = 3;
+  ASSERT_TRUE(translate("#version 320 es\n"
+                        "layout(vertices = 3) out;\n"
+                        "in highp vec4 a[]; out highp vec4 b[]; patch out highp vec2 c;\n"
+                        "void main() { b[gl_InvocationID] = a[gl_InvocationID]; c = vec2(1.0);"
+                        " gl_TessLevelInner[0] = 1.0; }\n",
+                        4));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(Log.internalErrors, 0u);
+  EXPECT_EQ(Slots, nullptr) << "no output slots before the evaluation stage";
+  // One vec4 register per vertex in and out; the patch output's vec2
+  // rounds up to one register.
+  EXPECT_EQ(Part->tessRegisters[0], 1u);
+  EXPECT_EQ(Part->tessRegisters[1], 1u);
+  EXPECT_EQ(Part->tessRegisters[2], 1u);
+}
+
+TEST_F(GLSLProgramResourcesTest, TheProgramBorrowsTheResourceArrays) {
+  ASSERT_TRUE(translate(FragmentWithQualifiers, 1));
+  ASSERT_TRUE(build());
+  GLSLPolyvexProgram Program = {};
+  ExportResourcesToProgram(*Part, Program);
+  EXPECT_EQ(Program.samplerSlotCount, 3u);
+  EXPECT_EQ(Program.samplerSlots, Part->samplerSlots.data());
+  EXPECT_EQ(Program.samplerShadow[0], 0u);
+  EXPECT_EQ(Program.constantRanges[2].count, 1u);
+  EXPECT_EQ(Program.constantRanges[2].ranges[0].end, 12u);
+  EXPECT_EQ(Program.inputRegistersUsed[0], 0b1110u);
+  EXPECT_EQ(Program.flatInputs[0], 0b010u);
+  EXPECT_EQ(Program.centroidInputs[0], 0b100u);
 }
 
 struct DimensionCase {
