@@ -147,9 +147,12 @@ bool ResourceWalk::gather() {
       continue;
     TranslatedSymbol *T = findTranslated(Info, E.id, *Symbol);
     if (!T) {
-      // Every interface variable the front end declared was translated; a
-      // missing record means the two disagree, and the program cannot be
-      // described to the driver.
+      // The IR generation may leave out a variable the program never
+      // touches. One it uses must have been translated: a missing record
+      // means the two disagree, and the program cannot be described to
+      // the driver.
+      if (!(Symbol->usageFlags & (UF_Assigned | UF_Read | UF_Written)))
+        continue;
       ReportInternalErrorZero(State);
       return false;
     }
