@@ -277,9 +277,19 @@ void ResourceWalk::placeBlock(SymbolResource &R, const TranslatedSymbol &T) {
   R.present = 1;
   R.flags |= SRF_Placed;
   if (R.storage == GSQ_Uniform && R.binding >= 2 && R.binding < GLSL_CONSTANT_BUFFER_COUNT) {
+    // The buffer of the binding as a whole, then the words of each member.
     ResourceRangeList &List = Part.constantRanges[R.binding];
     if (List.ranges.empty())
       AppendRange(List, true, 1, R);
+    for (const auto &[Place, Member] : T.memberRecords) {
+      if (!Member)
+        continue;
+      SymbolResource Words;
+      Words.firstComponent = uint32_t(std::max<int>(Member->slotOffset, 0));
+      Words.componentCount =
+          uint32_t(std::max(Member->slotCount, 0)) * std::max<uint32_t>(Member->arrayCount, 1);
+      AppendRange(List, true, 1, Words);
+    }
   }
 }
 

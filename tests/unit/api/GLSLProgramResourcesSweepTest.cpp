@@ -35,10 +35,10 @@ protected:
     Shader.stringCounts = &One;
     Shader.strings = Units;
     Shader.shaderKind = Kind;
-    Data.languageProfile = Source.find("#version 3") != std::string::npos &&
-                                   Source.find(" es") != std::string::npos
-                               ? 1
-                               : 0;
+    Data.languageProfile =
+        Source.find("#version 3") != std::string::npos && Source.find(" es") != std::string::npos
+            ? 1
+            : 0;
     ResetStageLayoutValues(&Data.layout, Kind);
     GLSLCompilerState *State = Data.state;
     State->localSize[0] = State->localSize[1] = State->localSize[2] = 1;

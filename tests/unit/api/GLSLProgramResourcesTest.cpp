@@ -22,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace pxc;
 
@@ -141,13 +142,16 @@ TEST_F(GLSLProgramResourcesTest, SamplersTakeSlotsWithCodesAndBlocksTheirBinding
   EXPECT_EQ(Ta->samplerSlot, 1u);
   EXPECT_EQ(Ta->registerIndex, 2u);
   EXPECT_EQ(Ta->registerCount, 4u);
-  // The block at binding 2 reads its whole buffer, tagged 1.
+  // The block at binding 2 reads its whole buffer, then its members' words
+  // (x at 0-4, the mat2 at 4-12), all tagged 1.
   const ResourceRangeList &Block = Part->constantRanges[2];
-  ASSERT_EQ(Block.ranges.size(), 1u);
-  EXPECT_EQ(Block.ranges[0].first, 0u);
-  EXPECT_EQ(Block.ranges[0].end, 12u);
-  ASSERT_EQ(Block.tags.size(), 1u);
-  EXPECT_EQ(Block.tags[0], 1u);
+  ASSERT_EQ(Block.ranges.size(), 3u);
+  const GLSLRange Expected[] = {{0, 12}, {0, 4}, {4, 12}};
+  for (uint32_t I = 0; I < 3; ++I) {
+    EXPECT_EQ(Block.ranges[I].first, Expected[I].first) << I;
+    EXPECT_EQ(Block.ranges[I].end, Expected[I].end) << I;
+  }
+  EXPECT_EQ(Block.tags, (std::vector<uint8_t>{1, 1, 1}));
 }
 
 TEST_F(GLSLProgramResourcesTest, AMissingTranslatedRecordFailsTheBuild) {
@@ -201,6 +205,49 @@ TEST_F(GLSLProgramResourcesTest, OutputQualifiersChooseTheSlotCodes) {
   EXPECT_EQ(ByKey[3].firstRegister, 8u);
 }
 
+TEST_F(GLSLProgramResourcesTest, OutputArraysTakeOneSlotPerElement) {
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision highp float;\n"
+                        "out vec3 a[3]; out mat2 m;\n"
+                        "void main() { a[0] = vec3(0.0); a[1] = vec3(1.0); a[2] = vec3(2.0);"
+                        " m = mat2(1.0); gl_Position = vec4(0.0); }\n",
+                        0));
+  ASSERT_TRUE(build());
+  std::vector<uint32_t> Keys, Counts, Firsts;
+  for (uint32_t I = 0; I < SlotCount; ++I) {
+    Keys.push_back(Slots[I].key);
+    Counts.push_back(Slots[I].count);
+    Firsts.push_back(Slots[I].firstRegister);
+  }
+  // The position, a[0..2] in slots 1-3, the matrix's two columns in 4-5.
+  ASSERT_GE(Keys.size(), 6u);
+  EXPECT_EQ(std::vector<uint32_t>(Keys.begin(), Keys.begin() + 6),
+            (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(std::vector<uint32_t>(Counts.begin(), Counts.begin() + 6),
+            (std::vector<uint32_t>{4, 3, 3, 3, 2, 2}));
+  EXPECT_EQ(std::vector<uint32_t>(Firsts.begin(), Firsts.begin() + 6),
+            (std::vector<uint32_t>{0, 0, 4, 8, 12, 16}));
+}
+
+TEST_F(GLSLProgramResourcesTest, CountedOutputSlotsGiveThePointSizeARunningSlot) {
+  Shader.countOutputSlots = 1;
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision highp float;\n"
+                        "out vec4 a;\n"
+                        "void main() { a = vec4(1.0); gl_Position = vec4(0.0);"
+                        " gl_PointSize = 2.0; }\n",
+                        0));
+  ASSERT_TRUE(build());
+  // The position keeps its fixed slot; a and the point size run from 1;
+  // the compiler's primitive-id output keeps slot 62.
+  ASSERT_EQ(SlotCount, 4u);
+  EXPECT_EQ(Slots[3].key, 62u);
+  EXPECT_EQ(Slots[0].key, 0u);
+  EXPECT_EQ(Slots[1].key, 1u);
+  EXPECT_EQ(Slots[2].key, 2u);
+  EXPECT_EQ(Slots[2].registerCode, 1024u);
+}
+
 TEST_F(GLSLProgramResourcesTest, TessellationStagesCountTheirRegisters) {
   Data.driverWords[GLSL_DRIVER_OUTPUT_PATCH_SIZE] = 3;
   ASSERT_TRUE(translate("#version 320 es\n"
@@ -227,7 +274,7 @@ TEST_F(GLSLProgramResourcesTest, TheProgramBorrowsTheResourceArrays) {
   EXPECT_EQ(Program.samplerSlotCount, 3u);
   EXPECT_EQ(Program.samplerSlots, Part->samplerSlots.data());
   EXPECT_EQ(Program.samplerShadow[0], 0u);
-  EXPECT_EQ(Program.constantRanges[2].count, 1u);
+  EXPECT_EQ(Program.constantRanges[2].count, 3u);
   EXPECT_EQ(Program.constantRanges[2].ranges[0].end, 12u);
   EXPECT_EQ(Program.inputRegistersUsed[0], 0b1110u);
   EXPECT_EQ(Program.flatInputs[0], 0b010u);
