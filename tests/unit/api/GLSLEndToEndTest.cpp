@@ -116,32 +116,136 @@ void placeBuffer(KLDStandInWorkItem *W, uint64_t Address) {
   KLDStandInSetRegister(W, 2, 25, 0, 1, uint32_t(Address >> 32));
 }
 
-TEST_F(GLSLEndToEnd, AComputeShaderRunsAsOneWorkGroup) {
-  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
-  ASSERT_EQ(Result->success, 1) << log();
-  EXPECT_EQ(Result->workGroupSize[0], 8u);
-  EXPECT_EQ(Result->workGroupSize[1], 1u);
-  std::vector<PolyvexInst> Records = records();
-  ASSERT_FALSE(Records.empty());
-  EXPECT_TRUE(pxc::listing::checkInsts(Records.data()).empty());
+// Compute shaders run as one work-group of eight over one buffer of 16
+// words (the first eight 10 + i on entry), against the values computed
+// here.
+TEST_F(GLSLEndToEnd, ComputeShadersRunAsOneWorkGroup) {
+  struct Row {
+    const char *Name;
+    const char *Source;
+    uint32_t (*Expected)(uint32_t Word); // of each of the 16 words
+  };
+  const Row Rows[] = {
+      {"buffer writes from the local id", DoublingShader,
+       [](uint32_t W) { return W < 8 ? W * 2 + 5 : 0u; }},
+      {"shared memory across a barrier",
+       "#version 310 es\nlayout(local_size_x = 8) in;\n"
+       "layout(std430, binding = 0) buffer B { uint v[]; } b;\n"
+       "shared uint tile[8];\n"
+       "void main() {\n"
+       "  uint i = gl_LocalInvocationIndex;\n"
+       "  tile[i] = b.v[i] * 3u;\n"
+       "  barrier();\n"
+       "  b.v[i + 8u] = tile[7u - i] + 1u;\n"
+       "}\n",
+       [](uint32_t W) { return W < 8 ? 10 + W : (10 + (15 - W)) * 3 + 1; }},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    ASSERT_NE(compile(R.Source, Compute), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    EXPECT_EQ(Result->workGroupSize[0], 8u);
+    EXPECT_EQ(Result->workGroupSize[1], 1u);
+    std::vector<PolyvexInst> Records = records();
+    ASSERT_FALSE(Records.empty());
+    EXPECT_TRUE(pxc::listing::checkInsts(Records.data()).empty());
 
-  constexpr uint32_t Items = 8;
-  constexpr uint64_t Address = 0x100000000ull;
-  std::vector<uint32_t> Buffer(Items, 0xdeadbeef);
-  KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), Items);
-  ASSERT_EQ(KLDStandInMapGlobal(KLDStandInGroupWorkItem(Group, 0), Address, Buffer.data(),
-                                Buffer.size() * sizeof(uint32_t)),
-            0);
-  for (uint32_t I = 0; I != Items; ++I) {
-    KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, I);
-    KLDStandInSetRegister(W, 11, 0, 0, 0, I); // the local id
-    placeBuffer(W, Address);
+    constexpr uint32_t Items = 8;
+    constexpr uint64_t Address = 0x100000000ull;
+    std::vector<uint32_t> Buffer(2 * Items, 0);
+    for (uint32_t I = 0; I != Items; ++I)
+      Buffer[I] = 10 + I;
+    KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), Items);
+    ASSERT_EQ(KLDStandInMapGlobal(KLDStandInGroupWorkItem(Group, 0), Address, Buffer.data(),
+                                  Buffer.size() * sizeof(uint32_t)),
+              0);
+    for (uint32_t I = 0; I != Items; ++I) {
+      KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, I);
+      KLDStandInSetRegister(W, 11, 0, 0, 0, I); // the local id
+      placeBuffer(W, Address);
+    }
+    EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
+        << KLDStandInGroupRunMessage(Group);
+    KLDStandInDestroyGroup(Group);
+    for (uint32_t W = 0; W != 2 * Items; ++W)
+      EXPECT_EQ(Buffer[W], R.Expected(W)) << "word " << W;
   }
-  EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
-      << KLDStandInGroupRunMessage(Group);
-  KLDStandInDestroyGroup(Group);
-  for (uint32_t I = 0; I != Items; ++I)
-    EXPECT_EQ(Buffer[I], I * 2 + 5) << "work-item " << I;
+}
+
+// An entry of the table by name, members included; null when absent.
+const GLSLInterfaceEntry *findEntry(const GLSLInterfaceEntry *Entries, uint32_t Count,
+                                    const std::string &Name) {
+  for (uint32_t I = 0; Entries && I != Count; ++I) {
+    if (Entries[I].name && Name == Entries[I].name)
+      return &Entries[I];
+    if (const GLSLInterfaceEntry *Member =
+            findEntry(Entries[I].members, Entries[I].memberCount, Name))
+      return Member;
+  }
+  return nullptr;
+}
+
+// A fragment shader's table: structure arrays flattened under the names
+// the application uses, blocks with their members merged, samplers in
+// their sampler slots (class 2), arrays with their sizes.
+TEST_F(GLSLEndToEnd, AFragmentShadersInterfaceTableNamesWhatTheApplicationSees) {
+  ASSERT_NE(compile("#version 310 es\nprecision mediump float;\n"
+                    "struct Light { vec3 dir; float power; };\n"
+                    "uniform Light lights[2];\n"
+                    "uniform sampler2D albedo;\n"
+                    "uniform highp sampler2DArray layers[3];\n"
+                    "uniform Lighting { vec4 ambient; mat3 basis; } lighting;\n"
+                    "in vec2 uv;\n"
+                    "out vec4 colour;\n"
+                    "void main() {\n"
+                    "  vec4 c = texture(albedo, uv) + texture(layers[1], vec3(uv, 0.0));\n"
+                    "  c.rgb *= lights[0].dir * lights[1].power + lighting.ambient.rgb;\n"
+                    "  colour = c * lighting.basis[0].x;\n"
+                    "}\n",
+                    Fragment),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  const GLSLInterfaceTable *Table = Result->interfaceTable;
+  ASSERT_NE(Table, nullptr);
+  struct Row {
+    const char *Name;
+    uint32_t Class, Register, ComponentMask;
+    int32_t Outermost;
+  };
+  const Row Rows[] = {
+      {"lights", 1, 0, 0x1, 2},           {"lights[0].dir", 1, 0, 0x7, 1},
+      {"lights[1].power", 1, 7, 0x1, 1},  {"albedo", 2, 0, 0x1, 1},
+      {"layers", 2, 1, 0x1, 3},           {"Lighting.ambient", 1, 0, 0xf, 1},
+      {"Lighting.basis", 1, 4, 0x777, 1}, {"uv", 1, 0, 0x3, 1},
+      {"colour", 1, 0, 0xf, 1},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const GLSLInterfaceEntry *E = findEntry(Table->entries, Table->entryCount, R.Name);
+    ASSERT_NE(E, nullptr);
+    EXPECT_EQ(E->registerClass, R.Class);
+    EXPECT_EQ(E->firstRegister, R.Register);
+    EXPECT_EQ(E->componentMask, R.ComponentMask);
+    EXPECT_EQ(E->outermostSize, R.Outermost);
+  }
+  EXPECT_EQ(findEntry(Table->entries, Table->entryCount, "lighting"), nullptr)
+      << "a block is named by its block name";
+}
+
+// A compute shader that reads only gl_WorkGroupID.y declares it with that
+// component alone.
+TEST_F(GLSLEndToEnd, OnlyTheWorkGroupIdComponentsReadAreDeclared) {
+  ASSERT_NE(compile("#version 310 es\nlayout(local_size_x = 1) in;\n"
+                    "layout(std430, binding = 0) buffer B { uint v[]; } b;\n"
+                    "void main() { b.v[0] = gl_WorkGroupID.y; }\n",
+                    Compute),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  const GLSLInterfaceTable *Table = Result->interfaceTable;
+  ASSERT_NE(Table, nullptr);
+  const GLSLInterfaceEntry *E = findEntry(Table->entries, Table->entryCount, "gl_WorkGroupID");
+  ASSERT_NE(E, nullptr);
+  EXPECT_EQ(E->componentMask, 0x2u);
 }
 
 // Two identical compiles give identical results: flags, tables and the
