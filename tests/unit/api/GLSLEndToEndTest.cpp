@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -326,6 +328,81 @@ TEST_F(GLSLEndToEnd, AFailedHardwareCompileFailsTheCompileWithItsLog) {
     ASSERT_NE(compile(R.Source, R.Kind), nullptr);
     EXPECT_EQ(Result->success, 1) << log();
   }
+}
+
+// What the print callback receives: the dump markers around the hand-off.
+void collectDump(void *User, const char *Format, ...) {
+  char Text[256];
+  va_list Arguments;
+  va_start(Arguments, Format);
+  vsnprintf(Text, sizeof(Text), Format, Arguments);
+  va_end(Arguments);
+  *static_cast<std::string *>(User) += Text;
+}
+
+TEST_F(GLSLEndToEnd, TheDumpMarkersSurroundTheHandOff) {
+  std::string Dumped;
+  Data.dumpCallback = collectDump;
+  Data.dumpUserData = &Dumped;
+  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
+  EXPECT_EQ(Result->success, 1) << log();
+  // The front end's own dump (the preprocessed text) comes first.
+  const std::string Markers = "[Dump ZYT Code]\n[DumpEnd]\n";
+  ASSERT_GE(Dumped.size(), Markers.size());
+  EXPECT_EQ(Dumped.substr(Dumped.size() - Markers.size()), Markers);
+  EXPECT_EQ(Dumped.find("[Dump ZYT Code]"), Dumped.rfind("[Dump ZYT Code]"));
+  Dumped.clear();
+  KLDStandInSetCompileFails(1);
+  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
+  KLDStandInSetCompileFails(0);
+  EXPECT_EQ(Result->success, 0);
+  EXPECT_NE(Dumped.find("[Dump ZYT Code]\n"), std::string::npos);
+  EXPECT_EQ(Dumped.find("[DumpEnd]"), std::string::npos) << "no end marker after a failed hand-off";
+  Data.dumpCallback = nullptr;
+}
+
+// Program flag bit 0: the program and its tables without the back end,
+// which needs no compile input then; the request is copied into the result.
+TEST_F(GLSLEndToEnd, WithoutHardwareCodeTheProgramAndTablesStay) {
+  Request.compileFlags = GLSL_COMPILE_NO_HARDWARE_CODE;
+  Request.backEndInput = nullptr;
+  const unsigned Programs = KLDStandInLiveHwPrograms();
+  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
+  EXPECT_EQ(Result->success, 1) << log();
+  ASSERT_NE(Result->polyvexProgram, nullptr);
+  EXPECT_EQ(Result->polyvexProgram->hwProgram, nullptr);
+  EXPECT_EQ(Result->polyvexProgram->instructions, nullptr) << "no borrowed reference left";
+  EXPECT_NE(Result->interfaceTable, nullptr);
+  EXPECT_EQ(KLDStandInLiveHwPrograms(), Programs);
+  EXPECT_EQ(Result->request.shader, &Shader);
+  EXPECT_EQ(Result->request.compileFlags, GLSL_COMPILE_NO_HARDWARE_CODE);
+}
+
+// The facts of each kind the driver reads from the result.
+TEST_F(GLSLEndToEnd, ResultsCarryThePerKindFacts) {
+  ASSERT_NE(compile("#version 310 es\n#extension GL_EXT_geometry_shader : require\n"
+                    "layout(triangles, invocations = 2) in;\n"
+                    "layout(line_strip, max_vertices = 4) out;\n"
+                    "void main() { gl_Position = gl_in[0].gl_Position; EmitVertex(); }\n",
+                    3),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(Result->geometryInputVertices, 3u);
+  EXPECT_EQ(Result->geometryOutputPrimitive, 2u);
+  EXPECT_EQ(Result->geometryMaxVertices, 4u);
+  EXPECT_EQ(Result->geometryInvocations, 2u);
+
+  ASSERT_NE(compile("#version 310 es\n#extension GL_EXT_separate_shader_objects : enable\n"
+                    "in highp vec4 p;\nvoid main() { gl_Position = p; }\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(Result->separateShaderObjects, 1);
+  EXPECT_EQ(Result->viewCount, 1u) << "one view by default";
+
+  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(Result->separateShaderObjects, 0);
 }
 
 // Without a back-end context nothing calls the back end: an internal
