@@ -48,12 +48,19 @@ struct AssemblyBlocks {
   uint32_t *registerBits = nullptr;
   GLSLRange *pairs = nullptr;
   GLSLKernelWordRecord *kernelRecords = nullptr;
+  // The driver's epilogue list linked back into the records, and the link
+  // it had: restored with the records, so that the driver's list never
+  // points into freed memory.
+  PolyvexInst *linkedList = nullptr;
+  PolyvexInst *listPrevious = nullptr;
 };
 
 void releaseAssemblyBlocks(void *Opaque) {
   auto *Blocks = static_cast<AssemblyBlocks *>(Opaque);
   if (!Blocks)
     return;
+  if (Blocks->linkedList)
+    Blocks->linkedList->prev = Blocks->listPrevious;
   free(Blocks->records);
   free(Blocks->registerBits);
   free(Blocks->pairs);
@@ -280,10 +287,14 @@ GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State, GLSLModuleR
   GLSLPolyvexProgram Program;
   memset(&Program, 0, sizeof(Program));
 
+  const DriverCode Driver = driverCodeOf(*State, Kind);
+  PolyvexInst *const SecondList = Driver.epilogueSecond;
+  PolyvexInst *const SecondPrevious = SecondList ? SecondList->prev : nullptr;
   AssembledInstructions Array;
-  if (assembleInstructionArray(K.insts, K.entryReturnIndex, driverCodeOf(*State, Kind), Array) !=
-      AssemblyStatus::Done)
+  if (assembleInstructionArray(K.insts, K.entryReturnIndex, Driver, Array) != AssemblyStatus::Done)
     return failAssembly(State);
+  Blocks->linkedList = SecondList;
+  Blocks->listPrevious = SecondPrevious;
   Blocks->records = Array.records;
   Program.instructions = Array.records;
 
@@ -315,8 +326,10 @@ GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State, GLSLModuleR
     free(Slots);
     return nullptr; // counted
   }
-  if (Kind == KindCompute)
+  if (Kind == KindCompute) {
     State->sharedMemoryUsed = K.localDwords != 0;
+    Program.sharedMemoryWord = K.localDwords;
+  }
 
   // The kernel record has given all it holds.
   releaseGraphicsProgramRecords(nullptr, Translated->program);

@@ -330,6 +330,59 @@ TEST_F(GLSLEndToEnd, AFailedHardwareCompileFailsTheCompileWithItsLog) {
   }
 }
 
+// A fragment shader with the driver's epilogue: its first list right after
+// main's label, the call of its second list before main's return, its
+// value handed on, and the blend sample mask it asks for declared.
+TEST_F(GLSLEndToEnd, AFragmentEpilogueIsSplicedIntoTheProgram) {
+  PolyvexInst First[1] = {}, Second[2] = {};
+  First[0].opcode = 190; // mov
+  First[0].auxiliaryWord = 0x5eed;
+  Second[0].opcode = 190;
+  Second[1].opcode = 140;
+  Second[0].next = &Second[1];
+  Second[1].prev = &Second[0];
+  GLSLFragmentEpilogue Epilogue = {};
+  Epilogue.backEndValue = 0x1234;
+  Epilogue.blendSampleMask = 1;
+  Epilogue.sampleMaskRegister = 3;
+  Epilogue.firstList = First;
+  Epilogue.secondList = Second;
+  Epilogue.sampleMode = 1;
+  Epilogue.sampleCount = 1;
+  Shader.fragmentEpilogue = &Epilogue;
+  ASSERT_NE(compile("#version 310 es\nprecision mediump float;\n"
+                    "out vec4 c;\nvoid main() { c = vec4(1.0); }\n",
+                    Fragment),
+            nullptr);
+  Shader.fragmentEpilogue = nullptr;
+  ASSERT_EQ(Result->success, 1) << log();
+  PolyvexHwCompileInput Kept = {};
+  ASSERT_EQ(KLDStandInLastGLSLCompileInput(&Kept), 0);
+  EXPECT_EQ(Kept.fragmentEpilogue, 0x1234u);
+
+  // The back end reads up to main's return: the label, the first list,
+  // the body, then the call of the second list and the return.
+  std::vector<PolyvexInst> Records = records();
+  ASSERT_GE(Records.size(), 4u);
+  size_t Label = 0;
+  while (Label != Records.size() &&
+         !(Records[Label].opcode == 145 && Records[Label].src[0].regNumber == 0xFFFFFFFFu))
+    ++Label;
+  ASSERT_LT(Label + 1, Records.size());
+  EXPECT_EQ(Records[Label + 1].opcode, 190u);
+  EXPECT_EQ(Records[Label + 1].auxiliaryWord, 0x5eedu);
+  const PolyvexInst &Call = Records[Records.size() - 2];
+  EXPECT_EQ(Call.opcode, 139u);
+  EXPECT_EQ(Call.src[0].regNumber, 0xFFFFFFFEu);
+  EXPECT_EQ(Call.src[0].regKind, 9u);
+  EXPECT_EQ(Records.back().opcode, 140u);
+  EXPECT_EQ(Second[0].prev, nullptr) << "the driver's list is left as it was";
+
+  const GLSLInterfaceTable *Table = Result->interfaceTable;
+  ASSERT_NE(Table, nullptr);
+  EXPECT_NE(findEntry(Table->entries, Table->entryCount, "gl_QZMBlendSampleMask"), nullptr);
+}
+
 // What the print callback receives: the dump markers around the hand-off.
 void collectDump(void *User, const char *Format, ...) {
   char Text[256];
