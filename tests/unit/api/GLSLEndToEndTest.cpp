@@ -383,6 +383,38 @@ TEST_F(GLSLEndToEnd, AFragmentEpilogueIsSplicedIntoTheProgram) {
   EXPECT_NE(findEntry(Table->entries, Table->entryCount, "gl_QZMBlendSampleMask"), nullptr);
 }
 
+// The log and the diagnostic entries through the whole road: a clean
+// compile asking for both gets the estimate alone; more than 100 errors
+// give 100 entries and the summary says so.
+TEST_F(GLSLEndToEnd, LogsAndDiagnosticEntriesOfWholeCompiles) {
+  Request.reportFlags = GLSL_REPORT_DIAGNOSTICS | GLSL_REPORT_PERFORMANCE_ESTIMATE;
+  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(log(), "");
+  ASSERT_EQ(Result->diagnosticCount, 1u);
+  EXPECT_EQ(Result->diagnostics[0].kind, uint32_t(GLSL_DIAGNOSTIC_PERFORMANCE));
+  ASSERT_NE(Result->diagnostics[0].text, nullptr);
+  EXPECT_STREQ(Result->diagnostics[0].text, "Estimated Instruction Cycle Count (lower is better): "
+                                            "average case: 0.0f, worst case: 0.0f");
+
+  std::string Many = "#version 310 es\nvoid main() {\n";
+  for (int I = 0; I != 120; ++I)
+    Many += "  undeclared" + std::to_string(I) + " = 1;\n";
+  Many += "}\n";
+  ASSERT_NE(compile(Many.c_str(), Vertex), nullptr);
+  EXPECT_EQ(Result->success, 0);
+  EXPECT_EQ(Result->diagnosticCount, 100u);
+  EXPECT_EQ(Result->errorEntryCount, 100u);
+  for (uint32_t I = 0; I != Result->diagnosticCount; ++I)
+    EXPECT_NE(Result->diagnostics[I].kind, uint32_t(GLSL_DIAGNOSTIC_PERFORMANCE));
+  EXPECT_EQ(log().rfind("Compile failed.\n", 0), 0u);
+  EXPECT_NE(log().find("compilation errors (only first 100 errors reported). No code "
+                       "generated.\n\n"),
+            std::string::npos)
+      << log();
+  Request.reportFlags = 0;
+}
+
 // What the print callback receives: the dump markers around the hand-off.
 void collectDump(void *User, const char *Format, ...) {
   char Text[256];
