@@ -22,7 +22,10 @@ struct GLSLModuleResult;
 
 // Classifies the translated program's interface symbols into its resource
 // records and makes the output slots (malloc'd, ascending key order; null
-// and 0 when there are none). False on failure, with nothing stored.
+// and 0 when there are none). False on failure, with nothing stored. The
+// records stay in the translation's resource part (ProgramResources.h):
+// BuildInterfaceTable makes the table from them and
+// ExportResourcesToProgram lends their arrays to the Polyvex program.
 bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *Translation,
                            GLSLOutputSlot **SlotsOut, uint32_t *SlotCountOut);
 

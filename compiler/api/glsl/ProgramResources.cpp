@@ -63,9 +63,9 @@ uint32_t ElementCountOf(const FullySpecifiedType &Symbol) {
 
 SymbolResource *FindOrAddSymbolResource(GLSLCompilerState *State, ProgramResourcePart &Part,
                                         uint32_t SymbolId) {
-  for (auto &R : Part.resources)
-    if (R->symbolId == SymbolId)
-      return R.get();
+  auto Known = Part.resourceBySymbol.find(SymbolId);
+  if (Known != Part.resourceBySymbol.end())
+    return Known->second;
   auto *Symbol = static_cast<FullySpecifiedType *>(
       SymTabGetCheckedData(State, Part.symbols, SymbolId, false, 0));
   if (!Symbol)
@@ -94,8 +94,10 @@ SymbolResource *FindOrAddSymbolResource(GLSLCompilerState *State, ProgramResourc
                              ? Part.translated->programInfo->componentMasks[R->typeSpecifier]
                              : 0;
   }
+  SymbolResource *Made = R.get();
   Part.resources.push_back(std::move(R));
-  return Part.resources.back().get();
+  Part.resourceBySymbol[SymbolId] = Made;
+  return Made;
 }
 
 uint32_t samplerDimensionCode(uint32_t T, uint32_t ShaderKind, bool Widen2D) {

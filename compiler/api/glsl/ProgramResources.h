@@ -87,8 +87,9 @@ struct ProgramResourcePart {
   uint32_t shaderKind = 0;
   SymbolTable *symbols = nullptr;             // the program's table; not owned
   TranslatedSymbolInfo *translated = nullptr; // not owned
-  // Top-level records in resource order.
+  // Top-level records in resource order, and by symbol.
   std::vector<std::unique_ptr<SymbolResource>> resources;
+  std::map<uint32_t, SymbolResource *> resourceBySymbol;
   // Sampler slots: codes, shadow bytes and the symbol of each.
   std::vector<GLSLSamplerSlot> samplerSlots;
   std::vector<uint8_t> samplerShadow;

@@ -110,6 +110,26 @@ TEST_F(GLSLInterfaceTableBuildTest, ArraysOfStructuresBecomeNamedMembers) {
     EXPECT_EQ(S->members[M].firstRegister, Words[M]) << S->members[M].name;
 }
 
+TEST_F(GLSLInterfaceTableBuildTest, ElementIndicesKeepAllTheirDigits) {
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision highp float;\n"
+                        "struct S { vec4 v; };\n"
+                        "uniform S big[12]; uniform S grid[2][11];\n"
+                        "out vec4 o;\n"
+                        "void main() { o = big[11].v + grid[1][10].v; }\n",
+                        1));
+  ASSERT_NE(table(), nullptr);
+  const GLSLInterfaceEntry *Big = entry("big");
+  const GLSLInterfaceEntry *Grid = entry("grid");
+  ASSERT_TRUE(Big && Grid);
+  ASSERT_EQ(Big->memberCount, 12u);
+  EXPECT_STREQ(Big->members[11].name, "big[11].v");
+  ASSERT_EQ(Grid->memberCount, 22u);
+  EXPECT_STREQ(Grid->members[0].name, "grid[0][0].v");
+  EXPECT_STREQ(Grid->members[21].name, "grid[1][10].v");
+  EXPECT_EQ(Grid->elementCount, 22u);
+}
+
 TEST_F(GLSLInterfaceTableBuildTest, BlocksAreLinkedWithTheirMembers) {
   ASSERT_TRUE(translate(BlocksShader, 1));
   ASSERT_NE(table(), nullptr);

@@ -154,6 +154,32 @@ TEST_F(GLSLProgramResourcesTest, SamplersTakeSlotsWithCodesAndBlocksTheirBinding
   EXPECT_EQ(Block.tags, (std::vector<uint8_t>{1, 1, 1}));
 }
 
+TEST_F(GLSLProgramResourcesTest, TheWideningOptionTurns2DCodesInto3DOnes) {
+  Shader.widenSampler2DCodes = 1;
+  ASSERT_TRUE(translate(FragmentWithQualifiers, 1));
+  ASSERT_TRUE(build());
+  ASSERT_EQ(Part->samplerSlots.size(), 3u);
+  for (const GLSLSamplerSlot &Slot : Part->samplerSlots)
+    EXPECT_EQ(Slot.dimension, 2u);
+  EXPECT_EQ(Part->samplerSlots[1].arrayed, 1u);
+}
+
+TEST_F(GLSLProgramResourcesTest, StructureInputsRecordEveryLeaf) {
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision mediump float;\n"
+                        "struct V { vec4 a; vec2 b; };\n"
+                        "centroid in V w; out vec4 c;\n"
+                        "void main() { c = w.a + w.b.xyxy; }\n",
+                        1));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(Part->inputs.used[0], 0b110u);
+  EXPECT_EQ(Part->inputs.centroid[0], 0b11u);
+  const SymbolResource *W = resource("w");
+  ASSERT_NE(W, nullptr);
+  ASSERT_EQ(W->members.size(), 2u);
+  EXPECT_EQ(W->members[1]->slot, 2u);
+}
+
 TEST_F(GLSLProgramResourcesTest, AMissingTranslatedRecordFailsTheBuild) {
   ASSERT_TRUE(translate(VertexWithUniforms, 0));
   SymbolId Id = 0;
