@@ -12,6 +12,7 @@
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
 #include "glsl/frontend/driver/DriverSettingDefaults.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl_compiler.h"
 #include "kld_polyvex.h"
 #include "polyvex_listing/PolyvexListing.h"
@@ -43,6 +44,9 @@ protected:
     ASSERT_TRUE(GLSLInitCompiler(&Data));
     pxc::SetDefaultBuiltInLimits(Data.builtInLimits);
     pxc::SetDefaultDriverSettings(Data.driverWords);
+    // The driver's patch size and geometry input limit, as pxc gives them.
+    Data.driverWords[GLSL_DRIVER_OUTPUT_PATCH_SIZE] = 3;
+    Data.driverWords[GLSL_DRIVER_GEOMETRY_INPUT_INDEX_LIMIT] = 6;
     pxc::SetDriverDefaultPrecisions(Data);
     Shader.compilerData = &Data;
     Shader.targetLimitWord = 50;
@@ -488,6 +492,32 @@ TEST_F(GLSLEndToEnd, ResultsCarryThePerKindFacts) {
   ASSERT_NE(compile(DoublingShader, Compute), nullptr);
   ASSERT_EQ(Result->success, 1) << log();
   EXPECT_EQ(Result->separateShaderObjects, 0);
+
+  // Tessellation control: the patch size; the patch-constant words are at
+  // least two registers' worth.
+  ASSERT_NE(compile("#version 310 es\n#extension GL_EXT_tessellation_shader : require\n"
+                    "layout(vertices = 3) out;\n"
+                    "void main() {\n"
+                    "  gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;\n"
+                    "  gl_TessLevelOuter[0] = 1.0;\n"
+                    "}\n",
+                    4),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(Result->tessOutputVertices, 3u);
+  EXPECT_GE(Result->tessPatchConstantWords, 8u);
+
+  // Tessellation evaluation: spacing and vertex order take their defaults.
+  ASSERT_NE(compile("#version 310 es\n#extension GL_EXT_tessellation_shader : require\n"
+                    "layout(triangles) in;\n"
+                    "void main() { gl_Position = gl_in[0].gl_Position * gl_TessCoord.x; }\n",
+                    5),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(Result->tessPrimitiveMode, uint32_t(pxc::LQ_Triangles));
+  EXPECT_EQ(Result->tessSpacing, uint32_t(pxc::LQ_EqualSpacing));
+  EXPECT_EQ(Result->tessVertexOrder, uint32_t(pxc::LQ_Ccw));
+  EXPECT_EQ(Result->tessPointMode, 0);
 }
 
 // Without a back-end context nothing calls the back end: an internal
