@@ -88,7 +88,12 @@ private:
   GLSLCompilerState *State;
   ProgramResourcePart &Part;
   std::vector<GLSLInterfaceEntry> Entries;
-  std::vector<uint32_t> Bindings; // per entry, for the blocks
+  // Per entry: whether it is a uniform or buffer block, and its binding.
+  struct BlockFacts {
+    bool block;
+    uint32_t binding;
+  };
+  std::vector<BlockFacts> Blocks;
   uint32_t OutputRegisters = 0;
 };
 
@@ -118,7 +123,9 @@ const TranslatedSymbol *memberRecordOf(const TranslatedSymbol *Record, uint16_t 
   return nullptr;
 }
 
-uint32_t storageOfEntry(const SymbolResource &R, uint32_t ShaderKind) {
+// Built-ins the driver binds as fragment inputs or outputs whatever their
+// declared storage.
+uint32_t storageOfEntry(const SymbolResource &R) {
   switch (R.builtIn) {
   case 4:
     return GSQ_FragmentIn;
@@ -126,10 +133,8 @@ uint32_t storageOfEntry(const SymbolResource &R, uint32_t ShaderKind) {
   case 160:
     return GSQ_FragmentOut;
   default:
-    break;
+    return R.storage;
   }
-  (void)ShaderKind;
-  return R.storage;
 }
 
 char *InterfaceTableBuilder::copyText(const std::string &Text) {
@@ -241,7 +246,7 @@ bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Ou
     ElementRecord = Record->memberRecords.at(0);
   const uint32_t Stride = Record && Record->arrayCount ? Record->strideSlots
                                                        : (Record ? uint32_t(Record->slotCount) : 0);
-  for (uint64_t E = 0; E < Elements && E < 4096; ++E) {
+  for (uint64_t E = 0; E < Elements && E < kMaxFlattenedElements; ++E) {
     std::string Name = Prefix;
     uint64_t Rest = E;
     std::vector<uint32_t> Index(Dims.size());
@@ -310,7 +315,7 @@ bool InterfaceTableBuilder::addResource(const SymbolResource &R) {
   if (!R.symbol)
     return true;
   const FullySpecifiedType &Symbol = *R.symbol;
-  const uint32_t Storage = storageOfEntry(R, Part.shaderKind);
+  const uint32_t Storage = storageOfEntry(R);
   const bool Block = isUniformOrBufferBlock(Symbol);
   const char *SymbolName = SymTabGetSymbolName(Part.symbols, R.symbolId);
   if (!SymbolName) {
@@ -332,7 +337,7 @@ bool InterfaceTableBuilder::addResource(const SymbolResource &R) {
         return true;
       }
   Entries.emplace_back();
-  Bindings.push_back(R.binding);
+  Blocks.push_back({Block, R.binding});
   GLSLInterfaceEntry &E = Entries.back();
   if (!fillEntry(E, Symbol, Name, Storage))
     return false;
@@ -376,10 +381,9 @@ bool InterfaceTableBuilder::addResource(const SymbolResource &R) {
                          : Block   ? Name
                                    : InterfaceEntryName(SymbolName, 0),
                          Storage, R.registerIndex, R.translated, FromSlots ? &R : nullptr, Leaf);
-    if (Ok)
-      for (GLSLInterfaceEntry &M : Members)
-        if (R.translated && !R.active)
-          M.flags |= GLSL_ENTRY_INACTIVE;
+    for (GLSLInterfaceEntry &M : Members)
+      if (!R.active)
+        M.flags |= GLSL_ENTRY_INACTIVE;
     if (!Ok) {
       for (GLSLInterfaceEntry &M : Members)
         FreeInterfaceEntryContents(&M);
@@ -421,8 +425,7 @@ GLSLInterfaceTable *InterfaceTableBuilder::finish() {
   GLSLInterfaceBlock **Tail = &Table->blocks;
   for (uint32_t I = 0; I < Table->entryCount; ++I) {
     GLSLInterfaceEntry &E = Table->entries[I];
-    if (E.typeSpecifier != GTS_Struct || (E.storage != GSQ_Uniform && E.storage != GSQ_Buffer) ||
-        !E.typeName || strcmp(E.name, E.typeName) != 0)
+    if (!Blocks[I].block)
       continue;
     auto *Block = static_cast<GLSLInterfaceBlock *>(calloc(1, sizeof(GLSLInterfaceBlock)));
     if (!Block) {
@@ -435,7 +438,7 @@ GLSLInterfaceTable *InterfaceTableBuilder::finish() {
     Block->elementCount = E.elementCount;
     Block->active = !(E.flags & GLSL_ENTRY_INACTIVE);
     Block->entry = &E;
-    Block->firstBinding = int32_t(Bindings[I]);
+    Block->firstBinding = int32_t(Blocks[I].binding);
     Block->arrayed = E.dimensionCount != 0;
     E.block = Block;
     for (uint32_t M = 0; M < E.memberCount; ++M)

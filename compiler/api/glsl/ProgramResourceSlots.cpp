@@ -10,6 +10,7 @@
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
+#include <algorithm>
 #include <new>
 
 namespace pxc {
@@ -62,13 +63,69 @@ bool VaryingSlotAssigner::isOutputBetweenStages(const SymbolResource &R) const {
   return R.storage == GSQ_VertexOut;
 }
 
+bool VaryingSlotAssigner::isReserved(uint64_t Slot) const {
+  return Slot < Reserved.size() && Reserved[Slot];
+}
+
+// The registers of all leaves of a structure varying.
+uint64_t VaryingSlotAssigner::structureRegisters(const FullySpecifiedType &Type) {
+  const uint64_t Elements = typeElements(Type);
+  if (Type.type.typeSpecifier != GTS_Struct)
+    return VariableRegisterSize(Type.type.typeSpecifier, uint32_t(Elements)).registers;
+  auto *Definition =
+      static_cast<const StructDefinition *>(SymTabGetData(Part.symbols, Type.type.structId));
+  if (!Definition || Definition->kind != SK_StructDefinition)
+    return 0;
+  uint64_t PerElement = 0;
+  for (uint32_t M = 0; M < Definition->memberCount && PerElement <= kMaxVaryingSlots; ++M)
+    PerElement += structureRegisters(Definition->members[M].type);
+  return std::min<uint64_t>(PerElement * Elements, uint64_t(kMaxVaryingSlots) + 1);
+}
+
+void VaryingSlotAssigner::reserveDeclaredSlots(const SymbolResource &R) {
+  if (!R.symbol || R.builtIn || (R.storage != GSQ_VertexOut && R.storage != GSQ_FragmentIn))
+    return;
+  const int32_t Location = declaredLocation(R.symbol->type);
+  if (Location < 0)
+    return;
+  const uint64_t First = uint64_t(Location) + 1;
+  const uint64_t End = std::min<uint64_t>(First + structureRegisters(*R.symbol), kMaxVaryingSlots);
+  if (End > Reserved.size())
+    Reserved.resize(End, 0);
+  for (uint64_t Slot = First; Slot < End; ++Slot)
+    Reserved[Slot] = 1;
+}
+
+// The first run of Registers free slots from the running slot on; the
+// point size's slot never starts an output of a stage without counting.
 uint32_t VaryingSlotAssigner::nextSlot(uint32_t Registers, bool Output) {
-  // The point size's slot is never the start of another output.
-  if (Output && !State->countOutputSlots && RunningSlot == kPointSizeSlot)
-    RunningSlot = kPointSizeSlot + 1;
-  uint32_t Slot = RunningSlot;
-  RunningSlot += Registers;
-  return Slot;
+  uint64_t Slot = RunningSlot;
+  for (bool Moved = true; Moved && Slot < kMaxVaryingSlots;) {
+    Moved = false;
+    if (Output && !State->countOutputSlots && Slot == kPointSizeSlot) {
+      ++Slot;
+      Moved = true;
+      continue;
+    }
+    const uint64_t End = std::min<uint64_t>(Slot + Registers, Reserved.size());
+    for (uint64_t Taken = Slot; Taken < End; ++Taken)
+      if (Reserved[Taken]) {
+        Slot = Taken + 1;
+        Moved = true;
+        break;
+      }
+  }
+  RunningSlot = uint32_t(std::min<uint64_t>(Slot + Registers, UINT32_MAX));
+  return uint32_t(std::min<uint64_t>(Slot, UINT32_MAX));
+}
+
+// False, with an internal error counted, for slots past every register
+// file.
+bool VaryingSlotAssigner::fits(uint64_t Slot, uint64_t Registers) {
+  if (Slot + Registers <= kMaxVaryingSlots)
+    return true;
+  ReportInternalErrorZero(State);
+  return false;
 }
 
 void VaryingSlotAssigner::insertSlots(const SymbolResource &R, const RegisterSize &Size) {
@@ -120,7 +177,7 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
       SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
   if (!Definition)
     return false;
-  for (uint32_t E = 0; E < (Elements ? Elements : 1); ++E) {
+  for (uint32_t E = 0; E < (Elements ? Elements : 1) && E < kMaxFlattenedElements; ++E) {
     for (uint32_t M = 0; M < Definition->memberCount; ++M) {
       const StructMember &Member = Definition->members[M];
       const uint32_t MemberElements = typeElements(Member.type);
@@ -144,6 +201,8 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
       Leaf->elementCount = MemberElements;
       Leaf->arraySize = Member.type.arraySize > 0 ? Member.type.arraySize : 0;
       const RegisterSize Size = VariableRegisterSize(Leaf->typeSpecifier, MemberElements);
+      if (!fits(Slot, Size.registers))
+        return false;
       placeLeaf(*Leaf, Leaf->typeSpecifier, MemberElements, Slot);
       Slot += Size.registers;
       Parent.members.push_back(std::move(Leaf));
@@ -167,19 +226,23 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     uint32_t &Running = R.storage == GSQ_VertexIn ? RunningAttribute : RunningFragmentOutput;
     const uint32_t L = Location >= 0 ? uint32_t(Location) : Running;
     const RegisterSize Size = VariableRegisterSize(R.typeSpecifier, Elements);
+    if (!fits(uint64_t(L) + 1, Size.registers))
+      return false;
     Running = std::max(Running, L + Size.registers);
     placeLeaf(R, R.typeSpecifier, Elements, L + 1);
     return true;
   }
 
   if (R.typeSpecifier == GTS_Struct) {
-    const uint32_t Registers = 0;
-    uint32_t Slot = Location >= 0 ? uint32_t(Location) + 1 : nextSlot(Registers, Output);
+    const uint64_t Registers = structureRegisters(Symbol);
+    uint32_t Slot = Location >= 0
+                        ? uint32_t(Location) + 1
+                        : nextSlot(uint32_t(std::min<uint64_t>(Registers, UINT32_MAX)), Output);
+    if (!fits(Slot, Registers))
+      return false;
     const uint32_t First = Slot;
     if (!expandStructure(R, Symbol, Elements, Slot))
       return false;
-    if (Location < 0)
-      RunningSlot = std::max(RunningSlot, Slot);
     R.slot = First;
     R.registerIndex = 4 * (First - 1);
     R.registerCount = 4 * (Slot - First);
@@ -204,8 +267,8 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     R.present = 1;
     return true;
   }
-  if (Location >= 0)
-    RunningSlot = std::max(RunningSlot, Slot + Size.registers);
+  if (!fits(Slot, Size.registers))
+    return false;
   placeLeaf(R, R.typeSpecifier, Elements, Slot);
   if (R.builtIn == 1 || R.builtIn == 108)
     R.registerIndex = 0;

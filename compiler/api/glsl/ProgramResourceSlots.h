@@ -12,6 +12,7 @@
 #include "api/glsl/ProgramResources.h"
 
 #include <cstdint>
+#include <vector>
 
 struct GLSLCompilerState;
 
@@ -27,6 +28,12 @@ public:
   // register code 8, first register 0), unless it exists already.
   void addPositionSlot();
 
+  // Keeps the slots a varying of the program declares with a location
+  // (inputs and outputs between stages) from the running slots, so that
+  // the varyings without one go around them. Call for every such varying
+  // before the first assign.
+  void reserveDeclaredSlots(const SymbolResource &R);
+
   // Assigns the slots and registers of an input or output record (storage
   // 9 to 12 and 20); structures take one slot run for all their leaves,
   // which become the record's members. False with an internal error
@@ -39,11 +46,15 @@ private:
   void placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements, uint32_t Slot);
   void insertSlots(const SymbolResource &R, const RegisterSize &Size);
   uint32_t nextSlot(uint32_t Registers, bool Output);
+  bool fits(uint64_t Slot, uint64_t Registers);
+  bool isReserved(uint64_t Slot) const;
+  uint64_t structureRegisters(const FullySpecifiedType &Type);
   bool isOutputBetweenStages(const SymbolResource &R) const;
 
   GLSLCompilerState *State;
   ProgramResourcePart &Part;
   uint32_t RunningSlot = 1;
+  std::vector<uint8_t> Reserved; // by slot
   uint32_t RunningAttribute = 0;
   uint32_t RunningFragmentOutput = 0;
   uint32_t CoreVariant = 0;

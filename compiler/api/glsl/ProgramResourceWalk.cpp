@@ -116,6 +116,7 @@ private:
   bool placeMemberSamplers(SymbolResource &Parent, const FullySpecifiedType &Type,
                            uint32_t Elements);
   void placeBlock(SymbolResource &R, const TranslatedSymbol &T);
+  void placeCounter(SymbolResource &R, const TranslatedSymbol &T);
   void countTessellationNeed(const SymbolResource &R, const TranslatedSymbol &T);
   void storeTessellationWords();
 
@@ -161,12 +162,14 @@ bool ResourceWalk::gather() {
     // Declared by the program: active, except for subroutine uniforms.
     Work.push_back({E.id, Symbol, T, Symbol->type.storageQualifier != GSQ_SubroutineUniform});
     Listed.insert(E.id);
+    Listed.insert(T->symbolId);
   }
   // 2. Translated built-ins and compiler variables the table does not hold.
   for (const auto &[Key, Record] : Info.variableRecords) {
     TranslatedSymbol *T = Record.get();
-    if (Key.find('.') != std::string::npos || !T->symbol || (T->flags & TSF_Internal) ||
-        Listed.count(T->symbolId) || !isInterfaceStorage(T->symbol->type.storageQualifier))
+    if (Key.find('.') != std::string::npos || !T->symbol || !T->symbolId ||
+        (T->flags & TSF_Internal) || Listed.count(T->symbolId) ||
+        !isInterfaceStorage(T->symbol->type.storageQualifier))
       continue;
     const uint32_t B = T->symbol->builtinId;
     if (isSkippedBuiltIn(B))
@@ -183,7 +186,9 @@ bool ResourceWalk::gather() {
 bool ResourceWalk::placeSamplers(SymbolResource &R, const WorkItem &Item) {
   const uint32_t Elements = ElementCountOf(*Item.symbol);
   uint32_t First = 0;
-  AllocateSamplerSlots(Part, R, Elements, R.typeSpecifier, State->widenSampler2DCodes, First);
+  if (!AllocateSamplerSlots(State, Part, R, Elements, R.typeSpecifier, State->widenSampler2DCodes,
+                            First))
+    return false;
   R.samplerSlot = First;
   R.slotsPerElement = 1;
   R.registerIndex = 2 * First;
@@ -229,7 +234,7 @@ bool ResourceWalk::placeMemberSamplers(SymbolResource &Parent, const FullySpecif
       SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
   if (!Definition)
     return false;
-  for (uint32_t E = 0; E < Elements; ++E)
+  for (uint32_t E = 0; E < Elements && E < kMaxFlattenedElements; ++E)
     for (uint32_t M = 0; M < Definition->memberCount; ++M) {
       StructMember &Member = Definition->members[M];
       const uint32_t MemberType = Member.type.type.typeSpecifier;
@@ -251,8 +256,9 @@ bool ResourceWalk::placeMemberSamplers(SymbolResource &Parent, const FullySpecif
       Leaf->typeSpecifier = MemberType;
       Leaf->active = Parent.active;
       Leaf->elementCount = MemberElements;
-      AllocateSamplerSlots(Part, *Leaf, MemberElements, MemberType, State->widenSampler2DCodes,
-                           Leaf->samplerSlot);
+      if (!AllocateSamplerSlots(State, Part, *Leaf, MemberElements, MemberType,
+                                State->widenSampler2DCodes, Leaf->samplerSlot))
+        return false;
       Leaf->slotsPerElement = 1;
       Leaf->registerIndex = 2 * Leaf->samplerSlot;
       Leaf->registerCount = 2 * MemberElements;
@@ -263,6 +269,19 @@ bool ResourceWalk::placeMemberSamplers(SymbolResource &Parent, const FullySpecif
       Parent.members.push_back(std::move(Leaf));
     }
   return true;
+}
+
+// An atomic counter lives in its binding's counter buffer, at the
+// register the IR generation gave it; it reads no default-block words.
+void ResourceWalk::placeCounter(SymbolResource &R, const TranslatedSymbol &T) {
+  R.binding = uint32_t(layoutValue(R.symbol->type, LQ_Binding, 0));
+  R.registerClass = kClassConstant;
+  R.registerIndex = T.registerOffset;
+  R.componentCount = 1;
+  R.registerCount = std::max<uint32_t>(R.elementCount, 1);
+  R.stride = 1;
+  R.present = 1;
+  R.flags |= SRF_Placed;
 }
 
 // A uniform or buffer block reads its own buffer; its members are offsets
@@ -353,6 +372,9 @@ bool ResourceWalk::classify(const WorkItem &Item) {
   if (!R->active)
     R->flags |= SRF_Inactive;
   countTessellationNeed(*R, T);
+  if (R->typeSpecifier == GTS_Struct &&
+      FlattenedLeafCount(Part.symbols, *Item.symbol) > kMaxFlattenedElements)
+    return ReportInternalErrorZero(State) != 0;
 
   if (isSamplerOrImage(R->typeSpecifier))
     return placeSamplers(*R, Item);
@@ -360,7 +382,9 @@ bool ResourceWalk::classify(const WorkItem &Item) {
   case GSQ_Uniform:
   case GSQ_Buffer:
   case GSQ_SubroutineUniform:
-    if (isBlockType(Item.symbol->type))
+    if (R->typeSpecifier == GTS_AtomicUint)
+      placeCounter(*R, T);
+    else if (isBlockType(Item.symbol->type))
       placeBlock(*R, T);
     else if (R->storage == GSQ_Buffer)
       placeBlock(*R, T);
@@ -411,6 +435,13 @@ bool ResourceWalk::run() {
     return false;
   if (isPreRasterStage(Part.shaderKind) && !State->countOutputSlots)
     Slots.addPositionSlot();
+  for (const WorkItem &Item : Work) {
+    SymbolResource Declared;
+    Declared.symbol = Item.symbol;
+    Declared.builtIn = Item.symbol->builtinId;
+    Declared.storage = Item.symbol->type.storageQualifier;
+    Slots.reserveDeclaredSlots(Declared);
+  }
   for (const WorkItem &Item : Work)
     if (!classify(Item))
       return false;

@@ -61,6 +61,22 @@ uint32_t ElementCountOf(const FullySpecifiedType &Symbol) {
   return Count > UINT32_MAX ? UINT32_MAX : uint32_t(Count);
 }
 
+uint64_t FlattenedLeafCount(SymbolTable *Symbols, const FullySpecifiedType &Type) {
+  const uint64_t Elements = ElementCountOf(Type);
+  if (Type.type.typeSpecifier != GTS_Struct)
+    return 1;
+  auto *Definition =
+      static_cast<const StructDefinition *>(SymTabGetData(Symbols, Type.type.structId));
+  if (!Definition || Definition->kind != SK_StructDefinition)
+    return 1;
+  uint64_t PerElement = 0;
+  for (uint32_t M = 0; M < Definition->memberCount && PerElement <= kMaxFlattenedElements; ++M)
+    PerElement += FlattenedLeafCount(Symbols, Definition->members[M].type);
+  const uint64_t Total = Elements * PerElement;
+  return Elements && Total / Elements != PerElement ? kMaxFlattenedElements + 1
+                                                    : std::min(Total, kMaxFlattenedElements + 1);
+}
+
 SymbolResource *FindOrAddSymbolResource(GLSLCompilerState *State, ProgramResourcePart &Part,
                                         uint32_t SymbolId) {
   auto Known = Part.resourceBySymbol.find(SymbolId);
@@ -157,9 +173,12 @@ bool samplerIsShadow(uint32_t T) {
   return T >= ty::Sampler1DShadow && T <= ty::SamplerCubeArrayShadow;
 }
 
-void AllocateSamplerSlots(ProgramResourcePart &Part, const SymbolResource &Resource, uint32_t Count,
-                          uint32_t Type, bool Widen2D, uint32_t &FirstOut) {
+bool AllocateSamplerSlots(GLSLCompilerState *State, ProgramResourcePart &Part,
+                          const SymbolResource &Resource, uint32_t Count, uint32_t Type,
+                          bool Widen2D, uint32_t &FirstOut) {
   FirstOut = uint32_t(Part.samplerSlots.size());
+  if (uint64_t(FirstOut) + Count > kMaxSamplerSlots)
+    return ReportInternalErrorZero(State) != 0;
   GLSLSamplerSlot Slot{samplerDimensionCode(Type, Part.shaderKind, Widen2D),
                        samplerIsArrayed(Type) ? 1u : 0u};
   for (uint32_t I = 0; I < Count; ++I) {
@@ -167,6 +186,7 @@ void AllocateSamplerSlots(ProgramResourcePart &Part, const SymbolResource &Resou
     Part.samplerShadow.push_back(samplerIsShadow(Type) ? 1 : 0);
     Part.samplerSymbols.push_back(Resource.symbolId);
   }
+  return true;
 }
 
 void AppendRange(ResourceRangeList &List, bool Tagged, uint8_t Tag, const SymbolResource &R) {
@@ -197,7 +217,8 @@ RegisterSize VariableRegisterSize(uint32_t Type, uint32_t Elements) {
     Size.lastComponents = ColumnWords - 4;
     Size.spill = true;
   }
-  Size.registers = PerElement * (Elements ? Elements : 1);
+  const uint64_t Registers = uint64_t(PerElement) * (Elements ? Elements : 1);
+  Size.registers = Registers > UINT32_MAX ? UINT32_MAX : uint32_t(Registers);
   return Size;
 }
 

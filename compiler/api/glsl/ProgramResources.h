@@ -31,15 +31,13 @@ class TranslatedSymbolInfo;
 
 enum SymbolResourceFlag : uint32_t {
   SRF_SymbolFlag20 = 0x1, // the symbol carries usage flag 0x20
-  SRF_ImplicitVarying = 0x2,
-  SRF_Placed = 0x8,   // its registers or slots are assigned
-  SRF_Varying = 0x10, // storage 10 to 17
+  SRF_Placed = 0x8,       // its registers or slots are assigned
+  SRF_Varying = 0x10,     // storage 10 to 17
   SRF_Flat = 0x20,
   SRF_Centroid = 0x40,
   SRF_Sample = 0x80,
   SRF_NoPerspective = 0x200,
   SRF_Invariant = 0x400,
-  SRF_ImplicitVaryingEntry = 0x800,
   SRF_Inactive = 0x80000000u,
 };
 
@@ -97,8 +95,6 @@ struct ProgramResourcePart {
   ResourceRangeList constantRanges[GLSL_CONSTANT_BUFFER_COUNT];
   ResourceRangeList resourceLists[GLSL_RESOURCE_LIST_COUNT];
   uint64_t bufferWords[GLSL_CONSTANT_BUFFER_COUNT] = {};
-  // {registers rounded up to 4, component mask} of class-14 records.
-  std::vector<GLSLRange> class14Pairs;
   // Output slots by key.
   std::map<uint32_t, GLSLOutputSlot> outputSlots;
   uint32_t usedSlots[4] = {};        // slot n at bit n
@@ -109,7 +105,6 @@ struct ProgramResourcePart {
   uint32_t patchInputs = 0;
   uint32_t constantWords = 0; // default-block words laid out so far
   uint8_t readsFramebuffer = 0;
-  uint32_t specialResourceEntries[2] = {UINT32_MAX, UINT32_MAX};
   bool built = false;
 };
 
@@ -125,15 +120,33 @@ ProgramResourcePart *GetProgramResourcePart(GLSLCompilerState *State,
 SymbolResource *FindOrAddSymbolResource(GLSLCompilerState *State, ProgramResourcePart &Part,
                                         uint32_t SymbolId);
 
+// Arrays of structures are flattened element by element into at most this
+// many leaf members; larger ones exceed every register file and are
+// refused.
+constexpr uint64_t kMaxFlattenedElements = 1u << 16;
+
+// The leaf members a variable of structure type flattens into (all
+// elements of its arrays, nested structures expanded), saturated just
+// past kMaxFlattenedElements; 1 for other types.
+uint64_t FlattenedLeafCount(SymbolTable *Symbols, const FullySpecifiedType &Type);
+
 // Sampler slot codes of a sampler or image type.
 uint32_t samplerDimensionCode(uint32_t TypeSpecifier, uint32_t ShaderKind, bool Widen2D);
 bool samplerIsArrayed(uint32_t TypeSpecifier);
 bool samplerIsShadow(uint32_t TypeSpecifier);
 inline bool isSamplerOrImage(uint32_t T) { return (T >= 40 && T <= 84) || (T >= 86 && T <= 118); }
 
+// Slots and sampler slots beyond these do not exist in any register file;
+// a program asking for more is refused instead of growing without bound.
+constexpr uint32_t kMaxSamplerSlots = 1u << 16;
+constexpr uint32_t kMaxVaryingSlots = 1u << 16;
+
 // Appends Count slots of Type for Resource; the first goes to FirstOut.
-void AllocateSamplerSlots(ProgramResourcePart &Part, const SymbolResource &Resource, uint32_t Count,
-                          uint32_t Type, bool Widen2D, uint32_t &FirstOut);
+// False (an internal error counted, nothing appended) when the program's
+// slots would exceed kMaxSamplerSlots.
+bool AllocateSamplerSlots(GLSLCompilerState *State, ProgramResourcePart &Part,
+                          const SymbolResource &Resource, uint32_t Count, uint32_t Type,
+                          bool Widen2D, uint32_t &FirstOut);
 
 // Appends {first component, first component + component count} (and Tag
 // when the list keeps tags).

@@ -243,6 +243,51 @@ TEST_F(GLSLInterfaceTableBuildTest, GeometryLayerOutputIsNumbered) {
   ASSERT_NE(entry("b"), nullptr);
 }
 
+// Everything of an entry that the resources decide, as text.
+std::string describe(const GLSLInterfaceEntry &E) {
+  std::string Text = std::string(E.name) + " " + std::to_string(E.storage) + " " +
+                     std::to_string(E.registerClass) + " " + std::to_string(E.firstRegister) + " " +
+                     std::to_string(E.registerStride) + " " + std::to_string(E.componentMask) +
+                     " " + std::to_string(E.flags) + "\n";
+  for (uint32_t M = 0; M < E.memberCount; ++M)
+    Text += "  " + describe(E.members[M]);
+  return Text;
+}
+
+TEST_F(GLSLInterfaceTableBuildTest, ASuppliedIntermediateGivesTheSameTable) {
+  ASSERT_TRUE(translate(BlocksShader, 1));
+  ASSERT_NE(table(), nullptr);
+  std::string FromSource;
+  for (uint32_t I = 0; I < Table->entryCount; ++I)
+    FromSource += describe(Table->entries[I]);
+  // The intermediate this compile made, given back as the next request's.
+  GLSLIntermediate *Intermediate = Data.state->intermediate;
+  ASSERT_NE(Intermediate, nullptr);
+  ASSERT_GT(Intermediate->moduleSize, 0u) << "the translation is read back, not redone";
+  Data.state->intermediate = nullptr;
+  FreeInterfaceVariableList(Table);
+  Table = nullptr;
+  free(Slots);
+  Slots = nullptr;
+  FreeGLSLModuleResult(Module);
+  Module = nullptr;
+  Shader.intermediateSupplied = 1;
+  Shader.intermediate = Intermediate;
+  Data.state->intermediateSupplied = 1;
+  Data.state->intermediate = Intermediate;
+  const bool Translated = translate(BlocksShader, 1);
+  GLSLInterfaceTable *Again = Translated ? table() : nullptr;
+  std::string FromIntermediate;
+  for (uint32_t I = 0; Again && I < Again->entryCount; ++I)
+    FromIntermediate += describe(Again->entries[I]);
+  Data.state->intermediate = nullptr;
+  GLSLFreeIntermediate(&Intermediate);
+  ASSERT_TRUE(Translated);
+  ASSERT_NE(Again, nullptr);
+  EXPECT_EQ(Log.internalErrors, 0u);
+  EXPECT_EQ(FromIntermediate, FromSource);
+}
+
 TEST_F(GLSLInterfaceTableBuildTest, FragmentOutputErrorsKeepTheTable) {
   ASSERT_TRUE(translate("#version 310 es\n"
                         "precision mediump float;\n"

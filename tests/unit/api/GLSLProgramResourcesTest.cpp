@@ -9,6 +9,7 @@
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
 #include "glsl/frontend/driver/CompileDriver.h"
 #include "glsl/frontend/driver/DriverSettingDefaults.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
@@ -115,6 +116,51 @@ TEST_F(GLSLProgramResourcesTest, FragmentInputsSetTheirInterpolationSets) {
   EXPECT_EQ(C->registerIndex, 4u);
 }
 
+TEST_F(GLSLProgramResourcesTest, VertexOutputsMeetTheFragmentInputsOfTheirSlots) {
+  // The same varyings on both sides, one with a location, which the
+  // others go around: each output slot key k is the fragment input
+  // register k - 1.
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision highp float;\n"
+                        "in vec4 p; out vec2 uv; layout(location = 3) out vec3 n; out float f;\n"
+                        "void main() { uv = p.xy; n = p.xyz; f = p.w; gl_Position = p; }\n",
+                        0));
+  ASSERT_TRUE(build());
+  std::map<uint32_t, uint32_t> CountByKey;
+  for (uint32_t I = 0; I < SlotCount; ++I)
+    CountByKey[Slots[I].key] = Slots[I].count;
+  EXPECT_EQ(CountByKey[1], 2u) << "uv";
+  EXPECT_EQ(CountByKey[2], 1u) << "f";
+  EXPECT_EQ(CountByKey[4], 3u) << "n at location 3";
+  EXPECT_EQ(CountByKey.count(3), 0u);
+
+  TearDown();
+  SetUp();
+  Slots = nullptr;
+  Module = nullptr;
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision highp float;\n"
+                        "in vec2 uv; layout(location = 3) in vec3 n; flat in float f;\n"
+                        "out vec4 c;\n"
+                        "void main() { c = vec4(uv, n.x, f); }\n",
+                        1));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(Part->inputs.used[0], (1u << 1) | (1u << 2) | (1u << 4)) << "registers 0, 1 and 3";
+  EXPECT_EQ(Part->inputs.flat[0], 1u << 1) << "f in register 1";
+  EXPECT_EQ(resource("n")->registerIndex, 12u);
+}
+
+TEST_F(GLSLProgramResourcesTest, ALaterDeclaredLocationIsNotTakenByAnEarlierVarying) {
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "precision highp float;\n"
+                        "out vec2 a; layout(location = 0) out vec2 b;\n"
+                        "void main() { a = vec2(1.0); b = vec2(2.0); gl_Position = vec4(0.0); }\n",
+                        0));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(resource("b")->slot, 1u);
+  EXPECT_EQ(resource("a")->slot, 2u);
+}
+
 TEST_F(GLSLProgramResourcesTest, NoPerspectiveAndSampleInputsFillTheirSets) {
   Data.languageProfile = 0;
   ASSERT_TRUE(translate("#version 430\n"
@@ -180,6 +226,52 @@ TEST_F(GLSLProgramResourcesTest, StructureInputsRecordEveryLeaf) {
   EXPECT_EQ(W->members[1]->slot, 2u);
 }
 
+TEST_F(GLSLProgramResourcesTest, SlotsPastEveryRegisterFileAreRefused) {
+  struct Case {
+    const char *declaration;
+    const char *use;
+  };
+  const Case Cases[] = {
+      {"uniform mediump sampler2D big[100000000];", "texture(big[5], vec2(0.0))"},
+      {"struct S { vec4 x; mediump sampler2D t; }; uniform S big[70000];",
+       "texture(big[3].t, vec2(0.0))"},
+      {"out vec4 big[100000000];", "(big[5] = vec4(1.0))"},
+  };
+  for (const Case &C : Cases) {
+    SCOPED_TRACE(C.declaration);
+    TearDown();
+    SetUp();
+    Slots = nullptr;
+    Module = nullptr;
+    std::string Source = std::string("#version 310 es\nprecision highp float;\n") + C.declaration +
+                         "\nvoid main() { gl_Position = " + C.use + "; }\n";
+    ASSERT_TRUE(translate(Source.c_str(), 0));
+    EXPECT_FALSE(build());
+    EXPECT_EQ(Log.internalErrors, 1u);
+    EXPECT_LE(Part->samplerSlots.size(), size_t(kMaxSamplerSlots));
+  }
+}
+
+TEST_F(GLSLProgramResourcesTest, RecordsMadeBeforeTheWalkAreKept) {
+  // The assembly declares variables of its own and places them before the
+  // walk; they have no translated records and keep what it set.
+  ASSERT_TRUE(translate(FragmentWithQualifiers, 1));
+  Part = GetProgramResourcePart(Data.state, Module);
+  ASSERT_NE(Part, nullptr);
+  SymbolId Id = 0;
+  ASSERT_TRUE(DeclareInternalVariable(Data.state, Module->symbolTable, "gl_QZMBlendSampleMask", 0,
+                                      188, GTS_Int, GSQ_VertexOut, GP_High, &Id));
+  SymbolResource *Made = FindOrAddSymbolResource(Data.state, *Part, Id);
+  ASSERT_NE(Made, nullptr);
+  Made->registerIndex = 12;
+  Made->present = 1;
+  ASSERT_TRUE(build());
+  EXPECT_EQ(Log.internalErrors, 0u);
+  EXPECT_EQ(resource("gl_QZMBlendSampleMask"), Made);
+  EXPECT_EQ(Made->registerIndex, 12u);
+  EXPECT_EQ(Part->resources.front().get(), Made);
+}
+
 TEST_F(GLSLProgramResourcesTest, AMissingTranslatedRecordFailsTheBuild) {
   ASSERT_TRUE(translate(VertexWithUniforms, 0));
   SymbolId Id = 0;
@@ -190,6 +282,27 @@ TEST_F(GLSLProgramResourcesTest, AMissingTranslatedRecordFailsTheBuild) {
   EXPECT_GE(Log.internalErrors, 1u);
   EXPECT_EQ(Slots, nullptr);
   EXPECT_EQ(SlotCount, 0u);
+}
+
+TEST_F(GLSLProgramResourcesTest, AtomicCountersKeepTheirCounterRegisters) {
+  ASSERT_TRUE(translate("#version 310 es\n"
+                        "layout(local_size_x = 1) in;\n"
+                        "layout(binding = 0, offset = 4) uniform atomic_uint c;\n"
+                        "uniform highp uint k;\n"
+                        "layout(std430, binding = 1) buffer B { uint v[]; } b;\n"
+                        "void main() { b.v[0] = atomicCounterIncrement(c) + k; }\n",
+                        2));
+  ASSERT_TRUE(build());
+  const SymbolResource *C = resource("c");
+  const SymbolResource *K = resource("k");
+  ASSERT_TRUE(C && K);
+  EXPECT_EQ(C->registerCount, 1u);
+  EXPECT_EQ(C->binding, 0u);
+  // The counter lives in its binding's buffer: no default-block words, no
+  // range; k takes the first words.
+  EXPECT_EQ(K->registerIndex, 0u);
+  ASSERT_EQ(Part->constantRanges[0].ranges.size(), 1u);
+  EXPECT_EQ(Part->constantRanges[0].ranges[0].end, 1u);
 }
 
 TEST_F(GLSLProgramResourcesTest, ComputeShaderHasBuffersAndNoSlots) {
