@@ -414,6 +414,11 @@ void printCompiledProgram(raw_ostream &Out, const GLSLCompiledProgram &Program,
     Out << "interface table " << Count << " entries\n";
     for (uint32_t I = 0; I < Count && Table->entries; ++I)
       printInterfaceEntry(Out, Table->entries[I], "  ");
+    for (const GLSLInterfaceBlock *Block = Table ? Table->blocks : nullptr; Block;
+         Block = Block->next)
+      Out << "  block \"" << (Block->entry && Block->entry->name ? Block->entry->name : "")
+          << "\" binding " << Block->firstBinding << " elements " << Block->elementCount
+          << " active " << Block->active << "\n";
     if (Table && Table->outputLocationCount) {
       Out << "output locations";
       for (uint32_t I = 0; I < Table->outputLocationCount && Table->outputLocations; ++I)

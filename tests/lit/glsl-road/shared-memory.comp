@@ -27,3 +27,4 @@ void main() {
 // CHECK-DAG: "gl_WorkGroupID" storage 21 type 16 built-in 118
 // CHECK-DAG: "B" storage 8 type 121 {{.*}} of "B"
 // CHECK-DAG: "B.v" storage 8 type 14 elements 1 outermost -1
+// CHECK: block "B" binding 0 elements 1 active 1
