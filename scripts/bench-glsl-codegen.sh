@@ -318,3 +318,31 @@ for size in $KEEPER_SIZES; do
   printf '%-10s %12.2f %12.2f %6.2fx %11s   %9.1f %9.1f %6.2fx\n' "$size" "$ons" "$offs" "$ratio" \
     "$spr" "$onmb" "$offmb" "$mratio"
 done
+
+# The whole road: pxc as the graphics driver compiles (GLSLCompileToPolyvex,
+# the source to the finalised program with the stand-in's hardware code,
+# listed to /dev/null) against glslangValidator -V on the same shaders,
+# side by side in one run.
+whole_road_rows() {
+  echo
+  echo "Whole road: pxc (source to the finalised program) against $VALIDATOR -V" \
+    "($RUNS pairs, in turn)"
+  printf '%-20s %9s %9s %7s %11s   %9s %9s %7s\n' shader "pxc ms" "glslang" ratio "p10-p90" \
+    "pxc MiB" "glslang" ratio
+  : >"$WORK/road.ratios"
+  local file name key
+  for file in "${FILES[@]}"; do
+    name=$(basename "$file")
+    key=$WORK/road.$name
+    # shellcheck disable=SC2034 # read through pairs' name references
+    local ours=("$PXC" "$file") theirs=("$VALIDATOR" -V -o /dev/null "$file")
+    pairs "$RUNS" "$key.pxc" ours "$key.glslang" theirs
+    read -r pms gms ratio spr pmb gmb mratio <<<"$(pair_row "$key.pxc" "$key.glslang")"
+    echo "$ratio $mratio" >>"$WORK/road.ratios"
+    printf '%-20s %9.2f %9.2f %6.2fx %11s   %9.1f %9.1f %6.2fx\n' "$name" "$pms" "$gms" \
+      "$ratio" "$spr" "$pmb" "$gmb" "$mratio"
+  done
+  echo "  median time ratio $(cut -d' ' -f1 "$WORK/road.ratios" | median)x (goal: at most 1.5)," \
+    "median peak RSS ratio $(cut -d' ' -f2 "$WORK/road.ratios" | median)x"
+}
+whole_road_rows

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the programs the demo runs (not the
-# tests), and shows the system: a GLSL shader checked, OpenCL kernels
+# tests), and shows the system: a GLSL shader checked, another compiled to
+# hardware code, OpenCL kernels
 # compiled, listed, finalised and run in the stand-in back end, a SPIR-V
 # module, an error case, a video decode and a video encode. Each part below is one block;
 # later parts join at the end.
@@ -45,6 +46,29 @@ cat "$work/tint.frag"
 section "The same shader with a type error (refused, as glslangValidator would)"
 sed 's/vec4(uv, 0.0, 1.0)/vec3(uv, 1.0)/' "$work/tint.frag" >"$work/broken.frag"
 show_failure "$GLSLPP" "$work/broken.frag"
+
+# --- GLSL: the whole road ----------------------------------------------------
+# A compute shader through the graphics driver's compile entry: front end,
+# IR generation, Polyvex writer, program assembly and the stand-in back
+# end; the records the back end received and the interface table.
+section "A GLSL compute shader compiled as the graphics driver does (pxc)"
+cat >"$work/blur.comp" <<'EOF'
+#version 310 es
+layout(local_size_x = 64) in;
+layout(std430, binding = 0) readonly buffer Source { float values[]; } source;
+layout(std430, binding = 1) writeonly buffer Target { float values[]; } target;
+shared float tile[64];
+void main() {
+  uint i = gl_LocalInvocationID.x;
+  tile[i] = source.values[gl_GlobalInvocationID.x];
+  barrier();
+  float left = tile[i == 0u ? 0u : i - 1u];
+  float right = tile[i == 63u ? 63u : i + 1u];
+  target.values[gl_GlobalInvocationID.x] = (left + tile[i] + right) / 3.0;
+}
+EOF
+cat "$work/blur.comp"
+"$PXC" "$work/blur.comp" --interface-table | sed -n '1,12p;/^interface table/,$p'
 
 # --- OpenCL C into the Polyvex writer ---------------------------------------
 # Two small kernels through clang and the OpenCL pipeline into the writer:

@@ -286,6 +286,32 @@ GLSL_STATIC_ASSERT(sizeof(GLSLOutputName) == 16, "GLSLOutputName layout");
 /* Most entries of the output-name list; further names are not listed. */
 #define GLSL_MAX_OUTPUT_NAMES 64
 
+/* The driver's fragment epilogue (null in the state: none): code the
+ * program runs after main's body, spliced in by the compile entry. The
+ * first list runs right after main's label, the second is called at the
+ * end of main and stays where the driver keeps it. */
+typedef struct GLSLFragmentEpilogue {
+  uint64_t backEndValue;    /* 0: handed on to the back end */
+  uint8_t readsFramebuffer; /* 8: second flag word 0x8000000 */
+  uint8_t sampleCoverage;   /* 9: second flag word 0x4000000 */
+  uint8_t blendSampleMask;  /* 10: declare gl_QZMBlendSampleMask */
+  uint8_t reserved11;
+  uint32_t sampleMaskRegister;    /* 12: the blend sample mask's register */
+  struct PolyvexInst *firstList;  /* 16 */
+  struct PolyvexInst *secondList; /* 24 */
+  uint32_t extraRegisterCount;    /* 32: output registers the epilogue adds */
+  uint32_t reserved36;
+  const uint32_t *extraRegisterBits; /* 40: (extraRegisterCount + 31) / 32 words */
+  uint32_t extraOutputWordCount;     /* 48 */
+  uint32_t reserved52;
+  const uint32_t *extraOutputWords; /* 56: output-location words of the epilogue */
+  uint32_t sampleMode;              /* 64: the back end's sample words */
+  uint32_t sampleCount;             /* 68 */
+} GLSLFragmentEpilogue;
+GLSL_STATIC_ASSERT(offsetof(GLSLFragmentEpilogue, firstList) == 16, "GLSLFragmentEpilogue layout");
+GLSL_STATIC_ASSERT(offsetof(GLSLFragmentEpilogue, sampleMode) == 64, "GLSLFragmentEpilogue layout");
+GLSL_STATIC_ASSERT(sizeof(GLSLFragmentEpilogue) == 72, "GLSLFragmentEpilogue layout");
+
 /* The driver's vertex-input redirection (null in the state: none). The
  * named inputs are read from the registers the driver fills; the vertex,
  * instance and primitive ids come from fixed input registers. */

@@ -1,8 +1,9 @@
 //===- GLSLRoadFuzzReplayTest.cpp - Replay the GLSL road fuzzer -----------===//
 //
 // Runs the whole-road fuzz target over seed shaders of every stage and
-// deterministic mutations of them, so that every build exercises the module
-// driver on hostile input without libFuzzer.
+// deterministic mutations of them, so that every build exercises the
+// compile entry, the module driver and the back-end hand-off on hostile
+// input without libFuzzer.
 //
 //===----------------------------------------------------------------------===//
 #include "GLSLRoadFuzzTarget.h"
@@ -19,6 +20,13 @@ namespace {
 
 // Flag byte (stage, ES) and the one unit.
 std::string seed(uint8_t Flags, const char *Text) { return std::string(1, char(Flags)) + Text; }
+// Flag byte with the options bit, the eight option bytes and the unit.
+std::string options(uint8_t Flags, std::initializer_list<uint8_t> Options, const char *Text) {
+  std::string Input(1, char(Flags));
+  for (uint8_t O : Options)
+    Input += char(O);
+  return Input + Text;
+}
 
 const std::vector<std::string> &roadSeeds() {
   static const std::vector<std::string> Seeds = {
@@ -34,6 +42,18 @@ const std::vector<std::string> &roadSeeds() {
       seed(0x09, "#version 310 es\nprecision mediump float;\nvoid main() { if (true) {} }\n"),
       seed(0x00, "#version 430\nvoid unused() {}\nvoid main() { while (false) {} }\n"),
       seed(0x01, "#version 430\nuniform float u;\nout vec4 c;\nvoid main() { c = vec4(u); }\n"),
+      // Request options (counted output slots, 2D codes widened, per-sample
+      // shading, pass-through control points, diagnostics) with the source.
+      options(0x40, {0x13, 4, 2, 3, 2, 0, 0, 3},
+              "#version 430\nin vec4 p;\nout vec4 q;\nvoid main() { q = p; }\n"),
+      options(0x44, {0x01, 0, 0, 3, 2, 0, 0, 1},
+              "#version 430\nlayout(vertices = 3) out;\nvoid main() {}\n"),
+      options(0x42, {0x00, 0, 0, 0, 0, 0, 1, 2},
+              "#version 430\nlayout(local_size_x = 4) in;\nshared float s[4];\n"
+              "void main() { s[gl_LocalInvocationID.x] = 1.0; barrier(); }\n"),
+      // Compiled again from the intermediate it returned, one byte changed.
+      seed(0x80, "#version 430\nvoid main() {}\n"),
+      seed(0x81, "#version 430\nuniform float u;\nout vec4 c;\nvoid main() { c = vec4(u); }\n"),
   };
   return Seeds;
 }

@@ -46,4 +46,10 @@ std::vector<std::string> checkInsts(const PolyvexInst *Insts);
 // "kernel <index>: ".
 std::vector<std::string> checkProgram(const ComputeProgram &Program);
 
+// Reads back the records a program's hardware code serialises (the layout
+// is in kld_polyvex.h), linked in order: the records the back end
+// received. Records is empty unless the result is Done.
+enum class CodeReadBack { Done, None, Unreadable, Truncated };
+CodeReadBack readHardwareCode(const PolyvexHwProgram &Hw, std::vector<PolyvexInst> &Records);
+
 } // namespace pxc::listing

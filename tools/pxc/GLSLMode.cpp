@@ -1,9 +1,19 @@
 //===- GLSLMode.cpp - pxc's GLSL shader mode ------------------------------===//
 //
 // pxc shader.<vert|tesc|tese|geom|frag|comp> [options]
-//   Compiles the shader, its stage taken from the extension, through
-//   GLSLCompileSource with the IR generation registered, and prints the
-//   module (after the verifier) at one point of the module driver:
+//   Compiles the shader, its stage taken from the extension, as the
+//   graphics driver does: GLSLInitCompiler, GLSLCompileToPolyvex and
+//   GLSLFreeCompiledPolyvexProgram, the back end the stand-in. The log goes
+//   to standard error; standard output gets the program flags and the
+//   hardware code with the Polyvex records the back end received, and
+//   with --interface-table and --output-slots the compiled program's
+//   interface entries and output slots. Exit status as glslangValidator's:
+//   0 when the compile succeeded, 2 when it failed, 1 for a usage error or
+//   an unreadable file.
+//
+//   The inspection options compile through the front end and the IR
+//   generation only (GLSLCompileSource), and print the module (after the
+//   verifier) at one point of the module driver:
 //     --print-ir=translation|first-pipeline|context|writer
 //   --stage-options, --filter-emulation-all, --outputs-to-memory,
 //   --fold-vertex-outputs, --forward-primitive-id, --frag-coord-adjust,
@@ -14,8 +24,7 @@
 //   compile succeeded, 2 when it failed, 3 when the module failed the
 //   verifier at a point, 1 for a usage error or an unreadable file.
 //
-// Until the compile entry copies them from a real request, the options
-// fill the request fields of the compiler state and data:
+// The options fill the request's fields and the compiler data:
 //   --es (GLSL ES; also chosen by a "#version ... es" line)
 //   --options=<word>        the compiler data's option word
 //   --target-limit=<n>      the target limit word (default 50)
@@ -48,6 +57,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "GLSLMode.h"
+#include "KernelReport.h"
 
 #include "glsl/codegen/GLSLDriverHooks.h"
 #include "glsl/codegen/GLSLModuleDriver.h"
@@ -58,6 +68,7 @@
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl_compiler.h"
+#include "kld_polyvex.h"
 
 #include "llvm/ADT/StringSwitch.h"
 #include "llvm/IR/Constants.h"
@@ -108,6 +119,13 @@ struct GLSLModeOptions {
   uint32_t FragCoordAdjust = 0;
   uint32_t SampleShading = 0;
   std::optional<uint32_t> BlendFormat;
+  bool PrintInterfaceTable = false;
+  bool PrintOutputSlots = false;
+
+  // The options that look into the IR generation.
+  bool inspects() const {
+    return PrintAt || TimeTranslation || !IntermediateIn.empty() || !IntermediateOut.empty();
+  }
 };
 
 void usage() {
@@ -124,7 +142,8 @@ void usage() {
             "           [--fold-vertex-outputs] [--forward-primitive-id]\n"
             "           [--frag-coord-adjust=<word>] [--sample-shading=<n>] "
             "[--blend-format=<code>]\n"
-            "           [--intermediate-out=<file>] [--intermediate-in=<file>]\n";
+            "           [--intermediate-out=<file>] [--intermediate-in=<file>]\n"
+            "           [--interface-table] [--output-slots]\n";
 }
 
 bool parseWord(StringRef Arg, StringRef Prefix, uint32_t &Out) {
@@ -176,6 +195,10 @@ bool parseOptions(int Argc, char **Argv, GLSLModeOptions &Options) {
       Options.FoldVertexOutputs = true;
     } else if (Arg == "--forward-primitive-id") {
       Options.ForwardPrimitiveId = true;
+    } else if (Arg == "--interface-table") {
+      Options.PrintInterfaceTable = true;
+    } else if (Arg == "--output-slots") {
+      Options.PrintOutputSlots = true;
     } else if (parseWord(Arg, "--options=", Options.OptionWord) ||
                parseWord(Arg, "--target-limit=", Options.TargetLimit) ||
                parseWord(Arg, "--fact-flags=", Options.FactFlags) ||
@@ -249,6 +272,23 @@ void setDriverDefaults(GLSLCompilerData &Data, const GLSLModeOptions &Options) {
   State->fragCoordAdjust = Options.FragCoordAdjust;
   State->sampleShadingEnable = Options.SampleShading != 0;
   State->sampleShadingValue = Options.SampleShading;
+}
+
+// The same options as the compile entry takes them: in the request, which
+// it copies into the state at every call.
+void setRequestOptions(GLSLShaderRequest &Request, const GLSLModeOptions &Options,
+                       BlendStateInfo *Blend) {
+  Request.targetLimitWord = Options.TargetLimit;
+  Request.samplerIndexPropagation = Options.SamplerIndexPropagation;
+  Request.stageOptionFlags = Options.StageOptions;
+  Request.filterEmulationAll = Options.FilterEmulationAll;
+  Request.stageOutputsToMemory = Options.OutputsToMemory;
+  Request.foldVertexOutputs = Options.FoldVertexOutputs;
+  Request.forwardPrimitiveId = Options.ForwardPrimitiveId;
+  Request.fragCoordAdjust = Options.FragCoordAdjust;
+  Request.sampleShadingEnable = Options.SampleShading != 0;
+  Request.sampleShadingValue = Options.SampleShading;
+  Request.blendState = Blend;
 }
 
 } // namespace
@@ -333,6 +373,123 @@ int compileOnce(GLSLCompilerData &Data, const GLSLModeOptions &Options, const st
   return Ok ? 0 : 2;
 }
 
+const char *stageName(uint32_t Kind) {
+  static const char *const Names[] = {"vertex",
+                                      "fragment",
+                                      "compute",
+                                      "geometry",
+                                      "tessellation control",
+                                      "tessellation evaluation"};
+  return Kind < 6 ? Names[Kind] : "unknown";
+}
+
+void printInterfaceEntry(raw_ostream &Out, const GLSLInterfaceEntry &E, const Twine &Indent) {
+  Out << Indent << "\"" << (E.name ? E.name : "") << "\" storage " << E.storage << " type "
+      << E.typeSpecifier;
+  if (E.builtIn)
+    Out << " built-in " << E.builtIn;
+  Out << " elements " << E.elementCount << " outermost " << E.outermostSize << " class "
+      << E.registerClass << " register " << E.firstRegister << " stride " << E.registerStride
+      << " mask " << format_hex(E.componentMask, 2) << " hw " << E.hwRegister << " flags "
+      << format_hex(E.flags, 2);
+  if (E.typeName)
+    Out << " of \"" << E.typeName << "\"";
+  Out << "\n";
+  for (uint32_t M = 0; M < E.memberCount && E.members; ++M)
+    printInterfaceEntry(Out, E.members[M], Indent + "  ");
+}
+
+// What the compiled program holds for the driver.
+void printCompiledProgram(raw_ostream &Out, const GLSLCompiledProgram &Program,
+                          const GLSLModeOptions &Options) {
+  Out << "shader " << stageName(Program.shaderKind) << "\n";
+  Out << "program flags " << format_hex(Program.programFlags, 2) << "\n";
+  const PolyvexHwProgram *Hw = Program.polyvexProgram ? Program.polyvexProgram->hwProgram : nullptr;
+  if (Hw)
+    Out << listHardwareCode(*Hw, /*Verbose=*/true);
+  else
+    Out << "hardware code none\n";
+  if (Options.PrintInterfaceTable) {
+    const GLSLInterfaceTable *Table = Program.interfaceTable;
+    const uint32_t Count = Table ? Table->entryCount : 0;
+    Out << "interface table " << Count << " entries\n";
+    for (uint32_t I = 0; I < Count && Table->entries; ++I)
+      printInterfaceEntry(Out, Table->entries[I], "  ");
+    for (const GLSLInterfaceBlock *Block = Table ? Table->blocks : nullptr; Block;
+         Block = Block->next)
+      Out << "  block \"" << (Block->entry && Block->entry->name ? Block->entry->name : "")
+          << "\" binding " << Block->firstBinding << " elements " << Block->elementCount
+          << " active " << Block->active << "\n";
+    if (Table && Table->outputLocationCount) {
+      Out << "output locations";
+      for (uint32_t I = 0; I < Table->outputLocationCount && Table->outputLocations; ++I)
+        Out << " " << int32_t(Table->outputLocations[I]);
+      Out << "\n";
+    }
+  }
+  if (Options.PrintOutputSlots) {
+    Out << "output slots " << Program.outputSlotCount << "\n";
+    for (uint32_t I = 0; I < Program.outputSlotCount && Program.outputSlots; ++I) {
+      const GLSLOutputSlot &S = Program.outputSlots[I];
+      Out << "  key " << S.key << " count " << S.count << " first " << S.firstRegister << " write "
+          << format_hex(S.writeMask, 2) << " used " << format_hex(S.usedMask, 2) << " code "
+          << S.registerCode << "\n";
+    }
+  }
+}
+
+// The whole road: the compile entry with the back end's compile input, as
+// the graphics driver calls it; 0 or 2 as the exit status.
+int compileToProgram(GLSLCompilerData &Data, const GLSLModeOptions &Options,
+                     const std::string &Text, BlendStateInfo *Blend) {
+  GLSLDriverHooks Hooks;
+  Hooks.logPasses = Options.PrintPasses;
+  Hooks.observe = [&](GLSLObservePoint Point, Module &, ShaderModuleFlags &Flags,
+                      ZYTTargetMachine &) {
+    if (Point == GLSLObservePoint::AfterTranslation)
+      Flags.factFlags |= Options.FactFlags;
+  };
+  GLSLDriverHooks *Previous = setGLSLDriverHooks(&Hooks);
+
+  const char *Texts[] = {Text.c_str()};
+  const char *const *Units[] = {Texts};
+  uint32_t Counts[] = {1};
+  GLSLShaderRequest Shader = {};
+  Shader.compilerData = &Data;
+  Shader.unitCount = 1;
+  Shader.stringCounts = Counts;
+  Shader.strings = Units;
+  Shader.shaderKind = uint32_t(glslStageOfPath(Options.Input));
+  Shader.wholeProgramChecks = Options.WholeProgramChecks;
+  setRequestOptions(Shader, Options, Blend);
+  PolyvexTessellationInfo Tessellation = {};
+  PolyvexHwCompileInput Input = {};
+  Input.tessellation = &Tessellation;
+  PolyvexHwCompileInput *InputSlot = &Input;
+  GLSLCompileRequest Request = {};
+  Request.shader = &Shader;
+  Request.backEndInput = &InputSlot;
+
+  GLSLCompiledProgram *Program = GLSLCompileToPolyvex(&Request);
+  setGLSLDriverHooks(Previous);
+  if (!Program) {
+    errs() << "pxc: the compile entry gave no result (out of memory)\n";
+    return 2;
+  }
+  const StringRef Log = Program->infoLog ? Program->infoLog : "";
+  errs() << Log;
+  const bool Success = Program->success != 0;
+  // Internal errors carry no message of their own: say why the compile
+  // failed rather than leaving it at "Compile failed.".
+  if (!Success && !Log.contains("ERROR"))
+    errs() << "pxc: the compile failed with an internal error (a construct not translated yet, "
+              "or out of memory)\n";
+  if (Success)
+    printCompiledProgram(outs(), *Program, Options);
+  GLSLFreeCompiledPolyvexProgram(&Data, Program);
+  return Success ? 0 : 2;
+}
+
 // The module part of the state's intermediate into the file named by
 // --intermediate-out; false after a message.
 bool writeModulePart(GLSLCompilerData &Data, const GLSLModeOptions &Options) {
@@ -397,6 +554,14 @@ int runGLSLMode(int Argc, char **Argv) {
   Blend.targetFormats = &BlendFormat;
   if (Options.BlendFormat)
     Data.state->blendState = &Blend;
+
+  if (!Options.inspects()) {
+    const int Status =
+        compileToProgram(Data, Options, Text, Options.BlendFormat ? &Blend : nullptr);
+    GLSLShutDownCompiler(&Data);
+    outs().flush();
+    return Status;
+  }
 
   // A first, silent compile gives the record whose module part the file's
   // bytes replace.

@@ -11,6 +11,11 @@
 namespace pxc {
 namespace tool {
 
+// The hardware code's size and record count; verbose, its records read
+// back (their layout is in kld_polyvex.h) and listed as the writer's are,
+// which shows that the back end received what the writer wrote.
+std::string listHardwareCode(const PolyvexHwProgram &Hw, bool Verbose);
+
 // The build log with clang's name of the program ("BuildGroup_0") replaced
 // by the file's, every line ending in a newline.
 std::string logWithFileName(llvm::StringRef Log, llvm::StringRef File);

@@ -51,7 +51,7 @@ enum class InputKind { OpenCLC, SPIR, SPIRV };
 enum class Emit { Listing, LLVM, Bitcode, Binary };
 
 void printHelp(raw_ostream &OS) {
-  OS << R"(OVERVIEW: pxc - build OpenCL C, SPIR or SPIR-V kernels (or check a GLSL shader)
+  OS << R"(OVERVIEW: pxc - build OpenCL C, SPIR or SPIR-V kernels (or compile a GLSL shader)
 with the mivo compiler and its back end
 
 USAGE: pxc [options] <input> [OpenCL build options...]

@@ -36,9 +36,13 @@ constexpr uint32_t EntryFragmentInput = 11;
 constexpr uint32_t EntryFragmentOutput = 12;
 constexpr uint32_t EntryFragmentOutputAlt = 20;
 constexpr uint32_t BuiltInFragDepth = 169;
+constexpr uint32_t BuiltInPosition = 1;
+constexpr uint32_t BuiltInPositionAlt = 108;
 
 constexpr uint32_t FormBits = KLD_COMPILE_FORM_GLSL_BITS;
 constexpr uint32_t ProgramFlagHwFeature = 0x8;
+// The program flag the IR generation sets when values take half registers.
+constexpr uint32_t HalfRegisterProgramFlag = 0x80;
 
 bool testBit(const uint32_t *Words, uint32_t Bit) { return Words[Bit / 32] >> (Bit % 32) & 1; }
 void setBit(uint32_t *Words, uint32_t Bit) {
@@ -269,7 +273,10 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexHwProgram &Hw,
       Entry.hwRegister = -1;
       continue;
     }
-    const GLSLOutputSlot *Slot = slotKeyed(uint64_t(Entry.firstRegister) / 4 + 1);
+    // The position has slot 0 of its own; other outputs are keyed by
+    // their location + 1.
+    const bool Position = Entry.builtIn == BuiltInPosition || Entry.builtIn == BuiltInPositionAlt;
+    const GLSLOutputSlot *Slot = slotKeyed(Position ? 0 : uint64_t(Entry.firstRegister) / 4 + 1);
     if (!Slot)
       return false;
     Entry.hwRegister = int32_t(Slot->firstRegister);
@@ -328,6 +335,10 @@ HandOffFacts handOffFactsOf(GLSLCompilerState *State, const GLSLShaderRequest *R
   Facts.remappedOutputMask = static_cast<const uint32_t *>(State->outputRemapping);
   Facts.vertexPrologue = State->vupRedirect;
   Facts.fragmentEpilogue = State->fragmentEpilogue;
+  Facts.halfRegisters = (State->hardwareProgramFlags & HalfRegisterProgramFlag) != 0;
+  Facts.forcePerSample = State->forcePerSample;
+  Facts.perSampleOverride = State->perSampleOverride;
+  Facts.sampleRateExponent = State->sampleRateExponent;
   if (State->owner) {
     Facts.driverWords = State->owner->driverWords;
     Facts.print = State->owner->dumpCallback;
@@ -375,12 +386,14 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
   if (Kind == SK_Fragment) {
     if (Program->readsFramebuffer)
       In.flags1 |= 0x8000000;
-    if (Facts.fragmentEpilogue) {
-      uint64_t Value;
-      memcpy(&Value, Facts.fragmentEpilogue, sizeof(Value));
-      In.fragmentEpilogue = Value;
-      if (Value)
+    if (const auto *Epilogue = static_cast<const GLSLFragmentEpilogue *>(Facts.fragmentEpilogue)) {
+      In.fragmentEpilogue = Epilogue->backEndValue;
+      if (Epilogue->backEndValue)
         In.flags1 |= 0x8;
+      if (Epilogue->readsFramebuffer)
+        In.flags1 |= 0x8000000;
+      if (Epilogue->sampleCoverage)
+        In.flags1 |= 0x4000000;
     } else if (!Result.declaresPixelLocalStorage) {
       In.flags0 |= 0x20000;
     }
@@ -561,6 +574,15 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     In.sampleMode = 3;
     In.flags0 |= 0x400000;
     In.sampleCount = 1u << Facts.sampleRateExponent;
+  } else if (const auto *Epilogue = Kind == SK_Fragment ? static_cast<const GLSLFragmentEpilogue *>(
+                                                              Facts.fragmentEpilogue)
+                                                        : nullptr) {
+    In.sampleMode = Epilogue->sampleMode;
+    In.sampleCount = Epilogue->sampleCount;
+    if (Epilogue->sampleCount > 1) {
+      In.flags0 |= 0x400000;
+      In.flags1 |= 0x2000;
+    }
   }
 
   if (const uint32_t Spill = driverWord(Facts, GLSL_DRIVER_SPILL_REGISTERS)) {
@@ -604,7 +626,18 @@ bool CompilePolyvexProgramToHw(GLSLCompilerState *State, const GLSLShaderRequest
                                PolyvexHwCompileInput *Input, GLSLCompiledProgram *Result) {
   if (!Input || !Result)
     return fail(State);
-  return handOffToBackEnd(State, handOffFactsOf(State, Request), *Input, *Result);
+  HandOffFacts Facts = handOffFactsOf(State, Request);
+  // The state's render-target lists, as the back end takes them.
+  KLDRenderTargetDesc Targets[2][kRenderTargetListSize];
+  for (unsigned L = 0; State && L != 2; ++L) {
+    const uint32_t Count = std::min(State->renderTargetCounts[L], kRenderTargetListSize);
+    for (uint32_t T = 0; T != Count; ++T) {
+      const RenderTargetWords &W = State->renderTargets[L][T];
+      Targets[L][T] = {W.kind, W.size, W.base, W.extra};
+    }
+    Facts.renderTargets[L] = {Count ? Targets[L] : nullptr, Count};
+  }
+  return handOffToBackEnd(State, Facts, *Input, *Result);
 }
 
 } // namespace pxc

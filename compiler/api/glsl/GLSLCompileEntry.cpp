@@ -63,6 +63,7 @@ void copyRequestOptions(GLSLCompilerState *State, GLSLCompilerData *Data,
   State->computeFlagWord = 0;
   State->sharedMemoryUsed = 0;
   State->fragmentRegisterQuads = 0;
+  State->renderTargetCounts[0] = State->renderTargetCounts[1] = 0;
   State->intermediateSupplied = Request->intermediateSupplied;
   if (State->intermediate && State->intermediate != Request->intermediate)
     GLSLFreeIntermediate(&State->intermediate);

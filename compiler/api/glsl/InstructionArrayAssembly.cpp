@@ -50,12 +50,15 @@ public:
 
 } // namespace
 
-AssemblyStatus assembleInstructionArray(const PolyvexInst *Kernel, uint32_t Count,
+AssemblyStatus assembleInstructionArray(const PolyvexInst *Kernel, uint32_t ReturnIndex,
                                         const DriverCode &Driver, AssembledInstructions &Out) {
   Out = AssembledInstructions();
-  const uint64_t Linked = Kernel ? lengthOf(Kernel) : 0;
-  const uint64_t J = Linked < Count ? Linked : Count;
-  const uint64_t D = J + 1 >= Count ? (Count ? Count - 1 : 0) : J - 1;
+  // Every linked record is taken; ReturnIndex only places the call of the
+  // epilogue's second list (before main's return).
+  const uint64_t J = Kernel ? lengthOf(Kernel) : 0;
+  if (J > ListLimit)
+    return AssemblyStatus::NoMainLabel;
+  const uint64_t D = J + 1 >= ReturnIndex ? (ReturnIndex ? ReturnIndex - 1 : 0) : J - 1;
   uint64_t M = J;
   for (uint64_t I = 0; I != J; ++I)
     if (Kernel[I].opcode == OpFunction && Kernel[I].src[0].regNumber == MainLabel &&

@@ -29,10 +29,12 @@ struct AssembledInstructions {
 
 enum class AssemblyStatus { Done, NoMainLabel, OutOfMemory };
 
-// Builds the array from the kernel's Count records at Kernel (linked from
-// the first). The epilogue's second list is linked behind the array (its
+// Builds the array from the kernel's records at Kernel (contiguous, linked
+// from the first). ReturnIndex is the kernel's index of the record after
+// main's return (ComputeKernel::entryReturnIndex): the epilogue's second
+// list is called before that return, and linked behind the array (its
 // first record's previous link points back into it).
-AssemblyStatus assembleInstructionArray(const PolyvexInst *Kernel, uint32_t Count,
+AssemblyStatus assembleInstructionArray(const PolyvexInst *Kernel, uint32_t ReturnIndex,
                                         const DriverCode &Driver, AssembledInstructions &Out);
 
 } // namespace pxc

@@ -18,6 +18,8 @@ GLSLTranslationResult::~GLSLTranslationResult() {
   // Nothing on this road hands the kernels to the back end yet: no
   // back-end context is needed to release them.
   releaseGraphicsProgramRecords(nullptr, program);
+  if (releaseAssembly)
+    releaseAssembly(assembly);
 }
 
 void releaseGLSLModuleResult(GLSLModuleResult *Result) {

@@ -56,6 +56,11 @@ struct GLSLTranslationResult {
   std::unique_ptr<TranslatedSymbolInfo> symbolInfo;
   // What PXWriterPass writes; the kernel count is 0 before translation.
   ComputeProgram program = {};
+  // What the compile entry assembles from the program for the back end
+  // (its records and copied tables); the program record it hands on
+  // borrows them, so they go with the translation.
+  void *assembly = nullptr;
+  void (*releaseAssembly)(void *) = nullptr;
 };
 
 // Bits of ShaderModuleFlags::factFlags that the driver sets or reads.

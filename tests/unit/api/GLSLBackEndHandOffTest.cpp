@@ -7,6 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "api/glsl/BackEndHandOff.h"
+#include "api/glsl/GLSLProgramBuild.h"
 #include "api/glsl/PassThroughControlPoints.h"
 #include "api/glsl/TexCoordRestriction.h"
 #include "api/glsl/VaryingSlotRules.h"
@@ -250,6 +251,7 @@ TEST_F(HandOff, OutputSlotsAndEntriesAreRenumberedFromTheHardwareTable) {
   Out.members = Members;
   Out.memberCount = 1;
   entry(10, 40).flags = GLSL_ENTRY_INACTIVE;
+  entry(10, 0).builtIn = 1; // gl_Position: the slot of key 0
   ASSERT_TRUE(handOff(Vertex));
   EXPECT_EQ(Slots[0].firstRegister, 9u);
   EXPECT_EQ(Slots[0].count, 2u);
@@ -259,6 +261,7 @@ TEST_F(HandOff, OutputSlotsAndEntriesAreRenumberedFromTheHardwareTable) {
   EXPECT_EQ(Entries[0].hwRegister, 9);
   EXPECT_EQ(Members[0].hwRegister, 10);
   EXPECT_EQ(Entries[1].hwRegister, -1);
+  EXPECT_EQ(Entries[2].hwRegister, 0);
   EXPECT_EQ(bitsOf(Kept.outputMask), (std::vector<unsigned>{0, 1, 2, 3, 8, 9, 10}));
   EXPECT_EQ(Kept.registerCodes[8], 17u);
   EXPECT_EQ(Kept.registerCodes[0], 8u);
@@ -389,6 +392,82 @@ TEST(InputRegisterCodes, Table) {
   for (const Row &R : Rows)
     EXPECT_EQ(inputRegisterCode(R.Core, R.Override, R.Interpolation, R.Flat, R.Sampled), R.Code)
         << R.Core << R.Override << R.Interpolation << R.Flat << R.Sampled;
+}
+
+// The driver's fragment epilogue: its value, its two flag bytes and its
+// sample words reach the back end; a sample-rate exponent of the state
+// takes precedence over the sample words.
+TEST_F(HandOff, AFragmentEpilogueGivesItsFlagsAndSampleWords) {
+  struct Row {
+    const char *Name;
+    uint64_t Value;
+    uint8_t ReadsFramebuffer, Coverage;
+    uint32_t SampleCount, Exponent;
+    uint32_t Flags0Set, Flags1Set, Flags1Clear, Mode, Count;
+  };
+  const Row Rows[] = {
+      {"plain", 0, 0, 0, 1, 0, 0, 0, 0x8 | 0x8000000 | 0x4000000 | 0x2000, 5, 1},
+      {"with a value", 7, 0, 0, 1, 0, 0, 0x8, 0x8000000 | 0x4000000, 5, 1},
+      {"reading the framebuffer", 0, 1, 0, 1, 0, 0, 0x8000000, 0x4000000, 5, 1},
+      {"with sample coverage", 0, 0, 1, 1, 0, 0, 0x4000000, 0x8000000, 5, 1},
+      {"four samples", 0, 0, 0, 4, 0, 0x400000, 0x2000, 0, 5, 4},
+      {"the state's exponent first", 0, 0, 0, 4, 3, 0x400000, 0, 0x2000, 3, 8},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    TearDown();
+    Records.clear();
+    Input = PolyvexHwCompileInput();
+    Program = GLSLPolyvexProgram();
+    Result = GLSLCompiledProgram();
+    Facts = HandOffFacts();
+    SetUp();
+    GLSLFragmentEpilogue Epilogue = {};
+    Epilogue.backEndValue = R.Value;
+    Epilogue.readsFramebuffer = R.ReadsFramebuffer;
+    Epilogue.sampleCoverage = R.Coverage;
+    Epilogue.sampleMode = 5;
+    Epilogue.sampleCount = R.SampleCount;
+    Facts.fragmentEpilogue = &Epilogue;
+    Facts.sampleRateExponent = R.Exponent;
+    ASSERT_TRUE(handOff(Fragment));
+    EXPECT_EQ(Kept.fragmentEpilogue, R.Value);
+    EXPECT_EQ(Kept.flags0 & R.Flags0Set, R.Flags0Set);
+    EXPECT_EQ(Kept.flags0 & 0x20000u, 0u) << "an epilogue record exists";
+    EXPECT_EQ(Kept.flags1 & R.Flags1Set, R.Flags1Set);
+    EXPECT_EQ(Kept.flags1 & R.Flags1Clear, 0u);
+    EXPECT_EQ(Kept.sampleMode, R.Mode);
+    EXPECT_EQ(Kept.sampleCount, R.Count);
+  }
+}
+
+// What the hand-off takes from the state: the half-register flag (program
+// flag 0x80), the per-sample facts, the exponent and the render targets.
+TEST_F(HandOff, TheStateGivesItsFactsAndRenderTargets) {
+  State->hardwareProgramFlags = 0x80;
+  State->forcePerSample = 1;
+  State->perSampleOverride = 1;
+  State->sampleRateExponent = 2;
+  State->renderTargetCounts[1] = 1;
+  State->renderTargets[1][0] = {1, 5, 3, 0};
+  const HandOffFacts Read = handOffFactsOf(State.get(), nullptr);
+  EXPECT_EQ(Read.halfRegisters, 1);
+  EXPECT_EQ(Read.forcePerSample, 1);
+  EXPECT_EQ(Read.perSampleOverride, 1);
+  EXPECT_EQ(Read.sampleRateExponent, 2u);
+
+  GLSLShaderRequest Shader = {};
+  Shader.shaderKind = Fragment;
+  State->backEndContext = Context;
+  add(140);
+  Records[0].next = Records[0].prev = nullptr;
+  Program.instructions = Records.data();
+  ASSERT_TRUE(CompilePolyvexProgramToHw(State.get(), &Shader, &Input, &Result));
+  EXPECT_EQ(KLDStandInLastGLSLCompileInput(&Kept), 0);
+  EXPECT_NE(Kept.renderTargets[1], nullptr);
+  EXPECT_EQ(Result.renderTargetTemporaries, 2u);
+  EXPECT_EQ(Result.renderTargetRegisterEnd, 5u);
+  EXPECT_EQ(Kept.sampleCount, 4u);
 }
 
 class FragmentTargets : public HandOff {

@@ -101,6 +101,43 @@ TEST(InstructionArrayAssembly, DriverCodeIsSplicedAfterMainsLabel) {
   EXPECT_EQ(walk(Kernel.data()).size(), 5u) << "the kernel's records stay as they were";
 }
 
+// Functions written after main keep their records; the epilogue's call
+// goes before main's return, wherever main stands.
+TEST(InstructionArrayAssembly, TheCallGoesBeforeMainsReturnAndLaterFunctionsStay) {
+  std::vector<PolyvexInst> Kernel =
+      list({{145, 0}, {190, 2}, {140, 3}, {145, 0}, {190, 4}, {140, 5}});
+  Kernel[0].src[0].regKind = Kernel[3].src[0].regKind = 9;
+  Kernel[0].src[0].regNumber = 0xFFFFFFFFu;
+  Kernel[3].src[0].regNumber = 7;
+  std::vector<PolyvexInst> First = list({{190, 20}});
+  std::vector<PolyvexInst> Second = list({{140, 31}});
+  struct Row {
+    const char *Name;
+    uint32_t ReturnIndex;
+    std::vector<std::string> Expected;
+  };
+  const Row Rows[] = {
+      {"main's return at 2",
+       3,
+       {"145:-1", "190/20", "190/2", "139:-2", "140/3", "145:7", "190/4", "140/5", "145:-2",
+        "140/31"}},
+      {"no single return: the call before the last record",
+       0xFFFFFFFFu,
+       {"145:-1", "190/20", "190/2", "140/3", "145:7", "190/4", "139:-2", "140/5", "145:-2",
+        "140/31"}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    AssembledInstructions Out;
+    ASSERT_EQ(assembleInstructionArray(Kernel.data(), R.ReturnIndex,
+                                       {nullptr, true, First.data(), Second.data()}, Out),
+              AssemblyStatus::Done);
+    EXPECT_EQ(walk(Out.records), R.Expected);
+    EXPECT_EQ(Out.count, 9u);
+    free(Out.records);
+  }
+}
+
 TEST(InstructionArrayAssembly, AKernelWithoutMainsLabelIsRefused) {
   std::vector<PolyvexInst> Kernel = list({{190, 1}, {190, 2}, {140, 3}});
   AssembledInstructions Out;

@@ -72,6 +72,16 @@ struct PixelLocalSlot {
   uint32_t registerNumber;
 };
 constexpr unsigned kPixelLocalSlotCount = 16;
+// One render target of a fragment shader as the back end takes it: kind
+// (1: its words live in registers), size in components, first register
+// and further components.
+struct RenderTargetWords {
+  uint32_t kind;
+  uint32_t size;
+  uint32_t base;
+  uint32_t extra;
+};
+constexpr unsigned kRenderTargetListSize = 8;
 // The stage-fact bytes the module driver copies out of its fact word.
 constexpr unsigned kStageFactCount = 6;
 } // namespace pxc
@@ -227,6 +237,14 @@ struct GLSLCompilerState {
   uint32_t computeFlagWord;
   uint8_t sharedMemoryUsed;
   uint32_t fragmentRegisterQuads;
+  // Also written for the back-end hand-off and cleared by every compile: a
+  // fragment shader's two render-target lists (the IR generation's), the
+  // per-sample facts of its inputs and the sample-rate exponent (0: none).
+  uint32_t renderTargetCounts[2];
+  pxc::RenderTargetWords renderTargets[2][pxc::kRenderTargetListSize];
+  uint8_t forcePerSample;
+  uint8_t perSampleOverride;
+  uint32_t sampleRateExponent;
   // Written by the IR generation; zeroed by every compile.
   uint32_t nextOutputLocation;
   uint32_t computeLoopKinds;

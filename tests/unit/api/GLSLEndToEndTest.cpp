@@ -1,0 +1,535 @@
+//===- GLSLEndToEndTest.cpp - Shaders through the whole GLSL road ---------===//
+//
+// Shaders compiled as the graphics driver compiles them (GLSLInitCompiler,
+// GLSLCompileToPolyvex with the back end's compile input,
+// GLSLFreeCompiledPolyvexProgram), the stand-in back end behind: what the
+// compiled program holds, the failure paths through the stand-in's
+// switches, and compute shaders run as one work-group in the stand-in's
+// evaluator from the records the back end received.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/codegen/GLSLModuleDriver.h"
+#include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
+#include "glsl/frontend/driver/DriverSettingDefaults.h"
+#include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl_compiler.h"
+#include "kld_polyvex.h"
+#include "polyvex_listing/PolyvexListing.h"
+#include "testing/kld_standin_eval.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Named: unity builds compile the test files of this folder together.
+namespace glsl_end_to_end_test {
+
+using pxc::listing::CodeReadBack;
+using pxc::listing::readHardwareCode;
+
+enum : uint32_t { Vertex = 0, Fragment = 1, Compute = 2 };
+
+class GLSLEndToEnd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    pxc::registerGLSLCodeGenerator();
+    LiveSetups = KLDStandInLiveRenderTargetSetups();
+    LivePrograms = KLDStandInLiveHwPrograms();
+    ASSERT_TRUE(GLSLInitCompiler(&Data));
+    pxc::SetDefaultBuiltInLimits(Data.builtInLimits);
+    pxc::SetDefaultDriverSettings(Data.driverWords);
+    // The driver's patch size and geometry input limit, as pxc gives them.
+    Data.driverWords[GLSL_DRIVER_OUTPUT_PATCH_SIZE] = 3;
+    Data.driverWords[GLSL_DRIVER_GEOMETRY_INPUT_INDEX_LIMIT] = 6;
+    pxc::SetDriverDefaultPrecisions(Data);
+    Shader.compilerData = &Data;
+    Shader.targetLimitWord = 50;
+    Shader.wholeProgramChecks = 1;
+    Input.tessellation = &Tessellation;
+    Request.shader = &Shader;
+    Request.backEndInput = &InputSlot;
+  }
+  void TearDown() override {
+    GLSLFreeCompiledPolyvexProgram(&Data, Result);
+    Result = nullptr;
+    GLSLShutDownCompiler(&Data);
+    KLDStandInSetCompileFails(0);
+    KLDStandInFailRenderTargetSetups(-1);
+    EXPECT_EQ(KLDStandInLiveRenderTargetSetups(), LiveSetups) << "a setup leaked";
+    EXPECT_EQ(KLDStandInLiveHwPrograms(), LivePrograms) << "a hardware program leaked";
+  }
+
+  GLSLCompiledProgram *compile(const char *Source, uint32_t Kind) {
+    GLSLFreeCompiledPolyvexProgram(&Data, Result);
+    Text = Source;
+    Strings[0] = Text.c_str();
+    Units[0] = Strings;
+    Shader.unitCount = 1;
+    Shader.stringCounts = &One;
+    Shader.strings = Units;
+    Shader.shaderKind = Kind;
+    Input = PolyvexHwCompileInput();
+    Input.tessellation = &Tessellation;
+    Result = GLSLCompileToPolyvex(&Request);
+    return Result;
+  }
+  std::string log() const { return Result && Result->infoLog ? Result->infoLog : ""; }
+
+  // The records the back end received, read back from the hardware code.
+  std::vector<PolyvexInst> records() const {
+    std::vector<PolyvexInst> Records;
+    const PolyvexHwProgram *Hw =
+        Result && Result->polyvexProgram ? Result->polyvexProgram->hwProgram : nullptr;
+    EXPECT_NE(Hw, nullptr);
+    if (Hw) {
+      EXPECT_EQ(readHardwareCode(*Hw, Records), CodeReadBack::Done);
+    }
+    return Records;
+  }
+
+  GLSLCompilerData Data = {};
+  GLSLShaderRequest Shader = {};
+  GLSLCompileRequest Request = {};
+  PolyvexTessellationInfo Tessellation = {};
+  PolyvexHwCompileInput Input = {};
+  PolyvexHwCompileInput *InputSlot = &Input;
+  GLSLCompiledProgram *Result = nullptr;
+  std::string Text;
+  const char *Strings[1] = {};
+  const char *const *Units[1] = {};
+  const uint32_t One = 1;
+  unsigned LiveSetups = 0, LivePrograms = 0;
+};
+
+const char *const DoublingShader = "#version 310 es\n"
+                                   "layout(local_size_x = 8) in;\n"
+                                   "layout(std430, binding = 0) buffer B { uint v[]; } b;\n"
+                                   "void main() {\n"
+                                   "  uint i = gl_LocalInvocationID.x;\n"
+                                   "  b.v[i] = i * 2u + 5u;\n"
+                                   "}\n";
+
+// A storage buffer's base address: the words the code reads it from
+// (constant bank 25, register 0, x the low and y the high half).
+void placeBuffer(KLDStandInWorkItem *W, uint64_t Address) {
+  KLDStandInSetRegister(W, 2, 25, 0, 0, uint32_t(Address));
+  KLDStandInSetRegister(W, 2, 25, 0, 1, uint32_t(Address >> 32));
+}
+
+// Compute shaders run as one work-group of eight over one buffer of 16
+// words (the first eight 10 + i on entry), against the values computed
+// here.
+TEST_F(GLSLEndToEnd, ComputeShadersRunAsOneWorkGroup) {
+  struct Row {
+    const char *Name;
+    const char *Source;
+    uint32_t (*Expected)(uint32_t Word); // of each of the 16 words
+  };
+  const Row Rows[] = {
+      {"buffer writes from the local id", DoublingShader,
+       [](uint32_t W) { return W < 8 ? W * 2 + 5 : 0u; }},
+      {"shared memory across a barrier",
+       "#version 310 es\nlayout(local_size_x = 8) in;\n"
+       "layout(std430, binding = 0) buffer B { uint v[]; } b;\n"
+       "shared uint tile[8];\n"
+       "void main() {\n"
+       "  uint i = gl_LocalInvocationIndex;\n"
+       "  tile[i] = b.v[i] * 3u;\n"
+       "  barrier();\n"
+       "  b.v[i + 8u] = tile[7u - i] + 1u;\n"
+       "}\n",
+       [](uint32_t W) { return W < 8 ? 10 + W : (10 + (15 - W)) * 3 + 1; }},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    ASSERT_NE(compile(R.Source, Compute), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    EXPECT_EQ(Result->workGroupSize[0], 8u);
+    EXPECT_EQ(Result->workGroupSize[1], 1u);
+    std::vector<PolyvexInst> Records = records();
+    ASSERT_FALSE(Records.empty());
+    EXPECT_TRUE(pxc::listing::checkInsts(Records.data()).empty());
+
+    constexpr uint32_t Items = 8;
+    constexpr uint64_t Address = 0x100000000ull;
+    std::vector<uint32_t> Buffer(2 * Items, 0);
+    for (uint32_t I = 0; I != Items; ++I)
+      Buffer[I] = 10 + I;
+    KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), Items);
+    ASSERT_EQ(KLDStandInMapGlobal(KLDStandInGroupWorkItem(Group, 0), Address, Buffer.data(),
+                                  Buffer.size() * sizeof(uint32_t)),
+              0);
+    for (uint32_t I = 0; I != Items; ++I) {
+      KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, I);
+      KLDStandInSetRegister(W, 11, 0, 0, 0, I); // the local id
+      placeBuffer(W, Address);
+    }
+    EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
+        << KLDStandInGroupRunMessage(Group);
+    KLDStandInDestroyGroup(Group);
+    for (uint32_t W = 0; W != 2 * Items; ++W)
+      EXPECT_EQ(Buffer[W], R.Expected(W)) << "word " << W;
+  }
+}
+
+// An entry of the table by name, members included; null when absent.
+const GLSLInterfaceEntry *findEntry(const GLSLInterfaceEntry *Entries, uint32_t Count,
+                                    const std::string &Name) {
+  for (uint32_t I = 0; Entries && I != Count; ++I) {
+    if (Entries[I].name && Name == Entries[I].name)
+      return &Entries[I];
+    if (const GLSLInterfaceEntry *Member =
+            findEntry(Entries[I].members, Entries[I].memberCount, Name))
+      return Member;
+  }
+  return nullptr;
+}
+
+// A fragment shader's table: structure arrays flattened under the names
+// the application uses, blocks with their members merged, samplers in
+// their sampler slots (class 2), arrays with their sizes.
+TEST_F(GLSLEndToEnd, AFragmentShadersInterfaceTableNamesWhatTheApplicationSees) {
+  ASSERT_NE(compile("#version 310 es\nprecision mediump float;\n"
+                    "struct Light { vec3 dir; float power; };\n"
+                    "uniform Light lights[2];\n"
+                    "uniform sampler2D albedo;\n"
+                    "uniform highp sampler2DArray layers[3];\n"
+                    "uniform Lighting { vec4 ambient; mat3 basis; } lighting;\n"
+                    "in vec2 uv;\n"
+                    "out vec4 colour;\n"
+                    "void main() {\n"
+                    "  vec4 c = texture(albedo, uv) + texture(layers[1], vec3(uv, 0.0));\n"
+                    "  c.rgb *= lights[0].dir * lights[1].power + lighting.ambient.rgb;\n"
+                    "  colour = c * lighting.basis[0].x;\n"
+                    "}\n",
+                    Fragment),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  const GLSLInterfaceTable *Table = Result->interfaceTable;
+  ASSERT_NE(Table, nullptr);
+  struct Row {
+    const char *Name;
+    uint32_t Class, Register, ComponentMask;
+    int32_t Outermost;
+  };
+  const Row Rows[] = {
+      {"lights", 1, 0, 0x1, 2},           {"lights[0].dir", 1, 0, 0x7, 1},
+      {"lights[1].power", 1, 7, 0x1, 1},  {"albedo", 2, 0, 0x1, 1},
+      {"layers", 2, 1, 0x1, 3},           {"Lighting.ambient", 1, 0, 0xf, 1},
+      {"Lighting.basis", 1, 4, 0x777, 1}, {"uv", 1, 0, 0x3, 1},
+      {"colour", 1, 0, 0xf, 1},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const GLSLInterfaceEntry *E = findEntry(Table->entries, Table->entryCount, R.Name);
+    ASSERT_NE(E, nullptr);
+    EXPECT_EQ(E->registerClass, R.Class);
+    EXPECT_EQ(E->firstRegister, R.Register);
+    EXPECT_EQ(E->componentMask, R.ComponentMask);
+    EXPECT_EQ(E->outermostSize, R.Outermost);
+  }
+  EXPECT_EQ(findEntry(Table->entries, Table->entryCount, "lighting"), nullptr)
+      << "a block is named by its block name";
+}
+
+// A compute shader that reads only gl_WorkGroupID.y declares it with that
+// component alone.
+TEST_F(GLSLEndToEnd, OnlyTheWorkGroupIdComponentsReadAreDeclared) {
+  ASSERT_NE(compile("#version 310 es\nlayout(local_size_x = 1) in;\n"
+                    "layout(std430, binding = 0) buffer B { uint v[]; } b;\n"
+                    "void main() { b.v[0] = gl_WorkGroupID.y; }\n",
+                    Compute),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  const GLSLInterfaceTable *Table = Result->interfaceTable;
+  ASSERT_NE(Table, nullptr);
+  const GLSLInterfaceEntry *E = findEntry(Table->entries, Table->entryCount, "gl_WorkGroupID");
+  ASSERT_NE(E, nullptr);
+  EXPECT_EQ(E->componentMask, 0x2u);
+}
+
+// Two identical compiles give identical results: flags, tables and the
+// records the back end received.
+TEST_F(GLSLEndToEnd, TwoIdenticalCompilesGiveIdenticalPrograms) {
+  const char *const Shaders[][2] = {
+      {DoublingShader, "compute"},
+      {"#version 310 es\nin highp vec4 p;\nout highp vec4 q;\n"
+       "void main() { gl_Position = p; q = p * 2.0; }\n",
+       "vertex"},
+  };
+  const uint32_t Kinds[] = {Compute, Vertex};
+  for (unsigned S = 0; S != 2; ++S) {
+    SCOPED_TRACE(Shaders[S][1]);
+    std::string Listing[2];
+    uint32_t Flags[2] = {}, SlotCount[2] = {};
+    std::vector<GLSLOutputSlot> Slots[2];
+    for (unsigned Run = 0; Run != 2; ++Run) {
+      ASSERT_NE(compile(Shaders[S][0], Kinds[S]), nullptr);
+      ASSERT_EQ(Result->success, 1) << log();
+      std::vector<PolyvexInst> Records = records();
+      Listing[Run] = pxc::listing::listInsts(Records.empty() ? nullptr : Records.data());
+      Flags[Run] = Result->programFlags;
+      SlotCount[Run] = Result->outputSlotCount;
+      Slots[Run].assign(Result->outputSlots, Result->outputSlots + Result->outputSlotCount);
+    }
+    EXPECT_EQ(Listing[0], Listing[1]);
+    EXPECT_EQ(Flags[0], Flags[1]);
+    ASSERT_EQ(SlotCount[0], SlotCount[1]);
+    for (uint32_t I = 0; I != SlotCount[0]; ++I)
+      EXPECT_EQ(memcmp(&Slots[0][I], &Slots[1][I], sizeof(GLSLOutputSlot)), 0) << I;
+  }
+}
+
+// A vertex shader's output slots: the position at key 0, in key order.
+TEST_F(GLSLEndToEnd, AVertexShaderHasItsOutputSlotsInKeyOrder) {
+  ASSERT_NE(compile("#version 310 es\nin highp vec4 p;\nout highp vec4 q;\nout highp vec2 r;\n"
+                    "void main() { gl_Position = p; q = p; r = p.xy; }\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  ASSERT_GE(Result->outputSlotCount, 1u);
+  ASSERT_NE(Result->outputSlots, nullptr);
+  EXPECT_EQ(Result->outputSlots[0].key, 0u) << "the position first";
+  EXPECT_EQ(Result->outputSlots[0].count, 4u);
+  EXPECT_EQ(Result->outputSlots[0].registerCode, 8u);
+  for (uint32_t I = 1; I < Result->outputSlotCount; ++I)
+    EXPECT_LT(Result->outputSlots[I - 1].key, Result->outputSlots[I].key);
+  EXPECT_NE(Result->polyvexProgram, nullptr);
+  EXPECT_EQ(Result->polyvexProgram->instructions, nullptr)
+      << "the program borrows nothing from the released translation";
+}
+
+// A failed hardware compile, for each kind of shader: the compile fails
+// with its log, nothing leaks (the fixture counts the stand-in's live
+// setups and programs), and the next compile is not hurt.
+TEST_F(GLSLEndToEnd, AFailedHardwareCompileFailsTheCompileWithItsLog) {
+  struct Row {
+    const char *Name;
+    uint32_t Kind;
+    const char *Source;
+  };
+  const Row Rows[] = {
+      {"compute", Compute, DoublingShader},
+      {"vertex", Vertex, "#version 310 es\nin highp vec4 p;\nvoid main() { gl_Position = p; }\n"},
+      {"fragment", Fragment,
+       "#version 310 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    KLDStandInSetCompileFails(1);
+    ASSERT_NE(compile(R.Source, R.Kind), nullptr);
+    KLDStandInSetCompileFails(0);
+    EXPECT_EQ(Result->success, 0);
+    EXPECT_EQ(log().rfind("Compile failed.\n", 0), 0u) << log();
+    EXPECT_EQ(Result->polyvexProgram, nullptr);
+    EXPECT_EQ(Result->interfaceTable, nullptr);
+    ASSERT_NE(compile(R.Source, R.Kind), nullptr);
+    EXPECT_EQ(Result->success, 1) << log();
+  }
+}
+
+// A fragment shader with the driver's epilogue: its first list right after
+// main's label, the call of its second list before main's return, its
+// value handed on, and the blend sample mask it asks for declared.
+TEST_F(GLSLEndToEnd, AFragmentEpilogueIsSplicedIntoTheProgram) {
+  PolyvexInst First[1] = {}, Second[2] = {};
+  First[0].opcode = 190; // mov
+  First[0].auxiliaryWord = 0x5eed;
+  Second[0].opcode = 190;
+  Second[1].opcode = 140;
+  Second[0].next = &Second[1];
+  Second[1].prev = &Second[0];
+  GLSLFragmentEpilogue Epilogue = {};
+  Epilogue.backEndValue = 0x1234;
+  Epilogue.blendSampleMask = 1;
+  Epilogue.sampleMaskRegister = 3;
+  Epilogue.firstList = First;
+  Epilogue.secondList = Second;
+  Epilogue.sampleMode = 1;
+  Epilogue.sampleCount = 1;
+  Shader.fragmentEpilogue = &Epilogue;
+  ASSERT_NE(compile("#version 310 es\nprecision mediump float;\n"
+                    "out vec4 c;\nvoid main() { c = vec4(1.0); }\n",
+                    Fragment),
+            nullptr);
+  Shader.fragmentEpilogue = nullptr;
+  ASSERT_EQ(Result->success, 1) << log();
+  PolyvexHwCompileInput Kept = {};
+  ASSERT_EQ(KLDStandInLastGLSLCompileInput(&Kept), 0);
+  EXPECT_EQ(Kept.fragmentEpilogue, 0x1234u);
+
+  // The back end reads up to main's return: the label, the first list,
+  // the body, then the call of the second list and the return.
+  std::vector<PolyvexInst> Records = records();
+  ASSERT_GE(Records.size(), 4u);
+  size_t Label = 0;
+  while (Label != Records.size() &&
+         !(Records[Label].opcode == 145 && Records[Label].src[0].regNumber == 0xFFFFFFFFu))
+    ++Label;
+  ASSERT_LT(Label + 1, Records.size());
+  EXPECT_EQ(Records[Label + 1].opcode, 190u);
+  EXPECT_EQ(Records[Label + 1].auxiliaryWord, 0x5eedu);
+  const PolyvexInst &Call = Records[Records.size() - 2];
+  EXPECT_EQ(Call.opcode, 139u);
+  EXPECT_EQ(Call.src[0].regNumber, 0xFFFFFFFEu);
+  EXPECT_EQ(Call.src[0].regKind, 9u);
+  EXPECT_EQ(Records.back().opcode, 140u);
+  EXPECT_EQ(Second[0].prev, nullptr) << "the driver's list is left as it was";
+
+  const GLSLInterfaceTable *Table = Result->interfaceTable;
+  ASSERT_NE(Table, nullptr);
+  EXPECT_NE(findEntry(Table->entries, Table->entryCount, "gl_QZMBlendSampleMask"), nullptr);
+}
+
+// The log and the diagnostic entries through the whole road: a clean
+// compile asking for both gets the estimate alone; more than 100 errors
+// give 100 entries and the summary says so.
+TEST_F(GLSLEndToEnd, LogsAndDiagnosticEntriesOfWholeCompiles) {
+  Request.reportFlags = GLSL_REPORT_DIAGNOSTICS | GLSL_REPORT_PERFORMANCE_ESTIMATE;
+  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(log(), "");
+  ASSERT_EQ(Result->diagnosticCount, 1u);
+  EXPECT_EQ(Result->diagnostics[0].kind, uint32_t(GLSL_DIAGNOSTIC_PERFORMANCE));
+  ASSERT_NE(Result->diagnostics[0].text, nullptr);
+  EXPECT_STREQ(Result->diagnostics[0].text, "Estimated Instruction Cycle Count (lower is better): "
+                                            "average case: 0.0f, worst case: 0.0f");
+
+  std::string Many = "#version 310 es\nvoid main() {\n";
+  for (int I = 0; I != 120; ++I)
+    Many += "  undeclared" + std::to_string(I) + " = 1;\n";
+  Many += "}\n";
+  ASSERT_NE(compile(Many.c_str(), Vertex), nullptr);
+  EXPECT_EQ(Result->success, 0);
+  EXPECT_EQ(Result->diagnosticCount, 100u);
+  EXPECT_EQ(Result->errorEntryCount, 100u);
+  for (uint32_t I = 0; I != Result->diagnosticCount; ++I)
+    EXPECT_NE(Result->diagnostics[I].kind, uint32_t(GLSL_DIAGNOSTIC_PERFORMANCE));
+  EXPECT_EQ(log().rfind("Compile failed.\n", 0), 0u);
+  EXPECT_NE(log().find("compilation errors (only first 100 errors reported). No code "
+                       "generated.\n\n"),
+            std::string::npos)
+      << log();
+  Request.reportFlags = 0;
+}
+
+// What the print callback receives: the dump markers around the hand-off.
+void collectDump(void *User, const char *Format, ...) {
+  char Text[256];
+  va_list Arguments;
+  va_start(Arguments, Format);
+  vsnprintf(Text, sizeof(Text), Format, Arguments);
+  va_end(Arguments);
+  *static_cast<std::string *>(User) += Text;
+}
+
+TEST_F(GLSLEndToEnd, TheDumpMarkersSurroundTheHandOff) {
+  std::string Dumped;
+  Data.dumpCallback = collectDump;
+  Data.dumpUserData = &Dumped;
+  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
+  EXPECT_EQ(Result->success, 1) << log();
+  // The front end's own dump (the preprocessed text) comes first.
+  const std::string Markers = "[Dump ZYT Code]\n[DumpEnd]\n";
+  ASSERT_GE(Dumped.size(), Markers.size());
+  EXPECT_EQ(Dumped.substr(Dumped.size() - Markers.size()), Markers);
+  EXPECT_EQ(Dumped.find("[Dump ZYT Code]"), Dumped.rfind("[Dump ZYT Code]"));
+  Dumped.clear();
+  KLDStandInSetCompileFails(1);
+  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
+  KLDStandInSetCompileFails(0);
+  EXPECT_EQ(Result->success, 0);
+  EXPECT_NE(Dumped.find("[Dump ZYT Code]\n"), std::string::npos);
+  EXPECT_EQ(Dumped.find("[DumpEnd]"), std::string::npos) << "no end marker after a failed hand-off";
+  Data.dumpCallback = nullptr;
+}
+
+// Program flag bit 0: the program and its tables without the back end,
+// which needs no compile input then; the request is copied into the result.
+TEST_F(GLSLEndToEnd, WithoutHardwareCodeTheProgramAndTablesStay) {
+  Request.compileFlags = GLSL_COMPILE_NO_HARDWARE_CODE;
+  Request.backEndInput = nullptr;
+  const unsigned Programs = KLDStandInLiveHwPrograms();
+  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
+  EXPECT_EQ(Result->success, 1) << log();
+  ASSERT_NE(Result->polyvexProgram, nullptr);
+  EXPECT_EQ(Result->polyvexProgram->hwProgram, nullptr);
+  EXPECT_EQ(Result->polyvexProgram->instructions, nullptr) << "no borrowed reference left";
+  EXPECT_NE(Result->interfaceTable, nullptr);
+  EXPECT_EQ(KLDStandInLiveHwPrograms(), Programs);
+  EXPECT_EQ(Result->request.shader, &Shader);
+  EXPECT_EQ(Result->request.compileFlags, GLSL_COMPILE_NO_HARDWARE_CODE);
+}
+
+// The facts of each kind the driver reads from the result.
+TEST_F(GLSLEndToEnd, ResultsCarryThePerKindFacts) {
+  ASSERT_NE(compile("#version 310 es\n#extension GL_EXT_geometry_shader : require\n"
+                    "layout(triangles, invocations = 2) in;\n"
+                    "layout(line_strip, max_vertices = 4) out;\n"
+                    "void main() { gl_Position = gl_in[0].gl_Position; EmitVertex(); }\n",
+                    3),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(Result->geometryInputVertices, 3u);
+  EXPECT_EQ(Result->geometryOutputPrimitive, 2u);
+  EXPECT_EQ(Result->geometryMaxVertices, 4u);
+  EXPECT_EQ(Result->geometryInvocations, 2u);
+
+  ASSERT_NE(compile("#version 310 es\n#extension GL_EXT_separate_shader_objects : enable\n"
+                    "in highp vec4 p;\nvoid main() { gl_Position = p; }\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(Result->separateShaderObjects, 1);
+  EXPECT_EQ(Result->viewCount, 1u) << "one view by default";
+
+  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(Result->separateShaderObjects, 0);
+
+  // Tessellation control: the patch size; the patch-constant words are at
+  // least two registers' worth.
+  ASSERT_NE(compile("#version 310 es\n#extension GL_EXT_tessellation_shader : require\n"
+                    "layout(vertices = 3) out;\n"
+                    "void main() {\n"
+                    "  gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;\n"
+                    "  gl_TessLevelOuter[0] = 1.0;\n"
+                    "}\n",
+                    4),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(Result->tessOutputVertices, 3u);
+  EXPECT_GE(Result->tessPatchConstantWords, 8u);
+
+  // Tessellation evaluation: spacing and vertex order take their defaults.
+  ASSERT_NE(compile("#version 310 es\n#extension GL_EXT_tessellation_shader : require\n"
+                    "layout(triangles) in;\n"
+                    "void main() { gl_Position = gl_in[0].gl_Position * gl_TessCoord.x; }\n",
+                    5),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(Result->tessPrimitiveMode, uint32_t(pxc::LQ_Triangles));
+  EXPECT_EQ(Result->tessSpacing, uint32_t(pxc::LQ_EqualSpacing));
+  EXPECT_EQ(Result->tessVertexOrder, uint32_t(pxc::LQ_Ccw));
+  EXPECT_EQ(Result->tessPointMode, 0);
+}
+
+// Without a back-end context nothing calls the back end: an internal
+// error, and the result still carries its log.
+TEST_F(GLSLEndToEnd, WithoutABackEndContextTheCompileFails) {
+  KLDPolyvexContext *Context = Data.state->backEndContext;
+  Data.state->backEndContext = nullptr;
+  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
+  Data.state->backEndContext = Context;
+  EXPECT_EQ(Result->success, 0);
+  EXPECT_EQ(log().rfind("Compile failed.\n", 0), 0u) << log();
+  EXPECT_EQ(Result->polyvexProgram, nullptr);
+}
+
+} // namespace glsl_end_to_end_test
