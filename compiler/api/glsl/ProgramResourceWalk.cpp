@@ -70,8 +70,12 @@ bool isBlockType(const QualifiedType &T) {
 // the variable the IR generation declared for it.
 TranslatedSymbol *findTranslated(const TranslatedSymbolInfo &Info, uint32_t Id,
                                  const FullySpecifiedType &Symbol) {
+  // A block's record is keyed by its block; the vertex outputs gathered
+  // into memory make one block variable whose record has the variable's
+  // own key.
   if (isBlockType(Symbol.type) && Symbol.type.blockMember)
-    return Info.find(makeSymbolKey(Symbol.type.blockMember, true, true));
+    if (TranslatedSymbol *T = Info.find(makeSymbolKey(Symbol.type.blockMember, true, true)))
+      return T;
   if (TranslatedSymbol *T = Info.find(makeSymbolKey(Id, false, false)))
     return T;
   return Info.find(makeSymbolKey(Id, true, true));
@@ -376,7 +380,7 @@ bool ResourceWalk::classify(const WorkItem &Item) {
       FlattenedLeafCount(Part.symbols, *Item.symbol) > kMaxFlattenedElements)
     return ReportInternalErrorZero(State) != 0;
 
-  if (isSamplerOrImage(R->typeSpecifier))
+  if (IsSamplerOrImage(R->typeSpecifier))
     return placeSamplers(*R, Item);
   switch (R->storage) {
   case GSQ_Uniform:
