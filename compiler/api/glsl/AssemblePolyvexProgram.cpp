@@ -291,7 +291,7 @@ GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State, GLSLModuleR
   PolyvexInst *const SecondList = Driver.epilogueSecond;
   PolyvexInst *const SecondPrevious = SecondList ? SecondList->prev : nullptr;
   AssembledInstructions Array;
-  if (assembleInstructionArray(K.insts, K.entryReturnIndex, Driver, Array) != AssemblyStatus::Done)
+  if (AssembleInstructionArray(K.insts, K.entryReturnIndex, Driver, Array) != AssemblyStatus::Done)
     return failAssembly(State);
   Blocks->linkedList = SecondList;
   Blocks->listPrevious = SecondPrevious;

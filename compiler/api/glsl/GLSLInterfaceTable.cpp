@@ -204,9 +204,9 @@ bool InterfaceTableBuilder::addMember(std::vector<GLSLInterfaceEntry> &Out,
   if (!fillEntry(E, Member.type, Name, Storage))
     return false;
   const uint32_t Type = Member.type.type.typeSpecifier;
-  E.registerClass = isSamplerOrImage(Type) ? kClassSampler : kClassConstant;
+  E.registerClass = IsSamplerOrImage(Type) ? kClassSampler : kClassConstant;
   E.firstRegister =
-      Leaf ? (isSamplerOrImage(Type) ? Leaf->samplerSlot : Leaf->registerIndex) : Word;
+      Leaf ? (IsSamplerOrImage(Type) ? Leaf->samplerSlot : Leaf->registerIndex) : Word;
   E.componentMask = Record ? Record->componentMask : (Leaf ? Leaf->componentMask : 0);
   if (!E.componentMask && Type < GLSL_TYPE_SPECIFIER_COUNT && Part.translated &&
       Part.translated->programInfo)
@@ -283,7 +283,7 @@ bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Ou
       // The leaves of a varying are all its members' records; a uniform
       // structure keeps records for its samplers and images only.
       const bool HasRecord =
-          Owner && (isSamplerOrImage(Member.type.type.typeSpecifier) ||
+          Owner && (IsSamplerOrImage(Member.type.type.typeSpecifier) ||
                     (Owner->storage >= GSQ_VertexIn && Owner->storage <= GSQ_FragmentInOut));
       const SymbolResource *LeafRecord =
           HasRecord && Leaf < Owner->members.size() ? Owner->members[Leaf++].get() : nullptr;
@@ -342,9 +342,9 @@ bool InterfaceTableBuilder::addResource(const SymbolResource &R) {
   if (!fillEntry(E, Symbol, Name, Storage))
     return false;
   E.registerClass = R.registerClass == kClassNone && !R.present ? 0
-                    : isSamplerOrImage(R.typeSpecifier)         ? kClassSampler
+                    : IsSamplerOrImage(R.typeSpecifier)         ? kClassSampler
                                                                 : kClassConstant;
-  E.firstRegister = isSamplerOrImage(R.typeSpecifier) ? R.samplerSlot : R.registerIndex;
+  E.firstRegister = IsSamplerOrImage(R.typeSpecifier) ? R.samplerSlot : R.registerIndex;
   E.registerStride = R.stride;
   E.componentMask = R.componentMask;
   if (!R.active)

@@ -50,7 +50,7 @@ public:
 
 } // namespace
 
-AssemblyStatus assembleInstructionArray(const PolyvexInst *Kernel, uint32_t ReturnIndex,
+AssemblyStatus AssembleInstructionArray(const PolyvexInst *Kernel, uint32_t ReturnIndex,
                                         const DriverCode &Driver, AssembledInstructions &Out) {
   Out = AssembledInstructions();
   // Every linked record is taken; ReturnIndex only places the call of the

@@ -34,7 +34,7 @@ enum class AssemblyStatus { Done, NoMainLabel, OutOfMemory };
 // main's return (ComputeKernel::entryReturnIndex): the epilogue's second
 // list is called before that return, and linked behind the array (its
 // first record's previous link points back into it).
-AssemblyStatus assembleInstructionArray(const PolyvexInst *Kernel, uint32_t ReturnIndex,
+AssemblyStatus AssembleInstructionArray(const PolyvexInst *Kernel, uint32_t ReturnIndex,
                                         const DriverCode &Driver, AssembledInstructions &Out);
 
 } // namespace pxc

@@ -56,7 +56,7 @@ void VaryingSlotAssigner::addPositionSlot() {
   Slot.registerCode = 8;
   Slot.key = 0;
   Part.outputSlots[0] = Slot;
-  setSlotBit(Part.usedSlots, 0);
+  SetSlotBit(Part.usedSlots, 0);
 }
 
 bool VaryingSlotAssigner::isOutputBetweenStages(const SymbolResource &R) const {
@@ -135,7 +135,7 @@ void VaryingSlotAssigner::insertSlots(const SymbolResource &R, const RegisterSiz
       R.builtIn, varyingInterpolationCode(CoreVariant, false, 0, Flat, R.typeSpecifier));
   for (uint32_t I = 0; I < Size.registers; ++I) {
     const uint32_t Slot = R.slot + I;
-    setSlotBit(Part.usedSlots, Slot);
+    SetSlotBit(Part.usedSlots, Slot);
     if (FragmentInput) {
       Part.inputs.record(Slot, 1, auxiliaryOf(R.flags), 0);
       continue;
@@ -149,7 +149,7 @@ void VaryingSlotAssigner::insertSlots(const SymbolResource &R, const RegisterSiz
     Out.registerCode = Code;
     Out.key = Slot;
     if (R.flags & SRF_Sample)
-      setSlotBit(Part.perSampleOutputs, Slot);
+      SetSlotBit(Part.perSampleOutputs, Slot);
   }
 }
 

@@ -61,7 +61,7 @@ private:
 };
 
 // Sets bit N of a set of Words words (bits past its end are ignored).
-template <unsigned Words> void setSlotBit(uint32_t (&Set)[Words], uint32_t N) {
+template <unsigned Words> void SetSlotBit(uint32_t (&Set)[Words], uint32_t N) {
   if (N < Words * 32)
     Set[N / 32] |= 1u << (N % 32);
 }

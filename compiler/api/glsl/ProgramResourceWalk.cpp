@@ -248,7 +248,7 @@ bool ResourceWalk::placeMemberSamplers(SymbolResource &Parent, const FullySpecif
           return false;
         continue;
       }
-      if (!isSamplerOrImage(MemberType))
+      if (!IsSamplerOrImage(MemberType))
         continue;
       auto Leaf = std::unique_ptr<SymbolResource>(new (std::nothrow) SymbolResource);
       if (!Leaf)

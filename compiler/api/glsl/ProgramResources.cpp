@@ -116,7 +116,7 @@ SymbolResource *FindOrAddSymbolResource(GLSLCompilerState *State, ProgramResourc
   return Made;
 }
 
-uint32_t samplerDimensionCode(uint32_t T, uint32_t ShaderKind, bool Widen2D) {
+uint32_t SamplerDimensionCode(uint32_t T, uint32_t ShaderKind, bool Widen2D) {
   using namespace ty;
   uint32_t Code = 1;
   switch (T) {
@@ -163,13 +163,13 @@ uint32_t samplerDimensionCode(uint32_t T, uint32_t ShaderKind, bool Widen2D) {
   return Widen2D && Code == 1 ? 2 : Code;
 }
 
-bool samplerIsArrayed(uint32_t T) {
+bool SamplerIsArrayed(uint32_t T) {
   using namespace ty;
   return (T >= Sampler1DArrayShadow && T <= USamplerCubeArray) ||
          (T >= ImageCube && T <= UImage2DMSArray);
 }
 
-bool samplerIsShadow(uint32_t T) {
+bool SamplerIsShadow(uint32_t T) {
   return T >= ty::Sampler1DShadow && T <= ty::SamplerCubeArrayShadow;
 }
 
@@ -179,11 +179,11 @@ bool AllocateSamplerSlots(GLSLCompilerState *State, ProgramResourcePart &Part,
   FirstOut = uint32_t(Part.samplerSlots.size());
   if (uint64_t(FirstOut) + Count > kMaxSamplerSlots)
     return ReportInternalErrorZero(State) != 0;
-  GLSLSamplerSlot Slot{samplerDimensionCode(Type, Part.shaderKind, Widen2D),
-                       samplerIsArrayed(Type) ? 1u : 0u};
+  GLSLSamplerSlot Slot{SamplerDimensionCode(Type, Part.shaderKind, Widen2D),
+                       SamplerIsArrayed(Type) ? 1u : 0u};
   for (uint32_t I = 0; I < Count; ++I) {
     Part.samplerSlots.push_back(Slot);
-    Part.samplerShadow.push_back(samplerIsShadow(Type) ? 1 : 0);
+    Part.samplerShadow.push_back(SamplerIsShadow(Type) ? 1 : 0);
     Part.samplerSymbols.push_back(Resource.symbolId);
   }
   return true;

@@ -131,10 +131,10 @@ constexpr uint64_t kMaxFlattenedElements = 1u << 16;
 uint64_t FlattenedLeafCount(SymbolTable *Symbols, const FullySpecifiedType &Type);
 
 // Sampler slot codes of a sampler or image type.
-uint32_t samplerDimensionCode(uint32_t TypeSpecifier, uint32_t ShaderKind, bool Widen2D);
-bool samplerIsArrayed(uint32_t TypeSpecifier);
-bool samplerIsShadow(uint32_t TypeSpecifier);
-inline bool isSamplerOrImage(uint32_t T) { return (T >= 40 && T <= 84) || (T >= 86 && T <= 118); }
+uint32_t SamplerDimensionCode(uint32_t TypeSpecifier, uint32_t ShaderKind, bool Widen2D);
+bool SamplerIsArrayed(uint32_t TypeSpecifier);
+bool SamplerIsShadow(uint32_t TypeSpecifier);
+inline bool IsSamplerOrImage(uint32_t T) { return (T >= 40 && T <= 84) || (T >= 86 && T <= 118); }
 
 // Slots and sampler slots beyond these do not exist in any register file;
 // a program asking for more is refused instead of growing without bound.

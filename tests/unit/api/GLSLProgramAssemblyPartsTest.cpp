@@ -89,7 +89,7 @@ TEST(InstructionArrayAssembly, DriverCodeIsSplicedAfterMainsLabel) {
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
     AssembledInstructions Out;
-    ASSERT_EQ(assembleInstructionArray(Kernel.data(), uint32_t(Kernel.size()), R.Driver, Out),
+    ASSERT_EQ(AssembleInstructionArray(Kernel.data(), uint32_t(Kernel.size()), R.Driver, Out),
               AssemblyStatus::Done);
     EXPECT_EQ(Out.count, R.Count);
     EXPECT_EQ(walk(Out.records), R.Expected);
@@ -129,7 +129,7 @@ TEST(InstructionArrayAssembly, TheCallGoesBeforeMainsReturnAndLaterFunctionsStay
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
     AssembledInstructions Out;
-    ASSERT_EQ(assembleInstructionArray(Kernel.data(), R.ReturnIndex,
+    ASSERT_EQ(AssembleInstructionArray(Kernel.data(), R.ReturnIndex,
                                        {nullptr, true, First.data(), Second.data()}, Out),
               AssemblyStatus::Done);
     EXPECT_EQ(walk(Out.records), R.Expected);
@@ -141,7 +141,7 @@ TEST(InstructionArrayAssembly, TheCallGoesBeforeMainsReturnAndLaterFunctionsStay
 TEST(InstructionArrayAssembly, AKernelWithoutMainsLabelIsRefused) {
   std::vector<PolyvexInst> Kernel = list({{190, 1}, {190, 2}, {140, 3}});
   AssembledInstructions Out;
-  EXPECT_EQ(assembleInstructionArray(Kernel.data(), 3, DriverCode(), Out),
+  EXPECT_EQ(AssembleInstructionArray(Kernel.data(), 3, DriverCode(), Out),
             AssemblyStatus::NoMainLabel);
   EXPECT_EQ(Out.records, nullptr);
 }

@@ -451,9 +451,9 @@ TEST(SamplerSlotCodes, FollowTheTypeStageAndWideningOption) {
   };
   for (const DimensionCase &C : Cases) {
     SCOPED_TRACE(asGLSLTypeSpecifierInfoTable[C.type].keyword);
-    EXPECT_EQ(samplerDimensionCode(C.type, C.stage, C.widen), C.code);
-    EXPECT_EQ(samplerIsArrayed(C.type), C.arrayed);
-    EXPECT_EQ(samplerIsShadow(C.type), C.shadow);
+    EXPECT_EQ(SamplerDimensionCode(C.type, C.stage, C.widen), C.code);
+    EXPECT_EQ(SamplerIsArrayed(C.type), C.arrayed);
+    EXPECT_EQ(SamplerIsShadow(C.type), C.shadow);
   }
 }
 
