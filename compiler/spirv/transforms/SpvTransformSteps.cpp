@@ -1,5 +1,7 @@
 #include "spirv/transforms/SpvTransformSteps.h"
 
+#include "spirv/transforms/SpvSpecialisationSteps.h"
+
 #include "llvmcompat/CompileErrors.h"
 
 #include "llvm/ADT/Twine.h"

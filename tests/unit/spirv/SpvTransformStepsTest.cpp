@@ -84,7 +84,7 @@ TEST(SpvTransformSteps, StepsInOrder) {
     SCOPED_TRACE(I);
     EXPECT_EQ(std::string(Steps[I].name), std::string(ExpectedSteps[I].Name) + "()");
     EXPECT_TRUE(Steps[I].family == ExpectedSteps[I].Group);
-    EXPECT_EQ(Steps[I].function, nullptr); // nothing is built yet
+    EXPECT_EQ(Steps[I].function != nullptr, I == 5 || I == 6);
   }
   EXPECT_EQ(&getSpvTransformSteps(), &Steps);
 }
@@ -92,10 +92,11 @@ TEST(SpvTransformSteps, StepsInOrder) {
 TEST(SpvTransformSteps, UnbuiltStepIsAnInternalError) {
   llvm::LLVMContext Ctx;
   CompileErrorChannel Errors(Ctx);
-  EXPECT_EQ(getBuiltSpvTransformStep(getSpvTransformSteps()[5], Ctx), nullptr);
+  EXPECT_EQ(getBuiltSpvTransformStep(getSpvTransformSteps()[7], Ctx), nullptr);
   ASSERT_EQ(Errors.errors().size(), 1u);
-  EXPECT_EQ(Errors.firstError(),
-            "Internal error: the SPIR-V transformation step specialiseConsts() is not built.");
+  EXPECT_EQ(
+      Errors.firstError(),
+      "Internal error: the SPIR-V transformation step standaloneAnyHitTransform() is not built.");
 }
 
 bool changeNothing(SpvModule &) { return false; }
