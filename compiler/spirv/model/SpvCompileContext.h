@@ -82,6 +82,12 @@ public:
   // the reason on the error channel; a query that failed marks the compile
   // failed too.
   BilProgram *compile(llvm::ArrayRef<BILStream> Streams, const uint32_t *Options);
+  // Runs steps First to Last of the transformation table on the module, in
+  // table order; a step not built yet whose trigger fires fails the compile.
+  bool runTransformSteps(uint32_t First, uint32_t Last);
+  // Appends the fragment program's epilogue after the writer's
+  // instructions; Index is the kernel's epilogue index (-1: none).
+  bool addFragmentEpilogue(BilProgram &Program, int32_t Index);
   const uint32_t *getOptions() const { return Options; }
   ComputeKernel *getKernel() const { return Kernel; }
   void setKernel(ComputeKernel *NewKernel) { Kernel = NewKernel; }

@@ -1,5 +1,7 @@
 #include "spirv/transforms/SpvTransformSteps.h"
 
+#include "spirv/transforms/SpvNullStepTriggers.h"
+
 #include "llvmcompat/CompileErrors.h"
 
 #include "llvm/IR/LLVMContext.h"
@@ -85,6 +87,9 @@ TEST(SpvTransformSteps, StepsInOrder) {
     EXPECT_EQ(std::string(Steps[I].name), std::string(ExpectedSteps[I].Name) + "()");
     EXPECT_TRUE(Steps[I].family == ExpectedSteps[I].Group);
     EXPECT_EQ(Steps[I].function != nullptr, I == 5 || I == 6);
+    // Every step still null has the trigger that refuses the modules it
+    // would have changed; a built step has none.
+    EXPECT_EQ(hasNullStepTrigger(Steps[I].name), Steps[I].function == nullptr);
   }
   EXPECT_EQ(&getSpvTransformSteps(), &Steps);
 }
