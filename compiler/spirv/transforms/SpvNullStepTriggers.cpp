@@ -2,6 +2,7 @@
 
 #include "spirv/model/ExtInstSetNames.h"
 #include "spirv/model/SpvCompileContext.h"
+#include "spirv/model/SpvConstants.h"
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvModule.h"

@@ -7,9 +7,15 @@
 
 #include "bil_compiler.h"
 #include "kld_polyvex.h"
+#include "spirv/model/SpvCompileContext.h"
+
+#include "llvmcompat/CompileErrors.h"
+
+#include "llvm/IR/LLVMContext.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,6 +86,119 @@ TEST_F(SpvCompileDriverTest, ComputeShadersBecomePrograms) {
     EXPECT_STREQ(P->programName, "");
     BILDestroy(P);
     EXPECT_EQ(P->instructions, nullptr);
+  }
+}
+
+// A fragment shader writing one colour output.
+const char *const FragmentShader = R"(
+OpCapability Shader
+OpMemoryModel Logical GLSL450
+OpEntryPoint Fragment %main "main" %colour
+OpExecutionMode %main OriginUpperLeft
+OpDecorate %colour Location 0
+%void = OpTypeVoid
+%fn = OpTypeFunction %void
+%float = OpTypeFloat 32
+%v4float = OpTypeVector %float 4
+%ptr = OpTypePointer Output %v4float
+%colour = OpVariable %ptr Output
+%one = OpConstant %float 1
+%white = OpConstantComposite %v4float %one %one %one %one
+%main = OpFunction %void None %fn
+%entry = OpLabel
+OpStore %colour %white
+OpReturn
+OpFunctionEnd
+)";
+
+TEST_F(SpvCompileDriverTest, FragmentShadersGetConstantsAndAnEpilogue) {
+  unsigned InitsBefore = KLDStandInInitInstCalls();
+  unsigned LiveBefore = KLDStandInLiveHwPrograms();
+  unsigned RejectedBefore = KLDStandInRejectedCleanups();
+  BilProgram *P = compile(assemble(FragmentShader), "main", 4);
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->programKind, 0u);
+  EXPECT_EQ(P->fixed528, 704u);
+  EXPECT_EQ(P->flagsA & 0x40, 0x40u);
+  // The fixed constant words, in a block that holds them all, marked used.
+  ASSERT_GE(P->constantWordCount, 12u);
+  EXPECT_EQ(P->constantWordCountCopy, P->constantWordCount);
+  const auto *Words = static_cast<const uint32_t *>(P->array3880);
+  const auto *Mask = static_cast<const uint32_t *>(P->array3872);
+  ASSERT_NE(Words, nullptr);
+  ASSERT_NE(Mask, nullptr);
+  EXPECT_EQ(Words[1], 0x3F800000u);
+  EXPECT_EQ(Words[11], 0xDEADBEEFu);
+  EXPECT_EQ(Mask[0] & 0xFFF, 0xFFFu);
+  // The epilogue ends the list, linked both ways.
+  const auto *First = static_cast<const PolyvexInst *>(P->instructions);
+  ASSERT_NE(First, nullptr);
+  const PolyvexInst *Last = First;
+  uint32_t Count = 1;
+  for (; Last->next; Last = Last->next, ++Count)
+    EXPECT_EQ(Last->next->prev, Last);
+  EXPECT_EQ(Count, P->instructionCount);
+  EXPECT_EQ(Last->opcode, 189u);
+  EXPECT_GE(P->instructionCount, P->writtenInstructionCount);
+  if (P->instructionCount > P->writtenInstructionCount) {
+    EXPECT_EQ(Last->prev->opcode, 145u);
+  }
+  EXPECT_EQ(KLDStandInInitInstCalls() - InitsBefore,
+            P->instructionCount - P->writtenInstructionCount);
+  // The kernel record goes without reaching the back end's clean-up.
+  EXPECT_EQ(KLDStandInLiveHwPrograms(), LiveBefore);
+  EXPECT_EQ(KLDStandInRejectedCleanups(), RejectedBefore);
+  BILDestroy(P);
+}
+
+// The epilogue on a written list of three records (opcodes 1, 2, 3) for
+// every kind of index.
+TEST_F(SpvCompileDriverTest, EpilogueIndices) {
+  const struct {
+    int32_t Index;
+    bool Accepted;
+    std::vector<uint32_t> Opcodes;
+  } Cases[] = {
+      {-1, true, {1, 2, 3, 145, 189}},
+      {3, true, {1, 2, 189}},
+      {1, true, {139, 1, 2, 3, 145, 189}},
+      {2, true, {1, 139, 2, 3, 145, 189}},
+      {4, false, {}},
+      {0, false, {}},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Index);
+    llvm::LLVMContext Ctx;
+    pxc::CompileErrorChannel Errors(Ctx);
+    Driver.build();
+    pxc::SpvCompileContext Context(&Driver.Request, Ctx);
+    auto *Written = static_cast<PolyvexInst *>(std::calloc(3, sizeof(PolyvexInst)));
+    for (int I = 0; I < 3; ++I) {
+      Written[I].opcode = I + 1;
+      Written[I].next = I < 2 ? &Written[I + 1] : nullptr;
+      Written[I].prev = I > 0 ? &Written[I - 1] : nullptr;
+    }
+    BilProgram P;
+    std::memset(&P, 0, sizeof(P));
+    P.instructions = Written;
+    P.instructionCount = 3;
+    unsigned InitsBefore = KLDStandInInitInstCalls();
+    EXPECT_EQ(Context.addFragmentEpilogue(P, Case.Index), Case.Accepted);
+    EXPECT_EQ(Errors.hasErrors(), !Case.Accepted);
+    // The head stays the writer's block, which BILDestroy frees.
+    EXPECT_EQ(P.instructions, Written);
+    if (Case.Accepted) {
+      std::vector<uint32_t> Opcodes;
+      const PolyvexInst *Prev = nullptr;
+      for (const PolyvexInst *I = Written; I; Prev = I, I = I->next) {
+        EXPECT_EQ(I->prev, Prev);
+        Opcodes.push_back(I->opcode);
+      }
+      EXPECT_EQ(Opcodes, Case.Opcodes);
+      EXPECT_EQ(P.instructionCount, Case.Opcodes.size());
+      EXPECT_EQ(KLDStandInInitInstCalls() - InitsBefore, Case.Opcodes.size() - 3);
+    }
+    std::free(Written);
   }
 }
 
