@@ -319,6 +319,8 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
     Object->assignDefaultName();
   if (!runTransformSteps(0, ~0u))
     return nullptr;
+  if (Hooks && Hooks->AfterSteps && !Hooks->AfterSteps(M))
+    return nullptr;
   markUsedParts(M);
 
   // 5. Translation, the pipeline and the writer.
@@ -329,6 +331,8 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
         fail("The SPIR-V module cannot be translated.");
       return nullptr;
     }
+    if (Hooks && Hooks->AfterTranslation && !Hooks->AfterTranslation(*Translator.getLlvmModule()))
+      return nullptr;
     std::string LookupError;
     if (!compileSpvModuleToPX(*this, Translator, LookupError) || HasFailed()) {
       if (!HasFailed())
@@ -379,6 +383,9 @@ bool SpvCompileContext::runTransformSteps(uint32_t First, uint32_t Last) {
   for (uint32_t I = 0; I < Steps.size(); ++I) {
     const SpvTransform &Step = Steps[I];
     if (I < First || I > Last)
+      continue;
+    if (Hooks && !Hooks->StepSelection.empty() &&
+        (I >= Hooks->StepSelection.size() || !Hooks->StepSelection[I]))
       continue;
     if (!Step.function) {
       // A step not built yet is skipped when it would find nothing to do.
