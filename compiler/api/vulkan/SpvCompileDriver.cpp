@@ -340,6 +340,7 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
                                  : Twine(LookupError));
       return nullptr;
     }
+    buildResourceDescriptors(*this, *getKernel(), Translator.getVariablesByName());
   }
 
   // 6. The written program moves into the record; what stays in the

@@ -2,16 +2,19 @@
 
 #include "spirv/model/SpvCompileContext.h"
 #include "spirv/model/SpvInstruction.h"
+#include "spirv/model/SpvInterfaceLocations.h"
 #include "spirv/model/SpvModule.h"
 #include "spirv/model/SpvModuleObjects.h"
 #include "spirv/model/SpvTypes.h"
 #include "spirv/model/SpvVariable.h"
+#include "target/Utils/NameUtils.h"
 
 #include "llvm/ADT/STLExtras.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace llvm;
 
@@ -33,7 +36,14 @@ enum : uint32_t {
   OpTerminateInvocation = 4416,
   OpDemoteToHelperInvocation = 5380,
   FragmentConstantWords = 12,
+  StorageClassOutput = 3,
+  BuiltInFragDepth = 22,
 };
+
+enum : int32_t { DecorationXfbOffset = 10000 };
+
+// Interface variables are recorded whole: no member decorations above them.
+const SpvDecorationMap NoDecorations;
 
 enum : int32_t {
   ModeInvocations = 0,
@@ -208,6 +218,19 @@ bool copyInputRanges(SpvCompileContext &Context, BilProgram &P, const ComputeKer
   return true;
 }
 
+bool anyPartUsed(const SpvUsageNode *Node) {
+  if (!Node)
+    return false;
+  if (Node->Used)
+    return true;
+  return any_of(Node->Children, [](const SpvUsageNode *Child) { return anyPartUsed(Child); });
+}
+
+int32_t decorationOr(const SpvVariable &V, int32_t Decoration, int32_t Absent) {
+  const uint32_t *Value = V.findDecorationLiteral(Decoration);
+  return Value ? static_cast<int32_t>(*Value) : Absent;
+}
+
 void fillWorkItemSlots(BilProgram &P, const ComputeKernel &K) {
   if (K.hasBarrierCounter) {
     P.systemValues[8].present = 1;
@@ -291,6 +314,77 @@ bool hasBuiltInVariable(const SpvModule &M, uint32_t BuiltIn) {
 
 } // namespace
 
+void buildResourceDescriptors(SpvCompileContext &Context, const ComputeKernel &Kernel,
+                              const std::map<std::string, SpvVariable *> &VariablesByName) {
+  std::vector<SpvBindingInfo> &Descriptors = Context.getDescriptors();
+  Descriptors.clear();
+  if (!Kernel.resources)
+    return;
+  Descriptors.reserve(Kernel.resourceCount);
+  for (uint32_t I = 0; I < Kernel.resourceCount; ++I) {
+    ResourceInfo &Record = Kernel.resources[I];
+    // Resources carry link names ("_I6colourDv4_f"); the map has source names.
+    auto Found = Record.name ? VariablesByName.find(decodeLengthPrefixedName(Record.name).str())
+                             : VariablesByName.end();
+    Descriptors.emplace_back(&Record, Found == VariablesByName.end() ? nullptr : Found->second);
+  }
+}
+
+bool collectInterfaceInfo(SpvCompileContext &Context, BilProgram &P, const ComputeKernel &K) {
+  P.entryCount = 0;
+  for (const SpvBindingInfo &D : Context.getDescriptors()) {
+    if (!D.isInputOrOutput() || !D.Variable)
+      continue;
+    const SpvVariable &V = *D.Variable;
+    const auto &R = *static_cast<const ResourceInfo *>(D.Pointer);
+    bool Used = anyPartUsed(V.getUsageTree());
+    if (!Used && !(V.getStorageClass() == StorageClassOutput && V.isActiveInterface()))
+      continue;
+    SpvType *Type = V.getDataType();
+    if (!Type)
+      continue;
+    uint32_t Words = (Type->getUnpaddedSize() + 3) / 4;
+    uint32_t Register = R.regKind == 12 ? R.regNumber : R.startSlot;
+    if (Context.recordSystemValueInput(V, R.regKind, Register, Words, R.bank))
+      continue;
+    if (R.regKind == 6) {
+      if (!Context.mergeInterfaceRange(V.getStorageClass(), Register, Words))
+        return false;
+      continue;
+    }
+    if ((R.regKind != 12 && R.regKind != 1 && R.regKind != 11) || !Used)
+      continue;
+    SpvInterfacePart Part;
+    Part.StorageClass = V.getStorageClass();
+    Part.RegisterClass = R.regKind;
+    Part.Register = Register;
+    Part.Location = decorationOr(V, SpvDecoration::Location, -1);
+    Part.Component = static_cast<uint32_t>(decorationOr(V, SpvDecoration::Component, 0));
+    Part.IsPatch = V.isPatch();
+    Part.XfbBuffer = decorationOr(V, SpvDecoration::XfbBuffer, -1);
+    Part.XfbOffset = static_cast<uint32_t>(
+        decorationOr(V, DecorationXfbOffset, static_cast<int32_t>(0x80000000u)));
+    Part.VariableDecorations = &V.getDecorations();
+    Part.MemberDecorations = &NoDecorations;
+    Part.Source = V.flattenedFrom() ? V.flattenedFrom() : &V;
+    Part.Invariant = V.getDecorations().count(SpvDecoration::Invariant) != 0;
+    if (!Context.recordInterfaceVariable(Part, *Type, V.getUsageTree(), true))
+      return false;
+  }
+  fillWorkItemSlots(P, K);
+  SpvModule &M = *Context.getModule();
+  const SpvObject *FragDepth = M.findBuiltInObject(BuiltInFragDepth);
+  if (FragDepth && FragDepth->hasInstructionUse() && !hasMode(M, ModeEarlyFragmentTests)) {
+    P.systemValues[16].present = 1;
+    P.systemValues[16].reg = 64;
+  }
+  if (M.hasReadOfBuiltIn5586()) {
+    P.systemValues[17].present = 1;
+    P.systemValues[17].reg = 68;
+  }
+  return true;
+}
+
 bool fillProgramRecord(SpvCompileContext &Context, BilProgram &P, ComputeKernel &K) {
   SpvModule &M = *Context.getModule();
   BILCompileRequest *Request = Context.getRequest();
@@ -304,7 +398,8 @@ bool fillProgramRecord(SpvCompileContext &Context, BilProgram &P, ComputeKernel 
   setUpBanks(Context, P, Flags);
   if (!moveConstants(Context, P, K, Model == ModelFragment) || !copyInputRanges(Context, P, K))
     return false;
-  fillWorkItemSlots(P, K);
+  if (!collectInterfaceInfo(Context, P, K))
+    return false;
 
   // 8-11. Work group, geometry and tessellation words, bank sizes.
   SpvWorkgroupSize Size = M.getWorkgroupSize();

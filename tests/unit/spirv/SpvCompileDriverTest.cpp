@@ -111,6 +111,37 @@ OpReturn
 OpFunctionEnd
 )";
 
+// After a fragment compile the request's fragment table holds exactly the
+// components of the inputs this compile recorded.
+TEST_F(SpvCompileDriverTest, FragmentInputsRefillTheRequestsTable) {
+  std::string Shader = FragmentShader;
+  Shader.replace(Shader.find("%main \"main\" %colour"), 20, "%main \"main\" %colour %tint");
+  Shader.replace(Shader.find("%void = OpTypeVoid"), 0, "OpDecorate %tint Location 1\n");
+  Shader.replace(Shader.find("%one = OpConstant"), 0,
+                 "%inptr = OpTypePointer Input %v4float\n%tint = OpVariable %inptr Input\n");
+  Shader.replace(Shader.find("OpStore %colour %white"), 22,
+                 "%read = OpLoad %v4float %tint\nOpStore %colour %read");
+  std::vector<uint32_t> Words = assemble(Shader);
+  Driver.build();
+  std::memset(Driver.Request.componentTables, 0xFF, sizeof(Driver.Request.componentTables));
+  BILStream Stream = streamOf(Words, "main", 4);
+  BilProgram *P = BILParseStream(&Stream, &Driver.Request);
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(Driver.Request.componentTables[BIL_COMPONENTS_FRAGMENT][0], 0xF0u);
+  for (uint32_t W = 1; W < BIL_COMPONENT_TABLE_WORDS; ++W)
+    EXPECT_EQ(Driver.Request.componentTables[BIL_COMPONENTS_FRAGMENT][W], 0u) << W;
+  // The other stages' tables are not this compile's.
+  EXPECT_EQ(Driver.Request.componentTables[BIL_COMPONENTS_GEOMETRY][0], 0xFFFFFFFFu);
+  EXPECT_EQ(P->entryCount, 4u);
+  for (uint32_t C = 0; C < 4; ++C) {
+    ASSERT_NE(P->inputByLocation[4 + C], nullptr);
+    EXPECT_EQ(P->inputByLocation[4 + C]->component, C);
+    EXPECT_EQ(P->inputByLocation[4 + C]->isOutput, 0u);
+  }
+  EXPECT_EQ(P->inputRanges.count, 1u);
+  BILDestroy(P);
+}
+
 TEST_F(SpvCompileDriverTest, FragmentShadersGetConstantsAndAnEpilogue) {
   unsigned InitsBefore = KLDStandInInitInstCalls();
   unsigned LiveBefore = KLDStandInLiveHwPrograms();
