@@ -233,43 +233,105 @@ TEST_F(SpvCompileDriverTest, EpilogueIndices) {
   }
 }
 
+std::string minimalModule(const std::string &Capabilities, const std::string &EntryPoint,
+                          const std::string &Modes = "") {
+  return Capabilities + "OpMemoryModel Logical GLSL450\n" + EntryPoint + Modes +
+         "%void = OpTypeVoid\n%fn = OpTypeFunction %void\n"
+         "%main = OpFunction %void None %fn\n%entry = OpLabel\nOpReturn\nOpFunctionEnd\n";
+}
+
 TEST_F(SpvCompileDriverTest, RefusedModulesGiveNoProgram) {
+  std::string PushConstant = "%int = OpTypeInt 32 1\n%s = OpTypeStruct %int\n"
+                             "%p = OpTypePointer PushConstant %s\n"
+                             "%pc = OpVariable %p PushConstant\n";
+  std::string FragmentWithPushConstant = FragmentShader;
+  FragmentWithPushConstant.replace(FragmentWithPushConstant.find("%main = OpFunction"), 0,
+                                   PushConstant);
   const struct {
     const char *Name;
     std::string Text;
     const char *EntryPoint;
+    uint32_t Stage;
+    const char *Message;
   } Cases[] = {
       {"no entry point",
        "OpCapability Shader\nOpCapability Linkage\nOpMemoryModel Logical GLSL450\n"
        "%void = OpTypeVoid\n",
-       "main"},
+       "main", 5, "no entry point"},
+      // A name that misses in a module to cut down fails when the first
+      // entry point is of another stage than the one asked for.
       {"entry point of another stage",
-       "OpCapability Shader\nOpMemoryModel Logical GLSL450\n"
-       "OpEntryPoint GLCompute %main \"main\"\nOpEntryPoint GLCompute %main \"second\"\n"
-       "OpExecutionMode %main LocalSize 1 1 1\n%void = OpTypeVoid\n%fn = OpTypeFunction %void\n"
-       "%main = OpFunction %void None %fn\n%entry = OpLabel\nOpReturn\nOpFunctionEnd\n",
-       "other"},
-      {"push constant, a step not built",
-       computeShader("1 1 1", "%int = OpTypeInt 32 1\n%s = OpTypeStruct %int\n"
-                              "%p = OpTypePointer PushConstant %s\n"
-                              "%pc = OpVariable %p PushConstant\n"),
-       "main"},
+       minimalModule("OpCapability Shader\n",
+                     "OpEntryPoint GLCompute %main \"main\"\n"
+                     "OpEntryPoint GLCompute %second \"second\"\n",
+                     "OpExecutionMode %main LocalSize 1 1 1\n"
+                     "OpExecutionMode %second LocalSize 1 1 1\n") +
+           "%second = OpFunction %void None %fn\n%body = OpLabel\nOpReturn\nOpFunctionEnd\n",
+       "other", 4, "no entry point \"other\" of the requested stage"},
+      {"push constant, a step not built", computeShader("1 1 1", PushConstant), "main", 5,
+       "renamePushConstant() is not built"},
+      {"fragment shader refused after its table was cleared", FragmentWithPushConstant, "main", 4,
+       "renamePushConstant() is not built"},
+      {"intersection shader",
+       minimalModule("OpCapability RayTracingKHR\nOpExtension \"SPV_KHR_ray_tracing\"\n",
+                     "OpEntryPoint IntersectionKHR %main \"main\"\n"),
+       "main", 7, "lowerIntersectionWithAnyHit()"},
+      {"mesh shader",
+       minimalModule("OpCapability MeshShadingNV\nOpExtension \"SPV_NV_mesh_shader\"\n",
+                     "OpEntryPoint MeshNV %main \"main\"\n",
+                     "OpExecutionMode %main LocalSize 1 1 1\n"
+                     "OpExecutionMode %main OutputVertices 3\n"
+                     "OpExecutionMode %main OutputPrimitivesNV 1\n"
+                     "OpExecutionMode %main OutputTrianglesNV\n"),
+       "main", 5, "has no program kind"},
+      {"call of a function without a body",
+       "OpCapability Shader\nOpCapability Linkage\nOpMemoryModel Logical GLSL450\n"
+       "OpEntryPoint GLCompute %main \"main\"\nOpExecutionMode %main LocalSize 1 1 1\n"
+       "OpDecorate %ext LinkageAttributes \"external_helper\" Import\n"
+       "%void = OpTypeVoid\n%fn = OpTypeFunction %void\n"
+       "%ext = OpFunction %void None %fn\nOpFunctionEnd\n"
+       "%main = OpFunction %void None %fn\n%entry = OpLabel\n"
+       "%r = OpFunctionCall %void %ext\nOpReturn\nOpFunctionEnd\n",
+       "main", 5, "external_helper"},
   };
   for (const auto &Case : Cases) {
     SCOPED_TRACE(Case.Name);
     std::vector<uint32_t> Words = assemble(Case.Text);
+    Driver.build();
     for (uint32_t T = 0; T < BIL_COMPONENT_TABLES; ++T)
       for (uint32_t W = 0; W < BIL_COMPONENT_TABLE_WORDS; ++W)
         Driver.Request.componentTables[T][W] = 0x11111111u * (T + 1);
     uint32_t Before[BIL_COMPONENT_TABLES][BIL_COMPONENT_TABLE_WORDS];
     std::memcpy(Before, Driver.Request.componentTables, sizeof(Before));
-    // A name that misses in a module to cut down fails when the first
-    // entry point is of another stage than the one asked for.
-    BilProgram *P = compile(Words, Case.EntryPoint,
-                            std::string(Case.Name) == "entry point of another stage" ? 4 : 5);
-    EXPECT_EQ(P, nullptr);
+    llvm::LLVMContext Ctx;
+    pxc::CompileErrorChannel Errors(Ctx);
+    BILStream Stream = streamOf(Words, Case.EntryPoint, Case.Stage);
+    const uint32_t Options = 451;
+    {
+      pxc::SpvCompileContext Context(&Driver.Request, Ctx);
+      EXPECT_EQ(Context.compile(Stream, &Options), nullptr);
+    }
+    ASSERT_TRUE(Errors.hasErrors());
+    EXPECT_NE(Errors.text().find(Case.Message), std::string::npos) << Errors.text();
     EXPECT_EQ(std::memcmp(Before, Driver.Request.componentTables, sizeof(Before)), 0);
   }
+}
+
+// Without a name a module with two entry points is compiled whole; the
+// first entry point is the program, and the writer's second record goes.
+TEST_F(SpvCompileDriverTest, TwoEntryPointsWithoutANameCompileWhole) {
+  std::string Text = minimalModule("OpCapability Shader\n",
+                                   "OpEntryPoint GLCompute %main \"main\"\n"
+                                   "OpEntryPoint GLCompute %second \"second\"\n",
+                                   "OpExecutionMode %main LocalSize 4 4 4\n"
+                                   "OpExecutionMode %second LocalSize 1 1 1\n") +
+                     "%second = OpFunction %void None %fn\n%body = OpLabel\nOpReturn\n"
+                     "OpFunctionEnd\n";
+  BilProgram *P = compile(assemble(Text), nullptr);
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->programKind, 3u);
+  EXPECT_EQ(P->workgroupSize[0], 4u);
+  BILDestroy(P);
 }
 
 TEST_F(SpvCompileDriverTest, NoStreamIsNoProgram) {
