@@ -11,6 +11,7 @@
 
 #include "llvm/ADT/STLExtras.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,6 +38,8 @@ enum : uint32_t {
   OpDemoteToHelperInvocation = 5380,
   FragmentConstantWords = 12,
   StorageClassOutput = 3,
+  StorageClassPushConstant = 9,
+  StorageClassShaderRecord = 5343,
   BuiltInFragDepth = 22,
 };
 
@@ -312,6 +315,108 @@ bool hasBuiltInVariable(const SpvModule &M, uint32_t BuiltIn) {
   return M.findBuiltInObject(BuiltIn) != nullptr;
 }
 
+// Banks 31-39 are descriptor sets 0-8. A set from a decoration or a remap
+// beyond them, or none at all (0xFFFFFFFF), has no bank: writing set + 31
+// would land on another bank or past the record.
+bool widenSetBank(SpvCompileContext &Context, uint32_t Set, uint32_t Highest) {
+  if (Set > BIL_REGISTER_BANKS - 32)
+    return Context.fail("Descriptor set " + Twine(static_cast<int32_t>(Set)) +
+                        " has no register bank in the program.");
+  return Context.widenUsedRange(Set + 31, 0, Highest);
+}
+
+// Whether the members of Type (a structure, or an array of one) leave more
+// than 16 bytes of alignment gaps between them.
+bool hasWideAlignmentGaps(const SpvType *Type) {
+  while (Type && Type->getKind() == SpvObjectKind::TypeArray)
+    Type = Type->getElementType(0);
+  const auto *Struct = spvDynCast<SpvTypeStruct>(Type);
+  if (!Struct)
+    return false;
+  uint32_t PackedEnd = 0, Gaps = 0;
+  for (uint32_t I = 0; I < Struct->getMemberCount(); ++I) {
+    const SpvType *Member = Struct->getElementType(I);
+    if (!Member)
+      return false;
+    uint32_t Alignment = std::max(Member->getAlignment(), 1u);
+    uint32_t PackedOffset = (PackedEnd + Alignment - 1) / Alignment * Alignment;
+    Gaps += Struct->getMemberOffset(I) - PackedOffset;
+    if (Gaps > 16)
+      return true;
+    PackedEnd = PackedOffset + Member->getSizeInBytes();
+  }
+  return false;
+}
+
+// The register ranges of buffer blocks (descriptors of class 4).
+bool widenBufferBanks(SpvCompileContext &Context, BilProgram &P) {
+  SpvModule &M = *Context.getModule();
+  uint32_t Model = M.getExecutionModel();
+  bool KeepsLayout =
+      Model == ModelTessControl || Model == ModelTessEval || Model == ModelGeometry ||
+      (Model == ModelVertex && (M.nextPipelineStage(ModelVertex) == ModelTessControl ||
+                                M.nextPipelineStage(ModelVertex) == ModelGeometry));
+  for (const SpvBindingInfo &D : Context.getDescriptors()) {
+    if (!D.isBuffer() || !D.Variable)
+      continue;
+    const SpvVariable &V = *D.Variable;
+    const auto &R = *static_cast<const ResourceInfo *>(D.Pointer);
+    if (R.bank2 == 18)
+      continue;
+    uint32_t First = R.regKind == 12 ? R.regNumber : R.startSlot;
+    uint32_t Extent = std::max(R.arrayLength, 1u) * R.componentsPerElement;
+    if (Context.recordSystemValueInput(V, R.regKind, First, Extent, R.bank))
+      continue;
+    uint32_t Split = V.getSplitElementIndex();
+    if (V.getStorageClass() != StorageClassPushConstant &&
+        V.getStorageClass() != StorageClassShaderRecord) {
+      uint32_t Set = static_cast<uint32_t>(decorationOr(V, SpvDecoration::DescriptorSet, -1));
+      uint32_t Binding = static_cast<uint32_t>(decorationOr(V, SpvDecoration::Binding, -1));
+      uint64_t Remapped = Context.remapBinding(Set, Binding);
+      uint32_t NewSet = static_cast<uint32_t>(Remapped);
+      const BilBindingEntry *Entry =
+          Context.findDescriptor(NewSet, static_cast<uint32_t>(Remapped >> 32));
+      if (!Entry)
+        return false;
+      uint32_t Slot = Entry->columns[Context.getStageIndex() % BIL_DESCRIPTOR_COLUMNS].slot;
+      if (!widenSetBank(Context, NewSet, Split + 2 + Slot))
+        return false;
+    }
+    uint32_t Start = R.bank2 - Split, Count = 1;
+    if (uint32_t Length = V.getSplitArrayLength()) {
+      Count = Length;
+      BilRangeList &Ranges = P.bufferRanges;
+      bool Overlaps = false;
+      for (uint32_t I = 0; I < Ranges.count; ++I)
+        Overlaps |= Start < Ranges.ranges[I].end && Ranges.ranges[I].first < Start + Length;
+      if (!Overlaps && !Context.appendRange(Ranges, Start, Start + Length))
+        return false;
+    }
+    bool Gaps = !KeepsLayout && hasWideAlignmentGaps(V.getDataType());
+    for (uint32_t B = Start; B < Start + Count; ++B) {
+      if (!Context.widenUsedRange(B, First, First + Extent))
+        return false;
+      if (Gaps)
+        P.banks[B].base = 1;
+    }
+  }
+  return true;
+}
+
+// The register ranges of samplers and images (descriptors of class 1-3).
+bool widenImageBanks(SpvCompileContext &Context) {
+  bool InMemory = Context.useHandlePointerArrays() != 0;
+  for (const SpvBindingInfo &D : Context.getDescriptors()) {
+    if (!D.isSamplerOrImage())
+      continue;
+    const auto &R = *static_cast<const ResourceInfo *>(D.Pointer);
+    uint32_t Elements = InMemory ? std::max(R.arrayLength, 1u) : 1;
+    if (!Context.widenUsedRange(R.bank, 0, R.componentsPerElement * Elements + R.startSlot))
+      return false;
+  }
+  return true;
+}
+
 } // namespace
 
 void buildResourceDescriptors(SpvCompileContext &Context, const ComputeKernel &Kernel,
@@ -398,7 +503,8 @@ bool fillProgramRecord(SpvCompileContext &Context, BilProgram &P, ComputeKernel 
   setUpBanks(Context, P, Flags);
   if (!moveConstants(Context, P, K, Model == ModelFragment) || !copyInputRanges(Context, P, K))
     return false;
-  if (!collectInterfaceInfo(Context, P, K))
+  if (!widenBufferBanks(Context, P) || !collectInterfaceInfo(Context, P, K) ||
+      !widenImageBanks(Context))
     return false;
 
   // 8-11. Work group, geometry and tessellation words, bank sizes.
