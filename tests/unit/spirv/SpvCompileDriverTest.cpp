@@ -8,6 +8,10 @@
 #include "bil_compiler.h"
 #include "kld_polyvex.h"
 #include "spirv/model/SpvCompileContext.h"
+#include "spirv/model/SpvFunction.h"
+#include "spirv/model/SpvModule.h"
+#include "spirv/model/SpvVariable.h"
+#include "spirv/reader/SpvBinaryReader.h"
 
 #include "llvmcompat/CompileErrors.h"
 
@@ -15,8 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -333,6 +344,82 @@ TEST_F(SpvCompileDriverTest, TwoEntryPointsWithoutANameCompileWhole) {
   EXPECT_EQ(P->workgroupSize[0], 4u);
   BILDestroy(P);
 }
+
+#if defined(SPV_HELD_OUT_SHADER_DIR) && defined(SPV_READER_SHADER_DIR)
+// The stage number of an execution model, for the stream.
+uint32_t stageOfModel(uint32_t Model) { return Model <= 5 ? Model : 6 + (Model - 5313); }
+
+// Every held-out and reader module, with a layout made from its own
+// decorations, either compiles into a program whose instruction list is
+// whole, or fails with a message. The refusals are printed by message:
+// mostly unbuilt steps with their triggers, fewer as the steps come.
+TEST(SpvCompileSweep, EveryModuleCompilesOrSaysWhyNot) {
+  std::vector<std::string> Paths;
+  for (const char *Dir : {SPV_HELD_OUT_SHADER_DIR, SPV_READER_SHADER_DIR})
+    for (const auto &Entry : std::filesystem::directory_iterator(Dir))
+      if (Entry.path().extension() == ".spv")
+        Paths.push_back(Entry.path().string());
+  std::sort(Paths.begin(), Paths.end());
+  ASSERT_GT(Paths.size(), 20u);
+  std::map<std::string, unsigned> Refusals;
+  unsigned Compiled = 0;
+  for (const std::string &Path : Paths) {
+    SCOPED_TRACE(Path);
+    std::ifstream In(Path, std::ios::binary);
+    std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    std::vector<uint32_t> Words(Bytes.size() / 4);
+    std::memcpy(Words.data(), Bytes.data(), Words.size() * 4);
+    FakeDriver Driver;
+    std::string EntryName = "main";
+    uint32_t Stage = 0;
+    {
+      llvm::LLVMContext Ctx;
+      pxc::CompileErrorChannel Errors(Ctx);
+      pxc::SpvCompileContext Context(nullptr, Ctx);
+      Context.adoptModule(std::make_unique<pxc::SpvModule>());
+      pxc::SpvBinaryReader Reader(*Context.getModule(), Words, Ctx);
+      ASSERT_TRUE(Reader.read()) << Errors.text();
+      for (pxc::SpvVariable *V : Context.getModule()->getGlobalVariables()) {
+        const uint32_t *Set = V->findDecorationLiteral(pxc::SpvDecoration::DescriptorSet);
+        const uint32_t *Binding = V->findDecorationLiteral(pxc::SpvDecoration::Binding);
+        if (Set && Binding)
+          Driver.coverBinding(*Set, *Binding);
+      }
+      if (!Context.getModule()->getEntryPoints().empty()) {
+        const pxc::SpvEntryPoint &First = *Context.getModule()->getEntryPoints().front();
+        EntryName = First.getName();
+        Stage = stageOfModel(First.getExecutionModel());
+      }
+    }
+    Driver.build();
+    llvm::LLVMContext Ctx;
+    pxc::CompileErrorChannel Errors(Ctx);
+    BILStream Stream = streamOf(Words, EntryName.c_str(), Stage);
+    const uint32_t Options = 451;
+    BilProgram *P = nullptr;
+    {
+      pxc::SpvCompileContext Context(&Driver.Request, Ctx);
+      P = Context.compile(Stream, &Options);
+    }
+    if (!P) {
+      ASSERT_TRUE(Errors.hasErrors()) << "refused without a message";
+      ++Refusals[Errors.firstError().str()];
+      continue;
+    }
+    EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+    ++Compiled;
+    uint32_t Count = 0;
+    for (const auto *I = static_cast<const PolyvexInst *>(P->instructions); I; I = I->next)
+      ++Count;
+    EXPECT_EQ(Count, P->instructionCount);
+    EXPECT_GT(Count, 0u);
+    BILDestroy(P);
+  }
+  std::printf("%u of %zu modules compiled; refusals:\n", Compiled, Paths.size());
+  for (const auto &Refusal : Refusals)
+    std::printf("  %3u  %s\n", Refusal.second, Refusal.first.c_str());
+}
+#endif
 
 TEST_F(SpvCompileDriverTest, NoStreamIsNoProgram) {
   Driver.build();
