@@ -14,11 +14,18 @@
 
 #include "llvmcompat/CompileErrors.h"
 
+#include "llvm/ADT/SmallString.h"
 #include "llvm/IR/LLVMContext.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/Program.h"
+#include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,8 +95,8 @@ protected:
                  "\"\n";
     }
     std::string Error;
-    Words = assembleSpirv(std::string(Header) + Modes + Names + Decorations + Types + Body + Tail,
-                          false, Error);
+    Words =
+        assembleSpirv(HeaderText + Modes + Names + Decorations + Types + Body + Tail, false, Error);
     EXPECT_FALSE(Words.empty()) << Error;
     Context.adoptModule(std::make_unique<SpvModule>());
     SpvBinaryReader Reader(*Context.getModule(), Words, Ctx);
@@ -129,6 +136,9 @@ protected:
     finaliseConsts(M);
   }
 
+  // The folds that need it are Kernel operations; a Shader module reads
+  // without it.
+  std::string HeaderText = Header;
   llvm::LLVMContext Ctx;
   CompileErrorChannel Errors;
   FakeDriver Driver;
@@ -312,6 +322,144 @@ TEST_F(SpvSpecialisationTest, FoldsFollowTheOperationsOwnRules) {
     EXPECT_EQ(Lanes, (std::vector<uint64_t>{1, 10, 40, 0}));
     for (SpvObject *Object : Context.getModule()->getConstants())
       EXPECT_FALSE(spvDynCast<SpvSpecConstantOp>(Object)) << Object->getName();
+  }
+}
+
+// Integer operations that both folders define, on specialised values.
+const char *const CompareDecorations = R"(
+OpDecorate %a SpecId 1
+OpDecorate %b SpecId 2
+OpDecorate %u SpecId 3
+OpDecorate %t SpecId 4
+)";
+const char *const CompareBody = R"(
+%a = OpSpecConstant %int 1
+%b = OpSpecConstant %int 1
+%u = OpSpecConstant %uint 1
+%t = OpSpecConstantTrue %bool
+%c_5 = OpConstant %int 5
+%c_3 = OpConstant %uint 3
+%add = OpSpecConstantOp %int IAdd %a %b
+%sub = OpSpecConstantOp %int ISub %a %b
+%mul = OpSpecConstantOp %int IMul %a %c_5
+%sdiv = OpSpecConstantOp %int SDiv %a %b
+%srem = OpSpecConstantOp %int SRem %a %b
+%smod = OpSpecConstantOp %int SMod %a %b
+%udiv = OpSpecConstantOp %uint UDiv %u %c_3
+%umod = OpSpecConstantOp %uint UMod %u %c_3
+%shl = OpSpecConstantOp %int ShiftLeftLogical %a %c_3
+%shr = OpSpecConstantOp %int ShiftRightArithmetic %a %c_3
+%lshr = OpSpecConstantOp %uint ShiftRightLogical %u %c_3
+%and = OpSpecConstantOp %int BitwiseAnd %a %b
+%or = OpSpecConstantOp %int BitwiseOr %a %b
+%xor = OpSpecConstantOp %int BitwiseXor %a %b
+%not = OpSpecConstantOp %int Not %a
+%neg = OpSpecConstantOp %int SNegate %a
+%lt = OpSpecConstantOp %bool SLessThan %a %b
+%ge = OpSpecConstantOp %bool SGreaterThanEqual %a %b
+%ult = OpSpecConstantOp %bool ULessThan %u %c_3
+%eq = OpSpecConstantOp %bool IEqual %a %b
+%lnot = OpSpecConstantOp %bool LogicalNot %t
+%land = OpSpecConstantOp %bool LogicalAnd %t %lt
+%sel = OpSpecConstantOp %int Select %t %a %b
+%vec = OpSpecConstantComposite %v2int %a %b
+%ext = OpSpecConstantOp %int CompositeExtract %vec 1
+%vadd = OpSpecConstantOp %v2int IAdd %vec %vec
+%vadd0 = OpSpecConstantOp %int CompositeExtract %vadd 0
+%vshuf = OpSpecConstantOp %v2int VectorShuffle %vec %vec 3 0
+%vshuf0 = OpSpecConstantOp %int CompositeExtract %vshuf 0
+%vadd_v = OpVariable %pint Private %add
+%vsub_v = OpVariable %pint Private %sub
+%vmul_v = OpVariable %pint Private %mul
+%vsdiv_v = OpVariable %pint Private %sdiv
+%vsrem_v = OpVariable %pint Private %srem
+%vsmod_v = OpVariable %pint Private %smod
+%vudiv_v = OpVariable %puint Private %udiv
+%vumod_v = OpVariable %puint Private %umod
+%vshl_v = OpVariable %pint Private %shl
+%vshr_v = OpVariable %pint Private %shr
+%vlshr_v = OpVariable %puint Private %lshr
+%vand_v = OpVariable %pint Private %and
+%vor_v = OpVariable %pint Private %or
+%vxor_v = OpVariable %pint Private %xor
+%vnot_v = OpVariable %pint Private %not
+%vneg_v = OpVariable %pint Private %neg
+%vlt_v = OpVariable %pbool Private %lt
+%vge_v = OpVariable %pbool Private %ge
+%vult_v = OpVariable %pbool Private %ult
+%veq_v = OpVariable %pbool Private %eq
+%vlnot_v = OpVariable %pbool Private %lnot
+%vland_v = OpVariable %pbool Private %land
+%vsel_v = OpVariable %pint Private %sel
+%vext_v = OpVariable %pint Private %ext
+%vvadd0_v = OpVariable %pint Private %vadd0
+%vvshuf0_v = OpVariable %pint Private %vshuf0
+)";
+
+// The same module specialised by spirv-opt (default values, freezing,
+// folding) and by the two steps gives the same value for every constant
+// that spirv-opt folded.
+TEST_F(SpvSpecialisationTest, AgreesWithSpirvOpt) {
+  llvm::ErrorOr<std::string> Optimizer = llvm::sys::findProgramByName("spirv-opt");
+  if (!Optimizer)
+    GTEST_SKIP() << "spirv-opt is not installed";
+  const struct {
+    int32_t A, B;
+    uint32_t U;
+    bool T;
+  } Values[] = {{-7, 3, 10, true}, {7, -3, 0xFFFFFFF0u, false}, {-8, -8, 2, true}};
+  HeaderText.erase(HeaderText.find("OpCapability Kernel\n"), 20);
+  for (const auto &V : Values) {
+    SCOPED_TRACE(std::to_string(V.A) + " " + std::to_string(V.B));
+    // Ours.
+    read(CompareDecorations, CompareBody);
+    FakeSpecialization Spec;
+    Spec.add(1, uint32_t(V.A), 4).add(2, uint32_t(V.B), 4).add(3, V.U, 4).add(4, V.T, 4);
+    specialise(Spec.build());
+    ASSERT_FALSE(Errors.hasErrors()) << Errors.text();
+    std::map<std::string, uint64_t> Ours;
+    for (SpvVariable *Var : Context.getModule()->getGlobalVariables())
+      Ours[Var->getName()] = bitsOf(Var->getName());
+
+    // spirv-opt's, read back with the reader.
+    llvm::SmallString<64> In, Out;
+    ASSERT_FALSE(llvm::sys::fs::createTemporaryFile("spec", "spv", In));
+    ASSERT_FALSE(llvm::sys::fs::createTemporaryFile("spec-opt", "spv", Out));
+    {
+      std::error_code EC;
+      llvm::raw_fd_ostream OS(In, EC);
+      OS.write(reinterpret_cast<const char *>(Words.data()), Words.size() * 4);
+    }
+    std::string Defaults = "1:" + std::to_string(V.A) + " 2:" + std::to_string(V.B) +
+                           " 3:" + std::to_string(V.U) + " 4:" + (V.T ? "true" : "false");
+    llvm::StringRef Args[] = {*Optimizer,
+                              "--set-spec-const-default-value",
+                              Defaults,
+                              "--freeze-spec-const",
+                              "--fold-spec-const-op-composite",
+                              In,
+                              "-o",
+                              Out};
+    ASSERT_EQ(llvm::sys::ExecuteAndWait(*Optimizer, Args), 0);
+    auto Buffer = llvm::MemoryBuffer::getFile(Out);
+    ASSERT_TRUE(Buffer);
+    std::vector<uint32_t> Optimised((*Buffer)->getBufferSize() / 4);
+    std::memcpy(Optimised.data(), (*Buffer)->getBufferStart(), Optimised.size() * 4);
+    llvm::sys::fs::remove(In);
+    llvm::sys::fs::remove(Out);
+    Context.adoptModule(std::make_unique<SpvModule>());
+    SpvBinaryReader Reader(*Context.getModule(), Optimised, Ctx);
+    ASSERT_TRUE(Reader.read()) << Errors.text();
+    unsigned Compared = 0;
+    for (SpvVariable *Var : Context.getModule()->getGlobalVariables()) {
+      auto *Theirs = spvDynCast<SpvConstant>(Var->getInitialiser());
+      if (!Theirs || Theirs->isSpecialisation() || spvDynCast<SpvSpecConstantOp>(Theirs))
+        continue;
+      SCOPED_TRACE(Var->getName());
+      EXPECT_EQ(bitsOf(Var->getName()), Ours[Var->getName()]);
+      ++Compared;
+    }
+    EXPECT_GT(Compared, 20u);
   }
 }
 
