@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace pxc::test;
@@ -420,6 +421,32 @@ TEST(SpvCompileSweep, EveryModuleCompilesOrSaysWhyNot) {
     std::printf("  %3u  %s\n", Refusal.second, Refusal.first.c_str());
 }
 #endif
+
+// Two threads compile different shaders at once, each with a request of
+// its own (scripts/sanitize-spirv.sh --threads runs this under TSan).
+TEST_F(SpvCompileDriverTest, TwoThreadsCompileAtOnce) {
+  std::vector<uint32_t> Small = assemble(computeShader("2 2 1"));
+  std::vector<uint32_t> Large = assemble(computeShader("16 8 1"));
+  auto Run = [](const std::vector<uint32_t> &Words, uint32_t Width, bool &Agreed) {
+    Agreed = true;
+    for (int I = 0; I < 8; ++I) {
+      FakeDriver Driver;
+      Driver.build();
+      BILStream Stream = streamOf(Words, "main", 5);
+      BilProgram *P = BILParseStream(&Stream, &Driver.Request);
+      Agreed = Agreed && P && P->workgroupSize[0] == Width && P->instructionCount > 0;
+      if (P)
+        BILDestroy(P);
+    }
+  };
+  bool SmallAgreed = false, LargeAgreed = false;
+  std::thread First(Run, std::cref(Small), 2u, std::ref(SmallAgreed));
+  std::thread Second(Run, std::cref(Large), 16u, std::ref(LargeAgreed));
+  First.join();
+  Second.join();
+  EXPECT_TRUE(SmallAgreed);
+  EXPECT_TRUE(LargeAgreed);
+}
 
 TEST_F(SpvCompileDriverTest, NoStreamIsNoProgram) {
   Driver.build();
