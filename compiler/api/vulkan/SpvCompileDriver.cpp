@@ -155,6 +155,25 @@ void markUsedParts(SpvModule &Module) {
   }
 }
 
+// One module of an intersection shader and its any-hit shader: every entry
+// point, then every hit attribute, of each in turn.
+std::unique_ptr<SpvModule> mergeWithAnyHit(std::unique_ptr<SpvModule> Intersection,
+                                           std::unique_ptr<SpvModule> AnyHit) {
+  auto Merged = std::make_unique<SpvModule>();
+  Merged->setCompileContext(Intersection->getCompileContext());
+  Merged->copyHeaderFrom(*Intersection);
+  for (SpvModule *Source : {Intersection.get(), AnyHit.get()}) {
+    // A cloner per source: the counterparts of one module are not the
+    // other's.
+    SpvMergingCloner Cloner(*Merged);
+    for (SpvEntryPoint *Entry : std::vector<SpvEntryPoint *>(Source->getEntryPoints()))
+      Cloner.cloneFunction(Entry);
+    for (SpvVariable *Attribute : std::vector<SpvVariable *>(Source->getHitAttributeVariables()))
+      Cloner.cloneGlobal(Attribute);
+  }
+  return Merged;
+}
+
 // The written instruction list: its records and the last one.
 uint32_t countInstructions(PolyvexInst *First, PolyvexInst **Last) {
   uint32_t Count = 0;
@@ -287,16 +306,24 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
   // 2. The first module is the program; an intersection shader is merged
   // with its any-hit shader and lowered, which is not built yet.
   std::unique_ptr<SpvModule> ProgramModule = std::move(Modules.front());
-  Modules.clear();
   if (ProgramModule->getEntryPoints().empty()) {
     fail("The SPIR-V module has no entry point.");
     return nullptr;
   }
   if (ProgramModule->getExecutionModel() == StageIntersection) {
+    // The second module is the any-hit shader: both shaders' entry points
+    // and hit attributes go into one module, sharing what they declare
+    // alike. Lowering the pair into one shader is not built yet.
+    if (Modules.size() > 1)
+      ProgramModule = mergeWithAnyHit(std::move(ProgramModule), std::move(Modules[1]));
+    Modules.clear();
+    adoptModule(std::move(ProgramModule));
     fail("Internal error: intersection shaders need lowerIntersectionWithAnyHit(), which is not "
          "built.");
     return nullptr;
   }
+  // Modules beyond those used were read, cut down and specialised only.
+  Modules.clear();
   adoptModule(std::move(ProgramModule));
   SpvModule &M = *getModule();
 

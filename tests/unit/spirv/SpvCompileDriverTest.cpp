@@ -422,6 +422,41 @@ TEST(SpvCompileSweep, EveryModuleCompilesOrSaysWhyNot) {
 }
 #endif
 
+// An intersection shader is merged with the any-hit shader of the second
+// stream (sharing their hit attribute), then refused: its lowering is not
+// built.
+TEST_F(SpvCompileDriverTest, IntersectionShadersMergeThenWaitForTheirLowering) {
+  auto Shader = [](const char *Model, const char *Name) {
+    return std::string("OpCapability RayTracingKHR\nOpExtension \"SPV_KHR_ray_tracing\"\n"
+                       "OpMemoryModel Logical GLSL450\nOpEntryPoint ") +
+           Model + " %main \"" + Name +
+           "\" %attr\n%void = OpTypeVoid\n%fn = OpTypeFunction %void\n"
+           "%float = OpTypeFloat 32\n%ptr = OpTypePointer HitAttributeKHR %float\n"
+           "%attr = OpVariable %ptr HitAttributeKHR\n"
+           "%main = OpFunction %void None %fn\n%entry = OpLabel\nOpReturn\nOpFunctionEnd\n";
+  };
+  std::vector<uint32_t> Intersection = assemble(Shader("IntersectionKHR", "hit"));
+  std::vector<uint32_t> AnyHit = assemble(Shader("AnyHitKHR", "any"));
+  Driver.build();
+  llvm::LLVMContext Ctx;
+  pxc::CompileErrorChannel Errors(Ctx);
+  BILStream Streams[] = {streamOf(Intersection, "hit", 7), streamOf(AnyHit, "any", 8)};
+  const uint32_t Options = 451;
+  {
+    pxc::SpvCompileContext Context(&Driver.Request, Ctx);
+    EXPECT_EQ(Context.compile(Streams, &Options), nullptr);
+    // The context holds the merged module.
+    ASSERT_NE(Context.getModule(), nullptr);
+    EXPECT_EQ(Context.getModule()->getEntryPoints().size(), 2u);
+    size_t Attributes = 0;
+    for (const pxc::SpvVariable *V : Context.getModule()->getGlobalVariables())
+      Attributes += V->getStorageClass() == 5339; // HitAttributeKHR
+    EXPECT_EQ(Attributes, 1u);
+  }
+  EXPECT_NE(Errors.text().find("lowerIntersectionWithAnyHit()"), std::string::npos)
+      << Errors.text();
+}
+
 // Two threads compile different shaders at once, each with a request of
 // its own (scripts/sanitize-spirv.sh --threads runs this under TSan).
 TEST_F(SpvCompileDriverTest, TwoThreadsCompileAtOnce) {
