@@ -2,6 +2,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
@@ -113,7 +114,6 @@ const char *ParseNodeKindName(uint32_t Kind) {
   static const char *const Names[] = {
 #define GLSL_NODE_KIND(Number, Name) #Name,
 #include "glsl/frontend/parse/ParseNodeKinds.def"
-#include "glsl/frontend/support/FrontEndAlloc.h"
 #undef GLSL_NODE_KIND
   };
   return Kind < sizeof(Names) / sizeof(Names[0]) ? Names[Kind] : nullptr;
