@@ -2,6 +2,9 @@
 // work group, the large-group flag and the writer's instructions.
 // RUN: glslangValidator -V %s -o %t.spv > /dev/null
 // RUN: %pxc --vulkan %t.spv | FileCheck %s
+// With source text the program says so and keeps it.
+// RUN: glslangValidator -V -g %s -o %t.g.spv > /dev/null
+// RUN: %pxc --vulkan %t.g.spv | FileCheck %s --check-prefix=SOURCE
 // RUN: %pxc --vulkan --print-ir=translation %t.spv | FileCheck %s --check-prefix=IR
 // RUN: %pxc --vulkan --print-ir=translation --spec 3=5 %t.spv | FileCheck %s --check-prefix=SPEC
 // RUN: %pxc --vulkan --dump-spirv-model=steps --steps=5-6 %t.spv | FileCheck %s --check-prefix=STEPS
@@ -16,6 +19,8 @@ void main() { cells[1] = 2.0 * float(scale); }
 // CHECK-NEXT: workgroup 8 8 2
 // CHECK: insts
 // CHECK: ret
+
+// SOURCE: flagsA 0x4001300c flagsB 0x00010010
 
 // IR: ModuleID = 'SpvModule'
 // IR: define {{.*}}main()

@@ -252,6 +252,25 @@ std::string minimalModule(const std::string &Capabilities, const std::string &En
          "%main = OpFunction %void None %fn\n%entry = OpLabel\nOpReturn\nOpFunctionEnd\n";
 }
 
+// A module with source text: the program keeps the text and the file's
+// name, and is written with debug information, which BILDestroy frees.
+TEST_F(SpvCompileDriverTest, SourceTextTravelsWithTheProgram) {
+  std::string WithSource = computeShader("1 1 1");
+  size_t Modes = WithSource.find("\n", WithSource.find("OpExecutionMode")) + 1;
+  WithSource.insert(Modes, "%file = OpString \"shader.comp\"\n"
+                           "OpSource GLSL 450 %file \"void main() {}\"\n");
+  BilProgram *P = compile(assemble(WithSource));
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->flagsB & 0x10000, 0x10000u);
+  EXPECT_EQ(P->flagsA & 0x4, 0x4u);
+  ASSERT_NE(P->sourceText, nullptr);
+  EXPECT_STREQ(P->sourceText, "void main() {}");
+  ASSERT_NE(P->programName, nullptr);
+  EXPECT_STREQ(P->programName, "shader.comp");
+  BILDestroy(P);
+  EXPECT_EQ(P->lists, nullptr);
+}
+
 TEST_F(SpvCompileDriverTest, RefusedModulesGiveNoProgram) {
   std::string PushConstant = "%int = OpTypeInt 32 1\n%s = OpTypeStruct %int\n"
                              "%p = OpTypePointer PushConstant %s\n"
