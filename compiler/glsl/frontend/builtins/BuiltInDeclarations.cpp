@@ -16,6 +16,7 @@
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLDiagnostics.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/NameHashSet.h"
@@ -38,7 +39,6 @@ const char *limitWordName(uint32_t Word) {
   static const char *const Names[] = {
 #define GLSL_LIMIT(Word, Name, Default) #Name,
 #include "glsl/frontend/builtins/BuiltInLimits.def"
-#include "glsl/frontend/support/FrontEndAlloc.h"
 #undef GLSL_LIMIT
   };
   return Word < sizeof(Names) / sizeof(Names[0]) ? Names[Word] : "limit";
