@@ -2,6 +2,10 @@
 
 #include "spirv/transforms/SpvNullStepTriggers.h"
 
+#include "SpvAssembler.h"
+#include "spirv/model/SpvModule.h"
+#include "spirv/reader/SpvBinaryReader.h"
+
 #include "llvmcompat/CompileErrors.h"
 
 #include "llvm/IR/LLVMContext.h"
@@ -102,6 +106,84 @@ TEST(SpvTransformSteps, UnbuiltStepIsAnInternalError) {
   EXPECT_EQ(
       Errors.firstError(),
       "Internal error: the SPIR-V transformation step standaloneAnyHitTransform() is not built.");
+}
+
+const SpvTransform &stepNamed(const std::string &Name) {
+  for (const SpvTransform &Step : getSpvTransformSteps())
+    if (Step.name == Name + "()")
+      return Step;
+  ADD_FAILURE() << "no step " << Name;
+  return getSpvTransformSteps().front();
+}
+
+// Each trigger fires on a module with what its step rewrites, and no
+// trigger fires on a compute shader that only writes shared memory.
+TEST(SpvTransformSteps, NullStepTriggersFireOnTheirPattern) {
+  auto Module = [](const std::string &Model, const std::string &Extra,
+                   const std::string &Capabilities = "") {
+    return "OpCapability Shader\n" + Capabilities + "OpMemoryModel Logical GLSL450\n" +
+           "OpEntryPoint " + Model + " %main \"main\"\n" +
+           (Model == "GLCompute" ? "OpExecutionMode %main LocalSize 1 1 1\n" : "") +
+           "%void = OpTypeVoid\n%fn = OpTypeFunction %void\n%float = OpTypeFloat 32\n" +
+           "%v4 = OpTypeVector %float 4\n" + Extra +
+           "%main = OpFunction %void None %fn\n%entry = OpLabel\nOpReturn\nOpFunctionEnd\n";
+  };
+  const struct {
+    const char *Step; // empty: no trigger may fire
+    std::string Text;
+  } Cases[] = {
+      {"", Module("GLCompute", "%arr = OpTypeArray %float %four\n")},
+      {"renamePushConstant",
+       Module("GLCompute", "%s = OpTypeStruct %float\n%p = OpTypePointer PushConstant %s\n"
+                           "%pc = OpVariable %p PushConstant\n")},
+      {"changeSSBOStorageClass",
+       Module("GLCompute", "%s = OpTypeStruct %float\n%p = OpTypePointer StorageBuffer %s\n"
+                           "%b = OpVariable %p StorageBuffer\n")},
+      {"initialisePosition", Module("Vertex", "")},
+      {"markPositionAsInvariant", Module("Vertex", "")},
+      {"isArrayedStage", Module("Geometry", "")},
+      {"padInputOutputVariables",
+       Module("Fragment", "%a2 = OpTypeArray %v4 %two\n%p = OpTypePointer Output %a2\n"
+                          "%o = OpVariable %p Output\n")},
+      {"markOpSampleImageAsRelaxed",
+       Module("Fragment", "%img = OpTypeImage %float 2D 0 0 0 1 Unknown\n")},
+      {"rewriteSubDWordInputsOutputs",
+       Module("Fragment",
+              "%half = OpTypeFloat 16\n%p = OpTypePointer Output %half\n"
+              "%o = OpVariable %p Output\n",
+              "OpCapability Float16\nOpCapability StorageInputOutput16\n")},
+      {"addExtraHWSymbols", Module("Fragment",
+                                   "%v2 = OpTypeVector %float 2\n%pb = OpTypePointer Input %v2\n"
+                                   "%position = OpVariable %pb Input\n",
+                                   "OpCapability SampleRateShading\n")},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Step);
+    std::string Text = Case.Text;
+    // The constants some modules name, before the first use.
+    Text.replace(Text.find("%v4 = "), 0,
+                 "%uint = OpTypeInt 32 0\n%two = OpConstant %uint 2\n%four = OpConstant %uint 4\n");
+    if (Text.find("%position") != std::string::npos)
+      Text.replace(Text.find("%void = "), 0, "OpDecorate %position BuiltIn SamplePosition\n");
+    std::string Error;
+    std::vector<uint32_t> Words = test::assembleSpirv(Text, false, Error);
+    ASSERT_FALSE(Words.empty()) << Error;
+    llvm::LLVMContext Ctx;
+    CompileErrorChannel Errors(Ctx);
+    SpvModule M;
+    SpvBinaryReader Reader(M, Words, Ctx);
+    ASSERT_TRUE(Reader.read()) << Errors.text();
+    std::string Fired;
+    for (const SpvTransform &Step : getSpvTransformSteps())
+      if (nullStepApplies(Step, M))
+        Fired += std::string(Step.name) + " ";
+    if (std::string(Case.Step).empty())
+      EXPECT_EQ(Fired, "");
+    else if (std::string(Case.Step) == "isArrayedStage")
+      EXPECT_NE(Fired.find("rewriteArrayedInputsAndOutputs()"), std::string::npos) << Fired;
+    else
+      EXPECT_TRUE(nullStepApplies(stepNamed(Case.Step), M)) << Fired;
+  }
 }
 
 bool changeNothing(SpvModule &) { return false; }
