@@ -130,6 +130,15 @@ struct KernelRelease {
   }
 };
 
+// Releases the blocks moved into a program record that is not handed back.
+struct MovedBlocksRelease {
+  BilProgram *Program;
+  ~MovedBlocksRelease() {
+    if (Program)
+      BILDestroy(Program);
+  }
+};
+
 // Marks the parts of each global variable that the shader uses.
 void markUsedParts(SpvModule &Module) {
   for (SpvVariable *V : Module.getGlobalVariables()) {
@@ -371,8 +380,10 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
   }
 
   // 6. The written program moves into the record; what stays in the
-  // kernel record is released with it.
+  // kernel record is released with it. A later failure hands no record
+  // back, so what moved is released then too.
   ComputeKernel &Kernel = *getKernel();
+  MovedBlocksRelease Moved{Result};
   PolyvexInst *Last = nullptr;
   Result->instructions = Kernel.insts;
   Kernel.insts = nullptr;
@@ -402,6 +413,7 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
   if (HasFailed())
     return nullptr;
   Tables.keep();
+  Moved.Program = nullptr;
   return Result;
 }
 
