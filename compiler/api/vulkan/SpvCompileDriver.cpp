@@ -29,6 +29,7 @@
 
 #include "llvmcompat/CompileErrors.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -350,8 +351,11 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
   KernelRelease Release{*this};
 
   // 4. Default names, the steps in table order, the used parts.
-  for (SpvObject *Object :
-       std::vector<SpvObject *>(M.getObjectSet().begin(), M.getObjectSet().end()))
+  // In creation order: the set itself is ordered by address.
+  std::vector<SpvObject *> Objects(M.getObjectSet().begin(), M.getObjectSet().end());
+  std::sort(Objects.begin(), Objects.end(),
+            [](const SpvObject *A, const SpvObject *B) { return A->getSerial() < B->getSerial(); });
+  for (SpvObject *Object : Objects)
     Object->assignDefaultName();
   if (!runTransformSteps(0, ~0u))
     return nullptr;
