@@ -432,34 +432,58 @@ typedef struct BilProgram {
   BilRegisterRange bankRanges[BIL_REGISTER_BANKS]; /* 4 */
   uint8_t reserved324[16];
   BilSystemValue systemValues[BIL_SYSTEM_VALUES]; /* 340 */
-  uint8_t reserved492[40];
+  uint8_t reserved492[4];
+  uint32_t flagsA; /* 496 */
+  uint32_t flagsB; /* 500 */
+  uint32_t reserved504;
+  uint32_t programKind; /* 508: stage code */
+  uint32_t fixed512;    /* 512: 1 */
+  uint32_t fixed516;    /* 516: 1 */
+  uint8_t reserved520[8];
+  uint32_t fixed528;      /* 528: 704 graphics, 2048 compute and ray tracing */
   uint32_t array536Count; /* 532 */
   void *array536;         /* 536 */
   uint32_t array552Count; /* 544 */
   uint8_t reserved548[4];
-  void *array552; /* 552 */
-  uint8_t reserved560[88];
+  void *array552;          /* 552 */
+  uint32_t kernelWords[4]; /* 560 */
+  uint32_t fixed576;       /* 576: 254 */
+  uint8_t reserved580[68];
   BilRangeList outputRanges;     /* 648 */
   BilRangeList inputRanges;      /* 664 */
   uint32_t streamOutputMask0[8]; /* 680 */
   uint8_t reserved712[16];
   uint16_t registerFlags[BIL_INTERFACE_REGISTERS]; /* 728 */
   uint32_t invariantOutputMask[8];                 /* 1240 */
-  uint8_t reserved1272[24];
+  int32_t fixed1272;                               /* -1 */
+  int32_t fixed1276;                               /* -1 */
+  uint32_t fixed1280;                              /* 8 */
+  uint32_t reserved1284;
+  uint32_t geometryInputVertices;   /* 1288 */
+  uint8_t streamUsed[4];            /* 1292 */
   uint32_t streamOutputMasks[3][8]; /* 1296: streams 1-3 */
-  uint8_t reserved1392[8];
+  uint32_t noStreamInstructions;    /* 1392: 0 when the shader has some */
+  uint32_t reserved1396;
   BilRegisterBank banks[BIL_REGISTER_BANKS]; /* 1400 */
-  uint8_t reserved3640[144];
-  BilListHead *lists; /* 3784 */
-  uint8_t reserved3792[32];
+  uint8_t reserved3640[112];
+  int32_t followedByGeometry; /* 3752: -1 for such a tessellation evaluation shader */
+  uint8_t reserved3756[28];
+  BilListHead *lists;           /* 3784 */
+  uint32_t *tessellationRecord; /* 3792: 11 words */
+  BilRangeList bufferRanges;    /* 3800 */
+  uint8_t reserved3816[8];
   BilAuxRecord *aux; /* 3824 */
-  uint8_t reserved3832[16];
-  void *instructions;        /* 3848: one malloc'd block */
-  uint32_t instructionCount; /* 3856 */
-  uint8_t reserved3860[12];
-  void *array3872; /* 3872 */
-  void *array3880; /* 3880 */
-  uint8_t reserved3888[8];
+  char *programName; /* 3832 */
+  uint8_t reserved3840[8];
+  void *instructions;               /* 3848: one malloc'd block */
+  uint32_t instructionCount;        /* 3856 */
+  uint32_t writtenInstructionCount; /* 3860 */
+  uint32_t constantWordCount;       /* 3864 */
+  uint8_t reserved3868[4];
+  void *array3872;                /* 3872 */
+  void *array3880;                /* 3880 */
+  uint32_t constantWordCountCopy; /* 3888 */
+  uint8_t reserved3892[4];
   BilInterfaceEntry entries[BIL_INTERFACE_ENTRIES]; /* 3896 */
   uint32_t entryCount;                              /* 26424 */
   uint8_t reserved26428[4];
@@ -467,7 +491,32 @@ typedef struct BilProgram {
   BilInterfaceEntry *inputByRegister[BIL_INTERFACE_REGISTERS];  /* 35328 */
   BilInterfaceEntry *outputByLocation[BIL_INTERFACE_SLOTS];     /* 37376 */
   BilInterfaceEntry *outputByRegister[BIL_INTERFACE_REGISTERS]; /* 46272 */
-  uint8_t reserved48320[80];
+  uint32_t workgroupSize[3];                                    /* 48320 */
+  uint32_t geometryInputPrimitive;                              /* 48332 */
+  uint32_t geometryOutputPrimitive;                             /* 48336 */
+  uint32_t geometryOutputVertices;                              /* 48340 */
+  uint32_t geometryInvocations;                                 /* 48344 */
+  uint32_t geometryOutputVertexWords;                           /* 48348 */
+  uint32_t tessellationOutputVertices;                          /* 48352 */
+  uint8_t tessellationPointMode;                                /* 48356 */
+  uint8_t reserved48357[3];
+  uint32_t tessellationPrimitive;        /* 48360 */
+  uint32_t tessellationVertexOrder;      /* 48364 */
+  uint32_t tessellationSpacing;          /* 48368 */
+  uint32_t tessControlOutputVertexWords; /* 48372 */
+  uint8_t usesSubgroups;                 /* 48376 */
+  uint8_t readsBuiltIn5585;              /* 48377 */
+  uint8_t reserved48378;
+  uint8_t sampleRateShading;   /* 48379 */
+  uint8_t readsSampleIdentity; /* 48380 */
+  uint8_t earlyFragmentTests;  /* 48381 */
+  uint8_t hasSideEffects;      /* 48382 */
+  uint8_t writes2DOrCubeImage; /* 48383 */
+  uint8_t canDiscard;          /* 48384 */
+  uint8_t usesAtomics;         /* 48385 */
+  uint8_t reserved48386[2];
+  uint32_t inputAttachmentMask; /* 48388 */
+  char *sourceText;             /* 48392 */
 } BilProgram;
 BIL_STATIC_ASSERT(sizeof(BilProgram) == 48400, "program record");
 BIL_STATIC_ASSERT(offsetof(BilProgram, array536Count) == 532 &&
@@ -498,6 +547,29 @@ BIL_STATIC_ASSERT(
         offsetof(BilProgram, outputByLocation) == 37376 &&
         offsetof(BilProgram, outputByRegister) == 46272,
     "program record interface fields");
+BIL_STATIC_ASSERT(
+    offsetof(BilProgram, flagsA) == 496 && offsetof(BilProgram, flagsB) == 500 &&
+        offsetof(BilProgram, programKind) == 508 && offsetof(BilProgram, fixed512) == 512 &&
+        offsetof(BilProgram, fixed528) == 528 && offsetof(BilProgram, kernelWords) == 560 &&
+        offsetof(BilProgram, fixed576) == 576 && offsetof(BilProgram, fixed1272) == 1272 &&
+        offsetof(BilProgram, geometryInputVertices) == 1288 &&
+        offsetof(BilProgram, streamUsed) == 1292 &&
+        offsetof(BilProgram, noStreamInstructions) == 1392 &&
+        offsetof(BilProgram, followedByGeometry) == 3752 &&
+        offsetof(BilProgram, tessellationRecord) == 3792 &&
+        offsetof(BilProgram, bufferRanges) == 3800 && offsetof(BilProgram, programName) == 3832 &&
+        offsetof(BilProgram, writtenInstructionCount) == 3860 &&
+        offsetof(BilProgram, constantWordCount) == 3864 &&
+        offsetof(BilProgram, constantWordCountCopy) == 3888 &&
+        offsetof(BilProgram, workgroupSize) == 48320 &&
+        offsetof(BilProgram, tessellationPointMode) == 48356 &&
+        offsetof(BilProgram, tessellationPrimitive) == 48360 &&
+        offsetof(BilProgram, usesSubgroups) == 48376 &&
+        offsetof(BilProgram, sampleRateShading) == 48379 &&
+        offsetof(BilProgram, usesAtomics) == 48385 &&
+        offsetof(BilProgram, inputAttachmentMask) == 48388 &&
+        offsetof(BilProgram, sourceText) == 48392,
+    "program record facts");
 
 /* What BILExtractEntryPoint reads and fills (89 bytes used). */
 typedef struct BilExtractRequest {

@@ -941,6 +941,8 @@ KLD_EXPORT int KLDStandInMakeHwProgram(PolyvexHwProgram *program);
 KLD_EXPORT unsigned KLDStandInLiveHwPrograms(void);
 // Clean-ups of a program the back end did not make.
 KLD_EXPORT unsigned KLDStandInRejectedCleanups(void);
+// Calls of KLDPolyvexInitInst so far.
+KLD_EXPORT unsigned KLDStandInInitInstCalls(void);
 
 // Makes every compile fail (also KLD_STANDIN_FAIL_COMPILE in the
 // environment).

@@ -270,10 +270,16 @@ int KLDPolyvexCompileToHw(KLDPolyvexContext *Context, const PolyvexInst *Insts,
   return 0;
 }
 
+// Records initialised, for the tests that count a program's epilogue.
+static std::atomic<unsigned> InitInstCalls{0};
+
 void KLDPolyvexInitInst(KLDPolyvexContext * /*Context*/, PolyvexInst *Record) {
+  ++InitInstCalls;
   if (Record)
     memset(Record, 0, sizeof(*Record));
 }
+
+unsigned KLDStandInInitInstCalls(void) { return InitInstCalls; }
 
 void KLDStandInSetCompileFails(int Fails) { CompileFails = Fails != 0; }
 

@@ -7,7 +7,7 @@ namespace tool {
 // Whether the arguments ask for the Vulkan mode (--vulkan).
 bool wantsVulkanMode(int Argc, char **Argv);
 
-// pxc --vulkan [--dump-spirv-model] shader.spv: runs the module through the
+// pxc --vulkan [options] shader.spv: runs the module through the
 // Vulkan road (see VulkanMode.cpp) and returns the exit status.
 int runVulkanMode(int Argc, char **Argv);
 

@@ -56,7 +56,7 @@ with the mivo compiler and its back end
 
 USAGE: pxc [options] <input> [OpenCL build options...]
        pxc <shader.vert|tesc|tese|geom|frag|comp> [GLSL options]
-       pxc --vulkan [--dump-spirv-model] <shader.spv>
+       pxc --vulkan [Vulkan options] <shader.spv>
 
 The input kind comes from the extension unless -x names it: .cl OpenCL C,
 .spv SPIR-V, .bc and .ll SPIR (LLVM bitcode or text); "-" reads OpenCL C
@@ -103,9 +103,17 @@ EXIT STATUS:
   7  an input that is not valid SPIR or SPIR-V
 GLSL mode: 0 success, 1 usage or file error, 2 the compile failed,
   3 the module failed the verifier at a --print-ir point.
-Vulkan mode (--vulkan): 0 the model was printed (--dump-spirv-model),
-  1 usage or file error, a module the reader rejects, or no program made.
-  --dump-spirv-model prints the module model the reader built.
+Vulkan mode (--vulkan): 0 the program (or a dump point) was printed,
+  1 usage or file error, or a module the compile refuses (its messages on
+  standard error). The layout comes from the module's DescriptorSet and
+  Binding decorations; the stage and entry point default to the first
+  entry point's.
+  --stage <0-11>, --entry <name>, --spec <id>=<value> (repeatable),
+  --stage-mask, --subgroup-size, --sample-count, --options <n>: the request
+  --dump-spirv-model[=read]  print the model the reader built
+  --dump-spirv-model=steps   print the model after the transformation steps
+  --steps=<list>             run only these steps (as 5,8-10), in table order
+  --print-ir=translation     print the translated LLVM module
 )";
 }
 

@@ -3,6 +3,7 @@
 // the viewport-index question asked of raw SPIR-V words.
 #include "bil_compiler.h"
 
+#include "pxwriter/KernelRecordRelease.h"
 #include "spirv/model/BilSettings.h"
 #include "spirv/reader/SpvWordScan.h"
 
@@ -14,26 +15,6 @@ namespace {
 template <typename T> void release(T *&Pointer) {
   std::free(Pointer);
   Pointer = nullptr;
-}
-
-void releaseLists(BilListHead *&Head) {
-  if (!Head)
-    return;
-  BilOuterNode *Outer = Head->first;
-  while (Outer) {
-    BilOuterNode *NextOuter = Outer->next;
-    BilInnerNode *Inner = Outer->first;
-    while (Inner) {
-      BilInnerNode *NextInner = Inner->next;
-      if (!Inner->borrowed)
-        std::free(Inner->buffer);
-      std::free(Inner);
-      Inner = NextInner;
-    }
-    std::free(Outer);
-    Outer = NextOuter;
-  }
-  release(Head);
 }
 
 } // namespace
@@ -56,7 +37,9 @@ BIL_COMPILER_EXPORT void BILDestroy(BilProgram *program) {
   program->array536Count = 0;
   release(program->array552);
   program->array552Count = 0;
-  releaseLists(program->lists);
+  // The writer's debug records, released by the one walk over them.
+  pxc::releaseKernelDebugRecords(program->lists);
+  program->lists = nullptr;
   // The record is the caller's allocator's; only its arrays are ours.
   if (BilAuxRecord *Aux = program->aux) {
     release(Aux->array24);

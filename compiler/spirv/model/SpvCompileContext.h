@@ -23,11 +23,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace llvm {
 class LLVMContext;
+class Module;
 template <typename T> class ArrayRef;
 } // namespace llvm
 
@@ -68,6 +70,18 @@ constexpr uint32_t SpvInterfaceLocationCount = 278;
 // binding-number array, else found by binary search. Null when absent.
 const BilBindingEntry *lookupIdRecord(const BilBindingList &List, uint32_t Binding);
 
+// Where a tool may look into a compile. A hook that answers false ends the
+// compile there, without a program and without an error.
+struct SpvCompileHooks {
+  // After the transformation steps.
+  std::function<bool(const SpvModule &)> AfterSteps;
+  // After translation, with the module the pipeline is about to get.
+  std::function<bool(const llvm::Module &)> AfterTranslation;
+  // The steps to run, by table index; empty runs them all. A step left
+  // out is not run, and a step not built that is left out is not tested.
+  std::vector<bool> StepSelection;
+};
+
 class SpvCompileContext {
 public:
   // Request may be null only in tests of the module alone.
@@ -82,7 +96,16 @@ public:
   // the reason on the error channel; a query that failed marks the compile
   // failed too.
   BilProgram *compile(llvm::ArrayRef<BILStream> Streams, const uint32_t *Options);
+  // Runs steps First to Last of the transformation table on the module, in
+  // table order; a step not built yet whose trigger fires fails the compile.
+  bool runTransformSteps(uint32_t First, uint32_t Last);
+  // Appends the fragment program's epilogue after the writer's
+  // instructions; Index is the kernel's epilogue index (-1: none).
+  bool addFragmentEpilogue(BilProgram &Program, int32_t Index);
   const uint32_t *getOptions() const { return Options; }
+  // Null: none. The hooks must outlive the compile.
+  void setHooks(const SpvCompileHooks *NewHooks) { Hooks = NewHooks; }
+  const SpvCompileHooks *getHooks() const { return Hooks; }
   ComputeKernel *getKernel() const { return Kernel; }
   void setKernel(ComputeKernel *NewKernel) { Kernel = NewKernel; }
   // The resource descriptors the compile collects; owned.
@@ -254,6 +277,7 @@ private:
   // Set by fail(): queries answer the steps, and the compile ends null.
   mutable bool Failed = false;
   const uint32_t *Options = nullptr;
+  const SpvCompileHooks *Hooks = nullptr;
   const void *SpecializationInfo = nullptr;
   BilProgram *Program = nullptr;
   ComputeKernel *Kernel = nullptr;

@@ -29,6 +29,11 @@ public:
   void setType(SpvObject *NewType) { repoint(TypeUse, ResultType, NewType); }
   const SpvUse &getTypeUse() const { return TypeUse; }
   bool isSpecialisation() const { return Specialisation; }
+  // Makes a specialisation constant a plain one with its current value.
+  void clearSpecialisation() {
+    Specialisation = false;
+    noteUniquingKeyChanged();
+  }
   void replaceUse(SpvUse &U, SpvObject *New) override;
   void attachUses() override;
   // Kind, decorations, the same result type object and specialisation flag.
@@ -62,6 +67,10 @@ public:
   bool isEqual(const SpvObject &Other) const override;
   size_t hashStructure() const override;
   bool getValue() const { return Value; }
+  void setValue(bool NewValue) {
+    Value = NewValue;
+    noteUniquingKeyChanged();
+  }
 
 private:
   bool Value;
@@ -84,6 +93,10 @@ public:
     return llvm::hash_combine(SpvConstant::hashStructure(), Bits);
   }
   uint64_t getBits() const { return Bits; }
+  void setBits(uint64_t NewBits) {
+    Bits = NewBits;
+    this->noteUniquingKeyChanged();
+  }
 
 private:
   uint64_t Bits;

@@ -149,6 +149,9 @@ public:
   bool hasReadOfBuiltIn5585() const; // the input SampleMask is read
   bool hasReadOfBuiltIn5586() const; // the output SampleMask is used
   bool usesViewIndex() const;
+  // A group non-uniform or sub-group vote instruction, or a sub-group
+  // built-in (size, count, id, local id, the five masks) in the index.
+  bool usesSubgroupOperations() const;
   bool requiresSampleRateShading() const;
   bool isSampleRateShading() const;
   SpvReturnBlockIterator returnBlocks() const;

@@ -25,12 +25,17 @@ using namespace pxc::test;
 
 namespace {
 
+// A fragment shader with an image type, which a step not built yet would
+// rewrite: every compile of it is refused at that step.
 const char Shader[] = R"(
 OpCapability Shader
 OpMemoryModel Logical GLSL450
-OpEntryPoint Vertex %main "main"
+OpEntryPoint Fragment %main "main"
+OpExecutionMode %main OriginUpperLeft
 %void = OpTypeVoid
 %fn = OpTypeFunction %void
+%float = OpTypeFloat 32
+%img = OpTypeImage %float 2D 0 0 0 1 Unknown
 %main = OpFunction %void None %fn
 %entry = OpLabel
 OpReturn
@@ -60,12 +65,15 @@ TEST_F(SpvParseStreamsTest, CompileReadsEveryStream) {
   {
     SpvCompileContext Context(&Driver.Request, Ctx);
     BILStream Streams[] = {streamOf(Words), streamOf(Words)};
+    // Read and cut, the shader stops at the first step it needs that is
+    // not built.
     EXPECT_EQ(Context.compile(Streams, &Options), nullptr);
-    EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+    EXPECT_EQ(Errors.firstError(), "Internal error: the SPIR-V transformation step "
+                                   "markOpSampleImageAsRelaxed() is not built.");
     EXPECT_EQ(Context.getOptions(), &Options);
     ASSERT_NE(Context.getModule(), nullptr);
     EXPECT_EQ(Context.getModule()->getCompileContext(), &Context);
-    EXPECT_EQ(Context.getModule()->getExecutionModel(), 0u);
+    EXPECT_EQ(Context.getModule()->getExecutionModel(), 4u);
   }
   // A malformed stream anywhere in the list ends the compile, reported.
   for (int Bad = 0; Bad < 2; ++Bad) {
@@ -116,7 +124,9 @@ TEST_F(SpvParseStreamsTest, ExportsCopyTheirRecordsAndFailCleanly) {
   BILStream Wide = streamOf(Words);
   Wide.wordCount = (uint64_t(1) << 32) + 5;
   EXPECT_EQ(BILParseStream(&Wide, &Driver.Request), nullptr);
-  EXPECT_EQ(Driver.allocatedBlocks(), 0u);
+  // Only the two compiles of well-formed streams got as far as their
+  // record, which stays with the driver's allocator.
+  EXPECT_EQ(Driver.allocatedBlocks(), 2u);
 }
 
 // Drivers compile on several threads, each with a request of its own.

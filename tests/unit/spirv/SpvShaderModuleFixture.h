@@ -54,26 +54,8 @@ protected:
     for (SpvVariable *V : M.getGlobalVariables()) {
       const uint32_t *Set = V->findDecorationLiteral(SpvDecoration::DescriptorSet);
       const uint32_t *Binding = V->findDecorationLiteral(SpvDecoration::Binding);
-      if (!Set || !Binding || *Set >= BIL_MAX_DESCRIPTOR_SETS)
-        continue;
-      if (Driver.Sets.size() <= *Set)
-        Driver.Sets.resize(*Set + 1);
-      FakeSet &S = Driver.Sets[*Set];
-      S.Sparse = true;
-      auto At = std::lower_bound(
-          S.Bindings.begin(), S.Bindings.end(), *Binding,
-          [](const FakeBinding &B, uint32_t Number) { return B.Binding < Number; });
-      if (At == S.Bindings.end() || At->Binding != *Binding) {
-        FakeBinding B;
-        B.Binding = *Binding;
-        B.Count = 64;
-        S.Bindings.insert(At, B);
-        // Every stage's column lists it among the dynamic descriptors too.
-        for (FakeColumn &Column : Driver.Columns) {
-          Column.DynamicList.push_back(uint32_t(Column.Records.size()));
-          Column.Records.push_back({*Binding, *Set, 0, 0});
-        }
-      }
+      if (Set && Binding)
+        Driver.coverBinding(*Set, *Binding);
     }
     Driver.build();
   }

@@ -1,5 +1,11 @@
 #include "spirv/transforms/SpvTransformSteps.h"
 
+#include "spirv/transforms/SpvNullStepTriggers.h"
+
+#include "SpvAssembler.h"
+#include "spirv/model/SpvModule.h"
+#include "spirv/reader/SpvBinaryReader.h"
+
 #include "llvmcompat/CompileErrors.h"
 
 #include "llvm/IR/LLVMContext.h"
@@ -80,6 +86,8 @@ const struct {
 
 // The steps that are built; every other row is still null.
 const char *const BuiltSteps[] = {
+    "specialiseConsts",
+    "finaliseConsts",
     "forceSignedZeroInfNanPreserve",
     "removeNonSemanticInsts",
     "renamePushConstant",
@@ -136,6 +144,9 @@ TEST(SpvTransformSteps, StepsInOrder) {
     EXPECT_EQ(std::string(Steps[I].name), std::string(ExpectedSteps[I].Name) + "()");
     EXPECT_TRUE(Steps[I].family == ExpectedSteps[I].Group);
     EXPECT_EQ(Steps[I].function != nullptr, isBuilt(ExpectedSteps[I].Name));
+    // Every step still null has the trigger that refuses the modules it
+    // would have changed; a built step has none.
+    EXPECT_EQ(hasNullStepTrigger(Steps[I].name), Steps[I].function == nullptr);
   }
   EXPECT_EQ(&getSpvTransformSteps(), &Steps);
 }
@@ -143,10 +154,64 @@ TEST(SpvTransformSteps, StepsInOrder) {
 TEST(SpvTransformSteps, UnbuiltStepIsAnInternalError) {
   llvm::LLVMContext Ctx;
   CompileErrorChannel Errors(Ctx);
-  EXPECT_EQ(getBuiltSpvTransformStep(getSpvTransformSteps()[5], Ctx), nullptr);
+  EXPECT_EQ(getBuiltSpvTransformStep(getSpvTransformSteps()[7], Ctx), nullptr);
   ASSERT_EQ(Errors.errors().size(), 1u);
-  EXPECT_EQ(Errors.firstError(),
-            "Internal error: the SPIR-V transformation step specialiseConsts() is not built.");
+  EXPECT_EQ(
+      Errors.firstError(),
+      "Internal error: the SPIR-V transformation step standaloneAnyHitTransform() is not built.");
+}
+
+const SpvTransform &stepNamed(const std::string &Name) {
+  for (const SpvTransform &Step : getSpvTransformSteps())
+    if (Step.name == Name + "()")
+      return Step;
+  ADD_FAILURE() << "no step " << Name;
+  return getSpvTransformSteps().front();
+}
+
+// Each trigger fires on a module with what its step rewrites, and no
+// trigger fires on a compute shader that only writes shared memory.
+TEST(SpvTransformSteps, NullStepTriggersFireOnTheirPattern) {
+  auto Module = [](const std::string &Model, const std::string &Extra,
+                   const std::string &Capabilities = "") {
+    return "OpCapability Shader\n" + Capabilities + "OpMemoryModel Logical GLSL450\n" +
+           "OpEntryPoint " + Model + " %main \"main\"\n" +
+           (Model == "GLCompute" ? "OpExecutionMode %main LocalSize 1 1 1\n" : "") +
+           "%void = OpTypeVoid\n%fn = OpTypeFunction %void\n%float = OpTypeFloat 32\n" +
+           "%v4 = OpTypeVector %float 4\n" + Extra +
+           "%main = OpFunction %void None %fn\n%entry = OpLabel\nOpReturn\nOpFunctionEnd\n";
+  };
+  const struct {
+    const char *Step; // empty: no trigger may fire
+    std::string Text;
+  } Cases[] = {
+      {"", Module("GLCompute", "%arr = OpTypeArray %float %four\n")},
+      {"markOpSampleImageAsRelaxed",
+       Module("Fragment", "%img = OpTypeImage %float 2D 0 0 0 1 Unknown\n")},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Step);
+    std::string Text = Case.Text;
+    // The constants some modules name, before the first use.
+    Text.replace(Text.find("%v4 = "), 0,
+                 "%uint = OpTypeInt 32 0\n%two = OpConstant %uint 2\n%four = OpConstant %uint 4\n");
+    std::string Error;
+    std::vector<uint32_t> Words = test::assembleSpirv(Text, false, Error);
+    ASSERT_FALSE(Words.empty()) << Error;
+    llvm::LLVMContext Ctx;
+    CompileErrorChannel Errors(Ctx);
+    SpvModule M;
+    SpvBinaryReader Reader(M, Words, Ctx);
+    ASSERT_TRUE(Reader.read()) << Errors.text();
+    std::string Fired;
+    for (const SpvTransform &Step : getSpvTransformSteps())
+      if (nullStepApplies(Step, M))
+        Fired += std::string(Step.name) + " ";
+    if (std::string(Case.Step).empty())
+      EXPECT_EQ(Fired, "");
+    else
+      EXPECT_TRUE(nullStepApplies(stepNamed(Case.Step), M)) << Fired;
+  }
 }
 
 bool changeNothing(SpvModule &) { return false; }

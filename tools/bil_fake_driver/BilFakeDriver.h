@@ -2,11 +2,13 @@
 // description of the pipeline (descriptor sets and their bindings, remaps,
 // per-column descriptor tables and dynamic lists, attachments, options)
 // written out as the request and layout bytes the compiler reads, and an
-// allocation callback that keeps every block it hands out.
+// allocation callback that keeps every block it hands out. Tests and pxc
+// use it; it is not part of the compiler library.
 #pragma once
 
 #include "bil_compiler.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -158,6 +160,32 @@ public:
   }
 
   size_t allocatedBlocks() const { return Blocks.size(); }
+
+  // Gives the layout an entry for (Set, Binding) unless it has one, as a
+  // driver's layout for a module that names it would: a binding of 64
+  // descriptors, listed among every column's dynamic descriptors. Sets
+  // beyond the layout's are left out.
+  void coverBinding(uint32_t Set, uint32_t Binding) {
+    if (Set >= BIL_MAX_DESCRIPTOR_SETS)
+      return;
+    if (Sets.size() <= Set)
+      Sets.resize(Set + 1);
+    FakeSet &S = Sets[Set];
+    S.Sparse = true;
+    auto At =
+        std::lower_bound(S.Bindings.begin(), S.Bindings.end(), Binding,
+                         [](const FakeBinding &B, uint32_t Number) { return B.Binding < Number; });
+    if (At != S.Bindings.end() && At->Binding == Binding)
+      return;
+    FakeBinding B;
+    B.Binding = Binding;
+    B.Count = 64;
+    S.Bindings.insert(At, B);
+    for (FakeColumn &Column : Columns) {
+      Column.DynamicList.push_back(uint32_t(Column.Records.size()));
+      Column.Records.push_back({Binding, Set, 0, 0});
+    }
+  }
 
   BILCompileRequest Request;
   std::vector<FakeSet> Sets;
