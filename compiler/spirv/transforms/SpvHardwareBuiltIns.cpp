@@ -43,10 +43,6 @@ enum : uint32_t {
   ModelClosestHit = 5316,
   OpExtInst = 12,
   OpFunctionCall = 57,
-  OpGroupNonUniformFirst = 333,
-  OpGroupNonUniformLast = 366,
-  OpSubgroupAllKHR = 4428,
-  OpSubgroupAllEqualKHR = 4430,
   OpDemoteToHelperInvocation = 5380,
   OpIsHelperInvocation = 5381,
   GlslInterpolateAtSample = 77,
@@ -88,22 +84,6 @@ constexpr float SamplePositions[15][2] = {
     {0.4375f, 0.6875f}, {0.8125f, 0.5625f}, {0.3125f, 0.1875f}, {0.1875f, 0.8125f},
     {0.0625f, 0.4375f}, {0.6875f, 0.9375f}, {0.9375f, 0.0625f},
 };
-
-// The sub-group instructions and built-ins whose lowering needs the
-// hardware's instance number.
-bool usesSubgroupInstructionsOrBuiltIns(const SpvModule &M) {
-  for (const auto &Entry : M.getOpcodeIndex()) {
-    uint32_t Opcode = Entry.first;
-    bool Subgroup = (Opcode >= OpGroupNonUniformFirst && Opcode <= OpGroupNonUniformLast) ||
-                    (Opcode >= OpSubgroupAllKHR && Opcode <= OpSubgroupAllEqualKHR);
-    if (Subgroup && !Entry.second.empty())
-      return true;
-  }
-  for (uint32_t BuiltIn : {36u, 38u, 40u, 41u, 4416u, 4417u, 4418u, 4419u, 4420u})
-    if (M.findBuiltInObject(BuiltIn))
-      return true;
-  return false;
-}
 
 SpvVariable *builtInVariable(const SpvModule &M, uint32_t Key) {
   return spvDynCast<SpvVariable>(M.findBuiltInObject(Key));
@@ -362,7 +342,7 @@ bool addSymbols(SpvModule &M) {
     M.ensureBuiltIn(BuiltInTessLevelOuter);
     M.ensureBuiltIn(BuiltInTessLevelInner);
   }
-  if (usesSubgroupInstructionsOrBuiltIns(M))
+  if (M.usesSubgroupOperations())
     M.ensureBuiltIn(InstanceNum);
   return M.getObjectCount() != ObjectsBefore ||
          M.instructionsWithOpcode(OpFunctionCall).size() != CallsBefore;
