@@ -57,15 +57,8 @@ uint32_t elementSlots(const SpvType &Type, const SpvType &Element) {
 uint32_t getElementSlot(const SpvType &Type, uint32_t Slot, uint32_t K) {
   const auto *Struct = spvDynCast<SpvTypeStruct>(&Type);
   for (uint32_t I = 0;; ++I) {
-    if (Struct && I < Struct->getMemberCount()) {
-      const SpvDecorationMap &Member = Struct->getMemberDecorations(I);
-      if (const uint32_t *Location =
-              SpvObject::findDecorationLiteral(Member, SpvDecoration::Location))
-        Slot = *Location * 4;
-      if (const uint32_t *Component =
-              SpvObject::findDecorationLiteral(Member, SpvDecoration::Component))
-        Slot = (Slot & ~3u) | (*Component & 3);
-    }
+    if (Struct && I < Struct->getMemberCount())
+      applyMemberLocation(Struct->getMemberDecorations(I), Slot);
     const SpvType *Element = Type.getElementType(I);
     if (I == K || !Element)
       return Slot;
@@ -303,20 +296,6 @@ uint32_t firstSlotOf(const SpvVariable &Variable) {
   return *Location * 4 + (Component ? *Component & 3 : 0);
 }
 
-// Reports every slot of Variable's leaves as read in this stage's table.
-void markDeclaredSlotsRead(SpvCompileContext &Context, const SpvVariable &Variable) {
-  uint64_t Budget = uint64_t(Context.getInterfaceLocationCount()) * 4;
-  for (SpvLocationIterator It = SpvLocationIterator::begin(Variable); !It.atEnd() && Budget;
-       --Budget) {
-    int64_t Slot = It.getSlot();
-    if (Slot != SpvLocationIterator::NoSlot)
-      Context.markInputSlotRead(static_cast<uint32_t>(Slot / 4), static_cast<uint32_t>(Slot % 4),
-                                false);
-    It.step();
-    It.advance();
-  }
-}
-
 // One pass, over the per-vertex inputs or the per-vertex outputs.
 bool rewritePass(SpvModule &M, SpvCompileContext &Context, bool Outputs) {
   uint32_t Model = M.getExecutionModel();
@@ -344,7 +323,7 @@ bool rewritePass(SpvModule &M, SpvCompileContext &Context, bool Outputs) {
                         "evaluation stage to read them");
   if (!Outputs)
     for (SpvVariable *Variable : Collected)
-      markDeclaredSlotsRead(Context, *Variable);
+      markVariableSlotsRead(Context, *Variable, false);
 
   std::vector<SpvInstruction *> Removed;
   for (SpvVariable *Variable : Collected)

@@ -15,6 +15,7 @@
 #include "spirv/model/SpvModule.h"
 #include "spirv/model/SpvTypes.h"
 #include "spirv/model/SpvVariable.h"
+#include "spirv/transforms/SpvInterfaceStepUtils.h"
 
 #include <string>
 #include <vector>
@@ -54,15 +55,8 @@ void collectLeaves(SpvType *Type, uint32_t &Slot, std::vector<uint32_t> &Path,
     SpvType *Element = Type->getElementType(I);
     if (!Element)
       return;
-    if (Struct && Slot != NoSlot) {
-      const SpvDecorationMap &Member = Struct->getMemberDecorations(I);
-      if (const uint32_t *Location =
-              SpvObject::findDecorationLiteral(Member, SpvDecoration::Location))
-        Slot = *Location * 4;
-      if (const uint32_t *Component =
-              SpvObject::findDecorationLiteral(Member, SpvDecoration::Component))
-        Slot = (Slot & ~3u) | (*Component & 3);
-    }
+    if (Struct && Slot != NoSlot)
+      applyMemberLocation(Struct->getMemberDecorations(I), Slot);
     uint32_t ElementSlot = Slot;
     Path.push_back(I);
     collectLeaves(Element, ElementSlot, Path, Leaves);

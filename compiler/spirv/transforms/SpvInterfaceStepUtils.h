@@ -5,9 +5,14 @@
 #include "spirv/model/SpvObject.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace pxc {
+
+class SpvCompileContext;
+class SpvDecorationMap;
+class SpvVariable;
 
 // The instructions that name Object in an operand, each once, in the order
 // of Object's use list; safe to rewrite while walking the result.
@@ -21,5 +26,13 @@ inline std::vector<SpvInstruction *> collectUsingInstructions(const SpvObject &O
   }
   return Users;
 }
+
+// Reports every slot of Variable's leaves as read in this stage's table,
+// or in the patch table with Patch.
+void markVariableSlotsRead(SpvCompileContext &Context, const SpvVariable &Variable, bool Patch);
+
+// Moves Slot to the Location and Component a struct member declares, if it
+// declares them.
+void applyMemberLocation(const SpvDecorationMap &Member, uint32_t &Slot);
 
 } // namespace pxc

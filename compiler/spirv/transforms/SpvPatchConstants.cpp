@@ -38,20 +38,6 @@ uint32_t roundUp(uint32_t Value, uint32_t Alignment) {
   return (Value + Alignment - 1) / Alignment * Alignment;
 }
 
-// Reports every slot of Variable as read in the request's patch table.
-void markPatchSlotsRead(SpvCompileContext &Context, const SpvVariable &Variable) {
-  uint64_t Budget = uint64_t(Context.getInterfaceLocationCount()) * 4;
-  for (SpvLocationIterator It = SpvLocationIterator::begin(Variable); !It.atEnd() && Budget;
-       --Budget) {
-    int64_t Slot = It.getSlot();
-    if (Slot != SpvLocationIterator::NoSlot)
-      Context.markInputSlotRead(static_cast<uint32_t>(Slot / 4), static_cast<uint32_t>(Slot % 4),
-                                true);
-    It.step();
-    It.advance();
-  }
-}
-
 // Every instruction operand naming Patch names member Member of Packed
 // instead, through an access chain placed before the instruction.
 void redirectToMember(SpvModule &M, SpvVariable &Patch, SpvVariable &Packed, uint32_t Member) {
@@ -121,7 +107,7 @@ bool packPatchConstants(SpvModule &M) {
   for (uint32_t I = 0; I < Patches.size(); ++I) {
     SpvVariable *Patch = Patches[I];
     if (Model == ModelTessEval)
-      markPatchSlotsRead(*Context, *Patch);
+      markVariableSlotsRead(*Context, *Patch, true);
     redirectToMember(M, *Patch, *Packed, I);
     M.registerBuiltInsOf(Patch, false);
     M.addExtraInterfaceObject(Patch);
