@@ -199,7 +199,10 @@ TEST_F(CommandsTest, ResultQueryAnswersTheSequence) {
       EXPECT_EQ(answer.words[tide627 ? 2 : 3], 5u);   // 0x308
       EXPECT_EQ(answer.words[tide627 ? 3 : 4], 3u);   // 0x30C
       EXPECT_EQ(answer.words[tide627 ? 49 : 51], 4u); // 0x404
-      EXPECT_NE(answer.words[tide627 ? 62 : 36], 0u); // status
+      // The status word lies past the end of the other core's record.
+      const size_t status = tide627 ? 62 : 36;
+      ASSERT_LT(status, sizeof(answer.words) / sizeof(answer.words[0]));
+      EXPECT_NE(answer.words[status], 0u);
       CaptureLog([&] { encoder.DestroyEncoder(); });
     });
   }
