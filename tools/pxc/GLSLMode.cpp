@@ -69,6 +69,10 @@
 //   --binary-recompile      with --binary-in: compiles each shader again
 //                           from its decoded intermediate and prints only
 //                           the new programs, as a compile from the sources
+//   --time-binary           for scripts/bench-shader-binary.sh: the time of
+//                           the compile entry, or with --binary-in of the
+//                           reading (validation, unpacking, decoding), on
+//                           standard error
 //
 //===----------------------------------------------------------------------===//
 #include "GLSLMode.h"
@@ -140,6 +144,7 @@ struct GLSLModeOptions {
   std::string BinaryOut;
   std::string BinaryIn;
   bool BinaryRecompile = false;
+  bool TimeBinary = false;
 
   // The options that look into the IR generation.
   bool inspects() const {
@@ -163,9 +168,9 @@ void usage() {
             "[--blend-format=<code>]\n"
             "           [--intermediate-out=<file>] [--intermediate-in=<file>]\n"
             "           [--interface-table] [--output-slots] "
-            "[--binary-out=<file>]\n"
+            "[--binary-out=<file>] [--time-binary]\n"
             "       pxc --binary-in=<file> [--binary-recompile] [--interface-table] "
-            "[--output-slots]\n";
+            "[--output-slots] [--time-binary]\n";
 }
 
 bool parseWord(StringRef Arg, StringRef Prefix, uint32_t &Out) {
@@ -205,6 +210,8 @@ bool parseOptions(int Argc, char **Argv, GLSLModeOptions &Options) {
       Options.BinaryIn = Arg.substr(strlen("--binary-in=")).str();
     } else if (Arg == "--binary-recompile") {
       Options.BinaryRecompile = true;
+    } else if (Arg == "--time-binary") {
+      Options.TimeBinary = true;
     } else if (Arg == "--print-passes") {
       Options.PrintPasses = true;
     } else if (Arg == "--time-translation") {
@@ -513,8 +520,13 @@ int compileToProgram(GLSLCompilerData &Data, const GLSLModeOptions &Options,
   Request.shader = &Shader;
   Request.backEndInput = &InputSlot;
 
+  const auto Start = std::chrono::steady_clock::now();
   GLSLCompiledProgram *Program = GLSLCompileToPolyvex(&Request);
+  const double Ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
   setGLSLDriverHooks(Previous);
+  if (Options.TimeBinary && Program && Program->success)
+    errs() << "pxc: compiled in " << format("%.3f", Ms) << " ms\n";
   if (!Program) {
     errs() << "pxc: the compile entry gave no result (out of memory)\n";
     return 2;
@@ -546,7 +558,7 @@ int readBinary(GLSLCompilerData &Data, const GLSLModeOptions &Options) {
     return compileToProgram(Data, Options, std::string(), nullptr, Kind, Intermediate);
   };
   return readShaderBinary(Options.BinaryIn, Data.state->backEndContext, Print,
-                          Options.BinaryRecompile, Compile, outs());
+                          Options.BinaryRecompile, Compile, Options.TimeBinary, outs());
 }
 
 // The module part of the state's intermediate into the file named by

@@ -17,6 +17,7 @@
 #include "llvm/Support/Format.h"
 #include "llvm/Support/MemoryBuffer.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
@@ -90,6 +91,20 @@ int damaged(StringRef Path, const CapturedMessages &Messages, StringRef Step, ui
   return ExitDamagedBinary;
 }
 
+// Adds the time from its making to its end to a total.
+class ScopedTimer {
+public:
+  explicit ScopedTimer(double &Total) : Total(Total) {}
+  ~ScopedTimer() {
+    Total +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
+  }
+
+private:
+  double &Total;
+  std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+};
+
 void printTokens(raw_ostream &Out, const GLSLIntermediate &Intermediate) {
   Out << "intermediate version " << Intermediate.languageVersion << ", " << Intermediate.tokenCount
       << " tokens, " << Intermediate.snapshotCount << " extension snapshots\n";
@@ -139,7 +154,8 @@ bool writeShaderBinary(const GLSLCompiledProgram &Program, StringRef Path) {
 }
 
 int readShaderBinary(StringRef Path, KLDPolyvexContext *Context, ProgramPrinter Print,
-                     bool Recompile, IntermediateCompiler Compile, raw_ostream &Out) {
+                     bool Recompile, IntermediateCompiler Compile, bool ReportTime,
+                     raw_ostream &Out) {
   ErrorOr<std::unique_ptr<MemoryBuffer>> File =
       MemoryBuffer::getFile(Path, /*IsText=*/false, /*RequiresNullTerminator=*/false);
   if (!File) {
@@ -160,21 +176,35 @@ int readShaderBinary(StringRef Path, KLDPolyvexContext *Context, ProgramPrinter 
   const bool SingleShader = HeaderKind != 0xFF;
 
   CapturedMessages Messages;
-  if (uint32_t Status = QZMBS_ValidateBinary(BinaryTypeGLSL, SingleShader, HeaderKind,
-                                             /*CheckBuildTag=*/1, Data, Size))
+  double ReadMs = 0;
+  uint32_t Status = QZMBS_OK;
+  {
+    ScopedTimer Timer(ReadMs);
+    Status = QZMBS_ValidateBinary(BinaryTypeGLSL, SingleShader, HeaderKind,
+                                  /*CheckBuildTag=*/1, Data, Size);
+  }
+  if (Status != QZMBS_OK)
     return damaged(Path, Messages, "validation", Status);
 
   const QZMBSReaderCallbacks Callbacks = readerCallbacks();
   uint32_t Count = 0, Linked = 0;
-  if (uint32_t Status = QZMBS_UnpackGeneralInfoFromBinary(
-          &Callbacks, Data, Size, &Count, nullptr, nullptr, nullptr, nullptr, nullptr, &Linked))
-    return damaged(Path, Messages, "reading the general information", Status);
-  std::vector<uint32_t> Kinds(Count), BlockCounts(Count);
-  std::vector<uint64_t> Identifiers(Count);
-  std::vector<uint8_t> Plain(Count);
-  if (uint32_t Status = QZMBS_UnpackGeneralInfoFromBinary(
-          &Callbacks, Data, Size, &Count, Kinds.data(), Identifiers.data(), nullptr,
-          BlockCounts.data(), Plain.data(), &Linked))
+  std::vector<uint32_t> Kinds, BlockCounts;
+  std::vector<uint64_t> Identifiers;
+  std::vector<uint8_t> Plain;
+  {
+    ScopedTimer Timer(ReadMs);
+    Status = QZMBS_UnpackGeneralInfoFromBinary(&Callbacks, Data, Size, &Count, nullptr, nullptr,
+                                               nullptr, nullptr, nullptr, &Linked);
+    Kinds.resize(Count);
+    BlockCounts.resize(Count);
+    Identifiers.resize(Count);
+    Plain.resize(Count);
+    if (Status == QZMBS_OK)
+      Status = QZMBS_UnpackGeneralInfoFromBinary(&Callbacks, Data, Size, &Count, Kinds.data(),
+                                                 Identifiers.data(), nullptr, BlockCounts.data(),
+                                                 Plain.data(), &Linked);
+  }
+  if (Status != QZMBS_OK)
     return damaged(Path, Messages, "reading the general information", Status);
 
   if (!Recompile) {
@@ -193,14 +223,20 @@ int readShaderBinary(StringRef Path, KLDPolyvexContext *Context, ProgramPrinter 
     if (!Plain[I])
       continue;
     GLSLCompiledProgram *Program = nullptr;
-    if (uint32_t Status = QZMBS_UnpackCompiledShaderFromBinary(
-            &Callbacks, nullptr, Context, Data, Size, -1, I, 0, 0, &Program, nullptr))
+    {
+      ScopedTimer Timer(ReadMs);
+      Status = QZMBS_UnpackCompiledShaderFromBinary(&Callbacks, nullptr, Context, Data, Size, -1, I,
+                                                    0, 0, &Program, nullptr);
+    }
+    if (Status != QZMBS_OK)
       return damaged(Path, Messages, "reading compiled shader " + std::to_string(I), Status);
     GLSLIntermediate *Intermediate = Program->intermediate;
-    uint32_t Status =
-        Intermediate
-            ? QZMBS_DecodeGLSLIntermediate(&Callbacks, Program->interfaceTable, Intermediate)
-            : uint32_t(QZMBS_CORRUPT);
+    {
+      ScopedTimer Timer(ReadMs);
+      Status = Intermediate
+                   ? QZMBS_DecodeGLSLIntermediate(&Callbacks, Program->interfaceTable, Intermediate)
+                   : uint32_t(QZMBS_CORRUPT);
+    }
     if (Status != QZMBS_OK) {
       QZMBS_FreeCompiledShader(&Callbacks, Context, Program, nullptr);
       return damaged(Path, Messages, "decoding the intermediate of shader " + std::to_string(I),
@@ -214,6 +250,8 @@ int readShaderBinary(StringRef Path, KLDPolyvexContext *Context, ProgramPrinter 
     }
     QZMBS_FreeCompiledShader(&Callbacks, Context, Program, nullptr);
   }
+  if (ReportTime && ExitStatus == 0)
+    errs() << "pxc: read back in " << format("%.3f", ReadMs) << " ms\n";
   return ExitStatus;
 }
 

@@ -37,11 +37,14 @@ using IntermediateCompiler = llvm::function_ref<int(GLSLIntermediate *, uint32_t
 // information, then per shader its compiled program (Print) and its
 // decoded intermediate's tokens; with Recompile, each shader is compiled
 // again from that intermediate (Compile) instead and only the new programs
-// are printed. Context rebuilds the hardware code. The exit status: 0, 1 for a
-// file that cannot be read, ExitDamagedBinary with the validation message
-// and status on standard error, or a failed recompile's status.
+// are printed. Context rebuilds the hardware code. With ReportTime the
+// time the reading took (validation, unpacking and decoding, neither the
+// printing nor a recompile) goes to standard error. The exit status: 0, 1
+// for a file that cannot be read, ExitDamagedBinary with the validation
+// message and status on standard error, or a failed recompile's status.
 int readShaderBinary(llvm::StringRef Path, KLDPolyvexContext *Context, ProgramPrinter Print,
-                     bool Recompile, IntermediateCompiler Compile, llvm::raw_ostream &Out);
+                     bool Recompile, IntermediateCompiler Compile, bool ReportTime,
+                     llvm::raw_ostream &Out);
 
 } // namespace tool
 } // namespace pxc
