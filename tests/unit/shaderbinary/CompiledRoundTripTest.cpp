@@ -112,6 +112,168 @@ std::vector<std::string> entryNames(const GLSLCompiledProgram *Program) {
   return Names;
 }
 
+std::string textOf(const char *Text) { return Text ? Text : ""; }
+bool flag(uint32_t Value) { return Value != 0; }
+
+// The position of Block in Table's block list; the block count for null.
+uint32_t blockIndex(const GLSLInterfaceTable &Table, const GLSLInterfaceBlock *Block) {
+  uint32_t Index = 0;
+  for (const GLSLInterfaceBlock *N = Table.blocks; N && N != Block; N = N->next)
+    ++Index;
+  return Block ? Index : Table.blockCount;
+}
+
+// Every field of an entry that the record stores; byte fields come back as
+// "not 0" and an absent type name as an empty one.
+void expectSameEntry(const GLSLInterfaceTable &TableA, const GLSLInterfaceEntry &A,
+                     const GLSLInterfaceTable &TableB, const GLSLInterfaceEntry &B) {
+  SCOPED_TRACE("entry " + textOf(B.name));
+  EXPECT_EQ(textOf(A.name), textOf(B.name));
+  EXPECT_EQ(textOf(A.typeName), textOf(B.typeName));
+  EXPECT_EQ(A.flags, B.flags);
+  EXPECT_EQ(A.builtIn, B.builtIn);
+  EXPECT_EQ(A.typeSpecifier, B.typeSpecifier);
+  EXPECT_EQ(A.storage, B.storage);
+  EXPECT_EQ(A.precision, B.precision);
+  EXPECT_EQ(A.symbolWord, B.symbolWord);
+  EXPECT_EQ(A.qualifierFlags, B.qualifierFlags);
+  ASSERT_EQ(A.layoutCount, B.layoutCount);
+  for (uint32_t I = 0; I < A.layoutCount; ++I) {
+    EXPECT_EQ(flag(A.layouts[I].set), flag(B.layouts[I].set));
+    EXPECT_EQ(A.layouts[I].identifier, B.layouts[I].identifier);
+    EXPECT_EQ(A.layouts[I].value, B.layouts[I].value);
+  }
+  EXPECT_EQ(A.outermostSize, B.outermostSize);
+  EXPECT_EQ(A.elementCount, B.elementCount);
+  ASSERT_EQ(A.dimensionCount, B.dimensionCount);
+  for (uint32_t I = 0; I < A.dimensionCount; ++I)
+    EXPECT_EQ(A.dimensions[I], B.dimensions[I]);
+  EXPECT_EQ(A.typeWords[0], B.typeWords[0]);
+  EXPECT_EQ(A.typeWords[1], B.typeWords[1]);
+  EXPECT_EQ(A.bufferArrayStride, B.bufferArrayStride);
+  EXPECT_EQ(A.bufferArraySize, B.bufferArraySize);
+  EXPECT_EQ(blockIndex(TableA, A.block), blockIndex(TableB, B.block));
+  EXPECT_EQ(A.registerClass, B.registerClass);
+  EXPECT_EQ(A.firstRegister, B.firstRegister);
+  EXPECT_EQ(A.registerStride, B.registerStride);
+  EXPECT_EQ(A.componentMask, B.componentMask);
+  EXPECT_EQ(A.hwRegister, B.hwRegister);
+  EXPECT_EQ(A.symbolWordA, B.symbolWordA);
+  EXPECT_EQ(A.symbolWordB, B.symbolWordB);
+  EXPECT_EQ(A.symbolWordC, B.symbolWordC);
+  if (A.symbolWordC != 0 && A.symbolWordC != 1 && A.symbolWordC != 5) {
+    EXPECT_EQ(textOf(A.symbolText), textOf(B.symbolText));
+  }
+  ASSERT_EQ(A.wordCount, B.wordCount);
+  for (uint32_t I = 0; I < A.wordCount; ++I)
+    EXPECT_EQ(A.words[I], B.words[I]);
+  ASSERT_EQ(A.memberCount, B.memberCount);
+  for (uint32_t I = 0; I < A.memberCount; ++I)
+    expectSameEntry(TableA, A.members[I], TableB, B.members[I]);
+}
+
+// Every field of the compiled-shader record, by the members' names: what
+// an unpacked program must hold of the compile it was written from.
+void expectSameProgram(const GLSLCompiledProgram &A, const GLSLCompiledProgram &B) {
+  EXPECT_EQ(A.shaderKind, B.shaderKind);
+  EXPECT_EQ(A.programFlags, B.programFlags);
+  EXPECT_EQ(A.translationWord, B.translationWord);
+  ASSERT_EQ(A.outputSlotCount, B.outputSlotCount);
+  for (uint32_t I = 0; I < A.outputSlotCount; ++I) {
+    const GLSLOutputSlot &X = A.outputSlots[I], &Y = B.outputSlots[I];
+    EXPECT_EQ(X.count, Y.count);
+    EXPECT_EQ(X.firstRegister, Y.firstRegister);
+    EXPECT_EQ(X.writeMask, Y.writeMask);
+    EXPECT_EQ(X.usedMask, Y.usedMask);
+    EXPECT_EQ(X.registerCode, Y.registerCode);
+    EXPECT_EQ(X.key, Y.key);
+  }
+  EXPECT_EQ(A.sampleRateOutputs[0], B.sampleRateOutputs[0]);
+  EXPECT_EQ(A.sampleRateOutputs[1], B.sampleRateOutputs[1]);
+  switch (A.shaderKind) {
+  case Vertex:
+    EXPECT_EQ(A.viewCount, B.viewCount);
+    break;
+  case Fragment:
+    EXPECT_EQ(flag(A.renderTargetsUsed), B.renderTargetsUsed);
+    EXPECT_EQ(A.renderTargetTemporaries, B.renderTargetTemporaries);
+    EXPECT_EQ(flag(A.pixelLocalStorage2), B.pixelLocalStorage2);
+    EXPECT_EQ(flag(A.declaresPixelLocalStorage), B.declaresPixelLocalStorage);
+    EXPECT_EQ(A.renderTargetRegisterEnd, B.renderTargetRegisterEnd);
+    EXPECT_EQ(A.fragmentWord764, B.fragmentWord764);
+    EXPECT_EQ(A.fragmentRegisterQuads, B.fragmentRegisterQuads);
+    EXPECT_EQ(A.depthLayout, B.depthLayout);
+    EXPECT_EQ(A.compilerDataWord, B.compilerDataWord);
+    EXPECT_EQ(flag(A.interfaceFlags[0]), B.interfaceFlags[0]);
+    EXPECT_EQ(flag(A.interfaceFlags[1]), B.interfaceFlags[1]);
+    EXPECT_EQ(A.fragmentWord776, B.fragmentWord776);
+    break;
+  case Compute:
+    for (unsigned I = 0; I < 3; ++I)
+      EXPECT_EQ(A.workGroupSize[I], B.workGroupSize[I]);
+    EXPECT_EQ(flag(A.workGroupSizeDeclared), B.workGroupSizeDeclared);
+    EXPECT_EQ(flag(A.sharedMemoryUsed), B.sharedMemoryUsed);
+    EXPECT_EQ(A.sharedMemoryWord, B.sharedMemoryWord);
+    break;
+  }
+  // The program words, the byte after them and the four values.
+  for (unsigned I = 0; I < 3; ++I)
+    EXPECT_EQ(A.specialSymbols.words[I], B.specialSymbols.words[I]);
+  EXPECT_EQ(A.specialSymbols.words[3] & 0xFF, B.specialSymbols.words[3] & 0xFF);
+  for (unsigned I = 4; I < 8; ++I)
+    EXPECT_EQ(A.specialSymbols.words[I], B.specialSymbols.words[I]);
+  if (A.infoLogLength) {
+    EXPECT_EQ(textOf(A.infoLog), textOf(B.infoLog));
+  }
+  EXPECT_EQ(flag(A.separateShaderObjects), B.separateShaderObjects);
+
+  const GLSLPolyvexProgram &G = *A.polyvexProgram, &H = *B.polyvexProgram;
+  EXPECT_EQ(G.inputRegistersUsed[0], H.inputRegistersUsed[0]);
+  EXPECT_EQ(G.inputRegistersUsed[1], H.inputRegistersUsed[1]);
+  EXPECT_EQ(G.translationWord572, H.translationWord572);
+  EXPECT_EQ(std::memcmp(G.attributeInputs, H.attributeInputs, sizeof(G.attributeInputs)), 0);
+  EXPECT_EQ(std::memcmp(G.flatInputs, H.flatInputs, sizeof(G.flatInputs)), 0);
+  EXPECT_EQ(std::memcmp(G.centroidInputs, H.centroidInputs, sizeof(G.centroidInputs)), 0);
+  for (unsigned I = 0; I < GLSL_PROGRAM_TABLE_WORDS; ++I) {
+    EXPECT_EQ(G.programTable[I] & 0xFF, H.programTable[I]) << "table word " << I;
+    EXPECT_EQ(G.interpolation[I] & 0xFF, H.interpolation[I]) << "interpolation word " << I;
+  }
+
+  const GLSLInterfaceTable &T = *A.interfaceTable, &U = *B.interfaceTable;
+  ASSERT_EQ(T.entryCount, U.entryCount);
+  for (uint32_t I = 0; I < T.entryCount; ++I)
+    expectSameEntry(T, T.entries[I], U, U.entries[I]);
+  ASSERT_EQ(T.defaultValueCount, U.defaultValueCount);
+  for (uint32_t I = 0; I < T.defaultValueCount; ++I) {
+    EXPECT_EQ(T.defaultValueImage[I], U.defaultValueImage[I]);
+    EXPECT_EQ(T.defaultValueImage[I], U.defaultValues[I]) << "the copy";
+  }
+  ASSERT_EQ(T.outputLocationCount, U.outputLocationCount);
+  for (uint32_t I = 0; I < T.outputLocationCount; ++I)
+    EXPECT_EQ(T.outputLocations[I], U.outputLocations[I]);
+  ASSERT_EQ(T.blockCount, U.blockCount);
+  const GLSLInterfaceBlock *M = T.blocks, *N = U.blocks;
+  for (uint32_t I = 0; I < T.blockCount; ++I, M = M->next, N = N->next) {
+    ASSERT_TRUE(M && N);
+    SCOPED_TRACE("block " + std::to_string(I));
+    EXPECT_EQ(flag(M->shared), N->shared);
+    EXPECT_EQ(int16_t(M->arraySize), int32_t(N->arraySize));
+    EXPECT_EQ(int16_t(M->elementCount), int32_t(N->elementCount));
+    EXPECT_EQ(int16_t(M->active), N->active);
+    ASSERT_TRUE(M->entry && N->entry);
+    if (M->shared) {
+      EXPECT_EQ(M->entry - T.entries, N->entry - U.entries);
+    } else {
+      expectSameEntry(T, *M->entry, U, *N->entry);
+    }
+    EXPECT_EQ(int16_t(M->firstBinding), N->firstBinding);
+    if (M->entry->storage == 8) {
+      EXPECT_EQ(M->bufferWord, N->bufferWord);
+    }
+  }
+  EXPECT_EQ(N, nullptr) << "the list ends after the block count";
+}
+
 class CompiledBinary : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -209,6 +371,12 @@ TEST_P(CompiledRoundTrip, UnpackedProgramHoldsTheCompileAndWritesTheSameBytes) {
   const GLSLCompiledProgram *Program = compile(S.kind, S.source);
   ASSERT_NE(Program, nullptr);
   ASSERT_NE(Program->intermediate, nullptr);
+  // Something to compare: entries everywhere, and blocks (uniform, buffer)
+  // in the vertex and compute shaders.
+  EXPECT_GT(Program->interfaceTable->entryCount, 0u);
+  if (S.kind != Fragment) {
+    EXPECT_GT(Program->interfaceTable->blockCount, 0u);
+  }
   for (uint32_t Flags : {0u, 1u}) {
     SCOPED_TRACE(Flags ? "single shader" : "program");
     std::vector<uint8_t> Bytes = binaryOf({Program}, Flags);
@@ -236,14 +404,7 @@ TEST_P(CompiledRoundTrip, UnpackedProgramHoldsTheCompileAndWritesTheSameBytes) {
 
     ASSERT_EQ(unpack(Bytes, 0), 0u);
     ASSERT_NE(Unpacked, nullptr);
-    EXPECT_EQ(Unpacked->shaderKind, Program->shaderKind);
-    EXPECT_EQ(Unpacked->programFlags, Program->programFlags);
-    EXPECT_EQ(Unpacked->outputSlotCount, Program->outputSlotCount);
-    EXPECT_EQ(Unpacked->lastOutputSlot, Program->lastOutputSlot);
-    EXPECT_EQ(std::memcmp(Unpacked->workGroupSize, Program->workGroupSize,
-                          sizeof(Program->workGroupSize)),
-              0);
-    EXPECT_EQ(entryNames(Unpacked), entryNames(Program));
+    expectSameProgram(*Program, *Unpacked);
     std::vector<uint8_t> Hardware = hardwareBlock(Program);
     ASSERT_FALSE(Hardware.empty());
     EXPECT_EQ(hardwareBlock(Unpacked), Hardware);
