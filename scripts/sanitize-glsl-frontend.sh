@@ -3,8 +3,10 @@
 # UBSan (any report ends the run) and runs them: the unit tests with the
 # operator, constructor and built-in folding tables, the folding accuracy
 # tests, the allocation-failure sweep (with the leak checker), the replays
-# of the front end's fuzz targets, and the constant-folding comparison with
-# glslangValidator, which folds from source through the sanitized glslpp.
+# of the front end's fuzz targets, the shader binary's tests (a layer over
+# the front end, without LLVM too) and its fuzz replays, and the
+# constant-folding comparison with glslangValidator, which folds from
+# source through the sanitized glslpp.
 # The front end links no LLVM, so this build is small.
 # usage: scripts/sanitize-glsl-frontend.sh [build-dir]
 set -euo pipefail
@@ -17,7 +19,7 @@ fi
 TESTS="unit/glsl/frontend/glsl_frontend_tests unit/glsl/frontend/glsl_folding_accuracy_tests
   unit/glsl/frontend/glsl_builtin_tests unit/glsl/frontend/glsl_allocation_failure_tests
   fuzz/glsl_compile_fuzz_replay_tests fuzz/glsl_pp_fuzz_replay_tests
-  fuzz/shaderbinary_fuzz_replay_tests"
+  unit/shaderbinary/shaderbinary_tests fuzz/shaderbinary_fuzz_replay_tests"
 TARGETS=glslpp
 for T in $TESTS; do TARGETS="$TARGETS ${T##*/}"; done
 # shellcheck disable=SC2086

@@ -55,8 +55,28 @@
 //                           tokens and module part); the second compile
 //                           prints and gives the exit status
 //
+// The shader-binary cache (GLSLShaderBinary.cpp), as the driver uses it:
+//   --binary-out=<file>     after a successful compile, writes its shader
+//                           binary (one shader, its intermediate's tokens
+//                           and its compiled program) to the file
+//   pxc --binary-in=<file>  reads a shader binary back without compiling:
+//                           validates it and prints its general
+//                           information, each compiled shader as a compile
+//                           prints it (--interface-table and --output-slots
+//                           apply) and its decoded intermediate's tokens;
+//                           exit status 4 with the validation message and
+//                           status for a damaged binary
+//   --binary-recompile      with --binary-in: compiles each shader again
+//                           from its decoded intermediate and prints only
+//                           the new programs, as a compile from the sources
+//   --time-binary           for scripts/bench-shader-binary.sh: the time of
+//                           the compile entry, or with --binary-in of the
+//                           reading (validation, unpacking, decoding), on
+//                           standard error
+//
 //===----------------------------------------------------------------------===//
 #include "GLSLMode.h"
+#include "GLSLShaderBinary.h"
 #include "KernelReport.h"
 
 #include "glsl/codegen/GLSLDriverHooks.h"
@@ -121,6 +141,10 @@ struct GLSLModeOptions {
   std::optional<uint32_t> BlendFormat;
   bool PrintInterfaceTable = false;
   bool PrintOutputSlots = false;
+  std::string BinaryOut;
+  std::string BinaryIn;
+  bool BinaryRecompile = false;
+  bool TimeBinary = false;
 
   // The options that look into the IR generation.
   bool inspects() const {
@@ -143,7 +167,10 @@ void usage() {
             "           [--frag-coord-adjust=<word>] [--sample-shading=<n>] "
             "[--blend-format=<code>]\n"
             "           [--intermediate-out=<file>] [--intermediate-in=<file>]\n"
-            "           [--interface-table] [--output-slots]\n";
+            "           [--interface-table] [--output-slots] "
+            "[--binary-out=<file>] [--time-binary]\n"
+            "       pxc --binary-in=<file> [--binary-recompile] [--interface-table] "
+            "[--output-slots] [--time-binary]\n";
 }
 
 bool parseWord(StringRef Arg, StringRef Prefix, uint32_t &Out) {
@@ -177,6 +204,14 @@ bool parseOptions(int Argc, char **Argv, GLSLModeOptions &Options) {
       Options.IntermediateOut = Arg.substr(strlen("--intermediate-out=")).str();
     } else if (Arg.startswith("--intermediate-in=")) {
       Options.IntermediateIn = Arg.substr(strlen("--intermediate-in=")).str();
+    } else if (Arg.startswith("--binary-out=")) {
+      Options.BinaryOut = Arg.substr(strlen("--binary-out=")).str();
+    } else if (Arg.startswith("--binary-in=")) {
+      Options.BinaryIn = Arg.substr(strlen("--binary-in=")).str();
+    } else if (Arg == "--binary-recompile") {
+      Options.BinaryRecompile = true;
+    } else if (Arg == "--time-binary") {
+      Options.TimeBinary = true;
     } else if (Arg == "--print-passes") {
       Options.PrintPasses = true;
     } else if (Arg == "--time-translation") {
@@ -215,6 +250,23 @@ bool parseOptions(int Argc, char **Argv, GLSLModeOptions &Options) {
       errs() << "pxc: unknown GLSL option '" << Arg << "'\n";
       return false;
     }
+  }
+  // A shader binary is read without a source; the binary's own options
+  // need their half of the road.
+  if (!Options.BinaryIn.empty()) {
+    if (!Options.Input.empty() || !Options.BinaryOut.empty() || Options.inspects()) {
+      errs() << "pxc: --binary-in takes no shader file and no compile or inspection option\n";
+      return false;
+    }
+    return true;
+  }
+  if (Options.BinaryRecompile) {
+    errs() << "pxc: --binary-recompile needs --binary-in\n";
+    return false;
+  }
+  if (!Options.BinaryOut.empty() && Options.inspects()) {
+    errs() << "pxc: --binary-out writes the whole road's compile: no inspection option\n";
+    return false;
   }
   return !Options.Input.empty();
 }
@@ -373,16 +425,6 @@ int compileOnce(GLSLCompilerData &Data, const GLSLModeOptions &Options, const st
   return Ok ? 0 : 2;
 }
 
-const char *stageName(uint32_t Kind) {
-  static const char *const Names[] = {"vertex",
-                                      "fragment",
-                                      "compute",
-                                      "geometry",
-                                      "tessellation control",
-                                      "tessellation evaluation"};
-  return Kind < 6 ? Names[Kind] : "unknown";
-}
-
 void printInterfaceEntry(raw_ostream &Out, const GLSLInterfaceEntry &E, const Twine &Indent) {
   Out << Indent << "\"" << (E.name ? E.name : "") << "\" storage " << E.storage << " type "
       << E.typeSpecifier;
@@ -402,7 +444,7 @@ void printInterfaceEntry(raw_ostream &Out, const GLSLInterfaceEntry &E, const Tw
 // What the compiled program holds for the driver.
 void printCompiledProgram(raw_ostream &Out, const GLSLCompiledProgram &Program,
                           const GLSLModeOptions &Options) {
-  Out << "shader " << stageName(Program.shaderKind) << "\n";
+  Out << "shader " << glslStageName(Program.shaderKind) << "\n";
   Out << "program flags " << format_hex(Program.programFlags, 2) << "\n";
   const PolyvexHwProgram *Hw = Program.polyvexProgram ? Program.polyvexProgram->hwProgram : nullptr;
   if (Hw)
@@ -439,9 +481,12 @@ void printCompiledProgram(raw_ostream &Out, const GLSLCompiledProgram &Program,
 }
 
 // The whole road: the compile entry with the back end's compile input, as
-// the graphics driver calls it; 0 or 2 as the exit status.
+// the graphics driver calls it, a shader of Kind from Text or, when From is
+// given, from that intermediate alone; 0 or 2 as the exit status (1 when
+// the shader binary cannot be written).
 int compileToProgram(GLSLCompilerData &Data, const GLSLModeOptions &Options,
-                     const std::string &Text, BlendStateInfo *Blend) {
+                     const std::string &Text, BlendStateInfo *Blend, uint32_t Kind,
+                     GLSLIntermediate *From = nullptr) {
   GLSLDriverHooks Hooks;
   Hooks.logPasses = Options.PrintPasses;
   Hooks.observe = [&](GLSLObservePoint Point, Module &, ShaderModuleFlags &Flags,
@@ -456,10 +501,15 @@ int compileToProgram(GLSLCompilerData &Data, const GLSLModeOptions &Options,
   uint32_t Counts[] = {1};
   GLSLShaderRequest Shader = {};
   Shader.compilerData = &Data;
-  Shader.unitCount = 1;
-  Shader.stringCounts = Counts;
-  Shader.strings = Units;
-  Shader.shaderKind = uint32_t(glslStageOfPath(Options.Input));
+  if (From) {
+    Shader.intermediateSupplied = 1;
+    Shader.intermediate = From;
+  } else {
+    Shader.unitCount = 1;
+    Shader.stringCounts = Counts;
+    Shader.strings = Units;
+  }
+  Shader.shaderKind = Kind;
   Shader.wholeProgramChecks = Options.WholeProgramChecks;
   setRequestOptions(Shader, Options, Blend);
   PolyvexTessellationInfo Tessellation = {};
@@ -470,8 +520,13 @@ int compileToProgram(GLSLCompilerData &Data, const GLSLModeOptions &Options,
   Request.shader = &Shader;
   Request.backEndInput = &InputSlot;
 
+  const auto Start = std::chrono::steady_clock::now();
   GLSLCompiledProgram *Program = GLSLCompileToPolyvex(&Request);
+  const double Ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
   setGLSLDriverHooks(Previous);
+  if (Options.TimeBinary && Program && Program->success)
+    errs() << "pxc: compiled in " << format("%.3f", Ms) << " ms\n";
   if (!Program) {
     errs() << "pxc: the compile entry gave no result (out of memory)\n";
     return 2;
@@ -486,8 +541,24 @@ int compileToProgram(GLSLCompilerData &Data, const GLSLModeOptions &Options,
               "or out of memory)\n";
   if (Success)
     printCompiledProgram(outs(), *Program, Options);
+  const bool Written =
+      !Success || Options.BinaryOut.empty() || writeShaderBinary(*Program, Options.BinaryOut);
   GLSLFreeCompiledPolyvexProgram(&Data, Program);
+  if (!Written)
+    return 1;
   return Success ? 0 : 2;
+}
+
+// --binary-in: the shader binary read back as the driver reads its cache.
+int readBinary(GLSLCompilerData &Data, const GLSLModeOptions &Options) {
+  auto Print = [&](raw_ostream &Out, const GLSLCompiledProgram &Program) {
+    printCompiledProgram(Out, Program, Options);
+  };
+  auto Compile = [&](GLSLIntermediate *Intermediate, uint32_t Kind) {
+    return compileToProgram(Data, Options, std::string(), nullptr, Kind, Intermediate);
+  };
+  return readShaderBinary(Options.BinaryIn, Data.state->backEndContext, Print,
+                          Options.BinaryRecompile, Compile, Options.TimeBinary, outs());
 }
 
 // The module part of the state's intermediate into the file named by
@@ -515,6 +586,23 @@ bool writeModulePart(GLSLCompilerData &Data, const GLSLModeOptions &Options) {
 namespace pxc {
 namespace tool {
 
+const char *glslStageName(uint32_t Kind) {
+  static const char *const Names[] = {"vertex",
+                                      "fragment",
+                                      "compute",
+                                      "geometry",
+                                      "tessellation control",
+                                      "tessellation evaluation"};
+  return Kind < 6 ? Names[Kind] : "unknown";
+}
+
+bool wantsGLSLMode(int Argc, char **Argv) {
+  for (int I = 1; I < Argc; ++I)
+    if (glslStageOfPath(Argv[I]) >= 0 || StringRef(Argv[I]).startswith("--binary-in="))
+      return true;
+  return false;
+}
+
 int glslStageOfPath(StringRef Path) {
   return StringSwitch<int>(sys::path::extension(Path))
       .Case(".vert", 0)
@@ -531,6 +619,20 @@ int runGLSLMode(int Argc, char **Argv) {
   if (!parseOptions(Argc, Argv, Options)) {
     usage();
     return 1;
+  }
+  if (!Options.BinaryIn.empty()) {
+    registerGLSLCodeGenerator();
+    GLSLCompilerData Data = {};
+    Data.languageProfile = Options.Es ? 1 : 0;
+    if (!GLSLInitCompiler(&Data)) {
+      errs() << "pxc: cannot create a compiler context\n";
+      return 1;
+    }
+    setDriverDefaults(Data, Options);
+    const int Status = readBinary(Data, Options);
+    GLSLShutDownCompiler(&Data);
+    outs().flush();
+    return Status;
   }
   ErrorOr<std::unique_ptr<MemoryBuffer>> Source = MemoryBuffer::getFile(Options.Input);
   if (!Source) {
@@ -556,8 +658,8 @@ int runGLSLMode(int Argc, char **Argv) {
     Data.state->blendState = &Blend;
 
   if (!Options.inspects()) {
-    const int Status =
-        compileToProgram(Data, Options, Text, Options.BlendFormat ? &Blend : nullptr);
+    const int Status = compileToProgram(Data, Options, Text, Options.BlendFormat ? &Blend : nullptr,
+                                        uint32_t(glslStageOfPath(Options.Input)));
     GLSLShutDownCompiler(&Data);
     outs().flush();
     return Status;

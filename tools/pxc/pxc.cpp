@@ -56,6 +56,7 @@ with the mivo compiler and its back end
 
 USAGE: pxc [options] <input> [OpenCL build options...]
        pxc <shader.vert|tesc|tese|geom|frag|comp> [GLSL options]
+       pxc --binary-in=<shader binary> [--binary-recompile]
        pxc --vulkan [Vulkan options] <shader.spv>
 
 The input kind comes from the extension unless -x names it: .cl OpenCL C,
@@ -102,7 +103,16 @@ EXIT STATUS:
   6  an invalid build option
   7  an input that is not valid SPIR or SPIR-V
 GLSL mode: 0 success, 1 usage or file error, 2 the compile failed,
-  3 the module failed the verifier at a --print-ir point.
+  3 the module failed the verifier at a --print-ir point, 4 a shader binary
+  that fails validation or cannot be read back (the validation message and
+  the status on standard error). The shader-binary cache, as the graphics
+  driver uses it:
+  --binary-out=<file>   after a successful compile, write its shader binary
+  --binary-in=<file>    read a shader binary back without compiling: validate
+                        it and print its general information, each compiled
+                        shader's listing and its intermediate's tokens
+  --binary-recompile    with --binary-in: compile each shader again from its
+                        intermediate and print only the new programs
 Vulkan mode (--vulkan): 0 the program (or a dump point) was printed,
   1 usage or file error, or a module the compile refuses (its messages on
   standard error). The layout comes from the module's DescriptorSet and
@@ -376,10 +386,10 @@ int main(int argc, char **argv) {
   // --vulkan sends a SPIR-V module down the Vulkan road instead.
   if (pxc::tool::wantsVulkanMode(argc, argv))
     return pxc::tool::runVulkanMode(argc, argv);
-  // A shader file selects the GLSL mode, whose options are its own.
-  for (int I = 1; I < argc; ++I)
-    if (pxc::tool::glslStageOfPath(argv[I]) >= 0)
-      return pxc::tool::runGLSLMode(argc, argv);
+  // A shader file (or a shader binary to read) selects the GLSL mode, whose
+  // options are its own.
+  if (pxc::tool::wantsGLSLMode(argc, argv))
+    return pxc::tool::runGLSLMode(argc, argv);
 
   Options O;
   if (!parseOptions(argc, argv, O))
