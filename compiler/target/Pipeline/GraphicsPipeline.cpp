@@ -107,6 +107,15 @@ void addBuiltinLowering(ModulePassManager &MPM, ZYTTargetMachine &TM,
   }
   MPM.addPass(InlineAnalysisPass());
   MPM.addPass(InlineFunctionsPass());
+  {
+    // Bodies about to be inlined get registers for their variables once
+    // here. Otherwise every call copies the body's stack slots into the
+    // caller, and LLVM's promotion of thousands of slots in one large
+    // function takes time quadratic in their number.
+    FunctionPassManager FPM;
+    FPM.addPass(PromotePass());
+    addFunctionGroup(MPM, std::move(FPM));
+  }
   MPM.addPass(AlwaysInlinerPass(/*InsertLifetimeIntrinsics=*/true));
   MPM.addPass(RemoveDeadFunctionsPass());
   MPM.addPass(DeadArgumentEliminationPass());

@@ -178,6 +178,7 @@ TEST(GraphicsPipelineOrder, EveryFeatureWithWriterAndExtension) {
                     "ArgCopyPropPass",
                     "InlineAnalysisPass",
                     "InlineFunctionsPass",
+                    "PromotePass",
                     "AlwaysInlinerPass",
                     "RemoveDeadFunctionsPass",
                     "DeadArgumentEliminationPass",
