@@ -105,8 +105,30 @@ EXIT STATUS:
 GLSL mode: 0 success, 1 usage or file error, 2 the compile failed,
   3 the module failed the verifier at a --print-ir point, 4 a shader binary
   that fails validation or cannot be read back (the validation message and
-  the status on standard error). The shader-binary cache, as the graphics
-  driver uses it:
+  the status on standard error). The stage comes from the extension; the
+  log goes to standard error. GLSL options:
+  --interface-table     print the program's interface entries
+  --output-slots        print the program's output slots
+  --es                  GLSL ES (also chosen by a "#version ... es" line)
+  --patch-size=<n>      output control points of a tessellation control
+                        shader, as the driver passes them (default 3)
+  --geometry-input-limit=<n>
+                        vertices a geometry shader may read (default 6)
+  --options=<word>      the compiler data's option word
+  --target-limit=<n>    the target limit word (default 50)
+  --sample-shading=<n>  the fragment shader runs per sample (n > 0)
+  --frag-coord-adjust=<word>, --blend-format=<code>, --stage-options=<word>,
+  --filter-emulation-all, --outputs-to-memory, --fold-vertex-outputs,
+  --forward-primitive-id, --sampler-index-propagation,
+  --no-whole-program-checks, --fact-flags=<word>
+                        the request and driver settings of the same names
+  --print-ir=<point>    print the module at one point of the compile and
+                        stop: translation, first-pipeline, context, writer
+  --print-passes        list the passes run, on standard error
+  --intermediate-out=<file>, --intermediate-in=<file>
+                        write the intermediate's module part; compile again
+                        from an intermediate whose module part is the file
+  The shader-binary cache, as the graphics driver uses it:
   --binary-out=<file>   after a successful compile, write its shader binary
   --binary-in=<file>    read a shader binary back without compiling: validate
                         it and print its general information, each compiled
