@@ -109,9 +109,10 @@ Vulkan mode (--vulkan): 0 the program (or a dump point) was printed,
   Binding decorations; the stage and entry point default to the first
   entry point's. Several modules are the graphics stages of one pipeline
   (one per stage): they compile last stage first with one request, whose
-  stage mask comes from their stages, so that each stage sees what the
-  next one reads; each stage's program follows a "stage <n>: <file>" line.
-  The dump points and --steps then apply to the first stage.
+  stage mask comes from their stages unless --stage-mask gives one, so
+  that each stage sees what the next one reads; each stage's program
+  follows a "stage <n>: <file>" line. The dump points and --steps then
+  apply to the first stage; --stage and --entry take a single module.
   --stage <0-11>, --entry <name>, --spec <id>=<value> (repeatable),
   --stage-mask, --subgroup-size, --sample-count, --options <n>: the request
   --viewport-index-input     the fragment stage reads the viewport index
