@@ -380,11 +380,11 @@ int runVulkanMode(int Argc, char **Argv) {
 
   for (size_t I = 0; I < Modules.size(); ++I) {
     const StageModule &Module = Modules[I];
-    bool First = I + 1 == Modules.size();
+    bool FirstStage = I + 1 == Modules.size();
     if (Pipeline && !Dumps)
       outs() << "stage " << Module.Stage << ": " << Module.Path << "\n";
-    int Status =
-        compileModule(Module, Request, First ? &Hooks : nullptr, Dumps && !First, O.Options, Spec);
+    int Status = compileModule(Module, Request, FirstStage ? &Hooks : nullptr, Dumps && !FirstStage,
+                               O.Options, Spec);
     if (Status)
       return Status;
   }
