@@ -5,11 +5,19 @@
 // module prints the compile's messages on standard error and exits with
 // status 1.
 //
+// Several modules are the graphics stages of one pipeline: they share one
+// request and layout, the stage mask comes from their stages, and they
+// compile last stage first, as a driver compiles them, so that each stage
+// reads what the next one wrote into the request's component tables. Each
+// stage's facts and listing follow a line naming its stage and file.
+//
 // Dump points: --dump-spirv-model prints the model the reader built and
 // compiles nothing; --dump-spirv-model=steps prints it after the
 // transformation steps (--steps=LIST runs only the steps listed, in table
 // order); --print-ir=translation prints the translated LLVM module. A
-// dump point ends the compile.
+// dump point ends the compile. With several modules, the dump points and
+// --steps apply to the first stage of the pipeline, the one compiled last;
+// the later stages compile whole and print nothing but their errors.
 #include "VulkanMode.h"
 
 #include "BilFakeDriver.h"
@@ -37,6 +45,7 @@
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,7 +59,7 @@ namespace tool {
 namespace {
 
 struct VulkanOptions {
-  std::string Input;
+  std::vector<std::string> Inputs;
   enum class Dump { None, Read, Steps } DumpModel = Dump::None;
   bool PrintTranslation = false;
   std::vector<bool> Steps;
@@ -59,9 +68,20 @@ struct VulkanOptions {
   bool HaveEntry = false;
   test::FakeSpecialization Spec;
   uint32_t StageMask = 0;
+  bool HaveStageMask = false;
   uint32_t SubgroupSize = 0;
   uint32_t SampleCount = 0;
+  bool ViewportIndexInput = false;
   uint32_t Options = BilParseOptions;
+};
+
+// One module of the pipeline: its words, and the stage and entry point
+// it compiles as.
+struct StageModule {
+  std::string Path;
+  std::vector<uint32_t> Words;
+  int64_t Stage = -1;
+  std::string Entry;
 };
 
 int usage(const Twine &Message) {
@@ -116,6 +136,8 @@ bool parseArguments(int Argc, char **Argv, VulkanOptions &O) {
       O.DumpModel = VulkanOptions::Dump::Steps;
     } else if (Arg == "--print-ir=translation") {
       O.PrintTranslation = true;
+    } else if (Arg == "--viewport-index-input") {
+      O.ViewportIndexInput = true;
     } else if (Arg.startswith("--steps=")) {
       if (!parseSteps(Arg.drop_front(8), O.Steps))
         return usage("--steps takes step numbers and ranges of the table, as 5,8-10"), false;
@@ -137,22 +159,26 @@ bool parseArguments(int Argc, char **Argv, VulkanOptions &O) {
       if (!parseNumber(Text, Number) || Number > UINT32_MAX)
         return usage(Arg + " takes a 32-bit number"), false;
       uint32_t Word = static_cast<uint32_t>(Number);
-      if (Arg.startswith("--stage-mask"))
+      if (Arg.startswith("--stage-mask")) {
         O.StageMask = Word;
-      else if (Arg.startswith("--subgroup-size"))
+        O.HaveStageMask = true;
+      } else if (Arg.startswith("--subgroup-size")) {
         O.SubgroupSize = Word;
-      else if (Arg.startswith("--sample-count"))
+      } else if (Arg.startswith("--sample-count")) {
         O.SampleCount = Word;
-      else
+      } else {
         O.Options = Word;
-    } else if (Arg.startswith("-") || !O.Input.empty()) {
+      }
+    } else if (Arg.startswith("-")) {
       return usage("the Vulkan mode does not take '" + Arg + "'"), false;
     } else {
-      O.Input = Arg.str();
+      O.Inputs.push_back(Arg.str());
     }
   }
-  if (O.Input.empty())
+  if (O.Inputs.empty())
     return usage("no SPIR-V module given"), false;
+  if (O.Inputs.size() > 1 && (O.Stage >= 0 || O.HaveEntry))
+    return usage("--stage and --entry name the stage of a single module"), false;
   return true;
 }
 
@@ -183,6 +209,119 @@ void printFacts(const BilProgram &P, raw_ostream &OS) {
   OS << listing::listProgramInterface(P);
 }
 
+// Loads Module's words from its file; false after a message.
+bool loadWords(StageModule &Module) {
+  ErrorOr<std::unique_ptr<MemoryBuffer>> File = MemoryBuffer::getFile(Module.Path);
+  if (!File) {
+    errs() << "pxc: error: cannot read " << Module.Path << ": " << File.getError().message()
+           << "\n";
+    return false;
+  }
+  const StringRef Bytes = (*File)->getBuffer();
+  if (Bytes.size() % 4) {
+    errs() << "pxc: error: " << Module.Path << ": a SPIR-V module is a whole number of words\n";
+    return false;
+  }
+  Module.Words.resize(Bytes.size() / 4);
+  if (!Module.Words.empty())
+    std::memcpy(Module.Words.data(), Bytes.data(), Bytes.size());
+  return true;
+}
+
+// Reads Module as the layout's source and for its default stage and entry
+// point (the first entry point's); with Dump, prints the model instead.
+// False after a message.
+bool readModule(StageModule &Module, const VulkanOptions &O, test::FakeDriver &Driver, bool Dump) {
+  LLVMContext Ctx;
+  CompileErrorChannel Errors(Ctx);
+  SpvCompileContext Context(nullptr, Ctx);
+  Context.adoptModule(std::make_unique<SpvModule>());
+  SpvModule &Read = *Context.getModule();
+  SpvBinaryReader Reader(Read, Module.Words, Ctx);
+  if (!Reader.read() || Errors.hasErrors()) {
+    printErrors(Errors, Module.Path);
+    return false;
+  }
+  if (Dump) {
+    dumpSpvModel(Read, outs());
+    return true;
+  }
+  for (SpvVariable *V : Read.getGlobalVariables()) {
+    const uint32_t *Set = V->findDecorationLiteral(SpvDecoration::DescriptorSet);
+    const uint32_t *Binding = V->findDecorationLiteral(SpvDecoration::Binding);
+    if (Set && Binding)
+      Driver.coverBinding(*Set, *Binding);
+  }
+  Module.Stage = O.Stage;
+  Module.Entry = O.Entry;
+  if (!Read.getEntryPoints().empty()) {
+    const SpvEntryPoint &First = *Read.getEntryPoints().front();
+    if (Module.Stage < 0)
+      Module.Stage = stageOfModel(First.getExecutionModel());
+    if (!O.HaveEntry)
+      Module.Entry = First.getName();
+  }
+  return true;
+}
+
+// Puts several modules in compile order, last stage first; false after a
+// message when they are not the graphics stages of one pipeline.
+bool orderPipeline(std::vector<StageModule> &Modules) {
+  uint32_t Seen = 0;
+  for (const StageModule &M : Modules) {
+    if (M.Stage < 0 || M.Stage > 4) {
+      errs() << "pxc: error: " << M.Path
+             << ": several modules must be graphics stages (vertex to fragment)\n";
+      return false;
+    }
+    if (Seen & (1u << M.Stage)) {
+      errs() << "pxc: error: " << M.Path << ": a second module of stage " << M.Stage << "\n";
+      return false;
+    }
+    Seen |= 1u << M.Stage;
+  }
+  std::stable_sort(Modules.begin(), Modules.end(),
+                   [](const StageModule &A, const StageModule &B) { return A.Stage > B.Stage; });
+  return true;
+}
+
+// Compiles one module with the shared request; Hooks (or null) carry the
+// dump points. Prints the program, or the errors; returns the exit status.
+int compileModule(const StageModule &Module, BILCompileRequest &Request, SpvCompileHooks *Hooks,
+                  bool Quiet, uint32_t Options, const BilSpecializationInfo *Spec) {
+  BILStream Stream;
+  std::memset(&Stream, 0, sizeof(Stream));
+  Stream.words = Module.Words.data();
+  Stream.wordCount = Module.Words.size();
+  Stream.entryPointName = Module.Entry.empty() ? nullptr : Module.Entry.c_str();
+  Stream.stage = Module.Stage < 0 ? 0 : static_cast<uint32_t>(Module.Stage);
+  Stream.specializationInfo = Spec;
+
+  LLVMContext Ctx;
+  CompileErrorChannel Errors(Ctx);
+  BilProgram *Program = nullptr;
+  {
+    SpvCompileContext Context(&Request, Ctx);
+    if (Hooks)
+      Context.setHooks(Hooks);
+    Program = Context.compile(Stream, &Options);
+  }
+  if (Errors.hasErrors()) {
+    printErrors(Errors, Module.Path);
+    if (Program)
+      BILDestroy(Program);
+    return 1;
+  }
+  if (!Program)
+    return Hooks && (Hooks->AfterSteps || Hooks->AfterTranslation) ? 0 : 1;
+  if (!Quiet) {
+    printFacts(*Program, outs());
+    outs() << listing::listInsts(static_cast<const PolyvexInst *>(Program->instructions));
+  }
+  BILDestroy(Program);
+  return 0;
+}
+
 } // namespace
 
 bool wantsVulkanMode(int Argc, char **Argv) {
@@ -196,65 +335,34 @@ int runVulkanMode(int Argc, char **Argv) {
   VulkanOptions O;
   if (!parseArguments(Argc, Argv, O))
     return 1;
-  ErrorOr<std::unique_ptr<MemoryBuffer>> File = MemoryBuffer::getFile(O.Input);
-  if (!File) {
-    errs() << "pxc: error: cannot read " << O.Input << ": " << File.getError().message() << "\n";
-    return 1;
-  }
-  const StringRef Bytes = (*File)->getBuffer();
-  if (Bytes.size() % 4) {
-    errs() << "pxc: error: " << O.Input << ": a SPIR-V module is a whole number of words\n";
-    return 1;
-  }
-  std::vector<uint32_t> Words(Bytes.size() / 4);
-  if (!Words.empty())
-    std::memcpy(Words.data(), Bytes.data(), Bytes.size());
-
-  // The module as read: printed for --dump-spirv-model, and the source of
-  // the layout and of the default stage and entry point.
-  test::FakeDriver Driver;
-  {
-    LLVMContext Ctx;
-    CompileErrorChannel Errors(Ctx);
-    SpvCompileContext Context(nullptr, Ctx);
-    Context.adoptModule(std::make_unique<SpvModule>());
-    SpvModule &Read = *Context.getModule();
-    SpvBinaryReader Reader(Read, Words, Ctx);
-    if (!Reader.read() || Errors.hasErrors()) {
-      printErrors(Errors, O.Input);
+  std::vector<StageModule> Modules(O.Inputs.size());
+  for (size_t I = 0; I < Modules.size(); ++I) {
+    Modules[I].Path = O.Inputs[I];
+    if (!loadWords(Modules[I]))
       return 1;
-    }
-    if (O.DumpModel == VulkanOptions::Dump::Read) {
-      dumpSpvModel(Read, outs());
-      return 0;
-    }
-    for (SpvVariable *V : Read.getGlobalVariables()) {
-      const uint32_t *Set = V->findDecorationLiteral(SpvDecoration::DescriptorSet);
-      const uint32_t *Binding = V->findDecorationLiteral(SpvDecoration::Binding);
-      if (Set && Binding)
-        Driver.coverBinding(*Set, *Binding);
-    }
-    if (!Read.getEntryPoints().empty()) {
-      const SpvEntryPoint &First = *Read.getEntryPoints().front();
-      if (O.Stage < 0)
-        O.Stage = stageOfModel(First.getExecutionModel());
-      if (!O.HaveEntry)
-        O.Entry = First.getName();
-    }
   }
+
+  // The modules as read: the layout covers every module's bindings.
+  test::FakeDriver Driver;
+  for (StageModule &Module : Modules)
+    if (!readModule(Module, O, Driver, false))
+      return 1;
+  bool Pipeline = Modules.size() > 1;
+  if (Pipeline && !orderPipeline(Modules))
+    return 1;
+  if (O.DumpModel == VulkanOptions::Dump::Read)
+    return readModule(Modules.back(), O, Driver, true) ? 0 : 1;
+
   Driver.build();
   BILCompileRequest &Request = Driver.Request;
   Request.stageMask = O.StageMask;
+  if (Pipeline && !O.HaveStageMask)
+    for (const StageModule &Module : Modules)
+      Request.stageMask |= 1u << Module.Stage;
   Request.subgroupSize = O.SubgroupSize;
   Request.sampleCount = O.SampleCount;
-
-  BILStream Stream;
-  std::memset(&Stream, 0, sizeof(Stream));
-  Stream.words = Words.data();
-  Stream.wordCount = Words.size();
-  Stream.entryPointName = O.Entry.empty() ? nullptr : O.Entry.c_str();
-  Stream.stage = O.Stage < 0 ? 0 : static_cast<uint32_t>(O.Stage);
-  Stream.specializationInfo = O.Spec.Entries.empty() ? nullptr : O.Spec.build();
+  Request.viewportIndexInput = O.ViewportIndexInput;
+  const BilSpecializationInfo *Spec = O.Spec.Entries.empty() ? nullptr : O.Spec.build();
 
   SpvCompileHooks Hooks;
   Hooks.StepSelection = O.Steps;
@@ -268,24 +376,18 @@ int runVulkanMode(int Argc, char **Argv) {
       M.print(outs(), nullptr);
       return false;
     };
+  bool Dumps = O.DumpModel != VulkanOptions::Dump::None || O.PrintTranslation;
 
-  LLVMContext Ctx;
-  CompileErrorChannel Errors(Ctx);
-  BilProgram *Program = nullptr;
-  {
-    SpvCompileContext Context(&Request, Ctx);
-    Context.setHooks(&Hooks);
-    Program = Context.compile(Stream, &O.Options);
+  for (size_t I = 0; I < Modules.size(); ++I) {
+    const StageModule &Module = Modules[I];
+    bool FirstStage = I + 1 == Modules.size();
+    if (Pipeline && !Dumps)
+      outs() << "stage " << Module.Stage << ": " << Module.Path << "\n";
+    int Status = compileModule(Module, Request, FirstStage ? &Hooks : nullptr, Dumps && !FirstStage,
+                               O.Options, Spec);
+    if (Status)
+      return Status;
   }
-  if (Errors.hasErrors()) {
-    printErrors(Errors, O.Input);
-    return 1;
-  }
-  if (!Program)
-    return O.DumpModel == VulkanOptions::Dump::Steps || O.PrintTranslation ? 0 : 1;
-  printFacts(*Program, outs());
-  outs() << listing::listInsts(static_cast<const PolyvexInst *>(Program->instructions));
-  BILDestroy(Program);
   return 0;
 }
 

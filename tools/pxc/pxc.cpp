@@ -57,7 +57,7 @@ with the mivo compiler and its back end
 USAGE: pxc [options] <input> [OpenCL build options...]
        pxc <shader.vert|tesc|tese|geom|frag|comp> [GLSL options]
        pxc --binary-in=<shader binary> [--binary-recompile]
-       pxc --vulkan [Vulkan options] <shader.spv>
+       pxc --vulkan [Vulkan options] <shader.spv>...
 
 The input kind comes from the extension unless -x names it: .cl OpenCL C,
 .spv SPIR-V, .bc and .ll SPIR (LLVM bitcode or text); "-" reads OpenCL C
@@ -139,9 +139,15 @@ Vulkan mode (--vulkan): 0 the program (or a dump point) was printed,
   1 usage or file error, or a module the compile refuses (its messages on
   standard error). The layout comes from the module's DescriptorSet and
   Binding decorations; the stage and entry point default to the first
-  entry point's.
+  entry point's. Several modules are the graphics stages of one pipeline
+  (one per stage): they compile last stage first with one request, whose
+  stage mask comes from their stages unless --stage-mask gives one, so
+  that each stage sees what the next one reads; each stage's program
+  follows a "stage <n>: <file>" line. The dump points and --steps then
+  apply to the first stage; --stage and --entry take a single module.
   --stage <0-11>, --entry <name>, --spec <id>=<value> (repeatable),
   --stage-mask, --subgroup-size, --sample-count, --options <n>: the request
+  --viewport-index-input     the fragment stage reads the viewport index
   --dump-spirv-model[=read]  print the model the reader built
   --dump-spirv-model=steps   print the model after the transformation steps
   --steps=<list>             run only these steps (as 5,8-10), in table order

@@ -4,7 +4,10 @@
 // variable per member (".flat."), so that each built-in and each located
 // member is a variable of its own. splitOutputs gives vertex and
 // tessellation evaluation shaders one output per leaf the next stage reads
-// (".output.") wherever an output does not match those reads exactly.
+// (".output.") wherever an output does not match those reads exactly. A
+// geometry shader's output that the next stage reads none of stops being
+// an output too; one it reads in part stays whole, since its values leave
+// at every emitted vertex rather than at the exits.
 //
 //===----------------------------------------------------------------------===//
 #include "spirv/transforms/SpvStageInterfaceSteps.h"
@@ -29,6 +32,7 @@ enum : uint32_t {
   ScOutput = 3,
   ModelVertex = 0,
   ModelTessEval = 2,
+  ModelGeometry = 3,
   NoSlot = 0xFFFFFFFFu,
 };
 
@@ -214,9 +218,18 @@ bool flatten(SpvModule &M) {
   return Changed;
 }
 
+// Whether the next stage reads any slot of the leaves.
+bool isAnyLeafRead(const SpvModule &M, const std::vector<InterfaceLeaf> &Leaves, bool Patch) {
+  for (const InterfaceLeaf &Leaf : Leaves)
+    if (M.isAnySlotRead(Leaf.Slot, slotsOf(*Leaf.Type), Patch))
+      return true;
+  return false;
+}
+
 bool split(SpvModule &M) {
   uint32_t Model = M.getExecutionModel();
-  if (M.getEntryPoints().empty() || (Model != ModelVertex && Model != ModelTessEval))
+  if (M.getEntryPoints().empty() ||
+      (Model != ModelVertex && Model != ModelTessEval && Model != ModelGeometry))
     return false;
   std::vector<SpvVariable *> Outputs;
   for (SpvVariable *Variable : M.getGlobalVariables())
@@ -229,7 +242,13 @@ bool split(SpvModule &M) {
     bool Patch = Output->isPatch();
     if (Leaves.empty() || matchesNextStage(M, Leaves, Patch))
       continue;
-    splitOutput(M, *Output, Leaves, Patch);
+    if (Model == ModelGeometry) {
+      if (isAnyLeafRead(M, Leaves, Patch))
+        continue;
+      Output->makePrivate();
+    } else {
+      splitOutput(M, *Output, Leaves, Patch);
+    }
     Changed = true;
   }
   return Changed;

@@ -1,9 +1,13 @@
 // A geometry shader's gl_in block is flattened per member and read through
 // the built-in varyings at locations 256, 257, 258 and 266; its own position
-// leaves at 256 and its located output keeps location 1.
+// leaves at 256 and its located output keeps location 1 when the fragment
+// stage reads it. Without a stage that reads it, the output is dropped, as
+// a vertex or tessellation evaluation shader drops it.
 // RUN: glslangValidator -V %s -o %t.spv > /dev/null
-// RUN: %pxc --vulkan %t.spv | FileCheck %s
-// RUN: %pxc --vulkan --dump-spirv-model=steps %t.spv | FileCheck %s --check-prefix=MODEL
+// RUN: glslangValidator -V %S/Inputs/tint-at-1.frag -o %t.frag.spv > /dev/null
+// RUN: %pxc --vulkan %t.spv %t.frag.spv | FileCheck %s
+// RUN: %pxc --vulkan --dump-spirv-model=steps %t.spv %t.frag.spv | FileCheck %s --check-prefix=MODEL
+// RUN: %pxc --vulkan %t.spv | FileCheck %s --check-prefix=ALONE
 #version 450
 layout(triangles) in;
 layout(triangle_strip, max_vertices = 3) out;
@@ -18,7 +22,8 @@ void main() {
   EndPrimitive();
 }
 
-// CHECK: program kind 2
+// CHECK: stage 3:
+// CHECK-NEXT: program kind 2
 // CHECK: output-ranges: [0,4) [4,8)
 // CHECK: entries 8
 // CHECK-NEXT: 0: out source {{[0-9]+}} location 256 r0 component 0 of 4
@@ -34,3 +39,8 @@ void main() {
 // MODEL-DAG: Variable {{.*}} "gl_QZMBuiltInPointSizeVaryingInput" : {{.*}} storage 1 decorations {11 5575, 30 257}
 // MODEL-DAG: Variable {{.*}} "gl_QZMBuiltInClipDistanceVaryingInput" : {{.*}} storage 1 decorations {11 5579, 30 258}
 // MODEL-DAG: Variable {{.*}} "gl_QZMBuiltInCullDistanceVaryingInput" : {{.*}} storage 1 decorations {11 5583, 30 266}
+
+// ALONE: program kind 2
+// ALONE: output-ranges: [0,4){{$}}
+// ALONE-NOT: location 1 r
+// ALONE: insts

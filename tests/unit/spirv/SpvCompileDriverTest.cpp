@@ -410,6 +410,10 @@ TEST(SpvCompileSweep, EveryModuleCompilesOrSaysWhyNot) {
       }
     }
     Driver.build();
+    // A tessellation control shader compiles only with an evaluation stage
+    // after it.
+    if (Stage == 1)
+      Driver.Request.stageMask = 1u << 1 | 1u << 2 | 1u << 4;
     llvm::LLVMContext Ctx;
     pxc::CompileErrorChannel Errors(Ctx);
     BILStream Stream = streamOf(Words, EntryName.c_str(), Stage);

@@ -142,4 +142,38 @@ TEST_F(SpvInterfaceBlockFlatteningTest, OutputsMatchingTheReadsStay) {
   }
 }
 
+// A geometry shader emits its outputs at every vertex, so they are never
+// split at the exits; one the next stage reads none of stops being an
+// output, as a vertex shader's does.
+TEST_F(SpvInterfaceBlockFlatteningTest, GeometryOutputsAreDroppedOnlyWhenUnread) {
+  const struct {
+    const char *Name;
+    uint32_t Mask;
+    bool Captured;
+    bool Dropped;
+  } Cases[] = {
+      {"unread", 0x0, false, true},
+      {"read in part", 0x3, false, false},
+      {"read whole", 0xF, false, false},
+      {"captured, unread", 0x0, true, false},
+  };
+  for (const auto &Case : Cases) {
+    std::string Source = std::string("#version 450\n"
+                                     "layout(points) in;\n"
+                                     "layout(points, max_vertices = 1) out;\n") +
+                         (Case.Captured ? "layout(location = 1, xfb_buffer = 0, xfb_offset = 0) "
+                                        : "layout(location = 1) ") +
+                         "out vec4 v;\nvoid main() { v = vec4(1.0); EmitVertex(); }\n";
+    Driver.Request.stageMask = StageVertex | StageGeometry | StageFragment;
+    SpvModule *M = glsl(Source, "geom");
+    REQUIRE_MODULE(M);
+    std::memset(Driver.Request.componentTables, 0, sizeof(Driver.Request.componentTables));
+    setInputComponents(BIL_COMPONENTS_FRAGMENT, 1, Case.Mask);
+    EXPECT_EQ(splitOutputs(*M), Case.Dropped) << Case.Name;
+    EXPECT_EQ(variable("v")->getStorageClass(), Case.Dropped ? 6u : 3u) << Case.Name;
+    EXPECT_EQ(endingIn(".output.4"), nullptr) << Case.Name;
+    EXPECT_EQ(storesInto(*M, variable("v")).size(), 1u) << Case.Name << ": only the shader's own";
+  }
+}
+
 } // namespace
