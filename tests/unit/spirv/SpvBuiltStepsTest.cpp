@@ -127,6 +127,8 @@ TEST_F(SpvBuiltStepsTest, ShaderSets) {
     // Every graphics stage is in the pipeline, so each stage has the next
     // one its interface steps ask for.
     Driver.Request.stageMask = 0x1F;
+    // No input attachment is the depth or stencil attachment.
+    Driver.Request.depthAttachmentIndex = Driver.Request.stencilAttachmentIndex = ~0u;
     SpvModule &M = readFile(Path);
     runBuiltSteps(M);
     if (Context.hasFailed())
