@@ -42,7 +42,7 @@ enum : uint32_t {
   ImageQuerySizeLod = 103,
   ImageQuerySize = 104,
   ImageQuerySamples = 107,
-  FMul = 129,
+  FMul = 133,
   FSub = 131,
   VectorTimesScalar = 142,
   All = 155,
