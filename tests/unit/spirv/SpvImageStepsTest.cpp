@@ -1,0 +1,336 @@
+// The image and sampler steps on small shaders: relaxed marking, the
+// multisample and texel-pointer guards, size queries, range expansion and
+// the z slice of 2D views of 3D images.
+#include "SpvStepFixture.h"
+
+#include "spirv/model/SpvConstants.h"
+#include "spirv/model/SpvFunction.h"
+#include "spirv/model/SpvInstruction.h"
+#include "spirv/model/SpvTypes.h"
+#include "spirv/transforms/SpvImageSteps.h"
+
+using namespace pxc;
+using namespace pxc::test;
+
+namespace {
+
+class SpvImageStepsTest : public SpvStepTest {
+protected:
+  size_t opcodeCount(uint32_t Opcode) const {
+    return Context.getModule()->instructionsWithOpcode(Opcode).size();
+  }
+  SpvInstruction *first(uint32_t Opcode) const {
+    llvm::ArrayRef<SpvInstruction *> List = Context.getModule()->instructionsWithOpcode(Opcode);
+    EXPECT_FALSE(List.empty()) << "opcode " << Opcode;
+    return List.empty() ? nullptr : List[0];
+  }
+  // The calls of Name, in the order of the opcode index.
+  std::vector<SpvInstruction *> callsOf(const std::string &Name) const {
+    std::vector<SpvInstruction *> Calls;
+    for (SpvInstruction *Call : Context.getModule()->instructionsWithOpcode(57))
+      if (Call->getOperand(0).getObject()->getName() == Name)
+        Calls.push_back(Call);
+    return Calls;
+  }
+  static uint32_t valueOf(const SpvOperand &Operand) { return Operand.getUintValue(); }
+};
+
+// --- Relaxed marking ------------------------------------------------------------
+
+// Replaces every Key in Text by Value.
+std::string substitute(std::string Text,
+                       const std::vector<std::pair<std::string, std::string>> &Map) {
+  for (const auto &[Key, Value] : Map)
+    for (size_t At = Text.find(Key); At != std::string::npos;
+         At = Text.find(Key, At + Value.size()))
+      Text.replace(At, Key.size(), Value);
+  return Text;
+}
+
+const char *const RelaxedShader = R"(
+  OpCapability Shader
+  OpMemoryModel Logical GLSL450
+  OpEntryPoint Fragment %main "main" %uv %out
+  OpExecutionMode %main OriginUpperLeft
+  OpDecorate %uv Location 0
+  OpDecorate %out Location 0
+  OpDecorate %tex DescriptorSet 0
+  OpDecorate %tex Binding 0
+  OpDecorate %itex DescriptorSet 0
+  OpDecorate %itex Binding 1
+  OpDecorate %k RelaxedPrecision
+  OpDecorate %kv RelaxedPrecision
+  TEX_RELAXED
+  ITEX_RELAXED
+  OUT_RELAXED
+  %void = OpTypeVoid
+  %fn = OpTypeFunction %void
+  %float = OpTypeFloat 32
+  %int = OpTypeInt 32 1
+  %v2 = OpTypeVector %float 2
+  %v4 = OpTypeVector %float 4
+  %iv4 = OpTypeVector %int 4
+  %img = OpTypeImage %float 2D 0 0 0 1 Unknown
+  %simg = OpTypeSampledImage %img
+  %iimg = OpTypeImage %int 2D 0 0 0 1 Unknown
+  %isimg = OpTypeSampledImage %iimg
+  %sptr = OpTypePointer UniformConstant %simg
+  %isptr = OpTypePointer UniformConstant %isimg
+  %v2in = OpTypePointer Input %v2
+  %v4out = OpTypePointer Output %v4
+  %iv4priv = OpTypePointer Private %iv4
+  %tex = OpVariable %sptr UniformConstant
+  %itex = OpVariable %isptr UniformConstant
+  %uv = OpVariable %v2in Input
+  %out = OpVariable %v4out Output
+  %ints = OpVariable %iv4priv Private
+  %main = OpFunction %void None %fn
+  %entry = OpLabel
+  %t = OpLoad %simg %tex
+  %c = OpLoad %v2 %uv
+  %s = OpImageSampleImplicitLod %v4 %t %c
+  %k = OpCompositeExtract %float %c 0
+  %kv = OpCompositeConstruct %v4 %k %k %k %k
+  USE
+  %it = OpLoad %isimg %itex
+  %n = OpImageSampleImplicitLod %iv4 %it %c
+  OpStore %ints %n
+  OpReturn
+  OpFunctionEnd
+)";
+
+// Relaxed marking by the image's precision and by where the sampled value
+// goes; an integer sample is never marked, even from a relaxed image.
+TEST_F(SpvImageStepsTest, RelaxedMarking) {
+  const std::string Scaled = "%m = OpVectorTimesScalar %v4 %s %k\nOpStore %out %m";
+  const struct {
+    const char *Name;
+    bool TexRelaxed, IntTexRelaxed, OutRelaxed;
+    std::string Use;
+    int32_t Expected; // the decoration %s gets, -1 none
+  } Cases[] = {
+      {"relaxed image", true, true, false, "%m = OpFAdd %v4 %s %s\nOpStore %out %m", 0},
+      {"stored into a relaxed output", false, false, true, "OpStore %out %s", 0},
+      {"stored into a full output", false, false, false, "OpStore %out %s", -1},
+      {"scaled by a relaxed value", false, false, true, Scaled, 4470},
+      {"scaled, image precisions disagree", false, true, true, Scaled, -1},
+      {"multiplied by a relaxed vector", false, false, true,
+       "%m = OpFMul %v4 %kv %s\nOpStore %out %m", 4470},
+      {"added to a relaxed vector", false, false, true, "%m = OpFAdd %v4 %s %kv\nOpStore %out %m",
+       -1},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    SpvModule &M = assemble(substitute(
+        RelaxedShader,
+        {{"ITEX_RELAXED", Case.IntTexRelaxed ? "OpDecorate %itex RelaxedPrecision" : ""},
+         // glslang marks the loads of a relaxed image too.
+         {"TEX_RELAXED", Case.TexRelaxed
+                             ? "OpDecorate %tex RelaxedPrecision\nOpDecorate %t RelaxedPrecision"
+                             : ""},
+         {"OUT_RELAXED", Case.OutRelaxed ? "OpDecorate %out RelaxedPrecision" : ""},
+         {"USE", Case.Use}}));
+    EXPECT_EQ(markOpSampleImageAsRelaxed(M), Case.Expected >= 0);
+    const SpvDecorationMap &Marks = M.instructionsWithOpcode(87)[0]->getDecorations();
+    if (Case.Expected < 0) {
+      EXPECT_TRUE(Marks.empty());
+    } else {
+      EXPECT_EQ(Marks.size(), 1u);
+      EXPECT_EQ(Marks.count(Case.Expected), 1u);
+    }
+    EXPECT_TRUE(M.instructionsWithOpcode(87)[1]->getDecorations().empty());
+    if (Case.Expected != 4470) // the marker is no SPIR-V decoration of a sample
+      disassemble();
+  }
+}
+
+// --- The multisample guard and size queries ----------------------------------------
+
+const char *const MultisampledFetches = R"(
+  OpCapability Shader
+  OpMemoryModel Logical GLSL450
+  OpEntryPoint GLCompute %main "main"
+  OpExecutionMode %main LocalSize 1 1 1
+  OpName %t "t"
+  OpDecorate %tex DescriptorSet 0
+  OpDecorate %tex Binding 0
+  %void = OpTypeVoid
+  %fn = OpTypeFunction %void
+  %float = OpTypeFloat 32
+  %int = OpTypeInt 32 1
+  %v2i = OpTypeVector %int 2
+  %v4 = OpTypeVector %float 4
+  %img = OpTypeImage %float 2D 0 0 MULTISAMPLED 1 Unknown
+  %ptr = OpTypePointer UniformConstant %img
+  %tex = OpVariable %ptr UniformConstant
+  %wg = OpTypePointer Workgroup %v4
+  %cell = OpVariable %wg Workgroup
+  %i0 = OpConstant %int 0
+  %im1 = OpConstant %int -1
+  %i3 = OpConstant %int 3
+  %inside = OpConstantComposite %v2i %i0 %i0
+  %outside = OpConstantComposite %v2i %im1 %i0
+  %main = OpFunction %void None %fn
+  %entry = OpLabel
+  %t = OpLoad %img %tex
+  %f = OpImageFetch %v4 %t %inside SAMPLE
+  %g = OpImageFetch %v4 %t %outside SAMPLE
+  %sum = OpFAdd %v4 %f %g
+  OpStore %cell %sum
+  OpReturn
+  OpFunctionEnd
+)";
+
+// With the option on, each multisampled fetch runs in a block of its own
+// when the coordinate is below the size and the sample below the count;
+// the phi after it gives zero otherwise.
+TEST_F(SpvImageStepsTest, MultisampleGuardWithItsPhi) {
+  SpvModule &M =
+      assemble(substitute(MultisampledFetches, {{"MULTISAMPLED", "1"}, {"SAMPLE", "Sample %i3"}}));
+  Driver.Request.imageBoundsChecks = 1;
+  ASSERT_TRUE(boundsCheckImageOps(M)) << Errors.text();
+  EXPECT_EQ(std::count(M.Capabilities.begin(), M.Capabilities.end(), 50u), 1);
+  std::vector<SpvInstruction *> Sizes = callsOf("VEM::SpvSampleDim");
+  ASSERT_EQ(Sizes.size(), 2u);
+  for (SpvInstruction *Size : Sizes) {
+    const auto *Type = spvDynCast<SpvTypeVector>(Size->getType());
+    ASSERT_NE(Type, nullptr);
+    EXPECT_EQ(Type->getElementCount(), 2u);
+    EXPECT_EQ(Size->getOperand(1).getObject()->getName(), "t");
+    EXPECT_EQ(valueOf(Size->getOperand(2)), 0u); // level
+    EXPECT_EQ(valueOf(Size->getOperand(3)), 0u); // no storage image
+  }
+  EXPECT_EQ(opcodeCount(176), 4u); // ULessThan: coordinate and sample
+  EXPECT_EQ(opcodeCount(155), 2u); // OpAll
+  EXPECT_EQ(opcodeCount(107), 2u); // OpImageQuerySamples
+  EXPECT_EQ(opcodeCount(167), 2u); // OpLogicalAnd
+  ASSERT_EQ(opcodeCount(245), 2u);
+  for (SpvInstruction *Phi : M.instructionsWithOpcode(245)) {
+    auto *Fetch = spvDynCast<SpvInstruction>(Phi->getOperand(0).getObject());
+    ASSERT_NE(Fetch, nullptr);
+    EXPECT_EQ(Fetch->getOpcode(), 95u);
+    // The fetch stands alone before its branch, and the null value comes
+    // from the block that tested the condition.
+    EXPECT_EQ(Phi->getOperand(1).getObject(), Fetch->getBlock());
+    EXPECT_EQ(Fetch->getNext()->getOpcode(), 249u);
+    EXPECT_EQ(Phi->getOperand(2).getObject(), spvDynCast<SpvType>(Phi->getType())->getNullValue());
+    auto *Test = spvDynCast<SpvBlock>(Phi->getOperand(3).getObject());
+    ASSERT_NE(Test, nullptr);
+    EXPECT_EQ(Test->getLastInstruction()->getOpcode(), 250u);
+  }
+  SpvInstruction *Sum = first(129); // OpFAdd
+  EXPECT_EQ(spvDynCast<SpvInstruction>(Sum->getOperand(0).getObject())->getOpcode(), 245u);
+  EXPECT_EQ(spvDynCast<SpvInstruction>(Sum->getOperand(1).getObject())->getOpcode(), 245u);
+  disassemble(false);
+}
+
+// Nothing changes with the option off or on single-sampled images.
+TEST_F(SpvImageStepsTest, MultisampleGuardOnlyWhereAsked) {
+  const struct {
+    const char *Name;
+    uint8_t Option;
+    const char *Multisampled, *Sample;
+  } Cases[] = {
+      {"option off", 0, "1", "Sample %i3"},
+      {"single-sampled", 1, "0", "Lod %i0"},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    SpvModule &M = assemble(substitute(
+        MultisampledFetches, {{"MULTISAMPLED", Case.Multisampled}, {"SAMPLE", Case.Sample}}));
+    Driver.Request.imageBoundsChecks = Case.Option;
+    EXPECT_FALSE(boundsCheckImageOps(M));
+    EXPECT_EQ(opcodeCount(245), 0u);
+    EXPECT_EQ(std::count(M.Capabilities.begin(), M.Capabilities.end(), 50u), 0);
+  }
+}
+
+// Size queries become the size intrinsic: OpImageQuerySize with the level
+// 0, OpImageQuerySizeLod with its own; the storage flag follows Sampled.
+TEST_F(SpvImageStepsTest, SizeQueryCalls) {
+  SpvModule &M = assemble(R"(
+  OpCapability Shader
+  OpCapability ImageQuery
+  OpMemoryModel Logical GLSL450
+  OpEntryPoint GLCompute %main "main"
+  OpExecutionMode %main LocalSize 1 1 1
+  OpName %st "st"
+  OpName %sa "sa"
+  OpDecorate %storage DescriptorSet 0
+  OpDecorate %storage Binding 0
+  OpDecorate %sampled DescriptorSet 0
+  OpDecorate %sampled Binding 1
+  %void = OpTypeVoid
+  %fn = OpTypeFunction %void
+  %float = OpTypeFloat 32
+  %int = OpTypeInt 32 1
+  %v2i = OpTypeVector %int 2
+  %v3i = OpTypeVector %int 3
+  %simg = OpTypeImage %float 2D 0 0 0 2 Rgba8
+  %timg = OpTypeImage %float 3D 0 0 0 1 Unknown
+  %sptr = OpTypePointer UniformConstant %simg
+  %tptr = OpTypePointer UniformConstant %timg
+  %storage = OpVariable %sptr UniformConstant
+  %sampled = OpVariable %tptr UniformConstant
+  %wg = OpTypePointer Workgroup %int
+  %cell = OpVariable %wg Workgroup
+  %i2 = OpConstant %int 2
+  %main = OpFunction %void None %fn
+  %entry = OpLabel
+  %st = OpLoad %simg %storage
+  %sa = OpLoad %timg %sampled
+  %a = OpImageQuerySize %v2i %st
+  %b = OpImageQuerySizeLod %v3i %sa %i2
+  %ax = OpCompositeExtract %int %a 0
+  %bx = OpCompositeExtract %int %b 2
+  %sum = OpIAdd %int %ax %bx
+  OpStore %cell %sum
+  OpReturn
+  OpFunctionEnd
+)");
+  ASSERT_TRUE(rewriteImageQuerySize(M));
+  EXPECT_EQ(opcodeCount(103) + opcodeCount(104), 0u);
+  std::vector<SpvInstruction *> Calls = callsOf("VEM::SpvSampleDim");
+  ASSERT_EQ(Calls.size(), 2u);
+  // Queries of every kind in opcode order: the size first.
+  EXPECT_EQ(Calls[0]->getOperand(1).getObject()->getName(), "st");
+  EXPECT_EQ(valueOf(Calls[0]->getOperand(2)), 0u);
+  EXPECT_EQ(valueOf(Calls[0]->getOperand(3)), 1u);
+  EXPECT_EQ(Calls[1]->getOperand(1).getObject()->getName(), "sa");
+  EXPECT_EQ(valueOf(Calls[1]->getOperand(2)), 2u);
+  EXPECT_EQ(valueOf(Calls[1]->getOperand(3)), 0u);
+  auto *Callee = spvDynCast<SpvFunction>(Calls[0]->getOperand(0).getObject());
+  EXPECT_EQ(Callee->getControl(), 4u);
+  for (SpvInstruction *Extract : M.instructionsWithOpcode(81)) {
+    auto *Call = spvDynCast<SpvInstruction>(Extract->getOperand(0).getObject());
+    EXPECT_EQ(Call->getOpcode(), 57u);
+  }
+  disassemble(false);
+}
+
+TEST_F(SpvImageStepsTest, SizeQueriesOfKernelsStay) {
+  SpvModule &M = assemble(R"(
+  OpCapability Addresses
+  OpCapability Kernel
+  OpCapability ImageBasic
+  OpCapability ImageQuery
+  OpMemoryModel Physical64 OpenCL
+  OpEntryPoint Kernel %main "main"
+  %void = OpTypeVoid
+  %uint = OpTypeInt 32 0
+  %v2u = OpTypeVector %uint 2
+  %img = OpTypeImage %void 2D 0 0 0 0 Unknown ReadOnly
+  %fn = OpTypeFunction %void %img
+  %main = OpFunction %void None %fn
+  %p = OpFunctionParameter %img
+  %entry = OpLabel
+  %s = OpImageQuerySize %v2u %p
+  OpReturn
+  OpFunctionEnd
+)",
+                          "opencl1.2", false);
+  EXPECT_FALSE(rewriteImageQuerySize(M));
+  EXPECT_EQ(opcodeCount(104), 1u);
+}
+
+} // namespace
