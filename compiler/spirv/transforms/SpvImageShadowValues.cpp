@@ -143,6 +143,21 @@ private:
     return Type->replaceType(Opaque, Request.ShadowType);
   }
 
+  // Function's type with the type of its last parameter appended.
+  static bool appendParameterType(SpvFunction &Function) {
+    auto *Current = spvDynCast<SpvTypeFunction>(Function.getType());
+    if (!Current)
+      return false;
+    std::vector<SpvObject *> Types(Current->getParameterReferences().begin(),
+                                   Current->getParameterReferences().end());
+    Types.push_back(Function.getParameters().back()->getType());
+    SpvType *NewType = SpvType::getFunctionType(Current->getReturnReference(), Types);
+    if (!NewType)
+      return false;
+    Function.setFunctionType(NewType);
+    return true;
+  }
+
   bool addShadowParameters() {
     const std::vector<SpvFunction *> Functions = Module.getFunctions();
     for (SpvFunction *Function : Functions) {
@@ -155,8 +170,7 @@ private:
         auto *Shadow = new SpvFunctionParameter(shadowParameterType(*Parameter), Function);
         Module.addEntity(Shadow, 0);
         Shadow->setName(Parameter->getName() + Request.Suffix);
-        auto *FunctionType = spvDynCast<SpvTypeFunction>(Function->getType());
-        if (!FunctionType || !Function->rebuildFunctionType(FunctionType->getReturnReference()))
+        if (!appendParameterType(*Function))
           return failSpvStep(Module, "function '" + Function->getName() + "' has no function type");
         Map[Parameter] = Shadow;
         ShadowedFunctions.insert(Function);
