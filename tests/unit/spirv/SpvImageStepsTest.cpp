@@ -333,4 +333,256 @@ TEST_F(SpvImageStepsTest, SizeQueriesOfKernelsStay) {
   EXPECT_EQ(opcodeCount(104), 1u);
 }
 
+// --- Range expansion ---------------------------------------------------------------
+
+const char *const SamplingThroughParameters = R"(#version 450
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 colour;
+layout(set = 0, binding = 0) uniform sampler2D converted;
+layout(set = 0, binding = 1) uniform sampler2D plain;
+vec4 look(sampler2D t) { return texture(t, uv); }
+vec4 both(sampler2D x, sampler2D y) { return texture(x, uv) * texture(y, uv); }
+void main() { colour = look(converted) + look(plain) + both(converted, plain) + both(plain, converted); }
+)";
+
+SpvFunction *functionNamed(const SpvModule &M, const std::string &Prefix) {
+  for (SpvFunction *F : M.getFunctions())
+    if (F->getName().rfind(Prefix, 0) == 0)
+      return F;
+  return nullptr;
+}
+
+// A sampler whose immutable sampler converts with range expansion passes a
+// true shadow, the other a false one, through the same function; a
+// function of two samplers gets two shadow parameters, in parameter order,
+// and each call site fills both.
+TEST_F(SpvImageStepsTest, RangeExpansionThroughParameters) {
+  SpvModule &M = compileGlsl(SamplingThroughParameters, "frag");
+  layoutEntry(0, 0).ImmutableSamplers = {1}; // conversion model 1: kind 2
+  Driver.build();
+  ASSERT_TRUE(sampleRangeExpansion(M)) << Errors.text();
+  EXPECT_FALSE(Context.hasFailed()) << Errors.text();
+  SpvVariable *Converted = variable("convertedmodelConversionNeeded");
+  SpvVariable *Plain = variable("plainmodelConversionNeeded");
+  ASSERT_NE(Converted, nullptr);
+  ASSERT_NE(Plain, nullptr);
+  EXPECT_EQ(Converted->getStorageClass(), 6u);
+  EXPECT_EQ(valueOf(SpvOperand(Converted->getInitialiser())), 1u);
+  EXPECT_EQ(valueOf(SpvOperand(Plain->getInitialiser())), 0u);
+
+  SpvFunction *Look = functionNamed(M, "look(");
+  SpvFunction *Both = functionNamed(M, "both(");
+  ASSERT_NE(Look, nullptr);
+  ASSERT_NE(Both, nullptr);
+  ASSERT_EQ(Look->getParameters().size(), 2u);
+  EXPECT_EQ(spvDynCast<SpvTypeFunction>(Look->getType())->getParameterCount(), 2u);
+  EXPECT_EQ(Look->getParameters()[1]->getName(), "tmodelConversionNeeded");
+  ASSERT_EQ(Both->getParameters().size(), 4u);
+  EXPECT_EQ(Both->getParameters()[2]->getName(), "xmodelConversionNeeded");
+  EXPECT_EQ(Both->getParameters()[3]->getName(), "ymodelConversionNeeded");
+  const auto *BothType = spvDynCast<SpvTypeFunction>(Both->getType());
+  ASSERT_NE(BothType, nullptr);
+  EXPECT_EQ(BothType->getParameterCount(), 4u);
+
+  // Calls in the order main makes them: look(converted), look(plain),
+  // both(converted, plain), both(plain, converted).
+  std::vector<std::vector<SpvObject *>> Shadows;
+  for (SpvInstruction *Call : M.instructionsWithOpcode(57)) {
+    std::vector<SpvObject *> Passed;
+    for (uint32_t I = 1; I < Call->getOperandCount(); ++I)
+      Passed.push_back(Call->getOperand(I).getObject());
+    Shadows.push_back(Passed);
+  }
+  ASSERT_EQ(Shadows.size(), 4u);
+  EXPECT_EQ(Shadows[0].back(), Converted);
+  EXPECT_EQ(Shadows[1].back(), Plain);
+  EXPECT_EQ(Shadows[2][2], Converted);
+  EXPECT_EQ(Shadows[2][3], Plain);
+  EXPECT_EQ(Shadows[3][2], Plain);
+  EXPECT_EQ(Shadows[3][3], Converted);
+
+  // Each sample is expanded where its shadow says so: (r - 0.5, g, b - 0.5, a).
+  ASSERT_EQ(opcodeCount(131), 3u);
+  ASSERT_EQ(opcodeCount(169), 3u);
+  for (SpvInstruction *Select : M.instructionsWithOpcode(169)) {
+    auto *Expanded = spvDynCast<SpvInstruction>(Select->getOperand(1).getObject());
+    auto *Sample = spvDynCast<SpvInstruction>(Select->getOperand(2).getObject());
+    ASSERT_NE(Expanded, nullptr);
+    ASSERT_NE(Sample, nullptr);
+    EXPECT_EQ(Expanded->getOpcode(), 131u);
+    EXPECT_EQ(Expanded->getOperand(0).getObject(), Sample);
+    EXPECT_EQ(Sample->getOpcode(), 87u);
+    auto *Offset = spvDynCast<SpvConstantComposite>(Expanded->getOperand(1).getObject());
+    ASSERT_NE(Offset, nullptr);
+    // The shadow comes from a load of the function's shadow parameter.
+    auto *Shadow = spvDynCast<SpvInstruction>(Select->getOperand(0).getObject());
+    ASSERT_NE(Shadow, nullptr);
+    EXPECT_EQ(Shadow->getOpcode(), 61u);
+    EXPECT_EQ(Shadow->getOperand(0).getObject()->getKind(), SpvObjectKind::FunctionParameter);
+    // The sample's other users take the select.
+    for (SpvInstruction *User : M.instructionsWithOpcode(254))
+      EXPECT_NE(User->getOperand(0).getObject(), Sample);
+  }
+  // A scalar condition over vectors needs SPIR-V 1.4, which glslang's
+  // module does not claim: the listing is not validated.
+  disassemble(false);
+}
+
+// Without a sampler that needs the expansion nothing changes.
+TEST_F(SpvImageStepsTest, RangeExpansionOnlyWhereAConversionNeedsIt) {
+  SpvModule &M = compileGlsl(SamplingThroughParameters, "frag");
+  layoutEntry(0, 1).ImmutableSamplers = {0}; // conversion model 0: kind 1
+  Driver.build();
+  EXPECT_FALSE(sampleRangeExpansion(M));
+  EXPECT_FALSE(Context.hasFailed()) << Errors.text();
+  EXPECT_EQ(variable("convertedmodelConversionNeeded"), nullptr);
+  EXPECT_EQ(functionNamed(M, "look(")->getParameters().size(), 1u);
+  disassemble();
+}
+
+// --- The texel-pointer guard -----------------------------------------------------------
+
+const char *const TexelAtomics = R"(
+  OpCapability Shader
+  OpMemoryModel Logical GLSL450
+  OpEntryPoint GLCompute %main "main"
+  OpExecutionMode %main LocalSize 1 1 1
+  OpName %old "old"
+  OpDecorate %img DescriptorSet 0
+  OpDecorate %img Binding 0
+  %void = OpTypeVoid
+  %fn = OpTypeFunction %void
+  %uint = OpTypeInt 32 0
+  %int = OpTypeInt 32 1
+  %v2i = OpTypeVector %int 2
+  %im = OpTypeImage %uint 2D 0 0 0 2 R32ui
+  %iptr = OpTypePointer UniformConstant %im
+  %img = OpVariable %iptr UniformConstant
+  %tp = OpTypePointer Image %uint
+  %wg = OpTypePointer Workgroup %uint
+  %cell = OpVariable %wg Workgroup
+  %i0 = OpConstant %int 0
+  %u0 = OpConstant %uint 0
+  %u1 = OpConstant %uint 1
+  %c = OpConstantComposite %v2i %i0 %i0
+  %main = OpFunction %void None %fn
+  %entry = OpLabel
+  %p = OpImageTexelPointer %tp %img %c %u0
+  %old = OpAtomicIAdd %uint %p %u1 %u0 %u1
+  %q = OpImageTexelPointer %tp %img %c %u0
+  OpAtomicStore %q %u1 %u0 %old
+  OpStore %cell %old
+  OpReturn
+  OpFunctionEnd
+)";
+
+// Texel pointers become {pointer, in bounds} pairs; each atomic on one runs
+// only in bounds, and one with a result is merged with zero by a phi.
+TEST_F(SpvImageStepsTest, TexelPointerGuard) {
+  SpvModule &M = assemble(TexelAtomics);
+  EXPECT_FALSE(addPtrCheckForTexelPointers(M));
+  EXPECT_EQ(opcodeCount(250), 0u);
+
+  SpvModule &Checked = assemble(TexelAtomics);
+  Driver.Request.imageBoundsChecks = 1;
+  ASSERT_TRUE(addPtrCheckForTexelPointers(Checked));
+  ASSERT_EQ(opcodeCount(60), 2u);
+  for (SpvInstruction *Pointer : Checked.instructionsWithOpcode(60)) {
+    const auto *Pair = spvDynCast<SpvTypeStruct>(Pointer->getType());
+    ASSERT_NE(Pair, nullptr);
+    EXPECT_EQ(Pair->getMemberNames(), (std::vector<std::string>{"varPtr", "isInBounds"}));
+    EXPECT_EQ(Pair->getSubType(0)->getKind(), SpvObjectKind::TypePointer);
+    EXPECT_EQ(Pair->getSubType(1)->getKind(), SpvObjectKind::TypeBool);
+  }
+  EXPECT_EQ(opcodeCount(81), 4u);
+  ASSERT_EQ(opcodeCount(250), 2u);
+  for (SpvInstruction *Branch : Checked.instructionsWithOpcode(250)) {
+    auto *Flag = spvDynCast<SpvInstruction>(Branch->getOperand(0).getObject());
+    EXPECT_EQ(Flag->getOpcode(), 81u);
+    EXPECT_EQ(valueOf(Flag->getOperand(1)), 1u);
+    // The guarded block takes the pointer out of the pair and runs the atomic.
+    auto *Guarded = spvDynCast<SpvBlock>(Branch->getOperand(1).getObject());
+    SpvInstruction *Pointer = Guarded->getFirstInstruction();
+    EXPECT_EQ(Pointer->getOpcode(), 81u);
+    EXPECT_EQ(valueOf(Pointer->getOperand(1)), 0u);
+    EXPECT_EQ(Pointer->getNext()->getOperand(0).getObject(), Pointer);
+  }
+  // The add has a result and a phi; the store has neither.
+  ASSERT_EQ(opcodeCount(245), 1u);
+  SpvInstruction *Phi = first(245);
+  EXPECT_EQ(Phi->getOperand(0).getObject()->getName(), "old");
+  EXPECT_EQ(Phi->getOperand(2).getObject(), Checked.getUintConstant(0));
+  EXPECT_EQ(first(228)->getOperand(3).getObject(), Phi);
+  EXPECT_EQ(first(62)->getOperand(1).getObject(), Phi);
+  disassemble(false); // a pointer in a struct is no SPIR-V of its own
+}
+
+// --- The z slice of 2D views of 3D images ---------------------------------------------------
+
+const char *const StorageImages = R"(#version 450
+layout(local_size_x = 1) in;
+layout(set = 0, binding = 3, rgba8) uniform image2D view;
+layout(set = 0, binding = 4, r32ui) uniform uimage2D counters;
+layout(set = 0, binding = 5, rgba8) uniform image2DArray layers;
+void main() {
+  vec4 v = imageLoad(view, ivec2(1, 2));
+  imageStore(view, ivec2(0), v + imageLoad(layers, ivec3(0)));
+  imageAtomicAdd(counters, ivec2(0), 1u);
+}
+)";
+
+// With the option on (2 counts as 1), reads, writes and texel pointers of
+// 2D images take a third coordinate: the view's slice, loaded from the
+// constant buffer at the start of the entry point, or 0 for a binding that
+// is no view. Arrayed images keep their coordinates.
+TEST_F(SpvImageStepsTest, ZSliceFromTheConstantBuffer) {
+  for (uint8_t Variant : {0, 1}) {
+    SCOPED_TRACE(Variant);
+    SpvModule &M = compileGlsl(StorageImages, "comp");
+    layoutEntry(0, 3).Type = BIL_DESCRIPTOR_COMBINED_IMAGE_SAMPLER;
+    layoutEntry(0, 3).SecondarySlot[3] = 7;
+    layoutEntry(0, 4).Type = BIL_DESCRIPTOR_STORAGE_IMAGE;
+    Driver.build();
+    Driver.Request.zSliceMode = 1;
+    Driver.Request.zSliceVariant = Variant;
+    ASSERT_TRUE(addZSliceFor2DViewOf3D(M)) << Errors.text();
+    EXPECT_FALSE(Context.hasFailed()) << Errors.text();
+    EXPECT_NE(variable("viewzSlice"), nullptr);
+    EXPECT_NE(variable("counterszSlice"), nullptr);
+    EXPECT_EQ(variable("layerszSlice"), nullptr);
+    std::vector<SpvInstruction *> Loads = callsOf("VEM::ConstBufferLoad");
+    ASSERT_EQ(Loads.size(), 1u);
+    EXPECT_EQ(valueOf(Loads[0]->getOperand(1)), 31u);
+    EXPECT_EQ(valueOf(Loads[0]->getOperand(2)), 7u);
+    SpvInstruction *Store = Loads[0]->getNext();
+    EXPECT_EQ(Store->getOpcode(), 62u);
+    EXPECT_EQ(Store->getOperand(0).getObject(), variable("viewzSlice"));
+    // The slice of a storage image that is no view is 0.
+    bool ZeroStored = false;
+    for (SpvInstruction *S : M.instructionsWithOpcode(62))
+      ZeroStored |= S->getOperand(0).getObject() == variable("counterszSlice") &&
+                    S->getOperand(1).getObject() == M.getUintConstant(0);
+    EXPECT_TRUE(ZeroStored);
+    // Every access of a 2D image has three coordinates; the arrayed read
+    // keeps its own.
+    for (uint32_t Opcode : {98u, 99u, 60u})
+      for (SpvInstruction *Access : M.instructionsWithOpcode(Opcode)) {
+        auto *Coordinate = Access->getOperand(1).getObject();
+        EXPECT_EQ(spvDynCast<SpvType>(Coordinate->getType())->getElementCount(), 3u);
+        auto *Widened = spvDynCast<SpvInstruction>(Coordinate);
+        SpvType *Opaque = Access->getOperand(0).getObject()->getOpaqueType();
+        bool Arrayed = spvDynCast<SpvTypeImage>(Opaque)->getProperties().Arrayed;
+        EXPECT_EQ(Widened && Widened->getOpcode() == 80, !Arrayed) << Opcode;
+      }
+    disassemble(false);
+  }
+}
+
+TEST_F(SpvImageStepsTest, ZSliceOnlyWhenViewsArePossible) {
+  SpvModule &M = compileGlsl(StorageImages, "comp");
+  EXPECT_FALSE(addZSliceFor2DViewOf3D(M));
+  EXPECT_EQ(variable("viewzSlice"), nullptr);
+  EXPECT_EQ(opcodeCount(80), 0u);
+}
+
 } // namespace
