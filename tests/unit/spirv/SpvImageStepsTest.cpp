@@ -9,6 +9,8 @@
 #include "spirv/model/SpvTypes.h"
 #include "spirv/transforms/SpvImageSteps.h"
 
+#include <algorithm>
+
 using namespace pxc;
 using namespace pxc::test;
 
@@ -583,6 +585,120 @@ TEST_F(SpvImageStepsTest, ZSliceOnlyWhenViewsArePossible) {
   EXPECT_FALSE(addZSliceFor2DViewOf3D(M));
   EXPECT_EQ(variable("viewzSlice"), nullptr);
   EXPECT_EQ(opcodeCount(80), 0u);
+}
+
+// --- Shadow values --------------------------------------------------------------------
+
+const char *const LocalSampledImage = R"(
+  OpCapability Shader
+  OpMemoryModel Logical GLSL450
+  OpEntryPoint Fragment %main "main" %out
+  OpExecutionMode %main OriginUpperLeft
+  OpName %tex "tex"
+  OpName %local "local"
+  OpName %t "t"
+  OpName %t2 "t2"
+  OpDecorate %tex DescriptorSet 0
+  OpDecorate %tex Binding 0
+  OpDecorate %out Location 0
+  %void = OpTypeVoid
+  %fn = OpTypeFunction %void
+  %bool = OpTypeBool
+  %float = OpTypeFloat 32
+  %v2 = OpTypeVector %float 2
+  %v4 = OpTypeVector %float 4
+  %img = OpTypeImage %float 2D 0 0 0 1 Unknown
+  %simg = OpTypeSampledImage %img
+  %sptr = OpTypePointer UniformConstant %simg
+  %fptr = OpTypePointer Function %simg
+  %v4out = OpTypePointer Output %v4
+  %tex = OpVariable %sptr UniformConstant
+  %out = OpVariable %v4out Output
+  %true = OpConstantTrue %bool
+  %half = OpConstant %float 0.5
+  %c = OpConstantComposite %v2 %half %half
+  %main = OpFunction %void None %fn
+  %entry = OpLabel
+  %local = OpVariable %fptr Function
+  %t = OpLoad %simg %tex
+  OpStore %local %t
+  %t2 = OpLoad %simg %local
+  %s = OpImageSampleImplicitLod %v4 %t2 %c
+  OpStore %out %s
+  OpReturn
+  OpFunctionEnd
+)";
+
+// An image kept in a local variable and loaded again keeps its shadow: the
+// local gets a shadow of its own, stored beside the image and loaded
+// beside it.
+TEST_F(SpvImageStepsTest, ShadowThroughALocalVariable) {
+  SpvModule &M = assemble(LocalSampledImage, "vulkan1.1", false);
+  layoutEntry(0, 0).ImmutableSamplers = {1};
+  Driver.build();
+  ASSERT_TRUE(sampleRangeExpansion(M)) << Errors.text();
+  EXPECT_FALSE(Context.hasFailed()) << Errors.text();
+  SpvFunction *Main = M.getEntryPoints()[0];
+  SpvVariable *LocalShadow = nullptr;
+  for (SpvVariable *Local : Main->getLocalVariables())
+    if (Local->getName() == "localmodelConversionNeeded")
+      LocalShadow = Local;
+  ASSERT_NE(LocalShadow, nullptr);
+  EXPECT_EQ(LocalShadow->getDataType(), M.getBoolType());
+  // The image's store is preceded by its shadow's, which loads the
+  // module-level shadow right after the image's own load.
+  SpvInstruction *Load = first(61);
+  ASSERT_EQ(Load->getName(), "t");
+  SpvInstruction *ShadowLoad = Load->getNext();
+  EXPECT_EQ(ShadowLoad->getOperand(0).getObject(), variable("texmodelConversionNeeded"));
+  SpvInstruction *ShadowStore = ShadowLoad->getNext();
+  EXPECT_EQ(ShadowStore->getOperand(0).getObject(), LocalShadow);
+  EXPECT_EQ(ShadowStore->getOperand(1).getObject(), ShadowLoad);
+  EXPECT_EQ(ShadowStore->getNext()->getOperand(0).getObject()->getName(), "local");
+  SpvInstruction *Select = first(169);
+  auto *Condition = spvDynCast<SpvInstruction>(Select->getOperand(0).getObject());
+  ASSERT_NE(Condition, nullptr);
+  EXPECT_EQ(Condition->getOperand(0).getObject(), LocalShadow);
+}
+
+// The walk that finds the relevant images refuses a user it does not know
+// rather than leave an image without its shadow.
+TEST_F(SpvImageStepsTest, ShadowWalkRefusesAnUnknownUser) {
+  std::string Text = LocalSampledImage;
+  Text.replace(Text.find("  OpStore %local %t\n"), 0, "  %chosen = OpSelect %simg %true %t %t\n");
+  SpvModule &M = assemble(Text, "vulkan1.1", false);
+  layoutEntry(0, 0).ImmutableSamplers = {1};
+  Driver.build();
+  EXPECT_FALSE(sampleRangeExpansion(M));
+  EXPECT_TRUE(Context.hasFailed());
+  EXPECT_NE(Errors.text().find("image value 't' is used by opcode 169"), std::string::npos)
+      << Errors.text();
+}
+
+// An image whose binding the layout lacks has the shadow of no
+// conversion and no view, and the compile goes on.
+TEST_F(SpvImageStepsTest, ShadowOfABindingTheLayoutLacks) {
+  SpvModule &M = compileGlsl(StorageImages, "comp");
+  std::vector<FakeBinding> &Bindings = Driver.Sets.at(0).Bindings;
+  Bindings.erase(std::remove_if(Bindings.begin(), Bindings.end(),
+                                [](const FakeBinding &B) { return B.Binding == 3; }),
+                 Bindings.end());
+  Driver.build();
+  Driver.Request.zSliceMode = 1;
+  ASSERT_TRUE(addZSliceFor2DViewOf3D(M));
+  EXPECT_FALSE(Context.hasFailed()) << Errors.text();
+  EXPECT_TRUE(callsOf("VEM::ConstBufferLoad").empty());
+  bool ZeroStored = false;
+  for (SpvInstruction *S : M.instructionsWithOpcode(62))
+    ZeroStored |= S->getOperand(0).getObject() == variable("viewzSlice") &&
+                  S->getOperand(1).getObject() == M.getUintConstant(0);
+  EXPECT_TRUE(ZeroStored);
+
+  SpvModule &Sampling = compileGlsl(SamplingThroughParameters, "frag");
+  Driver.Sets.at(0).Bindings.clear();
+  Driver.build();
+  EXPECT_FALSE(sampleRangeExpansion(Sampling));
+  EXPECT_FALSE(Context.hasFailed()) << Errors.text();
 }
 
 } // namespace
