@@ -58,7 +58,8 @@ bool guardMultisampledAccess(SpvModule &Module, SpvInstruction *Access) {
   if (!getSizeComponentCount(Module, Props->getProperties(), Count))
     return false;
   SpvImageOperands Operands = getImageOperands(*Access);
-  if (!Operands.Sample)
+  auto *SampleType = spvDynCast<SpvType>(Operands.Sample ? Operands.Sample->getType() : nullptr);
+  if (!SampleType)
     return false;
   SpvType *Component = CoordinateType->getSubType(0);
   SpvType *SizeType = Count == 1 ? Component : SpvType::getVectorOf(Count, Component);
@@ -81,8 +82,7 @@ bool guardMultisampledAccess(SpvModule &Module, SpvInstruction *Access) {
     Module.Capabilities.push_back(SpvCapabilityImageQuery);
   SpvInstruction *Condition = SpvInstruction::insertBefore2(Access, SpvImageOp::LogicalAnd, Bool,
                                                             SpvOperand(Inside), SampleOk);
-  guardInstructions(Access, Access, Condition);
-  return true;
+  return guardInstructions(Access, Access, Condition) != nullptr;
 }
 
 } // namespace

@@ -95,7 +95,7 @@ private:
           return true;
         break;
       case SpvImageOp::Store:
-        if (Slot != 1)
+        if (Slot != 1 || !User->getOperand(0).getObject())
           break;
         for (auto [Load, LoadSlot] : collectOperandUsers(*User->getOperand(0).getObject()))
           if (Load->getOpcode() == SpvImageOp::Load && LoadSlot == 0 && matches(*Load))
@@ -266,6 +266,11 @@ private:
     auto It = Map.find(Value);
     if (It != Map.end())
       return It->second;
+    // Only a malformed module has a value that derives from itself.
+    if (!InProgress.insert(Value).second) {
+      fail(*Value, "derives from itself");
+      return nullptr;
+    }
     SpvObject *Shadow = nullptr;
     if (auto *Variable = spvDynCast<SpvVariable>(Value))
       Shadow = shadowLocalVariable(*Variable);
@@ -273,6 +278,7 @@ private:
       Shadow = shadowInstruction(*Inst);
     else
       fail(*Value, "has no shadow");
+    InProgress.erase(Value);
     if (Shadow)
       Map[Value] = Shadow;
     return Shadow;
@@ -355,6 +361,7 @@ private:
   bool ScalarShadows = false;
   bool Failed = false;
   std::set<SpvObject *> Visited;
+  std::set<SpvObject *> InProgress;
   SpvObjectSerialSet ShadowedFunctions;
 };
 

@@ -25,6 +25,8 @@ std::vector<std::pair<SpvInstruction *, uint32_t>> collectOperandUsers(const Spv
 
 SpvInstruction *insertSampleDimCall(SpvInstruction *Position, SpvType *ResultType, SpvObject *Image,
                                     SpvObject *Level) {
+  if (!Image)
+    return nullptr;
   SpvModule &M = *Position->getModule();
   SpvType *ImageType = spvDynCast<SpvType>(Image->getType());
   SpvType *Plain = ImageType ? ImageType->getImageType() : nullptr;
@@ -39,6 +41,10 @@ SpvInstruction *insertSampleDimCall(SpvInstruction *Position, SpvType *ResultTyp
 SpvBlock *guardInstructions(SpvInstruction *First, SpvInstruction *Last, SpvObject *Condition) {
   SpvModule &M = *Last->getModule();
   SpvBlock *Before = First->getBlock();
+  if (!Before || Last->getBlock() != Before || !Last->getNext()) {
+    failSpvStep(M, "an image access to guard does not stand inside a block");
+    return nullptr;
+  }
   SpvBlock *Guarded = SpvBlock::splitAfter(First);
   SpvBlock *After = SpvBlock::splitAfter(Last->getNext());
   Guarded->append(M.createInstruction(SpvImageOp::Branch, nullptr, {SpvOperand(After)}));

@@ -90,6 +90,8 @@ void makeAttachmentsLayered(const ImageShadowMap &Map) {
                                                 P.Multisampled, P.Sampled, P.Format, P.Access);
     auto *Type = spvDynCast<SpvType>(Value->getType());
     auto *Pointer = spvDynCast<SpvTypePointer>(Type);
+    if (!Type || !Image->getSubType(0) || (Pointer && !Pointer->getSubType(0)))
+      continue;
     SpvType *NewType =
         Pointer ? SpvType::getPointerTo(Pointer->getSubType(0)->replaceType(Image, Layered),
                                         Pointer->getStorageClass())
@@ -162,6 +164,9 @@ private:
       Cases.pop_back();
     }
     SpvBlock *Before = Read->getBlock();
+    if (!Before || !Read->getNext())
+      return failSpvStep(Module, "the input attachment read '" + Read->getName() +
+                                     "' does not stand inside a block");
     SpvBlock *Alone = SpvBlock::splitAfter(Read);
     SpvBlock *After = SpvBlock::splitAfter(Read->getNext());
     SpvOperandList PhiOperands, SwitchTargets;

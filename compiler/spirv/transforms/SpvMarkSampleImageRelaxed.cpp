@@ -8,6 +8,8 @@
 #include "spirv/transforms/SpvImageStepSupport.h"
 #include "spirv/transforms/SpvImageSteps.h"
 
+#include <set>
+
 namespace pxc {
 namespace {
 
@@ -43,7 +45,10 @@ bool hasUniformImagePrecision(const SpvModule &Module) {
 // 2: every use is relaxed or a store into a relaxed variable; 1: some use
 // is a multiplication by a relaxed value whose result is used that way;
 // 0: otherwise.
-uint32_t relaxedUsage(const SpvObject &Value) {
+uint32_t relaxedUsage(const SpvObject &Value, std::set<const SpvObject *> &Visited) {
+  // A product met again (only in a malformed module) proves nothing.
+  if (!Visited.insert(&Value).second)
+    return 0;
   uint32_t Result = 2;
   for (auto [User, Slot] : collectOperandUsers(Value)) {
     if (isRelaxed(User))
@@ -56,7 +61,7 @@ uint32_t relaxedUsage(const SpvObject &Value) {
     case SpvImageOp::FMul:
     case SpvImageOp::VectorTimesScalar:
       if (Slot > 1 || !isRelaxed(User->getOperand(1 - Slot).getObject()) ||
-          relaxedUsage(*User) == 0)
+          relaxedUsage(*User, Visited) == 0)
         return 0;
       Result = 1;
       break;
@@ -78,7 +83,8 @@ bool hasFloatResult(const SpvInstruction &Sample) {
 // its source, is relaxed.
 bool samplesRelaxedImage(const SpvInstruction &Sample) {
   SpvObject *Object = Sample.getOperandCount() ? Sample.getOperand(0).getObject() : nullptr;
-  while (Object) {
+  std::set<const SpvObject *> Visited;
+  while (Object && Visited.insert(Object).second) {
     if (isRelaxed(Object))
       return true;
     auto *Inst = spvDynCast<SpvInstruction>(Object);
@@ -108,7 +114,8 @@ bool markOpSampleImageAsRelaxed(SpvModule &Module) {
       Changed = true;
       continue;
     }
-    switch (relaxedUsage(*Sample)) {
+    std::set<const SpvObject *> Visited;
+    switch (relaxedUsage(*Sample, Visited)) {
     case 2:
       Sample->setDecoration(SpvDecoration::RelaxedPrecision, {});
       Changed = true;

@@ -6,6 +6,7 @@
 #include "spirv/model/SpvTypes.h"
 #include "spirv/transforms/SpvImageStepSupport.h"
 #include "spirv/transforms/SpvImageSteps.h"
+#include "spirv/transforms/SpvStepSupport.h"
 
 namespace pxc {
 namespace {
@@ -38,9 +39,13 @@ bool addPtrCheckForTexelPointers(SpvModule &Module) {
   SpvInstruction::eraseAll(Pointers);
   std::vector<std::pair<SpvInstruction *, SpvInstruction *>> Users;
   for (SpvInstruction *Pair : Pairs)
-    for (auto [User, Slot] : collectOperandUsers(*Pair))
-      if (Slot == 0)
-        Users.emplace_back(User, Pair);
+    for (auto [User, Slot] : collectOperandUsers(*Pair)) {
+      if (Slot != 0 || !isSpvAtomicOpcode(User->getOpcode()))
+        return failSpvStep(Module, "texel pointer '" + Pair->getName() + "' is used by opcode " +
+                                       llvm::Twine(User->getOpcode()) +
+                                       ", which is no atomic operation on it");
+      Users.emplace_back(User, Pair);
+    }
   SpvType *Bool = Module.getBoolType();
   for (auto [User, Pair] : Users) {
     auto *PairType = static_cast<SpvType *>(Pair->getType());
@@ -48,7 +53,8 @@ bool addPtrCheckForTexelPointers(SpvModule &Module) {
     SpvInstruction *Pointer =
         SpvInstruction::insertExtractBefore(User, PairType->getSubType(0), SpvOperand(Pair), 0);
     User->setOperand(0, SpvOperand(Pointer));
-    guardInstructions(Pointer, User, InBounds);
+    if (!guardInstructions(Pointer, User, InBounds))
+      return false;
   }
   return !Users.empty();
 }

@@ -519,6 +519,19 @@ TEST_F(SpvImageStepsTest, TexelPointerGuard) {
   disassemble(false); // a pointer in a struct is no SPIR-V of its own
 }
 
+// A texel pointer is for atomics only: any other user fails the compile
+// rather than read through a pair.
+TEST_F(SpvImageStepsTest, TexelPointerOutsideAnAtomicFails) {
+  std::string Text = TexelAtomics;
+  Text.replace(Text.find("  OpStore %cell %old"), 0, "  %plain = OpLoad %uint %q\n");
+  SpvModule &M = assemble(Text, "vulkan1.1", false);
+  Driver.Request.boundedStorageBufferPointers = 1;
+  EXPECT_FALSE(addPtrCheckForTexelPointers(M));
+  EXPECT_NE(Errors.text().find("is used by opcode 61, which is no atomic operation"),
+            std::string::npos)
+      << Errors.text();
+}
+
 // --- The z slice of 2D views of 3D images ---------------------------------------------------
 
 const char *const StorageImages = R"(#version 450
