@@ -161,6 +161,9 @@ private:
   bool addShadowParameters() {
     const std::vector<SpvFunction *> Functions = Module.getFunctions();
     for (SpvFunction *Function : Functions) {
+      // A kernel's parameters come from the host, which passes no shadow.
+      if (spvDynCast<SpvEntryPoint>(Function))
+        continue;
       const std::vector<SpvFunctionParameter *> Parameters = Function->getParameters();
       for (SpvFunctionParameter *Parameter : Parameters) {
         if (!Parameter->getOpaqueType() || !isRelevant(*Parameter))

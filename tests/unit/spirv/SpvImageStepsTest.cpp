@@ -600,6 +600,39 @@ TEST_F(SpvImageStepsTest, ZSliceOnlyWhenViewsArePossible) {
   EXPECT_EQ(opcodeCount(80), 0u);
 }
 
+// A kernel's image parameters come from the host: the kernel keeps its
+// signature and its reads their coordinates.
+TEST_F(SpvImageStepsTest, ZSliceLeavesKernelParametersAlone) {
+  SpvModule &M = assemble(R"(
+  OpCapability Addresses
+  OpCapability Kernel
+  OpCapability ImageBasic
+  OpMemoryModel Physical64 OpenCL
+  OpEntryPoint Kernel %main "main"
+  %void = OpTypeVoid
+  %uint = OpTypeInt 32 0
+  %v2u = OpTypeVector %uint 2
+  %float = OpTypeFloat 32
+  %v4 = OpTypeVector %float 4
+  %img = OpTypeImage %void 2D 0 0 0 0 Unknown ReadOnly
+  %fn = OpTypeFunction %void %img
+  %u0 = OpConstant %uint 0
+  %c = OpConstantComposite %v2u %u0 %u0
+  %main = OpFunction %void None %fn
+  %p = OpFunctionParameter %img
+  %entry = OpLabel
+  %r = OpImageRead %v4 %p %c
+  OpReturn
+  OpFunctionEnd
+)",
+                          "opencl1.2", false);
+  Driver.Request.zSliceMode = 1;
+  EXPECT_FALSE(addZSliceFor2DViewOf3D(M));
+  EXPECT_FALSE(Context.hasFailed()) << Errors.text();
+  EXPECT_EQ(M.getEntryPoints()[0]->getParameters().size(), 1u);
+  EXPECT_EQ(opcodeCount(80), 0u);
+}
+
 // --- Shadow values --------------------------------------------------------------------
 
 const char *const LocalSampledImage = R"(
