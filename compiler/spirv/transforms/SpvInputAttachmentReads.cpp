@@ -150,6 +150,10 @@ public:
     if (!AnyIndex)
       return failSpvStep(Module, "the input attachment read '" + Read->getName() +
                                      "' reaches no attachment index");
+    // A tile image is read through its variable, whose shadow is the
+    // index variable itself.
+    if (getSpvPointeeOf(Index) && Read->getBlock())
+      Index = SpvInstruction::insertLoadBefore(Read, Index);
     return emitSwitch(Read, Type, Index, Cases, Resolved);
   }
 

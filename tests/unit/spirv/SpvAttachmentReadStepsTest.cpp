@@ -228,4 +228,54 @@ TEST_F(SpvAttachmentReadStepsTest, DepthFormatCodes) {
   }
 }
 
+// A tile image is read through its variable: the location is the
+// attachment index itself, and the switch reads the index variable.
+TEST_F(SpvAttachmentReadStepsTest, TileImageReadsItsLocation) {
+  SpvModule &M = assemble(R"(
+  OpCapability Shader
+  OpMemoryModel Logical GLSL450
+  OpEntryPoint Fragment %main "main" %colour
+  OpExecutionMode %main OriginUpperLeft
+  OpDecorate %colour Location 0
+  %void = OpTypeVoid
+  %fn = OpTypeFunction %void
+  %float = OpTypeFloat 32
+  %v4 = OpTypeVector %float 4
+  %out = OpTypePointer Output %v4
+  %colour = OpVariable %out Output
+  %zero = OpConstantNull %v4
+  %main = OpFunction %void None %fn
+  %entry = OpLabel
+  OpStore %colour %zero
+  OpReturn
+  OpFunctionEnd
+)");
+  // The tile-image forms, which the assembler does not know yet.
+  SpvType *Tile = SpvType::getImageTypeFor(M.getFloatType(32), 4173, 0, false, false, 2, 0, 2);
+  SpvDecorationMap Location;
+  Location.set(SpvDecoration::Location, {SpvOperand::literal(2)});
+  SpvVariable *TileVariable = M.createVariable("tile", 4172, Tile, nullptr, nullptr, Location);
+  SpvInstruction *Store = M.instructionsWithOpcode(62)[0];
+  SpvInstruction *Read = SpvInstruction::insertBefore(
+      Store, M.createInstruction(4160, Store->getOperand(1).getObject()->getType(),
+                                 {SpvOperand(TileVariable)}));
+  Store->setOperand(1, SpvOperand(Read));
+  ASSERT_TRUE(rewriteInputAttachmentReads(M)) << Errors.text();
+  EXPECT_FALSE(Context.hasFailed()) << Errors.text();
+  SpvVariable *Shadow = variable("tileinputAttachmentIndex");
+  ASSERT_NE(Shadow, nullptr);
+  EXPECT_EQ(Shadow->getInitialiser(), M.getUintConstant(2));
+  std::vector<SpvInstruction *> Reads = callsNamed("VEM::SpvAttachmentReadf");
+  ASSERT_EQ(Reads.size(), 1u);
+  EXPECT_EQ(Reads[0]->getOperand(1).getUintValue(), 2u);
+  EXPECT_EQ(M.InputAttachmentMask, 1u << 2);
+  ASSERT_EQ(opcodeCount(251), 1u);
+  auto *Selector =
+      spvDynCast<SpvInstruction>(M.instructionsWithOpcode(251)[0]->getOperand(0).getObject());
+  ASSERT_NE(Selector, nullptr);
+  EXPECT_EQ(Selector->getOpcode(), 61u);
+  EXPECT_EQ(Selector->getOperand(0).getObject(), Shadow);
+  EXPECT_EQ(opcodeCount(4160), 0u);
+}
+
 } // namespace
