@@ -107,14 +107,6 @@ bool hasOpcode(const SpvModule &M, std::initializer_list<uint32_t> Opcodes) {
 bool hasShaderRecord(const SpvModule &M) { return anyVariableOfClass(M, {StorageShaderRecord}); }
 bool isAnyHit(const SpvModule &M) { return modelIn(M, {ModelAnyHit}); }
 
-bool hasImageType(const SpvModule &M) {
-  return anyType(M, [](const SpvType &T) {
-    SpvObjectKind Kind = T.getKind();
-    return Kind == SpvObjectKind::TypeImage || Kind == SpvObjectKind::TypeSampledImage ||
-           Kind == SpvObjectKind::TypeSampler;
-  });
-}
-
 bool usesRayTracing(const SpvModule &M) {
   return modelIn(M, {5313, 5314, 5315, 5316, 5317, 5318}) ||
          anyVariableOfClass(M, {5328, 5329, 5338, 5339, 5342, StorageShaderRecord}) ||

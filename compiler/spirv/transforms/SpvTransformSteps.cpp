@@ -2,6 +2,7 @@
 
 #include "spirv/transforms/SpvBufferCoherenceSteps.h"
 #include "spirv/transforms/SpvCleanUpSteps.h"
+#include "spirv/transforms/SpvImageSteps.h"
 #include "spirv/transforms/SpvMatrixLayoutSteps.h"
 #include "spirv/transforms/SpvSpecialisationSteps.h"
 #include "spirv/transforms/SpvStageInterfaceSteps.h"

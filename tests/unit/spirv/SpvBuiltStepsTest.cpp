@@ -82,6 +82,101 @@ void main() {
 }
 )";
 
+const char *const ImageFragmentShader = R"(#version 450
+#extension GL_ARB_sparse_texture2 : require
+layout(location = 0) in vec2 uv;
+layout(location = 0) out vec4 colour;
+layout(set = 0, binding = 0) uniform sampler2D albedo;
+layout(set = 0, binding = 1) uniform sampler3D volume;
+layout(set = 0, binding = 2) uniform samplerCube sky;
+layout(set = 0, binding = 3) uniform sampler2DArray layers;
+layout(set = 0, binding = 4) uniform sampler2DShadow shadow;
+layout(set = 0, binding = 5) uniform samplerBuffer texels;
+layout(set = 0, binding = 6) uniform sampler2DMS msaa;
+layout(set = 0, binding = 7) uniform sampler2D converted[2];
+layout(input_attachment_index = 0, set = 1, binding = 0) uniform subpassInput previous;
+layout(input_attachment_index = 1, set = 1, binding = 1) uniform subpassInputMS samples;
+vec4 look(sampler2D t, vec2 at) { return textureLod(t, at, 1.0); }
+void main() {
+  vec4 v = texture(albedo, uv) + textureGrad(volume, vec3(uv, 0.5), vec3(0.1), vec3(0.1));
+  v += textureLodOffset(albedo, uv, 0.0, ivec2(1, -1)) + texture(sky, vec3(uv, 1.0));
+  v += textureGather(layers, vec3(uv, 2.0), 1) + vec4(texture(shadow, vec3(uv, 0.5)));
+  v += texelFetch(texels, int(uv.x)) + texelFetch(msaa, ivec2(uv), 2);
+  v += look(converted[1], uv) + look(albedo, uv);
+  vec4 sparse;
+  int code = sparseTextureARB(albedo, uv, sparse);
+  if (sparseTexelsResidentARB(code))
+    v += sparse;
+  v += vec4(textureSize(volume, 0), float(textureQueryLevels(sky)));
+  colour = v + subpassLoad(previous) + subpassLoad(samples, 1);
+}
+)";
+
+const char *const ImageComputeShader = R"(#version 450
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(set = 0, binding = 0, rgba8) uniform image2D target;
+layout(set = 0, binding = 1, r32ui) uniform uimage2D counters;
+layout(set = 0, binding = 2, r32i) uniform iimage3D cells;
+layout(set = 0, binding = 3, rgba16f) uniform readonly image2DArray history;
+layout(set = 0, binding = 4, rgba32f) uniform imageBuffer flat_texels;
+void main() {
+  ivec2 at = ivec2(gl_GlobalInvocationID.xy);
+  vec4 past = imageLoad(history, ivec3(at, 1));
+  imageStore(target, at, past + imageLoad(target, at) + imageLoad(flat_texels, at.x));
+  uint seen = imageAtomicAdd(counters, at, 1u);
+  imageAtomicMax(cells, ivec3(at, 0), int(seen));
+  imageAtomicExchange(counters, at / 2, uint(imageSize(target).x));
+}
+)";
+
+// The image steps with every option that turns one on: bounds checks,
+// texel-pointer checks, z slices of 2D views, range expansion and layered
+// input attachments.
+TEST_F(SpvBuiltStepsTest, ImageShadersWithEveryImageOption) {
+  const struct {
+    const char *Name, *Source, *Stage;
+  } Shaders[] = {{"fragment", ImageFragmentShader, "frag"},
+                 {"compute", ImageComputeShader, "comp"}};
+  for (const auto &Shader : Shaders) {
+    SCOPED_TRACE(Shader.Name);
+    SpvModule &M = compileGlsl(Shader.Source, Shader.Stage);
+    Driver.Request.stageMask = 0x1F;
+    Driver.Request.imageBoundsChecks = 1;
+    Driver.Request.zSliceMode = 1;
+    Driver.Request.viewIndex = 1;
+    Driver.Request.depthAttachmentIndex = Driver.Request.stencilAttachmentIndex = ~0u;
+    for (BILColorAttachment &Attachment : Driver.Request.colorAttachments)
+      Attachment.inputAttachmentIndex = ~0u;
+    Driver.Request.colorAttachments[3].inputAttachmentIndex = 0;
+    Driver.Request.colorAttachments[4].inputAttachmentIndex = 1;
+    if (std::string(Shader.Stage) == "frag") {
+      layoutEntry(0, 7).ImmutableSamplers = {1, -1};
+      Driver.build();
+    } else {
+      layoutEntry(0, 0).Type = BIL_DESCRIPTOR_COMBINED_IMAGE_SAMPLER;
+      Driver.build();
+    }
+    runBuiltSteps(M);
+    if (std::string(Shader.Stage) == "frag") {
+      // Both attachments read through their colour locations, the
+      // sampler array with a conversion expands and the multisampled
+      // fetch is guarded.
+      EXPECT_EQ(callCount("VEM::SpvAttachmentReadf"), 2u);
+      EXPECT_EQ(M.InputAttachmentMask, (1u << 3) | (1u << 4));
+      EXPECT_NE(variable("convertedmodelConversionNeeded"), nullptr);
+      // albedo shares look() with the converted array, so its own two
+      // samples select by its (false) shadow as well.
+      EXPECT_EQ(M.instructionsWithOpcode(131).size(), 3u);
+      EXPECT_EQ(callCount("VEM::SpvSampleDim"), 2u); // the guard and textureSize
+    }
+    EXPECT_FALSE(disassemble(false).empty());
+  }
+  // The compute shader's atomics are guarded and its 2D accesses widened.
+  EXPECT_EQ(Context.getModule()->instructionsWithOpcode(245).size(), 3u);
+  EXPECT_EQ(callCount("VEM::ConstBufferLoad"), 1u);
+  EXPECT_EQ(callCount("VEM::SpvSampleDim"), 1u);
+}
+
 TEST_F(SpvBuiltStepsTest, ComputeShaderWithBuffers) {
   SpvModule &M = compileGlsl(ComputeShader, "comp");
   runBuiltSteps(M);
@@ -127,6 +222,8 @@ TEST_F(SpvBuiltStepsTest, ShaderSets) {
     // Every graphics stage is in the pipeline, so each stage has the next
     // one its interface steps ask for.
     Driver.Request.stageMask = 0x1F;
+    // No input attachment is the depth or stencil attachment.
+    Driver.Request.depthAttachmentIndex = Driver.Request.stencilAttachmentIndex = ~0u;
     SpvModule &M = readFile(Path);
     runBuiltSteps(M);
     if (Context.hasFailed())

@@ -272,10 +272,13 @@ TEST_F(SpvCompileDriverTest, SourceTextTravelsWithTheProgram) {
 }
 
 TEST_F(SpvCompileDriverTest, RefusedModulesGiveNoProgram) {
-  // An image type, which a step not built yet would rewrite.
-  std::string ImageType = "%imgf = OpTypeFloat 32\n%img = OpTypeImage %imgf 2D 0 0 0 1 Unknown\n";
-  std::string FragmentWithImageType = FragmentShader;
-  FragmentWithImageType.replace(FragmentWithImageType.find("%main = OpFunction"), 0, ImageType);
+  // A ray query type, which a step not built yet would rewrite.
+  auto WithRayQuery = [](std::string Text) {
+    Text.replace(Text.find("OpMemoryModel"), 0,
+                 "OpCapability RayQueryKHR\nOpExtension \"SPV_KHR_ray_query\"\n");
+    Text.replace(Text.find("%main = OpFunction"), 0, "%rq = OpTypeRayQueryKHR\n");
+    return Text;
+  };
   const struct {
     const char *Name;
     std::string Text;
@@ -297,10 +300,10 @@ TEST_F(SpvCompileDriverTest, RefusedModulesGiveNoProgram) {
                      "OpExecutionMode %second LocalSize 1 1 1\n") +
            "%second = OpFunction %void None %fn\n%body = OpLabel\nOpReturn\nOpFunctionEnd\n",
        "other", 4, "no entry point \"other\" of the requested stage"},
-      {"image type, a step not built", computeShader("1 1 1", ImageType), "main", 5,
-       "markOpSampleImageAsRelaxed() is not built"},
-      {"fragment shader refused after its table was cleared", FragmentWithImageType, "main", 4,
-       "markOpSampleImageAsRelaxed() is not built"},
+      {"ray query type, a step not built", WithRayQuery(computeShader("1 1 1")), "main", 5,
+       "rewriteAccelerationStructureVars() is not built"},
+      {"fragment shader refused after its table was cleared", WithRayQuery(FragmentShader), "main",
+       4, "rewriteAccelerationStructureVars() is not built"},
       {"intersection shader",
        minimalModule("OpCapability RayTracingKHR\nOpExtension \"SPV_KHR_ray_tracing\"\n",
                      "OpEntryPoint IntersectionKHR %main \"main\"\n"),

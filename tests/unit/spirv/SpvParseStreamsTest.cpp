@@ -25,17 +25,18 @@ using namespace pxc::test;
 
 namespace {
 
-// A fragment shader with an image type, which a step not built yet would
-// rewrite: every compile of it is refused at that step.
+// A fragment shader with a ray query type, which a step not built yet
+// would rewrite: every compile of it is refused at that step.
 const char Shader[] = R"(
 OpCapability Shader
+OpCapability RayQueryKHR
+OpExtension "SPV_KHR_ray_query"
 OpMemoryModel Logical GLSL450
 OpEntryPoint Fragment %main "main"
 OpExecutionMode %main OriginUpperLeft
 %void = OpTypeVoid
 %fn = OpTypeFunction %void
-%float = OpTypeFloat 32
-%img = OpTypeImage %float 2D 0 0 0 1 Unknown
+%rq = OpTypeRayQueryKHR
 %main = OpFunction %void None %fn
 %entry = OpLabel
 OpReturn
@@ -69,7 +70,7 @@ TEST_F(SpvParseStreamsTest, CompileReadsEveryStream) {
     // not built.
     EXPECT_EQ(Context.compile(Streams, &Options), nullptr);
     EXPECT_EQ(Errors.firstError(), "Internal error: the SPIR-V transformation step "
-                                   "markOpSampleImageAsRelaxed() is not built.");
+                                   "rewriteAccelerationStructureVars() is not built.");
     EXPECT_EQ(Context.getOptions(), &Options);
     ASSERT_NE(Context.getModule(), nullptr);
     EXPECT_EQ(Context.getModule()->getCompileContext(), &Context);

@@ -128,6 +128,14 @@ const char *const BuiltSteps[] = {
     "rewriteWorkItemBuiltins",
     "rewritePatchConstantAccesses",
     "initTessLevels",
+    "markOpSampleImageAsRelaxed",
+    "boundsCheckImageOps",
+    "rewriteImageQuerySize",
+    "rewriteInputAttachmentReads",
+    "rewriteDepthAttachmentReads",
+    "sampleRangeExpansion",
+    "addPtrCheckForTexelPointers",
+    "addZSliceFor2DViewOf3D",
 };
 
 bool isBuilt(const char *Name) {
@@ -186,8 +194,11 @@ TEST(SpvTransformSteps, NullStepTriggersFireOnTheirPattern) {
     std::string Text;
   } Cases[] = {
       {"", Module("GLCompute", "%arr = OpTypeArray %float %four\n")},
-      {"markOpSampleImageAsRelaxed",
-       Module("Fragment", "%img = OpTypeImage %float 2D 0 0 0 1 Unknown\n")},
+      // Images have their steps: an image type alone fires nothing.
+      {"", Module("Fragment", "%img = OpTypeImage %float 2D 0 0 0 1 Unknown\n")},
+      {"rewriteAccelerationStructureVars",
+       Module("GLCompute", "%rq = OpTypeRayQueryKHR\n",
+              "OpCapability RayQueryKHR\nOpExtension \"SPV_KHR_ray_query\"\n")},
   };
   for (const auto &Case : Cases) {
     SCOPED_TRACE(Case.Step);
