@@ -206,6 +206,18 @@ void printFacts(const BilProgram &P, raw_ostream &OS) {
   OS << "facts subgroups " << unsigned(P.usesSubgroups) << " side-effects "
      << unsigned(P.hasSideEffects) << " atomics " << unsigned(P.usesAtomics) << " discard "
      << unsigned(P.canDiscard) << " early-tests " << unsigned(P.earlyFragmentTests) << "\n";
+  if (P.geometryOutputVertices)
+    OS << "geometry invocations " << P.geometryInvocations << " input " << P.geometryInputPrimitive
+       << " output " << P.geometryOutputPrimitive << " vertices " << P.geometryOutputVertices
+       << " vertex-words " << P.geometryOutputVertexWords << " streams "
+       << unsigned(P.streamUsed[0]) << unsigned(P.streamUsed[1]) << unsigned(P.streamUsed[2])
+       << unsigned(P.streamUsed[3]) << "\n";
+  if (P.tessellationRecord) {
+    OS << "tessellation record";
+    for (unsigned Word = 0; Word < 11; ++Word)
+      OS << " " << static_cast<int32_t>(P.tessellationRecord[Word]);
+    OS << " control-point-words " << P.tessControlOutputVertexWords << "\n";
+  }
   OS << listing::listProgramInterface(P);
 }
 

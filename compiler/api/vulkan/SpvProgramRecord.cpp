@@ -1,6 +1,7 @@
 #include "api/vulkan/SpvProgramRecord.h"
 
 #include "spirv/model/SpvCompileContext.h"
+#include "spirv/model/SpvConstants.h"
 #include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvInterfaceLocations.h"
 #include "spirv/model/SpvModule.h"
@@ -33,6 +34,8 @@ enum : uint32_t {
   ModelTask = 5267,
   ModelMesh = 5268,
   OpImageWrite = 99,
+  OpEmitStreamVertex = 220,
+  OpEndStreamPrimitive = 221,
   OpKill = 252,
   OpTerminateInvocation = 4416,
   OpDemoteToHelperInvocation = 5380,
@@ -265,6 +268,53 @@ bool fillGeometry(SpvCompileContext &Context, const SpvModule &M, BilProgram &P)
   if (!OutputVertices || !P.geometryOutputPrimitive || !P.geometryInputPrimitive)
     return Context.fail("The geometry shader lacks its output vertex count or a primitive mode.");
   P.geometryOutputVertices = *OutputVertices;
+  P.geometryOutputVertexWords = M.perVertexOutputStride() / 4;
+  // The vertex streams the shader names by a constant.
+  for (const SpvInstruction *Inst :
+       M.instructionsWithOpcodes({uint32_t(OpEmitStreamVertex), uint32_t(OpEndStreamPrimitive)})) {
+    if (Inst->getOperandCount() < 1)
+      continue;
+    SpvObject *Stream = Inst->getOperand(0).getObject();
+    const auto *Constant =
+        spvDynCast<SpvConstantInt>(Stream ? Stream->getConstantThroughCopies() : nullptr);
+    if (!Constant || Constant->getBits() > 3)
+      continue;
+    P.streamUsed[Constant->getBits()] = 1;
+    P.noStreamInstructions = 0;
+  }
+  for (unsigned Stream = 1; Stream < 4; ++Stream) {
+    uint32_t(&Mask)[8] = P.streamOutputMasks[Stream - 1];
+    if (P.streamUsed[Stream] &&
+        std::all_of(std::begin(Mask), std::end(Mask), [](uint32_t Word) { return Word == 0; }))
+      Mask[0] |= 1;
+  }
+  return true;
+}
+
+uint32_t wordsOf(uint32_t Bytes) { return Bytes / 4 + (Bytes % 4 != 0); }
+
+// The 44-byte record of a tessellation stage: its control-point record and
+// patch sizes, in words.
+bool fillTessellationRecord(SpvCompileContext &Context, BilProgram &P, const SpvModule &M,
+                            const BILCompileRequest *Request) {
+  auto *Record = static_cast<uint32_t *>(Context.allocate(11 * sizeof(uint32_t)));
+  if (!Record)
+    return Context.fail("The driver gave no memory for the tessellation record.");
+  Record[0] = Request && Request->tessellationWordSet ? Request->tessellationWord : 2;
+  for (uint32_t Word = 1; Word <= 6; ++Word)
+    Record[Word] = Word - 1;
+  Record[7] = 32;
+  if (M.getExecutionModel() == ModelTessControl) {
+    Record[8] = wordsOf(M.perVertexOutputStride());
+    Record[9] = wordsOf(M.perVertexInputStride());
+  } else {
+    // The evaluation stage reads the control points the control stage
+    // wrote: their record is its per-vertex input.
+    Record[8] = UINT32_MAX;
+    Record[9] = wordsOf(M.perVertexInputStride());
+  }
+  Record[10] = wordsOf(M.patchConstantSize());
+  P.tessellationRecord = Record;
   return true;
 }
 
@@ -289,6 +339,8 @@ void fillTessellation(BilProgram &P, const SpvModule &M, BILCompileRequest *Requ
   }
   P.tessellationPrimitive =
       firstMode(M, {{ModeTriangles, 1}, {ModeQuads, 0}, {ModeIsolines, 2}}, 3);
+  if (Model == ModelTessControl)
+    P.tessControlOutputVertexWords = M.perVertexOutputStride() / 4;
 }
 
 // A copy of Text from the driver's allocator, NUL-terminated.
@@ -559,7 +611,13 @@ bool fillProgramRecord(SpvCompileContext &Context, BilProgram &P, ComputeKernel 
     P.geometryInputVertices = M.getGeometryInputVertexCount();
     P.flagsA |= 0x100000;
     break;
+  case ModelTessControl:
+    if (!fillTessellationRecord(Context, P, M, Request))
+      return false;
+    break;
   case ModelTessEval:
+    if (!fillTessellationRecord(Context, P, M, Request))
+      return false;
     if (StageMask & 0x8) {
       P.flagsA |= 0x200;
       P.flagsB |= 0x2;
