@@ -218,6 +218,25 @@ Words wordRunResults() {
   return Out;
 }
 
+const Words OffsetWords = {0x11223344, 0x55667788, int32_t(0x99AABBCC), int32_t(0xDDEEFF00),
+                           0x01020304, 0x05060708, 0x090A0B0C,          0x0D0E0F10};
+
+// The byte offsets 64 - pos, 128 - pos, ... of a loop over 64-byte blocks:
+// LLVM keeps their remainder by four, the same in every block, in a 2-bit
+// integer ((0 - pos) & 3).
+Words blockOffsetResults(const Words &Positions, uint32_t N) {
+  Words Out;
+  for (int32_t In : Positions) {
+    uint32_t Pos = uint32_t(In) & 63, Acc = 0;
+    for (uint32_t Diff = 64 - Pos, P = 0; P < N; P += 64, Diff += 64) {
+      uint32_t Off = Diff % 4;
+      Acc = (Acc << 3) ^ (Off ? uint32_t(OffsetWords[(Diff / 4) & 7]) >> (Off * 8) : 1u);
+    }
+    Out.push_back(int32_t(Acc));
+  }
+  return Out;
+}
+
 std::vector<Case> cases() {
   auto Index = scalar([](uint32_t Item) { return int32_t(Item); });
   return {
@@ -345,6 +364,21 @@ std::vector<Case> cases() {
        {buffer(Words(16, 0)), buffer(Vectors), Index},
        0,
        wordRunResults()},
+      {"remainder_of_block_offsets",
+       "kernel void k(global uint *out, global const uint *in, global const uint *data,\n"
+       "              uint n, int i) {\n"
+       "  uint pos = in[i] & 63;\n"
+       "  uint acc = 0;\n"
+       "  for (uint diff = 64 - pos, p = 0; p < n; p += 64, diff += 64) {\n"
+       "    uint n_off = diff % 4;\n"
+       "    acc = (acc << 3) ^ (n_off ? (data[(diff / 4) & 7] >> (n_off * 8)) : 1u);\n"
+       "  }\n"
+       "  out[i] = acc;\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), buffer({4, 1, 2, 67}), buffer(OffsetWords), same(192), Index},
+       0,
+       blockOffsetResults({4, 1, 2, 67}, 192)},
   };
 }
 
