@@ -395,6 +395,43 @@ TEST(OCLEndToEnd, FinalisedKernelsComputeTheirBuffers) {
   }
 }
 
+// Register numbers are 32-bit: a kernel of some 75,000 records numbers its
+// temporaries past 16 bits. The same kernels with every temporary (and
+// every index register) moved up by 0x20000 compute the same buffers.
+TEST(OCLEndToEnd, TemporariesPastSixteenBits) {
+  constexpr uint32_t Temporary = 0, Indexed = 6, Shift = 0x20000;
+  for (const Case &C : cases()) {
+    SCOPED_TRACE(C.Name);
+    FinalisedProgram P(C.Source);
+    ASSERT_EQ(P.BuildStatus, 0) << P.log();
+    ComputeKernel &K = P.Record.kernels[0];
+    unsigned Moved = 0;
+    for (PolyvexInst *I = K.insts; I; I = I->next) {
+      const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(I->opcode, 0);
+      std::vector<PolyvexOperand *> Ops;
+      if (Desc->destinations >= 1)
+        Ops.push_back(&I->dest);
+      if (Desc->destinations >= 2)
+        Ops.push_back(&I->dest2);
+      for (unsigned S = 0; S != Desc->sources && S != POLYVEX_MAX_SOURCES; ++S)
+        Ops.push_back(&I->src[S]);
+      for (PolyvexOperand *Op : Ops) {
+        if (Op->regKind == Temporary) {
+          Op->regNumber += Shift;
+          ++Moved;
+        }
+        if (Op->indexKind == Indexed)
+          Op->indexRegister += Shift;
+      }
+    }
+    EXPECT_GT(Moved, 0u);
+    ASSERT_EQ(OCLFinaliseKernel(&P.Record, 0), 0) << (K.compileLog ? K.compileLog : "");
+    std::string Message;
+    EXPECT_EQ(runGroup(K, C, Message), C.Expected);
+    EXPECT_EQ(Message, "");
+  }
+}
+
 // Local memory reached through pointers whose buffer is not one named
 // variable: helpers taking local pointers (called with different arrays,
 // nested, kept out of line), selects and phis between arrays, an offset
