@@ -236,7 +236,8 @@ public:
   // memory, where a local pointer loaded back from memory may come from.
   // Complete is false when a local pointer may reach memory some other way
   // (as an integer, inside a vector or aggregate value, or through a
-  // function without a body). Gathered once per kernel and writer.
+  // function without a body). Gathered at the first question of each
+  // kernel written.
   struct StoredLocalPointers {
     bool Complete = false;
     std::vector<llvm::Value *> Values;
@@ -292,7 +293,9 @@ private:
   std::function<bool(llvm::Value *)> privateRegisterTest;
   // The context's sync-scope names by ID; they live as long as the context.
   llvm::SmallVector<llvm::StringRef, 8> syncScopeNames;
-  llvm::DenseMap<const llvm::Function *, std::unique_ptr<StoredLocalPointers>> storedLocalPointers;
+  // getStoredLocalPointers' answer for the kernel it was last asked about.
+  const llvm::Function *storedLocalPointersKernel = nullptr;
+  std::unique_ptr<StoredLocalPointers> storedLocalPointers;
 
   // Function translation.
   void translateInstruction(llvm::Instruction &I);

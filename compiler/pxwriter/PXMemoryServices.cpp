@@ -403,11 +403,11 @@ const PXOperand *PXMemoryTranslator::localBufferOf(PXFunctionWriter &Writer,
 
 const PXFunctionWriter::StoredLocalPointers &
 PXFunctionWriter::getStoredLocalPointers(Function &Kernel) {
-  std::unique_ptr<StoredLocalPointers> &Memo = storedLocalPointers[&Kernel];
-  if (Memo)
-    return *Memo;
-  Memo = std::make_unique<StoredLocalPointers>();
-  StoredLocalPointers &Stored = *Memo;
+  if (storedLocalPointers && storedLocalPointersKernel == &Kernel)
+    return *storedLocalPointers;
+  storedLocalPointersKernel = &Kernel;
+  storedLocalPointers = std::make_unique<StoredLocalPointers>();
+  StoredLocalPointers &Stored = *storedLocalPointers;
   bool Complete = true;
   SmallPtrSet<Constant *, 32> SeenConstants;
   // Memory that starts out holding local pointers: a private array of
