@@ -232,6 +232,18 @@ public:
   // past those read.
   llvm::StringRef getSyncScopeName(unsigned ID);
 
+  // The local pointers that Kernel and the functions it calls store into
+  // memory, where a local pointer loaded back from memory may come from.
+  // Complete is false when a local pointer may reach memory some other way
+  // (as an integer, inside a vector or aggregate value, or through a
+  // function without a body). Gathered at the first question of each
+  // kernel written.
+  struct StoredLocalPointers {
+    bool Complete = false;
+    std::vector<llvm::Value *> Values;
+  };
+  const StoredLocalPointers &getStoredLocalPointers(llvm::Function &Kernel);
+
   // Fails the compile with an internal error.
   void reportInternalError(const llvm::Twine &What) const;
   // The same, naming Construct and the function of I (or, without I, the
@@ -281,6 +293,9 @@ private:
   std::function<bool(llvm::Value *)> privateRegisterTest;
   // The context's sync-scope names by ID; they live as long as the context.
   llvm::SmallVector<llvm::StringRef, 8> syncScopeNames;
+  // getStoredLocalPointers' answer for the kernel it was last asked about.
+  const llvm::Function *storedLocalPointersKernel = nullptr;
+  std::unique_ptr<StoredLocalPointers> storedLocalPointers;
 
   // Function translation.
   void translateInstruction(llvm::Instruction &I);

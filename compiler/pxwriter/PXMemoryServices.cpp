@@ -27,6 +27,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/InstIterator.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/LLVMContext.h"
@@ -38,6 +39,38 @@ using namespace llvm;
 namespace pxc {
 
 namespace {
+
+bool isLocalPointerType(const Type *T) {
+  return T->isPointerTy() && T->getPointerAddressSpace() == addrspace::Local;
+}
+
+// Whether a value of type T is a local pointer or carries one inside it,
+// as a lane of a vector or a member of an aggregate.
+bool holdsLocalPointer(Type *T) {
+  if (auto *Vector = dyn_cast<VectorType>(T))
+    return holdsLocalPointer(Vector->getElementType());
+  if (auto *Array = dyn_cast<ArrayType>(T))
+    return holdsLocalPointer(Array->getElementType());
+  if (auto *Struct = dyn_cast<StructType>(T))
+    return llvm::any_of(Struct->elements(), holdsLocalPointer);
+  return isLocalPointerType(T);
+}
+
+// Hands Found every local pointer constant inside initialiser C.
+void collectInitialLocalPointers(Constant *C, SmallPtrSetImpl<Constant *> &Seen,
+                                 std::vector<Value *> &Found) {
+  if (!Seen.insert(C).second)
+    return;
+  if (isLocalPointerType(C->getType())) {
+    Found.push_back(C);
+    return;
+  }
+  if (isa<GlobalValue>(C))
+    return;
+  for (Use &Operand : C->operands())
+    if (auto *Inner = dyn_cast<Constant>(Operand.get()))
+      collectInitialLocalPointers(Inner, Seen, Found);
+}
 
 bool getInstructionOrdering(const Instruction *I, AtomicOrdering &Order) {
   if (const auto *L = dyn_cast<LoadInst>(I))
@@ -368,6 +401,65 @@ const PXOperand *PXMemoryTranslator::localBufferOf(PXFunctionWriter &Writer,
   return Factory.newLocalBufferOperand(0, 1);
 }
 
+const PXFunctionWriter::StoredLocalPointers &
+PXFunctionWriter::getStoredLocalPointers(Function &Kernel) {
+  if (storedLocalPointers && storedLocalPointersKernel == &Kernel)
+    return *storedLocalPointers;
+  storedLocalPointersKernel = &Kernel;
+  storedLocalPointers = std::make_unique<StoredLocalPointers>();
+  StoredLocalPointers &Stored = *storedLocalPointers;
+  bool Complete = true;
+  SmallPtrSet<Constant *, 32> SeenConstants;
+  // Memory that starts out holding local pointers: a private array of
+  // buffers copied from its initialiser, say.
+  for (GlobalVariable &G : module.globals())
+    if (G.hasInitializer())
+      collectInitialLocalPointers(G.getInitializer(), SeenConstants, Stored.Values);
+  // Only the functions the kernel reaches run while it does.
+  SmallVector<Function *, 16> Work{&Kernel};
+  SmallPtrSet<const Function *, 16> Reached{&Kernel};
+  while (!Work.empty()) {
+    for (Instruction &I : instructions(*Work.pop_back_val())) {
+      if (auto *Store = dyn_cast<StoreInst>(&I)) {
+        Value *V = Store->getValueOperand();
+        if (isLocalPointerType(V->getType()))
+          Stored.Values.push_back(V);
+        else if (holdsLocalPointer(V->getType()) ||
+                 (V->getType()->isPointerTy() &&
+                  isLocalPointerType(V->stripPointerCasts()->getType())))
+          Complete = false;
+      } else if (auto *Exchange = dyn_cast<AtomicCmpXchgInst>(&I)) {
+        if (isLocalPointerType(Exchange->getNewValOperand()->getType()))
+          Stored.Values.push_back(Exchange->getNewValOperand());
+      } else if (const auto *ToInt = dyn_cast<PtrToIntInst>(&I)) {
+        if (getPointerAddressSpace(ToInt->getPointerOperand()->getType()) == addrspace::Local)
+          Complete = false;
+      } else if (auto *Call = dyn_cast<CallBase>(&I)) {
+        Function *Callee = Call->getCalledFunction();
+        if (!Callee) {
+          Complete = false; // whatever it calls may store anything
+          continue;
+        }
+        if (!Callee->isDeclaration()) {
+          if (Reached.insert(Callee).second)
+            Work.push_back(Callee);
+          continue;
+        }
+        if (Callee->isIntrinsic())
+          continue;
+        // Code without a body here may store anything into memory it is
+        // handed that is meant to hold local pointers.
+        for (const Value *Arg : Call->args())
+          if (Type *Element = pxc::getPointerElementType(Arg->getType()))
+            if (holdsLocalPointer(Element))
+              Complete = false;
+      }
+    }
+  }
+  Stored.Complete = Complete;
+  return Stored;
+}
+
 bool PXMemoryTranslator::followStoredPointers(Value *Slot, function_ref<void(Value *)> Follow) {
   auto *Array = dyn_cast<AllocaInst>(getUnderlyingObject(Slot, 0));
   if (!Array)
@@ -431,9 +523,30 @@ bool PXMemoryTranslator::allRootsInSharedBuffer(PXFunctionWriter &Writer, Value 
         Follow(In);
     } else if (auto *Load = dyn_cast<LoadInst>(V)) {
       // A pointer read from a private array of buffers is one of the
-      // pointers stored there.
-      if (!followStoredPointers(Load->getPointerOperand(), Follow))
+      // pointers stored there; one read from memory that other functions
+      // write too (a context structure handed down the calls) is one of
+      // the local pointers the kernel and its helpers store anywhere.
+      if (followStoredPointers(Load->getPointerOperand(), Follow))
+        continue;
+      Function *Kernel = Writer.getCurrentKernel();
+      if (!Kernel)
+        Kernel = Writer.getCurrentFunction();
+      if (!Kernel || !isLocalPointerType(Load->getType()))
         return false;
+      const PXFunctionWriter::StoredLocalPointers &Stored = Writer.getStoredLocalPointers(*Kernel);
+      if (!Stored.Complete)
+        return false;
+      for (Value *P : Stored.Values)
+        Follow(P);
+    } else if (auto *Call = dyn_cast<CallBase>(V)) {
+      // A helper's result is one of the pointers it returns.
+      Function *Callee = Call->getCalledFunction();
+      if (!Callee || Callee->isDeclaration())
+        return false;
+      for (BasicBlock &B : *Callee)
+        if (auto *Return = dyn_cast<ReturnInst>(B.getTerminator()))
+          if (Value *Result = Return->getReturnValue())
+            Follow(Result);
     } else if (auto *G = dyn_cast<GlobalVariable>(V)) {
       // A local variable another kernel reaches: only a read-only one has
       // a buffer of its own.

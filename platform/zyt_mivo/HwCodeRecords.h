@@ -20,7 +20,10 @@ constexpr uint32_t KindLabel = 9;
 constexpr uint32_t KindImmediate = 15;
 constexpr uint32_t KindLimit = 32;
 constexpr uint32_t BankLimit = 64;
-constexpr uint32_t RegisterLimit = 0x10000;
+// Register numbers are 32-bit in the records. A kernel of the record limit
+// names far fewer registers than this; a number past it is an operand
+// never filled in.
+constexpr uint32_t RegisterLimit = uint32_t(1) << 28;
 constexpr size_t RecordLimit = size_t(1) << 22;
 
 // A message to the context's callback, if it has one.

@@ -74,7 +74,10 @@ int finaliseAndReport(ComputeProgram &Program, bool Verbose, raw_ostream &Out,
     const StringRef Log = Kernel.compileLog ? Kernel.compileLog : "";
     Out << "compile log:\n" << Log << (Log.empty() || Log.endswith("\n") ? "" : "\n");
     if (Status != OCL_STATUS_SUCCESS) {
-      Errors << "pxc: kernel " << K << " was not finalised (status " << Status << ")\n";
+      // The back end says why only in the kernel's log.
+      const StringRef Reason = Log.trim();
+      Errors << "pxc: kernel " << K << " was not finalised (status " << Status << ")"
+             << (Reason.empty() ? "" : ": ") << Reason << "\n";
       if (Exit == OCL_STATUS_SUCCESS)
         Exit = Status;
     }

@@ -1,6 +1,7 @@
 //===- LegaliseTypesPass.cpp - No integers of widths the writer lacks -----===//
 #include "passes/feature/LegaliseTypesPass.h"
 
+#include "passes/feature/OddWidthIntegers.h"
 #include "passes/feature/TypeLegaliser.h"
 #include "target/Utils/PassReporting.h"
 
@@ -34,9 +35,10 @@ SmallVector<Instruction *, 8> findRoots(Function &F) {
 PreservedAnalyses LegaliseTypesPass::run(Function &F, FunctionAnalysisManager &) {
   if (F.isDeclaration())
     return PreservedAnalyses::all();
+  bool Widened = widenOddWidthIntegers(F);
   SmallVector<Instruction *, 8> Roots = findRoots(F);
   if (Roots.empty())
-    return PreservedAnalyses::all();
+    return preservedCFGAndAPIInfoUnlessChanged(Widened);
   TypeLegaliser Legaliser(F);
   for (auto It = Roots.rbegin(); It != Roots.rend(); ++It) {
     Instruction *Root = *It;

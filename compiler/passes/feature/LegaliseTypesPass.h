@@ -2,7 +2,8 @@
 //
 // Rebuilds the computations of integers of unsupported widths (i24, i48,
 // i96, ...) on vectors of i8, i16 or i32, starting from the instructions
-// that turn them into values of legal types.
+// that turn them into values of legal types. Widths that are no whole
+// number of bytes (i2, i12) are first widened to whole bytes.
 //
 //===----------------------------------------------------------------------===//
 #pragma once

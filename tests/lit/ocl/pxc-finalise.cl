@@ -5,6 +5,10 @@
 // RUN: FileCheck %s < %t.1
 // RUN: %pxc --verbose %s | FileCheck %s --check-prefix=VERBOSE
 // RUN: not %pxc %s -DUNWRITTEN 2>&1 | FileCheck %s --check-prefix=UNWRITTEN
+// A kernel the back end refuses: the error says why, as the kernel's log does.
+// RUN: env KLD_STANDIN_FAIL_COMPILE=1 not %pxc %s 2>&1 | FileCheck %s --check-prefix=REFUSED
+// REFUSED: pxc: kernel 0 was not finalised (status 2): Compile failed on request (test switch).
+// REFUSED: pxc: kernel 1 was not finalised (status 2): Compile failed on request (test switch).
 
 // CHECK: kernel 0 empty
 // CHECK: input map 0 + 0

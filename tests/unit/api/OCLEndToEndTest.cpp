@@ -218,6 +218,25 @@ Words wordRunResults() {
   return Out;
 }
 
+const Words OffsetWords = {0x11223344, 0x55667788, int32_t(0x99AABBCC), int32_t(0xDDEEFF00),
+                           0x01020304, 0x05060708, 0x090A0B0C,          0x0D0E0F10};
+
+// The byte offsets 64 - pos, 128 - pos, ... of a loop over 64-byte blocks:
+// LLVM keeps their remainder by four, the same in every block, in a 2-bit
+// integer ((0 - pos) & 3).
+Words blockOffsetResults(const Words &Positions, uint32_t N) {
+  Words Out;
+  for (int32_t In : Positions) {
+    uint32_t Pos = uint32_t(In) & 63, Acc = 0;
+    for (uint32_t Diff = 64 - Pos, P = 0; P < N; P += 64, Diff += 64) {
+      uint32_t Off = Diff % 4;
+      Acc = (Acc << 3) ^ (Off ? uint32_t(OffsetWords[(Diff / 4) & 7]) >> (Off * 8) : 1u);
+    }
+    Out.push_back(int32_t(Acc));
+  }
+  return Out;
+}
+
 std::vector<Case> cases() {
   auto Index = scalar([](uint32_t Item) { return int32_t(Item); });
   return {
@@ -345,6 +364,21 @@ std::vector<Case> cases() {
        {buffer(Words(16, 0)), buffer(Vectors), Index},
        0,
        wordRunResults()},
+      {"remainder_of_block_offsets",
+       "kernel void k(global uint *out, global const uint *in, global const uint *data,\n"
+       "              uint n, int i) {\n"
+       "  uint pos = in[i] & 63;\n"
+       "  uint acc = 0;\n"
+       "  for (uint diff = 64 - pos, p = 0; p < n; p += 64, diff += 64) {\n"
+       "    uint n_off = diff % 4;\n"
+       "    acc = (acc << 3) ^ (n_off ? (data[(diff / 4) & 7] >> (n_off * 8)) : 1u);\n"
+       "  }\n"
+       "  out[i] = acc;\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), buffer({4, 1, 2, 67}), buffer(OffsetWords), same(192), Index},
+       0,
+       blockOffsetResults({4, 1, 2, 67}, 192)},
   };
 }
 
@@ -358,6 +392,43 @@ TEST(OCLEndToEnd, FinalisedKernelsComputeTheirBuffers) {
     Words Out = runGroup(P.Record.kernels[0], C, Message);
     EXPECT_EQ(Message, "");
     EXPECT_EQ(Out, C.Expected);
+  }
+}
+
+// Register numbers are 32-bit: a kernel of some 75,000 records numbers its
+// temporaries past 16 bits. The same kernels with every temporary (and
+// every index register) moved up by 0x20000 compute the same buffers.
+TEST(OCLEndToEnd, TemporariesPastSixteenBits) {
+  constexpr uint32_t Temporary = 0, Indexed = 6, Shift = 0x20000;
+  for (const Case &C : cases()) {
+    SCOPED_TRACE(C.Name);
+    FinalisedProgram P(C.Source);
+    ASSERT_EQ(P.BuildStatus, 0) << P.log();
+    ComputeKernel &K = P.Record.kernels[0];
+    unsigned Moved = 0;
+    for (PolyvexInst *I = K.insts; I; I = I->next) {
+      const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(I->opcode, 0);
+      std::vector<PolyvexOperand *> Ops;
+      if (Desc->destinations >= 1)
+        Ops.push_back(&I->dest);
+      if (Desc->destinations >= 2)
+        Ops.push_back(&I->dest2);
+      for (unsigned S = 0; S != Desc->sources && S != POLYVEX_MAX_SOURCES; ++S)
+        Ops.push_back(&I->src[S]);
+      for (PolyvexOperand *Op : Ops) {
+        if (Op->regKind == Temporary) {
+          Op->regNumber += Shift;
+          ++Moved;
+        }
+        if (Op->indexKind == Indexed)
+          Op->indexRegister += Shift;
+      }
+    }
+    EXPECT_GT(Moved, 0u);
+    ASSERT_EQ(OCLFinaliseKernel(&P.Record, 0), 0) << (K.compileLog ? K.compileLog : "");
+    std::string Message;
+    EXPECT_EQ(runGroup(K, C, Message), C.Expected);
+    EXPECT_EQ(Message, "");
   }
 }
 
@@ -453,6 +524,53 @@ std::vector<Case> localPointerCases() {
        {buffer({5, -2, 7, 1, 0, 9, -6, 3})},
        0,
        {-6, -2, 0, 1, 3, 5, 7, 9}},
+      {"nested_helper_over_two_tables",
+       "__attribute__((noinline)) int leaf(local int *t, int i) { return t[i & 7]; }\n"
+       "__attribute__((noinline)) int mid(local int *t, int i) {\n"
+       "  return leaf(t, i) + leaf(t, i + 3);\n"
+       "}\n"
+       "kernel void k(global int *out, int i) {\n"
+       "  local int a[8]; local int b[8];\n"
+       "  a[i] = i; a[i + 4] = i + 4; b[i] = 50 + i; b[i + 4] = 54 + i;\n"
+       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "  out[i] = mid(a, i) * 1000 + mid(b, i);\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), Index},
+       0,
+       {3 * 1000 + 103, 5 * 1000 + 105, 7 * 1000 + 107, 9 * 1000 + 109}},
+      {"helper_returns_a_buffer",
+       "__attribute__((noinline)) local int *pick(local int *a, local int *b, int i) {\n"
+       "  return (i & 1) ? a : b;\n"
+       "}\n"
+       "kernel void k(global int *out, int i) {\n"
+       "  local int a[4]; local int b[4];\n"
+       "  a[i] = 0; b[i] = 0;\n"
+       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "  pick(a, b, i)[i] = 10 + i;\n"
+       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "  out[i] = a[3 - i] * 100 + b[3 - i];\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), Index},
+       0,
+       {1300, 12, 1100, 10}},
+      {"table_kept_in_a_context",
+       "typedef struct { int h[2]; local int *tab; } ctx_t;\n"
+       "__attribute__((noinline)) void absorb(ctx_t *c, int v) { c->h[v & 1] += c->tab[v & 7]; }\n"
+       "kernel void k(global int *out, int i) {\n"
+       "  local int t[8];\n"
+       "  t[i] = 3 * i; t[i + 4] = 3 * (i + 4);\n"
+       "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+       "  ctx_t c = {{i, 0}, t};\n"
+       "  absorb(&c, i + 1);\n"
+       "  absorb(&c, i + 2);\n"
+       "  out[i] = c.h[0] * 100 + c.h[1];\n"
+       "}\n",
+       4,
+       {buffer(Words(4, 0)), Index},
+       0,
+       {603, 709, 1409, 1515}},
   };
 }
 
@@ -518,6 +636,105 @@ TEST(OCLEndToEnd, KernelsOfOneProgramKeepTheirLocalArrays) {
     std::string Message;
     EXPECT_EQ(runGroup(K, C, Message), E->Out);
     EXPECT_EQ(Message, "");
+  }
+}
+
+// Programs whose kernels each hand a local table of their own (the second
+// behind another array) to one chain of out-of-line helpers, as hash
+// libraries do: as an argument three calls down, or kept in a private
+// context structure the helpers read it back from. Each kernel reads its
+// own table.
+TEST(OCLEndToEnd, KernelsOfOneProgramHandTheirTablesToHelpers) {
+  const char *Kernels =
+      "kernel void ka(global uint *out) {\n"
+      "  local uint ta[2][8];\n"
+      "  uint l = get_local_id(0);\n"
+      "  for (uint j = l; j < 8; j += 4) { ta[0][j] = j; ta[1][j] = 100 + j; }\n"
+      "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+      "  out[l] = RESULT(ta, l);\n"
+      "}\n"
+      "kernel void kb(global uint *out) {\n"
+      "  local uint pad[3];\n"
+      "  local uint tb[2][8];\n"
+      "  uint l = get_local_id(0);\n"
+      "  pad[l % 3] = 0;\n"
+      "  for (uint j = l; j < 8; j += 4) { tb[0][j] = 7 * j; tb[1][j] = 700 + j; }\n"
+      "  barrier(CLK_LOCAL_MEM_FENCE);\n"
+      "  out[l] = RESULT(tb, l + 2) + pad[l % 3];\n"
+      "}\n";
+  const std::string Leaf =
+      "__attribute__((noinline)) uint leaf(local uint (*t)[8], uint r, uint c) {\n"
+      "  return t[r & 1][c & 7];\n"
+      "}\n";
+  const std::string Argument =
+      Leaf +
+      "__attribute__((noinline)) uint mid(local uint (*t)[8], uint l) {\n"
+      "  return leaf(t, l, l) + leaf(t, l + 1, l + 5);\n"
+      "}\n"
+      "__attribute__((noinline)) uint top(local uint (*t)[8], uint l) { return 2 * mid(t, l); }\n"
+      "#define RESULT(t, l) top(t, l)\n" +
+      Kernels;
+  const std::string Context = Leaf +
+                              "typedef struct { uint h[4]; local uint (*tab)[8]; } ctx_t;\n"
+                              "__attribute__((noinline)) void mix(uint *h, local uint (*t)[8]) {\n"
+                              "  for (int j = 0; j < 4; j++) h[j] += leaf(t, j, h[j] + j);\n"
+                              "}\n"
+                              "__attribute__((noinline)) void update(ctx_t *c, uint v) {\n"
+                              "  c->h[v & 3] += v;\n"
+                              "  mix(c->h, c->tab);\n"
+                              "}\n"
+                              "void init(ctx_t *c, local uint (*t)[8]) {\n"
+                              "  for (int j = 0; j < 4; j++) c->h[j] = j;\n"
+                              "  c->tab = t;\n"
+                              "}\n"
+                              "uint digest(local uint (*t)[8], uint v) {\n"
+                              "  ctx_t c; init(&c, t); update(&c, v); update(&c, v + 1);\n"
+                              "  return c.h[0] + 3 * c.h[1] + 5 * c.h[2] + 7 * c.h[3];\n"
+                              "}\n"
+                              "#define RESULT(t, l) digest(t, l)\n" +
+                              Kernels;
+
+  using Table = std::function<uint32_t(uint32_t, uint32_t)>;
+  const Table TableA = [](uint32_t R, uint32_t C) { return R ? 100 + C : C; };
+  const Table TableB = [](uint32_t R, uint32_t C) { return R ? 700 + C : 7 * C; };
+  auto ArgumentModel = [](const Table &T, uint32_t L) {
+    return 2 * (T(L & 1, L & 7) + T((L + 1) & 1, (L + 5) & 7));
+  };
+  auto ContextModel = [](const Table &T, uint32_t V) {
+    uint32_t H[4] = {0, 1, 2, 3};
+    for (uint32_t U : {V, V + 1}) {
+      H[U & 3] += U;
+      for (uint32_t J = 0; J != 4; ++J)
+        H[J] += T(J & 1, (H[J] + J) & 7);
+    }
+    return H[0] + 3 * H[1] + 5 * H[2] + 7 * H[3];
+  };
+  struct Program {
+    const char *Name;
+    const std::string &Source;
+    std::function<uint32_t(const Table &, uint32_t)> Model;
+  };
+  const Program Programs[] = {{"argument", Argument, ArgumentModel},
+                              {"context", Context, ContextModel}};
+  for (const Program &Prog : Programs) {
+    SCOPED_TRACE(Prog.Name);
+    FinalisedProgram P(Prog.Source.c_str());
+    ASSERT_EQ(P.BuildStatus, 0) << P.log();
+    ASSERT_EQ(P.Record.kernelCount, 2u);
+    for (uint32_t I = 0; I != P.Record.kernelCount; ++I) {
+      const ComputeKernel &K = P.Record.kernels[I];
+      bool IsA = std::strcmp(K.name, "ka") == 0;
+      ASSERT_TRUE(IsA || std::strcmp(K.name, "kb") == 0) << K.name;
+      SCOPED_TRACE(K.name);
+      Words Expected;
+      for (uint32_t L = 0; L != 4; ++L)
+        Expected.push_back(int32_t(IsA ? Prog.Model(TableA, L) : Prog.Model(TableB, L + 2)));
+      ASSERT_EQ(OCLFinaliseKernel(&P.Record, I), 0);
+      const Case C{K.name, Prog.Source.c_str(), 4, {buffer(Words(4, 0))}, 0, Expected};
+      std::string Message;
+      EXPECT_EQ(runGroup(K, C, Message), Expected);
+      EXPECT_EQ(Message, "");
+    }
   }
 }
 

@@ -248,6 +248,14 @@ TEST(OCLKernelFinalisation, MalformedRecords) {
          I->src[0].regKind = 99;
        },
        "out of range"},
+      {"register number never filled in",
+       [](PolyvexInst *I) {
+         while (KLDPolyvexGetInputInstDesc(I->opcode, 0)->sources == 0)
+           I = I->next;
+         I->src[0].regKind = 0;
+         I->src[0].regNumber = 0xCDCDCDCD;
+       },
+       "out of range"},
   };
   for (const auto &R : Rows) {
     BuiltProgram P(ScaleKernel);

@@ -286,6 +286,80 @@ TEST(MemoryServices, LocalPointersWithSeveralRoots) {
   }
 }
 
+// A local pointer kept in a private context structure that a helper reads
+// back: it is one of the local pointers the program stores, unless a local
+// pointer may reach memory another way.
+std::string localContext(const char *Extra) {
+  return std::string(R"(
+%ctx = type { [4 x i32], i32 addrspace(3)* }
+@a = internal addrspace(3) global [8 x i32] undef, align 4
+@b = internal addrspace(3) global [8 x i32] undef, align 4
+declare void @opaque(%ctx*)
+define void @use(%ctx* %c) {
+  %slot = getelementptr %ctx, %ctx* %c, i32 0, i32 1
+  %t = load i32 addrspace(3)*, i32 addrspace(3)** %slot
+  store i32 1, i32 addrspace(3)* %t
+  ret void
+}
+define spir_kernel void @k(i64 %raw, i1 %cond) {
+  %c = alloca %ctx
+  %slot = getelementptr %ctx, %ctx* %c, i32 0, i32 1
+  %pa = getelementptr [8 x i32], [8 x i32] addrspace(3)* @a, i32 0, i32 0
+  %pb = getelementptr [8 x i32], [8 x i32] addrspace(3)* @b, i32 0, i32 2
+  %p = select i1 %cond, i32 addrspace(3)* %pa, i32 addrspace(3)* %pb
+  store i32 addrspace(3)* %p, i32 addrspace(3)** %slot
+)") + Extra +
+         R"(
+  call void @use(%ctx* %c)
+  ret void
+}
+)";
+}
+
+TEST(MemoryServices, LocalPointersKeptInAContext) {
+  struct Row {
+    const char *name;
+    const char *extra;
+    bool resolves;
+  };
+  const Row Rows[] = {
+      {"stored pointers only", "", true},
+      {"a pointer made from an integer",
+       "  %n = inttoptr i64 %raw to i32 addrspace(3)*\n"
+       "  store i32 addrspace(3)* %n, i32 addrspace(3)** %slot\n",
+       false},
+      {"a pointer seen as an integer",
+       "  %i = ptrtoint i32 addrspace(3)* %pa to i64\n"
+       "  %ip = bitcast i32 addrspace(3)** %slot to i64*\n"
+       "  store i64 %i, i64* %ip\n",
+       false},
+      {"a pointer stored as a lane",
+       "  %v = insertelement <2 x i32 addrspace(3)*> undef, i32 addrspace(3)* %pa, i32 0\n"
+       "  %vp = bitcast i32 addrspace(3)** %slot to <2 x i32 addrspace(3)*>*\n"
+       "  store <2 x i32 addrspace(3)*> %v, <2 x i32 addrspace(3)*>* %vp\n",
+       false},
+      {"the context handed to code without a body", "  call void @opaque(%ctx* %c)\n", false},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.name);
+    WriterFixture F{localContext(R.extra), test::OpenCLModule, "k"};
+    CompileErrorChannel Errors{F.Ctx};
+    PXFunctionWriter &W = F.Writer;
+    W.records().resetKernelMemoryState();
+    W.records().getMemoryState().localVariables = {F.M->getGlobalVariable("a", true),
+                                                   F.M->getGlobalVariable("b", true)};
+    W.records().placeLocalVariables();
+    const PXOperand *E =
+        memoryOf(F).getLocalMemoryOperand(W.getOperandFactory().getRegisterOperand(0, PXDT_Int32),
+                                          0, PXDT_Int32, 1, F.value("use", "t"));
+    ASSERT_NE(E, nullptr);
+    EXPECT_EQ(Errors.hasErrors(), !R.resolves);
+    if (R.resolves) {
+      EXPECT_EQ(E->bank, 0u);
+    }
+  }
+}
+
 TEST(MemoryServices, BufferElementOperands) {
   WriterFixture F{"", test::OpenCLModule};
   PXFunctionWriter &W = F.Writer;
