@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 #include "api/glsl/BackEndHandOff.h"
 #include "api/glsl/GLSLProgramBuild.h"
+#include "api/glsl/OutputSlotRegisters.h"
 #include "api/glsl/ProgramResourceSlots.h"
 #include "api/glsl/ProgramResources.h"
 
@@ -470,6 +471,9 @@ bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *Translati
   ResourceWalk Walk(State, *Part);
   if (!Walk.run())
     return false;
+  const ComputeProgram &Written = Translation->translation->program;
+  if (Written.kernelCount && Written.kernels)
+    PlaceOutputSlotsAtWrittenWords(*Part, Written.kernels[0]);
   if (Part->outputSlots.empty())
     return true;
   auto *Slots =

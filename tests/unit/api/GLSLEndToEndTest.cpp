@@ -305,6 +305,52 @@ TEST_F(GLSLEndToEnd, AVertexShaderHasItsOutputSlotsInKeyOrder) {
       << "the program borrows nothing from the released translation";
 }
 
+// Every output slot of a varying the shader writes lands on output words
+// the code writes: the back end's table keeps each component (used mask =
+// write mask), the output entries get hardware registers, and no two slots
+// share a word. Vectors, arrays, matrices, structures and flat integers.
+TEST_F(GLSLEndToEnd, EveryWrittenOutputSlotMapsToAHardwareRegister) {
+  const char *const Shaders[] = {
+      "#version 310 es\nin highp vec4 p;\nout highp vec2 a;\nout highp vec3 b;\n"
+      "void main() { gl_Position = p; a = p.xy; b = p.xyz; }\n",
+      "#version 310 es\nin highp vec4 p;\nstruct S { highp vec3 a; highp float b; };\n"
+      "out S s;\nout highp vec2 arr[3];\nout highp mat3 m;\nflat out int id;\n"
+      "void main() { gl_Position = p; s.a = p.xyz; s.b = p.w; arr[0] = p.xy; arr[1] = p.zw;"
+      " arr[2] = p.yx; m = mat3(p.x); id = 3; }\n",
+      "#version 310 es\nin highp vec4 p;\nlayout(location = 3) out highp vec4 late;\n"
+      "layout(location = 0) out highp float early;\n"
+      "void main() { gl_Position = p; late = p; early = p.w; }\n",
+  };
+  for (const char *Source : Shaders) {
+    SCOPED_TRACE(Source);
+    ASSERT_NE(compile(Source, Vertex), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::vector<bool> Taken(256, false);
+    uint32_t Checked = 0;
+    for (uint32_t I = 0; I < Result->outputSlotCount; ++I) {
+      const GLSLOutputSlot &Slot = Result->outputSlots[I];
+      if (Slot.key > 60)
+        continue; // the driver's own values, which these shaders never write
+      SCOPED_TRACE("slot key " + std::to_string(Slot.key));
+      ++Checked;
+      ASSERT_NE(Slot.firstRegister, UINT32_MAX);
+      EXPECT_EQ(Slot.usedMask, Slot.writeMask);
+      for (uint32_t C = 0; C < Slot.count && Slot.firstRegister + C < Taken.size(); ++C) {
+        EXPECT_FALSE(Taken[Slot.firstRegister + C]) << "word " << Slot.firstRegister + C;
+        Taken[Slot.firstRegister + C] = true;
+      }
+    }
+    EXPECT_GE(Checked, 3u);
+    const GLSLInterfaceTable *Table = Result->interfaceTable;
+    ASSERT_NE(Table, nullptr);
+    for (uint32_t I = 0; I < Table->entryCount; ++I) {
+      const GLSLInterfaceEntry &E = Table->entries[I];
+      if (E.storage == 10 && E.builtIn < 200)
+        EXPECT_NE(E.hwRegister, -1) << E.name;
+    }
+  }
+}
+
 // A failed hardware compile, for each kind of shader: the compile fails
 // with its log, nothing leaks (the fixture counts the stand-in's live
 // setups and programs), and the next compile is not hurt.

@@ -358,14 +358,16 @@ TEST_F(GLSLProgramResourcesTest, OutputArraysTakeOneSlotPerElement) {
     Counts.push_back(Slots[I].count);
     Firsts.push_back(Slots[I].firstRegister);
   }
-  // The position, a[0..2] in slots 1-3, the matrix's two columns in 4-5.
+  // The position, a[0..2] in slots 1-3, the matrix's two columns in 4-5;
+  // each at the words the code writes: the position in 0-3, then in module
+  // order the matrix (two words a column) and the array (three an element).
   ASSERT_GE(Keys.size(), 6u);
   EXPECT_EQ(std::vector<uint32_t>(Keys.begin(), Keys.begin() + 6),
             (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(std::vector<uint32_t>(Counts.begin(), Counts.begin() + 6),
             (std::vector<uint32_t>{4, 3, 3, 3, 2, 2}));
   EXPECT_EQ(std::vector<uint32_t>(Firsts.begin(), Firsts.begin() + 6),
-            (std::vector<uint32_t>{0, 0, 4, 8, 12, 16}));
+            (std::vector<uint32_t>{0, 8, 11, 14, 4, 6}));
 }
 
 TEST_F(GLSLProgramResourcesTest, CountedOutputSlotsGiveThePointSizeARunningSlot) {
