@@ -21,32 +21,17 @@ namespace {
 // Register kind of the output words (addressed one component at a time).
 constexpr uint32_t kOutputWordKind = 12;
 
-// Where the code writes one variable: its first word and how many.
-struct WrittenWords {
-  uint32_t first = 0;
-  uint32_t count = 0;
-};
-
 uint32_t componentsOf(uint32_t Type) {
   return Type < GLSL_TYPE_SPECIFIER_COUNT ? asGLSLTypeSpecifierInfoTable[Type].components : 0;
 }
 
 class SlotPlacer {
 public:
-  SlotPlacer(ProgramResourcePart &Part, const ComputeKernel &Kernel) : Part(Part) {
-    for (uint32_t I = 0; I < Kernel.resourceCount && Kernel.resources; ++I) {
-      const ResourceInfo &R = Kernel.resources[I];
-      if (R.regKind != kOutputWordKind || !R.name)
-        continue;
-      llvm::StringRef Name = decodeLengthPrefixedName(R.name);
-      const uint32_t Words = R.componentsPerElement * std::max<uint32_t>(R.arrayLength, 1);
-      Written[Name.str()] = {R.startSlot, Words};
-      NextFree = std::max(NextFree, R.startSlot + Words);
-    }
+  SlotPlacer(ProgramResourcePart &Part, const ComputeKernel &Kernel)
+      : Part(Part), Written(WordsOfKernelVariables(Part, Kernel, kOutputWordKind)) {
+    for (const auto &[Record, Words] : Written)
+      NextFree = std::max(NextFree, Words.first + Words.count);
     NextFree = (NextFree + 3) / 4 * 4;
-    if (Part.translated)
-      for (const auto &[Key, Record] : Part.translated->variableRecords)
-        KeyOf[Record.get()] = Key;
   }
 
   void run() {
@@ -88,10 +73,7 @@ public:
 
 private:
   const WrittenWords *written(const SymbolResource &R) const {
-    auto Key = KeyOf.find(R.translated);
-    if (Key == KeyOf.end())
-      return nullptr;
-    auto Found = Written.find(Key->second);
+    auto Found = Written.find(R.translated);
     return Found == Written.end() ? nullptr : &Found->second;
   }
 
@@ -113,12 +95,32 @@ private:
   }
 
   ProgramResourcePart &Part;
-  std::map<std::string, WrittenWords> Written;
-  std::map<const TranslatedSymbol *, std::string> KeyOf;
+  std::map<const TranslatedSymbol *, WrittenWords> Written;
   uint32_t NextFree = 4;
 };
 
 } // namespace
+
+std::map<const TranslatedSymbol *, WrittenWords>
+WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Kernel,
+                       uint32_t Kind) {
+  std::map<std::string, WrittenWords> ByKey;
+  for (uint32_t I = 0; I < Kernel.resourceCount && Kernel.resources; ++I) {
+    const ResourceInfo &R = Kernel.resources[I];
+    if (R.regKind != Kind || !R.name)
+      continue;
+    const uint32_t Words = R.componentsPerElement * std::max<uint32_t>(R.arrayLength, 1);
+    ByKey[decodeLengthPrefixedName(R.name).str()] = {R.startSlot, Words};
+  }
+  std::map<const TranslatedSymbol *, WrittenWords> ByRecord;
+  if (Part.translated)
+    for (const auto &[Key, Record] : Part.translated->variableRecords) {
+      auto Found = ByKey.find(Key);
+      if (Found != ByKey.end())
+        ByRecord[Record.get()] = Found->second;
+    }
+  return ByRecord;
+}
 
 void PlaceOutputSlotsAtWrittenWords(ProgramResourcePart &Part, const ComputeKernel &Kernel) {
   SlotPlacer(Part, Kernel).run();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 struct ComputeKernel;
 struct GLSLCompilerState;
@@ -18,6 +19,18 @@ struct GLSLCompilerState;
 namespace pxc {
 
 struct ProgramResourcePart;
+struct TranslatedSymbol;
+
+// Where the code keeps one variable: its first word and how many.
+struct WrittenWords {
+  uint32_t first = 0;
+  uint32_t count = 0;
+};
+
+// The words of the variables the kernel reports in register file Kind,
+// by translated record.
+std::map<const TranslatedSymbol *, WrittenWords>
+WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Kernel, uint32_t Kind);
 
 // Points every output slot of Part at the words the kernel's code writes
 // for it. Slots of outputs the code never reaches take words past every

@@ -468,12 +468,13 @@ bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *Translati
     return ReportInternalErrorZero(State) != 0;
   }
   Part->built = true;
+  const ComputeProgram &Written = Translation->translation->program;
+  const ComputeKernel *Kernel = Written.kernelCount ? Written.kernels : nullptr;
   ResourceWalk Walk(State, *Part);
   if (!Walk.run())
     return false;
-  const ComputeProgram &Written = Translation->translation->program;
-  if (Written.kernelCount && Written.kernels)
-    PlaceOutputSlotsAtWrittenWords(*Part, Written.kernels[0]);
+  if (Kernel)
+    PlaceOutputSlotsAtWrittenWords(*Part, *Kernel);
   if (Part->outputSlots.empty())
     return true;
   auto *Slots =

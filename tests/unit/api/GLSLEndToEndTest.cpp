@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,41 @@ TEST_F(GLSLEndToEnd, EveryWrittenOutputSlotMapsToAHardwareRegister) {
       if (E.storage == 10 && E.builtIn < 200)
         EXPECT_NE(E.hwRegister, -1) << E.name;
     }
+  }
+}
+
+// A fragment shader's registers agree with its interface entries: each
+// output is written at the register its location names (locations 0 and 2
+// leave register 1 alone), each input is read from the register its
+// location names, and only the input the code never reads is reported
+// unread.
+TEST_F(GLSLEndToEnd, FragmentRegistersAgreeWithTheInterfaceEntries) {
+  ASSERT_NE(compile("#version 310 es\nprecision highp float;\n"
+                    "layout(location = 2) in vec2 uv;\nlayout(location = 0) in vec3 col;\n"
+                    "layout(location = 1) in vec4 never;\nlayout(location = 4) flat in int id;\n"
+                    "layout(location = 2) out vec4 c2;\nlayout(location = 0) out vec4 c0;\n"
+                    "void main() { c0 = vec4(uv, float(id), 1.0); c2 = vec4(col, 1.0); }\n",
+                    Fragment),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::set<uint32_t> Written;
+  for (const PolyvexInst &I : records())
+    if (I.dest.regKind == 6)
+      Written.insert(I.dest.regNumber);
+  EXPECT_EQ(Written, (std::set<uint32_t>{0, 2}));
+  const GLSLInterfaceTable *Table = Result->interfaceTable;
+  ASSERT_NE(Table, nullptr);
+  std::map<std::string, const GLSLInterfaceEntry *> ByName;
+  for (uint32_t I = 0; I < Table->entryCount; ++I)
+    ByName[Table->entries[I].name] = &Table->entries[I];
+  for (const char *Name : {"c0", "c2"}) {
+    ASSERT_TRUE(ByName.count(Name)) << Name;
+    EXPECT_TRUE(Written.count(ByName[Name]->firstRegister / 4)) << Name;
+  }
+  for (const char *Name : {"uv", "col", "id", "never"}) {
+    ASSERT_TRUE(ByName.count(Name)) << Name;
+    EXPECT_EQ((ByName[Name]->flags & GLSL_ENTRY_UNREAD_INPUT) != 0, std::string(Name) == "never")
+        << Name;
   }
 }
 
