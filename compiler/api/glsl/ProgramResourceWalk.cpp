@@ -32,6 +32,8 @@ namespace pxc {
 
 namespace {
 
+constexpr uint32_t kSampleMaskOutBuiltIn = 155; // gl_QZMSampleMaskOut
+
 struct WorkItem {
   uint32_t symbolId;
   FullySpecifiedType *symbol;
@@ -124,6 +126,7 @@ private:
   void placeCounter(SymbolResource &R, const TranslatedSymbol &T);
   void countTessellationNeed(const SymbolResource &R, const TranslatedSymbol &T);
   void storeTessellationWords();
+  bool addSampleMaskRecord(bool Active);
 
   GLSLCompilerState *State;
   ProgramResourcePart &Part;
@@ -403,6 +406,8 @@ bool ResourceWalk::classify(const WorkItem &Item) {
   case GSQ_FragmentIn:
   case GSQ_FragmentOut:
   case GSQ_FragmentInOut:
+    if (R->builtIn == kSampleMaskOutBuiltIn && !addSampleMaskRecord(R->active))
+      return false;
     return Slots.assign(*R);
   case GSQ_GeometryIn:
   case GSQ_TessCtrlIn:
@@ -433,6 +438,26 @@ bool ResourceWalk::classify(const WorkItem &Item) {
     ReportInternalErrorZero(State);
     return false;
   }
+}
+
+// The coverage a fragment shader writes reaches the hardware through the
+// compiler's own output; the driver still binds it as gl_SampleMask, so
+// that symbol gets its record too (when the program can name it).
+bool ResourceWalk::addSampleMaskRecord(bool Active) {
+  SymbolId Id = 0;
+  if (!SymTabLookupName(Part.symbols, "gl_SampleMask", &Id, false, true) || !Id)
+    return true;
+  SymbolResource *Mask = FindOrAddSymbolResource(State, Part, Id);
+  if (!Mask)
+    return false;
+  Mask->present = 1;
+  Mask->active = Mask->active || Active;
+  if (Mask->active) {
+    Mask->flags &= ~SRF_Inactive;
+    if (Mask->symbol)
+      Mask->elementCount = ElementCountOf(*Mask->symbol);
+  }
+  return true;
 }
 
 bool ResourceWalk::run() {

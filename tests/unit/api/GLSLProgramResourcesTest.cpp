@@ -226,6 +226,33 @@ TEST_F(GLSLProgramResourcesTest, StructureInputsRecordEveryLeaf) {
   EXPECT_EQ(W->members[1]->slot, 2u);
 }
 
+// The coverage a fragment shader writes leaves through the compiler's own
+// output (built-in 155); the driver binds it as gl_SampleMask, which then
+// has its record, active. A shader that writes no coverage has neither.
+TEST_F(GLSLProgramResourcesTest, AWrittenSampleMaskHasItsRecord) {
+  ASSERT_TRUE(translate("#version 320 es\nprecision highp float;\nout vec4 c;\n"
+                        "void main() { c = vec4(1.0); gl_SampleMask[0] = 1; }\n",
+                        1));
+  ASSERT_TRUE(build());
+  const SymbolResource *Mask = resource("gl_SampleMask");
+  ASSERT_NE(Mask, nullptr);
+  EXPECT_TRUE(Mask->active);
+  EXPECT_EQ(Mask->present, 1u);
+  EXPECT_EQ(Mask->flags & SRF_Inactive, 0u);
+  EXPECT_NE(resource("gl_QZMSampleMaskOut"), nullptr);
+
+  TearDown();
+  SetUp();
+  Slots = nullptr;
+  Module = nullptr;
+  ASSERT_TRUE(translate("#version 320 es\nprecision highp float;\nout vec4 c;\n"
+                        "void main() { c = vec4(1.0); }\n",
+                        1));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(resource("gl_SampleMask"), nullptr);
+  EXPECT_EQ(resource("gl_QZMSampleMaskOut"), nullptr);
+}
+
 TEST_F(GLSLProgramResourcesTest, SlotsPastEveryRegisterFileAreRefused) {
   struct Case {
     const char *declaration;
