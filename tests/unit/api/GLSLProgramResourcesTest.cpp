@@ -1,4 +1,5 @@
 //===- GLSLProgramResourcesTest.cpp - Resources of translated shaders -----===//
+#include "api/glsl/BackEndHandOff.h"
 #include "api/glsl/GLSLProgramBuild.h"
 #include "api/glsl/ProgramResources.h"
 
@@ -251,6 +252,41 @@ TEST_F(GLSLProgramResourcesTest, AWrittenSampleMaskHasItsRecord) {
   ASSERT_TRUE(build());
   EXPECT_EQ(resource("gl_SampleMask"), nullptr);
   EXPECT_EQ(resource("gl_QZMSampleMaskOut"), nullptr);
+}
+
+// Each input register keeps its varying's interpolation word, the
+// precision (1 lowp, 2 mediump, 3 highp); on a core variant, a lowp or
+// mediump output slot interpolates at half precision (code 18; flat
+// integers 65, other flat values 66), a highp one as before (17).
+TEST_F(GLSLProgramResourcesTest, InterpolationWordsFollowThePrecision) {
+  ASSERT_TRUE(translate("#version 310 es\nprecision highp float;\n"
+                        "in mediump vec2 m; in highp vec4 h; in lowp float l; out vec4 c;\n"
+                        "void main() { c = vec4(m, l, 1.0) + h; }\n",
+                        1));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(resource("m")->slot, 1u);
+  EXPECT_EQ(Part->inputs.interpolation[0], 2u) << "m";
+  EXPECT_EQ(Part->inputs.interpolation[1], 3u) << "h";
+  EXPECT_EQ(Part->inputs.interpolation[2], 1u) << "l";
+
+  TearDown();
+  SetUp();
+  Slots = nullptr;
+  Module = nullptr;
+  Data.driverWords[GLSL_DRIVER_CORE_VARIANT] = 1;
+  ASSERT_TRUE(translate("#version 310 es\nin vec4 p;\n"
+                        "out mediump vec2 m; out highp vec4 h; flat out mediump int i;"
+                        " flat out mediump float f;\n"
+                        "void main() { gl_Position = p; m = p.xy; h = p; i = 1; f = p.x; }\n",
+                        0));
+  ASSERT_TRUE(build());
+  std::map<uint32_t, uint32_t> CodeByKey;
+  for (uint32_t I = 0; I < SlotCount; ++I)
+    CodeByKey[Slots[I].key] = Slots[I].registerCode;
+  EXPECT_EQ(CodeByKey[resource("m")->slot], 18u);
+  EXPECT_EQ(CodeByKey[resource("h")->slot], 17u);
+  EXPECT_EQ(CodeByKey[resource("i")->slot], 65u);
+  EXPECT_EQ(CodeByKey[resource("f")->slot], 66u);
 }
 
 TEST_F(GLSLProgramResourcesTest, SlotsPastEveryRegisterFileAreRefused) {
