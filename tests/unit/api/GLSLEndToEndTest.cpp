@@ -35,7 +35,7 @@ namespace glsl_end_to_end_test {
 using pxc::listing::CodeReadBack;
 using pxc::listing::readHardwareCode;
 
-enum : uint32_t { Vertex = 0, Fragment = 1, Compute = 2 };
+enum : uint32_t { Vertex = 0, Fragment = 1, Compute = 2, Geometry = 3, TessEvaluation = 5 };
 
 class GLSLEndToEnd : public ::testing::Test {
 protected:
@@ -310,22 +310,35 @@ TEST_F(GLSLEndToEnd, AVertexShaderHasItsOutputSlotsInKeyOrder) {
 // Every output slot of a varying the shader writes lands on output words
 // the code writes: the back end's table keeps each component (used mask =
 // write mask), the output entries get hardware registers, and no two slots
-// share a word. Vectors, arrays, matrices, structures and flat integers.
+// share a word. Vectors, arrays, matrices, structures and flat integers;
+// vertex, geometry and tessellation-evaluation shaders.
 TEST_F(GLSLEndToEnd, EveryWrittenOutputSlotMapsToAHardwareRegister) {
-  const char *const Shaders[] = {
-      "#version 310 es\nin highp vec4 p;\nout highp vec2 a;\nout highp vec3 b;\n"
-      "void main() { gl_Position = p; a = p.xy; b = p.xyz; }\n",
-      "#version 310 es\nin highp vec4 p;\nstruct S { highp vec3 a; highp float b; };\n"
-      "out S s;\nout highp vec2 arr[3];\nout highp mat3 m;\nflat out int id;\n"
-      "void main() { gl_Position = p; s.a = p.xyz; s.b = p.w; arr[0] = p.xy; arr[1] = p.zw;"
-      " arr[2] = p.yx; m = mat3(p.x); id = 3; }\n",
-      "#version 310 es\nin highp vec4 p;\nlayout(location = 3) out highp vec4 late;\n"
-      "layout(location = 0) out highp float early;\n"
-      "void main() { gl_Position = p; late = p; early = p.w; }\n",
+  const std::pair<const char *, uint32_t> Shaders[] = {
+      {"#version 310 es\nin highp vec4 p;\nout highp vec2 a;\nout highp vec3 b;\n"
+       "void main() { gl_Position = p; a = p.xy; b = p.xyz; }\n",
+       Vertex},
+      {"#version 310 es\nin highp vec4 p;\nstruct S { highp vec3 a; highp float b; };\n"
+       "out S s;\nout highp vec2 arr[3];\nout highp mat3 m;\nflat out int id;\n"
+       "void main() { gl_Position = p; s.a = p.xyz; s.b = p.w; arr[0] = p.xy; arr[1] = p.zw;"
+       " arr[2] = p.yx; m = mat3(p.x); id = 3; }\n",
+       Vertex},
+      {"#version 310 es\nin highp vec4 p;\nlayout(location = 3) out highp vec4 late;\n"
+       "layout(location = 0) out highp float early;\n"
+       "void main() { gl_Position = p; late = p; early = p.w; }\n",
+       Vertex},
+      {"#version 320 es\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices = 3) out;\n"
+       "in highp vec2 v[];\nout highp vec2 g;\nout highp vec3 c;\n"
+       "void main() { for (int i = 0; i < 3; ++i) { gl_Position = gl_in[i].gl_Position;"
+       " g = v[i]; c = vec3(v[i], 1.0); EmitVertex(); } EndPrimitive(); }\n",
+       Geometry},
+      {"#version 320 es\nlayout(triangles) in;\nin highp vec2 t[];\nout highp vec2 e;\n"
+       "out highp float f;\n"
+       "void main() { gl_Position = gl_in[0].gl_Position; e = t[0]; f = t[1].x; }\n",
+       TessEvaluation},
   };
-  for (const char *Source : Shaders) {
+  for (const auto &[Source, Kind] : Shaders) {
     SCOPED_TRACE(Source);
-    ASSERT_NE(compile(Source, Vertex), nullptr);
+    ASSERT_NE(compile(Source, Kind), nullptr);
     ASSERT_EQ(Result->success, 1) << log();
     std::vector<bool> Taken(256, false);
     uint32_t Checked = 0;
