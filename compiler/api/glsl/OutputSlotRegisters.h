@@ -21,6 +21,9 @@ namespace pxc {
 struct ProgramResourcePart;
 struct TranslatedSymbol;
 
+// Register kind of the fragment inputs (four components a register).
+constexpr uint32_t kFragmentInputKind = 1;
+
 // Where the code keeps one variable: its first word and how many.
 struct WrittenWords {
   uint32_t first = 0;

@@ -136,18 +136,30 @@ bool VaryingSlotAssigner::fits(uint64_t Slot, uint64_t Registers) {
   return false;
 }
 
-void VaryingSlotAssigner::insertSlots(const SymbolResource &R, const RegisterSize &Size) {
+void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Size) {
   const bool FragmentInput = Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn;
   const bool Flat = R.flags & SRF_Flat;
   const uint32_t Interpolation = interpolationWord(R);
   const uint32_t Code =
       outputSlotRegisterCode(R.builtIn, varyingInterpolationCode(CoreVariant, false, Interpolation,
                                                                  Flat, R.typeSpecifier));
+  // The register the code reads the input's first register from.
+  uint32_t FirstRead = R.slot;
+  if (FragmentInput && KnowsInputWords && R.translated && !R.member) {
+    auto Read = InputWords.find(R.translated);
+    if (Read == InputWords.end()) {
+      R.hwInput = kInputNeverRead;
+    } else if (Read->second.first % 4 == 0 &&
+               (uint64_t(Read->second.count) + 3) / 4 == Size.registers) {
+      FirstRead = Read->second.first / 4 + 1;
+      R.hwInput = int32_t(Read->second.first);
+    }
+  }
   for (uint32_t I = 0; I < Size.registers; ++I) {
     const uint32_t Slot = R.slot + I;
     SetSlotBit(Part.usedSlots, Slot);
     if (FragmentInput) {
-      Part.inputs.record(Slot, 1, auxiliaryOf(R.flags), Interpolation);
+      Part.inputs.record(FirstRead + I, 1, auxiliaryOf(R.flags), Interpolation);
       continue;
     }
     GLSLOutputSlot &Out = Part.outputSlots[Slot];

@@ -110,8 +110,13 @@ uint32_t qualifierFlags(const QualifiedType &T) {
 
 class ResourceWalk {
 public:
-  ResourceWalk(GLSLCompilerState *State, ProgramResourcePart &Part)
-      : State(State), Part(Part), Slots(State, Part) {}
+  // Kernel (or null) is the written shader, whose input registers the
+  // fragment inputs' sets follow.
+  ResourceWalk(GLSLCompilerState *State, ProgramResourcePart &Part, const ComputeKernel *Kernel)
+      : State(State), Part(Part), Slots(State, Part) {
+    if (Kernel)
+      Slots.useInputWords(WordsOfKernelVariables(Part, *Kernel, kFragmentInputKind));
+  }
 
   bool run();
 
@@ -495,7 +500,7 @@ bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *Translati
   Part->built = true;
   const ComputeProgram &Written = Translation->translation->program;
   const ComputeKernel *Kernel = Written.kernelCount ? Written.kernels : nullptr;
-  ResourceWalk Walk(State, *Part);
+  ResourceWalk Walk(State, *Part, Kernel);
   if (!Walk.run())
     return false;
   if (Kernel)

@@ -368,13 +368,12 @@ TEST_F(GLSLEndToEnd, EveryWrittenOutputSlotMapsToAHardwareRegister) {
 
 // A fragment shader's registers agree with its interface entries: each
 // output is written at the register its location names (locations 0 and 2
-// leave register 1 alone), each input is read from the register its
-// location names, and only the input the code never reads is reported
-// unread.
+// leave register 1 alone); each input names the register the code reads
+// it from (which need not be its slot's: the code orders inputs its own
+// way), so that only the input the code never reads is reported unread.
 TEST_F(GLSLEndToEnd, FragmentRegistersAgreeWithTheInterfaceEntries) {
   ASSERT_NE(compile("#version 310 es\nprecision highp float;\n"
-                    "layout(location = 2) in vec2 uv;\nlayout(location = 0) in vec3 col;\n"
-                    "layout(location = 1) in vec4 never;\nlayout(location = 4) flat in int id;\n"
+                    "in vec2 uv;\nin vec3 col;\nin vec4 never;\nflat in int id;\n"
                     "layout(location = 2) out vec4 c2;\nlayout(location = 0) out vec4 c0;\n"
                     "void main() { c0 = vec4(uv, float(id), 1.0); c2 = vec4(col, 1.0); }\n",
                     Fragment),
@@ -394,10 +393,15 @@ TEST_F(GLSLEndToEnd, FragmentRegistersAgreeWithTheInterfaceEntries) {
     ASSERT_TRUE(ByName.count(Name)) << Name;
     EXPECT_TRUE(Written.count(ByName[Name]->firstRegister / 4)) << Name;
   }
+  std::set<int32_t> InputRegisters;
   for (const char *Name : {"uv", "col", "id", "never"}) {
     ASSERT_TRUE(ByName.count(Name)) << Name;
-    EXPECT_EQ((ByName[Name]->flags & GLSL_ENTRY_UNREAD_INPUT) != 0, std::string(Name) == "never")
-        << Name;
+    const bool Never = std::string(Name) == "never";
+    EXPECT_EQ((ByName[Name]->flags & GLSL_ENTRY_UNREAD_INPUT) != 0, Never) << Name;
+    if (!Never) {
+      EXPECT_GE(ByName[Name]->hwRegister, 0) << Name;
+      EXPECT_TRUE(InputRegisters.insert(ByName[Name]->hwRegister).second) << Name;
+    }
   }
 }
 

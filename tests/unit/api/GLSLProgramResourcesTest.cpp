@@ -104,11 +104,16 @@ TEST_F(GLSLProgramResourcesTest, FragmentInputsSetTheirInterpolationSets) {
   ASSERT_TRUE(translate(FragmentWithQualifiers, 1));
   ASSERT_TRUE(build());
   EXPECT_EQ(SlotCount, 0u) << "a fragment shader has no output slots";
-  // v, k and w take slots 1, 2 and 3: registers 0, 1 and 2.
+  // v, k and w take slots 1, 2 and 3; the sets are those of the registers
+  // the code reads them from (w, v and k in its order: registers 0-2).
+  EXPECT_EQ(resource("v")->slot, 1u);
+  EXPECT_EQ(resource("k")->slot, 2u);
+  EXPECT_EQ(resource("w")->slot, 3u);
   const InputRegisterSets &In = Part->inputs;
   EXPECT_EQ(In.used[0], 0b1110u);
-  EXPECT_EQ(In.flat[0], 0b010u);
-  EXPECT_EQ(In.centroid[0], 0b100u);
+  EXPECT_EQ(In.flat[0], 1u << (resource("k")->hwInput / 4));
+  EXPECT_EQ(In.centroid[0], 1u << (resource("w")->hwInput / 4));
+  EXPECT_EQ(In.flat[0] | In.centroid[0], 0b101u) << "k and w are read from registers 2 and 0";
   EXPECT_EQ(In.sample[0], 0u);
   EXPECT_EQ(In.attribute[0][0], 0u);
   // The output at location 1 is register 4.
@@ -146,9 +151,18 @@ TEST_F(GLSLProgramResourcesTest, VertexOutputsMeetTheFragmentInputsOfTheirSlots)
                         "void main() { c = vec4(uv, n.x, f); }\n",
                         1));
   ASSERT_TRUE(build());
-  EXPECT_EQ(Part->inputs.used[0], (1u << 1) | (1u << 2) | (1u << 4)) << "registers 0, 1 and 3";
-  EXPECT_EQ(Part->inputs.flat[0], 1u << 1) << "f in register 1";
+  EXPECT_EQ(resource("uv")->slot, 1u);
+  EXPECT_EQ(resource("f")->slot, 2u);
+  EXPECT_EQ(resource("n")->slot, 4u);
   EXPECT_EQ(resource("n")->registerIndex, 12u);
+  // The sets are those of the registers the code reads: n at its location,
+  // the others after it.
+  EXPECT_EQ(resource("n")->hwInput, 12);
+  uint32_t Used = 0;
+  for (const char *Name : {"uv", "n", "f"})
+    Used |= 2u << (resource(Name)->hwInput / 4);
+  EXPECT_EQ(Part->inputs.used[0], Used);
+  EXPECT_EQ(Part->inputs.flat[0], 1u << (resource("f")->hwInput / 4)) << "f";
 }
 
 TEST_F(GLSLProgramResourcesTest, ALaterDeclaredLocationIsNotTakenByAnEarlierVarying) {
@@ -265,9 +279,12 @@ TEST_F(GLSLProgramResourcesTest, InterpolationWordsFollowThePrecision) {
                         1));
   ASSERT_TRUE(build());
   EXPECT_EQ(resource("m")->slot, 1u);
-  EXPECT_EQ(Part->inputs.interpolation[0], 2u) << "m";
-  EXPECT_EQ(Part->inputs.interpolation[1], 3u) << "h";
-  EXPECT_EQ(Part->inputs.interpolation[2], 1u) << "l";
+  auto WordOf = [&](const char *Name) {
+    return Part->inputs.interpolation[resource(Name)->hwInput / 4];
+  };
+  EXPECT_EQ(WordOf("m"), 2u);
+  EXPECT_EQ(WordOf("h"), 3u);
+  EXPECT_EQ(WordOf("l"), 1u);
 
   TearDown();
   SetUp();
@@ -481,8 +498,8 @@ TEST_F(GLSLProgramResourcesTest, TheProgramBorrowsTheResourceArrays) {
   EXPECT_EQ(Program.constantRanges[2].count, 3u);
   EXPECT_EQ(Program.constantRanges[2].ranges[0].end, 12u);
   EXPECT_EQ(Program.inputRegistersUsed[0], 0b1110u);
-  EXPECT_EQ(Program.flatInputs[0], 0b010u);
-  EXPECT_EQ(Program.centroidInputs[0], 0b100u);
+  EXPECT_EQ(Program.flatInputs[0], Part->inputs.flat[0]);
+  EXPECT_EQ(Program.centroidInputs[0], Part->inputs.centroid[0]);
 }
 
 struct DimensionCase {
