@@ -23,6 +23,7 @@
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/Transforms/PrecisionInfo.h"
 #include "target/Utils/AddressSpaces.h"
+#include "target/Utils/MetadataUtils.h"
 
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -44,6 +45,7 @@ enum : unsigned {
   DecorationSeparateSampler = 57,
   DecorationLocation = 63,
   DecorationLocationBound = 64,
+  GLSLLayoutLocation = 7,
 };
 
 // Register classes of interface variables.
@@ -100,6 +102,8 @@ private:
     return getSpvDecoration(&global, Number, Value);
   }
   bool marked(StringRef Name) const { return module.getNamedMetadata(Name) != nullptr; }
+  bool glslLocation(unsigned &Registers) const;
+  void placeAtLocation(Placement &P, unsigned Registers);
   // Components per register of a class: kinds 12 and 23 count single
   // components.
   static uint32_t registerWidth(uint32_t Class) {
@@ -133,6 +137,39 @@ void InterfacePlacer::placeGenerally(Placement &P, bool Pack, bool Pad) {
   P.swizzle = swizzleForCount(P.count);
   uint64_t Advance = Pad ? (uint64_t(P.count) + 3) / 4 * 4 : P.count;
   factory.advanceClassCounter(P.registerClass, Start + Advance);
+}
+
+// A GLSL variable carries its layout entries on the same node as triples
+// {code, value, set}; a declared location (in registers) is the set entry
+// of code 7. Unset entries hold defaults the source never wrote.
+bool InterfacePlacer::glslLocation(unsigned &Registers) const {
+  if (writer.getAPIKind() != API_GLSL)
+    return false;
+  const NamedMDNode *Node = getSpvDecorationNode(&global);
+  const MDNode *Entries =
+      Node && Node->getNumOperands() ? getNodeOperand(Node->getOperand(0), 2) : nullptr;
+  for (unsigned I = 0; Entries && I < Entries->getNumOperands(); ++I) {
+    const auto *Entry = dyn_cast_or_null<MDNode>(Entries->getOperand(I).get());
+    const MDString *Code = getStringOperand(Entry, 0);
+    const MDString *Value = getStringOperand(Entry, 1);
+    const MDString *Set = getStringOperand(Entry, 2);
+    unsigned Number = 0;
+    if (Code && Value && Set && Set->getString() == "1" &&
+        parseDecimalU32(Code->getString(), Number) && Number == GLSLLayoutLocation)
+      return parseDecimalU32(Value->getString(), Registers);
+  }
+  return false;
+}
+
+// A fragment input or output at its declared location: the registers from
+// there on, the class counter moved past them so that a variable placed
+// generally later cannot share them.
+void InterfacePlacer::placeAtLocation(Placement &P, unsigned Registers) {
+  P.number = Registers;
+  P.swizzle = swizzleForCount(P.count);
+  const uint64_t End = uint64_t(Registers) * 4 + (uint64_t(P.count) + 3) / 4 * 4;
+  if (factory.getClassCounter(P.registerClass) < End)
+    factory.advanceClassCounter(P.registerClass, End);
 }
 
 // Redirected inputs and outputs share the fragment outputs' counter.
@@ -266,13 +303,21 @@ const PXOperand *InterfacePlacer::place() {
       Located = true;
       P.number = Location / 4;
       P.swizzle = rotatedSwizzle(Location % 4, P.count);
+    } else if (glslLocation(Location)) {
+      Located = true;
+      placeAtLocation(P, Location);
     } else {
       placeGenerally(P, false, false);
     }
     break;
   case addrspace::FragmentInput:
     P.registerClass = FragmentInputClass;
-    placeGenerally(P, false, false);
+    if (glslLocation(Location)) {
+      Located = true;
+      placeAtLocation(P, Location);
+    } else {
+      placeGenerally(P, false, false);
+    }
     break;
   case addrspace::TessControlInput:
   case addrspace::TessEvalInput:

@@ -390,7 +390,27 @@ void PXKernelRecordWriter::setupGraphicsInputs() {
   }
   if (writer.getModule().getNamedMetadata("GLSL.ReserveAllocateGLPosition")) {
     unsigned Code = Stage == Stage_Geometry ? 108 : 1;
-    Enter(Info->findGlobalByDecoration(F, Code), Input(PXRK_PerDword12, PXDT_Float32, 4, 0, 0));
+    if (GlobalVariable *G = Info->findGlobalByDecoration(F, Code)) {
+      // The position lives in the reserved words 0-3: they are its
+      // registers, so the output placement leaves it alone.
+      PXOperand Position;
+      Position.value = G;
+      Position.registerKind = PXRK_PerDword12;
+      Position.dataType = PXDT_Float32;
+      Position.componentCount = 4;
+      Position.pointerClass = PXPC_OperandStorage;
+      Position.swizzle = PXSwz_XYZW;
+      const PXOperand *Op = factory.makeOperand(Position);
+      S.inputMap.push_back({G, Op});
+      PXOperand Pointer;
+      Pointer.value = G;
+      Pointer.registerKind = PXRK_Immediate;
+      Pointer.dataType = PXDT_UInt32;
+      Pointer.pointerClass = PXPC_OperandStorage;
+      Pointer.swizzle = PXSwz_X;
+      factory.mapValue(G, factory.makeOperand(Pointer));
+      getMemoryState().globalOperandMap[G] = Op;
+    }
     factory.setClassCounter(7, factory.getClassCounter(7) + 4);
   }
   // The buffer lengths' global is placed here, before the other globals,

@@ -694,9 +694,11 @@ typedef struct PolyvexHwDescription {
 // - outputTable: entry r is r when a record writes component r of the
 //   output file (register kind 12, register number plus write-mask lane),
 //   else -1; a geometry shader gets the same in geometryOutputTable, in use;
-// - inputRecords: one record of kind 0 per component of register file 23
-//   that a source reads (register number plus the swizzle's lanes), in
-//   order of first use, so that inputs the code never reads have none;
+// - inputRecords: one record of kind 0 per input component that a source
+//   reads, in order of first use, so that inputs the code never reads have
+//   none: register file 23 counts components (register number plus the
+//   swizzle's lanes), the fragment inputs of file 1 four to a register
+//   (4 x register number plus the lane);
 // - featureFlags bit 0 when the records hold a discard (opcode 136).
 KLD_EXPORT int KLDPolyvexCompileToHw(KLDPolyvexContext *context, const PolyvexInst *insts,
                                      const void *kernel, const void *request,

@@ -25,7 +25,8 @@ namespace standin_glsl {
 constexpr uint32_t OpReturn = 140;
 constexpr uint32_t OpDiscard = 136;
 constexpr uint32_t KindOutput = 12;
-constexpr uint32_t KindInput = 23;
+constexpr uint32_t KindInput = 23;        // addressed per component
+constexpr uint32_t KindFragmentInput = 1; // four components a register
 
 std::mutex LastMutex;
 bool HaveLastInput = false;
@@ -58,10 +59,11 @@ Usage usageOf(const std::vector<const PolyvexInst *> &Records) {
             U.written[Op.regNumber + C] = true;
         continue;
       }
-      if (Op.regKind != KindInput)
+      if (Op.regKind != KindInput && Op.regKind != KindFragmentInput)
         continue;
+      const uint32_t First = Op.regKind == KindInput ? Op.regNumber : 4 * Op.regNumber;
       for (unsigned L = 0; L != 4; ++L) {
-        const uint32_t Component = Op.regNumber + ((Op.swizzle >> (3 * L)) & 3);
+        const uint32_t Component = First + ((Op.swizzle >> (3 * L)) & 3);
         if (SeenInputs.insert(Component).second)
           U.inputsRead.push_back(Component);
       }

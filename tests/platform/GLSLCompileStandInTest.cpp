@@ -111,6 +111,20 @@ TEST_F(GLSLCompileForm, InputRecordsListTheComponentsReadInOrderOfFirstUse) {
   }
 }
 
+// Fragment inputs (file 1) hold four components a register: the records
+// name 4 x register + lane, beside the per-component file 23.
+TEST_F(GLSLCompileForm, FragmentInputReadsAreRecordedFourComponentsARegister) {
+  Records.reserve(3);
+  move(0, 0x1, 2, 585); // y of fragment input register 2: component 9
+  Records.back().src[0].regKind = 1;
+  move(1, 0x1, 3, 0); // x of per-component input 3
+  add(140);
+  ASSERT_EQ(compile(), 0);
+  ASSERT_EQ(Program.inputRecordCount, 2u);
+  EXPECT_EQ(Program.inputRecords[0].registerNumber, 9u);
+  EXPECT_EQ(Program.inputRecords[1].registerNumber, 3u);
+}
+
 TEST_F(GLSLCompileForm, ShaderReadingNoInputHasNoInputRecordsAndNoFeature) {
   Records.reserve(2);
   PolyvexInst &I = add(190);

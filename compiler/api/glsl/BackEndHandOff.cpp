@@ -291,7 +291,9 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexHwProgram &Hw,
   return true;
 }
 
-// Fragment inputs the hardware code never reads are reported unread.
+// Fragment inputs the hardware code never reads are reported unread. An
+// input is read from its hardware register when the assembly gave it one
+// (the code may read it elsewhere than its slot), else from its slot's.
 void markUnreadInputs(const PolyvexHwProgram &Hw, GLSLInterfaceTable *Interface) {
   uint32_t Count;
   entriesOf(Interface, Count);
@@ -300,7 +302,8 @@ void markUnreadInputs(const PolyvexHwProgram &Hw, GLSLInterfaceTable *Interface)
     if (Entry.storage != EntryFragmentInput || Entry.memberCount ||
         (Entry.flags & (GLSL_ENTRY_INACTIVE | GLSL_ENTRY_UNREAD_INPUT)) || Entry.builtIn)
       continue;
-    const uint64_t First = Entry.firstRegister / 4;
+    const uint64_t First =
+        (Entry.hwRegister >= 0 ? uint32_t(Entry.hwRegister) : Entry.firstRegister) / 4;
     const uint64_t Elements = Entry.elementCount ? Entry.elementCount : 1;
     const uint64_t End = First + (uint64_t(Entry.registerStride) * Elements + 3) / 4;
     bool Read = false;

@@ -347,6 +347,12 @@ bool InterfaceTableBuilder::addResource(const SymbolResource &R) {
   E.firstRegister = IsSamplerOrImage(R.typeSpecifier) ? R.samplerSlot : R.registerIndex;
   E.registerStride = R.stride;
   E.componentMask = R.componentMask;
+  // A fragment input's hardware register is where the code reads it; one
+  // the code never reads is reported unread.
+  if (R.hwInput >= 0)
+    E.hwRegister = R.hwInput;
+  else if (R.hwInput == kInputNeverRead)
+    E.flags |= GLSL_ENTRY_UNREAD_INPUT;
   if (!R.active)
     E.flags |= GLSL_ENTRY_INACTIVE;
   if (Name == "gl_PerVertex")

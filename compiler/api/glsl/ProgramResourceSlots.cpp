@@ -40,6 +40,14 @@ uint32_t auxiliaryOf(uint32_t Flags) {
 
 uint32_t typeElements(const FullySpecifiedType &T) { return ElementCountOf(T); }
 
+// A varying's interpolation word is its precision: 1 lowp and 2 mediump
+// (which a core variant with half-precision interpolation takes at half
+// precision), 3 highp, 0 none.
+uint32_t interpolationWord(const SymbolResource &R) {
+  const uint32_t Precision = R.symbol ? R.symbol->type.precision & 0x3F : 0;
+  return Precision <= GP_High ? Precision : 0;
+}
+
 } // namespace
 
 VaryingSlotAssigner::VaryingSlotAssigner(GLSLCompilerState *State, ProgramResourcePart &Part)
@@ -128,16 +136,30 @@ bool VaryingSlotAssigner::fits(uint64_t Slot, uint64_t Registers) {
   return false;
 }
 
-void VaryingSlotAssigner::insertSlots(const SymbolResource &R, const RegisterSize &Size) {
+void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Size) {
   const bool FragmentInput = Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn;
   const bool Flat = R.flags & SRF_Flat;
-  const uint32_t Code = outputSlotRegisterCode(
-      R.builtIn, varyingInterpolationCode(CoreVariant, false, 0, Flat, R.typeSpecifier));
+  const uint32_t Interpolation = interpolationWord(R);
+  const uint32_t Code =
+      outputSlotRegisterCode(R.builtIn, varyingInterpolationCode(CoreVariant, false, Interpolation,
+                                                                 Flat, R.typeSpecifier));
+  // The register the code reads the input's first register from.
+  uint32_t FirstRead = R.slot;
+  if (FragmentInput && KnowsInputWords && R.translated && !R.member) {
+    auto Read = InputWords.find(R.translated);
+    if (Read == InputWords.end()) {
+      R.hwInput = kInputNeverRead;
+    } else if (Read->second.first % 4 == 0 &&
+               (uint64_t(Read->second.count) + 3) / 4 == Size.registers) {
+      FirstRead = Read->second.first / 4 + 1;
+      R.hwInput = int32_t(Read->second.first);
+    }
+  }
   for (uint32_t I = 0; I < Size.registers; ++I) {
     const uint32_t Slot = R.slot + I;
     SetSlotBit(Part.usedSlots, Slot);
     if (FragmentInput) {
-      Part.inputs.record(Slot, 1, auxiliaryOf(R.flags), 0);
+      Part.inputs.record(FirstRead + I, 1, auxiliaryOf(R.flags), Interpolation);
       continue;
     }
     GLSLOutputSlot &Out = Part.outputSlots[Slot];

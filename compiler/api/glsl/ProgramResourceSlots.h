@@ -9,6 +9,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "api/glsl/OutputSlotRegisters.h"
 #include "api/glsl/ProgramResources.h"
 
 #include <cstdint>
@@ -34,6 +35,16 @@ public:
   // before the first assign.
   void reserveDeclaredSlots(const SymbolResource &R);
 
+  // The words the code reads the fragment inputs from (by translated
+  // record, from the kernel). The input sets are the hardware registers'
+  // sets, so an input records its qualifiers at the registers it is read
+  // from; its slot stays the one the rules give, which the previous
+  // stage's outputs meet. Call before the first assign.
+  void useInputWords(std::map<const TranslatedSymbol *, WrittenWords> Words) {
+    InputWords = std::move(Words);
+    KnowsInputWords = true;
+  }
+
   // Assigns the slots and registers of an input or output record (storage
   // 9 to 12 and 20); structures take one slot run for all their leaves,
   // which become the record's members. False with an internal error
@@ -44,7 +55,7 @@ private:
   bool expandStructure(SymbolResource &Parent, const FullySpecifiedType &Type, uint32_t Elements,
                        uint32_t &Slot);
   void placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements, uint32_t Slot);
-  void insertSlots(const SymbolResource &R, const RegisterSize &Size);
+  void insertSlots(SymbolResource &R, const RegisterSize &Size);
   uint32_t nextSlot(uint32_t Registers, bool Output);
   bool fits(uint64_t Slot, uint64_t Registers);
   bool isReserved(uint64_t Slot) const;
@@ -53,6 +64,8 @@ private:
 
   GLSLCompilerState *State;
   ProgramResourcePart &Part;
+  std::map<const TranslatedSymbol *, WrittenWords> InputWords;
+  bool KnowsInputWords = false;
   uint32_t RunningSlot = 1;
   std::vector<uint8_t> Reserved; // by slot
   uint32_t RunningAttribute = 0;

@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 #include "api/glsl/BackEndHandOff.h"
 #include "api/glsl/GLSLProgramBuild.h"
+#include "api/glsl/OutputSlotRegisters.h"
 #include "api/glsl/ProgramResourceSlots.h"
 #include "api/glsl/ProgramResources.h"
 
@@ -30,6 +31,8 @@
 namespace pxc {
 
 namespace {
+
+constexpr uint32_t kSampleMaskOutBuiltIn = 155; // gl_QZMSampleMaskOut
 
 struct WorkItem {
   uint32_t symbolId;
@@ -107,8 +110,13 @@ uint32_t qualifierFlags(const QualifiedType &T) {
 
 class ResourceWalk {
 public:
-  ResourceWalk(GLSLCompilerState *State, ProgramResourcePart &Part)
-      : State(State), Part(Part), Slots(State, Part) {}
+  // Kernel (or null) is the written shader, whose input registers the
+  // fragment inputs' sets follow.
+  ResourceWalk(GLSLCompilerState *State, ProgramResourcePart &Part, const ComputeKernel *Kernel)
+      : State(State), Part(Part), Slots(State, Part) {
+    if (Kernel)
+      Slots.useInputWords(WordsOfKernelVariables(Part, *Kernel, kFragmentInputKind));
+  }
 
   bool run();
 
@@ -123,6 +131,7 @@ private:
   void placeCounter(SymbolResource &R, const TranslatedSymbol &T);
   void countTessellationNeed(const SymbolResource &R, const TranslatedSymbol &T);
   void storeTessellationWords();
+  bool addSampleMaskRecord(bool Active);
 
   GLSLCompilerState *State;
   ProgramResourcePart &Part;
@@ -402,6 +411,8 @@ bool ResourceWalk::classify(const WorkItem &Item) {
   case GSQ_FragmentIn:
   case GSQ_FragmentOut:
   case GSQ_FragmentInOut:
+    if (R->builtIn == kSampleMaskOutBuiltIn && !addSampleMaskRecord(R->active))
+      return false;
     return Slots.assign(*R);
   case GSQ_GeometryIn:
   case GSQ_TessCtrlIn:
@@ -432,6 +443,26 @@ bool ResourceWalk::classify(const WorkItem &Item) {
     ReportInternalErrorZero(State);
     return false;
   }
+}
+
+// The coverage a fragment shader writes reaches the hardware through the
+// compiler's own output; the driver still binds it as gl_SampleMask, so
+// that symbol gets its record too (when the program can name it).
+bool ResourceWalk::addSampleMaskRecord(bool Active) {
+  SymbolId Id = 0;
+  if (!SymTabLookupName(Part.symbols, "gl_SampleMask", &Id, false, true) || !Id)
+    return true;
+  SymbolResource *Mask = FindOrAddSymbolResource(State, Part, Id);
+  if (!Mask)
+    return false;
+  Mask->present = 1;
+  Mask->active = Mask->active || Active;
+  if (Mask->active) {
+    Mask->flags &= ~SRF_Inactive;
+    if (Mask->symbol)
+      Mask->elementCount = ElementCountOf(*Mask->symbol);
+  }
+  return true;
 }
 
 bool ResourceWalk::run() {
@@ -467,9 +498,13 @@ bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *Translati
     return ReportInternalErrorZero(State) != 0;
   }
   Part->built = true;
-  ResourceWalk Walk(State, *Part);
+  const ComputeProgram &Written = Translation->translation->program;
+  const ComputeKernel *Kernel = Written.kernelCount ? Written.kernels : nullptr;
+  ResourceWalk Walk(State, *Part, Kernel);
   if (!Walk.run())
     return false;
+  if (Kernel)
+    PlaceOutputSlotsAtWrittenWords(*Part, *Kernel);
   if (Part->outputSlots.empty())
     return true;
   auto *Slots =

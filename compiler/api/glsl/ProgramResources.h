@@ -46,6 +46,9 @@ constexpr uint32_t kClassNone = 0;
 constexpr uint32_t kClassConstant = 1;
 constexpr uint32_t kClassSampler = 2;
 
+constexpr int32_t kInputAtSlot = -1;
+constexpr int32_t kInputNeverRead = -2;
+
 struct SymbolResource {
   uint32_t symbolId = 0;
   uint8_t member = 0; // a member of a structure or block
@@ -68,7 +71,11 @@ struct SymbolResource {
   uint32_t stride = 0;        // words between elements
   uint32_t samplerSlot = 0;
   uint32_t slotsPerElement = 0;
-  uint32_t slot = 0;    // varyings: location + 1 (0 the position)
+  uint32_t slot = 0; // varyings: location + 1 (0 the position)
+  // Fragment inputs: the word the code reads the first component from,
+  // which may differ from the slot's (kInputAtSlot: as the slot's;
+  // kInputNeverRead: the code never reads it).
+  int32_t hwInput = kInputAtSlot;
   uint32_t binding = 0; // blocks, samplers, images
   bool active = false;
   // Leaf members of a structure or block, inactive ones first.

@@ -92,6 +92,7 @@ protected:
     Entries.back().firstRegister = FirstRegister;
     Entries.back().elementCount = 1;
     Entries.back().registerStride = 4;
+    Entries.back().hwRegister = -1; // as the table builder leaves it
     return Entries.back();
   }
   // Links the records (ending in a return) and the tables, and hands off.
@@ -294,6 +295,19 @@ TEST_F(HandOff, FragmentInputsTakeTheirCodesAndUnreadOnesAreReported) {
   EXPECT_EQ(Entries[1].flags & GLSL_ENTRY_UNREAD_INPUT, GLSL_ENTRY_UNREAD_INPUT);
   EXPECT_EQ(Entries[2].flags & GLSL_ENTRY_UNREAD_INPUT, 0) << "built-ins are left alone";
   EXPECT_EQ(Kept.fragmentMarker, -1);
+}
+
+// An input the code reads away from its slot's register (the assembly
+// names that register) is judged by where the code reads it.
+TEST_F(HandOff, AnInputIsReadWhereItsHardwareRegisterSays) {
+  Program.inputRegistersUsed[0] = 0b110;
+  readInput(9); // register 2
+  entry(11, 0).hwRegister = 8;
+  entry(11, 8).hwRegister = 4;
+  ASSERT_TRUE(handOff(Fragment));
+  EXPECT_EQ(Entries[0].flags & GLSL_ENTRY_UNREAD_INPUT, 0) << "read at register 2";
+  EXPECT_EQ(Entries[1].flags & GLSL_ENTRY_UNREAD_INPUT, GLSL_ENTRY_UNREAD_INPUT)
+      << "its slot's register is read, but by the other input";
 }
 
 // The sets the program keeps of its inputs, as the qualifiers give them,

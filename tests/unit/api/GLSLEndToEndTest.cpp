@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ namespace glsl_end_to_end_test {
 using pxc::listing::CodeReadBack;
 using pxc::listing::readHardwareCode;
 
-enum : uint32_t { Vertex = 0, Fragment = 1, Compute = 2 };
+enum : uint32_t { Vertex = 0, Fragment = 1, Compute = 2, Geometry = 3, TessEvaluation = 5 };
 
 class GLSLEndToEnd : public ::testing::Test {
 protected:
@@ -303,6 +305,104 @@ TEST_F(GLSLEndToEnd, AVertexShaderHasItsOutputSlotsInKeyOrder) {
   EXPECT_NE(Result->polyvexProgram, nullptr);
   EXPECT_EQ(Result->polyvexProgram->instructions, nullptr)
       << "the program borrows nothing from the released translation";
+}
+
+// Every output slot of a varying the shader writes lands on output words
+// the code writes: the back end's table keeps each component (used mask =
+// write mask), the output entries get hardware registers, and no two slots
+// share a word. Vectors, arrays, matrices, structures and flat integers;
+// vertex, geometry and tessellation-evaluation shaders.
+TEST_F(GLSLEndToEnd, EveryWrittenOutputSlotMapsToAHardwareRegister) {
+  const std::pair<const char *, uint32_t> Shaders[] = {
+      {"#version 310 es\nin highp vec4 p;\nout highp vec2 a;\nout highp vec3 b;\n"
+       "void main() { gl_Position = p; a = p.xy; b = p.xyz; }\n",
+       Vertex},
+      {"#version 310 es\nin highp vec4 p;\nstruct S { highp vec3 a; highp float b; };\n"
+       "out S s;\nout highp vec2 arr[3];\nout highp mat3 m;\nflat out int id;\n"
+       "void main() { gl_Position = p; s.a = p.xyz; s.b = p.w; arr[0] = p.xy; arr[1] = p.zw;"
+       " arr[2] = p.yx; m = mat3(p.x); id = 3; }\n",
+       Vertex},
+      {"#version 310 es\nin highp vec4 p;\nlayout(location = 3) out highp vec4 late;\n"
+       "layout(location = 0) out highp float early;\n"
+       "void main() { gl_Position = p; late = p; early = p.w; }\n",
+       Vertex},
+      {"#version 320 es\nlayout(triangles) in;\nlayout(triangle_strip, max_vertices = 3) out;\n"
+       "in highp vec2 v[];\nout highp vec2 g;\nout highp vec3 c;\n"
+       "void main() { for (int i = 0; i < 3; ++i) { gl_Position = gl_in[i].gl_Position;"
+       " g = v[i]; c = vec3(v[i], 1.0); EmitVertex(); } EndPrimitive(); }\n",
+       Geometry},
+      {"#version 320 es\nlayout(triangles) in;\nin highp vec2 t[];\nout highp vec2 e;\n"
+       "out highp float f;\n"
+       "void main() { gl_Position = gl_in[0].gl_Position; e = t[0]; f = t[1].x; }\n",
+       TessEvaluation},
+  };
+  for (const auto &[Source, Kind] : Shaders) {
+    SCOPED_TRACE(Source);
+    ASSERT_NE(compile(Source, Kind), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::vector<bool> Taken(256, false);
+    uint32_t Checked = 0;
+    for (uint32_t I = 0; I < Result->outputSlotCount; ++I) {
+      const GLSLOutputSlot &Slot = Result->outputSlots[I];
+      if (Slot.key > 60)
+        continue; // the driver's own values, which these shaders never write
+      SCOPED_TRACE("slot key " + std::to_string(Slot.key));
+      ++Checked;
+      ASSERT_NE(Slot.firstRegister, UINT32_MAX);
+      EXPECT_EQ(Slot.usedMask, Slot.writeMask);
+      for (uint32_t C = 0; C < Slot.count && Slot.firstRegister + C < Taken.size(); ++C) {
+        EXPECT_FALSE(Taken[Slot.firstRegister + C]) << "word " << Slot.firstRegister + C;
+        Taken[Slot.firstRegister + C] = true;
+      }
+    }
+    EXPECT_GE(Checked, 3u);
+    const GLSLInterfaceTable *Table = Result->interfaceTable;
+    ASSERT_NE(Table, nullptr);
+    for (uint32_t I = 0; I < Table->entryCount; ++I) {
+      const GLSLInterfaceEntry &E = Table->entries[I];
+      if (E.storage == 10 && E.builtIn < 200)
+        EXPECT_NE(E.hwRegister, -1) << E.name;
+    }
+  }
+}
+
+// A fragment shader's registers agree with its interface entries: each
+// output is written at the register its location names (locations 0 and 2
+// leave register 1 alone); each input names the register the code reads
+// it from (which need not be its slot's: the code orders inputs its own
+// way), so that only the input the code never reads is reported unread.
+TEST_F(GLSLEndToEnd, FragmentRegistersAgreeWithTheInterfaceEntries) {
+  ASSERT_NE(compile("#version 310 es\nprecision highp float;\n"
+                    "in vec2 uv;\nin vec3 col;\nin vec4 never;\nflat in int id;\n"
+                    "layout(location = 2) out vec4 c2;\nlayout(location = 0) out vec4 c0;\n"
+                    "void main() { c0 = vec4(uv, float(id), 1.0); c2 = vec4(col, 1.0); }\n",
+                    Fragment),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::set<uint32_t> Written;
+  for (const PolyvexInst &I : records())
+    if (I.dest.regKind == 6)
+      Written.insert(I.dest.regNumber);
+  EXPECT_EQ(Written, (std::set<uint32_t>{0, 2}));
+  const GLSLInterfaceTable *Table = Result->interfaceTable;
+  ASSERT_NE(Table, nullptr);
+  std::map<std::string, const GLSLInterfaceEntry *> ByName;
+  for (uint32_t I = 0; I < Table->entryCount; ++I)
+    ByName[Table->entries[I].name] = &Table->entries[I];
+  for (const char *Name : {"c0", "c2"}) {
+    ASSERT_TRUE(ByName.count(Name)) << Name;
+    EXPECT_TRUE(Written.count(ByName[Name]->firstRegister / 4)) << Name;
+  }
+  std::set<int32_t> InputRegisters;
+  for (const char *Name : {"uv", "col", "id", "never"}) {
+    ASSERT_TRUE(ByName.count(Name)) << Name;
+    const bool Never = std::string(Name) == "never";
+    EXPECT_EQ((ByName[Name]->flags & GLSL_ENTRY_UNREAD_INPUT) != 0, Never) << Name;
+    if (!Never) {
+      EXPECT_GE(ByName[Name]->hwRegister, 0) << Name;
+      EXPECT_TRUE(InputRegisters.insert(ByName[Name]->hwRegister).second) << Name;
+    }
+  }
 }
 
 // A failed hardware compile, for each kind of shader: the compile fails

@@ -1,4 +1,5 @@
 //===- GLSLProgramResourcesTest.cpp - Resources of translated shaders -----===//
+#include "api/glsl/BackEndHandOff.h"
 #include "api/glsl/GLSLProgramBuild.h"
 #include "api/glsl/ProgramResources.h"
 
@@ -103,11 +104,16 @@ TEST_F(GLSLProgramResourcesTest, FragmentInputsSetTheirInterpolationSets) {
   ASSERT_TRUE(translate(FragmentWithQualifiers, 1));
   ASSERT_TRUE(build());
   EXPECT_EQ(SlotCount, 0u) << "a fragment shader has no output slots";
-  // v, k and w take slots 1, 2 and 3: registers 0, 1 and 2.
+  // v, k and w take slots 1, 2 and 3; the sets are those of the registers
+  // the code reads them from (w, v and k in its order: registers 0-2).
+  EXPECT_EQ(resource("v")->slot, 1u);
+  EXPECT_EQ(resource("k")->slot, 2u);
+  EXPECT_EQ(resource("w")->slot, 3u);
   const InputRegisterSets &In = Part->inputs;
   EXPECT_EQ(In.used[0], 0b1110u);
-  EXPECT_EQ(In.flat[0], 0b010u);
-  EXPECT_EQ(In.centroid[0], 0b100u);
+  EXPECT_EQ(In.flat[0], 1u << (resource("k")->hwInput / 4));
+  EXPECT_EQ(In.centroid[0], 1u << (resource("w")->hwInput / 4));
+  EXPECT_EQ(In.flat[0] | In.centroid[0], 0b101u) << "k and w are read from registers 2 and 0";
   EXPECT_EQ(In.sample[0], 0u);
   EXPECT_EQ(In.attribute[0][0], 0u);
   // The output at location 1 is register 4.
@@ -145,9 +151,18 @@ TEST_F(GLSLProgramResourcesTest, VertexOutputsMeetTheFragmentInputsOfTheirSlots)
                         "void main() { c = vec4(uv, n.x, f); }\n",
                         1));
   ASSERT_TRUE(build());
-  EXPECT_EQ(Part->inputs.used[0], (1u << 1) | (1u << 2) | (1u << 4)) << "registers 0, 1 and 3";
-  EXPECT_EQ(Part->inputs.flat[0], 1u << 1) << "f in register 1";
+  EXPECT_EQ(resource("uv")->slot, 1u);
+  EXPECT_EQ(resource("f")->slot, 2u);
+  EXPECT_EQ(resource("n")->slot, 4u);
   EXPECT_EQ(resource("n")->registerIndex, 12u);
+  // The sets are those of the registers the code reads: n at its location,
+  // the others after it.
+  EXPECT_EQ(resource("n")->hwInput, 12);
+  uint32_t Used = 0;
+  for (const char *Name : {"uv", "n", "f"})
+    Used |= 2u << (resource(Name)->hwInput / 4);
+  EXPECT_EQ(Part->inputs.used[0], Used);
+  EXPECT_EQ(Part->inputs.flat[0], 1u << (resource("f")->hwInput / 4)) << "f";
 }
 
 TEST_F(GLSLProgramResourcesTest, ALaterDeclaredLocationIsNotTakenByAnEarlierVarying) {
@@ -224,6 +239,71 @@ TEST_F(GLSLProgramResourcesTest, StructureInputsRecordEveryLeaf) {
   ASSERT_NE(W, nullptr);
   ASSERT_EQ(W->members.size(), 2u);
   EXPECT_EQ(W->members[1]->slot, 2u);
+}
+
+// The coverage a fragment shader writes leaves through the compiler's own
+// output (built-in 155); the driver binds it as gl_SampleMask, which then
+// has its record, active. A shader that writes no coverage has neither.
+TEST_F(GLSLProgramResourcesTest, AWrittenSampleMaskHasItsRecord) {
+  ASSERT_TRUE(translate("#version 320 es\nprecision highp float;\nout vec4 c;\n"
+                        "void main() { c = vec4(1.0); gl_SampleMask[0] = 1; }\n",
+                        1));
+  ASSERT_TRUE(build());
+  const SymbolResource *Mask = resource("gl_SampleMask");
+  ASSERT_NE(Mask, nullptr);
+  EXPECT_TRUE(Mask->active);
+  EXPECT_EQ(Mask->present, 1u);
+  EXPECT_EQ(Mask->flags & SRF_Inactive, 0u);
+  EXPECT_NE(resource("gl_QZMSampleMaskOut"), nullptr);
+
+  TearDown();
+  SetUp();
+  Slots = nullptr;
+  Module = nullptr;
+  ASSERT_TRUE(translate("#version 320 es\nprecision highp float;\nout vec4 c;\n"
+                        "void main() { c = vec4(1.0); }\n",
+                        1));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(resource("gl_SampleMask"), nullptr);
+  EXPECT_EQ(resource("gl_QZMSampleMaskOut"), nullptr);
+}
+
+// Each input register keeps its varying's interpolation word, the
+// precision (1 lowp, 2 mediump, 3 highp); on a core variant, a lowp or
+// mediump output slot interpolates at half precision (code 18; flat
+// integers 65, other flat values 66), a highp one as before (17).
+TEST_F(GLSLProgramResourcesTest, InterpolationWordsFollowThePrecision) {
+  ASSERT_TRUE(translate("#version 310 es\nprecision highp float;\n"
+                        "in mediump vec2 m; in highp vec4 h; in lowp float l; out vec4 c;\n"
+                        "void main() { c = vec4(m, l, 1.0) + h; }\n",
+                        1));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(resource("m")->slot, 1u);
+  auto WordOf = [&](const char *Name) {
+    return Part->inputs.interpolation[resource(Name)->hwInput / 4];
+  };
+  EXPECT_EQ(WordOf("m"), 2u);
+  EXPECT_EQ(WordOf("h"), 3u);
+  EXPECT_EQ(WordOf("l"), 1u);
+
+  TearDown();
+  SetUp();
+  Slots = nullptr;
+  Module = nullptr;
+  Data.driverWords[GLSL_DRIVER_CORE_VARIANT] = 1;
+  ASSERT_TRUE(translate("#version 310 es\nin vec4 p;\n"
+                        "out mediump vec2 m; out highp vec4 h; flat out mediump int i;"
+                        " flat out mediump float f;\n"
+                        "void main() { gl_Position = p; m = p.xy; h = p; i = 1; f = p.x; }\n",
+                        0));
+  ASSERT_TRUE(build());
+  std::map<uint32_t, uint32_t> CodeByKey;
+  for (uint32_t I = 0; I < SlotCount; ++I)
+    CodeByKey[Slots[I].key] = Slots[I].registerCode;
+  EXPECT_EQ(CodeByKey[resource("m")->slot], 18u);
+  EXPECT_EQ(CodeByKey[resource("h")->slot], 17u);
+  EXPECT_EQ(CodeByKey[resource("i")->slot], 65u);
+  EXPECT_EQ(CodeByKey[resource("f")->slot], 66u);
 }
 
 TEST_F(GLSLProgramResourcesTest, SlotsPastEveryRegisterFileAreRefused) {
@@ -358,14 +438,16 @@ TEST_F(GLSLProgramResourcesTest, OutputArraysTakeOneSlotPerElement) {
     Counts.push_back(Slots[I].count);
     Firsts.push_back(Slots[I].firstRegister);
   }
-  // The position, a[0..2] in slots 1-3, the matrix's two columns in 4-5.
+  // The position, a[0..2] in slots 1-3, the matrix's two columns in 4-5;
+  // each at the words the code writes: the position in 0-3, then in module
+  // order the matrix (two words a column) and the array (three an element).
   ASSERT_GE(Keys.size(), 6u);
   EXPECT_EQ(std::vector<uint32_t>(Keys.begin(), Keys.begin() + 6),
             (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(std::vector<uint32_t>(Counts.begin(), Counts.begin() + 6),
             (std::vector<uint32_t>{4, 3, 3, 3, 2, 2}));
   EXPECT_EQ(std::vector<uint32_t>(Firsts.begin(), Firsts.begin() + 6),
-            (std::vector<uint32_t>{0, 0, 4, 8, 12, 16}));
+            (std::vector<uint32_t>{0, 8, 11, 14, 4, 6}));
 }
 
 TEST_F(GLSLProgramResourcesTest, CountedOutputSlotsGiveThePointSizeARunningSlot) {
@@ -416,8 +498,8 @@ TEST_F(GLSLProgramResourcesTest, TheProgramBorrowsTheResourceArrays) {
   EXPECT_EQ(Program.constantRanges[2].count, 3u);
   EXPECT_EQ(Program.constantRanges[2].ranges[0].end, 12u);
   EXPECT_EQ(Program.inputRegistersUsed[0], 0b1110u);
-  EXPECT_EQ(Program.flatInputs[0], 0b010u);
-  EXPECT_EQ(Program.centroidInputs[0], 0b100u);
+  EXPECT_EQ(Program.flatInputs[0], Part->inputs.flat[0]);
+  EXPECT_EQ(Program.centroidInputs[0], Part->inputs.centroid[0]);
 }
 
 struct DimensionCase {

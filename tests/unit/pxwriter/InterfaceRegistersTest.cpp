@@ -240,6 +240,20 @@ TEST(InterfaceRegisters, FragmentShaderRecordsCarryTheirOutputs) {
        "!1 = !{!\"ExeModel\", !\"Fragment\"}\n" +
            decorations("out", {{63, 6}}, 10),
        8, 0xC0},
+      // A GLSL output carries its location (in registers) as the set
+      // layout entry of code 7; an unset entry is a default the source
+      // never wrote, and that output goes after the located one.
+      {"a GLSL output at location 2",
+       "@_I3out = addrspace(15) global <4 x float> zeroinitializer\n"
+       "@_I5extra = addrspace(15) global float 0.0\n"
+       "define void @glsl_main() {\n"
+       "  store <4 x float> zeroinitializer, <4 x float> addrspace(15)* @_I3out\n"
+       "  store float 2.0, float addrspace(15)* @_I5extra\n"
+       "  ret void\n}\n"
+       "!glsl.shader_type = !{!0}\n!0 = !{!\"Fragment\"}\n"
+       "!out = !{!1}\n!1 = !{!\"0\", !\"0\", !{!{!\"7\", !\"2\", !\"1\"}}}\n"
+       "!extra = !{!2}\n!2 = !{!\"0\", !\"0\", !{!{!\"7\", !\"0\", !\"0\"}}}\n",
+       13, 0x1F00},
   };
   for (const Shader &S : Shaders) {
     SCOPED_TRACE(S.Name);

@@ -1,0 +1,129 @@
+//===- OutputSlotRegisters.cpp - Output slots at the words the code writes -===//
+#include "api/glsl/OutputSlotRegisters.h"
+
+#include "api/glsl/ProgramResources.h"
+
+#include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "target/Utils/NameUtils.h"
+
+#include "compute_program.h"
+#include "kld_polyvex.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+namespace pxc {
+
+namespace {
+
+// Register kind of the output words (addressed one component at a time).
+constexpr uint32_t kOutputWordKind = 12;
+
+uint32_t componentsOf(uint32_t Type) {
+  return Type < GLSL_TYPE_SPECIFIER_COUNT ? asGLSLTypeSpecifierInfoTable[Type].components : 0;
+}
+
+class SlotPlacer {
+public:
+  SlotPlacer(ProgramResourcePart &Part, const ComputeKernel &Kernel)
+      : Part(Part), Written(WordsOfKernelVariables(Part, Kernel, kOutputWordKind)) {
+    for (const auto &[Record, Words] : Written)
+      NextFree = std::max(NextFree, Words.first + Words.count);
+    NextFree = (NextFree + 3) / 4 * 4;
+  }
+
+  void run() {
+    std::vector<std::pair<uint32_t, uint32_t>> Unwritten; // {slot, registers}
+    for (const auto &R : Part.resources) {
+      if (R->storage != GSQ_VertexOut || !(R->flags & SRF_Placed) || !R->translated)
+        continue;
+      const WrittenWords *W = written(*R);
+      if (R->members.empty()) {
+        const uint32_t Elements = R->symbol ? ElementCountOf(*R->symbol) : 1;
+        const RegisterSize Size = VariableRegisterSize(R->typeSpecifier, Elements);
+        if (!W || !placeLeaf(R->slot, Size.registers, W->first, W->count))
+          Unwritten.push_back({R->slot, Size.registers});
+        continue;
+      }
+      // The leaves of a structure follow one another, each as many words
+      // as its components: that must add up to what the code writes.
+      uint32_t LeafWords = 0;
+      for (const auto &Leaf : R->members)
+        LeafWords += componentsOf(Leaf->typeSpecifier) * std::max<uint32_t>(Leaf->elementCount, 1);
+      uint32_t Offset = 0;
+      for (const auto &Leaf : R->members) {
+        const uint32_t Words =
+            componentsOf(Leaf->typeSpecifier) * std::max<uint32_t>(Leaf->elementCount, 1);
+        const RegisterSize Size = VariableRegisterSize(Leaf->typeSpecifier, Leaf->elementCount);
+        if (!W || LeafWords != W->count ||
+            !placeLeaf(Leaf->slot, Size.registers, W->first + Offset, Words))
+          Unwritten.push_back({Leaf->slot, Size.registers});
+        Offset += Words;
+      }
+    }
+    for (const auto &[Slot, Registers] : Unwritten)
+      for (uint32_t I = 0; I < Registers; ++I)
+        if (GLSLOutputSlot *Out = slot(Slot + I)) {
+          Out->firstRegister = NextFree;
+          NextFree += 4;
+        }
+  }
+
+private:
+  const WrittenWords *written(const SymbolResource &R) const {
+    auto Found = Written.find(R.translated);
+    return Found == Written.end() ? nullptr : &Found->second;
+  }
+
+  GLSLOutputSlot *slot(uint32_t Key) {
+    auto Found = Part.outputSlots.find(Key);
+    return Found == Part.outputSlots.end() ? nullptr : &Found->second;
+  }
+
+  // Register I of a variable of Registers registers at Words words from
+  // First: the words are shared evenly. False when they cannot be.
+  bool placeLeaf(uint32_t FirstSlot, uint32_t Registers, uint32_t First, uint32_t Words) {
+    if (!Registers || Words % Registers)
+      return false;
+    const uint32_t PerRegister = Words / Registers;
+    for (uint32_t I = 0; I < Registers; ++I)
+      if (GLSLOutputSlot *Out = slot(FirstSlot + I))
+        Out->firstRegister = First + I * PerRegister;
+    return true;
+  }
+
+  ProgramResourcePart &Part;
+  std::map<const TranslatedSymbol *, WrittenWords> Written;
+  uint32_t NextFree = 4;
+};
+
+} // namespace
+
+std::map<const TranslatedSymbol *, WrittenWords>
+WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Kernel,
+                       uint32_t Kind) {
+  std::map<std::string, WrittenWords> ByKey;
+  for (uint32_t I = 0; I < Kernel.resourceCount && Kernel.resources; ++I) {
+    const ResourceInfo &R = Kernel.resources[I];
+    if (R.regKind != Kind || !R.name)
+      continue;
+    const uint32_t Words = R.componentsPerElement * std::max<uint32_t>(R.arrayLength, 1);
+    ByKey[decodeLengthPrefixedName(R.name).str()] = {R.startSlot, Words};
+  }
+  std::map<const TranslatedSymbol *, WrittenWords> ByRecord;
+  if (Part.translated)
+    for (const auto &[Key, Record] : Part.translated->variableRecords) {
+      auto Found = ByKey.find(Key);
+      if (Found != ByKey.end())
+        ByRecord[Record.get()] = Found->second;
+    }
+  return ByRecord;
+}
+
+void PlaceOutputSlotsAtWrittenWords(ProgramResourcePart &Part, const ComputeKernel &Kernel) {
+  SlotPlacer(Part, Kernel).run();
+}
+
+} // namespace pxc

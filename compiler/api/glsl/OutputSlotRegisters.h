@@ -1,0 +1,43 @@
+//===- OutputSlotRegisters.h - Output slots at the words the code writes -*- C++ -*-===//
+//
+// An output slot's first register is the output word where the shader's
+// code writes the slot's first component: the back end's output table and
+// the output masks are indexed by those words. The writer lays the
+// outputs out (the position in words 0-3, the others after it in module
+// order) and reports each one's words among the kernel's resources; the
+// slots, numbered by location, take their words from there.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+struct ComputeKernel;
+struct GLSLCompilerState;
+
+namespace pxc {
+
+struct ProgramResourcePart;
+struct TranslatedSymbol;
+
+// Register kind of the fragment inputs (four components a register).
+constexpr uint32_t kFragmentInputKind = 1;
+
+// Where the code keeps one variable: its first word and how many.
+struct WrittenWords {
+  uint32_t first = 0;
+  uint32_t count = 0;
+};
+
+// The words of the variables the kernel reports in register file Kind,
+// by translated record.
+std::map<const TranslatedSymbol *, WrittenWords>
+WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Kernel, uint32_t Kind);
+
+// Points every output slot of Part at the words the kernel's code writes
+// for it. Slots of outputs the code never reaches take words past every
+// written one, four per slot, so that no slot shares a word with another.
+void PlaceOutputSlotsAtWrittenWords(ProgramResourcePart &Part, const ComputeKernel &Kernel);
+
+} // namespace pxc
