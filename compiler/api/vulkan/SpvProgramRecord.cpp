@@ -37,6 +37,7 @@ enum : uint32_t {
   OpTerminateInvocation = 4416,
   OpDemoteToHelperInvocation = 5380,
   FragmentConstantWords = 12,
+  StorageClassUniform = 2,
   StorageClassOutput = 3,
   StorageClassPushConstant = 9,
   StorageClassShaderRecord = 5343,
@@ -348,6 +349,60 @@ bool hasWideAlignmentGaps(const SpvType *Type) {
   return false;
 }
 
+// Uniform blocks take register banks 0-15 by their place among the
+// pipeline layout's dynamic descriptors (a block of a dynamic binding sits
+// in its set's bank instead). A later place has no bank of its own: the
+// writer's register classes put it on a descriptor-set bank or wrap it onto
+// another block's bank, so the layout has to spill such blocks to memory.
+constexpr uint32_t UniformBlockBanks = 16;
+
+// The array variable that V was split from as one of its elements (named
+// V's name without ".element" and the element number), or null.
+const SpvVariable *splitArrayOf(const SpvModule &M, const SpvVariable &V) {
+  if (!V.getSplitArrayLength())
+    return nullptr;
+  const std::string Suffix = ".element" + std::to_string(V.getSplitElementIndex());
+  const std::string &Name = V.getName();
+  if (Name.size() <= Suffix.size() ||
+      Name.compare(Name.size() - Suffix.size(), Suffix.size(), Suffix) != 0)
+    return nullptr;
+  for (const SpvVariable *Candidate : M.getGlobalVariables())
+    if (Candidate->superseded() && Candidate->getName().size() == Name.size() - Suffix.size() &&
+        Name.compare(0, Candidate->getName().size(), Candidate->getName()) == 0)
+      return Candidate;
+  return nullptr;
+}
+
+// False, reported with the block's name, when the uniform block V (or the
+// array it was split from) has places beyond the uniform-block banks.
+bool checkUniformBlockBanks(SpvCompileContext &Context, const SpvVariable &V) {
+  if (V.getStorageClass() != StorageClassUniform || V.isStorageBuffer())
+    return true;
+  uint32_t Set = static_cast<uint32_t>(decorationOr(V, SpvDecoration::DescriptorSet, -1));
+  uint32_t Binding = static_cast<uint32_t>(decorationOr(V, SpvDecoration::Binding, -1));
+  if (Context.isDynamicBinding(Set, Binding))
+    return true;
+  uint32_t First = Context.getDescriptorIndex(Set, Binding);
+  uint32_t Length = std::max(V.getSplitArrayLength(), 1u);
+  if (uint64_t(First) + Length <= UniformBlockBanks)
+    return true;
+  const std::string Limit = " of the pipeline layout, but only the first " +
+                            std::to_string(UniformBlockBanks) +
+                            " have register banks for uniform blocks.";
+  if (!V.getSplitArrayLength())
+    return Context.fail("Uniform block \"" + V.getName() + "\" is dynamic descriptor " +
+                        Twine(First) + Limit);
+  const SpvVariable *Array = splitArrayOf(*Context.getModule(), V);
+  const auto *ArrayType = Array ? spvDynCast<SpvTypeArray>(Array->getDataType()) : nullptr;
+  bool RuntimeSized = ArrayType && !ArrayType->getLength();
+  const std::string Name = Array ? Array->getName() : V.getName();
+  return Context.fail("Uniform block array \"" + Name + "\" of " + Twine(Length) +
+                      (RuntimeSized ? " elements (the descriptor count of its runtime-sized "
+                                      "binding) takes dynamic descriptors "
+                                    : " elements takes dynamic descriptors ") +
+                      Twine(First) + " to " + Twine(uint64_t(First) + Length - 1) + Limit);
+}
+
 // The register ranges of buffer blocks (descriptors of class 4).
 bool widenBufferBanks(SpvCompileContext &Context, BilProgram &P) {
   SpvModule &M = *Context.getModule();
@@ -368,6 +423,8 @@ bool widenBufferBanks(SpvCompileContext &Context, BilProgram &P) {
     if (Context.recordSystemValueInput(V, R.regKind, First, Extent, R.bank))
       continue;
     uint32_t Split = V.getSplitElementIndex();
+    if (!checkUniformBlockBanks(Context, V))
+      return false;
     if (V.getStorageClass() != StorageClassPushConstant &&
         V.getStorageClass() != StorageClassShaderRecord) {
       uint32_t Set = static_cast<uint32_t>(decorationOr(V, SpvDecoration::DescriptorSet, -1));

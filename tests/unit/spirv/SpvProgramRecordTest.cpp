@@ -1,10 +1,14 @@
 // The program record's register banks of buffer blocks, filled from a
 // hand-made kernel record: a block's descriptor set widens bank set + 31,
 // and a set with no bank fails the compile instead of writing elsewhere.
+// Compiled shaders: uniform blocks take banks 0-15 by their place among
+// the layout's dynamic descriptors, and a block placed beyond them fails
+// the compile, named, instead of sharing another bank.
 #include "BilFakeDriver.h"
 #include "SpvAssembler.h"
 
 #include "api/vulkan/SpvProgramRecord.h"
+#include "bil_compiler.h"
 #include "spirv/model/SpvCompileContext.h"
 #include "spirv/model/SpvModule.h"
 #include "spirv/model/SpvVariable.h"
@@ -16,10 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace pxc;
@@ -113,6 +122,140 @@ TEST(SpvProgramRecord, BlockSetsWidenTheirBankOrFail) {
     }
     // Nothing past the banks of sets 0-8: bank 30 is no set's.
     EXPECT_EQ(Program->banks[30].rangeCount, 0u);
+  }
+}
+
+// Count std140 blocks b0, b1... of set 0 (bindings 0 up) beside push
+// constants, all read into a storage buffer of set 1.
+std::string blocksShader(unsigned Count) {
+  std::string Source = "#version 450\nlayout(local_size_x = 1) in;\n";
+  for (unsigned I = 0; I < Count; ++I)
+    Source += "layout(std140, set = 0, binding = " + std::to_string(I) + ") uniform B" +
+              std::to_string(I) + " { vec4 v; } b" + std::to_string(I) + ";\n";
+  Source += "layout(std430, set = 1, binding = 0) buffer Out { vec4 r; } o;\n"
+            "layout(push_constant) uniform Push { vec4 p; } pc;\n"
+            "void main() {\n  vec4 s = pc.p;\n";
+  for (unsigned I = 0; I < Count; ++I)
+    Source += "  s += b" + std::to_string(I) + ".v;\n";
+  return Source + "  o.r = s;\n}\n";
+}
+
+// A compute shader from GLSL through the whole Vulkan road, over a layout
+// made from the module's own decorations: the program, or null and the
+// compile's messages.
+class GlslComputeCompile {
+public:
+  explicit GlslComputeCompile(const std::string &Source) : Errors(Ctx) {
+    std::string Base =
+        (std::filesystem::temp_directory_path() / ("spv-record-" + std::to_string(::getpid())))
+            .string();
+    {
+      std::ofstream Out(Base + ".comp");
+      Out << Source;
+    }
+    std::string Command = "glslangValidator -V " + Base + ".comp -o " + Base + ".spv > /dev/null";
+    EXPECT_EQ(std::system(Command.c_str()), 0) << Source;
+    std::ifstream In(Base + ".spv", std::ios::binary);
+    std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(Base + ".comp");
+    std::filesystem::remove(Base + ".spv");
+    Words.assign(Bytes.size() / 4, 0);
+    std::memcpy(Words.data(), Bytes.data(), Words.size() * 4);
+    {
+      SpvCompileContext Reading(nullptr, Ctx);
+      Reading.adoptModule(std::make_unique<SpvModule>());
+      SpvBinaryReader Reader(*Reading.getModule(), Words, Ctx);
+      EXPECT_TRUE(Reader.read()) << Errors.text();
+      for (SpvVariable *V : Reading.getModule()->getGlobalVariables()) {
+        const uint32_t *Set = V->findDecorationLiteral(SpvDecoration::DescriptorSet);
+        const uint32_t *Binding = V->findDecorationLiteral(SpvDecoration::Binding);
+        if (Set && Binding)
+          Driver.coverBinding(*Set, *Binding);
+      }
+    }
+    Driver.build();
+    BILStream Stream = streamOf(Words, "main", 5);
+    const uint32_t Options = 451;
+    SpvCompileContext Whole(&Driver.Request, Ctx);
+    Program = Whole.compile(Stream, &Options);
+  }
+  ~GlslComputeCompile() {
+    if (Program)
+      BILDestroy(Program);
+  }
+  GlslComputeCompile(const GlslComputeCompile &) = delete;
+  GlslComputeCompile &operator=(const GlslComputeCompile &) = delete;
+
+  llvm::LLVMContext Ctx;
+  CompileErrorChannel Errors;
+  FakeDriver Driver;
+  std::vector<uint32_t> Words;
+  BilProgram *Program = nullptr;
+};
+
+TEST(SpvUniformBlockBanks, BlocksPastTheSixteenthBankFailNamed) {
+  for (unsigned Count : {16u, 17u, 26u, 27u, 30u}) {
+    SCOPED_TRACE(Count);
+    GlslComputeCompile Compile(blocksShader(Count));
+    const BilProgram *P = Compile.Program;
+    if (Count <= 16) {
+      ASSERT_NE(P, nullptr) << Compile.Errors.text();
+      for (uint32_t Bank = 0; Bank < 16; ++Bank) {
+        EXPECT_EQ(P->banks[Bank].rangeCount, 1u) << "bank " << Bank;
+        EXPECT_EQ(P->bankRanges[Bank].end, 4u) << "bank " << Bank;
+      }
+      // Push constants alone on theirs; set 0's bank holds its descriptors.
+      EXPECT_EQ(P->bankRanges[27].end, 4u);
+      EXPECT_EQ(P->banks[31].rangeCount, 1u);
+      continue;
+    }
+    EXPECT_EQ(P, nullptr);
+    EXPECT_NE(
+        Compile.Errors.text().find("Uniform block \"b16\" is dynamic descriptor 16 of the "
+                                   "pipeline layout, but only the first 16 have register banks"),
+        std::string::npos)
+        << Compile.Errors.text();
+  }
+}
+
+// Arrays of blocks split into one block per element need a bank for each;
+// a runtime-sized array has as many elements as its binding's descriptors
+// (64 in this layout), which the message names as the cause.
+TEST(SpvUniformBlockBanks, SplitArraysNeedABankPerElement) {
+  const struct {
+    const char *Name;
+    const char *Array;
+    const char *Use;
+    const char *Message;
+  } Cases[] = {
+      {"fifteen after one block", "tables[15]", "tables[2].v", nullptr},
+      {"sixteen after one block", "tables[16]", "tables[2].v",
+       "Uniform block array \"tables\" of 16 elements takes dynamic descriptors 1 to 16 of"},
+      {"runtime-sized", "tables[]", "tables[nonuniformEXT(int(gl_GlobalInvocationID.x))].v",
+       "Uniform block array \"tables\" of 64 elements (the descriptor count of its "
+       "runtime-sized binding) takes dynamic descriptors 1 to 64 of"},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    GlslComputeCompile Compile(
+        std::string("#version 450\n#extension GL_EXT_nonuniform_qualifier : require\n"
+                    "layout(local_size_x = 1) in;\n"
+                    "layout(std140, set = 0, binding = 0) uniform A { vec4 v; } a;\n"
+                    "layout(std140, set = 0, binding = 1) uniform T { vec4 v; } ") +
+        Case.Array +
+        ";\nlayout(std430, set = 1, binding = 0) buffer Out { vec4 r; } o;\n"
+        "void main() {\n  vec4 s = a.v + " +
+        Case.Use + ";\n  o.r = s;\n}\n");
+    const BilProgram *P = Compile.Program;
+    if (!Case.Message) {
+      ASSERT_NE(P, nullptr) << Compile.Errors.text();
+      // Block a on bank 0, the array's element 2 on bank 3 of banks 1-15.
+      EXPECT_EQ(P->bankRanges[0].end, 4u);
+      EXPECT_EQ(P->bankRanges[3].end, 4u);
+      continue;
+    }
+    EXPECT_EQ(P, nullptr);
+    EXPECT_NE(Compile.Errors.text().find(Case.Message), std::string::npos) << Compile.Errors.text();
   }
 }
 
