@@ -6,6 +6,7 @@
 // the compile, named, instead of sharing another bank.
 #include "BilFakeDriver.h"
 #include "SpvAssembler.h"
+#include "SpvGlslComputeCompile.h"
 
 #include "api/vulkan/SpvProgramRecord.h"
 #include "bil_compiler.h"
@@ -20,15 +21,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace pxc;
@@ -140,66 +136,13 @@ std::string blocksShader(unsigned Count) {
   return Source + "  o.r = s;\n}\n";
 }
 
-// A compute shader from GLSL through the whole Vulkan road, over a layout
-// made from the module's own decorations: the program, or null and the
-// compile's messages.
-class GlslComputeCompile {
-public:
-  explicit GlslComputeCompile(const std::string &Source) : Errors(Ctx) {
-    std::string Base =
-        (std::filesystem::temp_directory_path() / ("spv-record-" + std::to_string(::getpid())))
-            .string();
-    {
-      std::ofstream Out(Base + ".comp");
-      Out << Source;
-    }
-    std::string Command = "glslangValidator -V " + Base + ".comp -o " + Base + ".spv > /dev/null";
-    EXPECT_EQ(std::system(Command.c_str()), 0) << Source;
-    std::ifstream In(Base + ".spv", std::ios::binary);
-    std::vector<char> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(Base + ".comp");
-    std::filesystem::remove(Base + ".spv");
-    Words.assign(Bytes.size() / 4, 0);
-    std::memcpy(Words.data(), Bytes.data(), Words.size() * 4);
-    {
-      SpvCompileContext Reading(nullptr, Ctx);
-      Reading.adoptModule(std::make_unique<SpvModule>());
-      SpvBinaryReader Reader(*Reading.getModule(), Words, Ctx);
-      EXPECT_TRUE(Reader.read()) << Errors.text();
-      for (SpvVariable *V : Reading.getModule()->getGlobalVariables()) {
-        const uint32_t *Set = V->findDecorationLiteral(SpvDecoration::DescriptorSet);
-        const uint32_t *Binding = V->findDecorationLiteral(SpvDecoration::Binding);
-        if (Set && Binding)
-          Driver.coverBinding(*Set, *Binding);
-      }
-    }
-    Driver.build();
-    BILStream Stream = streamOf(Words, "main", 5);
-    const uint32_t Options = 451;
-    SpvCompileContext Whole(&Driver.Request, Ctx);
-    Program = Whole.compile(Stream, &Options);
-  }
-  ~GlslComputeCompile() {
-    if (Program)
-      BILDestroy(Program);
-  }
-  GlslComputeCompile(const GlslComputeCompile &) = delete;
-  GlslComputeCompile &operator=(const GlslComputeCompile &) = delete;
-
-  llvm::LLVMContext Ctx;
-  CompileErrorChannel Errors;
-  FakeDriver Driver;
-  std::vector<uint32_t> Words;
-  BilProgram *Program = nullptr;
-};
-
 TEST(SpvUniformBlockBanks, BlocksPastTheSixteenthBankFailNamed) {
   for (unsigned Count : {16u, 17u, 26u, 27u, 30u}) {
     SCOPED_TRACE(Count);
-    GlslComputeCompile Compile(blocksShader(Count));
-    const BilProgram *P = Compile.Program;
+    auto Compile = GlslComputeCompile::fromSource(blocksShader(Count));
+    const BilProgram *P = Compile->Program;
     if (Count <= 16) {
-      ASSERT_NE(P, nullptr) << Compile.Errors.text();
+      ASSERT_NE(P, nullptr) << Compile->Errors.text();
       for (uint32_t Bank = 0; Bank < 16; ++Bank) {
         EXPECT_EQ(P->banks[Bank].rangeCount, 1u) << "bank " << Bank;
         EXPECT_EQ(P->bankRanges[Bank].end, 4u) << "bank " << Bank;
@@ -211,10 +154,10 @@ TEST(SpvUniformBlockBanks, BlocksPastTheSixteenthBankFailNamed) {
     }
     EXPECT_EQ(P, nullptr);
     EXPECT_NE(
-        Compile.Errors.text().find("Uniform block \"b16\" is dynamic descriptor 16 of the "
-                                   "pipeline layout, but only the first 16 have register banks"),
+        Compile->Errors.text().find("Uniform block \"b16\" is dynamic descriptor 16 of the "
+                                    "pipeline layout, but only the first 16 have register banks"),
         std::string::npos)
-        << Compile.Errors.text();
+        << Compile->Errors.text();
   }
 }
 
@@ -237,7 +180,7 @@ TEST(SpvUniformBlockBanks, SplitArraysNeedABankPerElement) {
   };
   for (const auto &Case : Cases) {
     SCOPED_TRACE(Case.Name);
-    GlslComputeCompile Compile(
+    auto Compile = GlslComputeCompile::fromSource(
         std::string("#version 450\n#extension GL_EXT_nonuniform_qualifier : require\n"
                     "layout(local_size_x = 1) in;\n"
                     "layout(std140, set = 0, binding = 0) uniform A { vec4 v; } a;\n"
@@ -246,16 +189,17 @@ TEST(SpvUniformBlockBanks, SplitArraysNeedABankPerElement) {
         ";\nlayout(std430, set = 1, binding = 0) buffer Out { vec4 r; } o;\n"
         "void main() {\n  vec4 s = a.v + " +
         Case.Use + ";\n  o.r = s;\n}\n");
-    const BilProgram *P = Compile.Program;
+    const BilProgram *P = Compile->Program;
     if (!Case.Message) {
-      ASSERT_NE(P, nullptr) << Compile.Errors.text();
+      ASSERT_NE(P, nullptr) << Compile->Errors.text();
       // Block a on bank 0, the array's element 2 on bank 3 of banks 1-15.
       EXPECT_EQ(P->bankRanges[0].end, 4u);
       EXPECT_EQ(P->bankRanges[3].end, 4u);
       continue;
     }
     EXPECT_EQ(P, nullptr);
-    EXPECT_NE(Compile.Errors.text().find(Case.Message), std::string::npos) << Compile.Errors.text();
+    EXPECT_NE(Compile->Errors.text().find(Case.Message), std::string::npos)
+        << Compile->Errors.text();
   }
 }
 

@@ -1,0 +1,249 @@
+// Compute shaders with uniform, storage and push-constant blocks compiled
+// whole: the program record's banks and ranges for the buffer shaders of
+// the lit tests (split uniform block arrays, spilled and gapped blocks),
+// and programs run as one work-group in the stand-in's evaluator with
+// their buffers placed where the record and the layout say, against
+// values computed here.
+#include "SpvGlslComputeCompile.h"
+
+#include "bil_compiler.h"
+#include "kld_polyvex.h"
+#include "testing/kld_standin_eval.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace pxc::test;
+
+namespace {
+
+std::string litShader(const char *Name) { return std::string(SPV_BUFFER_SHADER_DIR) + "/" + Name; }
+
+// The banks that hold a range, with it: bank -> {first, end}.
+std::map<uint32_t, std::pair<uint32_t, uint32_t>> usedBanks(const BilProgram &P) {
+  std::map<uint32_t, std::pair<uint32_t, uint32_t>> Banks;
+  for (uint32_t B = 0; B < BIL_REGISTER_BANKS; ++B)
+    if (B != 18 && P.banks[B].rangeCount)
+      Banks[B] = {P.bankRanges[B].first, P.bankRanges[B].end};
+  return Banks;
+}
+
+using Banks = std::map<uint32_t, std::pair<uint32_t, uint32_t>>;
+
+TEST(SpvBufferPrograms, BanksAndRangesOfBufferBlocks) {
+  const struct {
+    const char *Name;
+    std::function<std::unique_ptr<GlslComputeCompile>()> Compile;
+    Banks Expected;
+    std::vector<BilRegisterRange> BufferRanges;
+  } Cases[] = {
+      // Params (five words) in bank 0; the push constants' word in bank 27;
+      // set 0's bank up to the block's descriptor (slot 0) + 2. The storage
+      // block is reached through its address and has no bank.
+      {"std140, std430 and push constants",
+       [] { return GlslComputeCompile::fromFile(litShader("std140-std430-push-constants.comp")); },
+       {{0, {0, 5}}, {27, {0, 1}}, {31, {0, 2}}},
+       {}},
+      // The array of three blocks split into banks 1-3, one range of the
+      // program's buffer ranges; set 0's bank up to the highest element
+      // used (1) + 2.
+      {"split uniform block array",
+       [] { return GlslComputeCompile::fromFile(litShader("uniform-block-array.comp")); },
+       {{1, {0, 4}}, {2, {0, 4}}, {3, {0, 4}}, {27, {0, 1}}, {31, {0, 3}}},
+       {{1, 4}}},
+      // The layout spills Params to memory: it becomes a storage block and
+      // takes no bank.
+      {"spilled uniform block",
+       [] {
+         return GlslComputeCompile::fromFile(
+             litShader("std140-std430-push-constants.comp"),
+             [](FakeDriver &Driver) { GlslComputeCompile::spill(Driver, 0, 0); });
+       },
+       {{27, {0, 1}}},
+       {}},
+      // Storage blocks only: the push constants' bank alone.
+      {"storage block arrays and lengths",
+       [] { return GlslComputeCompile::fromFile(litShader("block-arrays-and-length.comp")); },
+       {{27, {0, 1}}},
+       {}},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::unique_ptr<GlslComputeCompile> Compile = Case.Compile();
+    const BilProgram *P = Compile->Program;
+    ASSERT_NE(P, nullptr) << Compile->Errors.text();
+    EXPECT_EQ(usedBanks(*P), Case.Expected);
+    ASSERT_EQ(P->bufferRanges.count, Case.BufferRanges.size());
+    for (uint32_t I = 0; I < P->bufferRanges.count; ++I) {
+      EXPECT_EQ(P->bufferRanges.ranges[I].first, Case.BufferRanges[I].first);
+      EXPECT_EQ(P->bufferRanges.ranges[I].end, Case.BufferRanges[I].end);
+    }
+    // Bank 27's size is its range's end; the block banks keep their base.
+    EXPECT_EQ(P->banks[27].size, int32_t(P->bankRanges[27].end));
+    for (uint32_t B = 0; B < 16; ++B)
+      EXPECT_EQ(P->banks[B].base, 0u) << "bank " << B;
+  }
+}
+
+// A block whose members leave more than 16 bytes of gaps against their
+// packed layout (a vector aligned as its component) gets base 1 on its
+// bank: b at 32 leaves 28 bytes after a; at 16 it leaves 12.
+TEST(SpvBufferPrograms, WideAlignmentGapsMarkTheBank) {
+  for (unsigned Offset : {16u, 32u}) {
+    SCOPED_TRACE(Offset);
+    std::unique_ptr<GlslComputeCompile> Compile = GlslComputeCompile::fromSource(
+        "#version 450\nlayout(local_size_x = 1) in;\n"
+        "layout(std140, set = 0, binding = 0) uniform G { float a; layout(offset = " +
+        std::to_string(Offset) +
+        ") vec4 b; } g;\n"
+        "layout(std430, set = 1, binding = 0) buffer Out { vec4 r; } o;\n"
+        "void main() { o.r = g.b + g.a; }\n");
+    const BilProgram *P = Compile->Program;
+    ASSERT_NE(P, nullptr) << Compile->Errors.text();
+    // The block's bank is the one of banks 0-15 in use.
+    Banks Used = usedBanks(*P);
+    ASSERT_FALSE(Used.empty());
+    uint32_t Bank = Used.begin()->first;
+    ASSERT_LT(Bank, 16u);
+    EXPECT_EQ(P->banks[Bank].base, Offset - 4 > 16 ? 1u : 0u);
+    EXPECT_EQ(P->bankRanges[Bank].end, Offset / 4 + 4);
+  }
+}
+
+// A compiled program run as one work-group of Items work-items in the
+// stand-in's evaluator, its blocks placed in registers by the program's
+// banks and its storage buffers' addresses in their descriptors.
+class ProgramRun {
+public:
+  ProgramRun(GlslComputeCompile &Compile, uint32_t Items)
+      : Compile(Compile),
+        Group(KLDStandInCreateGroup(static_cast<const PolyvexInst *>(Compile.Program->instructions),
+                                    Items)),
+        Items(Items) {
+    for (uint32_t I = 0; I != Items; ++I)
+      KLDStandInSetRegister(item(I), 11, 0, 0, 0, I); // the local id
+  }
+  ~ProgramRun() { KLDStandInDestroyGroup(Group); }
+  ProgramRun(const ProgramRun &) = delete;
+  ProgramRun &operator=(const ProgramRun &) = delete;
+
+  // Words of a block into Bank, four to a register, within the range the
+  // program record gives the bank.
+  void placeBlock(uint32_t Bank, const std::vector<uint32_t> &Words) {
+    const BilProgram &P = *Compile.Program;
+    ASSERT_EQ(P.banks[Bank].rangeCount, 1u) << "bank " << Bank << " is unused";
+    ASSERT_LE(P.bankRanges[Bank].end, Words.size()) << "bank " << Bank;
+    for (uint32_t I = 0; I != Items; ++I)
+      for (uint32_t W = P.bankRanges[Bank].first; W != P.bankRanges[Bank].end; ++W)
+        KLDStandInSetRegister(item(I), 2, Bank, W / 4, W % 4, Words[W]);
+  }
+
+  // Memory at Address as the storage buffer of (Set, Binding): its address
+  // in the layout's descriptor of the binding, in the set's bank.
+  void placeBuffer(uint32_t Set, uint32_t Binding, uint64_t Address, std::vector<uint32_t> &Data) {
+    ASSERT_EQ(KLDStandInMapGlobal(item(0), Address, Data.data(), Data.size() * 4), 0);
+    uint32_t Slot = Compile.slotOf(Set, Binding);
+    for (uint32_t I = 0; I != Items; ++I) {
+      KLDStandInSetRegister(item(I), 2, 31 + Set, Slot / 4, 0, uint32_t(Address));
+      KLDStandInSetRegister(item(I), 2, 31 + Set, Slot / 4, 1, uint32_t(Address >> 32));
+    }
+  }
+
+  void run() {
+    EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
+        << KLDStandInGroupRunMessage(Group);
+  }
+
+private:
+  KLDStandInWorkItem *item(uint32_t I) { return KLDStandInGroupWorkItem(Group, I); }
+
+  GlslComputeCompile &Compile;
+  KLDStandInGroup *Group;
+  uint32_t Items;
+};
+
+uint32_t bitsOf(float F) {
+  uint32_t Bits;
+  std::memcpy(&Bits, &F, 4);
+  return Bits;
+}
+
+// A std430 storage buffer read, scaled by push constants and written back.
+TEST(SpvBufferPrograms, StorageBufferReadModifyWriteWithPushConstants) {
+  std::unique_ptr<GlslComputeCompile> Compile = GlslComputeCompile::fromSource(
+      "#version 450\nlayout(local_size_x = 8) in;\n"
+      "layout(std430, set = 0, binding = 0) buffer Data { uint values[]; } data;\n"
+      "layout(push_constant) uniform Push { uint scale; uint bias; } pc;\n"
+      "void main() {\n"
+      "  uint i = gl_GlobalInvocationID.x;\n"
+      "  data.values[i] = data.values[i] * pc.scale + pc.bias;\n"
+      "}\n");
+  ASSERT_NE(Compile->Program, nullptr) << Compile->Errors.text();
+  std::vector<uint32_t> Data(12);
+  for (uint32_t I = 0; I != Data.size(); ++I)
+    Data[I] = 100 + I;
+  ProgramRun Run(*Compile, 8);
+  Run.placeBlock(27, {3, 7});
+  Run.placeBuffer(0, 0, 0x100000000ull, Data);
+  Run.run();
+  for (uint32_t I = 0; I != Data.size(); ++I)
+    EXPECT_EQ(Data[I], I < 8 ? (100 + I) * 3 + 7 : 100 + I) << "word " << I;
+}
+
+// The lit test's uniform block, storage block and push constants: the
+// invocations whose index (plus the push constants' offset) is below the
+// block's count scale their word by its scale.x.
+TEST(SpvBufferPrograms, UniformBlockReadBesidePushConstants) {
+  std::unique_ptr<GlslComputeCompile> Compile =
+      GlslComputeCompile::fromFile(litShader("std140-std430-push-constants.comp"));
+  ASSERT_NE(Compile->Program, nullptr) << Compile->Errors.text();
+  std::vector<uint32_t> Data(80);
+  for (uint32_t I = 0; I != Data.size(); ++I)
+    Data[I] = bitsOf(float(I));
+  ProgramRun Run(*Compile, 64);
+  // Params: scale (2.5, 9, 9, 9), count 40; Push: offset 3.
+  Run.placeBlock(0, {bitsOf(2.5f), bitsOf(9.0f), bitsOf(9.0f), bitsOf(9.0f), 40});
+  Run.placeBlock(27, {3});
+  Run.placeBuffer(0, 1, 0x200000000ull, Data);
+  Run.run();
+  for (uint32_t I = 0; I != Data.size(); ++I)
+    EXPECT_EQ(Data[I], bitsOf(I >= 3 && I < 40 ? float(I) * 2.5f : float(I))) << "word " << I;
+}
+
+// Shared memory across a barrier between two storage buffers of one set:
+// each invocation writes its word reversed through the shared tile. The
+// group has more than 128 invocations: a smaller one's barrier is a
+// work-group fence only, at which the evaluator, running work-items one
+// after another, does not stop.
+TEST(SpvBufferPrograms, SharedMemoryAcrossABarrier) {
+  constexpr uint32_t Items = 256;
+  std::unique_ptr<GlslComputeCompile> Compile = GlslComputeCompile::fromSource(
+      "#version 450\nlayout(local_size_x = 256) in;\n"
+      "layout(std430, set = 0, binding = 0) readonly buffer In { uint a[]; } src;\n"
+      "layout(std430, set = 0, binding = 1) writeonly buffer Out { uint b[]; } dst;\n"
+      "shared uint tile[256];\n"
+      "void main() {\n"
+      "  uint i = gl_LocalInvocationIndex;\n"
+      "  tile[i] = src.a[i] * 3u;\n"
+      "  barrier();\n"
+      "  dst.b[i] = tile[255u - i] + 1u;\n"
+      "}\n");
+  ASSERT_NE(Compile->Program, nullptr) << Compile->Errors.text();
+  std::vector<uint32_t> In(Items), Out(Items, 0);
+  for (uint32_t I = 0; I != Items; ++I)
+    In[I] = 10 + I;
+  ProgramRun Run(*Compile, Items);
+  Run.placeBuffer(0, 0, 0x100000000ull, In);
+  Run.placeBuffer(0, 1, 0x200000000ull, Out);
+  Run.run();
+  for (uint32_t I = 0; I != Items; ++I)
+    EXPECT_EQ(Out[I], (10 + (Items - 1 - I)) * 3 + 1) << "word " << I;
+}
+
+} // namespace
