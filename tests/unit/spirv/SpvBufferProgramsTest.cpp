@@ -216,6 +216,35 @@ TEST(SpvBufferPrograms, UniformBlockReadBesidePushConstants) {
     EXPECT_EQ(Data[I], bitsOf(I >= 3 && I < 40 ? float(I) * 2.5f : float(I))) << "word " << I;
 }
 
+// An array of three uniform blocks split into one bank per element, read
+// at constant indices. (An index chosen at run time reads through the
+// constant-buffer index instruction, which the evaluator does not run.)
+TEST(SpvBufferPrograms, SplitUniformBlockArrayElementsFromTheirBanks) {
+  std::unique_ptr<GlslComputeCompile> Compile = GlslComputeCompile::fromSource(
+      "#version 450\nlayout(local_size_x = 1) in;\n"
+      "layout(std140, set = 0, binding = 0) uniform Table { uvec4 entry; } tables[3];\n"
+      "layout(std430, set = 0, binding = 1) buffer Out { uvec4 result[3]; } o;\n"
+      "void main() {\n"
+      "  uvec4 first = tables[2].entry, second = tables[0].entry, third = tables[1].entry;\n"
+      "  o.result[0] = first;\n"
+      "  o.result[1] = second;\n"
+      "  o.result[2] = third;\n"
+      "}\n");
+  const BilProgram *P = Compile->Program;
+  ASSERT_NE(P, nullptr) << Compile->Errors.text();
+  ASSERT_EQ(P->bufferRanges.count, 1u);
+  uint32_t First = P->bufferRanges.ranges[0].first;
+  ASSERT_EQ(P->bufferRanges.ranges[0].end, First + 3);
+  std::vector<uint32_t> Out(12, 0);
+  ProgramRun Run(*Compile, 1);
+  for (uint32_t Element = 0; Element != 3; ++Element)
+    Run.placeBlock(First + Element,
+                   {10 * Element + 1, 10 * Element + 2, 10 * Element + 3, 10 * Element + 4});
+  Run.placeBuffer(0, 1, 0x100000000ull, Out);
+  Run.run();
+  EXPECT_EQ(Out, (std::vector<uint32_t>{21, 22, 23, 24, 1, 2, 3, 4, 11, 12, 13, 14}));
+}
+
 // Shared memory across a barrier between two storage buffers of one set:
 // each invocation writes its word reversed through the shared tile. The
 // group has more than 128 invocations: a smaller one's barrier is a
