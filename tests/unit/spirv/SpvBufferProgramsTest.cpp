@@ -245,6 +245,56 @@ TEST(SpvBufferPrograms, SplitUniformBlockArrayElementsFromTheirBanks) {
   EXPECT_EQ(Out, (std::vector<uint32_t>{21, 22, 23, 24, 1, 2, 3, 4, 11, 12, 13, 14}));
 }
 
+// The lit test's row-major matrices and bools: std140 rows of the uniform
+// block read as columns, a row-major column read element by element, the
+// whole matrix stored row by row into the std430 block, and bools as 32-bit
+// words on both sides.
+TEST(SpvBufferPrograms, RowMajorMatricesAndBoolsInMemory) {
+  std::unique_ptr<GlslComputeCompile> Compile =
+      GlslComputeCompile::fromFile(litShader("row-major-and-bools.comp"));
+  const BilProgram *P = Compile->Program;
+  ASSERT_NE(P, nullptr) << Compile->Errors.text();
+  Banks Used = usedBanks(*P);
+  ASSERT_FALSE(Used.empty());
+  uint32_t Bank = Used.begin()->first;
+  ASSERT_LT(Bank, 16u);
+  for (bool Flag : {false, true}) {
+    SCOPED_TRACE(Flag);
+    // rot: row r at words 4r..4r+2; m: row r at 12 + 4r; flag at 28; pair
+    // at 30 and 31. Element (r, c) of rot is 10r + c, of m 4r + c + 1.
+    std::vector<uint32_t> Block(32, 0);
+    for (uint32_t R = 0; R != 3; ++R)
+      for (uint32_t C = 0; C != 3; ++C)
+        Block[4 * R + C] = bitsOf(float(10 * R + C));
+    for (uint32_t R = 0; R != 4; ++R)
+      for (uint32_t C = 0; C != 4; ++C)
+        Block[12 + 4 * R + C] = bitsOf(float(4 * R + C + 1));
+    Block[28] = Flag;
+    Block[30] = 0;
+    Block[31] = 7; // any non-zero word is true
+    std::vector<uint32_t> Out(28, 0xDEAD);
+    ProgramRun Run(*Compile, 1);
+    Run.placeBlock(Bank, Block);
+    Run.placeBuffer(0, 1, 0x100000000ull, Out);
+    Run.run();
+    // outm row by row, as m.
+    for (uint32_t W = 0; W != 16; ++W)
+      EXPECT_EQ(Out[W], bitsOf(float(W + 1))) << "outm word " << W;
+    EXPECT_EQ(Out[16], uint32_t(Flag)) << "outflag";
+    EXPECT_EQ(Out[20], 0u) << "outvec.x";
+    EXPECT_EQ(Out[21], 1u) << "outvec.y";
+    EXPECT_EQ(Out[22], uint32_t(Flag)) << "outvec.z";
+    // v = m * (rot column 1, 1): rot column 1 is (1, 11, 21).
+    const float X[4] = {1, 11, 21, 1};
+    for (uint32_t R = 0; R != 4; ++R) {
+      float Sum = 0;
+      for (uint32_t C = 0; C != 4; ++C)
+        Sum += float(4 * R + C + 1) * X[C];
+      EXPECT_EQ(Out[24 + R], bitsOf(Sum)) << "v[" << R << "]";
+    }
+  }
+}
+
 // Shared memory across a barrier between two storage buffers of one set:
 // each invocation writes its word reversed through the shared tile. The
 // group has more than 128 invocations: a smaller one's barrier is a
