@@ -350,11 +350,13 @@ bool hasWideAlignmentGaps(const SpvType *Type) {
 }
 
 // Uniform blocks take register banks 0-15 by their place among the
-// pipeline layout's dynamic descriptors (a block of a dynamic binding sits
-// in its set's bank instead). A later place has no bank of its own: the
-// writer's register classes put it on a descriptor-set bank or wrap it onto
-// another block's bank, so the layout has to spill such blocks to memory.
+// pipeline layout's dynamic descriptors. A later place has no bank of its
+// own: the writer's register classes put it on a descriptor-set bank or
+// wrap it onto another block's bank, so the layout has to spill such
+// blocks to memory. A block of a dynamic binding sits in its set's bank
+// instead, which the writer's classes give sets 0-7 only.
 constexpr uint32_t UniformBlockBanks = 16;
+constexpr uint32_t DynamicBlockSets = 8;
 
 // The array variable that V was split from as one of its elements (named
 // V's name without ".element" and the element number), or null.
@@ -380,8 +382,14 @@ bool checkUniformBlockBanks(SpvCompileContext &Context, const SpvVariable &V) {
     return true;
   uint32_t Set = static_cast<uint32_t>(decorationOr(V, SpvDecoration::DescriptorSet, -1));
   uint32_t Binding = static_cast<uint32_t>(decorationOr(V, SpvDecoration::Binding, -1));
-  if (Context.isDynamicBinding(Set, Binding))
-    return true;
+  if (Context.isDynamicBinding(Set, Binding)) {
+    if (Set < DynamicBlockSets)
+      return true;
+    return Context.fail("Uniform block \"" + V.getName() +
+                        "\" of a dynamic binding is in descriptor set " + Twine(Set) +
+                        ", but only sets 0 to " + Twine(DynamicBlockSets - 1) +
+                        " have register banks for dynamic uniform blocks.");
+  }
   uint32_t First = Context.getDescriptorIndex(Set, Binding);
   uint32_t Length = std::max(V.getSplitArrayLength(), 1u);
   if (uint64_t(First) + Length <= UniformBlockBanks)

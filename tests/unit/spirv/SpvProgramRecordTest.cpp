@@ -203,4 +203,35 @@ TEST(SpvUniformBlockBanks, SplitArraysNeedABankPerElement) {
   }
 }
 
+// A block of a dynamic binding sits in its descriptor set's bank, which
+// sets 0-7 have; in set 8 it would land on bank 0, a plain block's.
+TEST(SpvUniformBlockBanks, DynamicBlocksSitInTheirSetsBank) {
+  for (uint32_t Set : {0u, 7u, 8u}) {
+    SCOPED_TRACE(Set);
+    auto Compile = GlslComputeCompile::fromSource(
+        "#version 450\nlayout(local_size_x = 1) in;\n"
+        "layout(std140, set = " +
+            std::to_string(Set) +
+            ", binding = 0) uniform G { vec4 b; } g;\n"
+            "layout(std430, set = 1, binding = 1) buffer Out { vec4 r; } o;\n"
+            "void main() { o.r = g.b; }\n",
+        [Set](FakeDriver &Driver) {
+          Driver.Sets.at(Set).Bindings.at(0).Type = BIL_DESCRIPTOR_DYNAMIC_UNIFORM_BUFFER;
+        });
+    const BilProgram *P = Compile->Program;
+    if (Set < 8) {
+      ASSERT_NE(P, nullptr) << Compile->Errors.text();
+      EXPECT_EQ(P->banks[31 + Set].rangeCount, 1u);
+      EXPECT_EQ(P->bankRanges[31 + Set].end, 4u);
+      EXPECT_EQ(P->banks[0].rangeCount, 0u);
+      continue;
+    }
+    EXPECT_EQ(P, nullptr);
+    EXPECT_NE(Compile->Errors.text().find("Uniform block \"g\" of a dynamic binding is in "
+                                          "descriptor set 8, but only sets 0 to 7 have"),
+              std::string::npos)
+        << Compile->Errors.text();
+  }
+}
+
 } // namespace
