@@ -12,6 +12,7 @@
 #include "llvm/ADT/STLExtras.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -468,6 +469,37 @@ bool widenBufferBanks(SpvCompileContext &Context, BilProgram &P) {
   return true;
 }
 
+// The register ranges of descriptor arrays: an array of storage buffers
+// (moved to memory, so reached through its descriptors) or of acceleration
+// structures widens its set's bank over all its descriptors, four slots to
+// a buffer's, one to an acceleration structure's.
+bool widenDescriptorArrayBanks(SpvCompileContext &Context) {
+  for (const SpvVariable *V : Context.getModule()->getGlobalVariables()) {
+    const auto *Array = spvDynCast<SpvTypeArray>(V->getDataType());
+    if (!Array || !V->superseded() || V->isAbsentFromLayout())
+      continue;
+    int32_t Count = 0;
+    const SpvType *Element = Array->stripArrays(Count);
+    bool Acceleration = Element && Element->getKind() == SpvObjectKind::TypeAccelerationStructure;
+    if (!Acceleration && !V->isStorageBuffer())
+      continue;
+    uint32_t Set = static_cast<uint32_t>(decorationOr(*V, SpvDecoration::DescriptorSet, -1));
+    uint32_t Binding = static_cast<uint32_t>(decorationOr(*V, SpvDecoration::Binding, -1));
+    uint64_t Remapped = Context.remapBinding(Set, Binding);
+    uint32_t NewSet = static_cast<uint32_t>(Remapped);
+    uint32_t NewBinding = static_cast<uint32_t>(Remapped >> 32);
+    uint32_t Slot = Acceleration ? Context.getDescriptorSlot(NewSet, NewBinding)
+                                 : Context.getDescriptorOffset(NewSet, NewBinding);
+    // A runtime array has as many elements as its own binding's descriptors.
+    uint32_t Length =
+        Array->getLength() ? Array->getElementCount() : Context.getBindingCount(Set, Binding);
+    uint64_t End = Slot + (Acceleration ? 1u : 4u) * uint64_t(Length);
+    if (!widenSetBank(Context, NewSet, static_cast<uint32_t>(std::min<uint64_t>(End, UINT32_MAX))))
+      return false;
+  }
+  return true;
+}
+
 // The register ranges of samplers and images (descriptors of class 1-3).
 bool widenImageBanks(SpvCompileContext &Context) {
   bool InMemory = Context.useHandlePointerArrays() != 0;
@@ -568,8 +600,8 @@ bool fillProgramRecord(SpvCompileContext &Context, BilProgram &P, ComputeKernel 
   setUpBanks(Context, P, Flags);
   if (!moveConstants(Context, P, K, Model == ModelFragment) || !copyInputRanges(Context, P, K))
     return false;
-  if (!widenBufferBanks(Context, P) || !collectInterfaceInfo(Context, P, K) ||
-      !widenImageBanks(Context))
+  if (!widenBufferBanks(Context, P) || !widenDescriptorArrayBanks(Context) ||
+      !collectInterfaceInfo(Context, P, K) || !widenImageBanks(Context))
     return false;
 
   // 8-11. Work group, geometry and tessellation words, bank sizes.

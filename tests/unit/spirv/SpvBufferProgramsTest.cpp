@@ -67,10 +67,28 @@ TEST(SpvBufferPrograms, BanksAndRangesOfBufferBlocks) {
        },
        {{27, {0, 1}}},
        {}},
-      // Storage blocks only: the push constants' bank alone.
+      // Storage blocks: the array of four widens set 0's bank over its
+      // descriptors (four slots each); the single block of set 1 does not.
       {"storage block arrays and lengths",
        [] { return GlslComputeCompile::fromFile(litShader("block-arrays-and-length.comp")); },
-       {{27, {0, 1}}},
+       {{27, {0, 1}}, {31, {0, 16}}},
+       {}},
+      // Binding 1 of set 0 starts at slot 256 (binding 0's 64 descriptors
+      // before it); a runtime array takes its binding's 64 descriptors.
+      {"storage block arrays after another binding and runtime-sized",
+       [] {
+         return GlslComputeCompile::fromSource(
+             "#version 450\n#extension GL_EXT_nonuniform_qualifier : require\n"
+             "layout(local_size_x = 1) in;\n"
+             "layout(std430, set = 0, binding = 0) buffer First { uint f; } first;\n"
+             "layout(std430, set = 0, binding = 1) buffer Pair { uint v; } pairs[2];\n"
+             "layout(std430, set = 2, binding = 0) buffer Many { uint v; } many[];\n"
+             "void main() {\n"
+             "  uint i = first.f;\n"
+             "  first.f = pairs[i].v + many[nonuniformEXT(i)].v;\n"
+             "}\n");
+       },
+       {{31, {0, 264}}, {33, {0, 256}}},
        {}},
   };
   for (const auto &Case : Cases) {
