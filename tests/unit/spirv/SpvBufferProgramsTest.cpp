@@ -162,14 +162,18 @@ public:
         KLDStandInSetRegister(item(I), 2, Bank, W / 4, W % 4, Words[W]);
   }
 
-  // Memory at Address as the storage buffer of (Set, Binding): its address
-  // in the layout's descriptor of the binding, in the set's bank.
-  void placeBuffer(uint32_t Set, uint32_t Binding, uint64_t Address, std::vector<uint32_t> &Data) {
+  // Memory at Address as element Element of the storage buffer array of
+  // (Set, Binding), a lone buffer being element 0: its address (x low, y
+  // high) and byte range (z) in the element's descriptor, four slots from
+  // the binding's, in the set's bank.
+  void placeBuffer(uint32_t Set, uint32_t Binding, uint64_t Address, std::vector<uint32_t> &Data,
+                   uint32_t Element = 0) {
     ASSERT_EQ(KLDStandInMapGlobal(item(0), Address, Data.data(), Data.size() * 4), 0);
-    uint32_t Slot = Compile.slotOf(Set, Binding);
+    uint32_t Register = Compile.slotOf(Set, Binding) / 4 + Element;
     for (uint32_t I = 0; I != Items; ++I) {
-      KLDStandInSetRegister(item(I), 2, 31 + Set, Slot / 4, 0, uint32_t(Address));
-      KLDStandInSetRegister(item(I), 2, 31 + Set, Slot / 4, 1, uint32_t(Address >> 32));
+      KLDStandInSetRegister(item(I), 2, 31 + Set, Register, 0, uint32_t(Address));
+      KLDStandInSetRegister(item(I), 2, 31 + Set, Register, 1, uint32_t(Address >> 32));
+      KLDStandInSetRegister(item(I), 2, 31 + Set, Register, 2, uint32_t(Data.size() * 4));
     }
   }
 
@@ -261,6 +265,31 @@ TEST(SpvBufferPrograms, SplitUniformBlockArrayElementsFromTheirBanks) {
   Run.placeBuffer(0, 1, 0x100000000ull, Out);
   Run.run();
   EXPECT_EQ(Out, (std::vector<uint32_t>{21, 22, 23, 24, 1, 2, 3, 4, 11, 12, 13, 14}));
+}
+
+// The lit test's array of storage blocks read at a constant index and at
+// the index the push constants give, and the lengths of runtime arrays
+// from the descriptors' byte ranges.
+TEST(SpvBufferPrograms, StorageBlockArraysAndLengths) {
+  std::unique_ptr<GlslComputeCompile> Compile =
+      GlslComputeCompile::fromFile(litShader("block-arrays-and-length.comp"));
+  ASSERT_NE(Compile->Program, nullptr) << Compile->Errors.text();
+  for (uint32_t Which = 0; Which != 4; ++Which) {
+    SCOPED_TRACE(Which);
+    // Block b: value 100 + b, then a tail of 2 + b floats.
+    std::vector<uint32_t> Blocks[4];
+    std::vector<uint32_t> Out(6, 0xDEAD);
+    ProgramRun Run(*Compile, 1);
+    for (uint32_t B = 0; B != 4; ++B) {
+      Blocks[B].assign(3 + B, 0);
+      Blocks[B][0] = 100 + B;
+      Run.placeBuffer(0, 0, 0x100000000ull * (B + 1), Blocks[B], B);
+    }
+    Run.placeBuffer(1, 0, 0x900000000ull, Out);
+    Run.placeBlock(27, {Which});
+    Run.run();
+    EXPECT_EQ(Out, (std::vector<uint32_t>{102, 100 + Which, 3, 6, 0xDEAD, 0xDEAD}));
+  }
 }
 
 // The lit test's row-major matrices and bools: std140 rows of the uniform
