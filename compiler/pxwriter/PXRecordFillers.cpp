@@ -379,10 +379,18 @@ void PXKernelRecordWriter::setupGraphicsInputs() {
   auto Dwords = [&](GlobalVariable *G) { return TSI.getNumDwords(G->getValueType()); };
 
   Enter(Info->findGlobalByDecoration(F, 151), Input(7, PXDT_Int32, 4, 5, 0));
-  if (GlobalVariable *G = writer.getModule().getGlobalVariable("_I19::VEM::PushConstant", true))
-    Enter(G, Input(PXRK_Banked, PXDT_None, Dwords(G), 0, 27));
-  if (GlobalVariable *G = writer.getModule().getGlobalVariable("_I17VEM::ShaderRecord", true))
-    Enter(G, Input(PXRK_Banked, PXDT_None, Dwords(G), 0, 28));
+  // Push constants and the shader record live in banks 27 and 28, which the
+  // program record declares for them: their loads read those registers, not
+  // a resource class's bank, where a uniform block may live.
+  auto EnterBlock = [&](GlobalVariable *G, uint8_t Bank) {
+    if (!G)
+      return;
+    const PXOperand *Op = Input(PXRK_Banked, PXDT_None, Dwords(G), 0, Bank);
+    Enter(G, Op);
+    getMemoryState().globalOperandMap[G] = Op;
+  };
+  EnterBlock(writer.getModule().getGlobalVariable("_I19::VEM::PushConstant", true), 27);
+  EnterBlock(writer.getModule().getGlobalVariable("_I17VEM::ShaderRecord", true), 28);
   if (GlobalVariable *G = Info->findGlobalByDecoration(F, 195)) {
     const PXOperand *Op = factory.newClassOperand(PXRC_Constant, PXDT_UInt32, Dwords(G));
     factory.addConstantSlot(Op);

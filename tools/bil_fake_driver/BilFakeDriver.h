@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -163,8 +164,10 @@ public:
 
   // Gives the layout an entry for (Set, Binding) unless it has one, as a
   // driver's layout for a module that names it would: a binding of 64
-  // descriptors, listed among every column's dynamic descriptors. Sets
-  // beyond the layout's are left out.
+  // descriptors, listed among every column's dynamic descriptors. The
+  // set's bindings take consecutive register slots in binding order, 4 per
+  // descriptor, so that each has its own. Sets beyond the layout's are left
+  // out.
   void coverBinding(uint32_t Set, uint32_t Binding) {
     if (Set >= BIL_MAX_DESCRIPTOR_SETS)
       return;
@@ -181,6 +184,11 @@ public:
     B.Binding = Binding;
     B.Count = 64;
     S.Bindings.insert(At, B);
+    uint32_t Slot = 0;
+    for (FakeBinding &Placed : S.Bindings) {
+      std::fill(std::begin(Placed.Slot), std::end(Placed.Slot), Slot);
+      Slot += DescriptorSlots * Placed.Count;
+    }
     for (FakeColumn &Column : Columns) {
       Column.DynamicList.push_back(uint32_t(Column.Records.size()));
       Column.Records.push_back({Binding, Set, 0, 0});
@@ -192,6 +200,9 @@ public:
   FakeColumn Columns[BIL_DESCRIPTOR_COLUMNS];
 
 private:
+  // Register slots of one buffer descriptor.
+  static constexpr uint32_t DescriptorSlots = 4;
+
   static void *allocateBlock(void *User, size_t Size) {
     void *Block = std::calloc(1, Size ? Size : 1);
     static_cast<FakeDriver *>(User)->Blocks.push_back(Block);

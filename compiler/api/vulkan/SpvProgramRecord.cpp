@@ -13,6 +13,7 @@
 #include "llvm/ADT/STLExtras.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,6 +41,7 @@ enum : uint32_t {
   OpTerminateInvocation = 4416,
   OpDemoteToHelperInvocation = 5380,
   FragmentConstantWords = 12,
+  StorageClassUniform = 2,
   StorageClassOutput = 3,
   StorageClassPushConstant = 9,
   StorageClassShaderRecord = 5343,
@@ -400,6 +402,68 @@ bool hasWideAlignmentGaps(const SpvType *Type) {
   return false;
 }
 
+// Uniform blocks take register banks 0-15 by their place among the
+// pipeline layout's dynamic descriptors. A later place has no bank of its
+// own: the writer's register classes put it on a descriptor-set bank or
+// wrap it onto another block's bank, so the layout has to spill such
+// blocks to memory. A block of a dynamic binding sits in its set's bank
+// instead, which the writer's classes give sets 0-7 only.
+constexpr uint32_t UniformBlockBanks = 16;
+constexpr uint32_t DynamicBlockSets = 8;
+
+// The array variable that V was split from as one of its elements (named
+// V's name without ".element" and the element number), or null.
+const SpvVariable *splitArrayOf(const SpvModule &M, const SpvVariable &V) {
+  if (!V.getSplitArrayLength())
+    return nullptr;
+  const std::string Suffix = ".element" + std::to_string(V.getSplitElementIndex());
+  const std::string &Name = V.getName();
+  if (Name.size() <= Suffix.size() ||
+      Name.compare(Name.size() - Suffix.size(), Suffix.size(), Suffix) != 0)
+    return nullptr;
+  for (const SpvVariable *Candidate : M.getGlobalVariables())
+    if (Candidate->superseded() && Candidate->getName().size() == Name.size() - Suffix.size() &&
+        Name.compare(0, Candidate->getName().size(), Candidate->getName()) == 0)
+      return Candidate;
+  return nullptr;
+}
+
+// False, reported with the block's name, when the uniform block V (or the
+// array it was split from) has places beyond the uniform-block banks.
+bool checkUniformBlockBanks(SpvCompileContext &Context, const SpvVariable &V) {
+  if (V.getStorageClass() != StorageClassUniform || V.isStorageBuffer())
+    return true;
+  uint32_t Set = static_cast<uint32_t>(decorationOr(V, SpvDecoration::DescriptorSet, -1));
+  uint32_t Binding = static_cast<uint32_t>(decorationOr(V, SpvDecoration::Binding, -1));
+  if (Context.isDynamicBinding(Set, Binding)) {
+    if (Set < DynamicBlockSets)
+      return true;
+    return Context.fail("Uniform block \"" + V.getName() +
+                        "\" of a dynamic binding is in descriptor set " + Twine(Set) +
+                        ", but only sets 0 to " + Twine(DynamicBlockSets - 1) +
+                        " have register banks for dynamic uniform blocks.");
+  }
+  uint32_t First = Context.getDescriptorIndex(Set, Binding);
+  uint32_t Length = std::max(V.getSplitArrayLength(), 1u);
+  if (uint64_t(First) + Length <= UniformBlockBanks)
+    return true;
+  const std::string Limit = " of the pipeline layout, but only the first " +
+                            std::to_string(UniformBlockBanks) +
+                            " have register banks for uniform blocks.";
+  if (!V.getSplitArrayLength())
+    return Context.fail("Uniform block \"" + V.getName() + "\" is dynamic descriptor " +
+                        Twine(First) + Limit);
+  const SpvVariable *Array = splitArrayOf(*Context.getModule(), V);
+  const auto *ArrayType = Array ? spvDynCast<SpvTypeArray>(Array->getDataType()) : nullptr;
+  bool RuntimeSized = ArrayType && !ArrayType->getLength();
+  const std::string Name = Array ? Array->getName() : V.getName();
+  return Context.fail("Uniform block array \"" + Name + "\" of " + Twine(Length) +
+                      (RuntimeSized ? " elements (the descriptor count of its runtime-sized "
+                                      "binding) takes dynamic descriptors "
+                                    : " elements takes dynamic descriptors ") +
+                      Twine(First) + " to " + Twine(uint64_t(First) + Length - 1) + Limit);
+}
+
 // The register ranges of buffer blocks (descriptors of class 4).
 bool widenBufferBanks(SpvCompileContext &Context, BilProgram &P) {
   SpvModule &M = *Context.getModule();
@@ -420,6 +484,8 @@ bool widenBufferBanks(SpvCompileContext &Context, BilProgram &P) {
     if (Context.recordSystemValueInput(V, R.regKind, First, Extent, R.bank))
       continue;
     uint32_t Split = V.getSplitElementIndex();
+    if (!checkUniformBlockBanks(Context, V))
+      return false;
     if (V.getStorageClass() != StorageClassPushConstant &&
         V.getStorageClass() != StorageClassShaderRecord) {
       uint32_t Set = static_cast<uint32_t>(decorationOr(V, SpvDecoration::DescriptorSet, -1));
@@ -451,6 +517,37 @@ bool widenBufferBanks(SpvCompileContext &Context, BilProgram &P) {
       if (Gaps)
         P.banks[B].base = 1;
     }
+  }
+  return true;
+}
+
+// The register ranges of descriptor arrays: an array of storage buffers
+// (moved to memory, so reached through its descriptors) or of acceleration
+// structures widens its set's bank over all its descriptors, four slots to
+// a buffer's, one to an acceleration structure's.
+bool widenDescriptorArrayBanks(SpvCompileContext &Context) {
+  for (const SpvVariable *V : Context.getModule()->getGlobalVariables()) {
+    const auto *Array = spvDynCast<SpvTypeArray>(V->getDataType());
+    if (!Array || !V->superseded() || V->isAbsentFromLayout())
+      continue;
+    int32_t Count = 0;
+    const SpvType *Element = Array->stripArrays(Count);
+    bool Acceleration = Element && Element->getKind() == SpvObjectKind::TypeAccelerationStructure;
+    if (!Acceleration && !V->isStorageBuffer())
+      continue;
+    uint32_t Set = static_cast<uint32_t>(decorationOr(*V, SpvDecoration::DescriptorSet, -1));
+    uint32_t Binding = static_cast<uint32_t>(decorationOr(*V, SpvDecoration::Binding, -1));
+    uint64_t Remapped = Context.remapBinding(Set, Binding);
+    uint32_t NewSet = static_cast<uint32_t>(Remapped);
+    uint32_t NewBinding = static_cast<uint32_t>(Remapped >> 32);
+    uint32_t Slot = Acceleration ? Context.getDescriptorSlot(NewSet, NewBinding)
+                                 : Context.getDescriptorOffset(NewSet, NewBinding);
+    // A runtime array has as many elements as its own binding's descriptors.
+    uint32_t Length =
+        Array->getLength() ? Array->getElementCount() : Context.getBindingCount(Set, Binding);
+    uint64_t End = Slot + (Acceleration ? 1u : 4u) * uint64_t(Length);
+    if (!widenSetBank(Context, NewSet, static_cast<uint32_t>(std::min<uint64_t>(End, UINT32_MAX))))
+      return false;
   }
   return true;
 }
@@ -555,8 +652,8 @@ bool fillProgramRecord(SpvCompileContext &Context, BilProgram &P, ComputeKernel 
   setUpBanks(Context, P, Flags);
   if (!moveConstants(Context, P, K, Model == ModelFragment) || !copyInputRanges(Context, P, K))
     return false;
-  if (!widenBufferBanks(Context, P) || !collectInterfaceInfo(Context, P, K) ||
-      !widenImageBanks(Context))
+  if (!widenBufferBanks(Context, P) || !widenDescriptorArrayBanks(Context) ||
+      !collectInterfaceInfo(Context, P, K) || !widenImageBanks(Context))
     return false;
 
   // 8-11. Work group, geometry and tessellation words, bank sizes.

@@ -35,27 +35,19 @@ SpvType *layoutMatrixType(SpvType *Member, const SpvDecorationMap &Decorations) 
   return SpvType::getMatrixOf(Matrix->getElementCount(), Matrix->getElementType(0), Layout);
 }
 
-// Stands in for the shared constant conversion until the model has one:
-// composite elements are converted to the element types of Type (in place
-// when the constant keeps its type), then a constant of another type is
-// made unique in the module as a copy with Type.
-SpvObject *convertConstantToType(SpvModule &Module, SpvObject *Constant, SpvType *Type) {
-  auto *Composite = spvDynCast<SpvConstantComposite>(Constant);
-  if (!Composite || !Type)
-    return Constant;
-  std::vector<SpvObject *> Elements(Composite->getElements().begin(),
-                                    Composite->getElements().end());
-  for (uint32_t I = 0; I < Elements.size(); ++I) {
-    SpvObject *Converted = convertConstantToType(Module, Elements[I], Type->getElementType(I));
-    if (Converted != Elements[I] && Composite->getType() == Type)
-      Composite->setElement(I, Converted);
-    Elements[I] = Converted;
+// A struct whose members changed type in place keeps its type object, and
+// so do its constants: their elements take the new member types.
+void retypeElements(SpvConstantComposite &Constant) {
+  auto *Type = static_cast<SpvType *>(Constant.getType());
+  for (uint32_t I = 0; I < Constant.getElements().size(); ++I) {
+    auto *Element = spvDynCast<SpvConstant>(Constant.getElements()[I]);
+    SpvType *Member = Type->getElementType(I);
+    if (!Element || !Member)
+      continue;
+    SpvConstant *Retyped = Element->withType(Member);
+    if (Retyped != Element)
+      Constant.setElement(I, Retyped);
   }
-  if (Composite->getType() == Type)
-    return Composite;
-  SpvConstantComposite Template(Type);
-  Template.setElements(Elements);
-  return Module.findOrAddConstant(Template);
 }
 
 } // namespace
@@ -86,8 +78,9 @@ bool createAlignedAndRowMajorMatrixTypes(SpvModule &Module) {
     Value->forEachReadingInstruction();
   std::vector<SpvObject *> Constants = Module.getConstants();
   for (SpvObject *Constant : Constants)
-    if (Changed.count(Constant->getType()))
-      convertConstantToType(Module, Constant, static_cast<SpvType *>(Constant->getType()));
+    if (auto *Composite = spvDynCast<SpvConstantComposite>(Constant))
+      if (Changed.count(Composite->getType()))
+        retypeElements(*Composite);
   return true;
 }
 

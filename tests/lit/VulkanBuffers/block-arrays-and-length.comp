@@ -19,6 +19,8 @@ void main() {
 
 // CHECK: program kind 3
 // CHECK: bank 27 [0,1]
+// The four descriptors of blocks, four slots each, in set 0's bank.
+// CHECK-NEXT: bank 31 [0,16]
 // CHECK: insts
 // CHECK-COUNT-2: ld.g
 // CHECK: st.g

@@ -20,6 +20,9 @@ void main() {
 // CHECK: bank 0 [0,5]
 // CHECK-NEXT: bank 27 [0,1]
 // CHECK: insts
+// The push constants from bank 27, params.count from bank 0.
+// CHECK: add {{.*}}, 2:0.xxxx(t5 b27)
+// CHECK-NEXT: lt {{.*}}, 2:1.xxxx(t5)
 // CHECK: ld.g
 // CHECK: st.g
 // CHECK: ret

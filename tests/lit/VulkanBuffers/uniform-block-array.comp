@@ -19,7 +19,11 @@ void main() {
 // CHECK-NEXT: bank 3 [0,4]
 // CHECK-NEXT: bank 27 [0,1]
 // CHECK: insts
+// tables[1] reads bank 2; the push constants their own bank 27, not a
+// uniform block's.
+// CHECK: mov {{.*}}, 2:0.xxxx(t0 b2)
 // CHECK: st.g
+// CHECK: cb.idx {{.*}}, 2:0.xyzw(t0 b1 {{.*}}), 2:0.xxxx(t5 b27)
 // CHECK: ret
 
 // IR-DAG: @_I15tables.element05Table = external addrspace(10) constant %Table

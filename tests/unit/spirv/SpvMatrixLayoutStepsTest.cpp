@@ -142,8 +142,11 @@ TEST_F(SpvMatrixLayoutStepsTest, StructConstantsFollowTheirMembersTypes) {
   %col = OpConstantComposite %v2 %f1 %f1
   %mat = OpConstantComposite %m2 %col %col
   %s = OpConstantComposite %S %mat
+  %nullmat = OpConstantNull %m2
+  %snull = OpConstantComposite %S %nullmat
   %sptr = OpTypePointer Private %S
   %var = OpVariable %sptr Private %s
+  %varnull = OpVariable %sptr Private %snull
   %fn = OpTypeFunction %void
   %main = OpFunction %void None %fn
   %l = OpLabel
@@ -163,6 +166,12 @@ TEST_F(SpvMatrixLayoutStepsTest, StructConstantsFollowTheirMembersTypes) {
   // The columns are the same constants.
   EXPECT_EQ(spvDynCast<SpvConstantComposite>(Matrix)->getElements(),
             spvDynCast<SpvConstantComposite>(OldMatrix)->getElements());
+  // A null matrix member becomes the null of the laid-out matrix.
+  auto *WithNull = spvDynCast<SpvConstantComposite>(M.getGlobalVariables()[1]->getInitialiser());
+  ASSERT_NE(WithNull, nullptr);
+  SpvObject *Null = WithNull->getElements()[0];
+  EXPECT_EQ(Null->getKind(), SpvObjectKind::ConstantNull);
+  EXPECT_EQ(Null->getType(), Struct->getSubType(0));
 }
 
 std::string halfVectors(bool Extension) {
