@@ -73,6 +73,23 @@ struct VulkanOptions {
   uint32_t SampleCount = 0;
   bool ViewportIndexInput = false;
   uint32_t Options = BilParseOptions;
+  // As a driver without a depth or stencil attachment sets them: no
+  // input attachment index is either.
+  uint32_t DepthAttachment = ~0u;
+  uint32_t StencilAttachment = ~0u;
+  uint32_t DepthFormat = 0;
+  bool BoundedStorageBufferPointers = false;
+  bool ImageBoundsChecks = false;
+  uint32_t View2DOf3D = 0;
+  uint32_t DefaultSampler = 0;
+  // A value given to one binding of the layout: a conversion model for
+  // every immutable sampler, or the constant-buffer offset of a z-slice
+  // view.
+  struct BindingValue {
+    uint32_t Set, Binding, Value;
+  };
+  std::vector<BindingValue> SamplerConversions;
+  std::vector<BindingValue> ZSliceViews;
 };
 
 // One module of the pipeline: its words, and the stage and entry point
@@ -111,6 +128,20 @@ bool parseSteps(StringRef List, std::vector<bool> &Steps) {
   return true;
 }
 
+// "<set>:<binding>:<value>", three 32-bit numbers.
+bool parseBindingValue(StringRef Text, VulkanOptions::BindingValue &Out) {
+  SmallVector<StringRef, 3> Parts;
+  Text.split(Parts, ':');
+  uint64_t Numbers[3] = {};
+  if (Parts.size() != 3)
+    return false;
+  for (size_t I = 0; I < 3; ++I)
+    if (!parseNumber(Parts[I], Numbers[I]) || Numbers[I] > UINT32_MAX)
+      return false;
+  Out = {uint32_t(Numbers[0]), uint32_t(Numbers[1]), uint32_t(Numbers[2])};
+  return true;
+}
+
 // Reads the arguments; a usage error is printed and answers false.
 bool parseArguments(int Argc, char **Argv, VulkanOptions &O) {
   for (int I = 1; I < Argc; ++I) {
@@ -128,6 +159,21 @@ bool parseArguments(int Argc, char **Argv, VulkanOptions &O) {
     };
     StringRef Text;
     uint64_t Number = 0;
+    // The request's 32-bit words that an option sets as given.
+    const std::pair<StringRef, uint32_t *> Words[] = {
+        {"--depth-attachment", &O.DepthAttachment},
+        {"--stencil-attachment", &O.StencilAttachment},
+        {"--depth-format", &O.DepthFormat},
+        {"--default-sampler", &O.DefaultSampler},
+    };
+    auto Word = std::find_if(std::begin(Words), std::end(Words),
+                             [&](const auto &W) { return Value(W.first, Text); });
+    if (Word != std::end(Words)) {
+      if (!parseNumber(Text, Number) || Number > UINT32_MAX)
+        return usage(Word->first + " takes a 32-bit number"), false;
+      *Word->second = static_cast<uint32_t>(Number);
+      continue;
+    }
     if (Arg == "--vulkan")
       continue;
     if (Arg == "--dump-spirv-model" || Arg == "--dump-spirv-model=read") {
@@ -138,6 +184,27 @@ bool parseArguments(int Argc, char **Argv, VulkanOptions &O) {
       O.PrintTranslation = true;
     } else if (Arg == "--viewport-index-input") {
       O.ViewportIndexInput = true;
+    } else if (Arg == "--bounded-storage-buffer-pointers") {
+      O.BoundedStorageBufferPointers = true;
+    } else if (Arg == "--image-bounds-checks") {
+      O.ImageBoundsChecks = true;
+    } else if (Value("--2d-view-of-3d", Text)) {
+      if (!parseNumber(Text, Number) || Number > 2)
+        return usage("--2d-view-of-3d takes 0 (off), 1 (on) or 2 (unsupported)"), false;
+      O.View2DOf3D = static_cast<uint32_t>(Number);
+    } else if (Value("--sampler-conversion", Text) || Value("--z-slice-view", Text)) {
+      VulkanOptions::BindingValue Setting;
+      if (!parseBindingValue(Text, Setting) || Setting.Set >= BIL_MAX_DESCRIPTOR_SETS)
+        return usage(Arg.split('=').first + " takes <set>:<binding>:<number>, a set below " +
+                     Twine(BIL_MAX_DESCRIPTOR_SETS)),
+               false;
+      if (Arg.startswith("--sampler-conversion")) {
+        if (Setting.Value > INT32_MAX)
+          return usage("--sampler-conversion takes a conversion model below 2^31"), false;
+        O.SamplerConversions.push_back(Setting);
+      } else {
+        O.ZSliceViews.push_back(Setting);
+      }
     } else if (Arg.startswith("--steps=")) {
       if (!parseSteps(Arg.drop_front(8), O.Steps))
         return usage("--steps takes step numbers and ranges of the table, as 5,8-10"), false;
@@ -276,6 +343,30 @@ bool readModule(StageModule &Module, const VulkanOptions &O, test::FakeDriver &D
   return true;
 }
 
+// The layout's entry of Set, Binding, covered first when no module
+// declares it.
+test::FakeBinding &bindingOf(test::FakeDriver &Driver, uint32_t Set, uint32_t Binding) {
+  Driver.coverBinding(Set, Binding);
+  std::vector<test::FakeBinding> &Bindings = Driver.Sets[Set].Bindings;
+  return *std::find_if(Bindings.begin(), Bindings.end(),
+                       [&](const test::FakeBinding &B) { return B.Binding == Binding; });
+}
+
+// Gives the layout the bindings' settings of the options: immutable
+// samplers with a conversion model, and z-slice views (a combined image
+// sampler's type code) with their offset in every stage column.
+void applyBindingValues(const VulkanOptions &O, test::FakeDriver &Driver) {
+  for (const VulkanOptions::BindingValue &V : O.SamplerConversions) {
+    test::FakeBinding &B = bindingOf(Driver, V.Set, V.Binding);
+    B.ImmutableSamplers.assign(B.Count, static_cast<int>(V.Value));
+  }
+  for (const VulkanOptions::BindingValue &V : O.ZSliceViews) {
+    test::FakeBinding &B = bindingOf(Driver, V.Set, V.Binding);
+    B.Type = BIL_DESCRIPTOR_COMBINED_IMAGE_SAMPLER;
+    std::fill(std::begin(B.SecondarySlot), std::end(B.SecondarySlot), V.Value);
+  }
+}
+
 // Puts several modules in compile order, last stage first; false after a
 // message when they are not the graphics stages of one pipeline.
 bool orderPipeline(std::vector<StageModule> &Modules) {
@@ -365,6 +456,7 @@ int runVulkanMode(int Argc, char **Argv) {
   if (O.DumpModel == VulkanOptions::Dump::Read)
     return readModule(Modules.back(), O, Driver, true) ? 0 : 1;
 
+  applyBindingValues(O, Driver);
   Driver.build();
   BILCompileRequest &Request = Driver.Request;
   Request.stageMask = O.StageMask;
@@ -374,6 +466,14 @@ int runVulkanMode(int Argc, char **Argv) {
   Request.subgroupSize = O.SubgroupSize;
   Request.sampleCount = O.SampleCount;
   Request.viewportIndexInput = O.ViewportIndexInput;
+  Request.depthAttachmentIndex = O.DepthAttachment;
+  Request.stencilAttachmentIndex = O.StencilAttachment;
+  Request.depthAttachmentFormat = O.DepthFormat;
+  Request.boundedStorageBufferPointers = O.BoundedStorageBufferPointers;
+  Request.imageBoundsChecks = O.ImageBoundsChecks;
+  Request.zSliceMode = O.View2DOf3D == 1;
+  Request.zSliceVariant = O.View2DOf3D == 2;
+  Request.defaultSamplerWord = O.DefaultSampler;
   const BilSpecializationInfo *Spec = O.Spec.Entries.empty() ? nullptr : O.Spec.build();
 
   SpvCompileHooks Hooks;

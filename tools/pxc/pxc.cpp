@@ -148,6 +148,17 @@ Vulkan mode (--vulkan): 0 the program (or a dump point) was printed,
   --stage <0-11>, --entry <name>, --spec <id>=<value> (repeatable),
   --stage-mask, --subgroup-size, --sample-count, --options <n>: the request
   --viewport-index-input     the fragment stage reads the viewport index
+  --depth-attachment <n>, --stencil-attachment <n>, --depth-format <code>:
+                             the depth and stencil input attachments (none
+                             by default) and the depth attachment's format
+  --bounded-storage-buffer-pointers, --image-bounds-checks,
+  --2d-view-of-3d=<0|1|2>, --default-sampler <word>: the request options
+  --sampler-conversion=<set>:<binding>:<model>
+                             the binding's immutable samplers convert with
+                             the model (0-4)
+  --z-slice-view=<set>:<binding>:<offset>
+                             the binding is a 2D view of a 3D image whose
+                             z slice is at the constant-buffer offset
   --dump-spirv-model[=read]  print the model the reader built
   --dump-spirv-model=steps   print the model after the transformation steps
   --steps=<list>             run only these steps (as 5,8-10), in table order

@@ -37,8 +37,9 @@ class ExpandFPTruncBuiltin : public DoubleBody {
 public:
   explicit ExpandFPTruncBuiltin(const BuiltinContext &C) : DoubleBody(C, 1) {}
   bool accepts() override {
-    Type *R = function().getReturnType();
-    return DoubleBody::accepts() && argType(0)->isDoubleTy() && (R->isFloatTy() || R->isHalfTy());
+    Type *R = function().getReturnType()->getScalarType();
+    return DoubleBody::accepts() && argType(0)->getScalarType()->isDoubleTy() &&
+           (R->isFloatTy() || R->isHalfTy());
   }
   void generate() override {
     BuiltinValue Src = arg(0, "src");
@@ -112,8 +113,8 @@ class ExpandFPExtBuiltin : public DoubleBody {
 public:
   explicit ExpandFPExtBuiltin(const BuiltinContext &C) : DoubleBody(C, 1) {}
   bool accepts() override {
-    Type *A = argType(0);
-    return DoubleBody::accepts() && function().getReturnType()->isDoubleTy() &&
+    Type *A = argType(0)->getScalarType();
+    return DoubleBody::accepts() && function().getReturnType()->getScalarType()->isDoubleTy() &&
            (A->isFloatTy() || A->isHalfTy());
   }
   void generate() override {
@@ -165,9 +166,9 @@ class ExpandIToFPBuiltin : public DoubleBody {
 public:
   ExpandIToFPBuiltin(const BuiltinContext &C, bool Signed) : DoubleBody(C, 1), Signed(Signed) {}
   bool accepts() override {
-    Type *A = argType(0);
-    return DoubleBody::accepts() && function().getReturnType()->isDoubleTy() && A->isIntegerTy() &&
-           A->getIntegerBitWidth() <= 64;
+    Type *A = argType(0)->getScalarType();
+    return DoubleBody::accepts() && function().getReturnType()->getScalarType()->isDoubleTy() &&
+           A->isIntegerTy() && A->getIntegerBitWidth() <= 64;
   }
   void generate() override {
     BuiltinValue Src = arg(0, "src");
@@ -233,8 +234,8 @@ class ExpandFPToIntBuiltin : public DoubleBody {
 public:
   explicit ExpandFPToIntBuiltin(const BuiltinContext &C) : DoubleBody(C, 1) {}
   bool accepts() override {
-    Type *R = function().getReturnType();
-    return DoubleBody::accepts() && argType(0)->isDoubleTy() && R->isIntegerTy() &&
+    Type *R = function().getReturnType()->getScalarType();
+    return DoubleBody::accepts() && argType(0)->getScalarType()->isDoubleTy() && R->isIntegerTy() &&
            R->getIntegerBitWidth() <= 64;
   }
   void generate() override {

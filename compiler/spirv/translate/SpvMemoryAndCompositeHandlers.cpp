@@ -242,6 +242,13 @@ Value *translateHandleChain(SpvToLlvmTranslator &T, SpvInstruction *Inst, Value 
   return gep(T, Base, List, false);
 }
 
+// Storage classes whose memory is laid out by the shader's Offset and
+// ArrayStride decorations, so a pointer's element step is its ArrayStride.
+bool hasExplicitLayout(uint32_t Storage) {
+  return Storage == spvtr::ScUniform || Storage == spvtr::ScStorageBuffer ||
+         Storage == spvtr::ScPushConstant || Storage == spvtr::ScPhysicalStorageBuffer;
+}
+
 } // namespace
 
 bool pointsToMatrix(const SpvObject *Pointer) {
@@ -465,9 +472,7 @@ Value *translateAccessChainInstruction(SpvToLlvmTranslator &T, SpvInstruction *I
         PointerType ? static_cast<const SpvTypePointer *>(PointerType)->getStorageClass() : 0;
     const uint32_t *Stride =
         PointerType ? PointerType->findDecorationLiteral(SpvDecoration::ArrayStride) : nullptr;
-    if ((Storage == spvtr::ScUniform || Storage == spvtr::ScStorageBuffer ||
-         Storage == spvtr::ScPushConstant) &&
-        Stride && Pointee && *Stride != Pointee->getSizeInBytes()) {
+    if (hasExplicitLayout(Storage) && Stride && Pointee && *Stride != Pointee->getSizeInBytes()) {
       // The stride is not the element's size: step in bytes.
       const unsigned Space = Base->getType()->getPointerAddressSpace();
       Type *Original = Base->getType();

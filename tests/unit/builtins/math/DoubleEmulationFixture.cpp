@@ -86,7 +86,15 @@ std::string doubleOperationsModule() {
        "  %r = fcmp olt <2 x double> %a, %b\n  ret <2 x i1> %r\n}\n"
        "define <2 x double> @emu_fabs2(<2 x double> %a) {\n"
        "  %r = call <2 x double> @llvm.fabs.v2f64(<2 x double> %a)\n  ret <2 x double> %r\n}\n"
-       "declare <2 x double> @llvm.fabs.v2f64(<2 x double>)\n";
+       "declare <2 x double> @llvm.fabs.v2f64(<2 x double>)\n"
+       "define <2 x double> @emu_from_float2(<2 x float> %a) {\n"
+       "  %r = fpext <2 x float> %a to <2 x double>\n  ret <2 x double> %r\n}\n"
+       "define <2 x float> @emu_to_float2(<2 x double> %a) {\n"
+       "  %r = fptrunc <2 x double> %a to <2 x float>\n  ret <2 x float> %r\n}\n"
+       "define <2 x double> @emu_from_i32_2(<2 x i32> %a) {\n"
+       "  %r = sitofp <2 x i32> %a to <2 x double>\n  ret <2 x double> %r\n}\n"
+       "define <2 x i32> @emu_to_i32_2(<2 x double> %a) {\n"
+       "  %r = fptosi <2 x double> %a to <2 x i32>\n  ret <2 x i32> %r\n}\n";
   // The single-precision seed itself, as the host serves it.
   S += "define float @emu_recipf(float %a) {\n"
        "  %r = call float @llvm.zyt.recip.f32(float %a)\n  ret float %r\n}\n"

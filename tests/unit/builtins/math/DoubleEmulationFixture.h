@@ -27,6 +27,7 @@ namespace pxc::test {
 //   to_float to_half from_float from_half, from_i8 from_i16 from_i32
 //   from_i64 from_u16 from_u32 from_u64, to_i16 to_i32 to_i64 to_u16
 //   to_u32 to_u64, add2 and lt2 (on <2 x double>), fabs2 (llvm.fabs.v2f64),
+//   from_float2 to_float2 from_i32_2 to_i32_2 (conversions of two lanes),
 //   recipf (the float llvm.zyt.recip the seeds come from).
 std::string doubleOperationsModule();
 

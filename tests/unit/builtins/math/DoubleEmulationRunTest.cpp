@@ -327,6 +327,34 @@ TEST_F(DoubleEmulationRun, VectorFormsElementByElement) {
   EXPECT_EQ(bitsOf(Abs[1]), bitsOf(0.0));
 }
 
+TEST_F(DoubleEmulationRun, VectorConversionsElementByElement) {
+  // Each lane converts on its own: the lanes differ in sign, magnitude
+  // and rounding, so a lane taken twice or a swapped pair shows.
+  float Narrow[2] = {1.0e-40f, -3.5f};
+  double Wide[2] = {0, 0};
+  const void *NarrowArgs[] = {Narrow};
+  const size_t NarrowSizes[] = {8};
+  Exact->jit().callRaw("emu_from_float2", Wide, 16, NarrowArgs, NarrowSizes);
+  EXPECT_EQ(bitsOf(Wide[0]), bitsOf(double(1.0e-40f)));
+  EXPECT_EQ(bitsOf(Wide[1]), bitsOf(-3.5));
+  double Source[2] = {1.0 + 0x1p-30, -7.75};
+  const void *WideArgs[] = {Source};
+  const size_t WideSizes[] = {16};
+  float Rounded[2] = {0, 0};
+  Exact->jit().callRaw("emu_to_float2", Rounded, 8, WideArgs, WideSizes);
+  EXPECT_EQ(Rounded[0], 1.0f);
+  EXPECT_EQ(Rounded[1], -7.75f);
+  int32_t Truncated[2] = {0, 0};
+  Exact->jit().callRaw("emu_to_i32_2", Truncated, 8, WideArgs, WideSizes);
+  EXPECT_EQ(Truncated[0], 1);
+  EXPECT_EQ(Truncated[1], -7);
+  int32_t Ints[2] = {-2147483647 - 1, 12345};
+  const void *IntArgs[] = {Ints};
+  Exact->jit().callRaw("emu_from_i32_2", Wide, 16, IntArgs, NarrowSizes);
+  EXPECT_EQ(bitsOf(Wide[0]), bitsOf(-2147483648.0));
+  EXPECT_EQ(bitsOf(Wide[1]), bitsOf(12345.0));
+}
+
 TEST_F(DoubleEmulationRun, ConversionsToNarrowerFloatsRoundOnce) {
   for (uint64_t X : unaryInputs()) {
     double D = fromBits(X);

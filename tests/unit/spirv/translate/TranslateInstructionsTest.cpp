@@ -116,6 +116,17 @@ TEST_F(TranslateInstructionsTest, LayoutsAccessChainsAndComposites) {
   EXPECT_EQ(IR.find("copied"), std::string::npos);
 }
 
+TEST_F(TranslateInstructionsTest, PhysicalPointerChainStepsByItsArrayStride) {
+  // Element 2 of a 20-byte struct with ArrayStride 32 starts at byte 64,
+  // not 40; member 1 then sits behind the padding members.
+  const std::string IR = translate("physical_pointer.comp");
+  EXPECT_NE(IR.find("%1 = getelementptr i8, i8 addrspace(1)* %0, i32 64\n"), std::string::npos)
+      << IR;
+  EXPECT_NE(IR.find("%stepped = getelementptr %Rec, %Rec addrspace(1)* %2, i32 0, i32 4\n"),
+            std::string::npos)
+      << IR;
+}
+
 TEST_F(TranslateInstructionsTest, ConvertingAScalarLayoutIsAnInternalError) {
   translate("memory.comp");
   SpvType *Float = nullptr;
