@@ -2,6 +2,7 @@
 #include "spirv/translate/SpvControlFlowHandlers.h"
 
 #include "spirv/translate/SpvHandlerOperands.h"
+#include "spirv/translate/SpvImageHandlers.h"
 #include "spirv/translate/SpvOpcodeBuiltins.h"
 #include "spirv/translate/SpvToLlvmTranslator.h"
 #include "spirv/translate/SpvTranslatorConstants.h"
@@ -270,8 +271,7 @@ Value *translateFunctionCallInstruction(SpvToLlvmTranslator &T, SpvInstruction *
       return T.storeWithAccess(Arguments[1], Address);
     }
   if (Callee->getName() == "VEM::SpvSampleDim")
-    return T.fail("The SPIR-V translator cannot translate a call of VEM::SpvSampleDim: the "
-                  "image instructions are not translated yet.");
+    return emitSampleDimCall(T, Inst, Arguments);
   T.addPipelineFlags(PipelineFeature::LowerBuiltins);
   for (uint32_t I = 0; I < Arguments.size(); ++I) {
     Arguments[I] = prepareArgument(T, getOperandObject(Inst, I + 1), Arguments[I]);
