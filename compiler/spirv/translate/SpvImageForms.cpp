@@ -134,22 +134,25 @@ uint32_t getSampledCoordinateSize(const SpvTypeImage &Image) {
   return Size + (P.Arrayed ? 1 : 0);
 }
 
-Value *emitSampleDimCall(SpvToLlvmTranslator &T, SpvInstruction *Call,
-                         ArrayRef<Value *> Arguments) {
-  SpvObject *ImageObject = getOperandObject(Call, 1);
-  SpvType *ValueType = getSpvValueType(ImageObject);
+Value *emitSampleDimCall(SpvToLlvmTranslator &T, SpvInstruction *Call) {
+  SpvType *ValueType = getSpvValueType(getOperandObject(Call, 1));
   SpvType *Image = ValueType ? ValueType->getImageType() : nullptr;
-  if (Arguments.size() != 3 || !Image)
+  SpvType *ResultType = getSpvValueType(Call);
+  if (Call->getOperandCount() != 4 || !Image || !ResultType)
     return T.fail("Internal error: the SPIR-V translator met a call of VEM::SpvSampleDim without "
-                  "its image, level and storage flag.");
-  Value *Handle = Arguments[0];
+                  "its image, level, storage flag and size.");
+  Value *Handle = getOperandValue(T, Call, 1);
+  Value *Level = getOperandValue(T, Call, 2);
+  Value *Storage = getOperandValue(T, Call, 3);
+  Type *Result = T.translateType(ResultType);
+  if (!Handle || !Level || !Storage || !Result)
+    return nullptr;
   if (ValueType->getKind() == SpvObjectKind::TypeSampledImage)
     Handle = T.getBuilder().CreateExtractValue(Handle, {0});
   Value *Local = toLocalImage(T, Image, Handle);
-  Type *Result = T.translateType(getSpvValueType(Call));
-  if (!Local || !Result)
+  if (!Local)
     return nullptr;
-  return T.callBuiltin("VEM::SampleDim", {Local, Arguments[1], Arguments[2]},
+  return T.callBuiltin("VEM::SampleDim", {Local, Level, Storage},
                        {Image, getSpvValueType(getOperandObject(Call, 2)),
                         getSpvValueType(getOperandObject(Call, 3))},
                        Result, ImageReadAttributes, /*Mangle=*/true, /*Relaxed=*/false);

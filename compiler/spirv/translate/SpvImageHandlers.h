@@ -73,9 +73,9 @@ uint32_t getSampledCoordinateSize(const SpvTypeImage &Image);
 
 // --- Calls of the image-size intrinsic ------------------------------------------
 // The call of a function named "VEM::SpvSampleDim" (image, level, storage
-// flag): "VEM::SampleDim" of the local image, level and flag.
-llvm::Value *emitSampleDimCall(SpvToLlvmTranslator &T, SpvInstruction *Call,
-                               llvm::ArrayRef<llvm::Value *> Arguments);
+// flag): "VEM::SampleDim" of the local image, level and flag. The function
+// itself is neither called nor declared.
+llvm::Value *emitSampleDimCall(SpvToLlvmTranslator &T, SpvInstruction *Call);
 
 // --- Handlers of the dispatch rows ---------------------------------------------
 llvm::Value *translateSampledImageInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst);
