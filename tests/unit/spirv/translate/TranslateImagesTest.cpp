@@ -181,17 +181,17 @@ TEST_F(TranslateImagesTest, SettingsShapeTheCalls) {
         "i32 %x, float 0.000000e+00)",
         "@_Z9imageLoadPU4AS329image_uIbi.Dv4_j(%samplerImagePairLocal_uIb %",
         "@\"_Z25VEM::GetImageTexelAddressPU4AS329image_uIbijj.PU8CLglobalj\"(%imageLocal_uIb %",
-        "%samplerLocal zeroinitializer",
-        "@_Z10imageStorePU4AS329image_I2dDv2_iDv4_fj(", "i32 1)",
-        "%fromColour = call reassoc nnan arcp contract <4 x float> @_Z7texturePU4AS329image_I2dDv2_f.Dv4_f(",
-        "%fromDepth = call reassoc nnan arcp contract <4 x float> @_Z7texturePU4AS329image_I2dDv2_f.Dv4_f(",
+        "%samplerLocal zeroinitializer", "@_Z10imageStorePU4AS329image_I2dDv2_iDv4_fj(", "i32 1)",
+        "%fromColour = call reassoc nnan arcp contract <4 x float> "
+        "@_Z7texturePU4AS329image_I2dDv2_f.Dv4_f(",
+        "%fromDepth = call reassoc nnan arcp contract <4 x float> "
+        "@_Z7texturePU4AS329image_I2dDv2_f.Dv4_f(",
         "<2 x i32> <i32 0, i32 1>"},
        {"and i32 %x, 8191", "image_I3d", "textureTileDep", "uitofp"}},
       {"the low byte of the setting: texel buffers are 2D, 8192 texels wide",
        [](BILCompileRequest &) {},
        0x0001,
-       {"and i32 %x, 8191", "lshr i32 %x, 13",
-        "@_Z10texelFetchPU4AS328image_sbDv2_if.Dv4_f(",
+       {"and i32 %x, 8191", "lshr i32 %x, 13", "@_Z10texelFetchPU4AS328image_sbDv2_if.Dv4_f(",
         "@_Z9imageLoadPU4AS329image_uIbDv2_i.Dv4_j(",
         "@\"_Z25VEM::GetImageTexelAddressPU4AS329image_uIbDv2_ijj.PU8CLglobalj\"("},
        {"i32 %x, float 0.000000e+00)"}},
@@ -226,14 +226,17 @@ TEST_F(TranslateImagesTest, SettingsShapeTheCalls) {
        0,
        {"<3 x i32> <i32 0, i32 1, i32 2>", "uitofp i32 %", "to float",
         "insertelement <3 x float> %", "i32 2\n",
-        "%fromColour = call reassoc nnan arcp contract <4 x float> @_Z7texturePU4AS329image_I2dDv2_f.Dv4_f("
+        "%fromColour = call reassoc nnan arcp contract <4 x float> "
+        "@_Z7texturePU4AS329image_I2dDv2_f.Dv4_f("
         "%samplerImagePairLocal_I2d %"},
        {}},
       {"a read of the depth attachment is a tile-dependent read",
        [](BILCompileRequest &R) { R.tileAttachmentIndex = 2; },
        0,
-       {"%fromColour = call reassoc nnan arcp contract <4 x float> @_Z7texturePU4AS329image_I2dDv2_f.Dv4_f(",
-        "%fromDepth = call reassoc nnan arcp contract <4 x float> @_Z14textureTileDepPU4AS329image_I2dDv2_f.Dv4_f("},
+       {"%fromColour = call reassoc nnan arcp contract <4 x float> "
+        "@_Z7texturePU4AS329image_I2dDv2_f.Dv4_f(",
+        "%fromDepth = call reassoc nnan arcp contract <4 x float> "
+        "@_Z14textureTileDepPU4AS329image_I2dDv2_f.Dv4_f("},
        {}},
   };
   for (const auto &C : Cases) {
