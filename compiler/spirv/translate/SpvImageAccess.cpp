@@ -95,7 +95,7 @@ SpvTypeImage *retypeAccessedImage(SpvToLlvmTranslator &T, SpvTypeImage *Image,
   SpvModule &M = T.getSpvModule();
   if (Operands.SignExtend || Operands.ZeroExtend)
     Sampled = M.getIntType(getScalarWidth(Sampled), Operands.SignExtend);
-  if (treatsAs2DViewOf3D(M, *Image))
+  if (accessesAs2DViewOf3D(M, *Image))
     P.Dim = DimThreeD;
   if (Sampled == Image->getSubType(0) && P.Dim == Image->getProperties().Dim)
     return Image;

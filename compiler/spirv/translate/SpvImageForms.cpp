@@ -116,14 +116,14 @@ const char *getKernelImageSuffix(SpvType *Type) {
   return "f";
 }
 
-bool treatsAs2DViewOf3D(const SpvModule &Module, const SpvTypeImage &Image) {
+bool accessesAs2DViewOf3D(const SpvModule &Module, const SpvTypeImage &Image) {
   const SpvCompileContext *Context = Module.getCompileContext();
   const SpvTypeImage::Properties &P = Image.getProperties();
   return Context && Context->getTriStateOption() != 0 && P.Dim == 1 && !P.Arrayed &&
          !P.Multisampled;
 }
 
-uint32_t getSampledCoordinateSize(const SpvTypeImage &Image) {
+uint32_t getTextureCoordinateSize(const SpvTypeImage &Image) {
   const SpvTypeImage::Properties &P = Image.getProperties();
   static const uint32_t Sizes[] = {1, 2, 3, 3, 2, 1}; // 1D 2D 3D Cube Rect Buffer
   if (P.Dim >= std::size(Sizes))

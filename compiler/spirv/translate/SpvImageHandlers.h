@@ -65,11 +65,11 @@ std::string mangleParamTypes(SpvToLlvmTranslator &T, llvm::ArrayRef<SpvType *> T
 const char *getKernelImageSuffix(SpvType *Type);
 // A 2D, non-arrayed, single-sampled image that the request has accessed
 // as a slice of a 3D image (any non-zero view option).
-bool treatsAs2DViewOf3D(const SpvModule &Module, const SpvTypeImage &Image);
+bool accessesAs2DViewOf3D(const SpvModule &Module, const SpvTypeImage &Image);
 // Number of coordinate components that address Image: 1 for 1D and
 // Buffer (2 when texel buffers are 2D), 2 for 2D and Rect, 3 for 3D and
 // Cube, one more when arrayed; 0 for a dimensionality that is not sampled.
-uint32_t getSampledCoordinateSize(const SpvTypeImage &Image);
+uint32_t getTextureCoordinateSize(const SpvTypeImage &Image);
 
 // --- Calls of the image-size intrinsic ------------------------------------------
 // The call of a function named "VEM::SpvSampleDim" (image, level, storage

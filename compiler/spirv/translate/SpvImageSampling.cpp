@@ -163,7 +163,7 @@ Value *emitTextureCall(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
   if (!LocalImage)
     return nullptr;
 
-  uint32_t Size = getSampledCoordinateSize(*static_cast<SpvTypeImage *>(Working));
+  uint32_t Size = getTextureCoordinateSize(*static_cast<SpvTypeImage *>(Working));
   if (!Size)
     return T.fail("The SPIR-V translator cannot sample an image of dimensionality " + Twine(P.Dim) +
                   ".");
