@@ -106,9 +106,8 @@ SpvTypeImage *retypeAccessedImage(SpvToLlvmTranslator &T, SpvTypeImage *Image,
     T.fail("Internal error: the SPIR-V translator could not retype an accessed image.");
     return nullptr;
   }
-  if (Handle->getType() != LlvmType)
-    Handle = T.getBuilder().CreatePointerCast(Handle, LlvmType);
-  return Retyped;
+  Handle = castImageHandle(T, Handle, LlvmType);
+  return Handle ? Retyped : nullptr;
 }
 
 // Whether a subpass read reads the depth attachment: one of the input
@@ -218,7 +217,7 @@ Value *emitImageAccessCall(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
   Value *Coordinate = getOperandValue(T, Inst, 1);
   if (!Handle || !Coordinate)
     return nullptr;
-  if (!Image)
+  if (!Image || ImageValueType->getKind() != SpvObjectKind::TypeImage)
     return T.fail("Internal error: the SPIR-V translator met an image access without image.");
   const SpvImageOperands Operands = getImageOperands(*Inst);
   Image = retypeAccessedImage(T, Image, Operands, Handle);

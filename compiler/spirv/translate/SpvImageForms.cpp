@@ -28,14 +28,24 @@ StructType *getOrCreateStruct(LLVMContext &Ctx, StringRef Name, ArrayRef<Type *>
   return StructType::create(Ctx, Body, Name);
 }
 
-// Handles of a retyped image differ from the handle the value carries.
-Value *castHandle(SpvToLlvmTranslator &T, Value *Handle, Type *To) {
-  if (Handle->getType() == To)
-    return Handle;
-  return T.getBuilder().CreatePointerCast(Handle, To);
+} // namespace
+
+Value *extractPairMember(SpvToLlvmTranslator &T, Value *Pair, unsigned Index) {
+  auto *Struct = Pair ? dyn_cast<StructType>(Pair->getType()) : nullptr;
+  if (!Struct || Struct->getNumElements() != 2)
+    return T.fail("Internal error: the SPIR-V translator met a sampled image that is not an "
+                  "{image, sampler} pair.");
+  return T.getBuilder().CreateExtractValue(Pair, {Index});
 }
 
-} // namespace
+Value *castImageHandle(SpvToLlvmTranslator &T, Value *Handle, Type *To) {
+  if (!Handle || Handle->getType() == To)
+    return Handle;
+  if (!Handle->getType()->isPointerTy() || !To->isPointerTy())
+    return T.fail("Internal error: the SPIR-V translator met an image handle that is not a "
+                  "pointer.");
+  return T.getBuilder().CreatePointerCast(Handle, To);
+}
 
 StructType *getLocalSamplerType(SpvToLlvmTranslator &T) {
   LLVMContext &Ctx = T.getContext();
@@ -72,13 +82,17 @@ Value *toLocalImage(SpvToLlvmTranslator &T, SpvType *Type, Value *Image) {
   if (!Local || !Image)
     return nullptr;
   SpvIRBuilder &B = T.getBuilder();
-  if (Type->getKind() != SpvObjectKind::TypeSampledImage)
-    return B.CreateInsertValue(UndefValue::get(Local),
-                               castHandle(T, Image, Local->getElementType(0)), {0});
+  if (Type->getKind() != SpvObjectKind::TypeSampledImage) {
+    Value *Handle = castImageHandle(T, Image, Local->getElementType(0));
+    return Handle ? B.CreateInsertValue(UndefValue::get(Local), Handle, {0}) : nullptr;
+  }
   auto *LocalImage = cast<StructType>(Local->getElementType(0));
-  Value *Handle = castHandle(T, B.CreateExtractValue(Image, {0}), LocalImage->getElementType(0));
+  Value *Handle = castImageHandle(T, extractPairMember(T, Image, 0), LocalImage->getElementType(0));
+  Value *Sampler = Handle ? extractPairMember(T, Image, 1) : nullptr;
+  if (!Sampler)
+    return nullptr;
   Value *Pair = B.CreateInsertValue(UndefValue::get(Local), Handle, {0, 0});
-  return B.CreateInsertValue(Pair, B.CreateExtractValue(Image, {1}), {1, 0});
+  return B.CreateInsertValue(Pair, Sampler, {1, 0});
 }
 
 Value *pairWithDefaultSampler(SpvToLlvmTranslator &T, SpvType *ImageType, Value *LocalImage) {
@@ -148,8 +162,8 @@ Value *emitSampleDimCall(SpvToLlvmTranslator &T, SpvInstruction *Call) {
   if (!Handle || !Level || !Storage || !Result)
     return nullptr;
   if (ValueType->getKind() == SpvObjectKind::TypeSampledImage)
-    Handle = T.getBuilder().CreateExtractValue(Handle, {0});
-  Value *Local = toLocalImage(T, Image, Handle);
+    Handle = extractPairMember(T, Handle, 0);
+  Value *Local = Handle ? toLocalImage(T, Image, Handle) : nullptr;
   if (!Local)
     return nullptr;
   return T.callBuiltin("VEM::SampleDim", {Local, Level, Storage},

@@ -25,6 +25,7 @@
 
 namespace llvm {
 class StructType;
+class Type;
 class Value;
 } // namespace llvm
 
@@ -43,6 +44,14 @@ enum : unsigned {
   ImageReadAttributes = 5,
   ImageImplicitLodAttributes = 6,
 };
+
+// --- Handles and pairs of invalid shape are reported, not cast ------------------
+// Member Index (0 image, 1 sampler) of a sampled-image value; null, reported,
+// when Pair is not an {image, sampler} struct.
+llvm::Value *extractPairMember(SpvToLlvmTranslator &T, llvm::Value *Pair, unsigned Index);
+// Handle as type To: unchanged, or pointer-cast; null, reported, when one
+// of the two is not a pointer.
+llvm::Value *castImageHandle(SpvToLlvmTranslator &T, llvm::Value *Handle, llvm::Type *To);
 
 // --- Local image forms ---------------------------------------------------------
 llvm::StructType *getLocalSamplerType(SpvToLlvmTranslator &T);

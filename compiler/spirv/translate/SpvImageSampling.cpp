@@ -157,7 +157,7 @@ Value *emitTextureCall(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
   Value *LocalImage = toLocalImage(T, Recorded, Image);
   if (LocalImage && isFetch(Opcode)) {
     if (IsPair)
-      LocalImage = B.CreateExtractValue(LocalImage, {0});
+      LocalImage = extractPairMember(T, LocalImage, 0);
     LocalImage = pairWithDefaultSampler(T, Working, LocalImage);
   }
   if (!LocalImage)
@@ -334,9 +334,10 @@ Value *emitKernelSampledRead(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
   if (!PairType || PairType->getKind() != SpvObjectKind::TypeSampledImage)
     return T.fail("Internal error: the SPIR-V translator met a kernel sampling instruction "
                   "without sampled image.");
-  SpvIRBuilder &B = T.getBuilder();
-  Value *Image = B.CreateExtractValue(Pair, {0});
-  Value *Sampler = B.CreateExtractValue(Pair, {1});
+  Value *Image = extractPairMember(T, Pair, 0);
+  Value *Sampler = Image ? extractPairMember(T, Pair, 1) : nullptr;
+  if (!Sampler)
+    return nullptr;
   return T.callBuiltin(std::string("read_image") + getKernelImageSuffix(Result),
                        {Image, Sampler, Coordinate},
                        {PairType->getImageType(), T.getSpvModule().getSamplerType(),
@@ -358,20 +359,17 @@ Value *translateSampledImageInstruction(SpvToLlvmTranslator &T, SpvInstruction *
     return T.fail("Internal error: the SPIR-V translator met a sampled image type that is not "
                   "an {image, sampler} pair.");
   SpvIRBuilder &B = T.getBuilder();
-  Type *ImageMember = PairStruct->getElementType(0);
-  if (Image->getType() != ImageMember)
-    Image = B.CreatePointerCast(Image, ImageMember);
-  Type *SamplerMember = PairStruct->getElementType(1);
-  if (Sampler->getType() != SamplerMember && Sampler->getType()->isPointerTy() &&
-      SamplerMember->isPointerTy())
-    Sampler = B.CreatePointerCast(Sampler, SamplerMember);
+  Image = castImageHandle(T, Image, PairStruct->getElementType(0));
+  Sampler = Image ? castImageHandle(T, Sampler, PairStruct->getElementType(1)) : nullptr;
+  if (!Sampler)
+    return nullptr;
   Value *WithImage = B.CreateInsertValue(UndefValue::get(Pair), Image, {0});
   return B.CreateInsertValue(WithImage, Sampler, {1});
 }
 
 Value *translateImageInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
   Value *Pair = getOperandValue(T, Inst, 0);
-  return Pair ? T.getBuilder().CreateExtractValue(Pair, {0}) : nullptr;
+  return Pair ? extractPairMember(T, Pair, 0) : nullptr;
 }
 
 Value *translateImageSampleInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) {

@@ -286,6 +286,13 @@ TEST_F(TranslateImagesTest, UnacceptedImageInstructionsFailWithAMessage) {
             "%samplerType = OpTypeSampler\n%pSampler = OpTypePointer UniformConstant "
             "%samplerType\n%samplerVar = OpVariable %pSampler UniformConstant"),
        "cannot sample an image of dimensionality 6"},
+      {"a read of a sampled image",
+       edit(ImagesModule, "%loaded = OpImageRead %v4uint %cb %x",
+            "%loaded = OpImageRead %v4uint %sb %x"),
+       "met an image access without image"},
+      {"the image of an image",
+       edit(ImagesModule, "%im = OpImage %img2d %sm", "%im = OpImage %img2d %pc"),
+       "met a sampled image that is not an {image, sampler} pair"},
   };
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.What);
