@@ -140,6 +140,9 @@ Value *getSubpassCoordinate(SpvToLlvmTranslator &T) {
     return T.hasFailed() ? nullptr
                          : T.fail("Internal error: the SPIR-V translator met a subpass read "
                                   "without the FragCoord input.");
+  if (!PositionType->isVectorTy())
+    return T.fail("Internal error: the SPIR-V translator met a FragCoord input that is not a "
+                  "vector.");
   Value *Position = T.loadWithAccess(PositionType, Pointer);
   SpvCompileContext *Context = T.getSpvModule().getCompileContext();
   if (!Context || !Context->needsViewIndex())
@@ -156,6 +159,9 @@ Value *getSubpassCoordinate(SpvToLlvmTranslator &T) {
   Type *IndexType = Global ? T.translateType(ViewIndex->getDataType()) : nullptr;
   if (!IndexType)
     return nullptr;
+  if (!IndexType->isIntegerTy())
+    return T.fail("Internal error: the SPIR-V translator met a view index that is not an "
+                  "integer.");
   Value *Index = B.CreateUIToFP(T.loadWithAccess(IndexType, Global), B.getFloatTy());
   return B.CreateInsertElement(Coordinate, Index, B.getInt32(2));
 }
@@ -263,7 +269,9 @@ Value *emitImageAccessCall(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
     LocalImage = pairWithDefaultSampler(T, Image, LocalImage);
   SpvType *CoordinateType = getSpvValueType(getOperandObject(Inst, 1));
   if (Image->getProperties().Dim == spvtr::DimBuffer && areTexelBuffersTwoDimensional()) {
-    Coordinate = T.splitLow13(Coordinate);
+    Coordinate = splitTexelBufferCoordinate(T, Coordinate);
+    if (!Coordinate)
+      return nullptr;
     CoordinateType = SpvType::getVectorOf(2, CoordinateType);
   }
   AccessArguments Args;
@@ -477,7 +485,9 @@ Value *translateImageTexelPointerInstruction(SpvToLlvmTranslator &T, SpvInstruct
     return nullptr;
   SpvType *CoordinateType = getSpvValueType(getOperandObject(Inst, 1));
   if (Image->getProperties().Dim == spvtr::DimBuffer && areTexelBuffersTwoDimensional()) {
-    Coordinate = T.splitLow13(Coordinate);
+    Coordinate = splitTexelBufferCoordinate(T, Coordinate);
+    if (!Coordinate)
+      return nullptr;
     CoordinateType = SpvType::getVectorOf(2, CoordinateType);
   }
   SpvType *SampleType = getSpvValueType(getOperandObject(Inst, 2));

@@ -148,6 +148,13 @@ uint32_t getTextureCoordinateSize(const SpvTypeImage &Image) {
   return Size + (P.Arrayed ? 1 : 0);
 }
 
+Value *splitTexelBufferCoordinate(SpvToLlvmTranslator &T, Value *Coordinate) {
+  if (!Coordinate->getType()->isIntegerTy(32))
+    return T.fail("The SPIR-V translator cannot address a texel buffer with a coordinate that is "
+                  "not a 32-bit integer.");
+  return T.splitLow13(Coordinate);
+}
+
 Value *emitSampleDimCall(SpvToLlvmTranslator &T, SpvInstruction *Call) {
   SpvType *ValueType = getSpvValueType(getOperandObject(Call, 1));
   SpvType *Image = ValueType ? ValueType->getImageType() : nullptr;

@@ -80,6 +80,10 @@ bool accessesAs2DViewOf3D(const SpvModule &Module, const SpvTypeImage &Image);
 // Cube, one more when arrayed; 0 for a dimensionality that is not sampled.
 uint32_t getTextureCoordinateSize(const SpvTypeImage &Image);
 
+// A texel buffer's 32-bit texel index as the coordinate of a 2D image
+// 8192 texels wide; null, reported, for another coordinate.
+llvm::Value *splitTexelBufferCoordinate(SpvToLlvmTranslator &T, llvm::Value *Coordinate);
+
 // --- Calls of the image-size intrinsic ------------------------------------------
 // The call of a function named "VEM::SpvSampleDim" (image, level, storage
 // flag): "VEM::SampleDim" of the local image, level and flag. The function

@@ -186,7 +186,9 @@ Value *emitTextureCall(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
       CoordinateType = getFloatVectorType(M, 4);
     }
   } else if (P.Dim == spvtr::DimBuffer && areTexelBuffersTwoDimensional()) {
-    Coordinate = T.splitLow13(Coordinate);
+    Coordinate = splitTexelBufferCoordinate(T, Coordinate);
+    if (!Coordinate)
+      return nullptr;
     CoordinateType = SpvType::getVectorOf(2, CoordinateType);
   }
 
@@ -200,6 +202,9 @@ Value *emitTextureCall(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
     DrefType = getSpvValueType(getOperandObject(Inst, 2));
     if (!Dref)
       return nullptr;
+    if (Dref->getType() != Coordinate->getType()->getScalarType())
+      return T.fail("The SPIR-V translator met a depth reference of another type than its "
+                    "coordinate.");
     const uint32_t Width = Projective ? Size - 1 : Size;
     if (Width <= 3) {
       if (!Coordinate->getType()->isVectorTy()) {
@@ -277,6 +282,8 @@ Value *emitTextureCall(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
       auto *LodType = spvDynCast<SpvTypeInt>(getSpvValueType(Operands.Lod));
       if (!Lod)
         return nullptr;
+      if (!Lod->getType()->isIntegerTy())
+        return T.fail("The SPIR-V translator met a fetch whose level is not an integer.");
       Level = LodType && LodType->isSigned() ? B.CreateSIToFP(Lod, B.getFloatTy())
                                              : B.CreateUIToFP(Lod, B.getFloatTy());
     }
