@@ -2,6 +2,7 @@
 #include "spirv/translate/SpvControlFlowHandlers.h"
 
 #include "spirv/translate/SpvHandlerOperands.h"
+#include "spirv/translate/SpvImageHandlers.h"
 #include "spirv/translate/SpvOpcodeBuiltins.h"
 #include "spirv/translate/SpvToLlvmTranslator.h"
 #include "spirv/translate/SpvTranslatorConstants.h"
@@ -247,6 +248,9 @@ Value *translateFunctionCallInstruction(SpvToLlvmTranslator &T, SpvInstruction *
   auto *Callee = spvDynCast<SpvFunction>(getOperandObject(Inst, 0));
   if (!Callee)
     return T.fail("Internal error: the SPIR-V translator met a call without its function.");
+  // The image-size intrinsic is a built-in call, not a call of the function.
+  if (Callee->getName() == "VEM::SpvSampleDim")
+    return emitSampleDimCall(T, Inst);
   Function *Function = T.getFunction(Callee);
   if (!Function)
     return nullptr;
@@ -269,9 +273,6 @@ Value *translateFunctionCallInstruction(SpvToLlvmTranslator &T, SpvInstruction *
           Arguments[1]->getType()->getPointerTo(Arguments[0]->getType()->getPointerAddressSpace()));
       return T.storeWithAccess(Arguments[1], Address);
     }
-  if (Callee->getName() == "VEM::SpvSampleDim")
-    return T.fail("The SPIR-V translator cannot translate a call of VEM::SpvSampleDim: the "
-                  "image instructions are not translated yet.");
   T.addPipelineFlags(PipelineFeature::LowerBuiltins);
   for (uint32_t I = 0; I < Arguments.size(); ++I) {
     Arguments[I] = prepareArgument(T, getOperandObject(Inst, I + 1), Arguments[I]);

@@ -4,6 +4,7 @@
 #include "spirv/translate/SpvControlFlowHandlers.h"
 #include "spirv/translate/SpvConversionHandlers.h"
 #include "spirv/translate/SpvExtInstHandlers.h"
+#include "spirv/translate/SpvImageHandlers.h"
 #include "spirv/translate/SpvMemoryAndCompositeHandlers.h"
 #include "spirv/translate/SpvSubgroupHandlers.h"
 #include "spirv/translate/SpvTranslatorHandlers.h"

@@ -71,12 +71,7 @@ const std::map<SpvTranslatorFamily, std::set<uint32_t>> &expectedByFamily() {
 }
 
 TEST(SpvTranslatorDispatch, OpcodesByFamily) {
-  // The families whose rows are still unbound; the list only shrinks as
-  // handlers land.
-  const std::set<SpvTranslatorFamily> UnboundFamilies = {
-      SpvTranslatorFamily::ImageSampling,
-      SpvTranslatorFamily::ImageReadsWritesAndQueries,
-  };
+  // Every row has its handler.
   size_t Total = 0;
   for (const auto &[Fam, Opcodes] : expectedByFamily()) {
     Total += Opcodes.size();
@@ -85,8 +80,7 @@ TEST(SpvTranslatorDispatch, OpcodesByFamily) {
       ASSERT_NE(Row, nullptr) << Opcode;
       EXPECT_EQ(Row->opcode, Opcode);
       EXPECT_TRUE(Row->family == Fam) << Opcode;
-      const bool Bound = !UnboundFamilies.count(Fam);
-      EXPECT_EQ(Row->handler != nullptr, Bound) << Opcode;
+      EXPECT_NE(Row->handler, nullptr) << Opcode;
     }
   }
   EXPECT_EQ(Total, 244u);
@@ -147,21 +141,23 @@ TEST(SpvTranslatorDispatch, UntranslatableOpcodes) {
 }
 
 TEST(SpvTranslatorDispatch, UnbuiltHandlerIsAnInternalError) {
+  // Every row of the table is bound: rows made here stand for one that is not.
   const struct {
-    uint32_t Opcode;
+    SpvTranslatorRow Row;
     const char *Message;
   } Cases[] = {
-      {87, "Internal error: the SPIR-V translator cannot translate opcode 87 "
-           "(SpvToLlvmTranslator::translateImageSample): its handler is not built."},
-      {60, "Internal error: the SPIR-V translator cannot translate opcode 60 "
-           "(SpvToLlvmTranslator::translateImageTexelPointer): its handler is not built."},
+      {{87, "SpvToLlvmTranslator::translateImageSample", SpvTranslatorFamily::ImageSampling,
+        nullptr},
+       "Internal error: the SPIR-V translator cannot translate opcode 87 "
+       "(SpvToLlvmTranslator::translateImageSample): its handler is not built."},
+      {{0, "", SpvTranslatorFamily::ModuleTranslation, nullptr},
+       "Internal error: the SPIR-V translator cannot translate opcode 0: its handler is not "
+       "built."},
   };
   for (const auto &C : Cases) {
     llvm::LLVMContext Ctx;
     CompileErrorChannel Errors(Ctx);
-    const SpvTranslatorRow *Row = findSpvTranslator(C.Opcode);
-    ASSERT_NE(Row, nullptr);
-    EXPECT_EQ(getBuiltSpvTranslator(*Row, Ctx), nullptr);
+    EXPECT_EQ(getBuiltSpvTranslator(C.Row, Ctx), nullptr);
     ASSERT_EQ(Errors.errors().size(), 1u);
     EXPECT_EQ(Errors.firstError(), C.Message);
   }

@@ -25,9 +25,10 @@ namespace {
 class TranslateCalleesTest : public SpvShaderModuleTest {};
 
 TEST_F(TranslateCalleesTest, DeclaredCalleesAreKnownToTheRegistry) {
-  const char *Fixtures[] = {"empty.comp",     "empty.frag",          "epilog.frag",
-                            "functions.frag", "locals.frag",         "resources.frag",
-                            "variables.vert", "fragment_inputs.frag"};
+  const char *Fixtures[] = {"empty.comp",     "empty.frag",           "epilog.frag",
+                            "functions.frag", "locals.frag",          "resources.frag",
+                            "variables.vert", "fragment_inputs.frag", "images.frag",
+                            "images.comp",    "image_queries.frag",   "subpass.frag"};
   // Sample-rate shading gives the per-sample names too.
   Driver.Request.forceSampleRateShading = 1;
   Driver.Request.sampleCount = 4;

@@ -1,12 +1,11 @@
 // Every module glslang makes of the held-out and reader shaders either
-// translates into a module that verifies, or ends with a message. Modules
-// with image instructions stop at their rows, which are not built yet;
-// every other message is listed here with its reason, so that the list is
-// read again when the transformation steps land.
+// translates into a module that verifies, or ends with a message. Every
+// row of the dispatch is built, so no module stops at one; each message is
+// listed here with its reason, so that the list is read again when the
+// transformation steps land.
 #include "SpvShaderModuleFixture.h"
 
 #include "spirv/translate/SpvToLlvmTranslator.h"
-#include "spirv/translate/SpvTranslatorDispatch.h"
 
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
@@ -31,6 +30,8 @@ const struct {
      "specialisation folds the operations of constants the module does not specialise"},
     {"of the extended instruction set \"NonSemantic.",
      "the steps remove the non-semantic instructions before translation"},
+    {"met a subpass read without the FragCoord input",
+     "the attachment steps add the FragCoord input that subpass reads take their coordinate from"},
 };
 
 // The ray-tracing and ray-query instructions are not translated: OpTraceRayKHR,
@@ -71,7 +72,7 @@ TEST_F(TranslateSweepTest, ModulesTranslateOrFailWithAMessage) {
   }
   std::sort(Paths.begin(), Paths.end());
   ASSERT_FALSE(Paths.empty());
-  size_t Translated = 0, NotBuilt = 0;
+  size_t Translated = 0;
   for (const std::string &Path : Paths) {
     SCOPED_TRACE(Path);
     llvm::LLVMContext CaseCtx;
@@ -105,18 +106,7 @@ TEST_F(TranslateSweepTest, ModulesTranslateOrFailWithAMessage) {
     }
     ASSERT_TRUE(CaseErrors.hasErrors());
     const std::string Message = CaseErrors.firstError().str();
-    if (Message.find("its handler is not built.") != std::string::npos) {
-      // Only the image instructions are still to come.
-      const size_t At = Message.find("opcode ");
-      const SpvTranslatorRow *Row =
-          At == std::string::npos ? nullptr : findSpvTranslator(std::stoul(Message.substr(At + 7)));
-      ASSERT_NE(Row, nullptr) << Message;
-      EXPECT_TRUE(Row->family == SpvTranslatorFamily::ImageSampling ||
-                  Row->family == SpvTranslatorFamily::ImageReadsWritesAndQueries)
-          << Message;
-      ++NotBuilt;
-      continue;
-    }
+    EXPECT_EQ(Message.find("its handler is not built."), std::string::npos) << Message;
     const bool Listed =
         isRayTracingRefusal(Message) ||
         std::any_of(std::begin(ExpectedOtherMessages), std::end(ExpectedOtherMessages),
@@ -125,8 +115,7 @@ TEST_F(TranslateSweepTest, ModulesTranslateOrFailWithAMessage) {
   }
   RecordProperty("Modules", static_cast<int>(Paths.size()));
   RecordProperty("Translated", static_cast<int>(Translated));
-  RecordProperty("NotBuilt", static_cast<int>(NotBuilt));
-  EXPECT_GT(Translated + NotBuilt, 0u);
+  EXPECT_GT(Translated, 0u);
 }
 
 #endif
