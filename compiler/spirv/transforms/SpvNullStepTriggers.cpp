@@ -63,19 +63,6 @@ enum : int32_t {
   ModeXfb = 11,
 };
 
-bool modelIn(const SpvModule &M, std::initializer_list<uint32_t> Models) {
-  return is_contained(Models, M.getExecutionModel());
-}
-
-bool anyVariable(const SpvModule &M, const std::function<bool(const SpvVariable &)> &Test) {
-  return any_of(M.getGlobalVariables(), [&](const SpvVariable *V) { return Test(*V); });
-}
-
-bool anyVariableOfClass(const SpvModule &M, std::initializer_list<uint32_t> Classes) {
-  return anyVariable(
-      M, [&](const SpvVariable &V) { return is_contained(Classes, V.getStorageClass()); });
-}
-
 bool anyType(const SpvModule &M, const std::function<bool(const SpvType &)> &Test) {
   return any_of(M.getTypes(), [&](const SpvObject *T) {
     const auto *Type = spvDynCast<SpvType>(T);
@@ -98,14 +85,7 @@ bool containsType(const SpvType *Type, const std::function<bool(const SpvType &)
   return false;
 }
 
-bool hasOpcode(const SpvModule &M, std::initializer_list<uint32_t> Opcodes) {
-  return M.hasInstructionsWithOpcodes(ArrayRef<uint32_t>(Opcodes.begin(), Opcodes.size()));
-}
-
 // --- The triggers -----------------------------------------------------------------
-
-bool hasShaderRecord(const SpvModule &M) { return anyVariableOfClass(M, {StorageShaderRecord}); }
-bool isAnyHit(const SpvModule &M) { return modelIn(M, {ModelAnyHit}); }
 
 bool hasImageType(const SpvModule &M) {
   return anyType(M, [](const SpvType &T) {
@@ -113,17 +93,6 @@ bool hasImageType(const SpvModule &M) {
     return Kind == SpvObjectKind::TypeImage || Kind == SpvObjectKind::TypeSampledImage ||
            Kind == SpvObjectKind::TypeSampler;
   });
-}
-
-bool usesRayTracing(const SpvModule &M) {
-  return modelIn(M, {5313, 5314, 5315, 5316, 5317, 5318}) ||
-         anyVariableOfClass(M, {5328, 5329, 5338, 5339, 5342, StorageShaderRecord}) ||
-         anyType(M,
-                 [](const SpvType &T) {
-                   return T.getKind() == SpvObjectKind::TypeAccelerationStructure ||
-                          T.getKind() == SpvObjectKind::TypeRayQuery;
-                 }) ||
-         hasOpcode(M, {4445, 4446});
 }
 
 using Trigger = bool (*)(const SpvModule &);

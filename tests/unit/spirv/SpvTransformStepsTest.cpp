@@ -128,6 +128,13 @@ const char *const BuiltSteps[] = {
     "rewriteWorkItemBuiltins",
     "rewritePatchConstantAccesses",
     "initTessLevels",
+    "renameShaderRecord",
+    "standaloneAnyHitTransform",
+    "rewriteAccelerationStructureVars",
+    "makeAllRayQueriesPrivate",
+    "mergeAmbiguousRayQueries",
+    "numberRays",
+    "rewritePayloads",
 };
 
 bool isBuilt(const char *Name) {
@@ -154,11 +161,11 @@ TEST(SpvTransformSteps, StepsInOrder) {
 TEST(SpvTransformSteps, UnbuiltStepIsAnInternalError) {
   llvm::LLVMContext Ctx;
   CompileErrorChannel Errors(Ctx);
-  EXPECT_EQ(getBuiltSpvTransformStep(getSpvTransformSteps()[7], Ctx), nullptr);
+  const SpvTransform Step{nullptr, "someStep()", SpvTransformFamily::RayTracing};
+  EXPECT_EQ(getBuiltSpvTransformStep(Step, Ctx), nullptr);
   ASSERT_EQ(Errors.errors().size(), 1u);
-  EXPECT_EQ(
-      Errors.firstError(),
-      "Internal error: the SPIR-V transformation step standaloneAnyHitTransform() is not built.");
+  EXPECT_EQ(Errors.firstError(),
+            "Internal error: the SPIR-V transformation step someStep() is not built.");
 }
 
 const SpvTransform &stepNamed(const std::string &Name) {
@@ -186,6 +193,13 @@ TEST(SpvTransformSteps, NullStepTriggersFireOnTheirPattern) {
     std::string Text;
   } Cases[] = {
       {"", Module("GLCompute", "%arr = OpTypeArray %float %four\n")},
+      // The ray-tracing steps are built: an any-hit shader with an
+      // acceleration structure and a payload meets no trigger.
+      {"", Module("AnyHitKHR",
+                  "%as = OpTypeAccelerationStructureKHR\n"
+                  "%pp = OpTypePointer IncomingRayPayloadKHR %v4\n"
+                  "%payload = OpVariable %pp IncomingRayPayloadKHR\n",
+                  "OpCapability RayTracingKHR\nOpExtension \"SPV_KHR_ray_tracing\"\n")},
       {"markOpSampleImageAsRelaxed",
        Module("Fragment", "%img = OpTypeImage %float 2D 0 0 0 1 Unknown\n")},
   };
