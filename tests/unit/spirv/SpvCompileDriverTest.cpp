@@ -301,10 +301,17 @@ TEST_F(SpvCompileDriverTest, RefusedModulesGiveNoProgram) {
        "markOpSampleImageAsRelaxed() is not built"},
       {"fragment shader refused after its table was cleared", FragmentWithImageType, "main", 4,
        "markOpSampleImageAsRelaxed() is not built"},
-      {"intersection shader",
-       minimalModule("OpCapability RayTracingKHR\nOpExtension \"SPV_KHR_ray_tracing\"\n",
-                     "OpEntryPoint IntersectionKHR %main \"main\"\n"),
-       "main", 7, "lowerIntersectionWithAnyHit()"},
+      // The lowering of a report reads the ray's Tmin, which has no value
+      // on this target.
+      {"intersection shader that reports",
+       "OpCapability RayTracingKHR\nOpExtension \"SPV_KHR_ray_tracing\"\n"
+       "OpMemoryModel Logical GLSL450\nOpEntryPoint IntersectionKHR %main \"main\"\n"
+       "%void = OpTypeVoid\n%fn = OpTypeFunction %void\n%bool = OpTypeBool\n"
+       "%float = OpTypeFloat 32\n%uint = OpTypeInt 32 0\n%one = OpConstant %float 1\n"
+       "%kind = OpConstant %uint 0\n"
+       "%main = OpFunction %void None %fn\n%entry = OpLabel\n"
+       "%hit = OpReportIntersectionKHR %bool %one %kind\nOpReturn\nOpFunctionEnd\n",
+       "main", 7, "ray-tracing input RayTminKHR (built-in 5325)"},
       {"mesh shader",
        minimalModule("OpCapability MeshShadingNV\nOpExtension \"SPV_NV_mesh_shader\"\n",
                      "OpEntryPoint MeshNV %main \"main\"\n",
@@ -440,9 +447,10 @@ TEST(SpvCompileSweep, EveryModuleCompilesOrSaysWhyNot) {
 #endif
 
 // An intersection shader is merged with the any-hit shader of the second
-// stream (sharing their hit attribute), then refused: its lowering is not
-// built.
-TEST_F(SpvCompileDriverTest, IntersectionShadersMergeThenWaitForTheirLowering) {
+// stream (sharing their hit attribute) and lowered into one shader before
+// the steps: the any-hit entry point becomes a function, the attribute a
+// Private variable, and the return ends the traversal.
+TEST_F(SpvCompileDriverTest, IntersectionShadersMergeWithTheirAnyHitShader) {
   auto Shader = [](const char *Model, const char *Name) {
     return std::string("OpCapability RayTracingKHR\nOpExtension \"SPV_KHR_ray_tracing\"\n"
                        "OpMemoryModel Logical GLSL450\nOpEntryPoint ") +
@@ -459,19 +467,34 @@ TEST_F(SpvCompileDriverTest, IntersectionShadersMergeThenWaitForTheirLowering) {
   pxc::CompileErrorChannel Errors(Ctx);
   BILStream Streams[] = {streamOf(Intersection, "hit", 7), streamOf(AnyHit, "any", 8)};
   const uint32_t Options = 451;
+  bool Checked = false;
+  pxc::SpvCompileHooks Hooks;
+  Hooks.AfterSteps = [&](const pxc::SpvModule &M) {
+    Checked = true;
+    EXPECT_EQ(M.getEntryPoints().size(), 1u);
+    EXPECT_EQ(M.getExecutionModel(), 5314u);
+    size_t AnyHitFunctions = 0, Ends = 0;
+    for (const pxc::SpvFunction *F : M.getFunctions()) {
+      AnyHitFunctions += F->getName() == "VEM::AnyHitFunc";
+      if (F->getName() == "VEM::EndTraverseShader" ||
+          F->getName() == "VEM::EndTraverseShaderCommittedHit")
+        Ends += F->hasInstructionUse();
+    }
+    EXPECT_EQ(AnyHitFunctions, 1u);
+    EXPECT_EQ(Ends, 2u);
+    size_t Attributes = 0;
+    for (const pxc::SpvVariable *V : M.getGlobalVariables())
+      Attributes += V->getStorageClass() == 5339; // HitAttributeKHR
+    EXPECT_EQ(Attributes, 0u);
+    return false;
+  };
   {
     pxc::SpvCompileContext Context(&Driver.Request, Ctx);
+    Context.setHooks(&Hooks);
     EXPECT_EQ(Context.compile(Streams, &Options), nullptr);
-    // The context holds the merged module.
-    ASSERT_NE(Context.getModule(), nullptr);
-    EXPECT_EQ(Context.getModule()->getEntryPoints().size(), 2u);
-    size_t Attributes = 0;
-    for (const pxc::SpvVariable *V : Context.getModule()->getGlobalVariables())
-      Attributes += V->getStorageClass() == 5339; // HitAttributeKHR
-    EXPECT_EQ(Attributes, 1u);
   }
-  EXPECT_NE(Errors.text().find("lowerIntersectionWithAnyHit()"), std::string::npos)
-      << Errors.text();
+  EXPECT_TRUE(Checked);
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
 }
 
 // Two threads compile different shaders at once, each with a request of
