@@ -10,6 +10,9 @@
 // transformation steps (--steps=LIST runs only the steps listed, in table
 // order); --print-ir=translation prints the translated LLVM module. A
 // dump point ends the compile.
+//
+// --any-hit <module> passes an any-hit shader as the second stream of the
+// compile, which an intersection shader is merged with.
 #include "VulkanMode.h"
 
 #include "BilFakeDriver.h"
@@ -51,6 +54,7 @@ namespace {
 
 struct VulkanOptions {
   std::string Input;
+  std::string AnyHit;
   enum class Dump { None, Read, Steps } DumpModel = Dump::None;
   bool PrintTranslation = false;
   std::vector<bool> Steps;
@@ -123,6 +127,8 @@ bool parseArguments(int Argc, char **Argv, VulkanOptions &O) {
       if (!parseNumber(Text, Number) || Number > 11)
         return usage("--stage takes a stage number from 0 to 11"), false;
       O.Stage = static_cast<int64_t>(Number);
+    } else if (Value("--any-hit", Text)) {
+      O.AnyHit = Text.str();
     } else if (Value("--entry", Text)) {
       O.Entry = Text.str();
       O.HaveEntry = true;
@@ -165,6 +171,25 @@ int64_t stageOfModel(uint32_t Model) {
   return -1;
 }
 
+// The words of the SPIR-V module in Path; false, reported, when it cannot
+// be read or is no whole number of words.
+bool readWords(const std::string &Path, std::vector<uint32_t> &Words) {
+  ErrorOr<std::unique_ptr<MemoryBuffer>> File = MemoryBuffer::getFile(Path);
+  if (!File) {
+    errs() << "pxc: error: cannot read " << Path << ": " << File.getError().message() << "\n";
+    return false;
+  }
+  const StringRef Bytes = (*File)->getBuffer();
+  if (Bytes.size() % 4) {
+    errs() << "pxc: error: " << Path << ": a SPIR-V module is a whole number of words\n";
+    return false;
+  }
+  Words.assign(Bytes.size() / 4, 0);
+  if (!Words.empty())
+    std::memcpy(Words.data(), Bytes.data(), Bytes.size());
+  return true;
+}
+
 void printErrors(const CompileErrorChannel &Errors, StringRef Input) {
   for (const std::string &Error : Errors.errors())
     errs() << "pxc: error: " << Input << ": " << Error << "\n";
@@ -196,19 +221,9 @@ int runVulkanMode(int Argc, char **Argv) {
   VulkanOptions O;
   if (!parseArguments(Argc, Argv, O))
     return 1;
-  ErrorOr<std::unique_ptr<MemoryBuffer>> File = MemoryBuffer::getFile(O.Input);
-  if (!File) {
-    errs() << "pxc: error: cannot read " << O.Input << ": " << File.getError().message() << "\n";
+  std::vector<uint32_t> Words, AnyHitWords;
+  if (!readWords(O.Input, Words) || (!O.AnyHit.empty() && !readWords(O.AnyHit, AnyHitWords)))
     return 1;
-  }
-  const StringRef Bytes = (*File)->getBuffer();
-  if (Bytes.size() % 4) {
-    errs() << "pxc: error: " << O.Input << ": a SPIR-V module is a whole number of words\n";
-    return 1;
-  }
-  std::vector<uint32_t> Words(Bytes.size() / 4);
-  if (!Words.empty())
-    std::memcpy(Words.data(), Bytes.data(), Bytes.size());
 
   // The module as read: printed for --dump-spirv-model, and the source of
   // the layout and of the default stage and entry point.
@@ -255,6 +270,15 @@ int runVulkanMode(int Argc, char **Argv) {
   Stream.entryPointName = O.Entry.empty() ? nullptr : O.Entry.c_str();
   Stream.stage = O.Stage < 0 ? 0 : static_cast<uint32_t>(O.Stage);
   Stream.specializationInfo = O.Spec.Entries.empty() ? nullptr : O.Spec.build();
+  std::vector<BILStream> Streams{Stream};
+  if (!O.AnyHit.empty()) {
+    BILStream AnyHit;
+    std::memset(&AnyHit, 0, sizeof(AnyHit));
+    AnyHit.words = AnyHitWords.data();
+    AnyHit.wordCount = AnyHitWords.size();
+    AnyHit.stage = static_cast<uint32_t>(stageOfModel(5315));
+    Streams.push_back(AnyHit);
+  }
 
   SpvCompileHooks Hooks;
   Hooks.StepSelection = O.Steps;
@@ -275,7 +299,7 @@ int runVulkanMode(int Argc, char **Argv) {
   {
     SpvCompileContext Context(&Request, Ctx);
     Context.setHooks(&Hooks);
-    Program = Context.compile(Stream, &O.Options);
+    Program = Context.compile(Streams, &O.Options);
   }
   if (Errors.hasErrors()) {
     printErrors(Errors, O.Input);
