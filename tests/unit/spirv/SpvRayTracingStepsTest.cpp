@@ -1,0 +1,539 @@
+// The ray-tracing steps, the payload transfer and the intersection
+// lowering on ray-tracing shaders compiled by glslang and on small
+// assembled modules.
+#include "SpvStepFixture.h"
+
+#include "spirv/model/SpvConstants.h"
+#include "spirv/model/SpvFunction.h"
+#include "spirv/model/SpvInstruction.h"
+#include "spirv/model/SpvTypes.h"
+#include "spirv/transforms/SpvRayTracingSteps.h"
+#include "spirv/transforms/SpvStepSupport.h"
+
+using namespace pxc;
+using namespace pxc::test;
+
+namespace {
+
+class SpvRayTracingStepsTest : public SpvStepTest {
+protected:
+  // Compiles GLSL Source of Stage ("rgen", "rahit"...) for Vulkan 1.2.
+  SpvModule &compileRay(const std::string &Source, const std::string &Stage) {
+    std::string Base =
+        (std::filesystem::temp_directory_path() / ("spv-ray-step-" + std::to_string(::getpid())))
+            .string();
+    std::string In = Base + "." + Stage, Out = Base + ".spv";
+    {
+      std::ofstream File(In);
+      File << Source;
+    }
+    std::string Log =
+        run("glslangValidator -V --target-env vulkan1.2 " + In + " -o " + Out + " 2>&1");
+    std::ifstream File(Out, std::ios::binary);
+    std::vector<char> Bytes((std::istreambuf_iterator<char>(File)),
+                            std::istreambuf_iterator<char>());
+    std::filesystem::remove(In);
+    std::filesystem::remove(Out);
+    EXPECT_FALSE(Bytes.empty()) << Log;
+    Words.assign(Bytes.size() / 4, 0);
+    std::memcpy(Words.data(), Bytes.data(), Words.size() * 4);
+    Context.adoptModule(std::make_unique<SpvModule>());
+    SpvBinaryReader Reader(*Context.getModule(), Words, Ctx);
+    EXPECT_TRUE(Reader.read()) << Errors.text();
+    coverBindings(*Context.getModule());
+    return *Context.getModule();
+  }
+
+  SpvModule &module() const { return *Context.getModule(); }
+
+  SpvFunction *function(const std::string &Name) const {
+    for (SpvFunction *F : module().getFunctions())
+      if (F->getName() == Name)
+        return F;
+    return nullptr;
+  }
+
+  // The calls of the function named Name.
+  std::vector<SpvInstruction *> callsOf(const std::string &Name) const {
+    std::vector<SpvInstruction *> Calls;
+    for (SpvInstruction *Call : module().instructionsWithOpcode(57))
+      if (Call->getBlock() && Call->getOperand(0).getObject() &&
+          Call->getOperand(0).getObject()->getName() == Name)
+        Calls.push_back(Call);
+    return Calls;
+  }
+
+  // The Location of Object; -1 without one.
+  static int64_t locationOf(const SpvObject *Object) {
+    const uint32_t *Location = Object->findDecorationLiteral(SpvDecoration::Location);
+    return Location ? int64_t(*Location) : -1;
+  }
+
+  void nameEverything() {
+    std::vector<SpvObject *> Objects(module().getObjectSet().begin(),
+                                     module().getObjectSet().end());
+    std::sort(Objects.begin(), Objects.end(), SpvSerialOrder());
+    for (SpvObject *Object : Objects)
+      Object->assignDefaultName();
+  }
+};
+
+const char *const RayTracingHeader = R"(
+  OpCapability RayTracingKHR
+  OpExtension "SPV_KHR_ray_tracing"
+  OpMemoryModel Logical GLSL450
+)";
+
+// Only the first shader-record buffer takes the loader's names; a module
+// without one is left alone.
+TEST_F(SpvRayTracingStepsTest, ShaderRecordIsRenamed) {
+  auto Module = [](int Records) {
+    std::string Text = std::string(RayTracingHeader) +
+                       "OpEntryPoint ClosestHitKHR %main \"main\"\n"
+                       "OpDecorate %rec Block\nOpMemberDecorate %rec 0 Offset 0\n"
+                       "%void = OpTypeVoid\n%fn = OpTypeFunction %void\n%float = OpTypeFloat 32\n"
+                       "%rec = OpTypeStruct %float\n"
+                       "%ptr = OpTypePointer ShaderRecordBufferKHR %rec\n";
+    for (int I = 0; I < Records; ++I)
+      Text += "%r" + std::to_string(I) + " = OpVariable %ptr ShaderRecordBufferKHR\n";
+    return Text + "%main = OpFunction %void None %fn\n%entry = OpLabel\nOpReturn\nOpFunctionEnd\n";
+  };
+  EXPECT_FALSE(renameShaderRecord(assemble(Module(0), "vulkan1.2")));
+  SpvModule &M = assemble(Module(2), "vulkan1.2");
+  nameEverything();
+  EXPECT_TRUE(renameShaderRecord(M));
+  EXPECT_EQ(M.getGlobalVariables()[0]->getName(), "VEM::ShaderRecord");
+  EXPECT_EQ(M.getGlobalVariables()[0]->getLinkName(), "_I17VEM::ShaderRecord");
+  EXPECT_NE(M.getGlobalVariables()[1]->getName(), "VEM::ShaderRecord");
+  disassemble(true, "vulkan1.2");
+}
+
+const char *const IgnoringAnyHit = R"(#version 460
+#extension GL_EXT_ray_tracing : require
+layout(location = 0) rayPayloadInEXT float payload;
+hitAttributeEXT vec2 attribs;
+float helper() { if (attribs.x > 0.5) ignoreIntersectionEXT; return 1.0; }
+float outer() { return helper() + 1.0; }
+void main() {
+  payload = outer();
+  if (attribs.y > 0.5) terminateRayEXT;
+}
+)";
+
+// An ignore two calls deep: both call sites test the flag and return, the
+// non-void caller with an undefined value; ignore and terminate become
+// intrinsic calls and OpUnreachable, and every return of the shader
+// accepts the hit first.
+TEST_F(SpvRayTracingStepsTest, StandaloneAnyHitEndsInIntrinsics) {
+  SpvModule &M = compileRay(IgnoringAnyHit, "rahit");
+  nameEverything();
+  EXPECT_TRUE(standaloneAnyHitTransform(M));
+  EXPECT_TRUE(M.instructionsWithOpcode(SpvRay::OpIgnoreIntersection).empty());
+  EXPECT_TRUE(M.instructionsWithOpcode(SpvRay::OpTerminateRay).empty());
+  SpvVariable *Flag = variable("VEM::hitIgnored");
+  ASSERT_NE(Flag, nullptr);
+  EXPECT_EQ(Flag->getStorageClass(), 6u);
+  EXPECT_EQ(callsOf("VEM::IgnoreIntersection").size(), 1u);
+  EXPECT_EQ(callsOf("VEM::TerminateRayTriangle").size(), 1u);
+  for (const char *Name : {"VEM::IgnoreIntersection", "VEM::TerminateRayTriangle"}) {
+    SCOPED_TRACE(Name);
+    SpvInstruction *Call = callsOf(Name).front();
+    ASSERT_NE(Call->getNext(), nullptr);
+    EXPECT_EQ(Call->getNext()->getOpcode(), SpvOpUnreachable);
+  }
+  // The flag is set before the ignore, and tested after each of the two
+  // calls on the way up (main's and outer's).
+  SpvInstruction *Ignore = callsOf("VEM::IgnoreIntersection").front();
+  ASSERT_NE(Ignore->getPrevious(), nullptr);
+  EXPECT_EQ(Ignore->getPrevious()->getOpcode(), SpvOpStore);
+  size_t FlagTests = 0;
+  for (SpvInstruction *Load : M.instructionsWithOpcode(SpvOpLoad))
+    if (Load->getOperand(0).getObject() == Flag) {
+      ++FlagTests;
+      ASSERT_NE(Load->getNext(), nullptr);
+      EXPECT_EQ(Load->getNext()->getOpcode(), SpvOpBranchConditional);
+    }
+  EXPECT_EQ(FlagTests, 2u);
+  std::string Listing = disassemble(false);
+  EXPECT_EQ(countOf(Listing, "OpUndef %"), 1u) << Listing;
+  // main returns three ways: normally, after outer() saw the flag... each
+  // return accepts the hit.
+  size_t Returns = 0;
+  for (SpvBlock *Block : M.getEntryPoints()[0]->getBlocks())
+    if (Block->endsInReturn()) {
+      ++Returns;
+      SpvInstruction *Before = Block->getLastInstruction()->getPrevious();
+      ASSERT_NE(Before, nullptr);
+      EXPECT_EQ(Before->getOperand(0).getObject()->getName(),
+                "VEM::EndTraverseShaderTriangleCommittedHit");
+    }
+  EXPECT_EQ(Returns, callsOf("VEM::EndTraverseShaderTriangleCommittedHit").size());
+}
+
+// Other stages are left alone; an any-hit shader always gets the flag and
+// the committed-hit call. The NV forms are no terminators: what follows
+// them stays.
+TEST_F(SpvRayTracingStepsTest, StandaloneAnyHitStagesAndNvForms) {
+  EXPECT_FALSE(standaloneAnyHitTransform(
+      compileRay("#version 460\n#extension GL_EXT_ray_tracing : require\n"
+                 "layout(location = 0) rayPayloadInEXT float p;\nvoid main() { p = 1.0; }\n",
+                 "rchit")));
+  SpvModule &M = assemble(R"(
+    OpCapability RayTracingNV
+    OpExtension "SPV_NV_ray_tracing"
+    OpMemoryModel Logical GLSL450
+    OpEntryPoint AnyHitNV %main "main"
+    %void = OpTypeVoid
+    %fn = OpTypeFunction %void
+    %float = OpTypeFloat 32
+    %ptr = OpTypePointer Private %float
+    %one = OpConstant %float 1
+    %v = OpVariable %ptr Private
+    %main = OpFunction %void None %fn
+    %entry = OpLabel
+    OpTerminateRayNV
+    OpStore %v %one
+    OpIgnoreIntersectionNV
+    OpStore %v %one
+    OpReturn
+    OpFunctionEnd
+  )",
+                          "vulkan1.1", false);
+  nameEverything();
+  EXPECT_TRUE(standaloneAnyHitTransform(M));
+  ASSERT_EQ(callsOf("VEM::TerminateRayTriangle").size(), 1u);
+  // The terminate call is followed by the rest of the block; the ignore
+  // ends it, and what followed is left in a block of its own.
+  SpvInstruction *Terminate = callsOf("VEM::TerminateRayTriangle").front();
+  EXPECT_EQ(Terminate->getNext()->getOpcode(), SpvOpStore);
+  ASSERT_EQ(callsOf("VEM::IgnoreIntersection").size(), 1u);
+  EXPECT_EQ(callsOf("VEM::IgnoreIntersection").front()->getNext()->getOpcode(), SpvOpUnreachable);
+  EXPECT_EQ(M.getEntryPoints()[0]->getBlocks().size(), 2u);
+  EXPECT_EQ(callsOf("VEM::EndTraverseShaderTriangleCommittedHit").size(), 1u);
+}
+
+const char *const TracingRayGen = R"(#version 460
+#extension GL_EXT_ray_tracing : require
+layout(set = 0, binding = 0) uniform accelerationStructureEXT scenes[4];
+layout(set = 0, binding = 1) uniform accelerationStructureEXT unused;
+layout(location = 0) rayPayloadEXT vec4 colour;
+layout(location = 1) callableDataEXT uint data;
+layout(push_constant) uniform Push { int which; };
+void main() {
+  traceRayEXT(scenes[which], 0, 0xff, 0, 0, 0, vec3(0.0), 0.0, vec3(0.0, 0.0, 1.0), 100.0, 0);
+  executeCallableEXT(0, 1);
+  traceRayEXT(scenes[2], 0, 0xff, 0, 0, 0, vec3(0.0), 0.0, vec3(0.0, 0.0, 1.0), 100.0, 0);
+}
+)";
+
+// Each load of an element of an array of acceleration structures becomes
+// the descriptor with the element's index inserted, the address intrinsic
+// and the conversion; an unused structure is only superseded.
+TEST_F(SpvRayTracingStepsTest, AccelerationStructuresBecomeDescriptors) {
+  SpvModule &M = compileRay(TracingRayGen, "rgen");
+  nameEverything();
+  layoutEntry(0, 0).Count = 4;
+  Driver.build();
+  EXPECT_TRUE(rewriteAccelerationStructureVars(M));
+  EXPECT_TRUE(variable("scenes")->superseded());
+  EXPECT_TRUE(variable("unused")->superseded());
+  EXPECT_FALSE(variable("scenes")->hasInstructionUse());
+  std::vector<SpvInstruction *> Calls = callsOf("VEM::LoadAccelerationStructureBaseAddress");
+  ASSERT_EQ(Calls.size(), 2u);
+  EXPECT_EQ(static_cast<SpvFunction *>(Calls[0]->getOperand(0).getObject())->getControl(),
+            uint32_t(SpvRay::ControlConst));
+  // The dynamic index is converted to unsigned and inserted as ".idx".
+  size_t Inserts = 0;
+  for (SpvInstruction *Insert : M.instructionsWithOpcode(82)) {
+    ++Inserts;
+    EXPECT_EQ(Insert->getOperand(2).getLiteral(), 2u);
+    const auto *Struct = spvDynCast<SpvTypeStruct>(Insert->getType());
+    ASSERT_NE(Struct, nullptr);
+    EXPECT_EQ(Struct->getMemberNames(),
+              (std::vector<std::string>{".bufferNum", ".bufferOffset", ".idx"}));
+  }
+  EXPECT_EQ(Inserts, 2u);
+  EXPECT_EQ(M.instructionsWithOpcode(SpvRay::OpConvertUToAccelerationStructure).size(), 2u);
+  for (SpvInstruction *Trace : M.instructionsWithOpcode(SpvRay::OpTraceRay)) {
+    auto *Converted = spvDynCast<SpvInstruction>(Trace->getOperand(0).getObject());
+    ASSERT_NE(Converted, nullptr);
+    EXPECT_EQ(Converted->getOpcode(), uint32_t(SpvRay::OpConvertUToAccelerationStructure));
+    auto *Shift = spvDynCast<SpvInstruction>(Converted->getOperand(0).getObject());
+    ASSERT_NE(Shift, nullptr);
+    EXPECT_EQ(Shift->getOpcode(), 196u);
+    EXPECT_EQ(Shift->getOperand(1).getUintValue(), 8u);
+  }
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+}
+
+// The descriptor's words: the set (bit 31 set when the binding has no
+// descriptors in the layout), the slot and index 0; a pair the layout
+// lacks fails the compile.
+TEST_F(SpvRayTracingStepsTest, DescriptorWordsFollowTheLayout) {
+  const char *Shader = R"(#version 460
+#extension GL_EXT_ray_tracing : require
+layout(set = 3, binding = 5) uniform accelerationStructureEXT scene;
+layout(location = 0) rayPayloadEXT vec4 colour;
+void main() {
+  traceRayEXT(scene, 0, 0xff, 0, 0, 0, vec3(0.0), 0.0, vec3(0.0, 0.0, 1.0), 100.0, 0);
+}
+)";
+  for (bool Absent : {false, true}) {
+    SCOPED_TRACE(Absent);
+    SpvModule &M = compileRay(Shader, "rgen");
+    layoutEntry(3, 5).Count = Absent ? 0 : 1;
+    Driver.build();
+    EXPECT_TRUE(rewriteAccelerationStructureVars(M));
+    EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+    SpvInstruction *Call = callsOf("VEM::LoadAccelerationStructureBaseAddress").front();
+    auto *Word = spvDynCast<SpvInstruction>(Call->getOperand(1).getObject());
+    ASSERT_NE(Word, nullptr);
+    const auto *Descriptor = spvDynCast<SpvConstantComposite>(Word->getOperand(0).getObject());
+    ASSERT_NE(Descriptor, nullptr);
+    ASSERT_EQ(Descriptor->getElements().size(), 3u);
+    EXPECT_EQ(SpvOperand(Descriptor->getElements()[0]).getUintValue(), Absent ? 0x80000003u : 3u);
+    EXPECT_EQ(SpvOperand(Descriptor->getElements()[1]).getUintValue(),
+              Context.getDescriptorSlot(3, 5));
+    EXPECT_EQ(SpvOperand(Descriptor->getElements()[2]).getUintValue(), 0u);
+  }
+  // Without the pair in the layout.
+  SpvModule &M = compileRay(Shader, "rgen");
+  variable("scene")->setDecoration(SpvDecoration::Binding, {SpvOperand::literal(9)});
+  rewriteAccelerationStructureVars(M);
+  EXPECT_TRUE(Errors.hasErrors());
+}
+
+// A function taking an acceleration structure takes the descriptor and is
+// inlined; the call passes the variable's descriptor.
+TEST_F(SpvRayTracingStepsTest, AccelerationStructureParameterTakesTheDescriptor) {
+  SpvModule &M = assemble(std::string(RayTracingHeader) + R"(
+    OpEntryPoint RayGenerationKHR %main "main"
+    OpDecorate %as DescriptorSet 0
+    OpDecorate %as Binding 0
+    %void = OpTypeVoid
+    %fn = OpTypeFunction %void
+    %accel = OpTypeAccelerationStructureKHR
+    %ptr = OpTypePointer UniformConstant %accel
+    %as = OpVariable %ptr UniformConstant
+    %takes = OpTypeFunction %void %ptr
+    %helper = OpFunction %void DontInline %takes
+    %param = OpFunctionParameter %ptr
+    %body = OpLabel
+    %loaded = OpLoad %accel %param
+    OpReturn
+    OpFunctionEnd
+    %main = OpFunction %void None %fn
+    %entry = OpLabel
+    %call = OpFunctionCall %void %helper %as
+    OpReturn
+    OpFunctionEnd
+  )",
+                          "vulkan1.2", false);
+  nameEverything();
+  EXPECT_TRUE(rewriteAccelerationStructureVars(M));
+  SpvFunction *Helper =
+      M.getFunctions()[0]->getName() == "main" ? M.getFunctions()[1] : M.getFunctions()[0];
+  EXPECT_EQ(Helper->getControl(), uint32_t(SpvRay::ControlInline));
+  const SpvObject *Descriptor = Helper->getParameters()[0]->getType();
+  EXPECT_EQ(Descriptor->getKind(), SpvObjectKind::TypeStruct);
+  SpvInstruction *Call = M.instructionsWithOpcode(57).front();
+  EXPECT_EQ(Call->getOperand(1).getObject()->getKind(), SpvObjectKind::ConstantComposite);
+  EXPECT_EQ(Call->getOperand(1).getObject()->getType(), Descriptor);
+  EXPECT_EQ(callsOf("VEM::LoadAccelerationStructureBaseAddress").size(), 1u);
+}
+
+// Traces are numbered before callable calls, from 0 in ray generation and
+// from 1 in the hit shaders; ray-query variables come after, an array
+// taking one number per element.
+TEST_F(SpvRayTracingStepsTest, RaysAreNumbered) {
+  SpvModule &M = compileRay(TracingRayGen, "rgen");
+  EXPECT_TRUE(numberRays(M));
+  std::vector<int64_t> Numbers;
+  for (uint32_t Opcode : {SpvRay::OpTraceRay, SpvRay::OpExecuteCallable})
+    for (SpvInstruction *Call : M.instructionsWithOpcode(Opcode))
+      Numbers.push_back(locationOf(Call));
+  EXPECT_EQ(Numbers, (std::vector<int64_t>{0, 1, 2}));
+
+  SpvModule &Hit = compileRay(R"(#version 460
+#extension GL_EXT_ray_tracing : require
+#extension GL_EXT_ray_query : require
+layout(set = 0, binding = 0) uniform accelerationStructureEXT scene;
+layout(location = 0) rayPayloadInEXT vec4 incoming;
+layout(location = 1) rayPayloadEXT vec4 outgoing;
+void main() {
+  rayQueryEXT queries[3];
+  rayQueryInitializeEXT(queries[1], scene, 0, 0xff, vec3(0.0), 0.0, vec3(1.0), 1.0);
+  traceRayEXT(scene, 0, 0xff, 0, 0, 0, vec3(0.0), 0.0, vec3(0.0, 0.0, 1.0), 100.0, 1);
+}
+)",
+                              "rchit");
+  // glslang makes the query array Private itself.
+  EXPECT_FALSE(makeAllRayQueriesPrivate(Hit));
+  EXPECT_TRUE(numberRays(Hit));
+  EXPECT_EQ(locationOf(Hit.instructionsWithOpcode(SpvRay::OpTraceRay).front()), 1);
+  SpvVariable *Queries = variable("queries");
+  ASSERT_NE(Queries, nullptr);
+  EXPECT_EQ(Queries->getStorageClass(), 6u);
+  EXPECT_EQ(locationOf(Queries), 2);
+}
+
+// A function-local ray query moves to a Private variable of its name, with
+// the chains into it retyped, and the parameters that took Function
+// pointers to queries take Private ones.
+TEST_F(SpvRayTracingStepsTest, LocalRayQueriesBecomePrivate) {
+  SpvModule &M = assemble(R"(
+    OpCapability Shader
+    OpCapability RayQueryKHR
+    OpExtension "SPV_KHR_ray_query"
+    OpMemoryModel Logical GLSL450
+    OpEntryPoint GLCompute %main "main"
+    OpExecutionMode %main LocalSize 1 1 1
+    OpName %local "local"
+    %void = OpTypeVoid
+    %fn = OpTypeFunction %void
+    %bool = OpTypeBool
+    %uint = OpTypeInt 32 0
+    %rq = OpTypeRayQueryKHR
+    %two = OpConstant %uint 2
+    %one = OpConstant %uint 1
+    %arr = OpTypeArray %rq %two
+    %fq = OpTypePointer Function %rq
+    %farr = OpTypePointer Function %arr
+    %takes = OpTypeFunction %bool %fq
+    %use = OpFunction %bool None %takes
+    %q = OpFunctionParameter %fq
+    %b = OpLabel
+    %r = OpRayQueryProceedKHR %bool %q
+    OpReturnValue %r
+    OpFunctionEnd
+    %main = OpFunction %void None %fn
+    %entry = OpLabel
+    %local = OpVariable %farr Function
+    %elem = OpAccessChain %fq %local %one
+    %c = OpFunctionCall %bool %use %elem
+    OpReturn
+    OpFunctionEnd
+  )",
+                          "vulkan1.2", false);
+  nameEverything();
+  EXPECT_TRUE(makeAllRayQueriesPrivate(M));
+  SpvVariable *Moved = variable("local");
+  ASSERT_NE(Moved, nullptr);
+  EXPECT_EQ(Moved->getStorageClass(), 6u);
+  EXPECT_TRUE(M.getEntryPoints()[0]->getLocalVariables()[0]->superseded());
+  SpvInstruction *Chain = M.instructionsWithOpcode(65).front();
+  EXPECT_EQ(Chain->getOperand(0).getObject(), Moved);
+  EXPECT_EQ(getPointerStorageClass(Chain), 6u);
+  for (SpvFunction *F : M.getFunctions())
+    for (SpvFunctionParameter *P : F->getParameters())
+      EXPECT_EQ(getPointerStorageClass(P), 6u);
+  // Nothing local is left to move.
+  EXPECT_FALSE(makeAllRayQueriesPrivate(M));
+}
+
+// A module without rays changes nothing.
+TEST_F(SpvRayTracingStepsTest, ModulesWithoutRaysAreLeftAlone) {
+  SpvModule &M =
+      compileGlsl("#version 450\nlayout(local_size_x = 1) in;\nvoid main() {}\n", "comp");
+  EXPECT_FALSE(renameShaderRecord(M));
+  EXPECT_FALSE(standaloneAnyHitTransform(M));
+  EXPECT_FALSE(rewriteAccelerationStructureVars(M));
+  EXPECT_FALSE(makeAllRayQueriesPrivate(M));
+  EXPECT_FALSE(mergeAmbiguousRayQueries(M));
+  EXPECT_FALSE(numberRays(M));
+  EXPECT_FALSE(rewritePayloads(M));
+  disassemble();
+}
+
+// Ray queries P, Q[2] and R passed to functions share one array at bases
+// 0, 1 and 3; S, used in place, keeps its variable. Arguments become
+// indices: Q[1] the constant 2, and a parameter passed on passes its index.
+TEST_F(SpvRayTracingStepsTest, RayQueriesPassedToFunctionsAreMerged) {
+  SpvModule &M = assemble(R"(
+    OpCapability Shader
+    OpCapability RayQueryKHR
+    OpExtension "SPV_KHR_ray_query"
+    OpMemoryModel Logical GLSL450
+    OpEntryPoint GLCompute %main "main"
+    OpExecutionMode %main LocalSize 1 1 1
+    OpName %P "P"
+    OpName %Q "Q"
+    OpName %R "R"
+    OpName %S "S"
+    %void = OpTypeVoid
+    %fn = OpTypeFunction %void
+    %bool = OpTypeBool
+    %uint = OpTypeInt 32 0
+    %rq = OpTypeRayQueryKHR
+    %two = OpConstant %uint 2
+    %one = OpConstant %uint 1
+    %pq = OpTypePointer Private %rq
+    %arr = OpTypeArray %rq %two
+    %parr = OpTypePointer Private %arr
+    %P = OpVariable %pq Private
+    %Q = OpVariable %parr Private
+    %R = OpVariable %pq Private
+    %S = OpVariable %pq Private
+    %takes = OpTypeFunction %bool %pq
+    %inner = OpFunction %bool None %takes
+    %q1 = OpFunctionParameter %pq
+    %b1 = OpLabel
+    %r1 = OpRayQueryProceedKHR %bool %q1
+    OpReturnValue %r1
+    OpFunctionEnd
+    %outer = OpFunction %bool None %takes
+    %q2 = OpFunctionParameter %pq
+    %b2 = OpLabel
+    %r2 = OpFunctionCall %bool %inner %q2
+    OpReturnValue %r2
+    OpFunctionEnd
+    %main = OpFunction %void None %fn
+    %entry = OpLabel
+    %c1 = OpFunctionCall %bool %outer %P
+    %elem = OpAccessChain %pq %Q %one
+    %c2 = OpFunctionCall %bool %inner %elem
+    %c3 = OpFunctionCall %bool %inner %R
+    %c4 = OpRayQueryProceedKHR %bool %S
+    OpReturn
+    OpFunctionEnd
+  )",
+                          "vulkan1.2", false);
+  nameEverything();
+  EXPECT_TRUE(mergeAmbiguousRayQueries(M));
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+  SpvVariable *Aliased = variable("VEM::AliasedRayQuery");
+  ASSERT_NE(Aliased, nullptr);
+  EXPECT_EQ(Aliased->getDataType()->getElementCount(), 4u);
+  for (const char *Name : {"P", "Q", "R", "S"})
+    ASSERT_NE(variable(Name), nullptr) << Name;
+  for (const char *Name : {"P", "Q", "R"})
+    EXPECT_TRUE(variable(Name)->superseded()) << Name;
+  EXPECT_FALSE(variable("S")->superseded());
+  EXPECT_TRUE(variable("S")->hasInstructionUse());
+  // Every argument is now an index: constant for the variables, the
+  // parameter itself where outer passes its own on.
+  std::vector<std::string> Arguments;
+  for (SpvInstruction *Call : M.instructionsWithOpcode(57)) {
+    SpvObject *Argument = Call->getOperand(1).getObject();
+    if (Argument->getKind() == SpvObjectKind::FunctionParameter)
+      Arguments.push_back("param");
+    else
+      Arguments.push_back(std::to_string(SpvOperand(Argument).getUintValue()));
+    EXPECT_EQ(Argument->getType(), M.getIntType(32, false));
+  }
+  std::sort(Arguments.begin(), Arguments.end());
+  EXPECT_EQ(Arguments, (std::vector<std::string>{"0", "2", "3", "param"}));
+  // Inside inner the query is the array's element of the index.
+  SpvInstruction *Proceed = M.instructionsWithOpcode(4477).front();
+  auto *Element = spvDynCast<SpvInstruction>(Proceed->getOperand(0).getObject());
+  ASSERT_NE(Element, nullptr);
+  EXPECT_EQ(Element->getOpcode(), 65u);
+  EXPECT_EQ(Element->getOperand(0).getObject(), Aliased);
+  // Numbering then skips the merged variables.
+  EXPECT_TRUE(numberRays(M));
+  EXPECT_EQ(locationOf(variable("S")), 0);
+  EXPECT_EQ(locationOf(Aliased), 1);
+  EXPECT_EQ(locationOf(variable("P")), -1);
+}
+
+} // namespace
