@@ -10,6 +10,9 @@
 #include "spirv/transforms/SpvRayTracingSteps.h"
 #include "spirv/transforms/SpvStepSupport.h"
 
+#include <functional>
+#include <map>
+
 using namespace pxc;
 using namespace pxc::test;
 
@@ -534,6 +537,353 @@ TEST_F(SpvRayTracingStepsTest, RayQueriesPassedToFunctionsAreMerged) {
   EXPECT_EQ(locationOf(variable("S")), 0);
   EXPECT_EQ(locationOf(Aliased), 1);
   EXPECT_EQ(locationOf(variable("P")), -1);
+}
+
+// --- Payload transfer ---------------------------------------------------------------
+
+// A value of the evaluator below: the bits of a scalar, or the parts of a
+// composite.
+struct EvalValue {
+  uint64_t Bits = 0;
+  std::vector<EvalValue> Parts;
+};
+
+uint16_t toHalf(uint32_t Float) {
+  // Normal values only, which is all the tests use.
+  uint32_t Sign = (Float >> 16) & 0x8000, Exponent = (Float >> 23) & 0xFF;
+  uint32_t Mantissa = Float & 0x7FFFFF;
+  if (!Exponent)
+    return static_cast<uint16_t>(Sign);
+  return static_cast<uint16_t>(Sign | ((Exponent - 112) << 10) | (Mantissa >> 13));
+}
+
+uint32_t fromHalf(uint32_t Half) {
+  uint32_t Sign = (Half & 0x8000) << 16, Exponent = (Half >> 10) & 0x1F;
+  if (!Exponent)
+    return Sign;
+  return Sign | ((Exponent + 112) << 23) | ((Half & 0x3FF) << 13);
+}
+
+uint32_t widthOf(const SpvObject *Type) {
+  if (const auto *Int = spvDynCast<SpvTypeInt>(Type))
+    return Int->getWidth();
+  if (const auto *Float = spvDynCast<SpvTypeFloat>(Type))
+    return Float->getValue();
+  return 1;
+}
+
+uint64_t maskTo(uint64_t Bits, uint32_t Width) {
+  return Width >= 64 ? Bits : Bits & ((uint64_t(1) << Width) - 1);
+}
+
+// Evaluates the instructions the payload step builds, from the leaves the
+// test gives (the payload's load, the user-data read).
+class PayloadEvaluator {
+public:
+  std::map<const SpvObject *, EvalValue> Known;
+
+  EvalValue eval(SpvObject *Object) {
+    auto It = Known.find(Object);
+    if (It != Known.end())
+      return It->second;
+    EvalValue Result = compute(Object);
+    Known[Object] = Result;
+    return Result;
+  }
+
+private:
+  EvalValue zeroOf(const SpvType *Type) {
+    EvalValue Value;
+    if (Type && Type->isComposite())
+      for (uint32_t I = 0; I < Type->getElementCount(); ++I)
+        Value.Parts.push_back(zeroOf(Type->getElementType(I)));
+    return Value;
+  }
+
+  EvalValue scalar(uint64_t Bits) {
+    EvalValue Value;
+    Value.Bits = Bits;
+    return Value;
+  }
+
+  EvalValue compute(SpvObject *Object) {
+    if (Object->getKind() == SpvObjectKind::Undef)
+      return zeroOf(spvDynCast<SpvType>(Object->getType()));
+    if (Object->getKind() == SpvObjectKind::ConstantInt)
+      return scalar(static_cast<SpvConstantInt *>(Object)->getBits());
+    if (Object->getKind() == SpvObjectKind::ConstantBool)
+      return scalar(static_cast<SpvConstantBool *>(Object)->getValue());
+    auto *Inst = spvDynCast<SpvInstruction>(Object);
+    if (!Inst) {
+      ADD_FAILURE() << "cannot evaluate " << Object->getName();
+      return {};
+    }
+    auto Operand = [&](uint32_t Slot) { return eval(Inst->getOperand(Slot).getObject()); };
+    uint32_t Width = widthOf(Inst->getType());
+    switch (Inst->getOpcode()) {
+    case 81: { // OpCompositeExtract
+      EvalValue Value = Operand(0);
+      for (uint32_t Slot = 1; Slot < Inst->getOperandCount(); ++Slot)
+        Value = EvalValue(Value.Parts.at(Inst->getOperand(Slot).getLiteral()));
+      return Value;
+    }
+    case 82: { // OpCompositeInsert, one index
+      EvalValue Value = Operand(1);
+      Value.Parts.at(Inst->getOperand(2).getLiteral()) = Operand(0);
+      return Value;
+    }
+    case 80: { // OpCompositeConstruct
+      EvalValue Value;
+      for (uint32_t Slot = 0; Slot < Inst->getOperandCount(); ++Slot)
+        Value.Parts.push_back(Operand(Slot));
+      return Value;
+    }
+    case 169: // OpSelect
+      return Operand(0).Bits ? Operand(1) : Operand(2);
+    case 171: // OpINotEqual
+      return scalar(Operand(0).Bits != Operand(1).Bits);
+    case 113: // OpUConvert
+    case 124: // OpBitcast
+      return scalar(maskTo(Operand(0).Bits, Width));
+    case 115: // OpFConvert
+      return scalar(Width == 16 ? toHalf(uint32_t(Operand(0).Bits))
+                                : fromHalf(uint32_t(Operand(0).Bits)));
+    case 194: // OpShiftRightLogical
+      return scalar(maskTo(Operand(0).Bits >> Operand(1).Bits, Width));
+    case 196: // OpShiftLeftLogical
+      return scalar(maskTo(Operand(0).Bits << Operand(1).Bits, Width));
+    case 197: // OpBitwiseOr
+      return scalar(Operand(0).Bits | Operand(1).Bits);
+    case 199: // OpBitwiseAnd
+      return scalar(Operand(0).Bits & Operand(1).Bits);
+    default:
+      ADD_FAILURE() << "cannot evaluate opcode " << Inst->getOpcode();
+      return {};
+    }
+  }
+};
+
+// The words of a user-data array value, low word first.
+std::vector<uint32_t> wordsOf(const EvalValue &Array) {
+  std::vector<uint32_t> Words;
+  for (const EvalValue &Word : Array.Parts)
+    Words.push_back(uint32_t(Word.Bits));
+  return Words;
+}
+
+// Payload layouts: each payload of a ray-generation shader is packed
+// before its trace into the words given, and read back unchanged after it
+// from the trace's ray number.
+TEST_F(SpvRayTracingStepsTest, PayloadsTravelInUserDataWords) {
+  const struct {
+    const char *Name;
+    const char *Declaration; // of struct Payload
+    const char *Value;       // its value before the trace
+    std::vector<uint32_t> Words;
+  } Cases[] = {
+      {"float and bool", "float f; bool b;", "Payload(1.5, true)", {0x3FC00000u, 1u}},
+      {"16-bit then 32-bit integer",
+       "uint16_t a; uint b;",
+       "Payload(uint16_t(0xBEEF), 7u)",
+       {0xBEEFu, 7u}},
+      {"bytes straddling a word",
+       "uint8_t a; uint8_t b; uint8_t c; uint16_t d;",
+       "Payload(uint8_t(1), uint8_t(2), uint8_t(3), uint16_t(0xA5C3))",
+       {0xC3030201u, 0xA5u}},
+      {"relaxed members",
+       "mediump float h; float f;",
+       "Payload(-2.0, 0.5)",
+       {0x0000C000u, 0x3F000000u}},
+      {"signed 64-bit",
+       "bool b; int64_t w;",
+       "Payload(false, -2l)",
+       {0u, 0xFFFFFFFEu, 0xFFFFFFFFu}},
+  };
+  for (const auto &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::string Source = std::string("#version 460\n#extension GL_EXT_ray_tracing : require\n"
+                                     "#extension GL_EXT_shader_explicit_arithmetic_types : "
+                                     "require\n"
+                                     "layout(set = 0, binding = 0) uniform "
+                                     "accelerationStructureEXT scene;\n"
+                                     "struct Payload { ") +
+                         Case.Declaration +
+                         " };\nlayout(location = 0) rayPayloadEXT Payload payload;\n"
+                         "void main() {\n  payload = " +
+                         Case.Value +
+                         ";\n  traceRayEXT(scene, 0, 0xff, 0, 0, 0, vec3(0.0), 0.0, "
+                         "vec3(0.0, 0.0, 1.0), 100.0, 0);\n}\n";
+    SpvModule &M = compileRay(Source, "rgen");
+    ASSERT_TRUE(numberRays(M));
+    ASSERT_TRUE(rewritePayloads(M));
+    ASSERT_FALSE(Errors.hasErrors()) << Errors.text();
+    SpvVariable *Payload = variable("payload");
+    SpvInstruction *Trace = M.instructionsWithOpcode(SpvRay::OpTraceRay).front();
+    auto *Temporary = spvDynCast<SpvVariable>(Trace->getOperand(10).getObject());
+    ASSERT_NE(Temporary, nullptr);
+    EXPECT_EQ(Temporary->getName(), "payloadTemp");
+    EXPECT_EQ(Temporary->getStorageClass(), 7u);
+    EXPECT_EQ(Temporary->getDataType()->getElementCount(), Case.Words.size());
+
+    // Packing: from the payload's value to the temporary's store.
+    EvalValue Value;
+    {
+      PayloadEvaluator Eval;
+      SpvInstruction *Load = nullptr;
+      for (SpvInstruction *I = Trace; I; I = I->getPrevious())
+        if (I->getOpcode() == SpvOpLoad && I->getOperand(0).getObject() == Payload) {
+          Load = I;
+          break;
+        }
+      ASSERT_NE(Load, nullptr);
+      // The value the shader stored just before the trace.
+      SpvInstruction *Stored = nullptr;
+      for (SpvInstruction *I = Load; I; I = I->getPrevious())
+        if (I->getOpcode() == SpvOpStore && I->getOperand(0).getObject() == Payload) {
+          Stored = I;
+          break;
+        }
+      ASSERT_NE(Stored, nullptr);
+      SpvInstruction *Store = Trace->getPrevious();
+      ASSERT_EQ(Store->getOpcode(), SpvOpStore);
+      // glslang builds the value from constants: evaluate them as well.
+      Eval.Known[Load] = EvalValue();
+      std::function<EvalValue(SpvObject *)> Constant = [&](SpvObject *C) {
+        EvalValue V;
+        if (auto *Composite = spvDynCast<SpvConstantComposite>(C)) {
+          for (SpvObject *E : Composite->getElements())
+            V.Parts.push_back(Constant(E));
+        } else if (auto *Int = spvDynCast<SpvConstantInt>(C)) {
+          V.Bits = Int->getBits();
+        } else if (auto *Float = spvDynCast<SpvConstantFloat>(C)) {
+          V.Bits = Float->getBits();
+        } else if (auto *Bool = spvDynCast<SpvConstantBool>(C)) {
+          V.Bits = Bool->getValue();
+        }
+        return V;
+      };
+      Value = Constant(Stored->getOperand(1).getObject());
+      Eval.Known[Load] = Value;
+      EXPECT_EQ(wordsOf(Eval.eval(Store->getOperand(1).getObject())), Case.Words);
+    }
+    // Reading back: from the read of the trace's slot to the store into
+    // the payload.
+    std::vector<SpvInstruction *> Reads;
+    for (SpvInstruction *I = Trace->getNext(); I; I = I->getNext())
+      if (I->getOpcode() == 57)
+        Reads.push_back(I);
+    ASSERT_EQ(Reads.size(), 1u);
+    SpvInstruction *Read = Reads.front();
+    EXPECT_EQ(Read->getOperand(0).getObject()->getName(),
+              "VEM::ReadUserData" + std::to_string(Case.Words.size() * 4));
+    EXPECT_EQ(Read->getOperand(1).getUintValue(), uint32_t(locationOf(Trace)));
+    EXPECT_EQ(static_cast<SpvFunction *>(Read->getOperand(0).getObject())->getControl(),
+              uint32_t(SpvRay::ControlPure));
+    SpvInstruction *Back = nullptr;
+    for (SpvInstruction *I = Read; I; I = I->getNext())
+      if (I->getOpcode() == SpvOpStore && I->getOperand(0).getObject() == Payload) {
+        Back = I;
+        break;
+      }
+    ASSERT_NE(Back, nullptr);
+    PayloadEvaluator Eval;
+    EvalValue Words;
+    for (uint32_t Word : Case.Words)
+      Words.Parts.push_back(EvalValue{Word, {}});
+    Eval.Known[Read] = Words;
+    EvalValue Unpacked = Eval.eval(Back->getOperand(1).getObject());
+    ASSERT_EQ(Unpacked.Parts.size(), Value.Parts.size());
+    for (size_t I = 0; I < Value.Parts.size(); ++I)
+      EXPECT_EQ(Unpacked.Parts[I].Bits, Value.Parts[I].Bits) << "member " << I;
+  }
+}
+
+// A relaxed four-component vector travels in two words.
+TEST_F(SpvRayTracingStepsTest, RelaxedPayloadNamesItsReadByItsSize) {
+  SpvModule &M = compileRay(R"(#version 460
+#extension GL_EXT_ray_tracing : require
+layout(location = 0) rayPayloadInEXT mediump vec4 colour;
+void main() { colour = vec4(1.0); }
+)",
+                            "rmiss");
+  ASSERT_TRUE(rewritePayloads(M));
+  EXPECT_EQ(callsOf("VEM::ReadUserData8").size(), 1u);
+  ASSERT_EQ(callsOf("VEM::WriteUserData").size(), 1u);
+  const SpvObject *Packed = callsOf("VEM::WriteUserData").front()->getOperand(4).getObject();
+  EXPECT_EQ(static_cast<const SpvType *>(Packed->getType())->getElementCount(), 2u);
+}
+
+// A closest-hit shader reads its payload at the start and writes it back
+// before its returns, traces and callable calls; a trace that passes the
+// incoming payload on reads it back from slot 0. An any-hit shader writes
+// it back only at its exit calls.
+TEST_F(SpvRayTracingStepsTest, IncomingPayloadsAreReadAndWrittenBack) {
+  SpvModule &M = compileRay(R"(#version 460
+#extension GL_EXT_ray_tracing : require
+layout(set = 0, binding = 0) uniform accelerationStructureEXT scene;
+layout(location = 0) rayPayloadInEXT vec4 colour;
+layout(location = 1) callableDataEXT uint data;
+void main() {
+  traceRayEXT(scene, 0, 0xff, 0, 0, 0, vec3(0.0), 0.0, vec3(0.0, 0.0, 1.0), 100.0, 0);
+  executeCallableEXT(0, 1);
+  if (colour.x > 0.5) return;
+  colour.y = 1.0;
+}
+)",
+                            "rchit");
+  ASSERT_TRUE(numberRays(M));
+  ASSERT_TRUE(rewritePayloads(M));
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+  SpvInstruction *Start = M.getEntryPoints()[0]->getBlocks()[0]->getFirstInstruction();
+  EXPECT_EQ(Start->getOperand(0).getObject()->getName(), "VEM::ReadUserData16");
+  EXPECT_EQ(Start->getOperand(1).getUintValue(), 0u);
+  // Two returns, the trace and the callable call.
+  EXPECT_EQ(callsOf("VEM::WriteUserData").size(), 4u);
+  SpvInstruction *Trace = M.instructionsWithOpcode(SpvRay::OpTraceRay).front();
+  EXPECT_EQ(Trace->getOperand(10).getObject()->getName(), "incomingPayloadTemp");
+  SpvInstruction *Callable = M.instructionsWithOpcode(SpvRay::OpExecuteCallable).front();
+  EXPECT_EQ(Callable->getOperand(1).getObject()->getName(), "payloadTemp");
+  std::vector<uint32_t> Slots;
+  for (SpvInstruction *Read : callsOf("VEM::ReadUserData16"))
+    Slots.push_back(Read->getOperand(1).getUintValue());
+  EXPECT_EQ(Slots, (std::vector<uint32_t>{0, 0}));
+  ASSERT_EQ(callsOf("VEM::ReadUserData4").size(), 1u);
+  EXPECT_EQ(callsOf("VEM::ReadUserData4").front()->getOperand(1).getUintValue(),
+            uint32_t(locationOf(Callable)));
+
+  SpvModule &AnyHit = compileRay(IgnoringAnyHit, "rahit");
+  ASSERT_TRUE(standaloneAnyHitTransform(AnyHit));
+  ASSERT_TRUE(rewritePayloads(AnyHit));
+  // Before the ignore, the terminate and the two committed-hit calls (a
+  // normal return and the return after an ignore deep down).
+  size_t Exits = callsOf("VEM::IgnoreIntersection").size() +
+                 callsOf("VEM::TerminateRayTriangle").size() +
+                 callsOf("VEM::EndTraverseShaderTriangleCommittedHit").size();
+  EXPECT_EQ(callsOf("VEM::WriteUserData").size(), Exits);
+  for (SpvBlock *Block : AnyHit.getEntryPoints()[0]->getBlocks()) {
+    if (Block->endsInReturn()) {
+      SpvInstruction *Before = Block->getLastInstruction()->getPrevious();
+      EXPECT_EQ(Before->getOperand(0).getObject()->getName(),
+                "VEM::EndTraverseShaderTriangleCommittedHit");
+    }
+  }
+}
+
+// Payloads no call names and unused incoming payloads are left alone; a
+// trace without a ray number fails the compile rather than reading its
+// payload from an invalid slot.
+TEST_F(SpvRayTracingStepsTest, PayloadStepFailsWithoutARayNumber) {
+  EXPECT_FALSE(rewritePayloads(compileRay(R"(#version 460
+#extension GL_EXT_ray_tracing : require
+layout(location = 0) rayPayloadInEXT vec4 unused;
+layout(location = 1) rayPayloadEXT vec4 alsoUnused;
+void main() {}
+)",
+                                          "rchit")));
+  SpvModule &M = compileRay(TracingRayGen, "rgen");
+  EXPECT_FALSE(rewritePayloads(M));
+  EXPECT_TRUE(Errors.hasErrors());
+  EXPECT_NE(Errors.text().find("has no ray number"), std::string::npos) << Errors.text();
 }
 
 } // namespace
