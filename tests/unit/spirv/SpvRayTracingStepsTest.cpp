@@ -6,12 +6,14 @@
 #include "spirv/model/SpvConstants.h"
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvInstruction.h"
+#include "spirv/model/SpvModuleCloner.h"
 #include "spirv/model/SpvTypes.h"
 #include "spirv/transforms/SpvRayTracingSteps.h"
 #include "spirv/transforms/SpvStepSupport.h"
 
 #include <functional>
 #include <map>
+#include <set>
 
 using namespace pxc;
 using namespace pxc::test;
@@ -884,6 +886,218 @@ void main() {}
   EXPECT_FALSE(rewritePayloads(M));
   EXPECT_TRUE(Errors.hasErrors());
   EXPECT_NE(Errors.text().find("has no ray number"), std::string::npos) << Errors.text();
+}
+
+// --- Intersection and any-hit lowering -------------------------------------------------
+
+const char *const ReportingIntersection = R"(#version 460
+#extension GL_EXT_ray_tracing : require
+hitAttributeEXT vec2 attribs;
+void main() {
+  attribs = vec2(0.25);
+  if (reportIntersectionEXT(1.0, 0u))
+    return;
+  reportIntersectionEXT(2.0, 1u);
+}
+)";
+
+const char *const CheckingAnyHit = R"(#version 460
+#extension GL_EXT_ray_tracing : require
+hitAttributeEXT vec2 attribs;
+layout(location = 0) rayPayloadInEXT float payload;
+void check() { if (gl_HitTEXT > 1.5) ignoreIntersectionEXT; }
+void main() {
+  check();
+  if (gl_HitKindEXT == 1u) terminateRayEXT;
+  payload = gl_HitTEXT + attribs.x;
+}
+)";
+
+class SpvIntersectionLoweringTest : public SpvRayTracingStepsTest {
+protected:
+  // The intersection shader, merged with the any-hit shader when there is
+  // one, as the compile driver merges them.
+  SpvModule &merge(const char *Intersection, const char *AnyHit) {
+    // compileRay reads into the context: each module is cloned out of it.
+    std::vector<std::unique_ptr<SpvModule>> Sources;
+    compileRay(Intersection, "rint");
+    Sources.push_back(takeModule());
+    if (AnyHit) {
+      compileRay(AnyHit, "rahit");
+      Sources.push_back(takeModule());
+    }
+    auto Merged = std::make_unique<SpvModule>();
+    Merged->setCompileContext(&Context);
+    Merged->copyHeaderFrom(*Sources.front());
+    for (auto &Source : Sources) {
+      SpvMergingCloner Cloner(*Merged);
+      for (SpvEntryPoint *Entry : std::vector<SpvEntryPoint *>(Source->getEntryPoints()))
+        Cloner.cloneFunction(Entry);
+      for (SpvVariable *Attribute : std::vector<SpvVariable *>(Source->getHitAttributeVariables()))
+        Cloner.cloneGlobal(Attribute);
+    }
+    Context.adoptModule(std::move(Merged));
+    Sources.clear();
+    nameEverything();
+    return module();
+  }
+
+  std::unique_ptr<SpvModule> takeModule() {
+    auto Taken = std::make_unique<SpvModule>();
+    Taken->copyHeaderFrom(*Context.getModule());
+    SpvMergingCloner Cloner(*Taken);
+    for (SpvEntryPoint *Entry : std::vector<SpvEntryPoint *>(module().getEntryPoints()))
+      Cloner.cloneFunction(Entry);
+    for (SpvVariable *Attribute : std::vector<SpvVariable *>(module().getHitAttributeVariables()))
+      Cloner.cloneGlobal(Attribute);
+    return Taken;
+  }
+
+  // The loads in functions of Set of the variable Variable.
+  size_t loadsIn(const SpvObject *Variable, const std::set<const SpvFunction *> &Set) const {
+    size_t Count = 0;
+    for (SpvInstruction *Load : module().instructionsWithOpcode(SpvOpLoad))
+      if (Load->getBlock() && Load->getOperand(0).getObject() == Variable &&
+          Set.count(Load->getBlock()->getFunction()))
+        ++Count;
+    return Count;
+  }
+};
+
+// With an any-hit shader: each report's phi has three inputs, the any-hit
+// code reads the candidate's distance and kind, the intersection code the
+// built-ins, and every return ends the traversal exactly once.
+TEST_F(SpvIntersectionLoweringTest, ReportsOfferCandidatesToTheAnyHitCode) {
+  SpvModule &M = merge(ReportingIntersection, CheckingAnyHit);
+  ASSERT_EQ(M.getEntryPoints().size(), 2u);
+  SpvObject *HitT = M.findBuiltInObject(5326);
+  SpvObject *HitKind = M.findBuiltInObject(5333);
+  ASSERT_NE(HitT, nullptr);
+  ASSERT_NE(HitKind, nullptr);
+  lowerIntersectionWithAnyHit(M);
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+  ASSERT_EQ(M.getEntryPoints().size(), 1u);
+  EXPECT_EQ(M.getExecutionModel(), uint32_t(SpvRay::ModelIntersection));
+  SpvFunction *AnyHit = function("VEM::AnyHitFunc");
+  ASSERT_NE(AnyHit, nullptr);
+  EXPECT_TRUE(M.instructionsWithOpcode(SpvRay::OpReportIntersection).empty());
+  EXPECT_TRUE(M.instructionsWithOpcode(SpvRay::OpIgnoreIntersection).empty());
+  EXPECT_TRUE(M.instructionsWithOpcode(SpvRay::OpTerminateRay).empty());
+
+  std::vector<SpvInstruction *> Phis(M.instructionsWithOpcode(SpvStepOp::Phi).begin(),
+                                     M.instructionsWithOpcode(SpvStepOp::Phi).end());
+  ASSERT_EQ(Phis.size(), 2u);
+  for (SpvInstruction *Phi : Phis)
+    EXPECT_EQ(Phi->getOperandCount(), 6u);
+  EXPECT_EQ(callsOf("VEM::RayLoadCandidateIsOpaque").size(), 2u);
+  EXPECT_EQ(callsOf("VEM::AnyHitFunc").size(), 2u);
+  // Tmin <= Hit <= Tmax, ordered: a NaN distance is outside.
+  EXPECT_EQ(M.instructionsWithOpcode(188).size(), 2u);
+  EXPECT_EQ(M.instructionsWithOpcode(190).size(), 2u);
+
+  std::set<const SpvFunction *> AnyHitCode{AnyHit, function("check(")};
+  std::set<const SpvFunction *> IntersectionCode{M.getEntryPoints()[0]};
+  SpvVariable *CandidateT = variable("VEM::privateHitT");
+  SpvVariable *CandidateKind = variable("VEM::privateHitKind");
+  EXPECT_EQ(loadsIn(HitT, AnyHitCode), 0u);
+  EXPECT_EQ(loadsIn(HitKind, AnyHitCode), 0u);
+  // The shader's reads, and those of the terminate.
+  EXPECT_EQ(loadsIn(CandidateT, AnyHitCode), 2u + 1u);
+  EXPECT_EQ(loadsIn(CandidateKind, AnyHitCode), 1u + 1u);
+  EXPECT_EQ(loadsIn(HitT, IntersectionCode), 2u); // the reports' Tmax
+  // The ignore in check() sets the flag and returns to the report.
+  EXPECT_EQ(callsOf("VEM::IgnoreIntersection").size(), 0u);
+  // The terminate ends the traversal with the candidate and its
+  // attributes.
+  ASSERT_EQ(callsOf("VEM::TerminateRay").size(), 1u);
+  SpvInstruction *Terminate = callsOf("VEM::TerminateRay").front();
+  EXPECT_EQ(Terminate->getNext()->getOpcode(), SpvOpUnreachable);
+  EXPECT_EQ(callsOf("VEM::GetHitAttrBase").size(),
+            1u + callsOf("VEM::EndTraverseShaderCommittedHit").size());
+  EXPECT_EQ(variable("attribs")->getStorageClass(), 6u);
+  ASSERT_NE(variable("VEM::committedHitAttr"), nullptr);
+
+  // Each return of the shader: one end call on each of the two ways to it.
+  size_t Returns = 0;
+  for (SpvBlock *Block : M.getEntryPoints()[0]->getBlocks())
+    Returns += Block->endsInReturn();
+  EXPECT_EQ(Returns, 2u);
+  EXPECT_EQ(callsOf("VEM::EndTraverseShaderCommittedHit").size(), Returns);
+  EXPECT_EQ(callsOf("VEM::EndTraverseShader").size(), Returns);
+  for (const char *End : {"VEM::EndTraverseShaderCommittedHit", "VEM::EndTraverseShader"})
+    for (SpvInstruction *Call : callsOf(End)) {
+      SpvInstruction *Branch = Call->getBlock()->getLastInstruction();
+      ASSERT_EQ(Branch->getOpcode(), SpvOpBranch);
+      auto *Target = spvDynCast<SpvBlock>(Branch->getOperand(0).getObject());
+      ASSERT_NE(Target, nullptr);
+      EXPECT_TRUE(Target->endsInReturn());
+      EXPECT_EQ(Target->getFirstInstruction(), Target->getLastInstruction());
+    }
+}
+
+// Alone, an intersection shader commits every candidate in range: two
+// inputs to each phi, no opaque test, but the ignore flag all the same.
+// Without RayTmin and RayTmax built-ins the lowering creates them.
+TEST_F(SpvIntersectionLoweringTest, IntersectionAloneCommitsInRangeCandidates) {
+  SpvModule &M = merge(ReportingIntersection, nullptr);
+  EXPECT_EQ(M.findBuiltInObject(5325), nullptr);
+  lowerIntersectionWithAnyHit(M);
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+  EXPECT_EQ(function("VEM::AnyHitFunc"), nullptr);
+  EXPECT_TRUE(callsOf("VEM::RayLoadCandidateIsOpaque").empty());
+  for (SpvInstruction *Phi : M.instructionsWithOpcode(SpvStepOp::Phi))
+    EXPECT_EQ(Phi->getOperandCount(), 4u);
+  EXPECT_NE(variable("VEM::hitIgnored"), nullptr);
+  ASSERT_NE(variable("VEM::hitT"), nullptr);
+  ASSERT_NE(variable("VEM::RayTmin"), nullptr);
+  EXPECT_EQ(variable("VEM::RayTmax"), nullptr); // VEM::hitT is the Tmax
+  EXPECT_EQ(*variable("VEM::hitT")->findDecorationLiteral(SpvDecoration::BuiltIn), 5326u);
+  EXPECT_EQ(*variable("VEM::RayTmin")->findDecorationLiteral(SpvDecoration::BuiltIn), 5325u);
+}
+
+// A hit distance declared as HitTNV is read as the distance, and the ray's
+// Tmax comes from a RayTmax built-in of its own.
+TEST_F(SpvIntersectionLoweringTest, HitTNvKeepsARayTmaxOfItsOwn) {
+  SpvModule &M = assemble(std::string(RayTracingHeader) + R"(
+    OpEntryPoint IntersectionKHR %main "main"
+    OpEntryPoint AnyHitKHR %any "any" %hitt
+    OpDecorate %hitt BuiltIn HitTNV
+    %void = OpTypeVoid
+    %fn = OpTypeFunction %void
+    %bool = OpTypeBool
+    %uint = OpTypeInt 32 0
+    %float = OpTypeFloat 32
+    %one = OpConstant %float 1
+    %zero = OpConstant %uint 0
+    %fp = OpTypePointer Input %float
+    %hitt = OpVariable %fp Input
+    %pp = OpTypePointer Private %float
+    %out = OpVariable %pp Private
+    %main = OpFunction %void None %fn
+    %entry = OpLabel
+    %r = OpReportIntersectionKHR %bool %one %zero
+    OpReturn
+    OpFunctionEnd
+    %any = OpFunction %void None %fn
+    %body = OpLabel
+    %t = OpLoad %float %hitt
+    OpStore %out %t
+    OpReturn
+    OpFunctionEnd
+  )",
+                          "vulkan1.2", false);
+  nameEverything();
+  lowerIntersectionWithAnyHit(M);
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
+  SpvVariable *Tmax = variable("VEM::RayTmax");
+  ASSERT_NE(Tmax, nullptr);
+  EXPECT_EQ(*Tmax->findDecorationLiteral(SpvDecoration::BuiltIn), 5326u);
+  SpvFunction *AnyHit = function("VEM::AnyHitFunc");
+  ASSERT_NE(AnyHit, nullptr);
+  EXPECT_EQ(loadsIn(Tmax, {M.getEntryPoints()[0]}), 1u);
+  EXPECT_EQ(loadsIn(variable("VEM::privateHitT"), {AnyHit}), 1u);
+  EXPECT_EQ(callsOf("VEM::GetHitAttrBase").size(), 0u);
+  EXPECT_EQ(variable("VEM::committedHitAttr"), nullptr);
 }
 
 } // namespace
