@@ -40,7 +40,9 @@ struct HitState {
   SpvVariable *Ignored = nullptr;
 };
 
-SpvType *pointeeOf(const SpvObject *Object) { return spvDynCast<SpvType>(getSpvPointeeOf(Object)); }
+SpvType *hitPointeeOf(const SpvObject *Object) {
+  return spvDynCast<SpvType>(getSpvPointeeOf(Object));
+}
 
 // The any-hit entry point becomes "VEM::AnyHitFunc"; returns it, or null
 // without an any-hit entry point.
@@ -91,8 +93,8 @@ SpvObject *findOrCreateBuiltIn(SpvModule &Module, uint32_t BuiltIn, const char *
   return Module.createBuiltInVariable(BuiltIn, Name, SpvStorage::Input, Type, nullptr, Decorations);
 }
 
-SpvVariable *createPrivate(SpvModule &Module, const char *Name, SpvType *Type,
-                           SpvObject *Initialiser = nullptr) {
+SpvVariable *createHitPrivate(SpvModule &Module, const char *Name, SpvType *Type,
+                              SpvObject *Initialiser = nullptr) {
   return Module.createVariable(Name, SpvStorage::Private, Type, nullptr, Initialiser, {});
 }
 
@@ -107,9 +109,9 @@ HitState findOrCreateHitState(SpvModule &Module) {
     S.HitT = findOrCreateBuiltIn(Module, BuiltInRayTmax, "VEM::hitT", Float);
   S.HitKind =
       findOrCreateBuiltIn(Module, BuiltInHitKind, "VEM::hitkind", Module.getIntType(32, false));
-  S.Committed = createPrivate(Module, "VEM::hitCommitted", Bool, Bool->getBoolConstant(false));
-  S.CommittedHitT = createPrivate(Module, "VEM::committedHitT", pointeeOf(S.HitT));
-  S.CommittedHitKind = createPrivate(Module, "VEM::committedHitKind", pointeeOf(S.HitKind));
+  S.Committed = createHitPrivate(Module, "VEM::hitCommitted", Bool, Bool->getBoolConstant(false));
+  S.CommittedHitT = createHitPrivate(Module, "VEM::committedHitT", hitPointeeOf(S.HitT));
+  S.CommittedHitKind = createHitPrivate(Module, "VEM::committedHitKind", hitPointeeOf(S.HitKind));
   S.Attributes = Module.findVariableWithStorageClass(SpvRay::StorageHitAttribute);
   if (S.Attributes) {
     // The attributes of the candidate live in the shader until a hit
@@ -118,25 +120,25 @@ HitState findOrCreateHitState(SpvModule &Module) {
     S.Attributes->setStorageClass(SpvStorage::Private);
     S.Attributes->setType(SpvType::getPointerTo(Type, SpvStorage::Private));
     S.Attributes->forEachReadingInstruction();
-    S.CommittedAttributes = createPrivate(Module, "VEM::committedHitAttr", Type);
+    S.CommittedAttributes = createHitPrivate(Module, "VEM::committedHitAttr", Type);
   }
-  S.CandidateHitT = createPrivate(Module, "VEM::privateHitT", pointeeOf(S.HitT));
-  S.CandidateHitKind = createPrivate(Module, "VEM::privateHitKind", pointeeOf(S.HitKind));
+  S.CandidateHitT = createHitPrivate(Module, "VEM::privateHitT", hitPointeeOf(S.HitT));
+  S.CandidateHitKind = createHitPrivate(Module, "VEM::privateHitKind", hitPointeeOf(S.HitKind));
   // A created hit distance is the RayTmax built-in itself.
   const uint32_t *HitBuiltIn = S.HitT->findDecorationLiteral(SpvDecoration::BuiltIn);
   S.RayTmax = HitBuiltIn && *HitBuiltIn == BuiltInRayTmax
                   ? S.HitT
                   : findOrCreateBuiltIn(Module, BuiltInRayTmax, "VEM::RayTmax", Float);
   S.RayTmin = findOrCreateBuiltIn(Module, BuiltInRayTmin, "VEM::RayTmin", Float);
-  S.Ignored = createPrivate(Module, "VEM::hitIgnored", Bool);
+  S.Ignored = createHitPrivate(Module, "VEM::hitIgnored", Bool);
   return S;
 }
 
-SpvInstruction *appendBranch(SpvBlock *Block, SpvBlock *Target) {
+SpvInstruction *appendHitBranch(SpvBlock *Block, SpvBlock *Target) {
   return Block->append1(SpvOpBranch, nullptr, SpvOperand(Target));
 }
 
-SpvInstruction *appendCopy(SpvBlock *Block, SpvObject *From, SpvObject *To) {
+SpvInstruction *appendHitCopy(SpvBlock *Block, SpvObject *From, SpvObject *To) {
   return Block->appendStore(SpvOperand(To), Block->createLoad(From));
 }
 
@@ -182,15 +184,15 @@ void lowerReport(SpvModule &Module, SpvInstruction *Report, const HitState &S, S
     SpvInstruction *Ignored = Offer->createLoad(S.Ignored);
     Offer->appendBranchConditional(SpvOperand(Ignored), Continue, Commit);
   } else {
-    appendBranch(Accept, Commit);
+    appendHitBranch(Accept, Commit);
   }
 
   Commit->appendStore(SpvOperand(S.Committed), True);
-  appendCopy(Commit, S.CandidateHitT, S.CommittedHitT);
-  appendCopy(Commit, S.CandidateHitKind, S.CommittedHitKind);
+  appendHitCopy(Commit, S.CandidateHitT, S.CommittedHitT);
+  appendHitCopy(Commit, S.CandidateHitKind, S.CommittedHitKind);
   if (S.Attributes)
-    appendCopy(Commit, S.Attributes, S.CommittedAttributes);
-  appendBranch(Commit, Continue);
+    appendHitCopy(Commit, S.Attributes, S.CommittedAttributes);
+  appendHitBranch(Commit, Continue);
 
   // The report's result: whether the candidate was accepted.
   std::vector<SpvOperand> Incoming{SpvOperand(False), SpvOperand(Block)};
@@ -224,9 +226,9 @@ void lowerReturn(SpvModule &Module, SpvInstruction *Return, const HitState &S) {
   SpvInstruction *Distance = WithHit->createLoad(S.CommittedHitT);
   SpvInstruction *Kind = WithHit->createLoad(S.CommittedHitKind);
   appendFunctionCall(WithHit, "VEM::EndTraverseShaderCommittedHit", Void, {Distance, Kind}, 0);
-  appendBranch(WithHit, Exit);
+  appendHitBranch(WithHit, Exit);
   appendFunctionCall(WithoutHit, "VEM::EndTraverseShader", Void, {}, 0);
-  appendBranch(WithoutHit, Exit);
+  appendHitBranch(WithoutHit, Exit);
 }
 
 // A terminate in the any-hit code ends the traversal with the candidate.

@@ -29,7 +29,8 @@ struct RayQueryIndex {
 
 // The instruction uses of Object that read it as an operand, in use-list
 // order.
-std::vector<std::pair<SpvInstruction *, uint32_t>> collectOperandUses(const SpvObject &Object) {
+std::vector<std::pair<SpvInstruction *, uint32_t>>
+collectRayQueryOperandUses(const SpvObject &Object) {
   std::vector<std::pair<SpvInstruction *, uint32_t>> Uses;
   for (SpvUseIterator It = Object.instructionUses(); It.Current;
        It.Current = It.Current->getNext(), It.skipToInstructionUse())
@@ -40,7 +41,7 @@ std::vector<std::pair<SpvInstruction *, uint32_t>> collectOperandUses(const SpvO
 }
 
 bool reachesFunctionCall(const SpvObject &Object) {
-  for (auto &[User, Slot] : collectOperandUses(Object)) {
+  for (auto &[User, Slot] : collectRayQueryOperandUses(Object)) {
     if (User->getOpcode() == SpvStepOp::FunctionCall)
       return true;
     if (isSpvAccessChainOpcode(User->getOpcode()) && Slot == 0 && reachesFunctionCall(*User))
@@ -160,7 +161,7 @@ bool mergeAmbiguousRayQueries(SpvModule &Module) {
                             SpvType::getArrayOf(RayQuery, Count, {}), nullptr, nullptr, {});
   SpvType *QueryPointer = SpvType::getPointerTo(RayQuery, SpvStorage::Private);
   for (auto &[Variable, Base] : Merged) {
-    for (auto &[User, Slot] : collectOperandUses(*Variable)) {
+    for (auto &[User, Slot] : collectRayQueryOperandUses(*Variable)) {
       SpvObject *Element =
           SpvInstruction::insertBefore2(User, SpvStepOp::InBoundsAccessChain, QueryPointer,
                                         SpvOperand(Aliased), Module.getUintConstant(Base));
@@ -186,7 +187,7 @@ bool mergeAmbiguousRayQueries(SpvModule &Module) {
       SpvObject *OldType = Parameter->getType();
       uint32_t Position = Parameter->getPosition();
       Function->setParameterType(Position, Uint);
-      for (auto &[Call, Slot] : collectOperandUses(*Function)) {
+      for (auto &[Call, Slot] : collectRayQueryOperandUses(*Function)) {
         if (Call->getOpcode() != SpvStepOp::FunctionCall || Slot != 0 ||
             Position + 1 >= Call->getOperandCount())
           continue;
@@ -201,7 +202,7 @@ bool mergeAmbiguousRayQueries(SpvModule &Module) {
           Argument = Index.Dynamic;
         Call->setOperand(Position + 1, SpvOperand(Argument));
       }
-      for (auto &[User, Slot] : collectOperandUses(*Parameter)) {
+      for (auto &[User, Slot] : collectRayQueryOperandUses(*Parameter)) {
         if (User->getOpcode() == SpvStepOp::FunctionCall)
           continue; // the index passes on unchanged
         SpvObject *Element = SpvInstruction::insertBefore2(

@@ -36,7 +36,7 @@ constexpr const char *PayloadExitFunctions[] = {
     "VEM::IgnoreIntersection",
 };
 
-bool isRelaxed(const SpvObject &Object) {
+bool isPayloadRelaxed(const SpvObject &Object) {
   return Object.getDecorations().count(SpvDecoration::RelaxedPrecision) != 0;
 }
 
@@ -182,7 +182,7 @@ private:
 SpvObject *packPayload(SpvInstruction *At, SpvVariable *Payload) {
   SpvModule &Module = *At->getModule();
   SpvType *Type = Payload->getDataType();
-  bool Relaxed = isRelaxed(*Payload);
+  bool Relaxed = isPayloadRelaxed(*Payload);
   SpvType *Array = getUserDataArrayType(Type, Relaxed);
   SpvObject *Value = SpvInstruction::insertLoadBefore(At, Payload);
   SpvObject *Undefined = Module.findOrAddConstant(SpvUndef(Array));
@@ -193,7 +193,7 @@ SpvObject *packPayload(SpvInstruction *At, SpvVariable *Payload) {
 void readBackPayload(SpvInstruction *At, SpvVariable *Payload, uint32_t Slot) {
   SpvModule &Module = *At->getModule();
   SpvType *Type = Payload->getDataType();
-  bool Relaxed = isRelaxed(*Payload);
+  bool Relaxed = isPayloadRelaxed(*Payload);
   SpvType *Array = getUserDataArrayType(Type, Relaxed);
   SpvInstruction *Words = insertFunctionCallBefore(
       At, "VEM::ReadUserData" + std::to_string(Array->getSizeInBytes()), Array,

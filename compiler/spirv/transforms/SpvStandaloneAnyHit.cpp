@@ -21,7 +21,7 @@ std::vector<SpvInstruction *> collectIgnoreInstructions(const SpvModule &Module)
 
 // The functions holding the OpFunctionCall instructions that call Function,
 // with the calls, in use-list order.
-std::vector<SpvInstruction *> collectCallSites(const SpvFunction &Function) {
+std::vector<SpvInstruction *> collectIgnoreCallSites(const SpvFunction &Function) {
   std::vector<SpvInstruction *> Calls;
   for (SpvUseIterator It = Function.instructionUses(); It.Current != It.End;
        It.Current = It.Current->getNext(), It.skipToInstructionUse())
@@ -78,13 +78,13 @@ void propagateIgnoreIntersection(SpvModule &Module, const std::set<SpvObject *> 
     if (llvm::is_contained(Visited, Function) || (!Filter.empty() && !Filter.count(Function)))
       continue;
     Visited.push_back(Function);
-    for (SpvInstruction *Call : collectCallSites(*Function))
+    for (SpvInstruction *Call : collectIgnoreCallSites(*Function))
       Worklist.push_back(Call->getBlock()->getFunction());
   }
   // After each call of such a function the caller returns at once when
   // the flag is set.
   for (SpvFunction *Function : Visited) {
-    for (SpvInstruction *Call : collectCallSites(*Function)) {
+    for (SpvInstruction *Call : collectIgnoreCallSites(*Function)) {
       SpvBlock *Block = Call->getBlock();
       if (!Call->getNext())
         continue; // a block ends with its terminator, never with a call
