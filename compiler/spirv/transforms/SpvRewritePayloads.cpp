@@ -1,3 +1,4 @@
+#include "spirv/model/SpvCompileContext.h"
 #include "spirv/model/SpvConstants.h"
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvInstruction.h"
