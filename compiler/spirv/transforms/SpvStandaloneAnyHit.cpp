@@ -1,3 +1,4 @@
+#include "spirv/model/SpvConstants.h"
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvModule.h"
