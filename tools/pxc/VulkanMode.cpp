@@ -18,6 +18,9 @@
 // dump point ends the compile. With several modules, the dump points and
 // --steps apply to the first stage of the pipeline, the one compiled last;
 // the later stages compile whole and print nothing but their errors.
+//
+// --any-hit <module> passes an any-hit shader as the second stream of the
+// compile, which an intersection shader is merged with.
 #include "VulkanMode.h"
 
 #include "BilFakeDriver.h"
@@ -60,6 +63,7 @@ namespace {
 
 struct VulkanOptions {
   std::vector<std::string> Inputs;
+  std::string AnyHit;
   enum class Dump { None, Read, Steps } DumpModel = Dump::None;
   bool PrintTranslation = false;
   std::vector<bool> Steps;
@@ -212,6 +216,8 @@ bool parseArguments(int Argc, char **Argv, VulkanOptions &O) {
       if (!parseNumber(Text, Number) || Number > 11)
         return usage("--stage takes a stage number from 0 to 11"), false;
       O.Stage = static_cast<int64_t>(Number);
+    } else if (Value("--any-hit", Text)) {
+      O.AnyHit = Text.str();
     } else if (Value("--entry", Text)) {
       O.Entry = Text.str();
       O.HaveEntry = true;
@@ -246,6 +252,8 @@ bool parseArguments(int Argc, char **Argv, VulkanOptions &O) {
     return usage("no SPIR-V module given"), false;
   if (O.Inputs.size() > 1 && (O.Stage >= 0 || O.HaveEntry))
     return usage("--stage and --entry name the stage of a single module"), false;
+  if (O.Inputs.size() > 1 && !O.AnyHit.empty())
+    return usage("--any-hit goes with a single intersection module"), false;
   return true;
 }
 
@@ -390,8 +398,9 @@ bool orderPipeline(std::vector<StageModule> &Modules) {
 
 // Compiles one module with the shared request; Hooks (or null) carry the
 // dump points. Prints the program, or the errors; returns the exit status.
-int compileModule(const StageModule &Module, BILCompileRequest &Request, SpvCompileHooks *Hooks,
-                  bool Quiet, uint32_t Options, const BilSpecializationInfo *Spec) {
+int compileModule(const StageModule &Module, const StageModule *AnyHit, BILCompileRequest &Request,
+                  SpvCompileHooks *Hooks, bool Quiet, uint32_t Options,
+                  const BilSpecializationInfo *Spec) {
   BILStream Stream;
   std::memset(&Stream, 0, sizeof(Stream));
   Stream.words = Module.Words.data();
@@ -399,6 +408,15 @@ int compileModule(const StageModule &Module, BILCompileRequest &Request, SpvComp
   Stream.entryPointName = Module.Entry.empty() ? nullptr : Module.Entry.c_str();
   Stream.stage = Module.Stage < 0 ? 0 : static_cast<uint32_t>(Module.Stage);
   Stream.specializationInfo = Spec;
+  std::vector<BILStream> Streams{Stream};
+  if (AnyHit) {
+    BILStream Second;
+    std::memset(&Second, 0, sizeof(Second));
+    Second.words = AnyHit->Words.data();
+    Second.wordCount = AnyHit->Words.size();
+    Second.stage = static_cast<uint32_t>(stageOfModel(5315));
+    Streams.push_back(Second);
+  }
 
   LLVMContext Ctx;
   CompileErrorChannel Errors(Ctx);
@@ -407,7 +425,7 @@ int compileModule(const StageModule &Module, BILCompileRequest &Request, SpvComp
     SpvCompileContext Context(&Request, Ctx);
     if (Hooks)
       Context.setHooks(Hooks);
-    Program = Context.compile(Stream, &Options);
+    Program = Context.compile(Streams, &Options);
   }
   if (Errors.hasErrors()) {
     printErrors(Errors, Module.Path);
@@ -444,6 +462,10 @@ int runVulkanMode(int Argc, char **Argv) {
     if (!loadWords(Modules[I]))
       return 1;
   }
+  StageModule AnyHit;
+  AnyHit.Path = O.AnyHit;
+  if (!O.AnyHit.empty() && !loadWords(AnyHit))
+    return 1;
 
   // The modules as read: the layout covers every module's bindings.
   test::FakeDriver Driver;
@@ -495,8 +517,8 @@ int runVulkanMode(int Argc, char **Argv) {
     bool FirstStage = I + 1 == Modules.size();
     if (Pipeline && !Dumps)
       outs() << "stage " << Module.Stage << ": " << Module.Path << "\n";
-    int Status = compileModule(Module, Request, FirstStage ? &Hooks : nullptr, Dumps && !FirstStage,
-                               O.Options, Spec);
+    int Status = compileModule(Module, O.AnyHit.empty() ? nullptr : &AnyHit, Request,
+                               FirstStage ? &Hooks : nullptr, Dumps && !FirstStage, O.Options, Spec);
     if (Status)
       return Status;
   }

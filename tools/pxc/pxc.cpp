@@ -163,6 +163,7 @@ Vulkan mode (--vulkan): 0 the program (or a dump point) was printed,
   --dump-spirv-model=steps   print the model after the transformation steps
   --steps=<list>             run only these steps (as 5,8-10), in table order
   --print-ir=translation     print the translated LLVM module
+  --any-hit <module>         the any-hit shader an intersection shader runs with
 )";
 }
 

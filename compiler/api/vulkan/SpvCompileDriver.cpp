@@ -22,7 +22,7 @@
 #include "spirv/model/SpvVariable.h"
 #include "spirv/reader/SpvBinaryReader.h"
 #include "spirv/reader/SpvWordScan.h"
-#include "spirv/transforms/SpvNullStepTriggers.h"
+#include "spirv/transforms/SpvRayTracingSteps.h"
 #include "spirv/transforms/SpvSpecialisationSteps.h"
 #include "spirv/transforms/SpvTransformSteps.h"
 #include "spirv/translate/SpvToLlvmTranslator.h"
@@ -314,27 +314,26 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
   }
 
   // 2. The first module is the program; an intersection shader is merged
-  // with its any-hit shader and lowered, which is not built yet.
+  // with its any-hit shader and lowered into the one program that runs
+  // both.
   std::unique_ptr<SpvModule> ProgramModule = std::move(Modules.front());
   if (ProgramModule->getEntryPoints().empty()) {
     fail("The SPIR-V module has no entry point.");
     return nullptr;
   }
-  if (ProgramModule->getExecutionModel() == StageIntersection) {
-    // The second module is the any-hit shader: both shaders' entry points
-    // and hit attributes go into one module, sharing what they declare
-    // alike. Lowering the pair into one shader is not built yet.
-    if (Modules.size() > 1)
-      ProgramModule = mergeWithAnyHit(std::move(ProgramModule), std::move(Modules[1]));
-    Modules.clear();
-    adoptModule(std::move(ProgramModule));
-    fail("Internal error: intersection shaders need lowerIntersectionWithAnyHit(), which is not "
-         "built.");
-    return nullptr;
-  }
+  const bool Intersection = ProgramModule->getExecutionModel() == StageIntersection;
+  // The second module is the any-hit shader: both shaders' entry points
+  // and hit attributes go into one module, sharing what they declare alike.
+  if (Intersection && Modules.size() > 1)
+    ProgramModule = mergeWithAnyHit(std::move(ProgramModule), std::move(Modules[1]));
   // Modules beyond those used were read, cut down and specialised only.
   Modules.clear();
   adoptModule(std::move(ProgramModule));
+  if (Intersection) {
+    lowerIntersectionWithAnyHit(*getModule());
+    if (HasFailed())
+      return nullptr;
+  }
   SpvModule &M = *getModule();
 
   // 3. The record, cleared whatever the allocator returns.
@@ -431,14 +430,9 @@ bool SpvCompileContext::runTransformSteps(uint32_t First, uint32_t Last) {
     if (Hooks && !Hooks->StepSelection.empty() &&
         (I >= Hooks->StepSelection.size() || !Hooks->StepSelection[I]))
       continue;
-    if (!Step.function) {
-      // A step not built yet is skipped when it would find nothing to do.
-      if (nullStepApplies(Step, M)) {
-        getBuiltSpvTransformStep(Step, Ctx);
-        Failed = true;
-        return false;
-      }
-      continue;
+    if (!getBuiltSpvTransformStep(Step, Ctx)) {
+      Failed = true;
+      return false;
     }
     Step.function(M);
     if (hasFailed() || channelHasErrors(Ctx))

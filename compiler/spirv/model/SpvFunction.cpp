@@ -3,6 +3,7 @@
 #include "spirv/model/SpvInstruction.h"
 #include "spirv/model/SpvModule.h"
 #include "spirv/model/SpvTypes.h"
+#include "spirv/model/SpvVariable.h"
 
 #include <algorithm>
 
@@ -99,6 +100,25 @@ bool SpvFunction::setParameterType(uint32_t Position, SpvObject *Type) {
 void SpvFunction::appendBlock(SpvBlock *Block) {
   Block->Function = this;
   Blocks.push_back(Block);
+}
+
+void SpvFunction::takeBodyOf(SpvFunction &Source) {
+  for (SpvFunctionParameter *Parameter : Source.Parameters) {
+    Parameter->Function = this;
+    Parameter->Position = static_cast<uint32_t>(Parameters.size());
+    Parameters.push_back(Parameter);
+  }
+  for (SpvVariable *Variable : Source.LocalVariables) {
+    Variable->Function = this;
+    LocalVariables.push_back(Variable);
+  }
+  for (SpvBlock *Block : Source.Blocks) {
+    Block->Function = this;
+    Blocks.push_back(Block);
+  }
+  Source.Parameters.clear();
+  Source.LocalVariables.clear();
+  Source.Blocks.clear();
 }
 
 // --- Entry point ------------------------------------------------------------------------

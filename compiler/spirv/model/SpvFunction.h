@@ -50,6 +50,9 @@ public:
   void setControl(uint32_t NewControl) { Control = NewControl; }
   // Makes Block, which is in no function, this function's last block.
   void appendBlock(SpvBlock *Block);
+  // Moves the parameters, local variables and blocks of Source, in order,
+  // to the end of this function's lists; Source is left with none.
+  void takeBodyOf(SpvFunction &Source);
   // A body-less function the compiler declares as a call target.
   bool declaredByCompiler() const { return DeclaredByCompiler; }
   void setDeclaredByCompiler(bool Value) { DeclaredByCompiler = Value; }
@@ -171,6 +174,9 @@ public:
   SpvInstruction *appendBranchConditional(const SpvOperand &Condition, SpvBlock *IfTrue,
                                           SpvBlock *IfFalse);
   SpvInstruction *appendStore(const SpvOperand &Pointer, SpvObject *Object);
+  // Ends the block with a return of ReturnType: OpReturn for void, else an
+  // OpUndef of the type and OpReturnValue of it. Returns the terminator.
+  SpvInstruction *appendReturn(SpvObject *ReturnType);
 
   // --- Blocks -----------------------------------------------------------------
   // A new empty block of Block's module, right after Block in its function.

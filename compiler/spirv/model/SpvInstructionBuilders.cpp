@@ -148,6 +148,14 @@ SpvInstruction *SpvBlock::appendStore(const SpvOperand &Pointer, SpvObject *Obje
   return build(this, SpvOpStore, nullptr, {Pointer, SpvOperand(Object)});
 }
 
+SpvInstruction *SpvBlock::appendReturn(SpvObject *ReturnType) {
+  enum : uint32_t { OpUndef = 1 };
+  if (!ReturnType || ReturnType->getKind() == SpvObjectKind::TypeVoid)
+    return build(this, SpvOpReturn, nullptr, {});
+  SpvInstruction *Value = build(this, OpUndef, ReturnType, {});
+  return Value ? build(this, SpvOpReturnValue, nullptr, {SpvOperand(Value)}) : nullptr;
+}
+
 SpvInstruction *createFunctionCall(llvm::StringRef Name, SpvType *ReturnType,
                                    llvm::ArrayRef<SpvObject *> Arguments, uint32_t Control) {
   SpvModule *M = ReturnType ? ReturnType->getModule() : nullptr;

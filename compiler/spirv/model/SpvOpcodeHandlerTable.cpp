@@ -18,7 +18,7 @@ constexpr SpvOpcodeHandlerRow OpcodeHandlerRows[] = {
   {Opcode, Instruction, HandlerName, SpvHandlerFamily::Family, Handler},
 #include "spirv/model/SpvOpcodeHandlers.def"
 };
-static_assert(std::size(OpcodeHandlerRows) == 73, "SPIR-V reader handler rows out of step");
+static_assert(std::size(OpcodeHandlerRows) == 75, "SPIR-V reader handler rows out of step");
 
 SpvOpcodeHandlerMap buildOpcodeHandlerMap() {
   SpvOpcodeHandlerMap Map;

@@ -1,7 +1,7 @@
 //===- SpvOpcodeHandlerTable.h - Reader handlers by opcode ----------------===//
 //
 // The SPIR-V reader hands each decoded instruction to one handler chosen by
-// its opcode; an opcode without a row gets the generic instruction. The 73
+// its opcode; an opcode without a row gets the generic instruction. The 75
 // rows are constant data (SpvOpcodeHandlerTable), copied at load into the
 // hash map the reader looks opcodes up in (SpvOpcodeHandlerMap).
 //

@@ -4,6 +4,7 @@
 #include "spirv/transforms/SpvCleanUpSteps.h"
 #include "spirv/transforms/SpvImageSteps.h"
 #include "spirv/transforms/SpvMatrixLayoutSteps.h"
+#include "spirv/transforms/SpvRayTracingSteps.h"
 #include "spirv/transforms/SpvSpecialisationSteps.h"
 #include "spirv/transforms/SpvStageInterfaceSteps.h"
 #include "spirv/transforms/SpvUniformBlockSteps.h"

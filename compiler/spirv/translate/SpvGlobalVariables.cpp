@@ -14,6 +14,7 @@
 #include "spirv/model/SpvModule.h"
 #include "spirv/model/SpvTypes.h"
 #include "spirv/model/SpvVariable.h"
+#include "spirv/translate/SpvRayTracingBuiltIns.h"
 #include "spirv/translate/SpvTranslatorQueries.h"
 
 #include "target/Analysis/TypeSizeInfo.h"
@@ -133,6 +134,13 @@ GlobalVariable *SpvToLlvmTranslator::translateGlobalVariable(SpvVariable *V) {
     return nullptr;
   const uint32_t Storage = V->getStorageClass();
   const uint32_t Model = Module.getExecutionModel();
+  if (const uint32_t *BuiltIn = V->findDecorationLiteral(SpvDecoration::BuiltIn))
+    if (const char *Name = getUnprovidedRayTracingInput(*BuiltIn, Model))
+      if (V->hasInstructionUse()) {
+        fail(Twine("The SPIR-V translator cannot give a value to the ray-tracing input ") + Name +
+             " (built-in " + Twine(*BuiltIn) + "): it is not supported.");
+        return nullptr;
+      }
 
   Constant *Initialiser = nullptr;
   if (SpvObject *Init = V->getInitialiser()) {

@@ -272,13 +272,6 @@ TEST_F(SpvCompileDriverTest, SourceTextTravelsWithTheProgram) {
 }
 
 TEST_F(SpvCompileDriverTest, RefusedModulesGiveNoProgram) {
-  // A ray query type, which a step not built yet would rewrite.
-  auto WithRayQuery = [](std::string Text) {
-    Text.replace(Text.find("OpMemoryModel"), 0,
-                 "OpCapability RayQueryKHR\nOpExtension \"SPV_KHR_ray_query\"\n");
-    Text.replace(Text.find("%main = OpFunction"), 0, "%rq = OpTypeRayQueryKHR\n");
-    return Text;
-  };
   const struct {
     const char *Name;
     std::string Text;
@@ -300,14 +293,17 @@ TEST_F(SpvCompileDriverTest, RefusedModulesGiveNoProgram) {
                      "OpExecutionMode %second LocalSize 1 1 1\n") +
            "%second = OpFunction %void None %fn\n%body = OpLabel\nOpReturn\nOpFunctionEnd\n",
        "other", 4, "no entry point \"other\" of the requested stage"},
-      {"ray query type, a step not built", WithRayQuery(computeShader("1 1 1")), "main", 5,
-       "rewriteAccelerationStructureVars() is not built"},
-      {"fragment shader refused after its table was cleared", WithRayQuery(FragmentShader), "main",
-       4, "rewriteAccelerationStructureVars() is not built"},
-      {"intersection shader",
-       minimalModule("OpCapability RayTracingKHR\nOpExtension \"SPV_KHR_ray_tracing\"\n",
-                     "OpEntryPoint IntersectionKHR %main \"main\"\n"),
-       "main", 7, "lowerIntersectionWithAnyHit()"},
+      // The lowering of a report reads the ray's Tmin, which has no value
+      // on this target.
+      {"intersection shader that reports",
+       "OpCapability RayTracingKHR\nOpExtension \"SPV_KHR_ray_tracing\"\n"
+       "OpMemoryModel Logical GLSL450\nOpEntryPoint IntersectionKHR %main \"main\"\n"
+       "%void = OpTypeVoid\n%fn = OpTypeFunction %void\n%bool = OpTypeBool\n"
+       "%float = OpTypeFloat 32\n%uint = OpTypeInt 32 0\n%one = OpConstant %float 1\n"
+       "%kind = OpConstant %uint 0\n"
+       "%main = OpFunction %void None %fn\n%entry = OpLabel\n"
+       "%hit = OpReportIntersectionKHR %bool %one %kind\nOpReturn\nOpFunctionEnd\n",
+       "main", 7, "ray-tracing input RayTminKHR (built-in 5325)"},
       {"mesh shader",
        minimalModule("OpCapability MeshShadingNV\nOpExtension \"SPV_NV_mesh_shader\"\n",
                      "OpEntryPoint MeshNV %main \"main\"\n",
@@ -325,6 +321,16 @@ TEST_F(SpvCompileDriverTest, RefusedModulesGiveNoProgram) {
        "%main = OpFunction %void None %fn\n%entry = OpLabel\n"
        "%r = OpFunctionCall %void %ext\nOpReturn\nOpFunctionEnd\n",
        "main", 5, "external_helper"},
+      // A fragment shader clears its own component table before it fails.
+      {"fragment shader refused after its table was cleared",
+       "OpCapability Shader\nOpCapability Linkage\nOpMemoryModel Logical GLSL450\n"
+       "OpEntryPoint Fragment %main \"main\"\nOpExecutionMode %main OriginUpperLeft\n"
+       "OpDecorate %ext LinkageAttributes \"external_helper\" Import\n"
+       "%void = OpTypeVoid\n%fn = OpTypeFunction %void\n"
+       "%ext = OpFunction %void None %fn\nOpFunctionEnd\n"
+       "%main = OpFunction %void None %fn\n%entry = OpLabel\n"
+       "%r = OpFunctionCall %void %ext\nOpReturn\nOpFunctionEnd\n",
+       "main", 4, "external_helper"},
   };
   for (const auto &Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -447,9 +453,10 @@ TEST(SpvCompileSweep, EveryModuleCompilesOrSaysWhyNot) {
 #endif
 
 // An intersection shader is merged with the any-hit shader of the second
-// stream (sharing their hit attribute), then refused: its lowering is not
-// built.
-TEST_F(SpvCompileDriverTest, IntersectionShadersMergeThenWaitForTheirLowering) {
+// stream (sharing their hit attribute) and lowered into one shader before
+// the steps: the any-hit entry point becomes a function, the attribute a
+// Private variable, and the return ends the traversal.
+TEST_F(SpvCompileDriverTest, IntersectionShadersMergeWithTheirAnyHitShader) {
   auto Shader = [](const char *Model, const char *Name) {
     return std::string("OpCapability RayTracingKHR\nOpExtension \"SPV_KHR_ray_tracing\"\n"
                        "OpMemoryModel Logical GLSL450\nOpEntryPoint ") +
@@ -466,19 +473,34 @@ TEST_F(SpvCompileDriverTest, IntersectionShadersMergeThenWaitForTheirLowering) {
   pxc::CompileErrorChannel Errors(Ctx);
   BILStream Streams[] = {streamOf(Intersection, "hit", 7), streamOf(AnyHit, "any", 8)};
   const uint32_t Options = 451;
+  bool Checked = false;
+  pxc::SpvCompileHooks Hooks;
+  Hooks.AfterSteps = [&](const pxc::SpvModule &M) {
+    Checked = true;
+    EXPECT_EQ(M.getEntryPoints().size(), 1u);
+    EXPECT_EQ(M.getExecutionModel(), 5314u);
+    size_t AnyHitFunctions = 0, Ends = 0;
+    for (const pxc::SpvFunction *F : M.getFunctions()) {
+      AnyHitFunctions += F->getName() == "VEM::AnyHitFunc";
+      if (F->getName() == "VEM::EndTraverseShader" ||
+          F->getName() == "VEM::EndTraverseShaderCommittedHit")
+        Ends += F->hasInstructionUse();
+    }
+    EXPECT_EQ(AnyHitFunctions, 1u);
+    EXPECT_EQ(Ends, 2u);
+    size_t Attributes = 0;
+    for (const pxc::SpvVariable *V : M.getGlobalVariables())
+      Attributes += V->getStorageClass() == 5339; // HitAttributeKHR
+    EXPECT_EQ(Attributes, 0u);
+    return false;
+  };
   {
     pxc::SpvCompileContext Context(&Driver.Request, Ctx);
+    Context.setHooks(&Hooks);
     EXPECT_EQ(Context.compile(Streams, &Options), nullptr);
-    // The context holds the merged module.
-    ASSERT_NE(Context.getModule(), nullptr);
-    EXPECT_EQ(Context.getModule()->getEntryPoints().size(), 2u);
-    size_t Attributes = 0;
-    for (const pxc::SpvVariable *V : Context.getModule()->getGlobalVariables())
-      Attributes += V->getStorageClass() == 5339; // HitAttributeKHR
-    EXPECT_EQ(Attributes, 1u);
   }
-  EXPECT_NE(Errors.text().find("lowerIntersectionWithAnyHit()"), std::string::npos)
-      << Errors.text();
+  EXPECT_TRUE(Checked);
+  EXPECT_FALSE(Errors.hasErrors()) << Errors.text();
 }
 
 // Two threads compile different shaders at once, each with a request of

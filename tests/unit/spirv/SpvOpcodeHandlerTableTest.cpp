@@ -92,6 +92,10 @@ const struct {
     {331, "OpExecutionModeId", "handleExecutionMode", SpvHandlerFamily::ModuleAndFunctionBodies},
     {332, "OpDecorateId", "handleDecorate", SpvHandlerFamily::ModuleAndFunctionBodies},
     {4416, "OpTerminateInvocation", "handleTerminator", SpvHandlerFamily::ModuleAndFunctionBodies},
+    // The KHR ignore and terminate end their blocks.
+    {4448, "OpIgnoreIntersectionKHR", "handleTerminator",
+     SpvHandlerFamily::ModuleAndFunctionBodies},
+    {4449, "OpTerminateRayKHR", "handleTerminator", SpvHandlerFamily::ModuleAndFunctionBodies},
     {4472, "OpTypeRayQueryKHR", "handleTypeRayQuery", SpvHandlerFamily::TypesAndConstants},
     {5341, "OpTypeAccelerationStructureKHR", "handleTypeAccelerationStructure",
      SpvHandlerFamily::TypesAndConstants},

@@ -248,8 +248,8 @@ TEST(SpvReaderModulesTest, ShadersOfEveryStage) {
   Grammar G;
   ASSERT_TRUE(loadGrammar(G));
   std::vector<std::string> Paths = modulesIn(SPV_READER_SHADER_DIR);
-  // Twelve shaders, eleven of them also with -g.
-  EXPECT_EQ(Paths.size(), 23u);
+  // Fifteen shaders, fourteen of them also with -g.
+  EXPECT_EQ(Paths.size(), 29u);
   for (const std::string &Path : Paths)
     checkModule(Path, G);
 }

@@ -1,7 +1,5 @@
 #include "spirv/transforms/SpvTransformSteps.h"
 
-#include "spirv/transforms/SpvNullStepTriggers.h"
-
 #include "SpvAssembler.h"
 #include "spirv/model/SpvModule.h"
 #include "spirv/reader/SpvBinaryReader.h"
@@ -12,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -84,65 +81,6 @@ const struct {
     {"addZSliceFor2DViewOf3D", SpvTransformFamily::Images},
 };
 
-// The steps that are built; every other row is still null.
-const char *const BuiltSteps[] = {
-    "specialiseConsts",
-    "finaliseConsts",
-    "forceSignedZeroInfNanPreserve",
-    "removeNonSemanticInsts",
-    "renamePushConstant",
-    "renameTessControlInvocationId",
-    "rewriteVariableAdconInitialisers",
-    "rewriteOutputInitialisers",
-    "rewriteCopyMemoryAsLoadStore",
-    "rewriteStructIntrinsics",
-    "markByValParameters",
-    "changeSSBOStorageClass",
-    "rewriteAliasedWorkgroupStorage",
-    "rewriteCoherentAndVolatileDecorations",
-    "propagateBarrierCoherence",
-    "expandWideCoherentLoadsAndStores",
-    "rewriteUniformAndWorkgroupBools",
-    "rewriteSpilledUniformBlocks",
-    "rewriteVariableCountUniformBlockArrays",
-    "splitUniformBlockArrays",
-    "moveBufferBlocksToMemory",
-    "createAlignedAndRowMajorMatrixTypes",
-    "rewriteColumnsOfRowMajorMatrices",
-    "rewriteUnalignedVectorLoadAndStore",
-    "rewriteVectorElementLoadsAndStores",
-    "addExtraHWSymbols",
-    "reorderBlocksByOffset",
-    "flattenInputOutputBlocks",
-    "splitOutputs",
-    "initialisePosition",
-    "initialisePointSize",
-    "markPositionAsInvariant",
-    "initialiseXfbOutputs",
-    "rewriteVertexBuiltinsAsVaryings",
-    "addClipCullOutputs",
-    "rewriteXfbOffsets",
-    "padInputOutputVariables",
-    "rewriteSubDWordInputsOutputs",
-    "rewriteArrayedInputsAndOutputs",
-    "rewriteWorkItemBuiltins",
-    "rewritePatchConstantAccesses",
-    "initTessLevels",
-    "markOpSampleImageAsRelaxed",
-    "boundsCheckImageOps",
-    "rewriteImageQuerySize",
-    "rewriteInputAttachmentReads",
-    "rewriteDepthAttachmentReads",
-    "sampleRangeExpansion",
-    "addPtrCheckForTexelPointers",
-    "addZSliceFor2DViewOf3D",
-};
-
-bool isBuilt(const char *Name) {
-  return std::any_of(std::begin(BuiltSteps), std::end(BuiltSteps),
-                     [&](const char *Built) { return std::string(Built) == Name; });
-}
-
 TEST(SpvTransformSteps, StepsInOrder) {
   const std::vector<SpvTransform> &Steps = getSpvTransformSteps();
   ASSERT_EQ(Steps.size(), 57u);
@@ -151,10 +89,7 @@ TEST(SpvTransformSteps, StepsInOrder) {
     SCOPED_TRACE(I);
     EXPECT_EQ(std::string(Steps[I].name), std::string(ExpectedSteps[I].Name) + "()");
     EXPECT_TRUE(Steps[I].family == ExpectedSteps[I].Group);
-    EXPECT_EQ(Steps[I].function != nullptr, isBuilt(ExpectedSteps[I].Name));
-    // Every step still null has the trigger that refuses the modules it
-    // would have changed; a built step has none.
-    EXPECT_EQ(hasNullStepTrigger(Steps[I].name), Steps[I].function == nullptr);
+    EXPECT_NE(Steps[I].function, nullptr) << "every step is built";
   }
   EXPECT_EQ(&getSpvTransformSteps(), &Steps);
 }
@@ -162,67 +97,11 @@ TEST(SpvTransformSteps, StepsInOrder) {
 TEST(SpvTransformSteps, UnbuiltStepIsAnInternalError) {
   llvm::LLVMContext Ctx;
   CompileErrorChannel Errors(Ctx);
-  EXPECT_EQ(getBuiltSpvTransformStep(getSpvTransformSteps()[7], Ctx), nullptr);
+  const SpvTransform Step{nullptr, "someStep()", SpvTransformFamily::RayTracing};
+  EXPECT_EQ(getBuiltSpvTransformStep(Step, Ctx), nullptr);
   ASSERT_EQ(Errors.errors().size(), 1u);
-  EXPECT_EQ(
-      Errors.firstError(),
-      "Internal error: the SPIR-V transformation step standaloneAnyHitTransform() is not built.");
-}
-
-const SpvTransform &stepNamed(const std::string &Name) {
-  for (const SpvTransform &Step : getSpvTransformSteps())
-    if (Step.name == Name + "()")
-      return Step;
-  ADD_FAILURE() << "no step " << Name;
-  return getSpvTransformSteps().front();
-}
-
-// Each trigger fires on a module with what its step rewrites, and no
-// trigger fires on a compute shader that only writes shared memory.
-TEST(SpvTransformSteps, NullStepTriggersFireOnTheirPattern) {
-  auto Module = [](const std::string &Model, const std::string &Extra,
-                   const std::string &Capabilities = "") {
-    return "OpCapability Shader\n" + Capabilities + "OpMemoryModel Logical GLSL450\n" +
-           "OpEntryPoint " + Model + " %main \"main\"\n" +
-           (Model == "GLCompute" ? "OpExecutionMode %main LocalSize 1 1 1\n" : "") +
-           "%void = OpTypeVoid\n%fn = OpTypeFunction %void\n%float = OpTypeFloat 32\n" +
-           "%v4 = OpTypeVector %float 4\n" + Extra +
-           "%main = OpFunction %void None %fn\n%entry = OpLabel\nOpReturn\nOpFunctionEnd\n";
-  };
-  const struct {
-    const char *Step; // empty: no trigger may fire
-    std::string Text;
-  } Cases[] = {
-      {"", Module("GLCompute", "%arr = OpTypeArray %float %four\n")},
-      // Images have their steps: an image type alone fires nothing.
-      {"", Module("Fragment", "%img = OpTypeImage %float 2D 0 0 0 1 Unknown\n")},
-      {"rewriteAccelerationStructureVars",
-       Module("GLCompute", "%rq = OpTypeRayQueryKHR\n",
-              "OpCapability RayQueryKHR\nOpExtension \"SPV_KHR_ray_query\"\n")},
-  };
-  for (const auto &Case : Cases) {
-    SCOPED_TRACE(Case.Step);
-    std::string Text = Case.Text;
-    // The constants some modules name, before the first use.
-    Text.replace(Text.find("%v4 = "), 0,
-                 "%uint = OpTypeInt 32 0\n%two = OpConstant %uint 2\n%four = OpConstant %uint 4\n");
-    std::string Error;
-    std::vector<uint32_t> Words = test::assembleSpirv(Text, false, Error);
-    ASSERT_FALSE(Words.empty()) << Error;
-    llvm::LLVMContext Ctx;
-    CompileErrorChannel Errors(Ctx);
-    SpvModule M;
-    SpvBinaryReader Reader(M, Words, Ctx);
-    ASSERT_TRUE(Reader.read()) << Errors.text();
-    std::string Fired;
-    for (const SpvTransform &Step : getSpvTransformSteps())
-      if (nullStepApplies(Step, M))
-        Fired += std::string(Step.name) + " ";
-    if (std::string(Case.Step).empty())
-      EXPECT_EQ(Fired, "");
-    else
-      EXPECT_TRUE(nullStepApplies(stepNamed(Case.Step), M)) << Fired;
-  }
+  EXPECT_EQ(Errors.firstError(),
+            "Internal error: the SPIR-V transformation step someStep() is not built.");
 }
 
 bool changeNothing(SpvModule &) { return false; }
