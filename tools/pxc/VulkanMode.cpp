@@ -517,8 +517,9 @@ int runVulkanMode(int Argc, char **Argv) {
     bool FirstStage = I + 1 == Modules.size();
     if (Pipeline && !Dumps)
       outs() << "stage " << Module.Stage << ": " << Module.Path << "\n";
-    int Status = compileModule(Module, O.AnyHit.empty() ? nullptr : &AnyHit, Request,
-                               FirstStage ? &Hooks : nullptr, Dumps && !FirstStage, O.Options, Spec);
+    int Status =
+        compileModule(Module, O.AnyHit.empty() ? nullptr : &AnyHit, Request,
+                      FirstStage ? &Hooks : nullptr, Dumps && !FirstStage, O.Options, Spec);
     if (Status)
       return Status;
   }
