@@ -1,5 +1,5 @@
-// A module that a step not built yet would rewrite is refused with that
-// step's name, and pxc exits with status 1.
+// No Part translates ray queries: the compile is refused naming the first
+// such opcode, and pxc exits with status 1.
 // RUN: glslangValidator -V --target-env vulkan1.2 %s -o %t.spv > /dev/null
 // RUN: not %pxc --vulkan %t.spv 2>&1 | FileCheck %s
 #version 460
@@ -13,4 +13,4 @@ void main() {
   hit = rayQueryProceedEXT(query) ? 1u : 0u;
 }
 
-// CHECK: pxc: error: {{.*}}.spv: Internal error: the SPIR-V transformation step rewriteAccelerationStructureVars() is not built.
+// CHECK: pxc: error: {{.*}}.spv: Internal error: the SPIR-V translator cannot translate opcode 4473: it is not supported.

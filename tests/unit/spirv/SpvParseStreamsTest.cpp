@@ -25,8 +25,9 @@ using namespace pxc::test;
 
 namespace {
 
-// A fragment shader with a ray query type, which a step not built yet
-// would rewrite: every compile of it is refused at that step.
+// A fragment shader ending a ray query, which the translator refuses (no
+// Part translates ray queries): the compile reads, cuts and transforms it
+// and gives no program.
 const char Shader[] = R"(
 OpCapability Shader
 OpCapability RayQueryKHR
@@ -37,8 +38,11 @@ OpExecutionMode %main OriginUpperLeft
 %void = OpTypeVoid
 %fn = OpTypeFunction %void
 %rq = OpTypeRayQueryKHR
+%prq = OpTypePointer Function %rq
 %main = OpFunction %void None %fn
 %entry = OpLabel
+%q = OpVariable %prq Function
+OpRayQueryTerminateKHR %q
 OpReturn
 OpFunctionEnd
 )";
@@ -66,11 +70,11 @@ TEST_F(SpvParseStreamsTest, CompileReadsEveryStream) {
   {
     SpvCompileContext Context(&Driver.Request, Ctx);
     BILStream Streams[] = {streamOf(Words), streamOf(Words)};
-    // Read and cut, the shader stops at the first step it needs that is
-    // not built.
+    // Read, cut and transformed, the shader stops at the ray query the
+    // translator refuses.
     EXPECT_EQ(Context.compile(Streams, &Options), nullptr);
-    EXPECT_EQ(Errors.firstError(), "Internal error: the SPIR-V transformation step "
-                                   "rewriteAccelerationStructureVars() is not built.");
+    EXPECT_EQ(Errors.firstError(), "Internal error: the SPIR-V translator cannot translate "
+                                   "opcode 4474: it is not supported.");
     EXPECT_EQ(Context.getOptions(), &Options);
     ASSERT_NE(Context.getModule(), nullptr);
     EXPECT_EQ(Context.getModule()->getCompileContext(), &Context);
