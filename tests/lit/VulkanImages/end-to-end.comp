@@ -1,7 +1,8 @@
 // Storage images with formats, and atomics through texel pointers, through
-// the whole compile with the image steps left out: image stores, reads and
-// atomics on texel addresses in the listing.
+// the whole compile: image stores, reads and atomics on texel addresses in
+// the listing, with and without the image steps.
 // RUN: glslangValidator -V %s -o %t.spv > /dev/null
+// RUN: %pxc --vulkan %t.spv | FileCheck %s
 // RUN: %pxc --vulkan %no-image-steps %t.spv | FileCheck %s
 #version 450
 layout(local_size_x = 8, local_size_y = 8) in;

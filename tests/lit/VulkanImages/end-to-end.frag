@@ -1,8 +1,9 @@
-// Shaders with samplers of every shape go through the whole compile, the
-// image steps left out (they are not part of this compile yet), and the
-// listing shows the writer's sampling instructions: plain, explicit level,
-// gradients, gathers with and without a reference.
+// Shaders with samplers of every shape go through the whole compile, with
+// and without the image steps, and the listing shows the writer's sampling
+// instructions: plain, explicit level, gradients, gathers with and without
+// a reference.
 // RUN: glslangValidator -V %s -o %t.spv > /dev/null
+// RUN: %pxc --vulkan %t.spv | FileCheck %s
 // RUN: %pxc --vulkan %no-image-steps %t.spv | FileCheck %s
 #version 450
 #extension GL_ARB_sparse_texture2 : enable
