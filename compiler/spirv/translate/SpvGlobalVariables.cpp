@@ -141,6 +141,14 @@ GlobalVariable *SpvToLlvmTranslator::translateGlobalVariable(SpvVariable *V) {
              " (built-in " + Twine(*BuiltIn) + "): it is not supported.");
         return nullptr;
       }
+  // Nothing hands a hit shader the attributes of its hit: read as a private
+  // variable they would be undefined.
+  if (Storage == spvtr::ScHitAttribute &&
+      (Model == spvtr::ModelAnyHit || Model == spvtr::ModelClosestHit) && V->hasInstructionUse()) {
+    fail("The SPIR-V translator cannot give a value to the hit attributes '" + Twine(V->getName()) +
+         "' of a hit shader: it is not supported.");
+    return nullptr;
+  }
 
   Constant *Initialiser = nullptr;
   if (SpvObject *Init = V->getInitialiser()) {

@@ -39,7 +39,8 @@ const struct {
 // ray queries and OpReportIntersectionKHR. Nor do the launch, ray, instance
 // and hit inputs of the ray-tracing stages have a value.
 bool isRayTracingRefusal(const std::string &Message) {
-  if (Message.find("cannot give a value to the ray-tracing input ") != std::string::npos)
+  if (Message.find("cannot give a value to the ray-tracing input ") != std::string::npos ||
+      Message.find("cannot give a value to the hit attributes ") != std::string::npos)
     return true;
   static const uint32_t Opcodes[] = {4445, 4446, 4448, 4449, 4472, 4473, 4474, 4475,
                                      4476, 4477, 4478, 4479, 5334, 5335, 5336, 5337};
