@@ -4,6 +4,7 @@
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/StringArena.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -232,7 +233,6 @@ void SymTabDestroy(SymbolTable *Table) {
     return;
   for (uint32_t I = 0; I < Table->entryCount; ++I) {
     SymbolTableEntry &Entry = Table->entries[I];
-    free(Entry.name);
     if (Entry.release && Entry.record)
       Entry.release(Entry.record);
   }
@@ -241,6 +241,7 @@ void SymTabDestroy(SymbolTable *Table) {
   free(Table->scopes);
   free(Table->entries);
   SymbolIdListFree(&Table->interfaceList);
+  ArenaFree(&Table->arena);
   free(Table);
 }
 
@@ -276,6 +277,10 @@ bool SymTabEnsureCapacity(SymbolTable *Table) {
   Table->entries = Entries;
   Table->entryCapacity = static_cast<uint32_t>(Capacity);
   return true;
+}
+
+void *SymTabAllocRecord(SymbolTable *Table, size_t Size) {
+  return Table ? ArenaAllocRecord(&Table->arena, Size, true) : nullptr;
 }
 
 // Searches one scope record, newest hash first: the chain of the searched
@@ -384,10 +389,9 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
   size_t Length = 0;
   if (Name) {
     Length = strlen(Name);
-    NameCopy = static_cast<char *>(FrontEndMalloc(Length + 1));
+    NameCopy = ArenaCopyText(&Table->arena, Name, Length);
     if (!NameCopy)
       return false;
-    memcpy(NameCopy, Name, Length + 1);
   }
   uint32_t Index = Table->entryCount;
   SymbolTableEntry &Entry = Table->entries[Index];

@@ -115,13 +115,18 @@ void FreeTypedRecord(void *Record) {
   free(Typed);
 }
 
-void FreeTypeWithIds(void *Record) {
+void FreePooledTypeWithIds(void *Record) {
   auto *Variable = static_cast<FullySpecifiedType *>(Record);
   if (!Variable)
     return;
   free(Variable->constantValue);
+  Variable->constantValue = nullptr;
   FreeQualifiedTypeArrays(&Variable->type);
-  free(Variable);
+}
+
+void FreeTypeWithIds(void *Record) {
+  FreePooledTypeWithIds(Record);
+  free(Record);
 }
 
 LayoutEntry *FindEntryByKey(uint32_t LayoutId, uint32_t Count, LayoutEntry *Entries, bool OnlySet) {

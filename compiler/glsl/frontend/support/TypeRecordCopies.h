@@ -26,6 +26,8 @@ void FreeQualifiedTypeArrays(QualifiedType *Type);
 void FreeFunctionRecord(void *Record);
 void FreeTypedRecord(void *Record);
 void FreeTypeWithIds(void *Record);
+// What a variable record owns, for a record pooled with its table.
+void FreePooledTypeWithIds(void *Record);
 
 // The first entry with the layout id (only set entries when onlySet).
 LayoutEntry *FindEntryByKey(uint32_t LayoutId, uint32_t Count, LayoutEntry *Entries, bool OnlySet);
