@@ -153,8 +153,18 @@ bool SetDefaultPrecision(ParseContext *Context, uint32_t Precision, uint32_t Typ
   SymbolTable *Table = Context->programTable;
   if (!Cache || !Table)
     return CountInternalError(Context->log);
+  // Joined by hand: this runs for every opaque type at every scope's end.
+  static const char Prefix[] = "@precision_modifier@";
   char Name[64];
-  std::snprintf(Name, sizeof(Name), "@precision_modifier@%s", TypeKeyword(Type));
+  const char *Keyword = TypeKeyword(Type);
+  if (!Keyword)
+    Keyword = "(null)"; // as the C library prints it
+  size_t KeywordLength = std::strlen(Keyword);
+  if (KeywordLength >= sizeof(Name) - (sizeof(Prefix) - 1))
+    KeywordLength = sizeof(Name) - sizeof(Prefix);
+  std::memcpy(Name, Prefix, sizeof(Prefix) - 1);
+  std::memcpy(Name + sizeof(Prefix) - 1, Keyword, KeywordLength);
+  Name[sizeof(Prefix) - 1 + KeywordLength] = '\0';
   SymbolId Id = 0;
   if (SymTabLookupName(Table, Name, &Id, true, false)) {
     auto *Record = static_cast<PrecisionModifierRecord *>(SymTabGetData(Table, Id));
@@ -185,8 +195,18 @@ uint32_t GetDefaultPrecision(ParseContext *Context, uint32_t Type) {
   SymbolTable *Table = Context->programTable;
   if (!Table || Type >= GTS_SpecifierCount)
     return CountInternalError(Context->log);
+  // Joined by hand: this runs for every opaque type at every scope's end.
+  static const char Prefix[] = "@precision_modifier@";
   char Name[64];
-  std::snprintf(Name, sizeof(Name), "@precision_modifier@%s", TypeKeyword(Type));
+  const char *Keyword = TypeKeyword(Type);
+  if (!Keyword)
+    Keyword = "(null)"; // as the C library prints it
+  size_t KeywordLength = std::strlen(Keyword);
+  if (KeywordLength >= sizeof(Name) - (sizeof(Prefix) - 1))
+    KeywordLength = sizeof(Name) - sizeof(Prefix);
+  std::memcpy(Name, Prefix, sizeof(Prefix) - 1);
+  std::memcpy(Name + sizeof(Prefix) - 1, Keyword, KeywordLength);
+  Name[sizeof(Prefix) - 1 + KeywordLength] = '\0';
   SymbolId Id = 0;
   void *Found = SymTabFindByName(Table, Name, &Id, false);
   if (!Found)
