@@ -67,24 +67,24 @@ int AddTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Nam
                    const TypedRecord *Record, SymbolId *IdOut) {
   if (IdOut)
     *IdOut = 0;
-  auto *Copy = static_cast<TypedRecord *>(FrontEndMalloc(sizeof(TypedRecord)));
+  if (!Table)
+    return ReportInternalErrorZero(State);
+  // Pooled with the table: every call and conversion makes one.
+  auto *Copy = static_cast<TypedRecord *>(SymTabAllocRecord(Table, sizeof(TypedRecord)));
   if (!Copy)
     return ReportOutOfMemoryZero(State);
   *Copy = *Record;
   Copy->type.layoutEntries = nullptr;
   Copy->type.layoutEntryCount = 0;
-  if (!CopyArrayDimensions(&Copy->type, &Record->type)) {
-    free(Copy);
+  if (!CopyArrayDimensions(&Copy->type, &Record->type))
     return ReportOutOfMemoryZero(State);
-  }
   if (!CopySubroutineTypeList(&Copy->type, &Record->type)) {
     FreeArrayDimensions(&Copy->type);
-    free(Copy);
     return ReportOutOfMemoryZero(State);
   }
   SymbolId Id = 0;
-  if (!SymTabAdd(Table, Name, Copy, sizeof(TypedRecord), false, &Id, FreeTypedRecord)) {
-    FreeTypedRecord(Copy);
+  if (!SymTabAdd(Table, Name, Copy, sizeof(TypedRecord), false, &Id, FreePooledTypedRecord)) {
+    FreePooledTypedRecord(Copy);
     return ReportInternalErrorZero(State);
   }
   if (IdOut)

@@ -106,13 +106,17 @@ void FreeFunctionRecord(void *Record) {
   free(Function);
 }
 
-void FreeTypedRecord(void *Record) {
+void FreePooledTypedRecord(void *Record) {
   auto *Typed = static_cast<TypedRecord *>(Record);
   if (!Typed)
     return;
   FreeSubroutineTypeList(&Typed->type);
   FreeArrayDimensions(&Typed->type);
-  free(Typed);
+}
+
+void FreeTypedRecord(void *Record) {
+  FreePooledTypedRecord(Record);
+  free(Record);
 }
 
 void FreePooledTypeWithIds(void *Record) {

@@ -26,7 +26,9 @@ void FreeQualifiedTypeArrays(QualifiedType *Type);
 void FreeFunctionRecord(void *Record);
 void FreeTypedRecord(void *Record);
 void FreeTypeWithIds(void *Record);
-// What a variable record owns, for a record pooled with its table.
+// What a typed or a variable record owns, for a record pooled with its
+// table.
+void FreePooledTypedRecord(void *Record);
 void FreePooledTypeWithIds(void *Record);
 
 // The first entry with the layout id (only set entries when onlySet).
