@@ -19,6 +19,7 @@ struct GLSLCompilerData;
 
 namespace pxc {
 
+struct ArenaBlock;
 struct GLSLInfoLog;
 struct StructDefinition;
 struct SymbolTable;
@@ -71,8 +72,9 @@ struct ParseContext {
   GLSLInfoLog *log;
   TokenStream *tokenStream;
   SymbolTable *programTable;
-  void *root;      // the translation-unit node once made
-  void *nodeChain; // head of the allocation chain of every parse-tree node
+  void *root;            // the translation-unit node once made
+  void *nodeChain;       // head of the allocation chain of every parse-tree node
+  ArenaBlock *nodeArena; // the nodes themselves, freed in one piece
   GLSLExtensionSet enabledExtensions;
   GLSLExtensionSet usedExtensions;
   uint32_t versionMarkerSeen;

@@ -11,6 +11,7 @@
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <algorithm>
@@ -28,16 +29,12 @@ void *AllocParserRecord(ParseContext *Context, size_t Size) {
     CountInternalError(Context->log);
     return nullptr;
   }
-  // One leading link word, kept aligned for any record.
-  constexpr size_t Header = alignof(std::max_align_t);
-  auto *Block = static_cast<char *>(FrontEndCalloc(1, Header + Size));
-  if (!Block) {
+  // From the stream's arena: the parser makes one for nearly every
+  // declaration, type and call, and they all go with the stream.
+  void *Record = ArenaAllocRecord(&Stream->arena, Size, true);
+  if (!Record)
     CountOutOfMemory(Context->log);
-    return nullptr;
-  }
-  *reinterpret_cast<void **>(Block) = Stream->records;
-  Stream->records = Block;
-  return Block + Header;
+  return Record;
 }
 
 ParseTreeNode *MakeIntegerConstantNode(ParseContext *Context, ScannerToken *Token) {
@@ -366,11 +363,8 @@ bool RemoveChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index,
   }
   for (uint32_t I = Index; I + 1 < Parent->childCount; ++I)
     Parent->children[I] = Parent->children[I + 1];
-  if (--Parent->childCount == 0) {
-    std::free(Parent->children);
-    Parent->children = nullptr;
-    Parent->childCapacity = 0;
-  }
+  if (--Parent->childCount == 0)
+    FreeParseNodeChildren(Parent);
   if (Child && Child->parent == Parent)
     Child->parent = nullptr;
   return true;
@@ -392,11 +386,8 @@ static bool collectGroups(ParseContext *Context, ParseTreeNode *Node, ParseTreeN
     // Taken out of the child array, the group keeps its own children.
     for (uint32_t J = I; J + 1 < Node->childCount; ++J)
       Node->children[J] = Node->children[J + 1];
-    if (--Node->childCount == 0) {
-      std::free(Node->children);
-      Node->children = nullptr;
-      Node->childCapacity = 0;
-    }
+    if (--Node->childCount == 0)
+      FreeParseNodeChildren(Node);
     Child->parent = nullptr;
     if (!ASTAddChild(Context->log, *Group, Child))
       return false;

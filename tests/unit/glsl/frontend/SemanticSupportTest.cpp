@@ -281,7 +281,7 @@ TEST_F(SupportTest, TreeRewriting) {
   EXPECT_TRUE(RemoveChildAt(&Context, Parent, 0, false));
   EXPECT_EQ(Parent->childCount, 0u);
   EXPECT_EQ(Parent->children, nullptr);
-  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+  FreeParseTreeNodes(&Context);
   Context.nodeChain = nullptr;
 }
 
@@ -309,7 +309,7 @@ TEST_F(SupportTest, FoldedGroupsCollected) {
   EXPECT_EQ(treeShape(Deeper), "Add(Leaf#2)");
   ParseTreeNode *None[] = {Leaf(4)};
   EXPECT_EQ(CollectFoldedGroups(&Context, 1, None), nullptr);
-  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+  FreeParseTreeNodes(&Context);
   Context.nodeChain = nullptr;
 }
 
