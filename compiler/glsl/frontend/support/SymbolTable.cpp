@@ -433,8 +433,21 @@ void SymTabRemove(SymbolTable *Table, SymbolId Id) {
 }
 
 static bool AddScopeMarker(SymbolTable *Table) {
-  char Name[40];
-  snprintf(Name, sizeof(Name), "@---- ScopeModifer %03u ----@", Table->level);
+  // "@---- ScopeModifer %03u ----@", written by hand: the built-in
+  // declarations and every block of a shader open and close scopes.
+  static const char Head[] = "@---- ScopeModifer ";
+  static const char Tail[] = " ----@";
+  char Digits[10];
+  unsigned Count = 0;
+  for (uint32_t Level = Table->level; Level || Count < 3; Level /= 10)
+    Digits[Count++] = static_cast<char>('0' + Level % 10);
+  char Name[sizeof(Head) + sizeof(Digits) + sizeof(Tail)];
+  char *Out = Name;
+  memcpy(Out, Head, sizeof(Head) - 1);
+  Out += sizeof(Head) - 1;
+  while (Count)
+    *Out++ = Digits[--Count];
+  memcpy(Out, Tail, sizeof(Tail));
   return SymTabEnsureCapacity(Table) &&
          SymTabAddEntry(Table, Name, nullptr, 0, true, nullptr, nullptr, true);
 }
