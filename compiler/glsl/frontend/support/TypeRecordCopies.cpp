@@ -88,22 +88,24 @@ void FreeQualifiedTypeArrays(QualifiedType *Type) {
   FreeSubroutineTypeList(Type);
 }
 
-void FreeFunctionRecord(void *Record) {
+void FreePooledFunctionRecord(void *Record) {
   auto *Function = static_cast<FunctionRecord *>(Record);
   if (!Function)
     return;
   free(Function->parameterIds);
+  Function->parameterIds = nullptr;
   if (Function->parameterTypes)
     for (uint32_t I = 0; I < Function->parameterCount; ++I)
       FreeArrayDimensions(&Function->parameterTypes[I]);
   free(Function->parameterTypes);
+  Function->parameterTypes = nullptr;
   FreeLayoutEntries(&Function->returnType);
   FreeSubroutineTypeList(&Function->returnType);
   FreeArrayDimensions(&Function->returnType);
   free(Function->callees);
+  Function->callees = nullptr;
   free(Function->implementations);
-  free(Function->name);
-  free(Function);
+  Function->implementations = nullptr;
 }
 
 void FreePooledTypedRecord(void *Record) {
@@ -114,11 +116,6 @@ void FreePooledTypedRecord(void *Record) {
   FreeArrayDimensions(&Typed->type);
 }
 
-void FreeTypedRecord(void *Record) {
-  FreePooledTypedRecord(Record);
-  free(Record);
-}
-
 void FreePooledTypeWithIds(void *Record) {
   auto *Variable = static_cast<FullySpecifiedType *>(Record);
   if (!Variable)
@@ -126,11 +123,6 @@ void FreePooledTypeWithIds(void *Record) {
   free(Variable->constantValue);
   Variable->constantValue = nullptr;
   FreeQualifiedTypeArrays(&Variable->type);
-}
-
-void FreeTypeWithIds(void *Record) {
-  FreePooledTypeWithIds(Record);
-  free(Record);
 }
 
 LayoutEntry *FindEntryByKey(uint32_t LayoutId, uint32_t Count, LayoutEntry *Entries, bool OnlySet) {

@@ -22,12 +22,10 @@ void FreeLayoutEntries(QualifiedType *Type);
 void FreeSubroutineTypeList(QualifiedType *Type);
 void FreeQualifiedTypeArrays(QualifiedType *Type);
 
-// Release functions of symbol records (null is ignored).
-void FreeFunctionRecord(void *Record);
-void FreeTypedRecord(void *Record);
-void FreeTypeWithIds(void *Record);
-// What a typed or a variable record owns, for a record pooled with its
-// table.
+// Release functions of symbol records (null is ignored): what a function, a
+// typed or a variable record owns. The records themselves are pooled with
+// their table, as a function's name is.
+void FreePooledFunctionRecord(void *Record);
 void FreePooledTypedRecord(void *Record);
 void FreePooledTypeWithIds(void *Record);
 
