@@ -87,6 +87,9 @@ struct ParseContext {
   uint32_t atomicPrecision;
   uint32_t opaquePrecisions[79];
   uint8_t defaultPrecisionDeclared;
+  // One more than the highest scope number (SymbolTable::currentScope)
+  // that declared a default precision; 0 before any.
+  uint32_t precisionScopeMark;
   uint32_t resultCounter; // running number of "@result_" names
   // The built-in functions called anywhere, in call order, repeated as
   // often as they are called.

@@ -145,23 +145,31 @@ struct PrecisionModifierRecord {
   uint32_t type;
 };
 
+constexpr size_t kPrecisionNameBytes = 64;
+
+// "@precision_modifier@<type keyword>", cut to the buffer as snprintf cuts
+// it; joined by hand, as it is looked up for every opaque type at the end
+// of a scope.
+static void precisionSymbolName(uint32_t Type, char (&Name)[kPrecisionNameBytes]) {
+  static const char Prefix[] = "@precision_modifier@";
+  const char *Keyword = TypeKeyword(Type);
+  if (!Keyword)
+    Keyword = "(null)"; // as the C library prints it
+  size_t Length = std::strlen(Keyword);
+  if (Length > sizeof(Name) - sizeof(Prefix))
+    Length = sizeof(Name) - sizeof(Prefix);
+  std::memcpy(Name, Prefix, sizeof(Prefix) - 1);
+  std::memcpy(Name + sizeof(Prefix) - 1, Keyword, Length);
+  Name[sizeof(Prefix) - 1 + Length] = '\0';
+}
+
 bool SetDefaultPrecision(ParseContext *Context, uint32_t Precision, uint32_t Type) {
   uint32_t *Cache = precisionCacheWord(Context, Type, true);
   SymbolTable *Table = Context->programTable;
   if (!Cache || !Table)
     return CountInternalError(Context->log);
-  // Joined by hand: this runs for every opaque type at every scope's end.
-  static const char Prefix[] = "@precision_modifier@";
-  char Name[64];
-  const char *Keyword = TypeKeyword(Type);
-  if (!Keyword)
-    Keyword = "(null)"; // as the C library prints it
-  size_t KeywordLength = std::strlen(Keyword);
-  if (KeywordLength >= sizeof(Name) - (sizeof(Prefix) - 1))
-    KeywordLength = sizeof(Name) - sizeof(Prefix);
-  std::memcpy(Name, Prefix, sizeof(Prefix) - 1);
-  std::memcpy(Name + sizeof(Prefix) - 1, Keyword, KeywordLength);
-  Name[sizeof(Prefix) - 1 + KeywordLength] = '\0';
+  char Name[kPrecisionNameBytes];
+  precisionSymbolName(Type, Name);
   SymbolId Id = 0;
   if (SymTabLookupName(Table, Name, &Id, true, false)) {
     auto *Record = static_cast<PrecisionModifierRecord *>(SymTabGetData(Table, Id));
@@ -181,6 +189,9 @@ bool SetDefaultPrecision(ParseContext *Context, uint32_t Precision, uint32_t Typ
   }
   *Cache = Precision;
   Context->defaultPrecisionDeclared = 1;
+  uint32_t Mark = static_cast<uint32_t>(Table->currentScope) + 1;
+  if (Mark > Context->precisionScopeMark)
+    Context->precisionScopeMark = Mark;
   return true;
 }
 
@@ -192,18 +203,8 @@ uint32_t GetDefaultPrecision(ParseContext *Context, uint32_t Type) {
   SymbolTable *Table = Context->programTable;
   if (!Table || Type >= GTS_SpecifierCount)
     return CountInternalError(Context->log);
-  // Joined by hand: this runs for every opaque type at every scope's end.
-  static const char Prefix[] = "@precision_modifier@";
-  char Name[64];
-  const char *Keyword = TypeKeyword(Type);
-  if (!Keyword)
-    Keyword = "(null)"; // as the C library prints it
-  size_t KeywordLength = std::strlen(Keyword);
-  if (KeywordLength >= sizeof(Name) - (sizeof(Prefix) - 1))
-    KeywordLength = sizeof(Name) - sizeof(Prefix);
-  std::memcpy(Name, Prefix, sizeof(Prefix) - 1);
-  std::memcpy(Name + sizeof(Prefix) - 1, Keyword, KeywordLength);
-  Name[sizeof(Prefix) - 1 + KeywordLength] = '\0';
+  char Name[kPrecisionNameBytes];
+  precisionSymbolName(Type, Name);
   SymbolId Id = 0;
   void *Found = SymTabFindByName(Table, Name, &Id, false);
   if (!Found)
@@ -215,8 +216,14 @@ uint32_t GetDefaultPrecision(ParseContext *Context, uint32_t Type) {
 bool PopScopeAndRestorePrecision(ParseContext *Context) {
   if (!Context->programTable)
     return true;
+  const int32_t Popped = Context->programTable->currentScope;
   if (!SymTabPopScope(Context->programTable))
     return CountInternalError(Context->log);
+  // Scopes are numbered in the order they open: when neither the closed
+  // scope nor one opened inside it declared a precision, the defaults in
+  // force are those it started with, still in the cache.
+  if (Popped >= 0 && Context->precisionScopeMark <= static_cast<uint32_t>(Popped))
+    return true;
   Context->floatPrecision = GetDefaultPrecision(Context, GTS_Float);
   Context->intPrecision = GetDefaultPrecision(Context, GTS_Int);
   for (uint32_t Type = GTS_FirstSampler; Type <= GTS_LastSampler; ++Type)
