@@ -8,6 +8,8 @@
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,18 +18,45 @@ namespace pxc {
 
 namespace {
 
-// The text of a result name (or its length, with a null Buffer).
+// The text of a result name (or its length, with a null Buffer), cut to
+// Size as snprintf cuts: "@result_<type>@<n>", a struct's type written
+// "<definition>_struct". Joined by hand, as every expression gets one.
 int formatResultName(ParseContext *Context, const QualifiedType *Type, uint32_t Counter,
                      char *Buffer, size_t Size) {
-  if (Type->typeSpecifier == GTS_Struct) {
-    const char *Definition = Context->programTable
-                                 ? SymTabGetSymbolName(Context->programTable, Type->structId)
-                                 : nullptr;
-    if (!Definition)
+  const char *TypeText = nullptr;
+  bool Struct = Type->typeSpecifier == GTS_Struct;
+  if (Struct) {
+    TypeText = Context->programTable ? SymTabGetSymbolName(Context->programTable, Type->structId)
+                                     : nullptr;
+    if (!TypeText)
       return -1;
-    return std::snprintf(Buffer, Size, "@result_%s_%s@%u", Definition, "struct", Counter);
+  } else {
+    TypeText = TypeKeyword(Type->typeSpecifier);
+    if (!TypeText)
+      TypeText = "(null)"; // as the C library prints it
   }
-  return std::snprintf(Buffer, Size, "@result_%s@%u", TypeKeyword(Type->typeSpecifier), Counter);
+  char Digits[10];
+  size_t DigitCount = 0;
+  do
+    Digits[DigitCount++] = static_cast<char>('0' + Counter % 10);
+  while (Counter /= 10);
+
+  size_t Length = 0;
+  auto Append = [&](const char *Text, size_t TextLength) {
+    if (Buffer && Length + 1 < Size)
+      std::memcpy(Buffer + Length, Text, std::min(TextLength, Size - 1 - Length));
+    Length += TextLength;
+  };
+  Append("@result_", 8);
+  Append(TypeText, std::strlen(TypeText));
+  if (Struct)
+    Append("_struct", 7);
+  Append("@", 1);
+  while (DigitCount)
+    Append(&Digits[--DigitCount], 1);
+  if (Buffer && Size)
+    Buffer[std::min(Length, Size - 1)] = '\0';
+  return Length > INT_MAX ? -1 : static_cast<int>(Length);
 }
 
 // The symbol name of the definition a struct was instantiated from, or of

@@ -337,6 +337,17 @@ TEST_F(SupportTest, ResultAndSignatureNames) {
   EXPECT_FALSE(MakeResultName(&Context, &Light, Name, sizeof(Name)));
   EXPECT_EQ(Log->internalErrors, 1u);
   Light.structId = StructId;
+  // Counters of every width; a short buffer gets the name cut as snprintf
+  // cuts it, and the length stays the whole name's.
+  Context.resultCounter = 4294967295u;
+  EXPECT_EQ(MakeResultNameLength(&Context, &Vec), std::strlen("@result_vec4@4294967295"));
+  char Short[10];
+  ASSERT_TRUE(MakeResultName(&Context, &Vec, Short, sizeof(Short)));
+  EXPECT_STREQ(Short, "@result_v");
+  Context.resultCounter = 1203;
+  ASSERT_TRUE(MakeResultName(&Context, &Light, Name, sizeof(Name)));
+  EXPECT_STREQ(Name, "@result_Light@@struct_def_struct@1203");
+  Context.resultCounter = 3;
   // A storage variant of Light names its base definition in signatures.
   auto *Variant = static_cast<StructDefinition *>(std::calloc(1, sizeof(StructDefinition)));
   Variant->kind = SK_StructDefinition;
