@@ -108,12 +108,19 @@ bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char 
   if (Ok && Function->returnType.storageQualifier == GSQ_Subroutine)
     Ok = CopyLayoutEntries(&Copy->returnType, &Function->returnType);
   Ok = Ok && DuplicateArray(&Copy->callees, Function->callees, Function->calleeCount) &&
-       DuplicateArray(&Copy->parameterIds, Function->parameterIds, ParameterCount) &&
        DuplicateArray(&Copy->implementations, Function->implementations,
                       Function->implementationCount);
+  // The parameter arrays never change once copied: they are pooled too.
+  if (Ok && ParameterCount && Function->parameterIds) {
+    Copy->parameterIds = static_cast<SymbolId *>(
+        ArenaAllocRecord(&Table->arena, sizeof(SymbolId) * size_t(ParameterCount), false));
+    Ok = Copy->parameterIds != nullptr;
+    if (Ok)
+      memcpy(Copy->parameterIds, Function->parameterIds, sizeof(SymbolId) * ParameterCount);
+  }
   if (Ok && ParameterCount && Function->parameterTypes) {
-    Copy->parameterTypes =
-        static_cast<QualifiedType *>(FrontEndCalloc(ParameterCount, sizeof(QualifiedType)));
+    Copy->parameterTypes = static_cast<QualifiedType *>(
+        ArenaAllocRecord(&Table->arena, sizeof(QualifiedType) * size_t(ParameterCount), true));
     Ok = Copy->parameterTypes != nullptr;
     for (uint32_t I = 0; Ok && I < ParameterCount; ++I) {
       QualifiedType &Parameter = Copy->parameterTypes[I];

@@ -92,13 +92,9 @@ void FreePooledFunctionRecord(void *Record) {
   auto *Function = static_cast<FunctionRecord *>(Record);
   if (!Function)
     return;
-  free(Function->parameterIds);
-  Function->parameterIds = nullptr;
   if (Function->parameterTypes)
     for (uint32_t I = 0; I < Function->parameterCount; ++I)
       FreeArrayDimensions(&Function->parameterTypes[I]);
-  free(Function->parameterTypes);
-  Function->parameterTypes = nullptr;
   FreeLayoutEntries(&Function->returnType);
   FreeSubroutineTypeList(&Function->returnType);
   FreeArrayDimensions(&Function->returnType);

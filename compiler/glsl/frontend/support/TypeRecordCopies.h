@@ -24,7 +24,7 @@ void FreeQualifiedTypeArrays(QualifiedType *Type);
 
 // Release functions of symbol records (null is ignored): what a function, a
 // typed or a variable record owns. The records themselves are pooled with
-// their table, as a function's name is.
+// their table, as a function's name and parameter arrays are.
 void FreePooledFunctionRecord(void *Record);
 void FreePooledTypedRecord(void *Record);
 void FreePooledTypeWithIds(void *Record);
