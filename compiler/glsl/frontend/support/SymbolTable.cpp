@@ -126,18 +126,22 @@ static void RehashScope(const SymbolTable *Table, SymbolScopeRecord &Scope) {
   Scope.hashCount = Kept;
 }
 
-static bool InitScopeRecord(SymbolScopeRecord *Scope, int32_t Enclosing, uint32_t Hashes) {
+// The first arrays of a scope come from the table's arena: the built-in
+// declarations open a scope for every overload's parameters.
+static bool InitScopeRecord(SymbolTable *Table, SymbolScopeRecord *Scope, int32_t Enclosing,
+                            uint32_t Hashes) {
   Scope->enclosing = Enclosing;
   Scope->hashCount = 0;
   Scope->hashCapacity = Hashes;
   Scope->bucketShift = ShiftFor(Hashes);
-  Scope->hashes = static_cast<SymbolHashEntry *>(FrontEndMalloc(sizeof(SymbolHashEntry) * Hashes));
-  Scope->buckets = static_cast<uint32_t *>(FrontEndMalloc(sizeof(uint32_t) * 2 * Hashes));
-  if (!Scope->hashes || !Scope->buckets) {
-    free(Scope->hashes);
-    free(Scope->buckets);
+  Scope->pooledArrays = true;
+  Scope->hashes = static_cast<SymbolHashEntry *>(
+      ArenaAllocRecord(&Table->arena, sizeof(SymbolHashEntry) * Hashes, false));
+  Scope->buckets = Scope->hashes ? static_cast<uint32_t *>(ArenaAllocRecord(
+                                       &Table->arena, sizeof(uint32_t) * 2 * Hashes, false))
+                                 : nullptr;
+  if (!Scope->buckets) {
     Scope->hashes = nullptr;
-    Scope->buckets = nullptr;
     return false;
   }
   for (uint32_t I = 0; I < 2 * Hashes; ++I)
@@ -146,6 +150,8 @@ static bool InitScopeRecord(SymbolScopeRecord *Scope, int32_t Enclosing, uint32_
 }
 
 static void FreeScopeRecord(SymbolScopeRecord &Scope) {
+  if (Scope.pooledArrays)
+    return;
   free(Scope.hashes);
   free(Scope.buckets);
 }
@@ -161,16 +167,27 @@ static bool ReserveHash(const SymbolTable *Table, SymbolScopeRecord &Scope) {
   if (Scope.hashCapacity > UINT32_MAX / 4)
     return false;
   uint32_t Capacity = Scope.hashCapacity * 2;
+  const size_t HashBytes = sizeof(SymbolHashEntry) * static_cast<size_t>(Capacity);
   auto *Hashes = static_cast<SymbolHashEntry *>(
-      FrontEndRealloc(Scope.hashes, sizeof(SymbolHashEntry) * static_cast<size_t>(Capacity)));
+      Scope.pooledArrays ? FrontEndMalloc(HashBytes) : FrontEndRealloc(Scope.hashes, HashBytes));
   if (!Hashes)
     return false;
-  Scope.hashes = Hashes;
   auto *Buckets =
       static_cast<uint32_t *>(FrontEndMalloc(sizeof(uint32_t) * 2 * static_cast<size_t>(Capacity)));
-  if (!Buckets)
+  if (!Buckets) {
+    if (Scope.pooledArrays)
+      free(Hashes); // the pooled arrays stay in use
+    else
+      Scope.hashes = Hashes;
     return false;
-  free(Scope.buckets);
+  }
+  if (Scope.pooledArrays) {
+    memcpy(Hashes, Scope.hashes, sizeof(SymbolHashEntry) * Scope.hashCount);
+    Scope.pooledArrays = false;
+  } else {
+    free(Scope.buckets);
+  }
+  Scope.hashes = Hashes;
   Scope.buckets = Buckets;
   Scope.hashCapacity = Capacity;
   Scope.bucketShift = ShiftFor(Capacity);
@@ -202,9 +219,8 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
   Table->scopes = static_cast<SymbolScopeRecord *>(
       FrontEndMalloc(sizeof(SymbolScopeRecord) * kInitialScopeRecords));
   if (!Table->entries || !Table->scopes ||
-      !InitScopeRecord(&Table->scopes[0], -1, kFirstScopeHashes)) {
-    if (Table->scopes)
-      FreeScopeRecord(Table->scopes[0]);
+      !InitScopeRecord(Table, &Table->scopes[0], -1, kFirstScopeHashes)) {
+    ArenaFree(&Table->arena);
     free(Table->entries);
     free(Table->scopes);
     free(Table);
@@ -215,7 +231,7 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
   Table->scopeCapacity = kInitialScopeRecords;
   Table->currentScope = 0;
   if (!RegisterTable(List, Table)) {
-    FreeScopeRecord(Table->scopes[0]);
+    ArenaFree(&Table->arena);
     free(Table->entries);
     free(Table->scopes);
     free(Table);
@@ -464,7 +480,8 @@ bool SymTabPushScope(SymbolTable *Table) {
     Table->scopes = Scopes;
     Table->scopeCapacity = Capacity;
   }
-  if (!InitScopeRecord(&Table->scopes[Table->scopeCount], Table->currentScope, kLaterScopeHashes))
+  if (!InitScopeRecord(Table, &Table->scopes[Table->scopeCount], Table->currentScope,
+                       kLaterScopeHashes))
     return false;
   Table->currentScope = static_cast<int32_t>(Table->scopeCount++);
   ++Table->level;

@@ -49,6 +49,9 @@ struct SymbolScopeRecord {
   SymbolHashEntry *hashes;
   uint32_t *buckets; // chain heads: hashCapacity whole-name, then as many prefix
   uint32_t bucketShift;
+  // The arrays are still the first ones, from the table's arena: a scope
+  // that outgrows them moves to arrays of its own.
+  bool pooledArrays;
 };
 
 struct SymbolIdList {
