@@ -100,35 +100,60 @@ char *MakeFunctionSignatureName(SymbolTable *Table, const char *StructName, cons
                                 uint32_t ParameterCount, const QualifiedType *Parameters) {
   if (!Name || (ParameterCount && !Parameters))
     return nullptr;
-  // Two passes: the length, then the text.
+  // Two passes: the length, then the text. Joined by hand: every call
+  // and every declaration names a signature.
   char *Text = nullptr;
   size_t Size = 0;
   for (int Pass = 0; Pass < 2; ++Pass) {
     size_t Used = 0;
-    auto Append = [&](const char *Format, auto... Args) {
-      int N = std::snprintf(Text ? Text + Used : nullptr, Text ? Size - Used : 0, Format, Args...);
-      if (N > 0)
-        Used += static_cast<size_t>(N);
+    auto Append = [&](const char *Part) {
+      size_t Length = std::strlen(Part);
+      if (Text)
+        std::memcpy(Text + Used, Part, Length + 1);
+      Used += Length;
     };
-    if (StructName)
-      Append("%s_%s@method@", StructName, Name);
-    else
-      Append("%s@fn@", Name);
+    auto AppendSize = [&](int32_t Value) {
+      char Digits[12];
+      size_t Count = 0;
+      uint32_t Magnitude = Value < 0 ? 0u - static_cast<uint32_t>(Value) : uint32_t(Value);
+      do
+        Digits[Count++] = static_cast<char>('0' + Magnitude % 10);
+      while (Magnitude /= 10);
+      if (Value < 0)
+        Digits[Count++] = '-';
+      char Part[15] = {'['};
+      size_t Length = 1;
+      while (Count)
+        Part[Length++] = Digits[--Count];
+      Part[Length++] = ']';
+      Part[Length] = '\0';
+      Append(Part);
+    };
+    if (StructName) {
+      Append(StructName);
+      Append("_");
+      Append(Name);
+      Append("@method@");
+    } else {
+      Append(Name);
+      Append("@fn@");
+    }
     for (uint32_t P = 0; P < ParameterCount; ++P) {
       const QualifiedType &Type = Parameters[P];
       if (StructName && P == 0) {
-        Append("%s", "this");
+        Append("this");
       } else if (Type.typeSpecifier == GTS_Struct) {
         const char *Definition = baseStructName(Table, Type.structId);
-        Append("struct%s", Definition ? Definition : "");
+        Append("struct");
+        Append(Definition ? Definition : "");
       } else {
         const char *Keyword = TypeKeyword(Type.typeSpecifier);
-        Append("%s", Keyword ? Keyword : "");
+        Append(Keyword ? Keyword : "");
       }
       if (Type.arrayDimensionCount && Type.arraySizes) {
-        Append("%s", "[]");
+        Append("[]");
         for (uint32_t D = 0; D < Type.arrayDimensionCount; ++D)
-          Append("[%d]", Type.arraySizes[D]);
+          AppendSize(Type.arraySizes[D]);
       }
     }
     if (Pass == 0) {

@@ -364,6 +364,10 @@ TEST_F(SupportTest, ResultAndSignatureNames) {
   int32_t Sizes[2] = {3, 2};
   FloatArray.arrayDimensionCount = 2;
   FloatArray.arraySizes = Sizes;
+  QualifiedType WideArray = Vec;
+  int32_t WideSizes[3] = {-1, 1024, 2147483647};
+  WideArray.arrayDimensionCount = 3;
+  WideArray.arraySizes = WideSizes;
   struct Case {
     const char *StructName, *Function;
     std::vector<QualifiedType> Parameters;
@@ -372,6 +376,7 @@ TEST_F(SupportTest, ResultAndSignatureNames) {
       {nullptr, "main", {}, "main@fn@"},
       {nullptr, "max", {Vec, Float}, "max@fn@vec4float"},
       {nullptr, "sum", {FloatArray}, "sum@fn@float[][3][2]"},
+      {nullptr, "sum", {Float, WideArray}, "sum@fn@floatvec4[][-1][1024][2147483647]"},
       {nullptr, "shade", {Light, Float}, "shade@fn@structLight@@struct_deffloat"},
       {nullptr, "shade", {LightVariant, Float}, "shade@fn@structLight@@struct_deffloat"},
       {"Light", "length", {Light}, "Light_length@method@this"},
