@@ -6,8 +6,9 @@
 # percentile), and the peak memory of both; then the median ratio over the
 # shaders (goal: at most 0.5). Only shaders both tools accept are timed: the
 # others are listed with each tool's answer. A tool that crashes ends the
-# script. Then the time the built-in declarations take per stage (goal:
-# under 2 ms each).
+# script. The shaders are those of the shader folder and the large ones
+# (0.1 to 1 MB) scripts/gen-glsl-large-shaders.py writes. Then the time the
+# built-in declarations take per stage (goal: under 2 ms each).
 # usage: scripts/bench-glsl-frontend.sh [build-dir] [shader-dir] [runs]
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,11 +16,15 @@ BUILD=${1:-$ROOT/build-glsl}
 SHADERS=${2:-$ROOT/tests/glslpp_oracle/shaders}
 RUNS=${3:-9}
 GLSLPP="$BUILD/tools/glslpp/glslpp"
-python3 - "$GLSLPP" "$SHADERS" "$RUNS" <<'PY'
+LARGE=$(mktemp -d /tmp/bench-glsl-frontend-large.XXXXXX)
+trap 'rm -rf "$LARGE"' EXIT
+python3 "$ROOT/scripts/gen-glsl-large-shaders.py" "$LARGE"
+python3 - "$GLSLPP" "$RUNS" "$SHADERS" "$LARGE" <<'PY'
 import os, statistics, subprocess, sys, tempfile, time
-glslpp, shaders, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+glslpp, runs, folders = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 stages = ("vert", "frag", "comp", "geom", "tesc", "tese")
-files = sorted(f for f in os.listdir(shaders) if f.rsplit(".", 1)[-1] in stages)
+files = [os.path.join(folder, f) for folder in folders
+         for f in sorted(os.listdir(folder)) if f.rsplit(".", 1)[-1] in stages]
 
 
 RSS = tempfile.NamedTemporaryFile(prefix="bench-glsl-frontend-")
@@ -51,11 +56,11 @@ def quantile(values, q):
     return values[min(int(q * (len(values) - 1) + 0.5), len(values) - 1)]
 
 
-ratios, refused = [], []
+ratios, refused, worst, memory_ratios = [], [], [], []
 print("%-32s %10s %10s %6s %11s %9s %9s" % ("shader", "glslang ms", "glslpp ms", "ratio",
                                            "p10-p90", "glslang K", "glslpp K"))
-for name in files:
-    path = os.path.join(shaders, name)
+for path in files:
+    name = os.path.basename(path)
     theirs_cmd, ours_cmd = ["glslangValidator", "-d", path], [glslpp, "-d", path]
     _, their_status = timed(theirs_cmd)  # also warms the page cache
     _, our_status = timed(ours_cmd)
@@ -75,12 +80,18 @@ for name in files:
     a, b = statistics.median(theirs), statistics.median(ours)
     r = statistics.median(pair_ratios)
     ratios.append(r)
+    memory_ratios.append((statistics.median(our_kb) / statistics.median(their_kb), name))
+    worst.append((r, name))
     print("%-32s %10.2f %10.2f %6.2f %5.2f-%-5.2f %9d %9d" % (
         name, a * 1e3, b * 1e3, r, quantile(pair_ratios, 0.1), quantile(pair_ratios, 0.9),
         statistics.median(their_kb), statistics.median(our_kb)))
 if ratios:
     print("median ratio %.2f over %d files (p10-p90 of the files' ratios %.2f-%.2f)" % (
         statistics.median(ratios), len(ratios), quantile(ratios, 0.1), quantile(ratios, 0.9)))
+if worst:
+    # The goals hold per shader: time at most 0.5, peak memory at most 1.0.
+    print("largest time ratio %.2f (%s); largest peak-memory ratio %.2f (%s)" % (
+        max(worst) + max(memory_ratios)))
 if refused:
     print("not timed (refused by a tool): " + ", ".join(refused))
 PY

@@ -592,7 +592,7 @@ bool generateCode(GLSLShaderRequest *Request, ParseContext &Context, GLSLCompile
 void releaseCompile(ParseContext &Context, TokenStream *Stream, GLSLCompilerState *State,
                     SymbolTable *Program) {
   std::free(Context.atomicOffsets);
-  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+  FreeParseTreeNodes(&Context);
   FreeTokenStream(Stream);
   if (Program) {
     SymTabListRemove(State->tables, Program);

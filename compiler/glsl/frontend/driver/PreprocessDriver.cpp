@@ -22,11 +22,6 @@ void FreeTokenStream(TokenStream *Stream) {
     return;
   std::free(Stream->tokens);
   ArenaFree(&Stream->arena);
-  for (void *Record = Stream->records; Record;) {
-    void *Next = *static_cast<void **>(Record);
-    std::free(Record);
-    Record = Next;
-  }
   for (uint32_t U = 0; U < Stream->unitCount; ++U) {
     if (!Stream->unitStrings || !Stream->unitStrings[U])
       continue;

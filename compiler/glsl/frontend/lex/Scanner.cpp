@@ -15,12 +15,13 @@ namespace pxc {
 
 ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity, uint32_t *Count) {
   if (*Count >= *Capacity) {
-    uint32_t Grow = *Capacity ? *Capacity / 4 : 32;
-    if (Grow == 0)
-      Grow = 1;
-    if (*Capacity > UINT32_MAX - Grow)
+    // Doubling: a large source would otherwise make many growths, each a
+    // copy of the whole array.
+    if (*Capacity == UINT32_MAX)
       return nullptr;
-    uint32_t NewCapacity = *Capacity + Grow;
+    uint32_t NewCapacity = !*Capacity                   ? 32
+                           : *Capacity > UINT32_MAX / 2 ? UINT32_MAX
+                                                        : *Capacity * 2;
     void *Block = FrontEndRealloc(*Array, size_t(NewCapacity) * sizeof(ScannerToken));
     if (!Block)
       return nullptr;
@@ -131,7 +132,6 @@ bool Scanner::reserveSlot() {
   ScannerToken *T = GrowTokenArray(&Tokens, &Capacity, &Count);
   if (!T)
     return outOfMemory();
-  std::memset(T, 0, sizeof(*T));
   T->code = TK_Invalid;
   T->sourceString = StringIndex;
   SlotPending = true;

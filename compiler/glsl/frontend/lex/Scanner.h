@@ -26,9 +26,9 @@ bool ScanShaderSource(GLSLCompilerState *State, const char *const *Strings, uint
                       ScannerToken **TokensOut, uint32_t *CountOut, ArenaBlock **Arena,
                       uint32_t *Api, uint32_t *Version);
 
-// The next zero-filled slot of a growing token array (capacity grows by a
-// quarter, to 32 from 0), or null when it cannot grow; Count is incremented
-// on success.
+// The next zero-filled slot of a growing token array (capacity doubles, to
+// 32 from 0; only the slot handed out is cleared), or null when it cannot grow; Count is
+// incremented on success.
 ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity, uint32_t *Count);
 
 } // namespace pxc

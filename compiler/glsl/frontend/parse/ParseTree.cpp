@@ -4,6 +4,7 @@
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstdarg>
@@ -13,7 +14,11 @@
 namespace pxc {
 
 ParseTreeNode *ASTCreateNode(ParseContext *Context, ParseNodeKind Kind, ScannerToken *Token) {
-  auto *Node = static_cast<ParseTreeNode *>(FrontEndCalloc(1, sizeof(ParseTreeNode)));
+  // A compile makes a node for nearly every token: they come from the
+  // context's arena rather than one allocation each.
+  auto *Node = static_cast<ParseTreeNode *>(
+      Context ? ArenaAllocRecord(&Context->nodeArena, sizeof(ParseTreeNode), true)
+              : FrontEndCalloc(1, sizeof(ParseTreeNode)));
   if (!Node) {
     CountOutOfMemory(Context ? Context->log : nullptr);
     return nullptr;
@@ -37,14 +42,22 @@ bool ASTAddChild(GLSLInfoLog *Log, ParseTreeNode *Node, ParseTreeNode *Child) {
     InfoLogAddDiagAt(Log, Node->token, DiagId::TreeTooDeep, kParseTreeMaxDepth);
     return false;
   }
+  if (!Node->children) {
+    Node->children = Node->inlineChildren;
+    Node->childCapacity = kParseNodeInlineChildren;
+  }
   if (Node->childCount == Node->childCapacity) {
-    uint32_t Capacity = Node->childCapacity ? Node->childCapacity * 2 : 2;
+    uint32_t Capacity = Node->childCapacity * 2;
     if (Capacity <= Node->childCapacity)
       return CountInternalError(Log);
+    const bool Inline = Node->children == Node->inlineChildren;
     auto *Grown = static_cast<ParseTreeNode **>(
-        FrontEndRealloc(Node->children, sizeof(ParseTreeNode *) * Capacity));
+        Inline ? FrontEndMalloc(sizeof(ParseTreeNode *) * Capacity)
+               : FrontEndRealloc(Node->children, sizeof(ParseTreeNode *) * Capacity));
     if (!Grown)
       return CountOutOfMemory(Log);
+    if (Inline)
+      std::memcpy(Grown, Node->inlineChildren, sizeof(Node->inlineChildren));
     Node->children = Grown;
     Node->childCapacity = Capacity;
   }
@@ -154,13 +167,22 @@ void DumpParseTree(const ParseTreeNode *Root, SymbolTable *Table, StrBuf *Out) {
     dumpParseTreeNode(Root, Table, 0, Out);
 }
 
-void FreeParseTreeNodes(ParseTreeNode *Chain) {
-  while (Chain) {
-    ParseTreeNode *Next = Chain->nextAllocated;
-    std::free(Chain->children);
-    std::free(Chain);
-    Chain = Next;
-  }
+void FreeParseNodeChildren(ParseTreeNode *Node) {
+  if (Node->children != Node->inlineChildren)
+    std::free(Node->children);
+  Node->children = nullptr;
+  Node->childCount = 0;
+  Node->childCapacity = 0;
+}
+
+void FreeParseTreeNodes(ParseContext *Context) {
+  if (!Context)
+    return;
+  for (auto *Node = static_cast<ParseTreeNode *>(Context->nodeChain); Node;
+       Node = Node->nextAllocated)
+    FreeParseNodeChildren(Node);
+  Context->nodeChain = nullptr;
+  ArenaFree(&Context->nodeArena);
 }
 
 } // namespace pxc

@@ -43,6 +43,8 @@ constexpr uint32_t kNodeNoLine = 0xffffffffu;
 // such as a + a + ... + a, whose tree is as deep as the chain is long.
 constexpr uint32_t kParseTreeMaxDepth = 512;
 
+constexpr uint32_t kParseNodeInlineChildren = 2;
+
 struct ParseTreeNode {
   uint32_t kind; // ParseNodeKind
   ParseTreeNode *parent;
@@ -59,7 +61,14 @@ struct ParseTreeNode {
   uint32_t childCapacity;
   // Height of the node's subtree: 1 for a node without children.
   uint32_t depth;
+  // The first children's slots, so that most nodes need no array of their
+  // own: children points here until a node outgrows them.
+  ParseTreeNode *inlineChildren[kParseNodeInlineChildren];
 };
+
+// Frees Node's child array unless it is the node's own slots, and leaves the
+// node without children.
+void FreeParseNodeChildren(ParseTreeNode *Node);
 
 // Child Index of Node, or null when Node is null or has fewer children.
 inline ParseTreeNode *childAt(const ParseTreeNode *Node, uint32_t Index) {
@@ -109,7 +118,7 @@ void InfoLogAddWarningAtNode(GLSLInfoLog *Log, const ParseTreeNode *Node, DiagId
 // symbol by its name in Table when it has one there, else by its id.
 void DumpParseTree(const ParseTreeNode *Root, SymbolTable *Table, StrBuf *Out);
 
-// Frees every node of an allocation chain.
-void FreeParseTreeNodes(ParseTreeNode *Chain);
+// Frees every node of the context's allocation chain and clears it.
+void FreeParseTreeNodes(ParseContext *Context);
 
 } // namespace pxc

@@ -19,6 +19,7 @@ struct GLSLCompilerData;
 
 namespace pxc {
 
+struct ArenaBlock;
 struct GLSLInfoLog;
 struct StructDefinition;
 struct SymbolTable;
@@ -71,8 +72,9 @@ struct ParseContext {
   GLSLInfoLog *log;
   TokenStream *tokenStream;
   SymbolTable *programTable;
-  void *root;      // the translation-unit node once made
-  void *nodeChain; // head of the allocation chain of every parse-tree node
+  void *root;            // the translation-unit node once made
+  void *nodeChain;       // head of the allocation chain of every parse-tree node
+  ArenaBlock *nodeArena; // the nodes themselves, freed in one piece
   GLSLExtensionSet enabledExtensions;
   GLSLExtensionSet usedExtensions;
   uint32_t versionMarkerSeen;
@@ -85,6 +87,9 @@ struct ParseContext {
   uint32_t atomicPrecision;
   uint32_t opaquePrecisions[79];
   uint8_t defaultPrecisionDeclared;
+  // One more than the highest scope number (SymbolTable::currentScope)
+  // that declared a default precision; 0 before any.
+  uint32_t precisionScopeMark;
   uint32_t resultCounter; // running number of "@result_" names
   // The built-in functions called anywhere, in call order, repeated as
   // often as they are called.

@@ -14,7 +14,6 @@
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,14 +37,19 @@ bool isLexerTypeKeyword(uint32_t Code) {
 class LexerSymbolName {
 public:
   // Formats Prefix Name Suffix; false when the heap buffer failed.
+  // Joined with memcpy: the lexer asks this for nearly every identifier.
   bool format(const char *Prefix, const char *Name, const char *Suffix) {
-    size_t Length = std::strlen(Prefix) + std::strlen(Name) + std::strlen(Suffix) + 1;
+    const size_t Lengths[] = {std::strlen(Prefix), std::strlen(Name), std::strlen(Suffix)};
+    size_t Length = Lengths[0] + Lengths[1] + Lengths[2] + 1;
     if (Length > sizeof(Inline)) {
       Heap = static_cast<char *>(FrontEndMalloc(Length));
       if (!Heap)
         return false;
     }
-    std::snprintf(text(), Length, "%s%s%s", Prefix, Name, Suffix);
+    char *Out = text();
+    std::memcpy(Out, Prefix, Lengths[0]);
+    std::memcpy(Out + Lengths[0], Name, Lengths[1]);
+    std::memcpy(Out + Lengths[0] + Lengths[1], Suffix, Lengths[2] + 1);
     return true;
   }
   char *text() { return Heap ? Heap : Inline; }

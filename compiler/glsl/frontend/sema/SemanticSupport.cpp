@@ -11,6 +11,7 @@
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <algorithm>
@@ -28,16 +29,12 @@ void *AllocParserRecord(ParseContext *Context, size_t Size) {
     CountInternalError(Context->log);
     return nullptr;
   }
-  // One leading link word, kept aligned for any record.
-  constexpr size_t Header = alignof(std::max_align_t);
-  auto *Block = static_cast<char *>(FrontEndCalloc(1, Header + Size));
-  if (!Block) {
+  // From the stream's arena: the parser makes one for nearly every
+  // declaration, type and call, and they all go with the stream.
+  void *Record = ArenaAllocRecord(&Stream->arena, Size, true);
+  if (!Record)
     CountOutOfMemory(Context->log);
-    return nullptr;
-  }
-  *reinterpret_cast<void **>(Block) = Stream->records;
-  Stream->records = Block;
-  return Block + Header;
+  return Record;
 }
 
 ParseTreeNode *MakeIntegerConstantNode(ParseContext *Context, ScannerToken *Token) {
@@ -148,13 +145,31 @@ struct PrecisionModifierRecord {
   uint32_t type;
 };
 
+constexpr size_t kPrecisionNameBytes = 64;
+
+// "@precision_modifier@<type keyword>", cut to the buffer as snprintf cuts
+// it; joined by hand, as it is looked up for every opaque type at the end
+// of a scope.
+static void precisionSymbolName(uint32_t Type, char (&Name)[kPrecisionNameBytes]) {
+  static const char Prefix[] = "@precision_modifier@";
+  const char *Keyword = TypeKeyword(Type);
+  if (!Keyword)
+    Keyword = "(null)"; // as the C library prints it
+  size_t Length = std::strlen(Keyword);
+  if (Length > sizeof(Name) - sizeof(Prefix))
+    Length = sizeof(Name) - sizeof(Prefix);
+  std::memcpy(Name, Prefix, sizeof(Prefix) - 1);
+  std::memcpy(Name + sizeof(Prefix) - 1, Keyword, Length);
+  Name[sizeof(Prefix) - 1 + Length] = '\0';
+}
+
 bool SetDefaultPrecision(ParseContext *Context, uint32_t Precision, uint32_t Type) {
   uint32_t *Cache = precisionCacheWord(Context, Type, true);
   SymbolTable *Table = Context->programTable;
   if (!Cache || !Table)
     return CountInternalError(Context->log);
-  char Name[64];
-  std::snprintf(Name, sizeof(Name), "@precision_modifier@%s", TypeKeyword(Type));
+  char Name[kPrecisionNameBytes];
+  precisionSymbolName(Type, Name);
   SymbolId Id = 0;
   if (SymTabLookupName(Table, Name, &Id, true, false)) {
     auto *Record = static_cast<PrecisionModifierRecord *>(SymTabGetData(Table, Id));
@@ -174,6 +189,9 @@ bool SetDefaultPrecision(ParseContext *Context, uint32_t Precision, uint32_t Typ
   }
   *Cache = Precision;
   Context->defaultPrecisionDeclared = 1;
+  uint32_t Mark = static_cast<uint32_t>(Table->currentScope) + 1;
+  if (Mark > Context->precisionScopeMark)
+    Context->precisionScopeMark = Mark;
   return true;
 }
 
@@ -185,8 +203,8 @@ uint32_t GetDefaultPrecision(ParseContext *Context, uint32_t Type) {
   SymbolTable *Table = Context->programTable;
   if (!Table || Type >= GTS_SpecifierCount)
     return CountInternalError(Context->log);
-  char Name[64];
-  std::snprintf(Name, sizeof(Name), "@precision_modifier@%s", TypeKeyword(Type));
+  char Name[kPrecisionNameBytes];
+  precisionSymbolName(Type, Name);
   SymbolId Id = 0;
   void *Found = SymTabFindByName(Table, Name, &Id, false);
   if (!Found)
@@ -198,8 +216,14 @@ uint32_t GetDefaultPrecision(ParseContext *Context, uint32_t Type) {
 bool PopScopeAndRestorePrecision(ParseContext *Context) {
   if (!Context->programTable)
     return true;
+  const int32_t Popped = Context->programTable->currentScope;
   if (!SymTabPopScope(Context->programTable))
     return CountInternalError(Context->log);
+  // Scopes are numbered in the order they open: when neither the closed
+  // scope nor one opened inside it declared a precision, the defaults in
+  // force are those it started with, still in the cache.
+  if (Popped >= 0 && Context->precisionScopeMark <= static_cast<uint32_t>(Popped))
+    return true;
   Context->floatPrecision = GetDefaultPrecision(Context, GTS_Float);
   Context->intPrecision = GetDefaultPrecision(Context, GTS_Int);
   for (uint32_t Type = GTS_FirstSampler; Type <= GTS_LastSampler; ++Type)
@@ -346,11 +370,8 @@ bool RemoveChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index,
   }
   for (uint32_t I = Index; I + 1 < Parent->childCount; ++I)
     Parent->children[I] = Parent->children[I + 1];
-  if (--Parent->childCount == 0) {
-    std::free(Parent->children);
-    Parent->children = nullptr;
-    Parent->childCapacity = 0;
-  }
+  if (--Parent->childCount == 0)
+    FreeParseNodeChildren(Parent);
   if (Child && Child->parent == Parent)
     Child->parent = nullptr;
   return true;
@@ -372,11 +393,8 @@ static bool collectGroups(ParseContext *Context, ParseTreeNode *Node, ParseTreeN
     // Taken out of the child array, the group keeps its own children.
     for (uint32_t J = I; J + 1 < Node->childCount; ++J)
       Node->children[J] = Node->children[J + 1];
-    if (--Node->childCount == 0) {
-      std::free(Node->children);
-      Node->children = nullptr;
-      Node->childCapacity = 0;
-    }
+    if (--Node->childCount == 0)
+      FreeParseNodeChildren(Node);
     Child->parent = nullptr;
     if (!ASTAddChild(Context->log, *Group, Child))
       return false;

@@ -8,6 +8,8 @@
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,18 +18,45 @@ namespace pxc {
 
 namespace {
 
-// The text of a result name (or its length, with a null Buffer).
+// The text of a result name (or its length, with a null Buffer), cut to
+// Size as snprintf cuts: "@result_<type>@<n>", a struct's type written
+// "<definition>_struct". Joined by hand, as every expression gets one.
 int formatResultName(ParseContext *Context, const QualifiedType *Type, uint32_t Counter,
                      char *Buffer, size_t Size) {
-  if (Type->typeSpecifier == GTS_Struct) {
-    const char *Definition = Context->programTable
-                                 ? SymTabGetSymbolName(Context->programTable, Type->structId)
-                                 : nullptr;
-    if (!Definition)
+  const char *TypeText = nullptr;
+  bool Struct = Type->typeSpecifier == GTS_Struct;
+  if (Struct) {
+    TypeText = Context->programTable ? SymTabGetSymbolName(Context->programTable, Type->structId)
+                                     : nullptr;
+    if (!TypeText)
       return -1;
-    return std::snprintf(Buffer, Size, "@result_%s_%s@%u", Definition, "struct", Counter);
+  } else {
+    TypeText = TypeKeyword(Type->typeSpecifier);
+    if (!TypeText)
+      TypeText = "(null)"; // as the C library prints it
   }
-  return std::snprintf(Buffer, Size, "@result_%s@%u", TypeKeyword(Type->typeSpecifier), Counter);
+  char Digits[10];
+  size_t DigitCount = 0;
+  do
+    Digits[DigitCount++] = static_cast<char>('0' + Counter % 10);
+  while (Counter /= 10);
+
+  size_t Length = 0;
+  auto Append = [&](const char *Text, size_t TextLength) {
+    if (Buffer && Length + 1 < Size)
+      std::memcpy(Buffer + Length, Text, std::min(TextLength, Size - 1 - Length));
+    Length += TextLength;
+  };
+  Append("@result_", 8);
+  Append(TypeText, std::strlen(TypeText));
+  if (Struct)
+    Append("_struct", 7);
+  Append("@", 1);
+  while (DigitCount)
+    Append(&Digits[--DigitCount], 1);
+  if (Buffer && Size)
+    Buffer[std::min(Length, Size - 1)] = '\0';
+  return Length > INT_MAX ? -1 : static_cast<int>(Length);
 }
 
 // The symbol name of the definition a struct was instantiated from, or of
@@ -71,35 +100,60 @@ char *MakeFunctionSignatureName(SymbolTable *Table, const char *StructName, cons
                                 uint32_t ParameterCount, const QualifiedType *Parameters) {
   if (!Name || (ParameterCount && !Parameters))
     return nullptr;
-  // Two passes: the length, then the text.
+  // Two passes: the length, then the text. Joined by hand: every call
+  // and every declaration names a signature.
   char *Text = nullptr;
   size_t Size = 0;
   for (int Pass = 0; Pass < 2; ++Pass) {
     size_t Used = 0;
-    auto Append = [&](const char *Format, auto... Args) {
-      int N = std::snprintf(Text ? Text + Used : nullptr, Text ? Size - Used : 0, Format, Args...);
-      if (N > 0)
-        Used += static_cast<size_t>(N);
+    auto Append = [&](const char *Part) {
+      size_t Length = std::strlen(Part);
+      if (Text)
+        std::memcpy(Text + Used, Part, Length + 1);
+      Used += Length;
     };
-    if (StructName)
-      Append("%s_%s@method@", StructName, Name);
-    else
-      Append("%s@fn@", Name);
+    auto AppendSize = [&](int32_t Value) {
+      char Digits[12];
+      size_t Count = 0;
+      uint32_t Magnitude = Value < 0 ? 0u - static_cast<uint32_t>(Value) : uint32_t(Value);
+      do
+        Digits[Count++] = static_cast<char>('0' + Magnitude % 10);
+      while (Magnitude /= 10);
+      if (Value < 0)
+        Digits[Count++] = '-';
+      char Part[15] = {'['};
+      size_t Length = 1;
+      while (Count)
+        Part[Length++] = Digits[--Count];
+      Part[Length++] = ']';
+      Part[Length] = '\0';
+      Append(Part);
+    };
+    if (StructName) {
+      Append(StructName);
+      Append("_");
+      Append(Name);
+      Append("@method@");
+    } else {
+      Append(Name);
+      Append("@fn@");
+    }
     for (uint32_t P = 0; P < ParameterCount; ++P) {
       const QualifiedType &Type = Parameters[P];
       if (StructName && P == 0) {
-        Append("%s", "this");
+        Append("this");
       } else if (Type.typeSpecifier == GTS_Struct) {
         const char *Definition = baseStructName(Table, Type.structId);
-        Append("struct%s", Definition ? Definition : "");
+        Append("struct");
+        Append(Definition ? Definition : "");
       } else {
         const char *Keyword = TypeKeyword(Type.typeSpecifier);
-        Append("%s", Keyword ? Keyword : "");
+        Append(Keyword ? Keyword : "");
       }
       if (Type.arrayDimensionCount && Type.arraySizes) {
-        Append("%s", "[]");
+        Append("[]");
         for (uint32_t D = 0; D < Type.arrayDimensionCount; ++D)
-          Append("[%d]", Type.arraySizes[D]);
+          AppendSize(Type.arraySizes[D]);
       }
     }
     if (Pass == 0) {

@@ -3,6 +3,7 @@
 
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
+#include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
@@ -69,7 +70,11 @@ bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char 
                        const FunctionRecord *Function, SymbolId *IdOut) {
   if (IdOut)
     *IdOut = 0;
-  auto *Copy = static_cast<FunctionRecord *>(FrontEndCalloc(1, sizeof(FunctionRecord)));
+  if (!Table)
+    return ReportInternalErrorZero(State);
+  // Pooled with the table, as its name: the built-in declarations of a
+  // stage add thousands of overloads.
+  auto *Copy = static_cast<FunctionRecord *>(SymTabAllocRecord(Table, sizeof(FunctionRecord)));
   if (!Copy)
     return ReportOutOfMemoryZero(State);
   // Scalars first; every owned pointer is made anew below, so that a
@@ -95,7 +100,7 @@ bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char 
 
   bool Ok = true;
   if (Function->name) {
-    Copy->name = strdup(Function->name);
+    Copy->name = ArenaCopyText(&Table->arena, Function->name, strlen(Function->name));
     Ok = Copy->name != nullptr;
   }
   Ok = Ok && CopyArrayDimensions(&Copy->returnType, &Function->returnType) &&
@@ -103,12 +108,19 @@ bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char 
   if (Ok && Function->returnType.storageQualifier == GSQ_Subroutine)
     Ok = CopyLayoutEntries(&Copy->returnType, &Function->returnType);
   Ok = Ok && DuplicateArray(&Copy->callees, Function->callees, Function->calleeCount) &&
-       DuplicateArray(&Copy->parameterIds, Function->parameterIds, ParameterCount) &&
        DuplicateArray(&Copy->implementations, Function->implementations,
                       Function->implementationCount);
+  // The parameter arrays never change once copied: they are pooled too.
+  if (Ok && ParameterCount && Function->parameterIds) {
+    Copy->parameterIds = static_cast<SymbolId *>(
+        ArenaAllocRecord(&Table->arena, sizeof(SymbolId) * size_t(ParameterCount), false));
+    Ok = Copy->parameterIds != nullptr;
+    if (Ok)
+      memcpy(Copy->parameterIds, Function->parameterIds, sizeof(SymbolId) * ParameterCount);
+  }
   if (Ok && ParameterCount && Function->parameterTypes) {
-    Copy->parameterTypes =
-        static_cast<QualifiedType *>(FrontEndCalloc(ParameterCount, sizeof(QualifiedType)));
+    Copy->parameterTypes = static_cast<QualifiedType *>(
+        ArenaAllocRecord(&Table->arena, sizeof(QualifiedType) * size_t(ParameterCount), true));
     Ok = Copy->parameterTypes != nullptr;
     for (uint32_t I = 0; Ok && I < ParameterCount; ++I) {
       QualifiedType &Parameter = Copy->parameterTypes[I];
@@ -127,12 +139,12 @@ bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char 
   }
   Copy->parameterCount = ParameterCount;
   if (!Ok) {
-    FreeFunctionRecord(Copy);
+    FreePooledFunctionRecord(Copy);
     return ReportOutOfMemoryZero(State);
   }
   SymbolId Id = 0;
-  if (!SymTabAdd(Table, Name, Copy, sizeof(FunctionRecord), false, &Id, FreeFunctionRecord)) {
-    FreeFunctionRecord(Copy);
+  if (!SymTabAdd(Table, Name, Copy, sizeof(FunctionRecord), false, &Id, FreePooledFunctionRecord)) {
+    FreePooledFunctionRecord(Copy);
     return ReportInternalErrorZero(State);
   }
   if (IdOut)

@@ -18,16 +18,13 @@ struct TokenStream {
   uint32_t *unitStringCounts;
   char ***unitStrings; // the stream's own copies of the source strings
   ScannerToken *tokens;
-  ArenaBlock *arena;
+  ArenaBlock *arena; // the tokens' texts and the parser's records
   uint32_t tokenCount;
   uint32_t readIndex;
   uint32_t unitRecordCount;
   PreprocessedUnit **unitRecords;
   void *parseNodes;
   uint8_t flags[3]; // the parser's lexer flags (Parser.h)
-  // The records the parser's actions made, each behind a leading link
-  // word, newest first; freed with the stream.
-  void *records;
 };
 
 // Copies the sources, scans and preprocesses every unit and joins them

@@ -27,29 +27,32 @@ int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const cha
                          const FullySpecifiedType *Record, bool Reuse, SymbolId *IdOut) {
   if (IdOut)
     *IdOut = 0;
-  auto *Copy = static_cast<FullySpecifiedType *>(FrontEndMalloc(sizeof(FullySpecifiedType)));
+  if (!Table)
+    return ReportInternalErrorZero(State);
+  // Pooled with the table: a compile makes one for every expression.
+  auto *Copy =
+      static_cast<FullySpecifiedType *>(SymTabAllocRecord(Table, sizeof(FullySpecifiedType)));
   if (!Copy)
     return ReportOutOfMemoryZero(State);
   *Copy = *Record;
   Copy->constantValue = nullptr;
   Copy->positionPattern = PositionPattern{3, 0, 0, 0, {0, 0, 0, 0}};
   memset(&Copy->codegen, 0, sizeof(Copy->codegen));
-  if (!CopyQualifiedTypeArrays(&Copy->type, &Record->type)) {
-    free(Copy);
+  if (!CopyQualifiedTypeArrays(&Copy->type, &Record->type))
     return ReportOutOfMemoryZero(State);
-  }
   if (Record->constantValue && Record->constantSize) {
     Copy->constantValue = FrontEndMalloc(Record->constantSize);
     if (!Copy->constantValue) {
-      FreeTypeWithIds(Copy);
+      FreePooledTypeWithIds(Copy);
       return ReportOutOfMemoryZero(State);
     }
     memcpy(Copy->constantValue, Record->constantValue, Record->constantSize);
   }
-  uint32_t EntriesBefore = Table ? Table->entryCount : 0;
+  uint32_t EntriesBefore = Table->entryCount;
   SymbolId Id = 0;
-  if (!SymTabAdd(Table, Name, Copy, sizeof(FullySpecifiedType), Reuse, &Id, FreeTypeWithIds)) {
-    FreeTypeWithIds(Copy);
+  if (!SymTabAdd(Table, Name, Copy, sizeof(FullySpecifiedType), Reuse, &Id,
+                 FreePooledTypeWithIds)) {
+    FreePooledTypeWithIds(Copy);
     return ReportInternalErrorZero(State);
   }
   // A shared existing entry released the copy; only a new one is touched.
@@ -64,24 +67,24 @@ int AddTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Nam
                    const TypedRecord *Record, SymbolId *IdOut) {
   if (IdOut)
     *IdOut = 0;
-  auto *Copy = static_cast<TypedRecord *>(FrontEndMalloc(sizeof(TypedRecord)));
+  if (!Table)
+    return ReportInternalErrorZero(State);
+  // Pooled with the table: every call and conversion makes one.
+  auto *Copy = static_cast<TypedRecord *>(SymTabAllocRecord(Table, sizeof(TypedRecord)));
   if (!Copy)
     return ReportOutOfMemoryZero(State);
   *Copy = *Record;
   Copy->type.layoutEntries = nullptr;
   Copy->type.layoutEntryCount = 0;
-  if (!CopyArrayDimensions(&Copy->type, &Record->type)) {
-    free(Copy);
+  if (!CopyArrayDimensions(&Copy->type, &Record->type))
     return ReportOutOfMemoryZero(State);
-  }
   if (!CopySubroutineTypeList(&Copy->type, &Record->type)) {
     FreeArrayDimensions(&Copy->type);
-    free(Copy);
     return ReportOutOfMemoryZero(State);
   }
   SymbolId Id = 0;
-  if (!SymTabAdd(Table, Name, Copy, sizeof(TypedRecord), false, &Id, FreeTypedRecord)) {
-    FreeTypedRecord(Copy);
+  if (!SymTabAdd(Table, Name, Copy, sizeof(TypedRecord), false, &Id, FreePooledTypedRecord)) {
+    FreePooledTypedRecord(Copy);
     return ReportInternalErrorZero(State);
   }
   if (IdOut)

@@ -2,6 +2,7 @@
 #include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,6 +45,27 @@ char *ArenaAlloc(ArenaBlock **Arena, size_t Size) {
   Block->used = static_cast<uint32_t>(Size);
   *Arena = Block;
   return Block->data;
+}
+
+void *ArenaAllocRecord(ArenaBlock **Arena, size_t Size, bool Clear) {
+  constexpr size_t Align = alignof(std::max_align_t);
+  ArenaBlock *Newest = *Arena;
+  char *Record = nullptr;
+  size_t Pad = Newest ? -reinterpret_cast<uintptr_t>(Newest->data + Newest->used) & (Align - 1) : 0;
+  if (Newest && Size <= kArenaRoomLimit - Pad && Newest->used + Pad + Size <= kArenaRoomLimit) {
+    Record = Newest->data + Newest->used + Pad;
+    Newest->used += static_cast<uint32_t>(Pad + Size);
+  } else {
+    if (Size > SIZE_MAX - Align)
+      return nullptr;
+    char *Raw = ArenaAlloc(Arena, Size + Align - 1);
+    if (!Raw)
+      return nullptr;
+    Record = Raw + (-reinterpret_cast<uintptr_t>(Raw) & (Align - 1));
+  }
+  if (Clear)
+    memset(Record, 0, Size);
+  return Record;
 }
 
 char *ArenaCopyText(ArenaBlock **Arena, const char *Text, size_t Length) {

@@ -1,7 +1,7 @@
 //===- StringArena.h - Arena for the small strings of a compile -----------===//
 //
-// String arena: token texts and other small strings of a compile, freed in
-// one piece. An arena is named by a pointer to its newest block (null when
+// String arena: token texts, other small strings and records of a compile,
+// freed in one piece. An arena is named by a pointer to its newest block (null when
 // empty); blocks are chained through their previous pointers.
 //
 //===----------------------------------------------------------------------===//
@@ -25,6 +25,9 @@ static_assert(sizeof(ArenaBlock) == kArenaBlockBytes, "arena block layout");
 // size bytes of text storage (no alignment), or null when out of memory.
 // Requests larger than a block get a block of their own.
 char *ArenaAlloc(ArenaBlock **Arena, size_t Size);
+// Size bytes aligned for any record (zero-filled only when Clear), or null
+// when out of memory: the records of a compile that live as long as it.
+void *ArenaAllocRecord(ArenaBlock **Arena, size_t Size, bool Clear);
 // Copies length bytes of text and a NUL into the arena.
 char *ArenaCopyText(ArenaBlock **Arena, const char *Text, size_t Length);
 // Frees every block and clears the arena pointer.

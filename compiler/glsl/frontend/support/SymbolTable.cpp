@@ -4,6 +4,7 @@
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/StringArena.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -125,18 +126,22 @@ static void RehashScope(const SymbolTable *Table, SymbolScopeRecord &Scope) {
   Scope.hashCount = Kept;
 }
 
-static bool InitScopeRecord(SymbolScopeRecord *Scope, int32_t Enclosing, uint32_t Hashes) {
+// The first arrays of a scope come from the table's arena: the built-in
+// declarations open a scope for every overload's parameters.
+static bool InitScopeRecord(SymbolTable *Table, SymbolScopeRecord *Scope, int32_t Enclosing,
+                            uint32_t Hashes) {
   Scope->enclosing = Enclosing;
   Scope->hashCount = 0;
   Scope->hashCapacity = Hashes;
   Scope->bucketShift = ShiftFor(Hashes);
-  Scope->hashes = static_cast<SymbolHashEntry *>(FrontEndMalloc(sizeof(SymbolHashEntry) * Hashes));
-  Scope->buckets = static_cast<uint32_t *>(FrontEndMalloc(sizeof(uint32_t) * 2 * Hashes));
-  if (!Scope->hashes || !Scope->buckets) {
-    free(Scope->hashes);
-    free(Scope->buckets);
+  Scope->pooledArrays = true;
+  Scope->hashes = static_cast<SymbolHashEntry *>(
+      ArenaAllocRecord(&Table->arena, sizeof(SymbolHashEntry) * Hashes, false));
+  Scope->buckets = Scope->hashes ? static_cast<uint32_t *>(ArenaAllocRecord(
+                                       &Table->arena, sizeof(uint32_t) * 2 * Hashes, false))
+                                 : nullptr;
+  if (!Scope->buckets) {
     Scope->hashes = nullptr;
-    Scope->buckets = nullptr;
     return false;
   }
   for (uint32_t I = 0; I < 2 * Hashes; ++I)
@@ -145,6 +150,8 @@ static bool InitScopeRecord(SymbolScopeRecord *Scope, int32_t Enclosing, uint32_
 }
 
 static void FreeScopeRecord(SymbolScopeRecord &Scope) {
+  if (Scope.pooledArrays)
+    return;
   free(Scope.hashes);
   free(Scope.buckets);
 }
@@ -160,16 +167,27 @@ static bool ReserveHash(const SymbolTable *Table, SymbolScopeRecord &Scope) {
   if (Scope.hashCapacity > UINT32_MAX / 4)
     return false;
   uint32_t Capacity = Scope.hashCapacity * 2;
+  const size_t HashBytes = sizeof(SymbolHashEntry) * static_cast<size_t>(Capacity);
   auto *Hashes = static_cast<SymbolHashEntry *>(
-      FrontEndRealloc(Scope.hashes, sizeof(SymbolHashEntry) * static_cast<size_t>(Capacity)));
+      Scope.pooledArrays ? FrontEndMalloc(HashBytes) : FrontEndRealloc(Scope.hashes, HashBytes));
   if (!Hashes)
     return false;
-  Scope.hashes = Hashes;
   auto *Buckets =
       static_cast<uint32_t *>(FrontEndMalloc(sizeof(uint32_t) * 2 * static_cast<size_t>(Capacity)));
-  if (!Buckets)
+  if (!Buckets) {
+    if (Scope.pooledArrays)
+      free(Hashes); // the pooled arrays stay in use
+    else
+      Scope.hashes = Hashes;
     return false;
-  free(Scope.buckets);
+  }
+  if (Scope.pooledArrays) {
+    memcpy(Hashes, Scope.hashes, sizeof(SymbolHashEntry) * Scope.hashCount);
+    Scope.pooledArrays = false;
+  } else {
+    free(Scope.buckets);
+  }
+  Scope.hashes = Hashes;
   Scope.buckets = Buckets;
   Scope.hashCapacity = Capacity;
   Scope.bucketShift = ShiftFor(Capacity);
@@ -201,9 +219,8 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
   Table->scopes = static_cast<SymbolScopeRecord *>(
       FrontEndMalloc(sizeof(SymbolScopeRecord) * kInitialScopeRecords));
   if (!Table->entries || !Table->scopes ||
-      !InitScopeRecord(&Table->scopes[0], -1, kFirstScopeHashes)) {
-    if (Table->scopes)
-      FreeScopeRecord(Table->scopes[0]);
+      !InitScopeRecord(Table, &Table->scopes[0], -1, kFirstScopeHashes)) {
+    ArenaFree(&Table->arena);
     free(Table->entries);
     free(Table->scopes);
     free(Table);
@@ -214,7 +231,7 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
   Table->scopeCapacity = kInitialScopeRecords;
   Table->currentScope = 0;
   if (!RegisterTable(List, Table)) {
-    FreeScopeRecord(Table->scopes[0]);
+    ArenaFree(&Table->arena);
     free(Table->entries);
     free(Table->scopes);
     free(Table);
@@ -232,7 +249,6 @@ void SymTabDestroy(SymbolTable *Table) {
     return;
   for (uint32_t I = 0; I < Table->entryCount; ++I) {
     SymbolTableEntry &Entry = Table->entries[I];
-    free(Entry.name);
     if (Entry.release && Entry.record)
       Entry.release(Entry.record);
   }
@@ -241,6 +257,7 @@ void SymTabDestroy(SymbolTable *Table) {
   free(Table->scopes);
   free(Table->entries);
   SymbolIdListFree(&Table->interfaceList);
+  ArenaFree(&Table->arena);
   free(Table);
 }
 
@@ -276,6 +293,10 @@ bool SymTabEnsureCapacity(SymbolTable *Table) {
   Table->entries = Entries;
   Table->entryCapacity = static_cast<uint32_t>(Capacity);
   return true;
+}
+
+void *SymTabAllocRecord(SymbolTable *Table, size_t Size) {
+  return Table ? ArenaAllocRecord(&Table->arena, Size, true) : nullptr;
 }
 
 // Searches one scope record, newest hash first: the chain of the searched
@@ -384,10 +405,9 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
   size_t Length = 0;
   if (Name) {
     Length = strlen(Name);
-    NameCopy = static_cast<char *>(FrontEndMalloc(Length + 1));
+    NameCopy = ArenaCopyText(&Table->arena, Name, Length);
     if (!NameCopy)
       return false;
-    memcpy(NameCopy, Name, Length + 1);
   }
   uint32_t Index = Table->entryCount;
   SymbolTableEntry &Entry = Table->entries[Index];
@@ -429,8 +449,21 @@ void SymTabRemove(SymbolTable *Table, SymbolId Id) {
 }
 
 static bool AddScopeMarker(SymbolTable *Table) {
-  char Name[40];
-  snprintf(Name, sizeof(Name), "@---- ScopeModifer %03u ----@", Table->level);
+  // "@---- ScopeModifer %03u ----@", written by hand: the built-in
+  // declarations and every block of a shader open and close scopes.
+  static const char Head[] = "@---- ScopeModifer ";
+  static const char Tail[] = " ----@";
+  char Digits[10];
+  unsigned Count = 0;
+  for (uint32_t Level = Table->level; Level || Count < 3; Level /= 10)
+    Digits[Count++] = static_cast<char>('0' + Level % 10);
+  char Name[sizeof(Head) + sizeof(Digits) + sizeof(Tail)];
+  char *Out = Name;
+  memcpy(Out, Head, sizeof(Head) - 1);
+  Out += sizeof(Head) - 1;
+  while (Count)
+    *Out++ = Digits[--Count];
+  memcpy(Out, Tail, sizeof(Tail));
   return SymTabEnsureCapacity(Table) &&
          SymTabAddEntry(Table, Name, nullptr, 0, true, nullptr, nullptr, true);
 }
@@ -447,7 +480,8 @@ bool SymTabPushScope(SymbolTable *Table) {
     Table->scopes = Scopes;
     Table->scopeCapacity = Capacity;
   }
-  if (!InitScopeRecord(&Table->scopes[Table->scopeCount], Table->currentScope, kLaterScopeHashes))
+  if (!InitScopeRecord(Table, &Table->scopes[Table->scopeCount], Table->currentScope,
+                       kLaterScopeHashes))
     return false;
   Table->currentScope = static_cast<int32_t>(Table->scopeCount++);
   ++Table->level;

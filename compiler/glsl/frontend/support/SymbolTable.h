@@ -8,6 +8,7 @@
 
 #include "glsl/frontend/support/GLSLFrontendTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct GLSLCompilerState;
@@ -16,8 +17,10 @@ namespace pxc {
 
 using SymbolReleaseFn = void (*)(void *Record);
 
+struct ArenaBlock;
+
 struct SymbolTableEntry {
-  char *name; // owned copy, or null for unnamed symbols
+  char *name; // copy in the table's arena, or null for unnamed symbols
   uint32_t nameLength;
   SymbolId id;          // 0 once the symbol has been removed
   uint32_t scopeMarker; // 1 for the entries written at scope changes
@@ -46,6 +49,9 @@ struct SymbolScopeRecord {
   SymbolHashEntry *hashes;
   uint32_t *buckets; // chain heads: hashCapacity whole-name, then as many prefix
   uint32_t bucketShift;
+  // The arrays are still the first ones, from the table's arena: a scope
+  // that outgrows them moves to arrays of its own.
+  bool pooledArrays;
 };
 
 struct SymbolIdList {
@@ -75,6 +81,8 @@ struct SymbolTable {
   SymbolScopeRecord *scopes;
   SymbolIdList interfaceList; // interface variables in declaration order
   uint32_t baseScope;         // level of the program's global declarations
+  // The names and the pooled records of the entries, freed with the table.
+  ArenaBlock *arena;
 };
 
 struct SymbolTableList {
@@ -102,6 +110,10 @@ void SymTabListFree(SymbolTableList *List);
 
 // Insertion and scopes --------------------------------------------------------
 bool SymTabEnsureCapacity(SymbolTable *Table);
+// Zero-filled room for a record that lives as long as the table (its
+// release function frees only what the record owns), or null when out of
+// memory or without a table.
+void *SymTabAllocRecord(SymbolTable *Table, size_t Size);
 // Adds a named symbol. On success the table owns record (also when an
 // existing entry of that name is shared: record then goes to release). On
 // failure the caller keeps record.

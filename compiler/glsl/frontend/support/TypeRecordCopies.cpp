@@ -88,40 +88,37 @@ void FreeQualifiedTypeArrays(QualifiedType *Type) {
   FreeSubroutineTypeList(Type);
 }
 
-void FreeFunctionRecord(void *Record) {
+void FreePooledFunctionRecord(void *Record) {
   auto *Function = static_cast<FunctionRecord *>(Record);
   if (!Function)
     return;
-  free(Function->parameterIds);
   if (Function->parameterTypes)
     for (uint32_t I = 0; I < Function->parameterCount; ++I)
       FreeArrayDimensions(&Function->parameterTypes[I]);
-  free(Function->parameterTypes);
   FreeLayoutEntries(&Function->returnType);
   FreeSubroutineTypeList(&Function->returnType);
   FreeArrayDimensions(&Function->returnType);
   free(Function->callees);
+  Function->callees = nullptr;
   free(Function->implementations);
-  free(Function->name);
-  free(Function);
+  Function->implementations = nullptr;
 }
 
-void FreeTypedRecord(void *Record) {
+void FreePooledTypedRecord(void *Record) {
   auto *Typed = static_cast<TypedRecord *>(Record);
   if (!Typed)
     return;
   FreeSubroutineTypeList(&Typed->type);
   FreeArrayDimensions(&Typed->type);
-  free(Typed);
 }
 
-void FreeTypeWithIds(void *Record) {
+void FreePooledTypeWithIds(void *Record) {
   auto *Variable = static_cast<FullySpecifiedType *>(Record);
   if (!Variable)
     return;
   free(Variable->constantValue);
+  Variable->constantValue = nullptr;
   FreeQualifiedTypeArrays(&Variable->type);
-  free(Variable);
 }
 
 LayoutEntry *FindEntryByKey(uint32_t LayoutId, uint32_t Count, LayoutEntry *Entries, bool OnlySet) {

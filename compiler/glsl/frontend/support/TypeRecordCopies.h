@@ -22,10 +22,12 @@ void FreeLayoutEntries(QualifiedType *Type);
 void FreeSubroutineTypeList(QualifiedType *Type);
 void FreeQualifiedTypeArrays(QualifiedType *Type);
 
-// Release functions of symbol records (null is ignored).
-void FreeFunctionRecord(void *Record);
-void FreeTypedRecord(void *Record);
-void FreeTypeWithIds(void *Record);
+// Release functions of symbol records (null is ignored): what a function, a
+// typed or a variable record owns. The records themselves are pooled with
+// their table, as a function's name and parameter arrays are.
+void FreePooledFunctionRecord(void *Record);
+void FreePooledTypedRecord(void *Record);
+void FreePooledTypeWithIds(void *Record);
 
 // The first entry with the layout id (only set entries when onlySet).
 LayoutEntry *FindEntryByKey(uint32_t LayoutId, uint32_t Count, LayoutEntry *Entries, bool OnlySet);

@@ -46,7 +46,7 @@ public:
     Translator.reset();
     Translation.reset();
     M.reset();
-    FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+    FreeParseTreeNodes(&Context);
     SymTabListRemove(Data.state->tables, Program);
     SymTabDestroy(Program);
     InfoLogFree(&Log);

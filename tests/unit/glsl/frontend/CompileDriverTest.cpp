@@ -465,7 +465,7 @@ TEST(OrderTopLevelTest, DeclarationsFirstMainLast) {
   for (uint32_t I = 0; I < Root->childCount; ++I)
     Order += std::to_string(Root->children[I]->symbolId);
   EXPECT_EQ(Order, "135402");
-  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+  FreeParseTreeNodes(&Context);
 }
 
 // The whole-program checks on a hand-made program: functions, recorded

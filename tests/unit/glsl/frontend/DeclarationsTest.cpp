@@ -880,7 +880,7 @@ TEST_F(LayoutRangeTest, StructVariablesTakeTheirStorageVariant) {
   ASSERT_NE(Shared, nullptr);
   EXPECT_EQ(Shared->type.structId, Out->type.structId);
   EXPECT_EQ(Log.errors + Log.internalErrors, 0u);
-  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+  FreeParseTreeNodes(&Context);
   Context.nodeChain = nullptr;
   Data.state->infoLog = nullptr;
   SymTabListRemove(Data.state->tables, Program);
@@ -923,7 +923,7 @@ TEST_F(LayoutRangeTest, InternalVariablesAndColourStandards) {
   Standard.text = const_cast<char *>("itu_2020");
   EXPECT_EQ(DeclareYuvCscConstant(&Context, &Standard), nullptr);
   EXPECT_EQ(Log.internalErrors, 1u);
-  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+  FreeParseTreeNodes(&Context);
   Context.nodeChain = nullptr;
   Data.state->infoLog = nullptr;
   SymTabListRemove(Data.state->tables, Program);

@@ -270,7 +270,7 @@ TEST_F(FunctionDeclarationsTest, WholeProgramRows) {
 class FunctionRecordsTest : public PPTest {
 public:
   void TearDown() override {
-    FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+    FreeParseTreeNodes(&Context);
     FreeTokenStream(Stream);
     if (Program) {
       SymTabListRemove(Data.state->tables, Program);

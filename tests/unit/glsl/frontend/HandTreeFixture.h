@@ -36,7 +36,7 @@ protected:
     Context.programTable = Program;
   }
   void TearDown() override {
-    FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+    FreeParseTreeNodes(&Context);
     SymTabListRemove(Data.state->tables, Program);
     SymTabDestroy(Program);
     InfoLogFree(Log.get());

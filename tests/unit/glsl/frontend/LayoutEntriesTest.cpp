@@ -7,6 +7,7 @@
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/StringArena.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,7 @@ protected:
     Context.atomicBindingCount = 2;
   }
   void TearDown() override {
-    for (void *Record = Stream.records; Record;) {
-      void *Next = *static_cast<void **>(Record);
-      std::free(Record);
-      Record = Next;
-    }
+    ArenaFree(&Stream.arena);
     InfoLogFree(&Log);
   }
 

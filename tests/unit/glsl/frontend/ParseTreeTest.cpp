@@ -3,6 +3,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/parse/ParserPlaceholders.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -28,7 +29,7 @@ protected:
     Token.column = 3;
   }
   void TearDown() override {
-    FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+    FreeParseTreeNodes(&Context);
     InfoLogFree(Log.get());
   }
   ParseTreeNode *make(ParseNodeKind Kind = PNK_Leaf) {
@@ -77,6 +78,32 @@ TEST_F(ParseTreeTest, Children) {
   EXPECT_EQ(List->childCount, 100000u);
   EXPECT_GE(List->childCapacity, List->childCount);
   EXPECT_EQ(Child->parent, List); // re-parented to the last node added to
+}
+
+// A node's first children live in the node; growing past them, emptying
+// the node and filling it again keep every child in order (the leak
+// checker of the sanitizer build watches the arrays).
+TEST_F(ParseTreeTest, ChildrenOutgrowTheNodeAndShrinkBack) {
+  ParseTreeNode *Kids[6];
+  for (auto *&Kid : Kids)
+    Kid = make();
+  for (unsigned Round = 0; Round < 2; ++Round) {
+    ParseTreeNode *Node = make(PNK_StatementList);
+    for (unsigned Count = 1; Count <= 6; ++Count) {
+      ASSERT_TRUE(ASTAddChild(Log.get(), Node, Kids[Count - 1]));
+      ASSERT_EQ(Node->childCount, Count);
+      EXPECT_GE(Node->childCapacity, Count);
+      for (unsigned I = 0; I < Count; ++I)
+        ASSERT_EQ(Node->children[I], Kids[I]) << Count << " children";
+    }
+    if (Round == 0)
+      continue; // freed with the chain
+    while (Node->childCount)
+      ASSERT_TRUE(RemoveChildAt(&Context, Node, 0, true));
+    EXPECT_EQ(Node->children, nullptr);
+    ASSERT_TRUE(ASTAddChild(Log.get(), Node, Kids[5]));
+    EXPECT_EQ(Node->children[0], Kids[5]);
+  }
 }
 
 TEST_F(ParseTreeTest, ExpressionAndListNodes) {

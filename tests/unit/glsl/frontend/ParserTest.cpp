@@ -115,7 +115,7 @@ public:
         Out.Tree = Dump.text ? Dump.text : "";
         StrBufFree(&Dump);
       }
-      FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+      FreeParseTreeNodes(&Context);
     }
     FreeTokenStream(Stream);
     for (const std::string &M : logMessages())

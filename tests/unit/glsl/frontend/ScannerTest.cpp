@@ -4,6 +4,9 @@
 #include "glsl/frontend/lex/Scanner.h"
 #include "glsl/frontend/support/StringArena.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace pxc {
 namespace {
 
@@ -43,6 +46,30 @@ protected:
   }
   uint32_t LastCount = 0, LastApi = 0, LastVersion = 0, LastEndCode = 0;
 };
+
+// The token array doubles as it fills, keeps the tokens written, and hands
+// out every slot zero-filled although the array is not cleared when grown.
+TEST(GrowTokenArrayTest, DoublesAndClearsEachSlot) {
+  ScannerToken *Array = nullptr;
+  uint32_t Capacity = 0, Count = 0;
+  std::vector<uint32_t> Capacities;
+  for (uint32_t I = 0; I < 1000; ++I) {
+    ScannerToken *Slot = GrowTokenArray(&Array, &Capacity, &Count);
+    ASSERT_NE(Slot, nullptr);
+    const auto *Bytes = reinterpret_cast<const unsigned char *>(Slot);
+    for (size_t B = 0; B < sizeof(*Slot); ++B)
+      ASSERT_EQ(Bytes[B], 0) << "slot " << I;
+    std::memset(Slot, 0xff, sizeof(*Slot));
+    Slot->line = I;
+    if (Capacities.empty() || Capacities.back() != Capacity)
+      Capacities.push_back(Capacity);
+  }
+  EXPECT_EQ(Count, 1000u);
+  EXPECT_EQ(Capacities, (std::vector<uint32_t>{32, 64, 128, 256, 512, 1024}));
+  for (uint32_t I = 0; I < Count; ++I)
+    ASSERT_EQ(Array[I].line, I);
+  std::free(Array);
+}
 
 TEST_F(ScannerTest, OperatorsAndLiterals) {
   struct Case {

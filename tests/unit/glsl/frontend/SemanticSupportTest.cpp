@@ -281,7 +281,7 @@ TEST_F(SupportTest, TreeRewriting) {
   EXPECT_TRUE(RemoveChildAt(&Context, Parent, 0, false));
   EXPECT_EQ(Parent->childCount, 0u);
   EXPECT_EQ(Parent->children, nullptr);
-  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+  FreeParseTreeNodes(&Context);
   Context.nodeChain = nullptr;
 }
 
@@ -309,7 +309,7 @@ TEST_F(SupportTest, FoldedGroupsCollected) {
   EXPECT_EQ(treeShape(Deeper), "Add(Leaf#2)");
   ParseTreeNode *None[] = {Leaf(4)};
   EXPECT_EQ(CollectFoldedGroups(&Context, 1, None), nullptr);
-  FreeParseTreeNodes(static_cast<ParseTreeNode *>(Context.nodeChain));
+  FreeParseTreeNodes(&Context);
   Context.nodeChain = nullptr;
 }
 
@@ -337,6 +337,17 @@ TEST_F(SupportTest, ResultAndSignatureNames) {
   EXPECT_FALSE(MakeResultName(&Context, &Light, Name, sizeof(Name)));
   EXPECT_EQ(Log->internalErrors, 1u);
   Light.structId = StructId;
+  // Counters of every width; a short buffer gets the name cut as snprintf
+  // cuts it, and the length stays the whole name's.
+  Context.resultCounter = 4294967295u;
+  EXPECT_EQ(MakeResultNameLength(&Context, &Vec), std::strlen("@result_vec4@4294967295"));
+  char Short[10];
+  ASSERT_TRUE(MakeResultName(&Context, &Vec, Short, sizeof(Short)));
+  EXPECT_STREQ(Short, "@result_v");
+  Context.resultCounter = 1203;
+  ASSERT_TRUE(MakeResultName(&Context, &Light, Name, sizeof(Name)));
+  EXPECT_STREQ(Name, "@result_Light@@struct_def_struct@1203");
+  Context.resultCounter = 3;
   // A storage variant of Light names its base definition in signatures.
   auto *Variant = static_cast<StructDefinition *>(std::calloc(1, sizeof(StructDefinition)));
   Variant->kind = SK_StructDefinition;
@@ -353,6 +364,10 @@ TEST_F(SupportTest, ResultAndSignatureNames) {
   int32_t Sizes[2] = {3, 2};
   FloatArray.arrayDimensionCount = 2;
   FloatArray.arraySizes = Sizes;
+  QualifiedType WideArray = Vec;
+  int32_t WideSizes[3] = {-1, 1024, 2147483647};
+  WideArray.arrayDimensionCount = 3;
+  WideArray.arraySizes = WideSizes;
   struct Case {
     const char *StructName, *Function;
     std::vector<QualifiedType> Parameters;
@@ -361,6 +376,7 @@ TEST_F(SupportTest, ResultAndSignatureNames) {
       {nullptr, "main", {}, "main@fn@"},
       {nullptr, "max", {Vec, Float}, "max@fn@vec4float"},
       {nullptr, "sum", {FloatArray}, "sum@fn@float[][3][2]"},
+      {nullptr, "sum", {Float, WideArray}, "sum@fn@floatvec4[][-1][1024][2147483647]"},
       {nullptr, "shade", {Light, Float}, "shade@fn@structLight@@struct_deffloat"},
       {nullptr, "shade", {LightVariant, Float}, "shade@fn@structLight@@struct_deffloat"},
       {"Light", "length", {Light}, "Light_length@method@this"},

@@ -35,6 +35,22 @@ TEST_F(StatementsFromSourceTest, DiscardAndConditions) {
   });
 }
 
+// A default precision holds to the end of the scope that declared it,
+// through the scopes opened inside it, and no further.
+TEST_F(StatementsFromSourceTest, DefaultPrecisionEndsWithItsScope) {
+  check({
+      {Fragment,
+       "#version 310 es\n"
+       "void f() { precision highp float; { { float a = 1.0; } } float b = 2.0; }\n"
+       "void g() { { precision lowp float; } float c = 1.0; }\n"
+       "void main() { precision mediump float; { precision highp float; }\n"
+       "{ { float d = 1.0; } } float e = 0.0; }\n"
+       "float h() { return 1.0; }\n",
+       "ERROR: 0:3: 'float' : No precision defined for this type\n"
+       "ERROR: 0:6: 'float' : No precision defined for this type\n"},
+  });
+}
+
 TEST_F(StatementsFromSourceTest, SwitchAndLabels) {
   const std::string Head = std::string(Es310) + "const int K = 3;\nvoid main() { int i = 1;\n";
   check({

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -88,3 +90,20 @@ TEST(StringArenaTest, CopyTextAddsTerminator) {
 }
 
 } // namespace
+
+// Records mixed with texts stay aligned for any type, zero-filled when
+// asked, also across block ends and when larger than a block.
+TEST(StringArenaTest, RecordsAreAlignedAndCleared) {
+  ArenaBlock *Arena = nullptr;
+  const size_t Align = alignof(std::max_align_t);
+  for (size_t Size : {size_t(1), size_t(24), size_t(232), size_t(16000), size_t(40000)}) {
+    ASSERT_TRUE(ArenaAlloc(&Arena, 3)); // leaves the next byte unaligned
+    auto *Record = static_cast<unsigned char *>(ArenaAllocRecord(&Arena, Size, true));
+    ASSERT_NE(Record, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(Record) % Align, 0u) << Size;
+    for (size_t I = 0; I < Size; ++I)
+      ASSERT_EQ(Record[I], 0) << Size << " at " << I;
+    memset(Record, 0xab, Size);
+  }
+  ArenaFree(&Arena);
+}

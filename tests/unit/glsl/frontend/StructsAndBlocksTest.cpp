@@ -4,6 +4,7 @@
 #include "SourceCompile.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/CompileRequest.h"
+#include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <cstdlib>
@@ -410,11 +411,7 @@ protected:
   void TearDown() override {
     SymTabListRemove(Data.state->tables, Table);
     SymTabDestroy(Table);
-    for (void *Record = Stream.records; Record;) {
-      void *Next = *static_cast<void **>(Record);
-      std::free(Record);
-      Record = Next;
-    }
+    ArenaFree(&Stream.arena);
     Data.state->infoLog = nullptr;
     InfoLogFree(&Log);
     SourceCompileTest::TearDown();

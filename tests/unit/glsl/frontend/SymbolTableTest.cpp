@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace pxc;
@@ -161,6 +162,20 @@ TEST_F(TableFixture, DuplicatesAndScopes) {
   ASSERT_TRUE(SymTabPopScope(table));
   EXPECT_STREQ(table->entries[table->entryCount - 1].name, "@---- ScopeModifer 000 ----@");
   EXPECT_EQ(find("x"), Outer);
+}
+
+// A marker's name carries the level in at least three digits.
+TEST_F(TableFixture, ScopeMarkerNamesByLevel) {
+  std::vector<std::pair<uint32_t, std::string>> Seen;
+  for (uint32_t Level = 1; Level <= 1234; ++Level) {
+    ASSERT_TRUE(SymTabPushScope(table));
+    if (Level == 42 || Level == 999 || Level == 1234)
+      Seen.emplace_back(Level, table->entries[table->entryCount - 1].name);
+  }
+  EXPECT_EQ(Seen, (std::vector<std::pair<uint32_t, std::string>>{
+                      {42, "@---- ScopeModifer 042 ----@"},
+                      {999, "@---- ScopeModifer 999 ----@"},
+                      {1234, "@---- ScopeModifer 1234 ----@"}}));
 }
 
 TEST_F(TableFixture, RemovedSymbolIsNotFound) {
