@@ -128,7 +128,7 @@ static void RehashScope(const SymbolTable *Table, SymbolScopeRecord &Scope) {
 
 // The first arrays of a scope come from the table's arena: the built-in
 // declarations open a scope for every overload's parameters.
-static bool InitScopeRecord(SymbolTable *Table, SymbolScopeRecord *Scope, int32_t Enclosing,
+static bool initScopeRecord(SymbolTable *Table, SymbolScopeRecord *Scope, int32_t Enclosing,
                             uint32_t Hashes) {
   Scope->enclosing = Enclosing;
   Scope->hashCount = 0;
@@ -219,7 +219,7 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
   Table->scopes = static_cast<SymbolScopeRecord *>(
       FrontEndMalloc(sizeof(SymbolScopeRecord) * kInitialScopeRecords));
   if (!Table->entries || !Table->scopes ||
-      !InitScopeRecord(Table, &Table->scopes[0], -1, kFirstScopeHashes)) {
+      !initScopeRecord(Table, &Table->scopes[0], -1, kFirstScopeHashes)) {
     ArenaFree(&Table->arena);
     free(Table->entries);
     free(Table->scopes);
@@ -480,7 +480,7 @@ bool SymTabPushScope(SymbolTable *Table) {
     Table->scopes = Scopes;
     Table->scopeCapacity = Capacity;
   }
-  if (!InitScopeRecord(Table, &Table->scopes[Table->scopeCount], Table->currentScope,
+  if (!initScopeRecord(Table, &Table->scopes[Table->scopeCount], Table->currentScope,
                        kLaterScopeHashes))
     return false;
   Table->currentScope = static_cast<int32_t>(Table->scopeCount++);
