@@ -74,17 +74,6 @@ uint32_t getScopeValue(const SpvObject *Scope) {
   return Constant ? static_cast<uint32_t>(Constant->getBits()) : TexelScopeInvocation;
 }
 
-struct AccessArguments {
-  std::vector<Value *> Values;
-  std::vector<SpvType *> Types;
-  bool Complete = true;
-  void add(Value *V, SpvType *Type) {
-    Complete &= V != nullptr && Type != nullptr;
-    Values.push_back(V);
-    Types.push_back(Type);
-  }
-};
-
 // The image type an access works on: integer texels of the width the
 // operands ask for, and 2D views of 3D images as 3D. The handle is cast
 // when the type changes.
@@ -174,7 +163,7 @@ Value *emitSubpassRead(SpvToLlvmTranslator &T, SpvInstruction *Inst, SpvTypeImag
   Value *Pair = pairWithDefaultSampler(T, Image, LocalImage);
   if (!Coordinate || !Pair)
     return nullptr;
-  AccessArguments Args;
+  ImageCallArguments Args;
   Args.add(Pair, Image);
   Args.add(Coordinate, SpvType::getVectorOf(2, M.getFloatType(32)));
   const char *Name = "texture";
@@ -274,7 +263,7 @@ Value *emitImageAccessCall(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
       return nullptr;
     CoordinateType = SpvType::getVectorOf(2, CoordinateType);
   }
-  AccessArguments Args;
+  ImageCallArguments Args;
   Args.add(LocalImage, Image);
   Args.add(Coordinate, CoordinateType);
   if (Operands.Sample) {
@@ -329,7 +318,7 @@ Value *emitImageAccessCall(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
 Value *emitKernelImageAccess(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
   const bool Write = Inst->getOpcode() == ImageWrite;
   SpvIRBuilder &B = T.getBuilder();
-  AccessArguments Args;
+  ImageCallArguments Args;
   const uint32_t Count = Write ? 3 : 2;
   for (uint32_t Slot = 0; Slot < Count; ++Slot)
     Args.add(getOperandValue(T, Inst, Slot), getSpvValueType(getOperandObject(Inst, Slot)));

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace llvm {
 class StructType;
@@ -36,6 +37,19 @@ class SpvModule;
 class SpvToLlvmTranslator;
 class SpvType;
 class SpvTypeImage;
+
+// The arguments of an image built-in call, each with the SPIR-V type its
+// name is mangled from; incomplete once an argument or its type is missing.
+struct ImageCallArguments {
+  std::vector<llvm::Value *> Values;
+  std::vector<SpvType *> Types;
+  bool Complete = true;
+  void add(llvm::Value *V, SpvType *Type) {
+    Complete &= V != nullptr && Type != nullptr;
+    Values.push_back(V);
+    Types.push_back(Type);
+  }
+};
 
 // Function-attribute sets of the image built-ins: writes; reads, fetches,
 // gathers, explicit-level sampling and queries; implicit-level sampling.

@@ -79,16 +79,8 @@ bool hasImplicitLod(uint32_t Opcode) {
          Opcode == SparseSampleImplicitLod || Opcode == SparseSampleDrefImplicitLod;
 }
 
-// One argument of a texture call and the SPIR-V type it is recorded with.
-struct TextureArguments {
-  std::vector<Value *> Values;
-  std::vector<SpvType *> Types;
-  bool Complete = true;
-  void add(Value *V, SpvType *Type) {
-    Complete &= V != nullptr && Type != nullptr;
-    Values.push_back(V);
-    Types.push_back(Type);
-  }
+// The arguments of a texture call, taken from the instruction's operands.
+struct TextureArguments : ImageCallArguments {
   void addOperand(SpvToLlvmTranslator &T, SpvObject *Object) {
     add(Object ? T.getValue(Object) : nullptr, getSpvValueType(Object));
   }
