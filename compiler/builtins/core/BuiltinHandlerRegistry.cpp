@@ -75,7 +75,7 @@ constexpr bool rowsAreInGroupOrder() {
   return Row == std::size(EntryRows);
 }
 static_assert(rowsAreInGroupOrder(), "BuiltinHandlerGroups.def: counts or group order wrong");
-static_assert(std::size(EntryRows) == 458, "the registry holds 458 entries");
+static_assert(std::size(EntryRows) == 462, "the registry holds 462 entries");
 
 } // namespace
 

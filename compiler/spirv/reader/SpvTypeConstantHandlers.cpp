@@ -14,6 +14,20 @@ bool isValidScalarWidth(uint32_t Width) {
   return Width == 8 || Width == 16 || Width == 32 || Width == 64;
 }
 
+// The component types a vector may have; anything else has no layout and no
+// value form downstream.
+bool isScalarType(const SpvObject *Type) {
+  SpvObjectKind Kind = Type->getKind();
+  return Kind == SpvObjectKind::TypeInt || Kind == SpvObjectKind::TypeFloat ||
+         Kind == SpvObjectKind::TypeBool;
+}
+
+// Void and function types have no values, so nothing can hold one.
+bool isValueType(const SpvObject *Type) {
+  SpvObjectKind Kind = Type->getKind();
+  return Kind != SpvObjectKind::TypeVoid && Kind != SpvObjectKind::TypeFunction;
+}
+
 template <typename T> bool registerFieldless(SpvBinaryReader &R, SpvBinaryReader::Decoded Inst) {
   return R.registerWithLocation(new T(), Inst.ResultId);
 }
@@ -63,6 +77,8 @@ bool SpvBinaryReader::handleTypeVector(SpvBinaryReader &R, Decoded Inst) {
     return false;
   if (Count != 2 && Count != 3 && Count != 4 && Count != 8 && Count != 16)
     return R.fail("a vector of " + Twine(Count) + " components");
+  if (!isScalarType(Component))
+    return R.fail("a vector whose component type is not an integer, float or bool type");
   return R.registerWithLocation(new SpvTypeVector(Count, Component), Inst.ResultId);
 }
 
@@ -73,6 +89,8 @@ bool SpvBinaryReader::handleTypeMatrix(SpvBinaryReader &R, Decoded Inst) {
     return false;
   if (Count < 2 || Count > 4)
     return R.fail("a matrix of " + Twine(Count) + " columns");
+  if (Column->getKind() != SpvObjectKind::TypeVector)
+    return R.fail("a matrix whose column type is not a vector");
   return R.registerWithLocation(new SpvTypeMatrix(Count, Column), Inst.ResultId);
 }
 
@@ -103,6 +121,8 @@ bool SpvBinaryReader::handleTypeArray(SpvBinaryReader &R, Decoded Inst) {
   SpvObject *Element = R.lookupType(Inst[0].Value);
   if (!Element)
     return false;
+  if (!isValueType(Element))
+    return R.fail("an array whose element type has no values");
   SpvObject *Length = nullptr;
   if (Inst.Opcode != SpvOpTypeRuntimeArray && !(Length = R.lookupDefined(Inst[1].Value)))
     return false;
@@ -115,6 +135,8 @@ bool SpvBinaryReader::handleTypeStruct(SpvBinaryReader &R, Decoded Inst) {
     SpvObject *Type = R.lookupType(Member.Value);
     if (!Type)
       return false;
+    if (!isValueType(Type))
+      return R.fail("a struct member whose type has no values");
     R.TypeScratch.push_back(Type);
   }
   auto *Struct = new SpvTypeStruct(R.TypeScratch);

@@ -30,6 +30,17 @@ std::string lengthPrefixed(const std::string &Raw, const std::string &TypeCode) 
   return "_I" + std::to_string(Raw.size()) + Raw + TypeCode;
 }
 
+// A module-level variable's name also names its named metadata. LLVM's
+// printer reads the first byte of such a name as a signed char and indexes
+// a table with it, so a name that begins with a non-ASCII byte (UTF-8 or
+// not) would crash every dump of the module; it gets a leading underscore.
+std::string getVariableSourceName(const SpvObject &Variable) {
+  const std::string &Name = Variable.getName();
+  if (!Name.empty() && static_cast<unsigned char>(Name.front()) >= 0x80)
+    return "_" + Name;
+  return Name;
+}
+
 } // namespace
 
 void SpvToLlvmTranslator::assignLinkNames() {
@@ -51,10 +62,11 @@ void SpvToLlvmTranslator::assignLinkNames() {
         Candidate = Linkage->front().getString().str();
     if (Kernel && Object->getKind() == SpvObjectKind::EntryPoint)
       Candidate = Object->getName();
-    const std::string &Source = Object->getName();
+    auto *Variable = spvDynCast<SpvVariable>(Object);
+    const bool Global = Variable && Variable->getStorageClass() != spvtr::ScFunction;
+    const std::string Source = Global ? getVariableSourceName(*Object) : Object->getName();
     if (Candidate.empty()) {
-      auto *Variable = spvDynCast<SpvVariable>(Object);
-      if (Variable && Variable->getStorageClass() != spvtr::ScFunction && !Kernel) {
+      if (Global && !Kernel) {
         const std::string Code = getTypeCode(Variable->getDataType());
         Candidate = lengthPrefixed(Source, Code);
         std::string Raw = Source;

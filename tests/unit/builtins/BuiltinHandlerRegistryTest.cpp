@@ -40,7 +40,7 @@ const BuiltinHandlerEntry &entry(StringRef Group, StringRef Name) {
 
 TEST(BuiltinHandlerRegistry, GroupsAndListsInTheirOrder) {
   const std::pair<const char *, size_t> Groups[] = {
-      {"GraphicsTextureBuiltins", 49},  {"GraphicsImageBuiltins", 4},
+      {"GraphicsTextureBuiltins", 53},  {"GraphicsImageBuiltins", 4},
       {"OpenCLRelationalBuiltins", 20}, {"GLSLRelationalBuiltins", 10},
       {"VulkanRelationalBuiltins", 4},  {"OpenCLPipeBuiltins", 17},
       {"GraphicsMatrixBuiltins", 14},   {"OpenCLIntegerBuiltins", 34},
@@ -60,7 +60,7 @@ TEST(BuiltinHandlerRegistry, GroupsAndListsInTheirOrder) {
     EXPECT_EQ(Built[I]->size(), Groups[I].second) << Groups[I].first;
     Total += Built[I]->size();
   }
-  EXPECT_EQ(Total, 458u);
+  EXPECT_EQ(Total, 462u);
 
   struct ListRow {
     APIKind Kind;
@@ -74,13 +74,13 @@ TEST(BuiltinHandlerRegistry, GroupsAndListsInTheirOrder) {
         "OpenCLGeometricBuiltins", "OpenCLMemoryBuiltins", "OpenCLAtomicBuiltins",
         "OpenCLRelationalBuiltins", "OpenCLCommonBuiltins", "OpenCLPipeBuiltins"}},
       {API_GLSL,
-       170,
+       174,
        {"GraphicsCommonBuiltins", "GraphicsIntegerBuiltins", "GraphicsGeometricBuiltins",
         "GraphicsAtomicBuiltins", "GLSLSubgroupBuiltins", "GLSLRelationalBuiltins",
         "GraphicsMathBuiltins", "GraphicsMatrixBuiltins", "GraphicsTextureBuiltins",
         "GraphicsImageBuiltins"}},
       {API_Vulkan,
-       145,
+       149,
        {"GraphicsCommonBuiltins", "GraphicsIntegerBuiltins", "GraphicsGeometricBuiltins",
         "GraphicsAtomicBuiltins", "VulkanSmoothstepBuiltins", "VulkanRelationalBuiltins",
         "GraphicsMathBuiltins", "GraphicsMatrixBuiltins", "GraphicsTextureBuiltins",
@@ -217,7 +217,7 @@ const LookupRow LookupRows[] = {
     {API_GLSL, "isnan", "-"},
     {API_GLSL, "isinf", "GLSLRelationalBuiltins[9]"},
     {API_GLSL, "not", "GLSLRelationalBuiltins[2]"},
-    {API_GLSL, "l:textureLod", "GraphicsTextureBuiltins[36]"},
+    {API_GLSL, "l:textureLod", "GraphicsTextureBuiltins[38]"},
     {API_GLSL, "l:texelFetch", "GraphicsTextureBuiltins[24]"},
     {API_GLSL, "texelFetch", "GraphicsTextureBuiltins[24]"},
     {API_GLSL, "l:texelFetchOffset", "GraphicsTextureBuiltins[23]"},
@@ -236,7 +236,7 @@ const LookupRow LookupRows[] = {
     {API_GLSL, "textureGatherOffset", "GraphicsTextureBuiltins[29]"},
     {API_GLSL, "sparseTextureGradOffsetClamp", "GraphicsTextureBuiltins[16]"},
     {API_GLSL, "l:imageLoadCoherentVolatile", "GraphicsImageBuiltins[0]"},
-    {API_GLSL, "texture", "GraphicsTextureBuiltins[48]"},
+    {API_GLSL, "texture", "GraphicsTextureBuiltins[52]"},
     {API_GLSL, "xtexelFetch", "-"},
     {API_GLSL, "l:transpose", "GraphicsMatrixBuiltins[9]"},
     // The matrix and relational callees the GLSL road emits, relaxed too.
@@ -272,8 +272,13 @@ const LookupRow LookupRows[] = {
     {API_Vulkan, "any", "VulkanRelationalBuiltins[0]"},
     {API_Vulkan, "smoothstep", "VulkanSmoothstepBuiltins[0]"},
     {API_Vulkan, "VEM::subgroup_elect", "-"},
-    {API_Vulkan, "l:textureLod", "GraphicsTextureBuiltins[36]"},
+    {API_Vulkan, "l:textureLod", "GraphicsTextureBuiltins[38]"},
     {API_Vulkan, "l:imageLoad", "GraphicsImageBuiltins[0]"},
+    // The translator's sampling names with a level-of-detail clamp.
+    {API_Vulkan, "textureGradOffsetClamp", "GraphicsTextureBuiltins[31]"},
+    {API_Vulkan, "textureGradClamp", "GraphicsTextureBuiltins[33]"},
+    {API_Vulkan, "textureOffsetClamp", "GraphicsTextureBuiltins[40]"},
+    {API_Vulkan, "textureClamp", "GraphicsTextureBuiltins[51]"},
 
     // No API, no list.
     {API_None, "sqrt", "-"},
@@ -545,12 +550,12 @@ TEST(BuiltinHandlerRegistry, PrintsListsGroupsAndEntries) {
   registry().print(OS);
   StringRef Out(OS.str());
   EXPECT_TRUE(Out.startswith("list OpenCL (API kind 1): 9 groups, 283 entries\n"));
-  EXPECT_TRUE(Out.contains("list Vulkan (API kind 3): 10 groups, 145 entries\n"));
+  EXPECT_TRUE(Out.contains("list Vulkan (API kind 3): 10 groups, 149 entries\n"));
   EXPECT_TRUE(
       Out.contains("group OpenCLMemoryBuiltins: 12 entries\n"
                    "  0 \"/^vstore_burst*\" -> CL_vstore_burst, bound, owner vector-memory\n"));
   EXPECT_TRUE(Out.contains("  3 \"VEM::AddSat\" -> CL_add_sat, bound, owner integer\n"));
-  EXPECT_EQ(Out.count("\n  "), 458u + 9 + 10 + 10);
+  EXPECT_EQ(Out.count("\n  "), 462u + 9 + 10 + 10);
 }
 
 } // namespace
