@@ -50,12 +50,6 @@ public:
   explicit Widener(Function &F) : F(F) {}
 
   bool run() {
-    // Blocks in an order where definitions come before their uses (phis
-    // aside); code no path reaches is left for legalisation to report.
-    ReversePostOrderTraversal<Function *> Order(&F);
-    SmallPtrSet<const BasicBlock *, 32> Reached;
-    for (BasicBlock *B : Order)
-      Reached.insert(B);
     for (Argument &A : F.args())
       if (isOddWidth(A.getType()))
         return false;
@@ -63,12 +57,23 @@ public:
     for (BasicBlock &B : F)
       for (Instruction &I : B)
         if (isOddWidth(I.getType()) || hasOddOperand(I)) {
-          if (!Reached.count(&B) || !hasRule(I))
+          if (!hasRule(I))
             return false;
           Involved.push_back(&I);
         }
+    // Nearly every function has no odd widths: the block order is built
+    // only when there is something to widen.
     if (Involved.empty())
       return false;
+    // Blocks in an order where definitions come before their uses (phis
+    // aside); code no path reaches is left for legalisation to report.
+    ReversePostOrderTraversal<Function *> Order(&F);
+    SmallPtrSet<const BasicBlock *, 32> Reached;
+    for (BasicBlock *B : Order)
+      Reached.insert(B);
+    for (Instruction *I : Involved)
+      if (!Reached.count(I->getParent()))
+        return false;
 
     SmallVector<std::pair<PHINode *, PHINode *>, 4> Phis;
     for (BasicBlock *B : Order)
