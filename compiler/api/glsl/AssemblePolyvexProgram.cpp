@@ -149,18 +149,19 @@ bool copyKernelTables(const ComputeKernel &K, GLSLPolyvexProgram &Program, Assem
     Program.pairCount = K.rayRangeCount;
     Program.pairs = Blocks.pairs;
   }
-  for (uint32_t I = 0; I < K.rayObjectCount && K.rayObjects; ++I) {
-    void *Grown = realloc(Blocks.kernelRecords, (uint64_t(I) + 1) * sizeof(GLSLKernelWordRecord));
-    if (!Grown)
+  if (K.rayObjectCount && K.rayObjects) {
+    Blocks.kernelRecords =
+        static_cast<GLSLKernelWordRecord *>(calloc(K.rayObjectCount, sizeof(GLSLKernelWordRecord)));
+    if (!Blocks.kernelRecords)
       return false;
-    Blocks.kernelRecords = static_cast<GLSLKernelWordRecord *>(Grown);
-    GLSLKernelWordRecord &Record = Blocks.kernelRecords[I];
-    memset(&Record, 0, sizeof(Record));
-    Record.words[0] = K.rayObjects[I].index;
-    Record.words[1] = K.rayObjects[I].dwords;
-    Record.words[2] = K.rayObjects[I].kind;
+    for (uint32_t I = 0; I < K.rayObjectCount; ++I) {
+      GLSLKernelWordRecord &Record = Blocks.kernelRecords[I];
+      Record.words[0] = K.rayObjects[I].index;
+      Record.words[1] = K.rayObjects[I].dwords;
+      Record.words[2] = K.rayObjects[I].kind;
+    }
     Program.kernelRecords = Blocks.kernelRecords;
-    Program.kernelRecordCount = I + 1;
+    Program.kernelRecordCount = K.rayObjectCount;
   }
   Program.kernelWord520 = K.localDwords;
   Program.kernelWords524[0] = K.auxBindingCount;
