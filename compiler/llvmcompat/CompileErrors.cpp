@@ -66,4 +66,9 @@ void reportCompileError(LLVMContext &Ctx, const Twine &Message) {
   errs() << "error: " << Message << "\n";
 }
 
+bool hasCompileErrors(llvm::LLVMContext &Ctx) {
+  const CompileErrorChannel *Channel = CompileErrorChannel::get(Ctx);
+  return Channel && Channel->hasErrors();
+}
+
 } // namespace pxc

@@ -69,6 +69,9 @@ private:
 // either way, and the caller must return a safe value.
 void reportCompileError(llvm::LLVMContext &Ctx, const llvm::Twine &Message);
 
+// Whether the channel attached to Ctx holds an error (false without one).
+bool hasCompileErrors(llvm::LLVMContext &Ctx);
+
 // Fatal-condition messages shared by several stages.
 namespace msg {
 constexpr const char OutOfMemory[] = "Out of memory!";

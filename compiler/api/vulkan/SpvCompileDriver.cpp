@@ -55,11 +55,6 @@ enum : uint32_t {
   EpilogueEnd = 189,
 };
 
-bool channelHasErrors(LLVMContext &Ctx) {
-  const CompileErrorChannel *Channel = CompileErrorChannel::get(Ctx);
-  return Channel && Channel->hasErrors();
-}
-
 // The stream's words; only the low half of the count is read.
 ArrayRef<uint32_t> wordsOf(const BILStream &Stream) {
   if (!Stream.words)
@@ -268,7 +263,7 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
     fail("no SPIR-V module to compile");
     return nullptr;
   }
-  auto HasFailed = [&]() { return hasFailed() || channelHasErrors(Ctx); };
+  auto HasFailed = [&]() { return hasFailed() || hasCompileErrors(Ctx); };
 
   // 1. Read every stream, cut it down to its entry point and specialise it.
   std::vector<std::unique_ptr<SpvModule>> Modules;
@@ -435,7 +430,7 @@ bool SpvCompileContext::runTransformSteps(uint32_t First, uint32_t Last) {
       return false;
     }
     Step.function(M);
-    if (hasFailed() || channelHasErrors(Ctx))
+    if (hasFailed() || hasCompileErrors(Ctx))
       return false;
   }
   return true;

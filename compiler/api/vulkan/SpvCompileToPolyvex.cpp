@@ -27,11 +27,6 @@ namespace {
 enum : int32_t { ModePreserveSignedZeros = 4461 };
 enum : uint32_t { OptionDebugLogging = 0x200 };
 
-bool compileHasErrors(LLVMContext &Ctx) {
-  const CompileErrorChannel *Channel = CompileErrorChannel::get(Ctx);
-  return Channel && Channel->hasErrors();
-}
-
 } // namespace
 
 bool compileSpvModuleToPX(SpvCompileContext &Context, SpvToLlvmTranslator &Translator,
@@ -86,7 +81,7 @@ bool compileSpvModuleToPX(SpvCompileContext &Context, SpvToLlvmTranslator &Trans
   if (!Kernel)
     return false;
   Context.setKernel(Kernel);
-  return !compileHasErrors(M->getContext());
+  return !hasCompileErrors(M->getContext());
 }
 
 } // namespace pxc
