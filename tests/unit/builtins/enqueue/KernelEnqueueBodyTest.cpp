@@ -56,12 +56,12 @@ TEST(KernelEnqueueBody, CopiesTheImagesAndWritesTheRecord) {
     OriginalShared[I] = 0x5000 + I;
   }
   Pre[14] = 3; // the child's own coefficient count
-  uint32_t StreamRead = 0, StreamWrite = 2, DataWrite = 8, SharedWrite = 10;
+  uint32_t StreamRead = 0, StreamWrite = 2, DataWrite = 9, SharedWrite = 10;
 
   jit::JitOptions Options;
   Options.runBuiltinsWriter = false;
   const uint32_t NoWord = 0xffffffff;
-  Options.stub("::VEM:GetMaxNumChildKernels", uint32_t(4))
+  Options.stub("::VEM:GetMaxNumChildKernels", uint32_t(8))
       .stub("::VEM:GetCtrlStreamSize", uint32_t(18))
       .stub("::VEM:GetCtrlStreamBase", Stream.data())
       .stub("::VEM:GetPreGeneratedStream", Pre.data())
@@ -100,14 +100,16 @@ TEST(KernelEnqueueBody, CopiesTheImagesAndWritesTheRecord) {
                             LocalSize),
             0);
 
-  // Data segment: four words reserved at 8, the copy, then the address of
-  // the child's shared registers at word 8 + 1 (low, high).
-  EXPECT_EQ(DataWrite, 12u);
-  EXPECT_EQ(Data[8], 0xd000u);
-  EXPECT_EQ(Data[9], 0xaaaa0004u);
-  EXPECT_EQ(Data[10], 0xbbbbu);
-  EXPECT_EQ(Data[11], 0xd003u);
-  EXPECT_EQ(Data[12], 0xdeadbeefu);
+  // Data segment: four words reserved at 16 (the write offset 9 aligned),
+  // the copy, then the address of the child's shared registers at word
+  // 16 + 1 (low, high).
+  EXPECT_EQ(DataWrite, 20u);
+  EXPECT_EQ(Data[15], 0xdeadbeefu);
+  EXPECT_EQ(Data[16], 0xd000u);
+  EXPECT_EQ(Data[17], 0xaaaa0004u);
+  EXPECT_EQ(Data[18], 0xbbbbu);
+  EXPECT_EQ(Data[19], 0xd003u);
+  EXPECT_EQ(Data[20], 0xdeadbeefu);
   // Shared registers: six words at 10.
   EXPECT_EQ(SharedWrite, 16u);
   for (unsigned I = 0; I < 6; ++I)
@@ -127,6 +129,16 @@ TEST(KernelEnqueueBody, CopiesTheImagesAndWritesTheRecord) {
   EXPECT_EQ(Record[17], 0xa010u);
   EXPECT_EQ(Record[18], 0xa011u);
   EXPECT_EQ(Stream[2 + 19], 0xdeadbeefu);
+
+  // A control stream whose reader sits just ahead has no room for a second
+  // record: the enqueue reports the queue full and writes no record.
+  StreamRead = 25;
+  EXPECT_EQ(J.call<int32_t>("::VEM:KernelEnqueue", Queue, Flags, NdPtr, KernelId, Global, Value,
+                            LocalSize),
+            4); // CLK_DEVICE_QUEUE_FULL
+  EXPECT_EQ(StreamWrite, 21u);
+  for (unsigned I = 21; I < Stream.size(); ++I)
+    EXPECT_EQ(Stream[I], 0xdeadbeefu) << I;
 }
 
 } // namespace
