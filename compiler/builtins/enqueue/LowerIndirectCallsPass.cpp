@@ -282,11 +282,15 @@ void specialiseEnqueuedKernels(Module &M, IndirectCallLoweringState &State) {
 }
 
 // Step seven: the dead functions go, and internal functions lose the
-// kernel calling convention.
+// kernel calling convention. The set holds the block kernels of lowered
+// enqueues (their wrappers carry their bodies) and the enqueue built-ins.
+// One still called (a dispatch case, an enqueue of another shape) stays: a
+// call of an undefined callee is no program.
 void cleanUp(Module &M, IndirectCallLoweringState &State) {
   for (Function *F : State.ToDelete) {
-    F->replaceAllUsesWith(UndefValue::get(F->getType()));
-    F->eraseFromParent();
+    F->removeDeadConstantUsers();
+    if (F->use_empty())
+      F->eraseFromParent();
   }
   for (Function &F : M)
     if (F.getCallingConv() == CallingConv::SPIR_KERNEL && F.hasInternalLinkage())
