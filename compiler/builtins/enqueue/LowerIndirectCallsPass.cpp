@@ -38,8 +38,9 @@ bool feedsToolList(const Constant *C) {
     if (!Seen.insert(U).second)
       continue;
     if (auto *GV = dyn_cast<GlobalVariable>(U)) {
-      StringRef Name = GV->getName();
-      if (Name == "llvm.used" || Name == "llvm.compiler.used" || Name == "llvm.global.annotations")
+      // llvm.used, llvm.compiler.used, llvm.global.annotations, the
+      // constructor lists: LLVM's own lists hold functions, not numbers.
+      if (GV->getName().startswith("llvm."))
         return true;
       continue;
     }
@@ -58,14 +59,33 @@ bool isCalleeOf(const Value *V) {
   return false;
 }
 
+// The address of F as its identifier, in F's own pointer type.
+Constant *addressAsId(KernelIdTable &Table, Function &F) {
+  return ConstantExpr::getIntToPtr(ConstantInt::get(Table.IdType, Table.idOf(&F)), F.getType());
+}
+
 // Step one: every cast of a function address becomes its identifier, save
-// casts that are called directly or listed for the tools.
+// casts that are called directly or listed for the tools. An address taken
+// without a cast (a function pointer of the program's, kept in a variable,
+// a table or an argument) becomes one as well: the writer has no function
+// addresses.
 bool giveIdentifiers(Module &M, KernelIdTable &Table) {
   for (Function &F : M) {
     SmallVector<User *, 4> Casts;
-    for (User *U : F.users())
-      if (auto *Op = dyn_cast<Operator>(U); Op && Op->getOpcode() == Instruction::BitCast)
-        Casts.push_back(U);
+    SmallVector<User *, 4> Holders;
+    for (Use &U : F.uses()) {
+      User *Usr = U.getUser();
+      if (auto *Op = dyn_cast<Operator>(Usr); Op && Op->getOpcode() == Instruction::BitCast) {
+        Casts.push_back(Usr);
+        continue;
+      }
+      if (auto *Call = dyn_cast<CallBase>(Usr); Call && Call->isCallee(&U))
+        continue;
+      if (isa<GlobalValue>(Usr) && !isa<GlobalVariable>(Usr))
+        continue; // aliases
+      if (isa<Instruction>(Usr) || isa<GlobalVariable>(Usr) || isa<ConstantAggregate>(Usr))
+        Holders.push_back(Usr);
+    }
     for (User *Cast : Casts) {
       if (isCalleeOf(Cast))
         continue;
@@ -74,6 +94,17 @@ bool giveIdentifiers(Module &M, KernelIdTable &Table) {
       Table.replaceWithId(Cast, &F);
       if (auto *I = dyn_cast<Instruction>(Cast))
         I->eraseFromParent();
+    }
+    for (User *Holder : Holders) {
+      if (auto *GV = dyn_cast<GlobalVariable>(Holder)) {
+        if (GV->hasInitializer() && GV->getInitializer() == &F &&
+            !GV->getName().startswith("llvm."))
+          GV->setInitializer(addressAsId(Table, F));
+      } else if (auto *I = dyn_cast<Instruction>(Holder)) {
+        I->replaceUsesOfWith(&F, addressAsId(Table, F));
+      } else if (!feedsToolList(cast<Constant>(Holder))) {
+        cast<Constant>(Holder)->handleOperandChange(&F, addressAsId(Table, F));
+      }
     }
   }
   return !Table.Ids.empty();
