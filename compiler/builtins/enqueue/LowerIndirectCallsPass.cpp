@@ -72,7 +72,9 @@ Constant *addressAsId(KernelIdTable &Table, Function &F) {
 bool giveIdentifiers(Module &M, KernelIdTable &Table) {
   for (Function &F : M) {
     SmallVector<User *, 4> Casts;
-    SmallVector<User *, 4> Holders;
+    // A user holding the address twice is rewritten once: a constant is
+    // gone after its first rewrite.
+    SmallSetVector<User *, 4> Holders;
     for (Use &U : F.uses()) {
       User *Usr = U.getUser();
       if (auto *Op = dyn_cast<Operator>(Usr); Op && Op->getOpcode() == Instruction::BitCast) {
@@ -84,7 +86,7 @@ bool giveIdentifiers(Module &M, KernelIdTable &Table) {
       if (isa<GlobalValue>(Usr) && !isa<GlobalVariable>(Usr))
         continue; // aliases
       if (isa<Instruction>(Usr) || isa<GlobalVariable>(Usr) || isa<ConstantAggregate>(Usr))
-        Holders.push_back(Usr);
+        Holders.insert(Usr);
     }
     for (User *Cast : Casts) {
       if (isCalleeOf(Cast))

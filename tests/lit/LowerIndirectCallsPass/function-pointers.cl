@@ -9,6 +9,8 @@
 // BUILD-NOT: was not written
 
 // CHECK: @table = addrspace(1) global [2 x i32 (i32)*] [i32 (i32)* inttoptr (i64 [[TWICE:[0-9]+]] to i32 (i32)*), i32 (i32)* inttoptr (i64 [[THRICE:[0-9]+]] to i32 (i32)*)]
+// A table holding one function twice.
+// CHECK: @same = addrspace(1) global [2 x i32 (i32)*] [i32 (i32)* inttoptr (i64 [[THRICE]] to i32 (i32)*), i32 (i32)* inttoptr (i64 [[THRICE]] to i32 (i32)*)]
 // CHECK-LABEL: define {{.*}}i32 @apply(
 // CHECK: call i32 @"VEM::IndirectCallDispatch"(i64 %indirect_selector
 // CHECK-LABEL: define {{.*}}spir_kernel void @calls(
@@ -28,10 +30,11 @@ int twice(int x) { return 2 * x; }
 int thrice(int x) { return 3 * x; }
 float half_of(float x) { return x / 2; }
 global int (*table[2])(int) = {twice, thrice};
+global int (*same[2])(int) = {thrice, thrice};
 int apply(int (*f)(int), int x) { return f(x); }
 kernel void calls(global int *out, global float *f, int k) {
   float (*h)(float) = half_of;
-  out[0] = table[k & 1](out[1]);
+  out[0] = table[k & 1](out[1]) + same[k & 1](out[4]);
   out[2] = apply(twice, out[3]);
   f[0] = h(f[1]);
 }
