@@ -128,22 +128,33 @@ bool hasNdrangeLayout(StructType *Nd) {
   return true;
 }
 
-void expandNdrangeCalls(Module &M) {
+// A range function of a shape the OpenCL declarations never give (another
+// dimension digit, another argument count) fails the compile: its record
+// would be left unfilled. False then.
+bool refuseRangeShape(Module &M, const Function &F) {
+  reportCompileError(M.getContext(), "the range function " + F.getName() +
+                                         " has a shape the OpenCL declarations never give");
+  return false;
+}
+
+bool expandNdrangeCalls(Module &M) {
   StructType *Nd = StructType::getTypeByName(M.getContext(), "struct.ndrange_t");
   if (!Nd || !Nd->isSized())
-    return;
+    return true;
 
   Constant *Default = defaultNdrange(Nd);
   for (Function &F : M) {
-    if (!F.isDeclaration() || F.arg_size() < 2 || !F.hasParamAttribute(0, Attribute::StructRet) ||
+    if (!F.isDeclaration() || F.arg_size() < 1 || !F.hasParamAttribute(0, Attribute::StructRet) ||
         F.getArg(0)->getType() != PointerType::get(Nd, 0) ||
         demangleBuiltinName(F.getName()).size() != 10)
       continue;
+    if (F.arg_size() < 2)
+      return refuseRangeShape(M, F);
     unsigned Dims = 1;
     if (F.getArg(1)->getType()->isPointerTy()) {
       char Digit = F.getName().size() > 12 ? F.getName()[12] : 0;
       if (Digit < '1' || Digit > '3')
-        continue;
+        return refuseRangeShape(M, F);
       Dims = Digit - '0';
     }
     SmallVector<CallInst *, 4> Calls;
@@ -151,6 +162,8 @@ void expandNdrangeCalls(Module &M) {
       if (auto *Call = dyn_cast<CallInst>(U); Call && Call->getCalledFunction() == &F)
         Calls.push_back(Call);
     for (CallInst *Call : Calls) {
+      if (Call->arg_size() < 2 || Call->arg_size() > 4)
+        return refuseRangeShape(M, F);
       Value *Dest = Call->getArgOperand(0);
       new StoreInst(Default, Dest, Call);
       NdrangeFieldWriter W(Dest, Call);
@@ -169,12 +182,11 @@ void expandNdrangeCalls(Module &M) {
         storeCallContextArgument(W, Call->getArgOperand(3), Dims, NdNonUniformLocalSize);
         storeCallContextArgument(W, Call->getArgOperand(2), Dims, NdGlobalSize);
         break;
-      default:
-        break;
       }
       Call->eraseFromParent();
     }
   }
+  return true;
 }
 
 // Step four: a created function G that calls H, where H calls G back, gets
@@ -345,7 +357,8 @@ PreservedAnalyses LowerIndirectCallsPass::run(Module &M, ModuleAnalysisManager &
                                        "device-side enqueue does not know");
     return PreservedAnalyses::none();
   }
-  expandNdrangeCalls(M);
+  if (!expandNdrangeCalls(M))
+    return PreservedAnalyses::none();
   SmallVector<Function *, 16> Functions;
   for (Function &F : M)
     Functions.push_back(&F);
