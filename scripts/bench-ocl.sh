@@ -12,7 +12,11 @@
 # then the whole road with the default options: pxc from source to
 # finalised programs for every kernel (OCLBuildProgram, OCLFinaliseKernel)
 # against clang-14 -O2 to bitcode (its whole LLVM pipeline), for every file
-# that builds; the files that do not are listed with their first log line.
+# that builds; the files that do not are listed with their first log line;
+# then the whole road at -cl-std=CL2.0 for the files of device-side enqueue,
+# pipes and C11 atomics (CL20_FILES), against clang-14 -O2 on the same file
+# at the same version; goals: 1.25 times clang's time, 1.5 times its peak
+# RSS. A CL2.0 file that does not build ends the script.
 # Each row is RUNS pairs of fresh processes, the two sides in turn (the one
 # going first alternating), and prints the median time and peak RSS of each
 # side, the median of the pairs' ratios (pxc / clang) and their spread (10th
@@ -20,8 +24,9 @@
 # Then the library's load time, by scripts/bench-startup.sh on the same tree.
 # Not a test: timings depend on the machine.
 #
-#   scripts/bench-ocl.sh        BUILD_DIR (build-bench-ocl), RUNS (10) and
-#                               KERNELS may be set in the environment
+#   scripts/bench-ocl.sh        BUILD_DIR (build-bench-ocl), RUNS (10),
+#                               KERNELS and CL20_FILES may be set in the
+#                               environment
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-bench-ocl}
@@ -156,6 +161,35 @@ if [ -s "$WORK/debug" ]; then
   echo "  median time ratio $(cut -d' ' -f1 "$WORK/debug" | median)x (goal $GOAL)," \
     "median peak RSS ratio $(cut -d' ' -f2 "$WORK/debug" | median)x (goal 1.5)"
 fi
+
+echo
+CL20_GOAL_RSS=1.5
+read -r -a CL20 <<<"${CL20_FILES:-enqueue_blocks.cl pipes.cl generic_ptr.cl}"
+echo "The whole road at -cl-std=CL2.0: pxc against $CLANG -O2 to bitcode, the same version;"
+echo "goals: time ratio <= $GOAL, peak RSS ratio <= $CL20_GOAL_RSS"
+# shellcheck disable=SC2059
+printf "$HEAD_FORMAT" file options "pxc ms" "clang ms" ratio "p10-p90" "pxc MiB" "clang MiB" ratio
+: >"$WORK/cl20"
+for name in "${CL20[@]}"; do
+  file=$KERNELS/$name
+  key=$WORK/$name.cl20
+  ours=("$PXC" "$file" -cl-std=CL2.0)
+  theirs=("${CLANG_ROAD[@]}" -cl-std=CL2.0 "$file")
+  # These files are built at 2.0 by now: a refusal is a fault.
+  if ! "${ours[@]}" >/dev/null 2>"$key.first"; then
+    echo "$BENCH_NAME: pxc -cl-std=CL2.0 failed on $file: $(grep -m1 . "$key.first" || true)" >&2
+    exit 1
+  fi
+  pairs "$RUNS" "$key.pxc" ours "$key.clang" theirs
+  read -r pms cms ratio spr pmb cmb mratio <<<"$(pair_row "$key.pxc" "$key.clang")"
+  echo "$ratio $mratio" >>"$WORK/cl20"
+  # shellcheck disable=SC2059
+  printf "$ROW_FORMAT" "$name" -cl-std=CL2.0 "$pms" "$cms" "$ratio" "$spr" "$pmb" "$cmb" "$mratio"
+done
+awk -v goal="$GOAL" -v rss="$CL20_GOAL_RSS" '
+  { if ($1 <= goal) t++; if ($2 <= rss) r++; n++ }
+  END { printf "  %d of %d rows within %.2fx time, %d within %.2fx peak RSS\n", t, n, goal, r, rss }' \
+  "$WORK/cl20"
 
 echo
 BUILD_DIR=$BUILD_DIR RUNS=${STARTUP_RUNS:-20} bash scripts/bench-startup.sh

@@ -2,8 +2,9 @@
 //
 // In OpenCL modules, declared calls the call table (PXCallTable.def) gives
 // an OpenCL kind come here: the device-enqueue support queries
-// ("::VEM:Get..."), barrier, mutexes, strided asynchronous copies, raw local
-// reads and the target's own __builtin_VEM_ functions; the work-group
+// ("::VEM:Get...", an image's pack format among them), barrier, mutexes,
+// strided asynchronous copies, raw local reads and the target's own
+// __builtin_VEM_ functions; the work-group
 // functions go on to PXWorkGroupCollectives.cpp. A callee the table does not
 // name leaves the kernel without a record, with its name as the reason.
 //
@@ -122,6 +123,14 @@ void PXEnqueueCallTranslator::translate(CallInst &CI, const PXCallClass &Call) {
   case PXCallKind::LowPart:
     L.appendMove(factory.componentOrSelf(arg(0), 0))->destination = result();
     return;
+  case PXCallKind::ImageWord: {
+    const PXOperand *Image = arg(0);
+    if (!isImageValue(writer.getAPIKind(), CI.getArgOperand(0)) ||
+        Image->componentCount <= Call.a())
+      return writer.rejectCall(CI, "the call of " + Callee->getName() + " takes no image");
+    L.appendMove(factory.getComponentOperand(Image, Call.a()))->destination = result();
+    return;
+  }
   case PXCallKind::ActualLocalSize:
     return actualLocalSize(CI);
   case PXCallKind::StridedCopy:

@@ -32,6 +32,9 @@ constexpr uint32_t KindImmediate = 15;
 constexpr uint32_t KindLocal = 20;
 constexpr uint32_t IndexedAddressing = 6;
 constexpr uint32_t DescriptorAccess = 0x2000000u;
+// The memory-order bits of flagWord (relaxed to sequentially consistent):
+// an atomic carries one, an output-buffer reservation none.
+constexpr uint32_t MemoryOrderBits = 0x1F0u;
 constexpr uint32_t GenericOtherSpace = 0x80000000u;
 constexpr size_t CallDepthLimit = 256;
 constexpr uint32_t AllOnes = 0xFFFFFFFFu;
@@ -932,13 +935,31 @@ void EvalWorkItem::step() {
       writeChannel(I.dest, firstLane(Mask), Old);
     return;
   }
+  case EvalKind::GlobalCompareExchange:
   case EvalKind::Reserve:
   case EvalKind::Unreserve: {
     const uint64_t Address = (uint64_t(readLane(I.src[0], 0)) << 32) | readLane(I.src[1], 0);
-    const uint32_t Size = readLane(I.src[2], 0);
-    const uint32_t Offset =
-        Kind == EvalKind::Reserve ? Memory.reserve(Address, Size) : Memory.unreserve(Address, Size);
-    writeChannel(I.dest, firstLane(writeMask(I.dest)), Offset);
+    const uint32_t Value = readLane(I.src[2], 0);
+    if (Kind != EvalKind::GlobalCompareExchange && !(I.flagWord & MemoryOrderBits)) {
+      const uint32_t Offset = Kind == EvalKind::Reserve ? Memory.reserve(Address, Value)
+                                                        : Memory.unreserve(Address, Value);
+      writeChannel(I.dest, firstLane(writeMask(I.dest)), Offset);
+      return;
+    }
+    uint8_t *Bytes = Memory.global(Address, 4);
+    if (!Bytes) {
+      fault(opcodeText(I) + ": the word at global address " + std::to_string(Address) +
+            " is outside the mapped buffers");
+      return;
+    }
+    uint32_t Old;
+    std::memcpy(&Old, Bytes, 4);
+    uint32_t New = Kind == EvalKind::Reserve ? Old + Value : Old - Value;
+    if (Kind == EvalKind::GlobalCompareExchange)
+      New = Old == Value ? readLane(I.src[3], 0) : Old;
+    std::memcpy(Bytes, &New, 4);
+    if (const uint32_t Mask = writeMask(I.dest))
+      writeChannel(I.dest, firstLane(Mask), Old);
     return;
   }
   case EvalKind::Barrier:

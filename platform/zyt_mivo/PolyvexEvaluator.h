@@ -123,6 +123,7 @@ enum class EvalKind : uint8_t {
   GlobalToGeneric,
   FromGeneric,
   LocalTransfer,
+  GlobalCompareExchange,
   Reserve,
   Unreserve,
   LocalAtomicAdd,

@@ -12,6 +12,10 @@ using namespace llvm;
 namespace pxc {
 namespace {
 
+// The enqueue status of a refused reservation: CLK_DEVICE_QUEUE_FULL of
+// the OpenCL declarations.
+constexpr uint64_t DeviceQueueFull = 4;
+
 // V converted to T: integers resized, pointers re-cast, anything else as it
 // is (the callee's type then tells).
 Value *adaptOperand(IRBuilderBase &B, Value *V, Type *T, bool IsSigned) {
@@ -116,26 +120,102 @@ void CbufWriteCtrlStreamBuiltin::generate() { emitCbufWriteCtrlStream(*this); }
 
 void emitCbufGetBufferSpace(CbufGetBufferSpaceBuiltin &G) {
   Function &F = G.function();
-  if (F.arg_size() != 6 || !F.getArg(0)->getType()->isPointerTy())
+  if (F.arg_size() != 6 || !F.getArg(0)->getType()->isPointerTy() ||
+      !F.getArg(3)->getType()->isPointerTy() || !F.getArg(4)->getType()->isPointerTy())
     return G.reportInternalError("'" + F.getName() + "' has an unexpected type");
   BuiltinValue WriteOffsetPtr = G.arg(0, "cbufWriteOffset");
   BuiltinValue Size = G.arg(1, "Size");
-  G.arg(2, "NumMaxChildren");
-  G.arg(3, "CBUFReadOffset");
-  G.arg(4, "pError");
-  G.arg(5, "Align");
+  BuiltinValue MaxChildren = G.arg(2, "NumMaxChildren");
+  BuiltinValue ReadOffsetPtr = G.arg(3, "CBUFReadOffset");
+  BuiltinValue ErrorPtr = G.arg(4, "pError");
+  BuiltinValue AlignArg = G.arg(5, "Align");
   BuiltinGenerator::Builder &B = G.builder();
   BuiltinVariable WriteOffset(G, "WriteOffset", B.getInt32Ty(), false);
   Type *Word = getPointerElementType(WriteOffsetPtr.getType());
-  if (!Word || !Word->isIntegerTy())
+  Type *ReadWord = getPointerElementType(ReadOffsetPtr.getType());
+  Type *ErrorWord = getPointerElementType(ErrorPtr.getType());
+  if (!Word || !Word->isIntegerTy() || !ReadWord || !ReadWord->isIntegerTy() || !ErrorWord ||
+      !ErrorWord->isIntegerTy())
     return G.reportInternalError("'" + F.getName() + "' has an unexpected type");
-  // The reservation is one bump of the write offset: concurrent callers get
-  // disjoint ranges without a lock.
-  Value *Old = B.CreateAtomicRMW(AtomicRMWInst::Add, WriteOffsetPtr.getValue(),
-                                 BuiltinOperand(Size).get(Word, false),
-                                 F.getParent()->getDataLayout().getABITypeAlign(Word),
-                                 AtomicOrdering::Monotonic, SyncScope::System);
-  WriteOffset = BuiltinValue(&G, false, Old);
+  const DataLayout &DL = F.getParent()->getDataLayout();
+  LLVMContext &Ctx = F.getContext();
+  auto NewBlock = [&](const char *Name) { return BasicBlock::Create(Ctx, Name, &F); };
+
+  // A buffer holds NumMaxChildren records of the size asked for; a record
+  // starts at a multiple of Align and never runs past the end, so one that
+  // would wraps to offset 0. The arithmetic is 64-bit: no product or sum of
+  // 32-bit offsets overflows.
+  Type *I64 = B.getInt64Ty();
+  Value *Size64 = B.CreateZExtOrTrunc(Size.getValue(), I64);
+  Value *Capacity = B.CreateMul(B.CreateZExtOrTrunc(MaxChildren.getValue(), I64), Size64);
+  Value *Alignment = B.CreateZExtOrTrunc(AlignArg.getValue(), I64);
+  Alignment = B.CreateSelect(B.CreateICmpEQ(Alignment, B.getInt64(0)), B.getInt64(1), Alignment);
+  Value *HasReader = B.CreateIsNotNull(ReadOffsetPtr.getValue());
+  BasicBlock *Loop = NewBlock("Reserve"), *Read = NewBlock("ReadOffset"),
+             *Check = NewBlock("CheckSpace"), *Try = NewBlock("ReserveTry"),
+             *Full = NewBlock("BufferFull"), *Done = NewBlock("ReserveDone");
+  // Offsets are read by an exchange of 0 for 0: the writer takes atomic
+  // loads from no buffer of these.
+  auto AtomicRead = [&](Value *Address, Type *T, AtomicOrdering Order) {
+    Value *Zero = ConstantInt::get(T, 0);
+    return B.CreateExtractValue(B.CreateAtomicCmpXchg(Address, Zero, Zero, DL.getABITypeAlign(T),
+                                                      Order, Order, SyncScope::System),
+                                0);
+  };
+  Value *First = AtomicRead(WriteOffsetPtr.getValue(), Word, AtomicOrdering::Monotonic);
+  BasicBlock *Entry = B.GetInsertBlock();
+  B.CreateBr(Loop);
+
+  B.SetInsertPoint(Loop);
+  PHINode *Old = B.CreatePHI(Word, 2, "writeOffset");
+  Old->addIncoming(First, Entry);
+  Value *Old64 = B.CreateZExtOrTrunc(Old, I64);
+  Value *Aligned = B.CreateMul(
+      B.CreateUDiv(B.CreateAdd(Old64, B.CreateSub(Alignment, B.getInt64(1))), Alignment),
+      Alignment);
+  Value *Fits = B.CreateICmpULE(B.CreateAdd(Aligned, Size64), Capacity);
+  Value *Start = B.CreateSelect(Fits, Aligned, B.getInt64(0));
+  Value *End = B.CreateAdd(Start, Size64);
+  B.CreateCondBr(HasReader, Read, Check);
+
+  // The words from the read offset up to the write offset (across the end
+  // when the writer has wrapped and the reader not yet) are unread. A
+  // record may not reach them, nor end on the read offset: equal offsets
+  // mean an empty buffer.
+  B.SetInsertPoint(Read);
+  Value *ReadOffset = AtomicRead(ReadOffsetPtr.getValue(), ReadWord, AtomicOrdering::Acquire);
+  Value *Read64 = B.CreateZExtOrTrunc(ReadOffset, I64);
+  Value *Behind = B.CreateICmpUGE(Old64, Read64);
+  Value *BeforeReader = B.CreateICmpULT(End, Read64);
+  Value *ReaderOk =
+      B.CreateSelect(Fits, B.CreateOr(Behind, BeforeReader), B.CreateAnd(Behind, BeforeReader));
+  B.CreateBr(Check);
+
+  B.SetInsertPoint(Check);
+  PHINode *ReaderAgrees = B.CreatePHI(B.getInt1Ty(), 2);
+  ReaderAgrees->addIncoming(B.getTrue(), Loop);
+  ReaderAgrees->addIncoming(ReaderOk, Read);
+  B.CreateCondBr(B.CreateAnd(ReaderAgrees, B.CreateICmpULE(End, Capacity)), Try, Full);
+
+  B.SetInsertPoint(Try);
+  Value *Exchange = B.CreateAtomicCmpXchg(WriteOffsetPtr.getValue(), Old, B.CreateTrunc(End, Word),
+                                          DL.getABITypeAlign(Word), AtomicOrdering::Monotonic,
+                                          AtomicOrdering::Monotonic, SyncScope::System);
+  // A lost race gives the offset another work item left: try from there.
+  Old->addIncoming(B.CreateExtractValue(Exchange, 0), Try);
+  B.CreateCondBr(B.CreateExtractValue(Exchange, 1), Done, Loop);
+
+  // A full buffer refuses the record and leaves the offsets alone.
+  B.SetInsertPoint(Full);
+  B.CreateAlignedStore(ConstantInt::get(ErrorWord, DeviceQueueFull), ErrorPtr.getValue(),
+                       DL.getABITypeAlign(ErrorWord));
+  B.CreateBr(Done);
+
+  B.SetInsertPoint(Done);
+  PHINode *Result = B.CreatePHI(I64, 2);
+  Result->addIncoming(Start, Try);
+  Result->addIncoming(Old64, Full);
+  WriteOffset = BuiltinValue(&G, false, B.CreateTrunc(Result, B.getInt32Ty()));
   G.ret(WriteOffset);
 }
 

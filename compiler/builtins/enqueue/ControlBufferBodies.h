@@ -62,6 +62,11 @@ public:
   AddressHalfHandles Halves;
 };
 
+// Reserves Size words in a circular buffer of NumMaxChildren such records,
+// aligned to Align, by compare-exchange on the write offset. A record that
+// would pass the end starts again at 0; one that would reach unread words
+// (when a read offset is given) or cannot fit at all is refused: the error
+// word is set and the offsets stay as they were.
 void emitCbufGetBufferSpace(CbufGetBufferSpaceBuiltin &G);
 void emitCbufWriteCtrlStream(CbufWriteCtrlStreamBuiltin &G);
 

@@ -475,6 +475,10 @@ bool lowerEnqueue(IndirectCallLoweringState &State, CallInst &Call, ValueReplace
   }
   Args.append(Sizes.begin(), Sizes.end());
   Replacer.add(&Call, emitEnqueueResult(Call, Enqueuer, Args));
+  // The wrapper holds the block kernel's body now, and the built-in has no
+  // meaning past this pass.
+  State.ToDelete.insert(Invoke);
+  State.ToDelete.insert(Callee);
   return true;
 }
 

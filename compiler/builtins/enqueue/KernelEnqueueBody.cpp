@@ -224,11 +224,15 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
   WriteOffset = G.CBUF_GetBufferSpace.callWith({DataWriteOffset.getValue(), DataSize.getValue(),
                                                 MaxChildren.getValue(), Null.getValue(),
                                                 ErrorAddress, B.getInt32(16)});
+  // Nothing is written once a reservation was refused: the offset it
+  // returns is no space of this record's.
+  G.beginIf(Error.read() == 0);
   copyWords(G, I, DataSize, DataBase, WriteOffset, OriginalData, "DSUMemCpy");
 
   SharedOffset = G.CBUF_GetBufferSpace.callWith({SharedWriteOffset.getValue(),
                                                  ChildSharedSize.getValue(), MaxChildren.getValue(),
                                                  Null.getValue(), ErrorAddress, B.getInt32(1)});
+  G.beginIf(Error.read() == 0);
   copyWords(G, I, ChildSharedSize, SharedBase, SharedOffset, OriginalShared, "SharedMemCpy");
 
   BuiltinValue ChildShared(&G, false, wordAddress(G, SharedBase.getValue(), SharedOffset));
@@ -286,6 +290,8 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
                  CtrlStreamSize.getValue(), DataOffset.getValue(),
                  wordAddress(G, DataBase.getValue(), WriteOffset), NDRange.getValue(),
                  CoeffsUsed.getValue()});
+  G.endIf();
+  G.endIf();
   G.endIf();
   G.ret(Error);
 }

@@ -38,8 +38,9 @@ bool feedsToolList(const Constant *C) {
     if (!Seen.insert(U).second)
       continue;
     if (auto *GV = dyn_cast<GlobalVariable>(U)) {
-      StringRef Name = GV->getName();
-      if (Name == "llvm.used" || Name == "llvm.compiler.used" || Name == "llvm.global.annotations")
+      // llvm.used, llvm.compiler.used, llvm.global.annotations, the
+      // constructor lists: LLVM's own lists hold functions, not numbers.
+      if (GV->getName().startswith("llvm."))
         return true;
       continue;
     }
@@ -58,14 +59,35 @@ bool isCalleeOf(const Value *V) {
   return false;
 }
 
+// The address of F as its identifier, in F's own pointer type.
+Constant *addressAsId(KernelIdTable &Table, Function &F) {
+  return ConstantExpr::getIntToPtr(ConstantInt::get(Table.IdType, Table.idOf(&F)), F.getType());
+}
+
 // Step one: every cast of a function address becomes its identifier, save
-// casts that are called directly or listed for the tools.
+// casts that are called directly or listed for the tools. An address taken
+// without a cast (a function pointer of the program's, kept in a variable,
+// a table or an argument) becomes one as well: the writer has no function
+// addresses.
 bool giveIdentifiers(Module &M, KernelIdTable &Table) {
   for (Function &F : M) {
     SmallVector<User *, 4> Casts;
-    for (User *U : F.users())
-      if (auto *Op = dyn_cast<Operator>(U); Op && Op->getOpcode() == Instruction::BitCast)
-        Casts.push_back(U);
+    // A user holding the address twice is rewritten once: a constant is
+    // gone after its first rewrite.
+    SmallSetVector<User *, 4> Holders;
+    for (Use &U : F.uses()) {
+      User *Usr = U.getUser();
+      if (auto *Op = dyn_cast<Operator>(Usr); Op && Op->getOpcode() == Instruction::BitCast) {
+        Casts.push_back(Usr);
+        continue;
+      }
+      if (auto *Call = dyn_cast<CallBase>(Usr); Call && Call->isCallee(&U))
+        continue;
+      if (isa<GlobalValue>(Usr) && !isa<GlobalVariable>(Usr))
+        continue; // aliases
+      if (isa<Instruction>(Usr) || isa<GlobalVariable>(Usr) || isa<ConstantAggregate>(Usr))
+        Holders.insert(Usr);
+    }
     for (User *Cast : Casts) {
       if (isCalleeOf(Cast))
         continue;
@@ -74,6 +96,17 @@ bool giveIdentifiers(Module &M, KernelIdTable &Table) {
       Table.replaceWithId(Cast, &F);
       if (auto *I = dyn_cast<Instruction>(Cast))
         I->eraseFromParent();
+    }
+    for (User *Holder : Holders) {
+      if (auto *GV = dyn_cast<GlobalVariable>(Holder)) {
+        if (GV->hasInitializer() && GV->getInitializer() == &F &&
+            !GV->getName().startswith("llvm."))
+          GV->setInitializer(addressAsId(Table, F));
+      } else if (auto *I = dyn_cast<Instruction>(Holder)) {
+        I->replaceUsesOfWith(&F, addressAsId(Table, F));
+      } else if (!feedsToolList(cast<Constant>(Holder))) {
+        cast<Constant>(Holder)->handleOperandChange(&F, addressAsId(Table, F));
+      }
     }
   }
   return !Table.Ids.empty();
@@ -95,22 +128,33 @@ bool hasNdrangeLayout(StructType *Nd) {
   return true;
 }
 
-void expandNdrangeCalls(Module &M) {
+// A range function of a shape the OpenCL declarations never give (another
+// dimension digit, another argument count) fails the compile: its record
+// would be left unfilled. False then.
+bool refuseRangeShape(Module &M, const Function &F) {
+  reportCompileError(M.getContext(), "the range function " + F.getName() +
+                                         " has a shape the OpenCL declarations never give");
+  return false;
+}
+
+bool expandNdrangeCalls(Module &M) {
   StructType *Nd = StructType::getTypeByName(M.getContext(), "struct.ndrange_t");
   if (!Nd || !Nd->isSized())
-    return;
+    return true;
 
   Constant *Default = defaultNdrange(Nd);
   for (Function &F : M) {
-    if (!F.isDeclaration() || F.arg_size() < 2 || !F.hasParamAttribute(0, Attribute::StructRet) ||
+    if (!F.isDeclaration() || F.arg_size() < 1 || !F.hasParamAttribute(0, Attribute::StructRet) ||
         F.getArg(0)->getType() != PointerType::get(Nd, 0) ||
         demangleBuiltinName(F.getName()).size() != 10)
       continue;
+    if (F.arg_size() < 2)
+      return refuseRangeShape(M, F);
     unsigned Dims = 1;
     if (F.getArg(1)->getType()->isPointerTy()) {
       char Digit = F.getName().size() > 12 ? F.getName()[12] : 0;
       if (Digit < '1' || Digit > '3')
-        continue;
+        return refuseRangeShape(M, F);
       Dims = Digit - '0';
     }
     SmallVector<CallInst *, 4> Calls;
@@ -118,6 +162,8 @@ void expandNdrangeCalls(Module &M) {
       if (auto *Call = dyn_cast<CallInst>(U); Call && Call->getCalledFunction() == &F)
         Calls.push_back(Call);
     for (CallInst *Call : Calls) {
+      if (Call->arg_size() < 2 || Call->arg_size() > 4)
+        return refuseRangeShape(M, F);
       Value *Dest = Call->getArgOperand(0);
       new StoreInst(Default, Dest, Call);
       NdrangeFieldWriter W(Dest, Call);
@@ -136,12 +182,11 @@ void expandNdrangeCalls(Module &M) {
         storeCallContextArgument(W, Call->getArgOperand(3), Dims, NdNonUniformLocalSize);
         storeCallContextArgument(W, Call->getArgOperand(2), Dims, NdGlobalSize);
         break;
-      default:
-        break;
       }
       Call->eraseFromParent();
     }
   }
+  return true;
 }
 
 // Step four: a created function G that calls H, where H calls G back, gets
@@ -282,11 +327,15 @@ void specialiseEnqueuedKernels(Module &M, IndirectCallLoweringState &State) {
 }
 
 // Step seven: the dead functions go, and internal functions lose the
-// kernel calling convention.
+// kernel calling convention. The set holds the block kernels of lowered
+// enqueues (their wrappers carry their bodies) and the enqueue built-ins.
+// One still called (a dispatch case, an enqueue of another shape) stays: a
+// call of an undefined callee is no program.
 void cleanUp(Module &M, IndirectCallLoweringState &State) {
   for (Function *F : State.ToDelete) {
-    F->replaceAllUsesWith(UndefValue::get(F->getType()));
-    F->eraseFromParent();
+    F->removeDeadConstantUsers();
+    if (F->use_empty())
+      F->eraseFromParent();
   }
   for (Function &F : M)
     if (F.getCallingConv() == CallingConv::SPIR_KERNEL && F.hasInternalLinkage())
@@ -308,7 +357,8 @@ PreservedAnalyses LowerIndirectCallsPass::run(Module &M, ModuleAnalysisManager &
                                        "device-side enqueue does not know");
     return PreservedAnalyses::none();
   }
-  expandNdrangeCalls(M);
+  if (!expandNdrangeCalls(M))
+    return PreservedAnalyses::none();
   SmallVector<Function *, 16> Functions;
   for (Function &F : M)
     Functions.push_back(&F);

@@ -3,6 +3,12 @@
 // images only) and pack format, each under its part number.
 // RUN: %pxc -c %s -cl-std=CL2.0 -o %t.bc
 // RUN: %pxopt -passes=lower-indirect-calls -S %t.bc | FileCheck %s
+// The whole build writes and finalises the parent and the wrappers.
+// RUN: %pxc %s -cl-std=CL2.0 2>&1 | FileCheck --check-prefix=BUILD %s
+// BUILD-DAG: kernel {{[0-9]+}} parent{{$}}
+// BUILD-DAG: kernel {{[0-9]+}} ::VEM::EnqueuedKernel{{$}}
+// BUILD-DAG: kernel {{[0-9]+}} ::VEM::EnqueuedKernel.1{{$}}
+// BUILD-NOT: was not written
 
 // CHECK-LABEL: define internal i32 @"::VEM:KernelEnqueue"(
 // CHECK: call i32 @"::VEM:GetArgSharedOffset"(i32 %{{.*}}, i32 1, i32 1)

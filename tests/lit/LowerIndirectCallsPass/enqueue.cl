@@ -29,7 +29,8 @@
 // CHECK-NEXT: %CallContext = alloca
 // CHECK: define internal i32 @"::VEM:KernelEnqueue"(%opencl.queue_t* nocapture readonly %queue, i32 %flags, %struct.ndrange_t* nocapture readonly %NDRange, i32 %kernelID, i32 addrspace(1)* nocapture readonly %childArg, i32 %childArg1)
 // CHECK: define i32 @"::VEM::CBUF_GetBufferSpace"(
-// CHECK: atomicrmw add i32 addrspace(5)* %cbufWriteOffset, i32 %Size monotonic
+// CHECK: cmpxchg i32 addrspace(5)* %cbufWriteOffset, i32 %writeOffset, i32 %{{.*}} monotonic monotonic
+// CHECK: store i32 4, i32* %pError
 // CHECK: define void @"::VEM::CBUF_WriteCtrlStream"(
 // CHECK: declare noalias i32 addrspace(5)* @"::VEM:GetCtrlStreamBase"()
 // CHECK: declare void @"::VEM:MutexLock"(i32){{$}}

@@ -1,4 +1,4 @@
-// The control-buffer bodies run on the host: reservations by atomic add,
+// The control-buffer bodies run on the host: reservations in a circular buffer,
 // and the control-stream record written from a pre-generated stream.
 #include "builtins/enqueue/ControlBufferBodies.h"
 
@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 using namespace llvm;
 using namespace pxc;
@@ -47,35 +50,97 @@ std::unique_ptr<Module> moduleWithBodies(LLVMContext &Ctx) {
 
 constexpr uint32_t ChildDataLow = 0x1234567b;
 
-TEST(ControlBufferBodies, ReservationIsOneRelaxedSystemAdd) {
+// A circular buffer of NumMaxChildren records: aligned starts, a wrap to 0
+// for a record that would pass the end, and a refusal (the error word set,
+// the offsets as they were) for one that would reach unread words.
+TEST(ControlBufferBodies, ReservationKeepsUnreadRecords) {
   LLVMContext Ctx;
   std::unique_ptr<Module> M = moduleWithBodies(Ctx);
   ASSERT_TRUE(M);
-  unsigned Adds = 0;
-  for (Instruction &I : instructions(*M->getFunction("::VEM::CBUF_GetBufferSpace")))
-    if (auto *RMW = dyn_cast<AtomicRMWInst>(&I)) {
-      ++Adds;
-      EXPECT_EQ(RMW->getOperation(), AtomicRMWInst::Add);
-      EXPECT_EQ(RMW->getOrdering(), AtomicOrdering::Monotonic);
-      EXPECT_EQ(RMW->getSyncScopeID(), SyncScope::System);
+  for (Instruction &I : instructions(*M->getFunction("::VEM::CBUF_GetBufferSpace"))) {
+    if (auto *CX = dyn_cast<AtomicCmpXchgInst>(&I)) {
+      EXPECT_EQ(CX->getSyncScopeID(), SyncScope::System);
     }
-  EXPECT_EQ(Adds, 1u);
+  }
 
   jit::JitOptions Options;
   Options.runBuiltinsWriter = false;
   jit::JitModule J(*M, Options);
   ASSERT_TRUE(J.ok());
-  uint32_t WriteOffset = 10, ReadOffset = 0, Error = 0;
-  uint32_t *WritePtr = &WriteOffset, *ReadPtr = &ReadOffset, *ErrorPtr = &Error;
-  const uint32_t Zero = 0, Five = 5, Three = 3, Align = 16;
-  EXPECT_EQ(J.call<uint32_t>("::VEM::CBUF_GetBufferSpace", WritePtr, Five, Zero, ReadPtr, ErrorPtr,
-                             Align),
-            10u);
-  EXPECT_EQ(J.call<uint32_t>("::VEM::CBUF_GetBufferSpace", WritePtr, Three, Zero, ReadPtr, ErrorPtr,
-                             Align),
-            15u);
-  EXPECT_EQ(WriteOffset, 18u);
-  EXPECT_EQ(Error, 0u);
+  const uint32_t NoReader = 0xffffffff, Full = 4;
+  const struct {
+    const char *what;
+    uint32_t write, read, size, maxChildren, align;
+    uint32_t start, writeAfter, error;
+  } Cases[] = {
+      {"plain bump", 10, 0, 5, 4, 1, 10, 15, 0},
+      {"aligned start", 10, 0, 5, 8, 16, 16, 21, 0},
+      {"alignment 0 as 1", 3, 0, 5, 4, 0, 3, 8, 0},
+      {"exactly to the end", 15, 0, 5, 4, 1, 15, 20, 0},
+      {"wrap past the end", 17, 8, 5, 4, 1, 0, 5, 0},
+      {"wrap without a reader", 18, NoReader, 5, 4, 1, 0, 5, 0},
+      {"wrap onto unread words", 17, 3, 5, 4, 1, 17, 17, Full},
+      {"wrap ending on the reader", 17, 5, 5, 4, 1, 17, 17, Full},
+      {"behind the reader", 2, 12, 5, 4, 1, 2, 7, 0},
+      {"reaching the reader", 2, 7, 5, 4, 1, 2, 2, Full},
+      {"second wrap before the reader", 16, 18, 5, 4, 1, 16, 16, Full},
+      {"no room at all", 0, NoReader, 5, 0, 1, 0, 0, Full},
+      {"empty buffer", 9, 9, 5, 4, 1, 9, 14, 0},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.what);
+    uint32_t WriteOffset = C.write, ReadOffset = C.read, Error = 0;
+    uint32_t *WritePtr = &WriteOffset, *ErrorPtr = &Error;
+    uint32_t *ReadPtr = C.read == NoReader ? nullptr : &ReadOffset;
+    uint32_t Start = J.call<uint32_t>("::VEM::CBUF_GetBufferSpace", WritePtr, C.size, C.maxChildren,
+                                      ReadPtr, ErrorPtr, C.align);
+    EXPECT_EQ(Error, C.error);
+    if (!C.error) {
+      EXPECT_EQ(Start, C.start);
+    }
+    EXPECT_EQ(WriteOffset, C.writeAfter);
+    EXPECT_EQ(ReadOffset, C.read);
+  }
+}
+
+// Reservations from many threads at once: disjoint ranges, every one
+// either granted or refused, never a record over another.
+TEST(ControlBufferBodies, ConcurrentReservationsAreDisjoint) {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = moduleWithBodies(Ctx);
+  ASSERT_TRUE(M);
+  jit::JitOptions Options;
+  Options.runBuiltinsWriter = false;
+  jit::JitModule J(*M, Options);
+  ASSERT_TRUE(J.ok());
+  constexpr unsigned Threads = 8, PerThread = 8;
+  const uint32_t Size = 3, MaxChildren = 40, Align = 4;
+  uint32_t WriteOffset = 0, ReadOffset = 0;
+  std::vector<uint32_t> Starts[Threads];
+  std::vector<std::thread> Pool;
+  for (unsigned T = 0; T < Threads; ++T)
+    Pool.emplace_back([&, T] {
+      for (unsigned K = 0; K < PerThread; ++K) {
+        uint32_t Error = 0;
+        uint32_t *WritePtr = &WriteOffset, *ReadPtr = &ReadOffset, *ErrorPtr = &Error;
+        uint32_t Start = J.call<uint32_t>("::VEM::CBUF_GetBufferSpace", WritePtr, Size, MaxChildren,
+                                          ReadPtr, ErrorPtr, Align);
+        if (!Error)
+          Starts[T].push_back(Start);
+      }
+    });
+  for (std::thread &T : Pool)
+    T.join();
+  // 120 words hold 30 aligned records of 3; the reader never moves, so the
+  // 31st would reach it.
+  std::vector<uint32_t> All;
+  for (auto &S : Starts)
+    All.insert(All.end(), S.begin(), S.end());
+  std::sort(All.begin(), All.end());
+  EXPECT_EQ(All.size(), 30u);
+  for (size_t I = 0; I < All.size(); ++I)
+    EXPECT_EQ(All[I], 4 * I);
+  EXPECT_EQ(WriteOffset, 4 * 29 + Size);
 }
 
 struct StreamCase {

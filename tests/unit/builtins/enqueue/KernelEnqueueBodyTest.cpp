@@ -56,12 +56,12 @@ TEST(KernelEnqueueBody, CopiesTheImagesAndWritesTheRecord) {
     OriginalShared[I] = 0x5000 + I;
   }
   Pre[14] = 3; // the child's own coefficient count
-  uint32_t StreamRead = 0, StreamWrite = 2, DataWrite = 8, SharedWrite = 10;
+  uint32_t StreamRead = 0, StreamWrite = 2, DataWrite = 9, SharedWrite = 10;
 
   jit::JitOptions Options;
   Options.runBuiltinsWriter = false;
   const uint32_t NoWord = 0xffffffff;
-  Options.stub("::VEM:GetMaxNumChildKernels", uint32_t(4))
+  Options.stub("::VEM:GetMaxNumChildKernels", uint32_t(8))
       .stub("::VEM:GetCtrlStreamSize", uint32_t(18))
       .stub("::VEM:GetCtrlStreamBase", Stream.data())
       .stub("::VEM:GetPreGeneratedStream", Pre.data())
@@ -100,14 +100,16 @@ TEST(KernelEnqueueBody, CopiesTheImagesAndWritesTheRecord) {
                             LocalSize),
             0);
 
-  // Data segment: four words reserved at 8, the copy, then the address of
-  // the child's shared registers at word 8 + 1 (low, high).
-  EXPECT_EQ(DataWrite, 12u);
-  EXPECT_EQ(Data[8], 0xd000u);
-  EXPECT_EQ(Data[9], 0xaaaa0004u);
-  EXPECT_EQ(Data[10], 0xbbbbu);
-  EXPECT_EQ(Data[11], 0xd003u);
-  EXPECT_EQ(Data[12], 0xdeadbeefu);
+  // Data segment: four words reserved at 16 (the write offset 9 aligned),
+  // the copy, then the address of the child's shared registers at word
+  // 16 + 1 (low, high).
+  EXPECT_EQ(DataWrite, 20u);
+  EXPECT_EQ(Data[15], 0xdeadbeefu);
+  EXPECT_EQ(Data[16], 0xd000u);
+  EXPECT_EQ(Data[17], 0xaaaa0004u);
+  EXPECT_EQ(Data[18], 0xbbbbu);
+  EXPECT_EQ(Data[19], 0xd003u);
+  EXPECT_EQ(Data[20], 0xdeadbeefu);
   // Shared registers: six words at 10.
   EXPECT_EQ(SharedWrite, 16u);
   for (unsigned I = 0; I < 6; ++I)
@@ -127,6 +129,143 @@ TEST(KernelEnqueueBody, CopiesTheImagesAndWritesTheRecord) {
   EXPECT_EQ(Record[17], 0xa010u);
   EXPECT_EQ(Record[18], 0xa011u);
   EXPECT_EQ(Stream[2 + 19], 0xdeadbeefu);
+
+  // A control stream whose reader sits just ahead has no room for a second
+  // record: the enqueue reports the queue full and writes no record.
+  StreamRead = 25;
+  EXPECT_EQ(J.call<int32_t>("::VEM:KernelEnqueue", Queue, Flags, NdPtr, KernelId, Global, Value,
+                            LocalSize),
+            4); // CLK_DEVICE_QUEUE_FULL
+  EXPECT_EQ(StreamWrite, 21u);
+  for (unsigned I = 21; I < Stream.size(); ++I)
+    EXPECT_EQ(Stream[I], 0xdeadbeefu) << I;
+}
+
+// An image argument reaches the child as the queries its shared registers
+// hold, each at the word the runtime gives its part: data type (1), order
+// (2), array size (3, array images only) and pack format (5). Here the
+// image is a row of words that the queries read, and argument a's part p
+// lies at word 8a + p.
+constexpr char ImageEnqueueIR[] = R"(
+%struct.ndrange_t = type { [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], i32, i32 }
+%opencl.image2d_array_ro_t = type opaque
+%opencl.image2d_ro_t = type opaque
+declare i32 @"::VEM:KernelEnqueue"(i8*, i32, %struct.ndrange_t*, i32, %opencl.image2d_array_ro_t addrspace(1)*, %opencl.image2d_ro_t addrspace(1)*)
+
+define i32 @"::VEM:GetArgSharedOffset"(i32 %kernel, i32 %arg, i32 %part) {
+  %base = mul i32 %arg, 8
+  %word = add i32 %base, %part
+  ret i32 %word
+}
+
+define i32 @_Z27get_image_channel_data_type20ocl_image2d_array_ro(%opencl.image2d_array_ro_t addrspace(1)* %i) {
+  %w = bitcast %opencl.image2d_array_ro_t addrspace(1)* %i to i32 addrspace(1)*
+  %p = getelementptr i32, i32 addrspace(1)* %w, i32 1
+  %v = load i32, i32 addrspace(1)* %p
+  ret i32 %v
+}
+define i32 @_Z23get_image_channel_order20ocl_image2d_array_ro(%opencl.image2d_array_ro_t addrspace(1)* %i) {
+  %w = bitcast %opencl.image2d_array_ro_t addrspace(1)* %i to i32 addrspace(1)*
+  %p = getelementptr i32, i32 addrspace(1)* %w, i32 2
+  %v = load i32, i32 addrspace(1)* %p
+  ret i32 %v
+}
+define i64 @_Z20get_image_array_size20ocl_image2d_array_ro(%opencl.image2d_array_ro_t addrspace(1)* %i) {
+  %w = bitcast %opencl.image2d_array_ro_t addrspace(1)* %i to i32 addrspace(1)*
+  %p = getelementptr i32, i32 addrspace(1)* %w, i32 3
+  %v = load i32, i32 addrspace(1)* %p
+  %x = zext i32 %v to i64
+  ret i64 %x
+}
+define i32 @"::VEM:GetImagePackFormat"(%opencl.image2d_array_ro_t addrspace(1)* %i) {
+  %w = bitcast %opencl.image2d_array_ro_t addrspace(1)* %i to i32 addrspace(1)*
+  %p = getelementptr i32, i32 addrspace(1)* %w, i32 5
+  %v = load i32, i32 addrspace(1)* %p
+  ret i32 %v
+}
+define i32 @_Z27get_image_channel_data_type14ocl_image2d_ro(%opencl.image2d_ro_t addrspace(1)* %i) {
+  %w = bitcast %opencl.image2d_ro_t addrspace(1)* %i to i32 addrspace(1)*
+  %p = getelementptr i32, i32 addrspace(1)* %w, i32 1
+  %v = load i32, i32 addrspace(1)* %p
+  ret i32 %v
+}
+define i32 @_Z23get_image_channel_order14ocl_image2d_ro(%opencl.image2d_ro_t addrspace(1)* %i) {
+  %w = bitcast %opencl.image2d_ro_t addrspace(1)* %i to i32 addrspace(1)*
+  %p = getelementptr i32, i32 addrspace(1)* %w, i32 2
+  %v = load i32, i32 addrspace(1)* %p
+  ret i32 %v
+}
+)";
+
+TEST(KernelEnqueueBody, WritesTheImageParts) {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = jit::parseModule(Ctx, ImageEnqueueIR);
+  ASSERT_TRUE(M);
+  jit::retargetToZYT64(*M);
+  EnqueueRuntime RT;
+  declareEnqueueRuntime(RT, *M);
+  defineControlBufferFunctions(RT, nullptr);
+  Function *F = M->getFunction("::VEM:KernelEnqueue");
+  {
+    KernelEnqueueBuiltin G(BuiltinContext{*F, nullptr, 0, 0, 0, 0, 0}, RT, 6);
+    G.generate();
+    G.finish();
+    ASSERT_FALSE(G.failed());
+  }
+  ASSERT_FALSE(verifyModule(*M, &errs()));
+
+  std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, Shared{}, Original{};
+  Shared.fill(0xdeadbeef);
+  uint32_t StreamRead = 0, StreamWrite = 0, DataWrite = 0, SharedWrite = 0;
+  jit::JitOptions Options;
+  Options.runBuiltinsWriter = false;
+  const uint32_t NoWord = 0xffffffff;
+  Options.stub("::VEM:GetMaxNumChildKernels", uint32_t(4))
+      .stub("::VEM:GetCtrlStreamSize", uint32_t(16))
+      .stub("::VEM:GetCtrlStreamBase", Stream.data())
+      .stub("::VEM:GetPreGeneratedStream", Pre.data())
+      .stub("::VEM:GetDSUDataSegmentBase", Data.data())
+      .stub("::VEM:GetDSUDataOffset", uint32_t(3))
+      .stub("::VEM:GetDSUDataSize", uint32_t(2))
+      .stub("::VEM:GetOriginalSharedRegsFor", Original.data())
+      .stub("::VEM:GetOriginalDSUDataAddress", Original.data())
+      .stub("::VEM:GetSharedRegsBase", Shared.data())
+      .stub("::VEM:GetChildSharedSize", uint32_t(0))
+      .stub("::VEM:GetChildDSUSharedOffset", uint32_t(0))
+      .stub("::VEM:GetCtrlStreamCBUFReadOffset", &StreamRead)
+      .stub("::VEM:GetCtrlStreamCBUFWriteOffset", &StreamWrite)
+      .stub("::VEM:GetDSUDataCBUFWriteOffset", &DataWrite)
+      .stub("::VEM:GetSharedRegsCBUFWriteOffset", &SharedWrite)
+      .stub("::VEM:GetLowPart", uint32_t(0))
+      .stub("::VEM:GetHighPart", uint32_t(0))
+      .stub("::VEM:GetWGConstSharedOffset", NoWord);
+  jit::JitModule J(*M, Options);
+  ASSERT_TRUE(J.ok()) << J.preparedText();
+
+  // Words: the image itself, data type, order, array size, samples, pack
+  // format.
+  std::array<uint32_t, 6> ArrayImage{0, 0x10d2, 0x10b5, 7, 1, 0x2a0033};
+  std::array<uint32_t, 6> PlainImage{0, 0x10de, 0x10b0, 0, 1, 0x1b0022};
+  NdrangeRecord Nd{};
+  for (unsigned D = 0; D < 3; ++D)
+    Nd.globalSize[D] = Nd.localSize[D] = Nd.nonUniformLocalSize[D] = Nd.numWGs[D] = 1;
+  void *Queue = nullptr;
+  NdrangeRecord *NdPtr = &Nd;
+  uint32_t *ArrayPtr = ArrayImage.data(), *PlainPtr = PlainImage.data();
+  const uint32_t Flags = 0, KernelId = 1;
+  EXPECT_EQ(
+      J.call<int32_t>("::VEM:KernelEnqueue", Queue, Flags, NdPtr, KernelId, ArrayPtr, PlainPtr), 0);
+
+  const struct {
+    unsigned word;
+    uint32_t value;
+  } Expected[] = {
+      {0, 0xdeadbeef}, {1, 0x10d2},      {2, 0x10b5},      {3, 7},
+      {4, 0xdeadbeef}, {5, 0x2a0033},    {8, 0xdeadbeef},  {9, 0x10de},
+      {10, 0x10b0},    {11, 0xdeadbeef}, {12, 0xdeadbeef}, {13, 0x1b0022},
+  };
+  for (const auto &E : Expected)
+    EXPECT_EQ(Shared[E.word], E.value) << "word " << E.word;
 }
 
 } // namespace
