@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The OpenCL C compile against stock clang-14, each side doing the same
 # steps. Builds a release tree, then for each kernel of tests/bench/ocl_kernels
+# and tests/bench/ocl_kernels_large
 # (or KERNELS) and each of three option sets (the defaults, -cl-std=CL1.1
 # through our pre-pass, and -cl-std=CL2.0):
 #  - compile only: pxc -c --emit=bc (the source to the verified, not yet
@@ -14,9 +15,14 @@
 # against clang-14 -O2 to bitcode (its whole LLVM pipeline), for every file
 # that builds; the files that do not are listed with their first log line;
 # then the whole road at -cl-std=CL2.0 for the files of device-side enqueue,
-# pipes and C11 atomics (CL20_FILES), against clang-14 -O2 on the same file
-# at the same version; goals: 1.25 times clang's time, 1.5 times its peak
-# RSS. A CL2.0 file that does not build ends the script.
+# pipes and C11 atomics (CL20_FILES, in tests/bench/ocl_kernels), against
+# clang-14 -O2 on the same file at the same version; goals: 1.25 times
+# clang's time, 1.5 times its peak RSS. A CL2.0 file that does not build
+# ends the script.
+# A file whose first line is "// bench-options: <options>" is built with
+# those options on both sides, in every section, and its compile-only rows
+# are its options alone (the large sub-group and work-group kernels need
+# -cl-std=CL2.0; scripts/gen-ocl-large-kernels.py writes the large ones).
 # Each row is RUNS pairs of fresh processes, the two sides in turn (the one
 # going first alternating), and prints the median time and peak RSS of each
 # side, the median of the pairs' ratios (pxc / clang) and their spread (10th
@@ -25,13 +31,13 @@
 # Not a test: timings depend on the machine.
 #
 #   scripts/bench-ocl.sh        BUILD_DIR (build-bench-ocl), RUNS (10),
-#                               KERNELS and CL20_FILES may be set in the
-#                               environment
+#                               KERNELS (blank-separated folders) and
+#                               CL20_FILES may be set in the environment
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-bench-ocl}
 RUNS=${RUNS:-10}
-KERNELS=${KERNELS:-tests/bench/ocl_kernels}
+KERNELS=${KERNELS:-tests/bench/ocl_kernels tests/bench/ocl_kernels_large}
 GOAL=1.25
 CLANG=${CLANG:-clang-14}
 
@@ -50,8 +56,14 @@ if ! ninja -C "$BUILD_DIR" pxc pxwriter_mivo startup_table_times >"$WORK/build.l
 fi
 PXC=$BUILD_DIR/tools/pxc/pxc
 
-mapfile -t FILES < <(ls "$KERNELS"/*.cl)
+# shellcheck disable=SC2086
+mapfile -t FILES < <(for folder in $KERNELS; do ls "$folder"/*.cl; done)
 MODES=("" "-cl-std=CL1.1" "-cl-std=CL2.0")
+
+# The options a file asks for on its first line, or nothing.
+file_options() {
+  sed -n '1s|^// bench-options: *||p' "$1"
+}
 
 CLANG_COMPILE=("$CLANG" -cc1 -triple spir64 -O2 -disable-llvm-passes -fdeclare-opencl-builtins
   -finclude-default-header -emit-llvm-bc -o /dev/null)
@@ -68,7 +80,10 @@ printf "$HEAD_FORMAT" file options "pxc ms" "clang ms" ratio "p10-p90" "pxc MiB"
 : >"$WORK/ratios"
 for file in "${FILES[@]}"; do
   name=$(basename "$file")
-  for mode in "${MODES[@]}"; do
+  modes=("${MODES[@]}")
+  own=$(file_options "$file")
+  [ -z "$own" ] || modes=("$own")
+  for mode in "${modes[@]}"; do
     key=$WORK/$name${mode:+.$mode}
     # shellcheck disable=SC2206
     ours=("$PXC" -c --emit=bc -o /dev/null "$file" $mode)
@@ -101,8 +116,10 @@ printf "$HEAD_FORMAT" file options "pxc ms" "clang ms" ratio "p10-p90" "pxc MiB"
 for file in "${FILES[@]}"; do
   name=$(basename "$file")
   key=$WORK/$name.road
+  own=$(file_options "$file")
   status=0
-  "$PXC" "$file" >/dev/null 2>"$key.first" || status=$?
+  # shellcheck disable=SC2086
+  "$PXC" "$file" $own >/dev/null 2>"$key.first" || status=$?
   # A refused build is listed; a crash is a fault now.
   if [ "$status" -ge 128 ]; then
     echo "$BENCH_NAME: pxc died (status $status) on $file" >&2
@@ -112,13 +129,15 @@ for file in "${FILES[@]}"; do
     echo "$name: $(grep -m1 . "$key.first" || echo "exit status $status")" >>"$WORK/unbuilt"
     continue
   fi
-  ours=("$PXC" "$file")
-  theirs=("${CLANG_ROAD[@]}" "$file")
+  # shellcheck disable=SC2206
+  ours=("$PXC" "$file" $own)
+  # shellcheck disable=SC2206
+  theirs=("${CLANG_ROAD[@]}" $own "$file")
   pairs "$RUNS" "$key.pxc" ours "$key.clang" theirs
   read -r pms cms ratio spr pmb cmb mratio <<<"$(pair_row "$key.pxc" "$key.clang")"
   echo "$ratio $mratio" >>"$WORK/road"
   # shellcheck disable=SC2059
-  printf "$ROW_FORMAT" "$name" default "$pms" "$cms" "$ratio" "$spr" "$pmb" "$cmb" "$mratio"
+  printf "$ROW_FORMAT" "$name" "${own:-default}" "$pms" "$cms" "$ratio" "$spr" "$pmb" "$cmb" "$mratio"
 done
 if [ -s "$WORK/road" ]; then
   echo "  $(wc -l <"$WORK/road") of ${#FILES[@]} files built; median time ratio" \
@@ -139,8 +158,10 @@ for file in "${FILES[@]}"; do
   name=$(basename "$file")
   key=$WORK/$name.debug
   [ -s "$WORK/$name.road.pxc.ms" ] || continue
+  own=$(file_options "$file")
   status=0
-  "$PXC" --debug-info "$file" >/dev/null 2>"$key.first" || status=$?
+  # shellcheck disable=SC2086
+  "$PXC" --debug-info "$file" $own >/dev/null 2>"$key.first" || status=$?
   if [ "$status" -ge 128 ]; then
     echo "$BENCH_NAME: pxc --debug-info died (status $status) on $file" >&2
     exit 1
@@ -149,8 +170,10 @@ for file in "${FILES[@]}"; do
     echo "$name: not built with debug information: $(grep -m1 . "$key.first" || true)"
     continue
   fi
-  ours=("$PXC" --debug-info "$file")
-  theirs=("${CLANG_ROAD[@]}" -debug-info-kind=limited "$file")
+  # shellcheck disable=SC2206
+  ours=("$PXC" --debug-info "$file" $own)
+  # shellcheck disable=SC2206
+  theirs=("${CLANG_ROAD[@]}" -debug-info-kind=limited $own "$file")
   pairs "$RUNS" "$key.pxc" ours "$key.clang" theirs
   read -r pms cms ratio spr pmb cmb mratio <<<"$(pair_row "$key.pxc" "$key.clang")"
   echo "$ratio $mratio" >>"$WORK/debug"
@@ -171,7 +194,7 @@ echo "goals: time ratio <= $GOAL, peak RSS ratio <= $CL20_GOAL_RSS"
 printf "$HEAD_FORMAT" file options "pxc ms" "clang ms" ratio "p10-p90" "pxc MiB" "clang MiB" ratio
 : >"$WORK/cl20"
 for name in "${CL20[@]}"; do
-  file=$KERNELS/$name
+  file=tests/bench/ocl_kernels/$name
   key=$WORK/$name.cl20
   ours=("$PXC" "$file" -cl-std=CL2.0)
   theirs=("${CLANG_ROAD[@]}" -cl-std=CL2.0 "$file")

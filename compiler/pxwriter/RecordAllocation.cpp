@@ -4,14 +4,40 @@
 
 #include "llvmcompat/CompileErrors.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace pxc {
 
 namespace {
 // Allocations left before the injected failure; 0 when none is injected.
 thread_local unsigned AllocationsBeforeFailure = 0;
+
+// Blocks from this size on (a kernel's instruction records: 992 bytes each)
+// come straight from fresh pages, and the first write into each small page
+// used to cost more than filling it. Large pages take one fault per 2 MB.
+constexpr size_t LargePageAdviceBytes = size_t(4) << 20;
+
+void adviseLargePages(void *Block, size_t Bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const long PageSize = sysconf(_SC_PAGESIZE);
+  const uintptr_t Page = PageSize > 0 ? uintptr_t(PageSize) : 4096;
+  uintptr_t Begin = (reinterpret_cast<uintptr_t>(Block) + Page - 1) & ~(Page - 1);
+  uintptr_t End = (reinterpret_cast<uintptr_t>(Block) + Bytes) & ~(Page - 1);
+  // Only advice: where the system declines, the block stays as it is.
+  if (End > Begin)
+    (void)madvise(reinterpret_cast<void *>(Begin), End - Begin, MADV_HUGEPAGE);
+#else
+  (void)Block;
+  (void)Bytes;
+#endif
+}
 } // namespace
 
 void failRecordAllocationAfter(unsigned N) { AllocationsBeforeFailure = N; }
@@ -19,7 +45,11 @@ void failRecordAllocationAfter(unsigned N) { AllocationsBeforeFailure = N; }
 void *recordCalloc(size_t Count, size_t Size) {
   if (AllocationsBeforeFailure != 0 && --AllocationsBeforeFailure == 0)
     return nullptr;
-  return calloc(Count, Size);
+  void *Block = calloc(Count, Size);
+  // calloc has checked that Count * Size does not overflow.
+  if (Block && Count * Size >= LargePageAdviceBytes)
+    adviseLargePages(Block, Count * Size);
+  return Block;
 }
 
 char *node_new(llvm::LLVMContext &Ctx, const char *Text, size_t Length) {

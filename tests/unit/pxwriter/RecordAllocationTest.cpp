@@ -61,6 +61,27 @@ TEST_F(RecordAllocation, WordArraysAreZeroFilled) {
   EXPECT_FALSE(Errors.hasErrors()) << "an empty table is no failure";
 }
 
+// Blocks of instruction records are large enough to be given large pages:
+// they still come zero-filled, whatever their alignment, and a count whose
+// product with the size overflows is refused.
+TEST_F(RecordAllocation, LargeBlocksAreZeroFilled) {
+  const size_t Sizes[] = {992, 4096, 1};
+  const size_t Counts[] = {4300, 1024 + 1, (size_t(9) << 20) + 7};
+  for (size_t I = 0; I < 3; ++I) {
+    SCOPED_TRACE(Sizes[I]);
+    auto *Block = static_cast<unsigned char *>(recordCalloc(Counts[I], Sizes[I]));
+    ASSERT_NE(Block, nullptr);
+    const size_t Bytes = Counts[I] * Sizes[I];
+    size_t NonZero = 0;
+    for (size_t B = 0; B < Bytes; ++B)
+      NonZero += Block[B] != 0;
+    EXPECT_EQ(NonZero, 0u);
+    Block[0] = Block[Bytes / 2] = Block[Bytes - 1] = 0xAB;
+    free(Block);
+  }
+  EXPECT_EQ(recordCalloc(SIZE_MAX / 8, 992), nullptr);
+}
+
 TEST_F(RecordAllocation, AnExhaustedHeapFailsTheCompile) {
   failRecordAllocationAfter(2);
   char *First = node_new(Ctx, "first", 5);
