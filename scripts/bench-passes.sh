@@ -16,9 +16,10 @@
 # and the large sizes, whose growth answers the same question alone.
 # Not a test: timings depend on the machine, and nothing here fails on them.
 #
-#   scripts/bench-passes.sh     BUILD_DIR (build-bench-passes), RUNS (5) and
-#                               SIZES ("1000 10000 100000") may be set in
-#                               the environment
+#   scripts/bench-passes.sh     BUILD_DIR (build-bench-passes), RUNS (5),
+#                               SIZES ("1000 10000 100000") and PASSES (the
+#                               rows to run, by pass name; all when unset)
+#                               may be set in the environment
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build-bench-passes}
@@ -208,13 +209,19 @@ printf '%-26s %8s %10s %10s %7s %11s   %9s %9s %7s\n' pass accesses "pxopt ms" "
   "p10-p90" "pxopt MiB" "opt MiB" ratio
 for row in "${ROWS[@]}"; do
   read -r pass generator stock <<<"$row"
+  if [ -n "${PASSES:-}" ] && [[ " $PASSES " != *" $pass "* ]]; then
+    continue
+  fi
   first="" last="" sizes=() times=()
   for n in $SIZES; do
     key=$WORK/$pass.$n
     "$generator" "$n" >"$key.ll"
     sed -e 's/^target triple = .*/target triple = "spir64"/' "$key.ll" >"$key.spir.ll"
-    ours=("$PXOPT" -passes="$pass" -o /dev/null "$key.ll")
-    theirs=("$OPT" -passes="$stock" -o /dev/null "$key.spir.ll")
+    # The same work on both sides: the module verified as read and after
+    # the pass (opt's default; pxopt verifies both without its check after
+    # every pass), and no output written (pxopt writes none without -S).
+    ours=("$PXOPT" -passes="$pass" -no-verify-each -o /dev/null "$key.ll")
+    theirs=("$OPT" -passes="$stock" -disable-output "$key.spir.ll")
     pairs "$RUNS" "$key.pxopt" ours "$key.opt" theirs
     read -r pms oms ratio spr pmb omb mratio <<<"$(pair_row "$key.pxopt" "$key.opt")"
     first=${first:-$ratio}

@@ -9,7 +9,10 @@
 // register indexRegister: the records name no kind or channel for it.
 //
 // Generic pointers are the stand-in's own two words: a global address as it
-// is, any other space's address as (address, 0x80000000 | tag).
+// is, any other space's address as (address, 0x80000000 | tag). A private
+// address (tag 0) counts bytes of private array 0, the function's own
+// private memory, as a private pointer that leaves its function does: word
+// address / 4 of that array, little-endian within the word.
 //
 //===----------------------------------------------------------------------===//
 #include "EvalValues.h"
@@ -36,6 +39,7 @@ constexpr uint32_t DescriptorAccess = 0x2000000u;
 // an atomic carries one, an output-buffer reservation none.
 constexpr uint32_t MemoryOrderBits = 0x1F0u;
 constexpr uint32_t GenericOtherSpace = 0x80000000u;
+constexpr uint32_t GenericPrivateTag = 0;
 constexpr size_t CallDepthLimit = 256;
 constexpr uint32_t AllOnes = 0xFFFFFFFFu;
 constexpr uint8_t NegateSource = 0x08;
@@ -53,6 +57,9 @@ uint32_t writeMask(const PolyvexOperand &Dest) { return Dest.swizzle & 0xFu; }
 unsigned laneCount(uint32_t Mask) { return static_cast<unsigned>(__builtin_popcount(Mask)); }
 
 unsigned firstLane(uint32_t Mask) { return Mask ? static_cast<unsigned>(__builtin_ctz(Mask)) : 0; }
+
+// The tag of a generic pointer into a space other than global memory.
+uint32_t otherSpaceTag(uint64_t Generic) { return uint32_t(Generic >> 32) & 0xFFu; }
 
 std::string opcodeText(const PolyvexInst &I) { return "opcode " + std::to_string(I.opcode); }
 
@@ -671,6 +678,32 @@ void EvalWorkItem::transfer(const PolyvexOperand &Data, uint8_t *Bytes, size_t E
   }
 }
 
+void EvalWorkItem::transferPrivate(const PolyvexOperand &Data, uint64_t Byte, size_t ElementSize,
+                                   uint32_t Count, bool ToMemory) {
+  const uint64_t Size = uint64_t(ElementSize) * Count;
+  const uint64_t Limit = uint64_t(PrivateLimit) * 4;
+  if (Byte > Limit || Size > Limit - Byte) {
+    fault(std::to_string(Size) + " bytes of private array 0 at byte " + std::to_string(Byte) +
+          " through a generic pointer");
+    return;
+  }
+  // The bytes go through a copy: the register side may itself be a private
+  // array that grows while the data moves.
+  std::vector<uint8_t> Bytes(Size);
+  auto arrayBytes = [&] {
+    std::vector<uint32_t> &Array = Private[0];
+    const size_t Words = static_cast<size_t>((Byte + Size + 3) / 4);
+    if (Array.size() < Words)
+      Array.resize(Words, 0);
+    return reinterpret_cast<uint8_t *>(Array.data()) + Byte;
+  };
+  if (!ToMemory)
+    std::memcpy(Bytes.data(), arrayBytes(), Size);
+  transfer(Data, Bytes.data(), ElementSize, Count, ToMemory);
+  if (ToMemory && Status != EvalStatus::Fault)
+    std::memcpy(arrayBytes(), Bytes.data(), Size);
+}
+
 void EvalWorkItem::runMemory(const PolyvexInst &I, EvalKind Kind) {
   auto immediate = [&](unsigned S, uint32_t &Out) {
     if (I.src[S].regKind != KindImmediate) {
@@ -710,8 +743,12 @@ void EvalWorkItem::runMemory(const PolyvexInst &I, EvalKind Kind) {
     }
     uint64_t Address = address(0, 1);
     if (!Global && (Address >> 32) & GenericOtherSpace) {
+      if (otherSpaceTag(Address) == GenericPrivateTag) {
+        transferPrivate(I.dest, uint32_t(Address), Size, Count, false);
+        return;
+      }
       fault(opcodeText(I) + ": generic access to space tag " +
-            std::to_string((Address >> 32) & 0xFFu) + " has no stated meaning");
+            std::to_string(otherSpaceTag(Address)) + " has no stated meaning");
       return;
     }
     if (uint8_t *Bytes = globalBytes(Address + uint64_t(Offset) * 4, Size * Count))
@@ -727,8 +764,12 @@ void EvalWorkItem::runMemory(const PolyvexInst &I, EvalKind Kind) {
     const size_t Size = elementBytes(Data.dataType);
     uint64_t Address = address(0, 1);
     if (Kind == EvalKind::GenericStore && (Address >> 32) & GenericOtherSpace) {
+      if (otherSpaceTag(Address) == GenericPrivateTag) {
+        transferPrivate(Data, uint32_t(Address), Size, Count, true);
+        return;
+      }
       fault(opcodeText(I) + ": generic access to space tag " +
-            std::to_string((Address >> 32) & 0xFFu) + " has no stated meaning");
+            std::to_string(otherSpaceTag(Address)) + " has no stated meaning");
       return;
     }
     if (uint8_t *Bytes = globalBytes(Address, Size * Count))

@@ -252,6 +252,10 @@ private:
   // operand; ToMemory picks the direction.
   void transfer(const PolyvexOperand &Data, uint8_t *Bytes, size_t ElementSize, uint32_t Count,
                 bool ToMemory);
+  // The same between Data and private array 0 from byte Byte on (a generic
+  // pointer into private memory).
+  void transferPrivate(const PolyvexOperand &Data, uint64_t Byte, size_t ElementSize,
+                       uint32_t Count, bool ToMemory);
   void jumpToLabel(const PolyvexOperand &Label);
 
   const EvalProgram &Program;

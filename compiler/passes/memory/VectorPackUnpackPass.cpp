@@ -8,6 +8,7 @@
 #include "target/Utils/RecursiveValueEraser.h"
 
 #include "target/Utils/PassReporting.h"
+#include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/DataLayout.h"
@@ -247,7 +248,8 @@ Value *expandWidening(BitCastInst &Cast, IRBuilder<> &B, unsigned SourceBits, un
   return V;
 }
 
-bool expandBitcasts(BasicBlock &BB, IRBuilder<> &B) {
+// The bitcasts of BB that expandBitcasts considers, in block order.
+SmallVector<BitCastInst *, 5> collectValueBitcasts(BasicBlock &BB) {
   SmallVector<BitCastInst *, 5> Casts;
   for (Instruction &I : BB) {
     auto *Cast = dyn_cast<BitCastInst>(&I);
@@ -257,6 +259,10 @@ bool expandBitcasts(BasicBlock &BB, IRBuilder<> &B) {
     if (From == To || (From->getScalarSizeInBits() != 64 && To->getScalarSizeInBits() != 64))
       Casts.push_back(Cast);
   }
+  return Casts;
+}
+
+bool expandBitcasts(ArrayRef<BitCastInst *> Casts, IRBuilder<> &B) {
   bool Changed = false;
   for (auto It = Casts.rbegin(); It != Casts.rend(); ++It) {
     BitCastInst &Cast = **It;
@@ -304,8 +310,12 @@ bool VectorPackUnpackPass::rewriteFunction(Function &F, ModuleMemoryInfo &Memory
       Changed = true;
     }
     Changed |= unpackConversions(BB, B);
+    // The word accesses add only pointer casts and casts that keep the
+    // element width, which the expansion leaves, and erase no bitcast: its
+    // casts are taken before them, from the shorter block.
+    SmallVector<BitCastInst *, 5> Casts = collectValueBitcasts(BB);
     Changed |= packVectorAccesses(BB, Memory, B);
-    Changed |= expandBitcasts(BB, B);
+    Changed |= expandBitcasts(Casts, B);
   }
   return Changed;
 }

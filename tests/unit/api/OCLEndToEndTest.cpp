@@ -2,6 +2,7 @@
 // run in the stand-in back end's evaluator: each work-item's arguments are
 // placed through the kernel's input map, and the buffers it leaves are
 // compared with those computed here.
+#include "JitHarness.h"
 #include "KernelLaunch.h"
 #include "ocl_compiler.h"
 
@@ -11,12 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include "llvm/IR/LLVMContext.h"
+#include "llvm/IR/Module.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -767,8 +773,16 @@ TEST(OCLEndToEnd, ProgramScopeConstantTable) {
 // Helpers that reinterpret the private storage their pointer reaches. With
 // OpenCL 2.0 and kept out of line, the pointer is generic and its accesses
 // become accesses of whole registers of the storage; otherwise the road
-// keeps the private accesses as they are.
+// keeps the private accesses as they are. THROUGH hides from the compiler
+// which space the helper's pointer reaches (the kernel's argument i is
+// never negative), so the generic accesses stay generic and reach private
+// memory at run time.
 const char PunningHelpers[] =
+    "#ifdef RUN_TIME_SPACE\n"
+    "#define THROUGH(x) (i >= 0 ? (void *)(x) : (void *)out)\n"
+    "#else\n"
+    "#define THROUGH(x) (x)\n"
+    "#endif\n"
     "INLINE int read_byte(const int *p, int k) { return ((const char *)p)[k]; }\n"
     "INLINE long read_long(const short *p, int k) {\n"
     "  return *(const long *)(p + 4 * k);\n"
@@ -810,14 +824,14 @@ std::vector<Case> punningCases() {
           "  int a[4];\n"
           "  for (int j = 0; j < 4; ++j)\n"
           "    a[j] = in[j];\n"
-          "  out[i] = read_byte(a, i * 3 + 1);\n"
+          "  out[i] = read_byte(THROUGH(a), i * 3 + 1);\n"
           "}\n",
       std::string(PunningHelpers) +
           "kernel void k(global int *out, global const int *in, int i) {\n"
           "  int a[4];\n"
           "  for (int j = 0; j < 4; ++j)\n"
           "    a[j] = in[j];\n"
-          "  store_short(a, i * 2 + 1, (short)(i + 100));\n"
+          "  store_short(THROUGH(a), i * 2 + 1, (short)(i + 100));\n"
           "  out[i] = a[i];\n"
           "}\n",
       std::string(PunningHelpers) +
@@ -825,14 +839,14 @@ std::vector<Case> punningCases() {
           "  short s[8];\n"
           "  for (int j = 0; j < 8; ++j)\n"
           "    s[j] = (short)(in[j % 4] + j);\n"
-          "  long v = read_long(s, i & 1);\n"
+          "  long v = read_long(THROUGH(s), i & 1);\n"
           "  out[i] = (int)(v ^ (v >> 32));\n"
           "}\n",
       std::string(PunningHelpers) + "kernel void k(global int *out, int i) {\n"
                                     "  float f[8];\n"
                                     "  for (int j = 0; j < 8; ++j)\n"
                                     "    f[j] = (float)(i * 8 + j);\n"
-                                    "  out[i] = (int)sum4((const char *)f);\n"
+                                    "  out[i] = (int)sum4(THROUGH((const char *)f));\n"
                                     "}\n",
   };
   const char *Private = "-DINLINE=";
@@ -880,16 +894,63 @@ TEST(OCLEndToEnd, KernelsPunningPrivateStorage) {
   }
 }
 
-// Out of line, the helpers' generic accesses are lowered; the programs build
-// and finalise. (The stand-in evaluator gives generic accesses of private
-// memory no meaning yet, so these are not run.)
-TEST(OCLEndToEnd, OutOfLinePunningHelpersBuild) {
-  for (const Case &C : punningCases()) {
-    SCOPED_TRACE(C.Name);
-    FinalisedProgram P(C.Source, "-cl-std=CL2.0 -DINLINE=__attribute__((noinline))");
-    EXPECT_EQ(P.BuildStatus, 0) << P.log();
-    EXPECT_EQ(P.FinaliseStatus, 0) << P.log();
+// Out of line, the helpers' generic accesses are lowered: either on a copy
+// of the helper for private pointers, or, when the space is known only at
+// run time, as generic accesses into the private memory. Both compute what
+// the private accesses do.
+TEST(OCLEndToEnd, OutOfLinePunningHelpers) {
+  const char *Options[] = {
+      "-cl-std=CL2.0 -DINLINE=__attribute__((noinline))",
+      "-cl-std=CL2.0 -DINLINE=__attribute__((noinline)) -DRUN_TIME_SPACE",
+  };
+  for (const char *Option : Options)
+    for (const Case &C : punningCases()) {
+      SCOPED_TRACE(std::string(C.Name) + " " + Option);
+      FinalisedProgram P(C.Source, Option);
+      ASSERT_EQ(P.BuildStatus, 0) << P.log();
+      ASSERT_EQ(P.FinaliseStatus, 0) << P.log();
+      std::string Message;
+      EXPECT_EQ(runGroup(P.Record.kernels[0], C, Message), C.Expected);
+      EXPECT_EQ(Message, "");
+    }
+}
+
+// Helpers given a generic pointer that reaches private memory only, chosen
+// at run time between two arrays: the pointer-cast lowering turns their
+// accesses into whole-register ones, and the stand-in's results must equal
+// the host's run of the same source as clang compiles it.
+TEST(OCLEndToEnd, GenericPunningHelpersAgreeWithTheHost) {
+  std::ifstream File(MIVO_PUNNED_HELPERS_SOURCE);
+  std::stringstream Text;
+  Text << File.rdbuf();
+  const std::string Source = Text.str();
+  ASSERT_FALSE(Source.empty()) << MIVO_PUNNED_HELPERS_SOURCE;
+  const Words In = PunInput;
+  const uint32_t Items = 8;
+
+  Words Host(4 * Items, -1);
+  {
+    llvm::LLVMContext Ctx;
+    auto M = pxc::jit::loadModuleFile(Ctx, MIVO_OPENCL_FIXTURE_DIR "/punned_helpers.bc");
+    ASSERT_TRUE(M);
+    pxc::jit::JitModule J(*M);
+    ASSERT_TRUE(J.ok());
+    int32_t *OutPtr = Host.data();
+    const int32_t *InPtr = In.data();
+    J.runKernel("pun", pxc::jit::NDRange::linear(Items, Items), pxc::jit::RunMode::Serial, OutPtr,
+                InPtr);
   }
+  ASSERT_NE(Host, Words(4 * Items, -1)) << "the host run wrote nothing";
+
+  Case C{
+      "punned_helpers", Source.c_str(), Items, {buffer(Words(4 * Items, -1)), buffer(In)}, 0, Host,
+      "-cl-std=CL2.0"};
+  FinalisedProgram P(C.Source, C.Options);
+  ASSERT_EQ(P.BuildStatus, 0) << P.log();
+  ASSERT_EQ(P.FinaliseStatus, 0) << P.log();
+  std::string Message;
+  EXPECT_EQ(runGroup(P.Record.kernels[0], C, Message), C.Expected);
+  EXPECT_EQ(Message, "");
 }
 
 // OpenCL 2.0 helpers taking generic pointers, called with global, private
