@@ -34,7 +34,7 @@ ninja -C "$out" -j"${JOBS:-2}" "$fuzzer_name" spirv_reader_modules
 fuzzer=$out/tests/fuzz/$fuzzer_name
 mkdir -p "$out/spirv-read-corpus" "$out/spirv-read-artifacts"
 # New inputs go to spirv-read-corpus; crashes to spirv-read-artifacts.
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} \
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:verify_asan_link_order=0} \
   "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
   -artifact_prefix="$out/spirv-read-artifacts/" -print_final_stats=1 \
   "$out/spirv-read-corpus" "$out/tests/unit/spirv/reader-shaders" tests/fuzz/spirv-reader
