@@ -45,7 +45,7 @@ for src in "$SHADERS"/*; do
   name=$(basename "$src")
   flags=()
   case "$name" in
-    *.rgen | *.rchit | *.rmiss | rayquery.comp) flags=(--target-env spirv1.4) ;;
+    *.rgen | *.rchit | *.rmiss | *.rahit | *.rint | *.rcall | rayquery.comp) flags=(--target-env spirv1.4) ;;
     subgroups.comp) flags=(--target-env vulkan1.1) ;;
     debug.frag) flags=(-gVS) ;;
   esac

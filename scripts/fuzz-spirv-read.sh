@@ -26,11 +26,15 @@ if [ ! -f "$out/build.ninja" ]; then
     -DMIVO_SANITIZE=ON -DMIVO_SPIRV_READER_LIBFUZZER=ON \
     -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 fi
+# The tree links clang's shared sanitizer runtime, which the tools the
+# build runs (and the fuzzer) load from clang's resource folder.
+LD_LIBRARY_PATH="$(clang++-14 -print-resource-dir)/lib/linux${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+export LD_LIBRARY_PATH
 ninja -C "$out" -j"${JOBS:-2}" "$fuzzer_name" spirv_reader_modules
 fuzzer=$out/tests/fuzz/$fuzzer_name
 mkdir -p "$out/spirv-read-corpus" "$out/spirv-read-artifacts"
 # New inputs go to spirv-read-corpus; crashes to spirv-read-artifacts.
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} \
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:verify_asan_link_order=0} \
   "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
   -artifact_prefix="$out/spirv-read-artifacts/" -print_final_stats=1 \
   "$out/spirv-read-corpus" "$out/tests/unit/spirv/reader-shaders" tests/fuzz/spirv-reader

@@ -21,6 +21,12 @@
 //
 // --any-hit <module> passes an any-hit shader as the second stream of the
 // compile, which an intersection shader is merged with.
+//
+// --extract-entry-point=<name> compiles nothing: it cuts the module down to
+// that entry point through the driver's BILExtractEntryPoint, prints the
+// entry point's tessellation primitive and writes the words to -o <file>
+// (--strip-debug leaves debug information out; --query-only writes
+// nothing). A name no entry point of the stage has is refused.
 #include "VulkanMode.h"
 
 #include "BilFakeDriver.h"
@@ -44,6 +50,7 @@
 #include "llvm/ADT/StringRef.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/FileSystem.h"
 #include "llvm/Support/Format.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/raw_ostream.h"
@@ -94,6 +101,14 @@ struct VulkanOptions {
   };
   std::vector<BindingValue> SamplerConversions;
   std::vector<BindingValue> ZSliceViews;
+  // Entry-point extraction instead of a compile.
+  struct Extraction {
+    bool Wanted = false;
+    std::string Name;
+    std::string Output;
+    bool StripDebug = false;
+    bool QueryOnly = false;
+  } Extract;
 };
 
 // One module of the pipeline: its words, and the stage and entry point
@@ -216,6 +231,15 @@ bool parseArguments(int Argc, char **Argv, VulkanOptions &O) {
       if (!parseNumber(Text, Number) || Number > 11)
         return usage("--stage takes a stage number from 0 to 11"), false;
       O.Stage = static_cast<int64_t>(Number);
+    } else if (Value("--extract-entry-point", Text)) {
+      O.Extract.Wanted = true;
+      O.Extract.Name = Text.str();
+    } else if (Arg == "--strip-debug") {
+      O.Extract.StripDebug = true;
+    } else if (Arg == "--query-only") {
+      O.Extract.QueryOnly = true;
+    } else if (Value("-o", Text)) {
+      O.Extract.Output = Text.str();
     } else if (Value("--any-hit", Text)) {
       O.AnyHit = Text.str();
     } else if (Value("--entry", Text)) {
@@ -254,6 +278,15 @@ bool parseArguments(int Argc, char **Argv, VulkanOptions &O) {
     return usage("--stage and --entry name the stage of a single module"), false;
   if (O.Inputs.size() > 1 && !O.AnyHit.empty())
     return usage("--any-hit goes with a single intersection module"), false;
+  bool ExtractOnly = O.Extract.StripDebug || O.Extract.QueryOnly || !O.Extract.Output.empty();
+  if (ExtractOnly && !O.Extract.Wanted)
+    return usage("-o, --strip-debug and --query-only go with --extract-entry-point"), false;
+  if (O.Extract.Wanted) {
+    if (O.Inputs.size() > 1)
+      return usage("--extract-entry-point takes a single module"), false;
+    if (O.Extract.Output.empty() && !O.Extract.QueryOnly)
+      return usage("--extract-entry-point writes to -o <file> (or takes --query-only)"), false;
+  }
   return true;
 }
 
@@ -443,6 +476,98 @@ int compileModule(const StageModule &Module, const StageModule *AnyHit, BILCompi
   return 0;
 }
 
+const char *nameOfPrimitive(uint32_t Primitive) {
+  switch (Primitive) {
+  case 0:
+    return "isolines";
+  case 1:
+    return "triangles";
+  case 2:
+    return "quads";
+  default:
+    return "unknown";
+  }
+}
+
+void *allocateOutput(void *User, size_t Size) {
+  auto *Words = static_cast<std::vector<uint32_t> *>(User);
+  Words->assign((Size + 3) / 4, 0);
+  return Words->data();
+}
+
+// --extract-entry-point: the module's entry point of the name (and of
+// --stage, else of the first entry point of the name) through the driver's
+// export; the tessellation primitive on standard output, the words in the
+// -o file. Returns the exit status.
+int extractEntryPoint(const VulkanOptions &O, StageModule &Module) {
+  int64_t Stage = O.Stage;
+  {
+    LLVMContext Ctx;
+    CompileErrorChannel Errors(Ctx);
+    SpvModule Read;
+    SpvBinaryReader Reader(Read, Module.Words, Ctx);
+    if (!Reader.read() || Errors.hasErrors()) {
+      printErrors(Errors, Module.Path);
+      return 1;
+    }
+    const SpvEntryPoint *Found = nullptr;
+    for (const SpvEntryPoint *Entry : Read.getEntryPoints())
+      if (Entry->getName() == O.Extract.Name &&
+          (Stage < 0 || stageOfModel(Entry->getExecutionModel()) == Stage)) {
+        Found = Entry;
+        break;
+      }
+    if (!Found || stageOfModel(Found->getExecutionModel()) < 0) {
+      errs() << "pxc: error: " << Module.Path << ": no entry point named '" << O.Extract.Name
+             << "'";
+      if (Stage >= 0)
+        errs() << " of stage " << Stage;
+      errs() << "\n";
+      return 1;
+    }
+    Stage = stageOfModel(Found->getExecutionModel());
+  }
+
+  std::vector<uint32_t> Output;
+  BilExtractRequest Request;
+  std::memset(&Request, 0, sizeof(Request));
+  Request.alloc = &allocateOutput;
+  Request.userData = &Output;
+  Request.entryPointName = O.Extract.Name.c_str();
+  Request.stage = static_cast<uint32_t>(Stage);
+  Request.stripDebugInfo = O.Extract.StripDebug;
+  Request.words = Module.Words.data();
+  Request.wordCount = static_cast<uint32_t>(Module.Words.size());
+  Request.queryOnly = O.Extract.QueryOnly;
+  if (Module.Words.size() > UINT32_MAX || !BILExtractEntryPoint(&Request)) {
+    errs() << "pxc: error: " << Module.Path << ": entry point '" << O.Extract.Name
+           << "' could not be extracted\n";
+    return 1;
+  }
+  outs() << "entry point '" << O.Extract.Name << "' stage " << Stage << " tessellation primitive ";
+  if (Request.hasTessellationPrimitive)
+    outs() << Request.tessellationPrimitive << " ("
+           << nameOfPrimitive(Request.tessellationPrimitive) << ")\n";
+  else
+    outs() << "none\n";
+  if (O.Extract.QueryOnly)
+    return 0;
+  std::error_code Error;
+  raw_fd_ostream File(O.Extract.Output, Error, sys::fs::OF_None);
+  if (!Error) {
+    File.write(reinterpret_cast<const char *>(Request.outWords),
+               size_t(Request.outWordCount) * sizeof(uint32_t));
+    File.close();
+    if (File.has_error())
+      Error = File.error();
+  }
+  if (Error) {
+    errs() << "pxc: error: cannot write " << O.Extract.Output << ": " << Error.message() << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 } // namespace
 
 bool wantsVulkanMode(int Argc, char **Argv) {
@@ -462,6 +587,8 @@ int runVulkanMode(int Argc, char **Argv) {
     if (!loadWords(Modules[I]))
       return 1;
   }
+  if (O.Extract.Wanted)
+    return extractEntryPoint(O, Modules.front());
   StageModule AnyHit;
   AnyHit.Path = O.AnyHit;
   if (!O.AnyHit.empty() && !loadWords(AnyHit))

@@ -164,6 +164,11 @@ Vulkan mode (--vulkan): 0 the program (or a dump point) was printed,
   --steps=<list>             run only these steps (as 5,8-10), in table order
   --print-ir=translation     print the translated LLVM module
   --any-hit <module>         the any-hit shader an intersection shader runs with
+  --extract-entry-point=<name> -o <file> [--strip-debug] [--query-only]
+                             compile nothing: write the module cut down to
+                             the entry point of the name (and --stage), and
+                             print its tessellation primitive; a name no
+                             entry point has is refused (status 1)
 )";
 }
 

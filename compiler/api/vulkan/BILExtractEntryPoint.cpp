@@ -61,7 +61,12 @@ extern "C" BIL_COMPILER_EXPORT uint8_t BILExtractEntryPoint(BilExtractRequest *r
     return 0;
   llvm::LLVMContext Ctx;
   CompileErrorChannel Errors(Ctx);
-  SpvCompileContext Context(nullptr, Ctx);
+  SpvCompileContext::DriverPointers Driver;
+  Driver.Allocate = request->alloc;
+  Driver.AllocUserData = request->userData;
+  Driver.Extra0 = request->extra0;
+  Driver.Extra1 = request->extra1;
+  SpvCompileContext Context(Driver, Ctx);
 
   auto Read = std::make_unique<SpvModule>();
   llvm::ArrayRef<uint32_t> Words(request->words, request->wordCount);
@@ -93,8 +98,7 @@ extern "C" BIL_COMPILER_EXPORT uint8_t BILExtractEntryPoint(BilExtractRequest *r
       return 0;
     const std::vector<uint32_t> &Encoded = Writer.getWords();
     // A driver that gives no memory gets no module: that is a failure.
-    OutWords = static_cast<uint32_t *>(
-        request->alloc(request->userData, Encoded.size() * sizeof(uint32_t)));
+    OutWords = static_cast<uint32_t *>(Context.allocate(Encoded.size() * sizeof(uint32_t)));
     if (!OutWords)
       return 0;
     std::memcpy(OutWords, Encoded.data(), Encoded.size() * sizeof(uint32_t));

@@ -42,6 +42,10 @@ SpvCompileContext::SpvCompileContext(BILCompileRequest *Request, LLVMContext &Ct
   }
 }
 
+SpvCompileContext::SpvCompileContext(const DriverPointers &Driver, LLVMContext &Ctx)
+    : Request(nullptr), Ctx(Ctx), Allocate(Driver.Allocate), AllocUserData(Driver.AllocUserData),
+      Extra0(Driver.Extra0), Extra1(Driver.Extra1) {}
+
 SpvCompileContext::~SpvCompileContext() = default;
 
 void SpvCompileContext::adoptModule(std::unique_ptr<SpvModule> NewModule) {

@@ -86,6 +86,15 @@ class SpvCompileContext {
 public:
   // Request may be null only in tests of the module alone.
   SpvCompileContext(BILCompileRequest *Request, llvm::LLVMContext &Ctx);
+  // What a driver call without a compile request hands the context (entry-
+  // point extraction): its allocation callback and the two extra pointers.
+  struct DriverPointers {
+    BILAllocateCallback Allocate = nullptr;
+    void *AllocUserData = nullptr;
+    void *Extra0 = nullptr;
+    void *Extra1 = nullptr;
+  };
+  SpvCompileContext(const DriverPointers &Driver, llvm::LLVMContext &Ctx);
   virtual ~SpvCompileContext();
   SpvCompileContext(const SpvCompileContext &) = delete;
   SpvCompileContext &operator=(const SpvCompileContext &) = delete;

@@ -170,8 +170,15 @@ void SpvInstruction::eraseFromBlock() {
 }
 
 void SpvInstruction::eraseAll(const std::vector<SpvInstruction *> &List) {
-  for (size_t I = 0; I < List.size(); ++I)
+  for (size_t I = 0; I < List.size(); ++I) {
+#ifdef MIVO_CHECKED_BUILD
+    // A step redirects every use of what it erases first: a use left here
+    // would point at freed memory, and fail far from its cause.
+    if (List[I]->getFirstUse())
+      __builtin_trap();
+#endif
     List[I]->eraseFromBlock();
+  }
 }
 
 } // namespace pxc

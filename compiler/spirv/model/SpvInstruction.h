@@ -152,7 +152,8 @@ public:
                                       SpvObject *ResultType, const SpvOperand &Operand);
   // Drops the operand uses, leaves the block and destroys the instruction.
   void eraseFromBlock();
-  // eraseFromBlock on each instruction of List, in order.
+  // eraseFromBlock on each instruction of List, in order. Each must have no
+  // use left when its turn comes (checked in the sanitizer build).
   static void eraseAll(const std::vector<SpvInstruction *> &List);
 
 private:

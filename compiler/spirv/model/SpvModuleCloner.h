@@ -15,6 +15,7 @@
 #include "spirv/model/SpvOperand.h"
 
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallVector.h"
 
 #include <memory>
 #include <vector>
@@ -69,7 +70,9 @@ private:
   // Enters Clone as Source's counterpart and adds it to the target with
   // Source's names, decorations and source line and a fresh id.
   void recordClone(SpvObject *Source, SpvObject *Clone);
-  std::vector<SpvOperand> cloneOperands(llvm::ArrayRef<SpvOperand> Operands);
+  // Most operand lists of decorations and modes are a word or two long.
+  using OperandClones = llvm::SmallVector<SpvOperand, 4>;
+  OperandClones cloneOperands(llvm::ArrayRef<SpvOperand> Operands);
 
   SpvModule &Target;
   // Looked up by address only, never walked.

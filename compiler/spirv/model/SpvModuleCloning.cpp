@@ -48,8 +48,8 @@ SpvOperand SpvModuleCloner::cloneOperand(const SpvOperand &Operand) {
   return Operand;
 }
 
-std::vector<SpvOperand> SpvModuleCloner::cloneOperands(llvm::ArrayRef<SpvOperand> Operands) {
-  std::vector<SpvOperand> Clones;
+SpvModuleCloner::OperandClones SpvModuleCloner::cloneOperands(llvm::ArrayRef<SpvOperand> Operands) {
+  OperandClones Clones;
   for (const SpvOperand &Operand : Operands)
     Clones.push_back(cloneOperand(Operand));
   return Clones;
@@ -83,7 +83,7 @@ SpvType *SpvModuleCloner::cloneType(SpvObject *Object) {
       SpvDecorationMap Decorations;
       for (const SpvDecorationEntry &Entry : Struct->getMemberDecorations(I))
         Decorations.set(Entry.first, cloneOperands(Entry.second));
-      static_cast<SpvTypeStruct *>(Clone)->getMemberDecorations(I) = Decorations;
+      static_cast<SpvTypeStruct *>(Clone)->getMemberDecorations(I) = std::move(Decorations);
     }
   return Clone;
 }
@@ -204,6 +204,7 @@ SpvFunction *SpvModuleCloner::cloneFunction(SpvFunction *Function) {
       LocalClone->setInitialiser(cloneValue(Local->getInitialiser()));
   }
   std::vector<SpvBlock *> Blocks;
+  Blocks.reserve(Function->getBlocks().size());
   for (SpvBlock *Block : Function->getBlocks()) {
     auto *BlockClone = new SpvBlock(Clone);
     recordClone(Block, BlockClone);

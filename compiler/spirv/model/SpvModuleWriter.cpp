@@ -90,7 +90,7 @@ bool hasOperandOfKind(const SpvOperandList &Operands, SpvOperandKind Kind) {
                      [Kind](const SpvOperand &Op) { return Op.getKind() == Kind; });
 }
 
-void appendString(std::vector<uint32_t> &Out, llvm::StringRef Text) {
+void appendString(llvm::SmallVectorImpl<uint32_t> &Out, llvm::StringRef Text) {
   size_t Words = Text.size() / 4 + 1;
   size_t Start = Out.size();
   Out.resize(Start + Words, 0);
@@ -115,12 +115,12 @@ bool SpvModuleWriter::fail(const SpvModule &Module, const llvm::Twine &Message) 
   return false;
 }
 
-void SpvModuleWriter::emitWords(uint32_t Opcode, const std::vector<uint32_t> &Operands) {
+void SpvModuleWriter::emitWords(uint32_t Opcode, llvm::ArrayRef<uint32_t> Operands) {
   Words.push_back(uint32_t(Operands.size() + 1) << 16 | Opcode);
   Words.insert(Words.end(), Operands.begin(), Operands.end());
 }
 
-void SpvModuleWriter::appendOperand(std::vector<uint32_t> &Out, const SpvOperand &Operand) {
+void SpvModuleWriter::appendOperand(WordList &Out, const SpvOperand &Operand) {
   switch (Operand.getKind()) {
   case SpvOperandKind::Object:
     Out.push_back(idOf(Operand.getObject()));
@@ -162,13 +162,13 @@ void SpvModuleWriter::emitDecorations(const SpvObject &Entity, const SpvDecorati
     if (Entry.first >= FirstPrivateDecoration || Entry.first < 0)
       continue;
     const SpvOperandList &Operands = Entry.second;
-    std::vector<uint32_t> Head{idOf(&Entity)};
+    WordList Head{idOf(&Entity)};
     if (Member >= 0)
       Head.push_back(static_cast<uint32_t>(Member));
     Head.push_back(static_cast<uint32_t>(Entry.first));
     if (Entry.first == FuncParamAttr && Operands.size() > 1 && Member < 0) {
       for (const SpvOperand &Op : Operands) {
-        std::vector<uint32_t> Out = Head;
+        WordList Out = Head;
         appendOperand(Out, Op);
         emitWords(OpDecorate, Out);
       }
@@ -188,10 +188,10 @@ void SpvModuleWriter::emitDecorations(const SpvObject &Entity, const SpvDecorati
 void SpvModuleWriter::emitExecutionModes(const SpvModule &Module) {
   for (const SpvEntryPoint *Entry : Module.getEntryPoints())
     for (const SpvDecorationEntry &Mode : Entry->getExecutionModes()) {
-      std::vector<uint32_t> Head{idOf(Entry), static_cast<uint32_t>(Mode.first)};
+      WordList Head{idOf(Entry), static_cast<uint32_t>(Mode.first)};
       if (Mode.first >= FirstFloatControlMode && Mode.first <= LastFloatControlMode) {
         for (const SpvOperand &Op : Mode.second) {
-          std::vector<uint32_t> Out = Head;
+          WordList Out = Head;
           appendOperand(Out, Op);
           emitWords(OpExecutionMode, Out);
         }
@@ -210,24 +210,24 @@ void SpvModuleWriter::emitDebugSection(const SpvModule &Module) {
     for (const SpvObject *String : Module.getStrings())
       if (String->hasInstructionUse())
         emitWords(OpString, [&] {
-          std::vector<uint32_t> Out{idOf(String)};
+          WordList Out{idOf(String)};
           appendString(Out, static_cast<const SpvString *>(String)->getText());
           return Out;
         }());
     return;
   }
   for (const std::string &Extension : Module.SourceExtensions) {
-    std::vector<uint32_t> Out;
+    WordList Out;
     appendString(Out, Extension);
     emitWords(OpSourceExtension, Out);
   }
   for (const SpvObject *String : Module.getStrings()) {
-    std::vector<uint32_t> Out{idOf(String)};
+    WordList Out{idOf(String)};
     appendString(Out, static_cast<const SpvString *>(String)->getText());
     emitWords(OpString, Out);
   }
   if (Module.SourceLanguage || Module.SourceFile || !Module.SourceTexts.empty()) {
-    std::vector<uint32_t> Out{Module.SourceLanguage, Module.SourceVersion};
+    WordList Out{Module.SourceLanguage, Module.SourceVersion};
     if (Module.SourceFile) {
       Out.push_back(idOf(Module.SourceFile));
       if (!Module.SourceTexts.empty())
@@ -236,7 +236,7 @@ void SpvModuleWriter::emitDebugSection(const SpvModule &Module) {
     emitWords(OpSource, Out);
     if (Module.SourceFile)
       for (size_t I = 1; I < Module.SourceTexts.size(); ++I) {
-        std::vector<uint32_t> More;
+        WordList More;
         appendString(More, Module.SourceTexts[I]);
         emitWords(OpSourceContinued, More);
       }
@@ -319,7 +319,7 @@ void SpvModuleWriter::orderVariable(SpvVariable *Variable) {
 bool SpvModuleWriter::emitGlobal(SpvObject *Object) {
   emitLine(Object->getSourceLocation());
   uint32_t Id = idOf(Object);
-  auto Ids = [](llvm::ArrayRef<SpvObject *> Objects, std::vector<uint32_t> Out) {
+  auto Ids = [](llvm::ArrayRef<SpvObject *> Objects, WordList Out) {
     for (SpvObject *O : Objects)
       Out.push_back(idOf(O));
     return Out;
@@ -371,7 +371,7 @@ bool SpvModuleWriter::emitGlobal(SpvObject *Object) {
   case SpvObjectKind::TypeStruct: {
     auto *Struct = static_cast<SpvTypeStruct *>(Object);
     if (Struct->getMemberCount() == 0) {
-      std::vector<uint32_t> Out{Id};
+      WordList Out{Id};
       appendString(Out, Struct->getName());
       emitWords(OpTypeOpaque, Out);
     } else {
@@ -416,7 +416,7 @@ bool SpvModuleWriter::emitGlobal(SpvObject *Object) {
       Width = Int->getWidth();
     else if (auto *Float = spvDynCast<SpvTypeFloat>(Constant->getType()))
       Width = Float->getValue();
-    std::vector<uint32_t> Out{idOf(Constant->getType()), Id, static_cast<uint32_t>(Bits)};
+    WordList Out{idOf(Constant->getType()), Id, static_cast<uint32_t>(Bits)};
     if (Width > 32)
       Out.push_back(static_cast<uint32_t>(Bits >> 32));
     emitWords(Constant->isSpecialisation() ? uint32_t(SpvOpSpecConstant) : uint32_t(OpConstant),
@@ -444,7 +444,7 @@ bool SpvModuleWriter::emitGlobal(SpvObject *Object) {
     return true;
   case SpvObjectKind::SpecConstantOp: {
     auto *Op = static_cast<SpvSpecConstantOp *>(Object);
-    std::vector<uint32_t> Out{idOf(Op->getType()), Id, Op->getOpcode()};
+    WordList Out{idOf(Op->getType()), Id, Op->getOpcode()};
     for (const SpvOperand &Operand : Op->getOperands())
       appendOperand(Out, Operand);
     emitWords(SpvOpSpecConstantOp, Out);
@@ -452,7 +452,7 @@ bool SpvModuleWriter::emitGlobal(SpvObject *Object) {
   }
   case SpvObjectKind::Variable: {
     auto *Variable = static_cast<SpvVariable *>(Object);
-    std::vector<uint32_t> Out{idOf(Variable->getType()), Id, Variable->getStorageClass()};
+    WordList Out{idOf(Variable->getType()), Id, Variable->getStorageClass()};
     if (Variable->getInitialiser())
       Out.push_back(idOf(Variable->getInitialiser()));
     emitWords(OpVariable, Out);
@@ -484,7 +484,8 @@ void SpvModuleWriter::emitFunctions(const SpvModule &Module) {
         if (isNonSemanticExtInst(*Inst))
           continue;
         emitLine(Inst->getSourceLocation());
-        std::vector<uint32_t> Out;
+        WordList &Out = Scratch;
+        Out.clear();
         if (Inst->getType()) {
           Out.push_back(idOf(Inst->getType()));
           Out.push_back(idOf(Inst));
@@ -504,18 +505,18 @@ bool SpvModuleWriter::encode(const SpvModule &Module) {
   for (uint32_t Capability : Module.Capabilities)
     emitWords(OpCapability, {Capability});
   for (const std::string &Extension : Module.Extensions) {
-    std::vector<uint32_t> Out;
+    WordList Out;
     appendString(Out, Extension);
     emitWords(OpExtension, Out);
   }
   for (const SpvExtInstImport *Import : Module.getExtInstImports()) {
-    std::vector<uint32_t> Out{idOf(Import)};
+    WordList Out{idOf(Import)};
     appendString(Out, Import->getSetName());
     emitWords(OpExtInstImport, Out);
   }
   emitWords(OpMemoryModel, {Module.AddressingModel, Module.MemoryModel});
   for (const SpvEntryPoint *Entry : Module.getEntryPoints()) {
-    std::vector<uint32_t> Out{Entry->getExecutionModel(), idOf(Entry)};
+    WordList Out{Entry->getExecutionModel(), idOf(Entry)};
     appendString(Out, Entry->getName());
     for (const SpvObject *Interface : Entry->getInterface())
       Out.push_back(idOf(Interface));
@@ -534,7 +535,7 @@ bool SpvModuleWriter::encode(const SpvModule &Module) {
           Entity->getKind() == SpvObjectKind::String)
         continue;
       if (!Entity->getName().empty()) {
-        std::vector<uint32_t> Out{idOf(Entity)};
+        WordList Out{idOf(Entity)};
         appendString(Out, Entity->getName());
         emitWords(OpName, Out);
       }
@@ -542,7 +543,7 @@ bool SpvModuleWriter::encode(const SpvModule &Module) {
         for (uint32_t I = 0; I < Struct->getMemberNames().size() && I < Struct->getMemberCount();
              ++I)
           if (!Struct->getMemberNames()[I].empty()) {
-            std::vector<uint32_t> Out{idOf(Entity), I};
+            WordList Out{idOf(Entity), I};
             appendString(Out, Struct->getMemberNames()[I]);
             emitWords(OpMemberName, Out);
           }

@@ -11,8 +11,10 @@
 
 #include "spirv/model/SpvObject.h"
 
+#include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/SmallVector.h"
 
 #include <cstdint>
 #include <vector>
@@ -41,8 +43,11 @@ private:
     bool ForwardDeclaration;
   };
 
-  void emitWords(uint32_t Opcode, const std::vector<uint32_t> &Operands);
-  void appendOperand(std::vector<uint32_t> &Out, const SpvOperand &Operand);
+  // The operand words of one instruction, built before it is written.
+  using WordList = llvm::SmallVector<uint32_t, 16>;
+
+  void emitWords(uint32_t Opcode, llvm::ArrayRef<uint32_t> Operands);
+  void appendOperand(WordList &Out, const SpvOperand &Operand);
   void emitLine(const SpvSourceLocation &Location);
   void emitDecorations(const SpvObject &Entity, const SpvDecorationMap &Decorations,
                        int64_t Member);
@@ -58,6 +63,7 @@ private:
 
   bool StripDebugInfo;
   std::vector<uint32_t> Words;
+  WordList Scratch;
   SpvSourceLocation LastLocation;
   bool LineWritten = false;
   std::vector<Pending> Order;

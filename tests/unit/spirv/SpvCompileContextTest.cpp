@@ -397,4 +397,41 @@ TEST_F(SpvCompileContextTest, ResourceVariablesInTheLayout) {
   EXPECT_EQ(Driver.allocatedBlocks(), Before + 1);
 }
 
+// The driver's pointers reach the context from a compile request (880 and
+// 896) and, without one, from what an extraction call hands it.
+TEST_F(SpvCompileContextTest, DriverPointersWithAndWithoutARequest) {
+  int First = 0, Second = 0;
+  Driver.build();
+  Driver.Request.extra0 = &First;
+  Driver.Request.extra1 = &Second;
+  SpvCompileContext FromRequest(&Driver.Request, Ctx);
+  EXPECT_EQ(FromRequest.getExtraPointer(0), &First);
+  EXPECT_EQ(FromRequest.getExtraPointer(1), &Second);
+
+  struct Counter {
+    size_t Calls = 0;
+    size_t Bytes = 0;
+    alignas(8) unsigned char Memory[64];
+    static void *allocate(void *User, size_t Size) {
+      auto *Self = static_cast<Counter *>(User);
+      ++Self->Calls;
+      Self->Bytes += Size;
+      return Self->Memory;
+    }
+  } Memory;
+  SpvCompileContext::DriverPointers Pointers;
+  Pointers.Allocate = &Counter::allocate;
+  Pointers.AllocUserData = &Memory;
+  Pointers.Extra0 = &Second;
+  Pointers.Extra1 = &First;
+  SpvCompileContext WithoutRequest(Pointers, Ctx);
+  EXPECT_EQ(WithoutRequest.getRequest(), nullptr);
+  EXPECT_EQ(WithoutRequest.getExtraPointer(0), &Second);
+  EXPECT_EQ(WithoutRequest.getExtraPointer(1), &First);
+  EXPECT_EQ(WithoutRequest.allocate(24), Memory.Memory);
+  EXPECT_EQ(Memory.Calls, 1u);
+  EXPECT_EQ(Memory.Bytes, 24u);
+  EXPECT_EQ(SpvCompileContext(SpvCompileContext::DriverPointers(), Ctx).allocate(8), nullptr);
+}
+
 } // namespace

@@ -140,6 +140,34 @@ TEST_F(SpvInstructionSurgeryTest, EraseDropsUsesAndLeavesTheModule) {
   EXPECT_TRUE(checkSpvModel(M));
 }
 
+// Users go first: erasing in that order leaves nothing behind.
+TEST_F(SpvInstructionSurgeryTest, EraseUsersBeforeWhatTheyUse) {
+  SpvBlock *B = block();
+  SpvConstant *C = Int32->getIntConstant(5);
+  SpvInstruction *Add = instruction(OpIAdd, Int32, {SpvOperand(C), SpvOperand(C)}, B);
+  SpvInstruction *Use = instruction(OpIAdd, Int32, {SpvOperand(Add), SpvOperand(C)}, B);
+  SpvInstruction::eraseAll({Use, Add});
+  EXPECT_EQ(B->getFirstInstruction(), nullptr);
+  EXPECT_EQ(useCount(C), 0u);
+  EXPECT_TRUE(checkSpvModel(M));
+}
+
+#ifdef MIVO_CHECKED_BUILD
+// The checked build stops at an erase whose result is still used, here by
+// an instruction erased after it.
+TEST_F(SpvInstructionSurgeryTest, EraseWithAUseLeftTraps) {
+  EXPECT_DEATH(
+      {
+        SpvBlock *B = block();
+        SpvConstant *C = Int32->getIntConstant(5);
+        SpvInstruction *Add = instruction(OpIAdd, Int32, {SpvOperand(C), SpvOperand(C)}, B);
+        SpvInstruction *Use = instruction(OpIAdd, Int32, {SpvOperand(Add), SpvOperand(C)}, B);
+        SpvInstruction::eraseAll({Add, Use});
+      },
+      "");
+}
+#endif
+
 TEST_F(SpvInstructionSurgeryTest, CreateInstructionSizesExactly) {
   SpvConstant *C = Int32->getIntConstant(5);
   SpvInstruction *Inst = M.createInstruction(OpIAdd, Int32, {SpvOperand(C), SpvOperand(C)});

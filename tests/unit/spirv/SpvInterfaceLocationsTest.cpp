@@ -9,8 +9,12 @@
 #include "spirv/model/SpvInterfaceLocations.h"
 #include "spirv/model/SpvTypes.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <sstream>
 
 using namespace pxc;
 using namespace pxc::test;
@@ -273,6 +277,164 @@ TEST_F(SpvShaderLocationTest, HeldOutInterfacesWalkInsideTheirLocations) {
   EXPECT_GT(Walked, 20u);
 }
 #endif
+
+// The Location and Component decorations of one module as spirv-dis shows
+// them, by raw id: the variables' and, per struct type, the members'.
+struct DisassembledLocations {
+  struct Place {
+    int64_t Location = -1;
+    int64_t Component = 0;
+  };
+  std::map<uint32_t, Place> Objects;
+  std::map<std::pair<uint32_t, uint32_t>, Place> Members;
+
+  static DisassembledLocations of(const std::string &Path) {
+    DisassembledLocations Result;
+    std::string Text;
+    if (FILE *Pipe =
+            popen(("spirv-dis --raw-id --no-color --no-header '" + Path + "'").c_str(), "r")) {
+      char Buffer[4096];
+      size_t N;
+      while ((N = fread(Buffer, 1, sizeof(Buffer), Pipe)) > 0)
+        Text.append(Buffer, N);
+      pclose(Pipe);
+    }
+    std::istringstream Lines(Text);
+    std::string Line;
+    while (std::getline(Lines, Line)) {
+      std::istringstream Words(Line);
+      std::string Opcode, Target, Decoration;
+      uint32_t Member = 0;
+      int64_t Value = 0;
+      Words >> Opcode >> Target;
+      if (Target.size() < 2 || Target[0] != '%')
+        continue;
+      uint32_t Id = static_cast<uint32_t>(std::stoul(Target.substr(1)));
+      if (Opcode == "OpMemberDecorate")
+        Words >> Member;
+      else if (Opcode != "OpDecorate")
+        continue;
+      if (!(Words >> Decoration >> Value) ||
+          (Decoration != "Location" && Decoration != "Component"))
+        continue;
+      Place &P = Opcode == "OpDecorate" ? Result.Objects[Id] : Result.Members[{Id, Member}];
+      (Decoration == "Location" ? P.Location : P.Component) = Value;
+    }
+    return Result;
+  }
+};
+
+// Locations a value of Type takes: a location per four 32-bit words of a
+// vector, per column, per element, per member.
+int64_t locationsOf(const SpvType &Type) {
+  switch (Type.getKind()) {
+  case SpvObjectKind::TypeVector:
+  case SpvObjectKind::TypeMatrix:
+  case SpvObjectKind::TypeArray:
+    if (Type.getKind() == SpvObjectKind::TypeVector) {
+      uint64_t Words = Type.getElementCount() * (Type.getSubType(0)->getSizeInBytes() > 4 ? 2 : 1);
+      return int64_t((Words + 3) / 4);
+    }
+    return int64_t(Type.getElementCount()) * locationsOf(*Type.getSubType(0));
+  case SpvObjectKind::TypeStruct: {
+    int64_t Sum = 0;
+    for (uint32_t M = 0; M < Type.getSubTypeCount(); ++M)
+      Sum += locationsOf(*Type.getSubType(M));
+    return Sum;
+  }
+  default:
+    return 1;
+  }
+}
+
+// The slots a walk of Type at Location and Component must visit, from the
+// disassembly's decorations: a component's words one after the other, each
+// column, element and member at the next free location, a member with a
+// Location of its own at that one.
+void expectedSlots(const DisassembledLocations &Dis, const SpvType &Type, int64_t Location,
+                   int64_t Component, std::vector<int64_t> &Slots) {
+  switch (Type.getKind()) {
+  case SpvObjectKind::TypeStruct: {
+    int64_t Next = Location;
+    for (uint32_t M = 0; M < Type.getSubTypeCount(); ++M) {
+      DisassembledLocations::Place Own;
+      auto Found = Dis.Members.find({Type.getId(), M});
+      if (Found != Dis.Members.end())
+        Own = Found->second;
+      if (Own.Location >= 0)
+        Next = Own.Location;
+      // Members before the first location known have no slot.
+      if (Next < 0)
+        continue;
+      expectedSlots(Dis, *Type.getSubType(M), Next, Own.Component, Slots);
+      Next += locationsOf(*Type.getSubType(M));
+    }
+    return;
+  }
+  case SpvObjectKind::TypeMatrix:
+  case SpvObjectKind::TypeArray: {
+    const SpvType &Element = *Type.getSubType(0);
+    for (uint32_t I = 0; I < Type.getElementCount(); ++I)
+      expectedSlots(Dis, Element, Location + I * locationsOf(Element), Component, Slots);
+    return;
+  }
+  case SpvObjectKind::TypeVector: {
+    uint64_t Words = Type.getElementCount() * (Type.getSubType(0)->getSizeInBytes() > 4 ? 2 : 1);
+    for (uint64_t W = 0; W < Words; ++W)
+      Slots.push_back(Location * 4 + Component + int64_t(W));
+    return;
+  }
+  default:
+    for (uint32_t W = 0; W < (Type.getSizeInBytes() > 4 ? 2u : 1u); ++W)
+      Slots.push_back(Location * 4 + Component + W);
+    return;
+  }
+}
+
+// Every located input and output of the held-out modules, the reader's
+// and ours is walked at exactly the slots that spirv-dis's Location * 4 +
+// Component gives for the variable and each member.
+TEST_F(SpvShaderLocationTest, WalksMatchTheDisassembledLocations) {
+  unsigned Compared = 0;
+  std::vector<std::string> Dirs;
+#ifdef SPV_HELD_OUT_SHADER_DIR
+  Dirs.push_back(SPV_HELD_OUT_SHADER_DIR);
+#endif
+#ifdef SPV_READER_SHADER_DIR
+  Dirs.push_back(SPV_READER_SHADER_DIR);
+#endif
+  Dirs.push_back(SPV_QUERY_SHADER_DIR);
+  for (const std::string &Dir : Dirs) {
+    std::vector<std::string> Paths;
+    for (const auto &Entry : std::filesystem::directory_iterator(Dir))
+      if (Entry.path().extension() == ".spv")
+        Paths.push_back(Entry.path().string());
+    std::sort(Paths.begin(), Paths.end());
+    for (const std::string &Path : Paths) {
+      DisassembledLocations Dis = DisassembledLocations::of(Path);
+      readFile(Path);
+      for (SpvVariable *V : Context.getModule()->getGlobalVariables()) {
+        const SpvType *Data = V->getDataType();
+        if (!Data || (V->getStorageClass() != 1 && V->getStorageClass() != 3) ||
+            V->findDecorationLiteral(SpvDecoration::BuiltIn))
+          continue;
+        auto Own = Dis.Objects.find(V->getId());
+        bool Located = Own != Dis.Objects.end() && Own->second.Location >= 0;
+        if (!Located && !Data->hasDecorationDeep(SpvDecoration::Location))
+          continue;
+        if (Data->getKind() == SpvObjectKind::TypeArray &&
+            (V->isPerVertexArrayed() || V->isTessControlPerVertexOutput()))
+          Data = Data->getSubType(0);
+        std::vector<int64_t> Expected;
+        expectedSlots(Dis, *Data, Located ? Own->second.Location : -1,
+                      Located ? Own->second.Component : 0, Expected);
+        EXPECT_EQ(walkSlots(*V), Expected) << Path << " " << V->getName();
+        ++Compared;
+      }
+    }
+  }
+  EXPECT_GT(Compared, 40u);
+}
 
 #endif
 

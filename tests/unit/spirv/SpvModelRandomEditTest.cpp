@@ -180,20 +180,19 @@ private:
     }
   }
 
+  // Only objects that are not uniqued: a type or a constant whose
+  // decorations change after the fact could come to equal another.
   void decorate() {
-    SpvObject *Target = pick(2) ? someValue() : static_cast<SpvObject *>(someType());
-    if (!Target)
+    SpvObject *Target = someValue();
+    if (!Target || isConstantKind(Target->getKind()))
       return;
     if (pick(3) == 0) {
       Target->removeDecoration(SpvDecoration::CounterBuffer);
       return;
     }
-    // Only values: a type decorated after the fact could equal another.
-    if (isTypeKind(Target->getKind()))
-      Target = someValue();
-    if (Target)
-      Target->setDecoration(SpvDecoration::CounterBuffer,
-                            {SpvOperand(someValue()), SpvOperand::literal(pick(9))});
+    SpvObject *Operand = someValue();
+    Target->setDecoration(SpvDecoration::CounterBuffer,
+                          {SpvOperand(Operand), SpvOperand::literal(pick(9))});
   }
 
   template <typename T> static void erase(std::vector<T *> &List, const SpvObject *O) {
