@@ -271,7 +271,11 @@ struct StandIn::State {
   uint64_t place_next_addr = 0;
   bool imports_above_limit = false;
 
-  std::vector<std::string> trace;
+  // The latest trace_limit lines; formatting is skipped while tracing is off
+  // (a fence wait polls once per copy, and a benchmark makes millions).
+  bool tracing = true;
+  size_t trace_limit = kDefaultTraceLines;
+  std::deque<std::string> trace;
   std::vector<RequestRecord> requests;
   std::vector<std::string> opened_node_paths;
   std::vector<std::string> violations;
@@ -280,7 +284,24 @@ struct StandIn::State {
 
   std::string NodeName(int node) const { return nodes[static_cast<size_t>(node)]->cfg.name; }
 
-  void Trace(std::string line) { trace.push_back(std::move(line)); }
+  void Trace(std::string line) {
+    if (!tracing)
+      return;
+    trace.push_back(std::move(line));
+    while (trace.size() > trace_limit)
+      trace.pop_front();
+  }
+
+  __attribute__((format(printf, 2, 3))) void Tracef(const char *format, ...) {
+    if (!tracing)
+      return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    Trace(text);
+  }
 
   void Violation(std::string what) {
     Trace("VIOLATION " + what);
@@ -439,7 +460,7 @@ struct StandIn::State {
     for (const auto &placed : buf->addr_by_bus)
       addr_index.erase({placed.first, placed.second});
     ::close(buf->memfd);
-    Trace(Str("release buffer#%llu", static_cast<unsigned long long>(buf->id)));
+    Tracef("release buffer#%llu", static_cast<unsigned long long>(buf->id));
     buffers.erase(buf->id);
   }
 
@@ -453,19 +474,21 @@ struct StandIn::State {
   }
 
   void FenceAdd(Buffer &buf, const char *why) {
-    Trace(Str("fence buffer#%llu %d -> %d (%s)", static_cast<unsigned long long>(buf.id),
-              buf.pending_fences, buf.pending_fences + 1, why));
+    Tracef("fence buffer#%llu %d -> %d (%s)", static_cast<unsigned long long>(buf.id),
+           buf.pending_fences, buf.pending_fences + 1, why);
     ++buf.pending_fences;
   }
 
   void FenceSignal(Buffer &buf, const char *why) {
     int after = buf.pending_fences > 0 ? buf.pending_fences - 1 : 0;
-    Trace(Str("fence buffer#%llu %d -> %d (%s)", static_cast<unsigned long long>(buf.id),
-              buf.pending_fences, after, why));
+    Tracef("fence buffer#%llu %d -> %d (%s)", static_cast<unsigned long long>(buf.id),
+           buf.pending_fences, after, why);
     buf.pending_fences = after;
   }
 
   void TraceProgram(int node, const char *which) {
+    if (!tracing)
+      return;
     for (const mivo_test::RegisterRecord &record :
          nodes[static_cast<size_t>(node)]->executor.executed())
       Trace(NodeName(node) + " " + which + " " + mivo_test::FormatRecord(record));
@@ -501,9 +524,9 @@ struct StandIn::State {
       Buffer *out = buffers[id].get();
       size_t n = std::min<size_t>(bytes.size(), out->size);
       if (PwriteAll(out->memfd, bytes.data(), n, 0))
-        Trace(Str("%s picture 0x%llx+%zu -> buffer#%llu", NodeName(cmd.node).c_str(),
-                  static_cast<unsigned long long>(cmd.fill_addr), n,
-                  static_cast<unsigned long long>(id)));
+        Tracef("%s picture 0x%llx+%zu -> buffer#%llu", NodeName(cmd.node).c_str(),
+               static_cast<unsigned long long>(cmd.fill_addr), n,
+               static_cast<unsigned long long>(id));
     }
   }
 
@@ -537,8 +560,8 @@ struct StandIn::State {
       --buf->cmd_refs;
       MaybeRelease(buf);
     }
-    Trace(Str("%s command#%llu complete", NodeName(cmd.node).c_str(),
-              static_cast<unsigned long long>(cmd.seq)));
+    Tracef("%s command#%llu complete", NodeName(cmd.node).c_str(),
+           static_cast<unsigned long long>(cmd.seq));
   }
 
   void CompleteQueued(Command &cmd) {
@@ -1008,8 +1031,8 @@ struct StandIn::State {
     else
       error = Dispatch(node, unr, arg, detail);
     requests.push_back({node, unr, error == 0 ? 0 : -1, error});
-    Trace(Str("%s %s %s = %s", NodeName(node).c_str(), nr < 0 ? "request" : RequestName(unr),
-              detail.c_str(), error == 0 ? "0" : std::strerror(error)));
+    Tracef("%s %s %s = %s", NodeName(node).c_str(), nr < 0 ? "request" : RequestName(unr),
+           detail.c_str(), error == 0 ? "0" : std::strerror(error));
     if (error == 0)
       return 0;
     errno = error;
@@ -1047,14 +1070,14 @@ int SeamOpen(const char *path, int flags, mode_t mode) {
   std::lock_guard<std::recursive_mutex> lock(s->mu);
   int error = 0;
   if (s->TakeCallFault(Call::kOpen, &error)) {
-    s->Trace(Str("open %s = %s (injected)", path, std::strerror(error)));
+    s->Tracef("open %s = %s (injected)", path, std::strerror(error));
     errno = error;
     return -1;
   }
   int node = s->NodeOfPath(path);
   if (node < 0) {
     if (StandIn::State::IsVpuPath(path)) {
-      s->Trace(Str("open %s = ENOENT", path));
+      s->Tracef("open %s = ENOENT", path);
       errno = ENOENT;
       return -1;
     }
@@ -1065,7 +1088,7 @@ int SeamOpen(const char *path, int flags, mode_t mode) {
   if (fd < 0)
     return -1;
   s->node_fds[fd] = node;
-  s->Trace(Str("open %s -> fd %d (%s)", path, fd, s->NodeName(node).c_str()));
+  s->Tracef("open %s -> fd %d (%s)", path, fd, s->NodeName(node).c_str());
   return fd;
 }
 
@@ -1077,13 +1100,13 @@ int SeamClose(int fd) {
   int error = 0;
   bool ours = s->node_fds.count(fd) != 0 || s->dmabuf_fds.count(fd) != 0;
   if (ours && s->TakeCallFault(Call::kClose, &error)) {
-    s->Trace(Str("close %d = %s (injected)", fd, std::strerror(error)));
+    s->Tracef("close %d = %s (injected)", fd, std::strerror(error));
     errno = error;
     return -1;
   }
   auto node = s->node_fds.find(fd);
   if (node != s->node_fds.end()) {
-    s->Trace(Str("close fd %d (%s)", fd, s->NodeName(node->second).c_str()));
+    s->Tracef("close fd %d (%s)", fd, s->NodeName(node->second).c_str());
     s->node_fds.erase(node);
     return ::close(fd);
   }
@@ -1110,7 +1133,7 @@ int SeamIoctl(int fd, unsigned long request, void *arg) {
   if (node != s->node_fds.end())
     return s->Ioctl(node->second, request, arg);
   if (s->dmabuf_fds.count(fd) != 0) {
-    s->Trace(Str("ioctl 0x%lx on dma-buf fd %d = ENOTTY", request, fd));
+    s->Tracef("ioctl 0x%lx on dma-buf fd %d = ENOTTY", request, fd);
     errno = ENOTTY;
     return -1;
   }
@@ -1176,7 +1199,7 @@ int SeamMunmap(void *addr, size_t length) {
     return ::munmap(addr, length);
   int error = 0;
   if (s->TakeCallFault(Call::kMunmap, &error)) {
-    s->Trace(Str("munmap %p = %s (injected)", addr, std::strerror(error)));
+    s->Tracef("munmap %p = %s (injected)", addr, std::strerror(error));
     errno = error;
     return -1;
   }
@@ -1189,7 +1212,7 @@ int SeamMunmap(void *addr, size_t length) {
         Str("munmap %p length %zu of %zu (partial, kept)", addr, length, found->second.length));
     return 0;
   }
-  s->Trace(Str("munmap %p (buffer#%llu)", addr, static_cast<unsigned long long>(buf->id)));
+  s->Tracef("munmap %p (buffer#%llu)", addr, static_cast<unsigned long long>(buf->id));
   s->mappings.erase(found);
   --buf->map_refs;
   s->MaybeRelease(buf);
@@ -1201,7 +1224,15 @@ int SeamPoll(struct pollfd *fds, nfds_t nfds, int timeout) {
   if (s == nullptr)
     return ::poll(fds, nfds, timeout);
   std::unique_lock<std::recursive_mutex> lock(s->mu);
-  std::vector<bool> ours(nfds);
+  // A fence wait polls one descriptor per copy: no allocation for a few.
+  constexpr nfds_t kInlineFds = 8;
+  bool inline_ours[kInlineFds];
+  std::unique_ptr<bool[]> many_ours;
+  bool *ours = inline_ours;
+  if (nfds > kInlineFds) {
+    many_ours = std::make_unique<bool[]>(nfds);
+    ours = many_ours.get();
+  }
   bool any_ours = false;
   for (nfds_t i = 0; i < nfds; ++i) {
     ours[i] = s->node_fds.count(fds[i].fd) != 0 || s->dmabuf_fds.count(fds[i].fd) != 0;
@@ -1213,7 +1244,7 @@ int SeamPoll(struct pollfd *fds, nfds_t nfds, int timeout) {
   }
   int error = 0;
   if (s->TakeCallFault(Call::kPoll, &error)) {
-    s->Trace(Str("poll fd %d = %s (injected)", fds[0].fd, std::strerror(error)));
+    s->Tracef("poll fd %d = %s (injected)", fds[0].fd, std::strerror(error));
     errno = error;
     return -1;
   }
@@ -1257,8 +1288,8 @@ int SeamPoll(struct pollfd *fds, nfds_t nfds, int timeout) {
     s->Complete(static_cast<size_t>(-1));
     ready = evaluate();
   }
-  s->Trace(Str("poll fd %d events 0x%x timeout %d = %d revents 0x%x%s", fds[0].fd, fds[0].events,
-               timeout, ready, fds[0].revents, ready == 0 ? " (time-out at once)" : ""));
+  s->Tracef("poll fd %d events 0x%x timeout %d = %d revents 0x%x%s", fds[0].fd, fds[0].events,
+            timeout, ready, fds[0].revents, ready == 0 ? " (time-out at once)" : "");
   return ready;
 }
 
@@ -1269,7 +1300,7 @@ off_t SeamLseek(int fd, off_t offset, int whence) {
     int error = 0;
     if ((s->node_fds.count(fd) != 0 || s->dmabuf_fds.count(fd) != 0) &&
         s->TakeCallFault(Call::kLseek, &error)) {
-      s->Trace(Str("lseek fd %d = %s (injected)", fd, std::strerror(error)));
+      s->Tracef("lseek fd %d = %s (injected)", fd, std::strerror(error));
       errno = error;
       return -1;
     }
@@ -1284,7 +1315,7 @@ DIR *SeamOpendir(const char *name) {
   std::lock_guard<std::recursive_mutex> lock(s->mu);
   int error = 0;
   if (s->TakeCallFault(Call::kOpendir, &error)) {
-    s->Trace(Str("opendir %s = %s (injected)", name, std::strerror(error)));
+    s->Tracef("opendir %s = %s (injected)", name, std::strerror(error));
     errno = error;
     return nullptr;
   }
@@ -1295,7 +1326,7 @@ DIR *SeamOpendir(const char *name) {
   for (const std::string &junk : s->junk_entries)
     dir->names.push_back(junk);
   s->dirs.insert(dir);
-  s->Trace(Str("opendir %s (%zu entries)", name, dir->names.size()));
+  s->Tracef("opendir %s (%zu entries)", name, dir->names.size());
   return reinterpret_cast<DIR *>(dir);
 }
 
@@ -1476,9 +1507,9 @@ bool StandIn::ProvideCommonMemory(int node, uint32_t size) {
     return false;
   }
   n.common_memory = buf->id;
-  state_->Trace(Str("%s common memory buffer#%llu at 0x%llx size %u",
-                    state_->NodeName(node).c_str(), static_cast<unsigned long long>(buf->id),
-                    static_cast<unsigned long long>(buf->addr_by_bus[n.cfg.bus]), size));
+  state_->Tracef("%s common memory buffer#%llu at 0x%llx size %u", state_->NodeName(node).c_str(),
+                 static_cast<unsigned long long>(buf->id),
+                 static_cast<unsigned long long>(buf->addr_by_bus[n.cfg.bus]), size);
   return true;
 }
 
@@ -1519,8 +1550,8 @@ int StandIn::MakeDmaBuf(uint32_t size) {
     errno = error;
     return -1;
   }
-  state_->Trace(Str("caller dma-buf fd %d of buffer#%llu size %u", fd,
-                    static_cast<unsigned long long>(buf->id), size));
+  state_->Tracef("caller dma-buf fd %d of buffer#%llu size %u", fd,
+                 static_cast<unsigned long long>(buf->id), size);
   return fd;
 }
 
@@ -1641,9 +1672,17 @@ void StandIn::PlaceImportsAboveLimit(bool above) {
   state_->imports_above_limit = above;
 }
 
+void StandIn::SetTracing(bool on, size_t max_lines) {
+  std::lock_guard<std::recursive_mutex> lock(state_->mu);
+  state_->tracing = on;
+  state_->trace_limit = std::max<size_t>(max_lines, 1);
+  while (state_->trace.size() > state_->trace_limit)
+    state_->trace.pop_front();
+}
+
 std::vector<std::string> StandIn::Trace() const {
   std::lock_guard<std::recursive_mutex> lock(state_->mu);
-  return state_->trace;
+  return {state_->trace.begin(), state_->trace.end()};
 }
 
 std::string StandIn::TraceText() const {

@@ -3,8 +3,10 @@
 
 #include "llvmcompat/TypedPointers.h"
 
+#include "llvm/IR/CFG.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
 
 using namespace llvm;
@@ -64,6 +66,29 @@ BuiltinValue packSizes(BuiltinValue Nd, unsigned Field) {
 Value *wordAddress(BuiltinGenerator &G, Value *Base, const BuiltinOperand &Index) {
   BuiltinGenerator::Builder &B = G.builder();
   return B.CreateGEP(B.getInt32Ty(), Base, Index.get(B.getInt32Ty(), false));
+}
+
+RolledLoop beginRolledLoop(BuiltinGenerator &G, BuiltinVariable &I, const BuiltinOperand &Limit,
+                           StringRef Name) {
+  RolledLoop Loop;
+  Loop.Preheader = G.builder().GetInsertBlock();
+  G.beginFor(I, Limit, 1u, Name);
+  Loop.Head = G.builder().GetInsertBlock()->getSinglePredecessor();
+  return Loop;
+}
+
+void endRolledLoop(BuiltinGenerator &G, const RolledLoop &Loop) {
+  G.endLoop();
+  if (!Loop.Head)
+    return;
+  LLVMContext &Ctx = Loop.Head->getContext();
+  Metadata *Disable = MDNode::get(Ctx, MDString::get(Ctx, "llvm.loop.unroll.disable"));
+  TempMDTuple Self = MDNode::getTemporary(Ctx, None);
+  MDNode *LoopID = MDNode::getDistinct(Ctx, {Self.get(), Disable});
+  LoopID->replaceOperandWith(0, LoopID);
+  for (BasicBlock *Pred : predecessors(Loop.Head))
+    if (Pred != Loop.Preheader)
+      Pred->getTerminator()->setMetadata(LLVMContext::MD_loop, LoopID);
 }
 
 BuiltinValue loadWord(BuiltinGenerator &G, Value *Base, const BuiltinOperand &Index) {
@@ -254,9 +279,9 @@ void emitCbufWriteCtrlStream(CbufWriteCtrlStreamBuiltin &G) {
 
   // The extra word 16 moves the rest of the stream up by one.
   I = G.getUInt32(16);
-  G.beginFor(I, MemcpySize, 1u, "For");
+  RolledLoop Rest = beginRolledLoop(G, I, MemcpySize, "For");
   storeWord(G, Cbuf, I.read() + NonUniform, loadWord(G, PreGenerated, I));
-  G.endLoop();
+  endRolledLoop(G, Rest);
 
   storeWord(G, Cbuf, 8u, loadWord(G, Cbuf, 8u) | 0x100000u);
 

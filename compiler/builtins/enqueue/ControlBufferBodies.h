@@ -35,6 +35,19 @@ BuiltinValue loadWord(BuiltinGenerator &G, llvm::Value *Base, const BuiltinOpera
 void storeWord(BuiltinGenerator &G, llvm::Value *Base, const BuiltinOperand &Index,
                const BuiltinOperand &X);
 
+// A loop over I, from the value the caller gave it, below Limit that copies
+// a kernel's words, kept rolled: its count is known only when the enqueue runs
+// and is small, and unrolling it by that count would add a remainder loop to
+// every enqueue body, making the compile slower and the program larger for
+// no gain.
+struct RolledLoop {
+  llvm::BasicBlock *Preheader = nullptr;
+  llvm::BasicBlock *Head = nullptr;
+};
+RolledLoop beginRolledLoop(BuiltinGenerator &G, BuiltinVariable &I, const BuiltinOperand &Limit,
+                           llvm::StringRef Name);
+void endRolledLoop(BuiltinGenerator &G, const RolledLoop &Loop);
+
 // The low and high 32 bits of addresses of each address space.
 struct AddressHalfHandles {
   AddressHalfHandles(BuiltinGenerator &G, const EnqueueRuntime &RT);

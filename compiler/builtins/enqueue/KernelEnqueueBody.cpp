@@ -42,9 +42,9 @@ void copyWords(BuiltinGenerator &G, BuiltinVariable &I, const BuiltinValue &Coun
                const BuiltinValue &Base, const BuiltinValue &Offset, const BuiltinValue &Source,
                StringRef Name) {
   I = G.getInt32(0);
-  G.beginFor(I, Count, 1u, Name);
+  RolledLoop Loop = beginRolledLoop(G, I, Count, Name);
   storeWord(G, Base.getValue(), Offset + I, loadWord(G, Source.getValue(), I));
-  G.endLoop();
+  endRolledLoop(G, Loop);
 }
 
 // The image queries the child's shared registers hold for an image

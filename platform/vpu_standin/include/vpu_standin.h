@@ -103,7 +103,8 @@
 //     One outside fails the request with EINVAL and is recorded as a
 //     violation; the fixture fails a test that leaves violations unclaimed.
 //   - Trace: every request with its decoded record and result, every program
-//     as rows, every fence transition, mapping, node open and close.
+//     as rows, every fence transition, mapping, poll, node open and close
+//     (SetTracing turns it off or bounds it).
 //
 // Core models (tide5_core.h) attach to a node's executor; the fence kinds of
 // an asynchronous command tell them where a picture goes: kind 1 is an input
@@ -153,6 +154,9 @@ struct NodeConfig {
 enum class Completion { kImmediate, kOnWait, kManual, kNever };
 
 // Calls that FailCall can make fail.
+// Trace lines a stand-in keeps unless told otherwise (the oldest go first).
+constexpr size_t kDefaultTraceLines = size_t(1) << 20;
+
 enum class Call { kOpen, kClose, kMmap, kMunmap, kPoll, kLseek, kOpendir };
 
 struct RequestRecord {
@@ -251,7 +255,10 @@ public:
   void PlaceNextBuffer(uint64_t addr, int nth = 1);
   void PlaceImportsAboveLimit(bool above);
 
-  // Observation.
+  // Observation. The trace is on from construction and keeps the latest
+  // max_lines lines; off, nothing is formatted or kept (requests, opened
+  // paths and violations are recorded either way).
+  void SetTracing(bool on, size_t max_lines = kDefaultTraceLines);
   std::vector<std::string> Trace() const;
   std::string TraceText() const;
   bool TraceHas(const std::string &needle) const;

@@ -64,6 +64,7 @@ int main(int argc, char **argv) {
   vpu_standin::NodeConfig config;
   config.index = 0;
   vpu_standin::StandIn standin({config});
+  standin.SetTracing(false); // a fence wait per copy would trace millions of polls
   OsSeamTable table = standin.SeamTable();
   table.dlopen = MapDlopen;
   g_libdrm = drm_standin::LibraryPath();

@@ -564,6 +564,44 @@ TEST_F(VpuStandInTest, FencesGatePoll) {
   OsSeam().close(fd);
 }
 
+// The trace is bounded to its latest lines, and off it keeps nothing while
+// the calls still answer and violations are still recorded.
+TEST_F(VpuStandInTest, TraceKeepsTheLatestLinesOrNothing) {
+  StandIn &drv = StartStandIn({Node(0, 0x6270)});
+  int dmabuf = drv.MakeDmaBuf(4096);
+  struct pollfd p = {dmabuf, POLLOUT, 0};
+  const auto poll_with_timeout = [&](int timeout) { EXPECT_EQ(OsSeam().poll(&p, 1, timeout), 1); };
+
+  drv.SetTracing(true, 2);
+  for (int timeout : {11, 12, 13})
+    poll_with_timeout(timeout);
+  std::vector<std::string> trace = drv.Trace();
+  ASSERT_EQ(trace.size(), 2u) << drv.TraceText();
+  EXPECT_NE(trace[0].find("timeout 12 ="), std::string::npos) << trace[0];
+  EXPECT_NE(trace[1].find("timeout 13 ="), std::string::npos) << trace[1];
+
+  drv.SetTracing(false);
+  drv.ClearTrace();
+  poll_with_timeout(14);
+  int fd = OpenNode("/dev/vpu0");
+  vpu_dma_info_t outside{};
+  outside.direction = kVpuDmaDeviceToHost;
+  outside.size = 8;
+  outside.src.dev_addr = 0x10;
+  uint64_t sink = 0;
+  outside.dst.virt_addr = reinterpret_cast<uintptr_t>(&sink);
+  EXPECT_EQ(Request(fd, kVdevNrDmaTransfer, &outside), EINVAL);
+  EXPECT_TRUE(drv.Trace().empty()) << drv.TraceText();
+  EXPECT_EQ(drv.TakeViolations().size(), 1u);
+  EXPECT_EQ(drv.RequestCount(kVdevNrDmaTransfer), 1u);
+
+  drv.SetTracing(true);
+  poll_with_timeout(15);
+  EXPECT_TRUE(drv.TraceHas("timeout 15 ="));
+  OsSeam().close(fd);
+  OsSeam().close(dmabuf);
+}
+
 TEST_F(VpuStandInTest, SyncProgramsReadBackIntoTheResult) {
   StandIn &drv = StartStandIn({Node(0, 0x5170)});
   drv.Executor(0).SetWriteHook([](uint32_t reg, uint32_t value, mivo_test::RegisterFile &regs) {

@@ -4,14 +4,20 @@
 
 #include "JitHarness.h"
 
+#include "llvm/Analysis/LoopInfo.h"
+#include "llvm/IR/Dominators.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
+#include "llvm/Transforms/Utils/LoopUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 
 using namespace llvm;
 using namespace pxc;
@@ -196,6 +202,45 @@ define i32 @_Z23get_image_channel_order14ocl_image2d_ro(%opencl.image2d_ro_t add
   ret i32 %v
 }
 )";
+
+// The word copies whose count the runtime gives stay rolled: unrolled by
+// that count, each would add a remainder loop to every enqueue. The
+// control-stream header of a fixed 16 words may still be unrolled.
+TEST(KernelEnqueueBody, KeepsTheRuntimeCountedCopiesRolled) {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = jit::parseModule(Ctx, EnqueueIR);
+  ASSERT_TRUE(M);
+  jit::retargetToZYT64(*M);
+  EnqueueRuntime RT;
+  declareEnqueueRuntime(RT, *M);
+  defineControlBufferFunctions(RT, nullptr);
+  Function *F = M->getFunction("::VEM:KernelEnqueue");
+  {
+    KernelEnqueueBuiltin G(BuiltinContext{*F, nullptr, 0, 0, 0, 0, 0}, RT, 6);
+    G.generate();
+    G.finish();
+    ASSERT_FALSE(G.failed());
+  }
+  ASSERT_FALSE(verifyModule(*M, &errs()));
+
+  // Per function: its loops (by header name) and whether each is kept rolled.
+  auto Rolled = [](Function &Fn) {
+    DominatorTree DT(Fn);
+    LoopInfo LI(DT);
+    std::map<std::string, bool> Loops;
+    for (Loop *L : LI.getLoopsInPreorder())
+      Loops[L->getHeader()->getName().str()] = hasUnrollTransformation(L) == TM_SuppressedByUser;
+    return Loops;
+  };
+  EXPECT_EQ(Rolled(*F),
+            (std::map<std::string, bool>{{"DSUMemCpyEntry", true}, {"SharedMemCpyEntry", true}}));
+  auto *Write = cast<Function>(RT.CBUF_WriteCtrlStream.getCallee());
+  std::map<std::string, bool> WriteLoops = Rolled(*Write);
+  ASSERT_EQ(WriteLoops.size(), 2u);
+  EXPECT_EQ(std::count_if(WriteLoops.begin(), WriteLoops.end(),
+                          [](const auto &Entry) { return Entry.second; }),
+            1);
+}
 
 TEST(KernelEnqueueBody, WritesTheImageParts) {
   LLVMContext Ctx;
