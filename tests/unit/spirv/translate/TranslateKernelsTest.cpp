@@ -100,6 +100,20 @@ TEST_F(TranslateKernelsTest, OpenCLStdAtomicsAndBarriers) {
         << IR[C.Kernel];
 }
 
+// A kernel's image parameters keep the OpenCL image types, and a sampler
+// constant its word (unnormalised, clamped, nearest: 0x14).
+TEST_F(TranslateKernelsTest, ImagesAndSamplerConstants) {
+  const std::string IR = translate(path("images"), "copy_scaled");
+  ASSERT_FALSE(IR.empty()) << Errors.text();
+  for (const char *Expected :
+       {"%opencl.image2d_t = type opaque",
+        "define spir_kernel void @copy_scaled(%opencl.image2d_t addrspace(1)* %in, "
+        "%opencl.image2d_t addrspace(1)* %out, float %scale)",
+        "%TempSampledImage = insertvalue { %opencl.image2d_t addrspace(1)*, i32 }",
+        ", i32 20, 1\n"})
+    EXPECT_NE(IR.find(Expected), std::string::npos) << Expected << "\n" << IR;
+}
+
 #endif
 
 } // namespace
