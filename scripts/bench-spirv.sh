@@ -195,3 +195,83 @@ awk -v n1="kernel-${sizes[0]}.spv" -v n2="kernel-${sizes[1]}.spv" -v n4="kernel-
     r2 = t[n2] / t[n1]; r4 = t[n4] / t[n1]
     printf "translation time 2N/N: %.2f (goal <= 2.2, %s); 4N/N: %.2f (goal <= 4.5, %s)\n",
       r2, (r2 <= 2.2) ? "within" : "over", r4, (r4 <= 4.5) ? "within" : "over" }' "$WORK/translation"
+
+# Translation of real kernels: the OpenCL C files of tests/bench/ocl_kernels
+# and of the translation tests, made into SPIR-V by clang and llvm-spirv;
+# ours cuts out each kernel and runs the steps before translating, as the
+# road does. Beside them, generated Kernel modules of one function of about
+# N, 2N and 4N instructions (arithmetic, memory, switches and phis),
+# translated without the steps. Same goals.
+# Modules the translator refuses, with the reason; every other one must
+# translate.
+declare -A refused=(
+  [enqueue_blocks]="generic pointers (storage class 8) have no address space"
+  [vector_math]="generic pointers (storage class 8) have no address space"
+  [generic_ptr]="OpCopyMemorySized (64) has no translation"
+  [particles_struct]="OpCopyMemorySized (64) has no translation"
+  [local_copies]="event types (kind 15) of the asynchronous copies"
+  [local_reduce]="event types (kind 15) of the asynchronous copies"
+  [pipes]="pipe types (kind 18)"
+)
+real=()
+for source in tests/bench/ocl_kernels/*.cl tests/unit/spirv/translate/kernels/*.cl; do
+  name=$(basename "$source" .cl)
+  if [ -n "${refused[$name]:-}" ]; then
+    echo "not translated: $name (${refused[$name]})"
+    continue
+  fi
+  clang-14 -cc1 -triple spir64 -cl-std=CL2.0 -finclude-default-header -emit-llvm-bc -O0 \
+    -I "$(dirname "$source")" -o "$WORK/$name.bc" "$source"
+  llvm-spirv-14 "$WORK/$name.bc" -o "$WORK/$name.spv"
+  real+=("$WORK/$name.spv")
+done
+body() {
+  awk -v n="$1" 'BEGIN {
+    k = int(n / 15); if (k < 1) k = 1
+    print "OpCapability Addresses\nOpCapability Kernel\nOpMemoryModel Physical64 OpenCL"
+    print "OpEntryPoint Kernel %main \"main\""
+    print "%void = OpTypeVoid\n%uint = OpTypeInt 32 0\n%ptr = OpTypePointer CrossWorkgroup %uint"
+    print "%fn = OpTypeFunction %void %ptr %uint"
+    print "%c1 = OpConstant %uint 1\n%c3 = OpConstant %uint 3\n%c7 = OpConstant %uint 7"
+    print "%main = OpFunction %void None %fn\n%buf = OpFunctionParameter %ptr"
+    print "%seed = OpFunctionParameter %uint\n%entry = OpLabel\nOpBranch %h0"
+    for (i = 0; i < k; i++) {
+      printf "%%h%d = OpLabel\n", i
+      if (i == 0)
+        print "%v0 = OpPhi %uint %seed %entry"
+      else
+        printf "%%v%d = OpPhi %%uint %%x%d %%a%d %%y%d %%b%d\n", i, i - 1, i - 1, i - 1, i - 1
+      printf "%%s%d = OpIAdd %%uint %%v%d %%c1\n%%m%d = OpIMul %%uint %%s%d %%c3\n", i, i, i, i
+      printf "%%k%d = OpBitwiseAnd %%uint %%m%d %%c7\n", i, i
+      printf "%%e%d = OpInBoundsPtrAccessChain %%ptr %%buf %%k%d\n", i, i
+      printf "%%l%d = OpLoad %%uint %%e%d Aligned 4\n%%x%d = OpIAdd %%uint %%l%d %%m%d\n", i, i, i, i, i
+      printf "OpStore %%e%d %%x%d Aligned 4\n%%y%d = OpISub %%uint %%x%d %%c1\n", i, i, i, i
+      printf "OpSwitch %%k%d %%b%d 0 %%a%d 1 %%a%d 2 %%b%d\n", i, i, i, i, i
+      printf "%%a%d = OpLabel\nOpBranch %%h%d\n%%b%d = OpLabel\nOpBranch %%h%d\n", i, i + 1, i, i + 1
+    }
+    printf "%%h%d = OpLabel\nOpReturn\nOpFunctionEnd\n", k
+  }'
+}
+bodies=()
+for k in "${sizes[@]}"; do
+  body "$k" >"$WORK/body-$k.spvasm"
+  spirv-as --target-env spv1.4 "$WORK/body-$k.spvasm" -o "$WORK/body-$k.spv"
+  bodies+=("$WORK/body-$k.spv")
+done
+"$BUILD_DIR/tests/unit/spirv/translate/spirv_translate_times" --steps "${real[@]}" >"$WORK/kernels"
+"$BUILD_DIR/tests/unit/spirv/translate/spirv_translate_times" "${bodies[@]}" >"$WORK/bodies"
+printf '%-24s %8s %10s %10s %7s %7s\n' module words "ours us" "theirs us" ratio spread
+cat "$WORK/kernels" "$WORK/bodies" | while read -r path words ours theirs ratio spr; do
+  printf '%-24s %8d %10.2f %10.2f %6sx %6sx\n' "$(basename "$path" .spv)" "$words" "$ours" \
+    "$theirs" "$ratio" "$spr"
+done
+cat "$WORK/kernels" "$WORK/bodies" | awk '{ print $5 }' | sort -g | awk '{ v[NR] = $1 } END {
+  m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+  printf "kernel translation median ratio over %d modules: %.2fx (goal <= 1.25, %s)\n", NR, m,
+    (m <= 1.25) ? "within" : "over" }'
+awk -v n1="body-${sizes[0]}.spv" -v n2="body-${sizes[1]}.spv" -v n4="body-${sizes[2]}.spv" '
+  { name = $1; sub(".*/", "", name); t[name] = $3 }
+  END {
+    r2 = t[n2] / t[n1]; r4 = t[n4] / t[n1]
+    printf "instruction translation time 2N/N: %.2f (goal <= 2.2, %s); 4N/N: %.2f (goal <= 4.5, %s)\n",
+      r2, (r2 <= 2.2) ? "within" : "over", r4, (r4 <= 4.5) ? "within" : "over" }' "$WORK/bodies"

@@ -154,9 +154,45 @@ Value *translatePhiInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
   return Phi;
 }
 
+namespace {
+
+// The OpLoopMerge that makes Block a loop header, or null.
+SpvInstruction *getHeaderLoopMerge(SpvBlock *Block) {
+  SpvInstruction *Terminator = Block ? Block->getLastInstruction() : nullptr;
+  SpvInstruction *Merge = Terminator ? Terminator->getPrevious() : nullptr;
+  return Merge && Merge->getOpcode() == spvtr::OpLoopMerge ? Merge : nullptr;
+}
+
+// LLVM reads a loop's hints from the branch of its latch: the branch from
+// inside the loop back to its header gets the loop's node. A branch into
+// the header from outside (the loop's entry) gets none.
+void attachLatchLoopNode(SpvToLlvmTranslator &T, SpvInstruction *Inst, BranchInst *Branch) {
+  for (unsigned Slot = Branch->isConditional() ? 1 : 0, End = Slot + Branch->getNumSuccessors();
+       Slot < End; ++Slot) {
+    SpvInstruction *Loop = getHeaderLoopMerge(getBlockOperand(Inst, Slot));
+    if (!Loop)
+      continue;
+    // Walk out from the branch's innermost loop; loops nest no deeper than
+    // the function has blocks.
+    SpvInstruction *Around = T.getLoopOf(Inst->getBlock());
+    for (size_t Depth = 0; Around && Around != Loop && Depth < 4096; ++Depth)
+      Around = T.getLoopOf(getBlockOperand(Around, 0));
+    if (Around == Loop) {
+      Branch->setMetadata(LLVMContext::MD_loop, T.getLoopNode(Loop));
+      return;
+    }
+  }
+}
+
+} // namespace
+
 Value *translateBranchInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
   BasicBlock *Target = T.getBranchTarget(Inst, 0);
-  return Target ? T.getBuilder().CreateBr(Target) : nullptr;
+  if (!Target)
+    return nullptr;
+  BranchInst *Branch = T.getBuilder().CreateBr(Target);
+  attachLatchLoopNode(T, Inst, Branch);
+  return Branch;
 }
 
 Value *translateBranchConditionalInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
@@ -169,23 +205,13 @@ Value *translateBranchConditionalInstruction(SpvToLlvmTranslator &T, SpvInstruct
   if (!IfTrue || !IfFalse)
     return nullptr;
   BranchInst *Branch = T.getBuilder().CreateCondBr(Flag, IfTrue, IfFalse);
-  LLVMContext &Ctx = T.getContext();
   if (Inst->getOperandCount() == 5) {
-    MDBuilder MDB(Ctx);
-    Branch->setMetadata("branch_weights",
+    MDBuilder MDB(T.getContext());
+    Branch->setMetadata(LLVMContext::MD_prof,
                         MDB.createBranchWeights(Inst->getOperand(3).getLiteral(),
                                                 Inst->getOperand(4).getLiteral()));
   }
-  // A branch from inside loop M to M's merge block leaves the loop.
-  SpvInstruction *Loop = T.getLoopOf(Inst->getBlock());
-  if (!Loop)
-    return Branch;
-  SpvInstruction *TrueLoop = T.getLoopOf(getBlockOperand(Inst, 1));
-  SpvInstruction *FalseLoop = T.getLoopOf(getBlockOperand(Inst, 2));
-  SpvInstruction *Outer = T.getLoopOf(getBlockOperand(Loop, 0));
-  if (TrueLoop != FalseLoop &&
-      ((TrueLoop == Loop && FalseLoop == Outer) || (FalseLoop == Loop && TrueLoop == Outer)))
-    Branch->setMetadata(LLVMContext::MD_loop, T.getLoopNode(Loop));
+  attachLatchLoopNode(T, Inst, Branch);
   return Branch;
 }
 

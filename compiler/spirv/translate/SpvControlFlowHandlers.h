@@ -2,7 +2,8 @@
 //
 // Terminators and phis, function calls, the opcodes the compiler implements
 // as named built-ins, helper-invocation demotion and the expect and assume
-// hints. Loop controls become "llvm.loop" nodes on a loop's exit branches.
+// hints. Loop controls become "llvm.loop" nodes on a loop's latch branch,
+// where LLVM's loop passes read them.
 //
 //===----------------------------------------------------------------------===//
 #pragma once

@@ -350,6 +350,22 @@ MDNode *SpvToLlvmTranslator::buildVariableInfo(SpvVariable *V) {
       Slot += CompileContext->getDualSourceOffset();
     Entries[63] = static_cast<int32_t>((Component ? *Component : 0) + 4 * Slot);
   }
+  // Before a tessellation or geometry stage, a located output's slot is its
+  // place among the components that stage reads. Locations past the table
+  // count as its end, so a wild Location does not walk four billion rows.
+  if (CompileContext && Storage == spvtr::ScOutput && isActiveInterfaceOutput(*V)) {
+    const uint32_t Model = Module.getExecutionModel();
+    const bool Packed = (Model == spvtr::ModelVertex && (CompileContext->isFeatureEnabled(1) ||
+                                                         CompileContext->isFeatureEnabled(3))) ||
+                        (Model == spvtr::ModelTessEval && CompileContext->isFeatureEnabled(3));
+    const uint32_t *Location = V->findDecorationLiteral(SpvDecoration::Location);
+    const uint32_t *Component = V->findDecorationLiteral(SpvDecoration::Component);
+    if (Packed && Location)
+      Entries[63] = static_cast<int32_t>(Module.countEnabledComponents(
+          Module.nextPipelineStage(Model),
+          std::min(*Location, CompileContext->getInterfaceLocationCount()),
+          Component ? *Component : 0));
+  }
   if (CompileContext && Storage == spvtr::ScUniform && Stripped &&
       Stripped->getKind() == SpvObjectKind::TypeStruct &&
       Stripped->getDecorations().count(SpvDecoration::Block)) {

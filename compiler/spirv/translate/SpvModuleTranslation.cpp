@@ -232,7 +232,7 @@ std::vector<SpvVariable *> SpvToLlvmTranslator::getInterfaceOrder() const {
     const SpvUsageNode *Tree = Variable->getUsageTree();
     const bool Unused = Tree && !Tree->Used;
     const uint32_t Storage = Variable->getStorageClass();
-    if (Unused && Storage != spvtr::ScOutput && !isSpvExported(*Variable))
+    if (Unused && !isActiveInterfaceOutput(*Variable) && !isSpvExported(*Variable))
       continue;
     int32_t Key;
     if (Storage == spvtr::ScInput || Storage == spvtr::ScOutput) {

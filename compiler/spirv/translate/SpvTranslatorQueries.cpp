@@ -45,7 +45,16 @@ std::optional<uint32_t> getSpvAlignmentDecoration(const SpvObject &Object) {
 uint32_t getPowerOfTwoAlignment(uint32_t Value) { return Value ? Value & (~Value + 1) : 1; }
 
 bool isActiveInterfaceOutput(const SpvVariable &Variable) {
-  return Variable.getStorageClass() == spvtr::ScOutput && !Variable.getFunction();
+  if (Variable.getStorageClass() != spvtr::ScOutput || Variable.getFunction())
+    return false;
+  if (Variable.isActiveInterface())
+    return true;
+  // Before the fragment stage the rasteriser reads the built-in varyings
+  // (clip distances and the like), whatever the fragment shader reads.
+  const SpvModule *M = Variable.getModule();
+  return M && !Variable.superseded() && Variable.hasInstructionUse() &&
+         Variable.getDecorations().count(SpvDecoration::BuiltIn) &&
+         M->nextPipelineStage(M->getExecutionModel()) == spvtr::ModelFragment;
 }
 
 bool SpvSerialLess::operator()(const SpvVariable *A, const SpvVariable *B) const {

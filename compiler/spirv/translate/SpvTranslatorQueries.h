@@ -29,8 +29,9 @@ std::optional<uint32_t> getSpvAlignmentDecoration(const SpvObject &Object);
 // The largest power of two that divides Value (1 for 0): what LLVM accepts
 // as an alignment, for odd or bounded-pointer alignments.
 uint32_t getPowerOfTwoAlignment(uint32_t Value);
-// An Output the next stage may read: the model keeps every Output that a
-// transformation step did not make private, so each one counts.
+// A module-level Output that the next stage of the pipeline reads (or that
+// leaves the last stage), or a built-in one that the rasteriser reads
+// before the fragment stage.
 bool isActiveInterfaceOutput(const SpvVariable &Variable);
 
 // Adds to Roots the UniformConstant or TileImageEXT variables an image,

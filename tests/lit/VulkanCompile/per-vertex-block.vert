@@ -7,7 +7,7 @@
 // RUN: glslangValidator -V %s -o %t.spv > /dev/null
 // RUN: %pxc --vulkan %t.spv | FileCheck %s
 // RUN: %pxc --vulkan --stage-mask 0x11 %t.spv | FileCheck %s
-// RUN: %pxc --vulkan --stage-mask 0x9 %t.spv | FileCheck %s
+// RUN: %pxc --vulkan --stage-mask 0x9 %t.spv | FileCheck %s --check-prefix=UNREAD
 // RUN: %pxc --vulkan --dump-spirv-model=steps %t.spv | FileCheck %s --check-prefix=MODEL
 // RUN: %pxc --vulkan --print-ir=translation %t.spv | FileCheck %s --check-prefix=IR
 // RUN: %pxc --vulkan --stage-mask 0x9 --dump-spirv-model=steps %t.spv | FileCheck %s --check-prefix=GEOM
@@ -27,6 +27,11 @@ void main() { gl_Position = pos; gl_PointSize = 2.0; tint = pos * 0.5; }
 // CHECK-NEXT: 8: out source {{[0-9]+}} location 257 r4 component 0 of 1
 // CHECK-NOT: location 1 r
 // CHECK: output-by-location: 1024:4 1025:5 1026:6 1027:7 1028:8
+
+// A geometry stage next that reads none of the outputs (its table is
+// empty when it is not compiled first) leaves nothing to write.
+// UNREAD: program kind 1
+// UNREAD: entries 0
 
 // MODEL: TypeStruct {{.*}} "gl_PerVertex"
 // MODEL: Variable %[[BLOCK:[0-9]+]] {{.*}} storage 3 superseded

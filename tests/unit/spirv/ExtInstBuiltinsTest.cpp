@@ -66,7 +66,7 @@ TEST(ExtInstBuiltins, Rows) {
       {Set::GLSLStd450, 82, nullptr, 0, {}},
       {Set::OpenCLStd, 0, "acos", 3, ExtInstSignMode::AsDeclared},
       {Set::OpenCLStd, 30, "fract", 7, ExtInstSignMode::AsDeclared},
-      {Set::OpenCLStd, 156, "max", 3, ExtInstSignMode::AsDeclared},
+      {Set::OpenCLStd, 156, "max", 3, ExtInstSignMode::Signed},
       {Set::OpenCLStd, 157, "max", 3, ExtInstSignMode::AsDeclared},
       {Set::OpenCLStd, 171, "vloadn", 8, ExtInstSignMode::AsDeclared},
       {Set::OpenCLStd, 181, "vstorea_halfn_r", 7, ExtInstSignMode::AsDeclared},

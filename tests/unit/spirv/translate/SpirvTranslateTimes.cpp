@@ -5,8 +5,15 @@
 // The two run in turn, round by round; each round times a batch of
 // repetitions of each. One line per file:
 //   <file> <words> <ours us> <theirs us> <median ratio> <spread>
+// With --steps first, the files are modules of OpenCL C kernels: ours cuts
+// out each kernel, runs the transformation steps over it, as the Vulkan
+// road does, and translates and verifies it.
 // Exits non-zero when a file cannot be read or translated by either side.
+#include "BilFakeDriver.h"
+
+#include "spirv/model/SpvCompileContext.h"
 #include "spirv/model/SpvModule.h"
+#include "spirv/model/SpvModuleCloner.h"
 #include "spirv/reader/SpvBinaryReader.h"
 #include "spirv/translate/SpvToLlvmTranslator.h"
 
@@ -47,6 +54,36 @@ bool readAndTranslate(const std::vector<uint32_t> &Words, llvm::LLVMContext &Ctx
   return Translator.translateModule() && !llvm::verifyModule(*Translator.getLlvmModule());
 }
 
+// Each kernel of the module cut out, through the steps, translated and
+// verified.
+bool readStepAndTranslate(const std::vector<uint32_t> &Words, llvm::LLVMContext &Ctx) {
+  pxc::test::FakeDriver Driver;
+  pxc::SpvCompileContext Context(&Driver.Request, Ctx);
+  pxc::SpvModule Read;
+  Read.setCompileContext(&Context);
+  {
+    pxc::SpvBinaryReader Reader(Read, Words, Ctx);
+    if (!Reader.read())
+      return false;
+  }
+  for (pxc::SpvEntryPoint *Entry : Read.getEntryPoints()) {
+    Context.adoptModule(pxc::SpvModuleCloner::extractEntryPoint(*Entry));
+    pxc::SpvModule &M = *Context.getModule();
+    M.setCompileContext(&Context);
+    std::vector<pxc::SpvObject *> Objects(M.getObjectSet().begin(), M.getObjectSet().end());
+    std::sort(Objects.begin(), Objects.end(), pxc::SpvSerialOrder());
+    for (pxc::SpvObject *Object : Objects)
+      Object->assignDefaultName();
+    if (!Context.runTransformSteps(0, ~0u))
+      return false;
+    pxc::SpvToLlvmTranslator Translator(M, Ctx);
+    if (!Translator.translateModule() || llvm::verifyModule(*Translator.getLlvmModule()))
+      return false;
+  }
+  Read.setCompileContext(nullptr);
+  return true;
+}
+
 bool readTheirs(const std::string &Bytes, llvm::LLVMContext &Ctx) {
   std::istringstream In(Bytes);
   llvm::Module *Read = nullptr;
@@ -76,7 +113,11 @@ template <typename F> double microsecondsPerRun(unsigned Repeats, F &&Run) {
 int main(int Argc, char **Argv) {
   const unsigned Rounds = 9;
   int Status = 0;
-  for (int A = 1; A < Argc; ++A) {
+  int First = 1;
+  const bool Steps = Argc > 1 && std::string(Argv[1]) == "--steps";
+  if (Steps)
+    ++First;
+  for (int A = First; A < Argc; ++A) {
     const std::string Bytes = readBytes(Argv[A]);
     std::vector<uint32_t> Words(Bytes.size() / 4);
     std::copy(Bytes.begin(), Bytes.begin() + Words.size() * 4,
@@ -87,7 +128,7 @@ int main(int Argc, char **Argv) {
     auto Ours = [&] {
       llvm::LLVMContext Ctx;
       pxc::CompileErrorChannel Channel(Ctx);
-      const bool Ok = readAndTranslate(Words, Ctx);
+      const bool Ok = Steps ? readStepAndTranslate(Words, Ctx) : readAndTranslate(Words, Ctx);
       if (!Ok)
         Errors = Channel.text();
       return Ok;

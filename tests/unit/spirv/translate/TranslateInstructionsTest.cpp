@@ -186,14 +186,14 @@ TEST_F(TranslateInstructionsTest, ControlFlow) {
     const char *What;
     const char *Expected;
   } Cases[] = {
-      {"the exit branch of the loop's check carries the loop node",
-       "br i1 %exit1, label %body, label %merge, !llvm.loop !5"},
-      {"and the second exit branch the same node",
-       "br i1 %exit2, label %merge, label %latch, !llvm.loop !5"},
+      // LLVM reads a loop's node from its latch and weights from !prof only.
+      {"the back edge carries the loop node", "br label %header, !llvm.loop !5"},
+      {"the loop's entry carries none", "br label %header\n"},
       {"the count is PartialCount's parameter, after MinIterations'",
        "!5 = distinct !{!5, !6}\n!6 = !{!\"llvm.loop.unroll.count\", i32 4}"},
-      {"the back edge carries none", "br label %header\n"},
-      {"branch weights stay under their own kind", "!branch_weights !7"},
+      {"the exit branches carry none", "br i1 %exit1, label %body, label %merge\n"},
+      {"", "br i1 %exit2, label %merge, label %latch\n"},
+      {"branch weights go under !prof", "!prof !7"},
       {"", "!7 = !{!\"branch_weights\", i32 10, i32 1}"},
       {"a 64-bit case takes both words", "i64 8589934593, label %case"},
       {"OpKill is a tail call of the discard", "tail call void @\"_Z12VEM::Discard\"()\n"

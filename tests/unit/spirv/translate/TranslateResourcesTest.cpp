@@ -14,6 +14,7 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace llvm;
 
@@ -79,6 +80,63 @@ TEST_F(TranslateResourcesTest, DecorationsReadBackByThePipeline) {
     EXPECT_TRUE(getSpvDecoration(G, InfoFormat, &Value));
     EXPECT_EQ(Value, 32u);
     EXPECT_EQ(G->getAddressSpace(), 10u);
+  }
+}
+
+// Outputs of a vertex shader: those the next stage reads stay shared, the
+// others become private; before a geometry or tessellation stage, kind 63
+// is the output's place among the components that stage reads.
+TEST_F(TranslateResourcesTest, VertexOutputsTheNextStageReads) {
+  enum : uint32_t { StageVertex = 0x1, StageGeometry = 0x8, StageFragment = 0x10 };
+  enum : unsigned { InfoSlot = 63 };
+  constexpr unsigned NoSlot = ~0u;
+  const struct {
+    uint32_t StageMask;
+    uint32_t Table;
+    // Per output a, b, c, d: whether it stays shared, and its slot.
+    bool Shared[4];
+    unsigned Slot[4];
+  } Cases[] = {
+      // Location 0 whole, location 2 components 0 and 2: c after a's four
+      // components, d after c's one.
+      {StageVertex | StageGeometry | StageFragment,
+       BIL_COMPONENTS_GEOMETRY,
+       {true, false, true, true},
+       {0, NoSlot, 4, 5}},
+      // Before the fragment stage, outputs carry no slot.
+      {StageVertex | StageFragment,
+       BIL_COMPONENTS_FRAGMENT,
+       {true, false, true, true},
+       {NoSlot, NoSlot, NoSlot, NoSlot}},
+      // The last stage: every written output leaves it.
+      {StageVertex,
+       BIL_COMPONENTS_FRAGMENT,
+       {true, true, true, true},
+       {NoSlot, NoSlot, NoSlot, NoSlot}},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.StageMask);
+    std::memset(Driver.Request.componentTables, 0, sizeof(Driver.Request.componentTables));
+    Driver.Request.stageMask = C.StageMask;
+    Driver.Request.componentTables[C.Table][0] = 0xF | 0x5u << 8;
+    SpvModule &M = readFile(std::string(SPV_TRANSLATE_SHADER_DIR) + "/outputs.vert.spv");
+    for (SpvObject *Object : M.getObjectSet())
+      Object->assignDefaultName();
+    SpvToLlvmTranslator T(M, Ctx);
+    ASSERT_TRUE(T.translateModule()) << Errors.text();
+    std::string Problems;
+    raw_string_ostream OS(Problems);
+    EXPECT_FALSE(verifyModule(*T.getLlvmModule(), &OS)) << OS.str();
+    const char *Names[] = {"a", "b", "c", "d"};
+    for (unsigned I = 0; I < 4; ++I) {
+      SCOPED_TRACE(Names[I]);
+      const GlobalVariable *G = global(T, Names[I]);
+      ASSERT_NE(G, nullptr);
+      EXPECT_EQ(G->hasInternalLinkage(), !C.Shared[I]);
+      unsigned Slot = NoSlot;
+      getSpvDecoration(G, InfoSlot, &Slot);
+      EXPECT_EQ(Slot, C.Slot[I]);
+    }
   }
 }
 
