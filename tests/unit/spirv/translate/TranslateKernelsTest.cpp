@@ -4,6 +4,7 @@
 // OpenCL.std instructions, atomics and barriers.
 #include "SpvShaderModuleFixture.h"
 
+#include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvModuleCloner.h"
 #include "spirv/translate/SpvToLlvmTranslator.h"
 
@@ -53,7 +54,7 @@ protected:
     if (!T.translateModule())
       return "";
     std::string Text;
-    raw_string_ostream OS(Text);
+    llvm::raw_string_ostream OS(Text);
     EXPECT_FALSE(verifyModule(*T.getLlvmModule(), &OS)) << Name << ": " << OS.str();
     T.getLlvmModule()->print(OS, nullptr);
     return OS.str();
