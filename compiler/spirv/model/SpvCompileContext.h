@@ -245,6 +245,9 @@ public:
   // when the layout does not describe it.
   const BilBindingEntry *findDescriptor(uint32_t Set, uint32_t Binding,
                                         const BilSetRecord **SetOut = nullptr) const;
+  // The same lookup for a caller that only asks: a miss is not reported.
+  const BilBindingEntry *lookupDescriptor(uint32_t Set, uint32_t Binding,
+                                          const BilSetRecord **SetOut = nullptr) const;
 
 private:
   const BILCompileRequest &request() const;

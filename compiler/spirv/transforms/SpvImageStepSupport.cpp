@@ -67,23 +67,8 @@ bool layoutHasBinding(const SpvCompileContext &Context, uint32_t Set, uint32_t B
   const BilDescriptorLayout *Layout = Request ? Request->descriptorLayout : nullptr;
   if (!Layout)
     return false;
-  uint32_t Sets = std::min<uint32_t>(Layout->setCount, BIL_MAX_DESCRIPTOR_SETS);
-  if (Set < Sets) {
-    const BilBindingList *List = Layout->sets[Set].bindings;
-    return List && lookupIdRecord(*List, Binding);
-  }
-  if (!FollowRemaps)
-    return false;
-  uint32_t Column = Context.getStageIndex();
-  for (uint32_t S = 0; S < Sets; ++S) {
-    const BilRemapList &Remaps = Layout->sets[S].remaps[Column];
-    for (uint32_t I = 0; Remaps.entries && I < Remaps.count; ++I) {
-      const BilRemapEntry &Entry = Remaps.entries[I];
-      if (Entry.newSet == Set && Entry.newBinding == Binding && Entry.binding)
-        return true;
-    }
-  }
-  return false;
+  bool OwnSet = Set < std::min<uint32_t>(Layout->setCount, BIL_MAX_DESCRIPTOR_SETS);
+  return (OwnSet || FollowRemaps) && Context.lookupDescriptor(Set, Binding);
 }
 
 bool getDepthFormatCode(const SpvModule &Module, uint32_t &Code) {
