@@ -13,16 +13,6 @@
 
 namespace pxc {
 
-std::vector<std::pair<SpvInstruction *, uint32_t>> collectOperandUsers(const SpvObject &Object) {
-  std::vector<std::pair<SpvInstruction *, uint32_t>> Users;
-  for (SpvUseIterator It = Object.instructionUses(); It.Current;
-       It.Current = It.Current->getNext(), It.skipToInstructionUse())
-    if (It.Current->getIndex() >= 0)
-      Users.emplace_back(static_cast<SpvInstruction *>(It.Current->getOwner()),
-                         static_cast<uint32_t>(It.Current->getIndex()));
-  return Users;
-}
-
 SpvInstruction *insertSampleDimCall(SpvInstruction *Position, SpvType *ResultType, SpvObject *Image,
                                     SpvObject *Level) {
   if (!Image)
