@@ -219,8 +219,7 @@ std::vector<SpvInstruction *> collectPayloadExits(const SpvModule &Module) {
   uint32_t Model = Module.getExecutionModel();
   // Intersection and any-hit shaders end through the exit functions.
   if (Model != SpvRay::ModelIntersection && Model != SpvRay::ModelAnyHit)
-    for (SpvBlock *Block : getSpvEntryReturnBlocks(Module))
-      Exits.push_back(Block->getLastInstruction());
+    Exits = Module.collectExitPoints();
   for (SpvInstruction *Call : collectRayCalls(Module))
     Exits.push_back(Call);
   for (const char *Name : PayloadExitFunctions) {
