@@ -10,6 +10,7 @@
 #include "spirv/model/SpvCompileContext.h"
 
 #include "api/vulkan/SpvCompileToPolyvex.h"
+#include "api/vulkan/SpvEntryPointChoice.h"
 #include "api/vulkan/SpvProgramRecord.h"
 #include "compute_program.h"
 #include "kld_polyvex.h"
@@ -280,13 +281,7 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
     }
     if (mustCutDown(*Read) && Stream.entryPointName) {
       uint32_t Model = executionModelForStage(Stream.stage);
-      SpvEntryPoint *Chosen = nullptr;
-      for (SpvEntryPoint *Entry : Read->getEntryPoints())
-        if (Entry->getExecutionModel() == Model && Entry->getName() == Stream.entryPointName) {
-          Chosen = Entry;
-          break;
-        }
-      if (Chosen) {
+      if (SpvEntryPoint *Chosen = chooseEntryPoint(*Read, Stream.entryPointName, Model)) {
         std::unique_ptr<SpvModule> Cut = SpvModuleCloner::extractEntryPoint(*Chosen);
         Read = std::move(Cut);
         Read->setCompileContext(this);
