@@ -193,10 +193,9 @@ uint32_t countInstructions(PolyvexInst *First, PolyvexInst **Last) {
 
 } // namespace
 
-bool SpvCompileContext::addFragmentEpilogue(BilProgram &Program, int32_t Index) {
+bool SpvCompileContext::addFragmentEpilogue(BilProgram &Program, int32_t Index, PolyvexInst *Last) {
   auto *First = static_cast<PolyvexInst *>(Program.instructions);
-  PolyvexInst *Last = nullptr;
-  uint32_t Count = countInstructions(First, &Last);
+  uint32_t Count = Last ? Program.instructionCount : countInstructions(First, &Last);
   if (!Last)
     return fail("Internal error: the fragment program has no instructions for its epilogue.");
   if (Index >= 0 && static_cast<uint32_t>(Index) == Count) {
@@ -401,7 +400,7 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
   if (!fillProgramRecord(*this, *Result, Kernel) || HasFailed())
     return nullptr;
   if (M.getExecutionModel() == StageFragment &&
-      !addFragmentEpilogue(*Result, static_cast<int32_t>(Kernel.entryReturnIndex)))
+      !addFragmentEpilogue(*Result, static_cast<int32_t>(Kernel.entryReturnIndex), Last))
     return nullptr;
   if (HasFailed())
     return nullptr;
