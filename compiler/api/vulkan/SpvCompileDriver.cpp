@@ -46,6 +46,7 @@ enum : uint32_t {
   StageTessEval = 2,
   StageGeometry = 3,
   StageFragment = 4,
+  ModelKernel = 6,
   StageIntersection = 5314,
   StorageInput = 1,
   StorageOutput = 3,
@@ -180,6 +181,13 @@ std::unique_ptr<SpvModule> mergeWithAnyHit(std::unique_ptr<SpvModule> Intersecti
   return Merged;
 }
 
+// An OpenCL kernel has no program on this road.
+void refuseKernel(const SpvCompileContext &Context, const SpvModule &Module) {
+  Context.fail("The Vulkan compile takes shaders only: entry point \"" +
+               Twine(Module.getEntryPoints().front()->getName()) +
+               "\" is an OpenCL kernel (execution model Kernel).");
+}
+
 // The written instruction list: its records and the last one.
 uint32_t countInstructions(PolyvexInst *First, PolyvexInst **Last) {
   uint32_t Count = 0;
@@ -310,6 +318,16 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
     fail("The SPIR-V module has no entry point.");
     return nullptr;
   }
+  // A Kernel module translates without the metadata that gives it a client
+  // API, and the writer writes no program for such a module: it is refused
+  // here, before the record is allocated. The dump points of the steps and
+  // of translation still show one; the refusal then follows translation.
+  const bool KernelModel = ProgramModule->getExecutionModel() == ModelKernel;
+  const bool Dumps = Hooks && (Hooks->AfterSteps || Hooks->AfterTranslation);
+  if (KernelModel && !Dumps) {
+    refuseKernel(*this, *ProgramModule);
+    return nullptr;
+  }
   const bool Intersection = ProgramModule->getExecutionModel() == StageIntersection;
   // The second module is the any-hit shader: both shaders' entry points
   // and hit attributes go into one module, sharing what they declare alike.
@@ -361,6 +379,10 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
     }
     if (Hooks && Hooks->AfterTranslation && !Hooks->AfterTranslation(*Translator.getLlvmModule()))
       return nullptr;
+    if (KernelModel) {
+      refuseKernel(*this, M);
+      return nullptr;
+    }
     std::string LookupError;
     if (!compileSpvModuleToPX(*this, Translator, LookupError) || HasFailed()) {
       if (!HasFailed())
