@@ -4,9 +4,10 @@
 //   spirv_mutation_run --one SEED MODULE.spv   (in this process, with the
 //                                              translator's messages)
 // Feeds COUNT mutations of each module (seeds FIRST-SEED on) to the OpenCL
-// entries, or with --vulkan to the Vulkan SPIR-V reader, each in a child
-// process, and prints every mutation that ended its child by a signal
-// ("module seed signal"), then the totals.
+// entries, or with --vulkan to the Vulkan SPIR-V reader and then the whole
+// Vulkan compile (where a broken check of its fuzz target aborts), each in
+// a child process, and prints every mutation that ended its child by a
+// signal ("module seed signal"), then the totals.
 //
 //===----------------------------------------------------------------------===//
 #include "SPIRVMutations.h"
