@@ -30,6 +30,10 @@
 
 #include "llvmcompat/CompileErrors.h"
 
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/Support/raw_ostream.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -186,6 +190,17 @@ void refuseKernel(const SpvCompileContext &Context, const SpvModule &Module) {
   Context.fail("The Vulkan compile takes shaders only: entry point \"" +
                Twine(Module.getEntryPoints().front()->getName()) +
                "\" is an OpenCL kernel (execution model Kernel).");
+}
+
+// False, reported, when the translated module is not valid LLVM IR.
+bool verifyTranslation(const SpvCompileContext &Context, const Module &Translated) {
+  std::string Findings;
+  raw_string_ostream Out(Findings);
+  if (!verifyModule(Translated, &Out))
+    return true;
+  StringRef First = StringRef(Out.str()).split('\n').first;
+  Context.fail("Internal error: the SPIR-V module translated into invalid LLVM IR: " + First);
+  return false;
 }
 
 // The written instruction list: its records and the last one.
@@ -383,6 +398,10 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
       refuseKernel(*this, M);
       return nullptr;
     }
+    // A module the translator built wrong from a malformed one would take
+    // the pipeline down; it stops here with the verifier's first finding.
+    if (!verifyTranslation(*this, *Translator.getLlvmModule()))
+      return nullptr;
     std::string LookupError;
     if (!compileSpvModuleToPX(*this, Translator, LookupError) || HasFailed()) {
       if (!HasFailed())
