@@ -19,6 +19,10 @@ if [ ! -f "$out/build.ninja" ]; then
     -DMIVO_SANITIZE=ON -DMIVO_SPIRV_COMPILE_LIBFUZZER=ON -DMIVO_UNITY_BUILD=ON \
     -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 fi
+# The tree links clang's shared sanitizer runtime, which the tools the
+# build runs (and the fuzzer) load from clang's resource folder.
+LD_LIBRARY_PATH="$(clang++-14 -print-resource-dir)/lib/linux${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+export LD_LIBRARY_PATH
 ninja -C "$out" -j"${JOBS:-2}" spirv_compile_fuzzer spirv_reader_modules
 fuzzer=$out/tests/fuzz/spirv_compile_fuzzer
 mkdir -p "$out/spirv-compile-corpus" "$out/spirv-compile-artifacts"
