@@ -27,7 +27,7 @@ ninja -C "$out" -j"${JOBS:-2}" spirv_compile_fuzzer spirv_reader_modules
 fuzzer=$out/tests/fuzz/spirv_compile_fuzzer
 mkdir -p "$out/spirv-compile-corpus" "$out/spirv-compile-artifacts"
 # New inputs go to spirv-compile-corpus; crashes to spirv-compile-artifacts.
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} \
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:verify_asan_link_order=0} \
   "$fuzzer" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
   -artifact_prefix="$out/spirv-compile-artifacts/" -print_final_stats=1 \
   "$out/spirv-compile-corpus" "$out/tests/unit/spirv/reader-shaders" \
