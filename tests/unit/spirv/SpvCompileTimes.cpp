@@ -149,7 +149,8 @@ int main(int Argc, char **Argv) {
     std::vector<double> OurTimes, TheirTimes, Ratios;
     for (unsigned R = 0; R < Rounds; ++R) {
       std::unique_ptr<pxc::test::FakeDriver> Driver = driverFor(S);
-      OurTimes.push_back(microsecondsPerRun(Repeats, [&] { return compileOnce(Words, S, *Driver); }));
+      OurTimes.push_back(
+          microsecondsPerRun(Repeats, [&] { return compileOnce(Words, S, *Driver); }));
       TheirTimes.push_back(microsecondsPerRun(Repeats, Tools));
       Ratios.push_back(OurTimes.back() / TheirTimes.back());
     }
