@@ -275,3 +275,45 @@ awk -v n1="body-${sizes[0]}.spv" -v n2="body-${sizes[1]}.spv" -v n4="body-${size
     r2 = t[n2] / t[n1]; r4 = t[n4] / t[n1]
     printf "instruction translation time 2N/N: %.2f (goal <= 2.2, %s); 4N/N: %.2f (goal <= 4.5, %s)\n",
       r2, (r2 <= 2.2) ? "within" : "over", r4, (r4 <= 4.5) ? "within" : "over" }' "$WORK/bodies"
+
+# The whole road: BILParseStream on each module of the compile sweep
+# (glslang's modules of the reader tests and the held-out shaders) that
+# compiles, with a pipeline layout made from the module's own decorations,
+# beside spirv-tools' performance passes (what spirv-opt -O runs, the
+# validator off) on the same words in the same process; then per file the
+# peak RSS of pxc --vulkan beside spirv-opt -O --skip-validation, each in a
+# fresh process. Goal: median time ratio <= 1.0.
+if ! ninja -C "$BUILD_DIR" spirv_compile_times pxc spirv_reader_modules >"$WORK/build.log" 2>&1; then
+  cat "$WORK/build.log" >&2
+  exit 1
+fi
+sweep=("$BUILD_DIR"/tests/unit/spirv/reader-shaders/*.spv
+  "$BUILD_DIR"/tests/unit/spirv/held-out-shaders/*.spv)
+echo
+echo "Whole Vulkan compile (BILParseStream, layout from the module) against spirv-tools'"
+echo "performance passes (spirv-opt -O, validator off), in one process, median of 9 rounds;"
+echo "peak RSS of pxc --vulkan against spirv-opt -O --skip-validation; $BUILD_DIR"
+"$BUILD_DIR/tests/unit/spirv/spirv_compile_times" "${sweep[@]}" >"$WORK/road" 2>"$WORK/road.left"
+printf '%-28s %7s %10s %10s %7s %7s %9s %9s %7s\n' module words "ours us" "theirs us" ratio \
+  spread "pxc KiB" "opt KiB" ratio
+: >"$WORK/rss"
+while read -r path words ours theirs ratio spr mask; do
+  /usr/bin/time -f %M -o "$WORK/rss.ours" "$BUILD_DIR/tools/pxc/pxc" --vulkan \
+    --stage-mask "$mask" "$path" >/dev/null
+  /usr/bin/time -f %M -o "$WORK/rss.theirs" spirv-opt -O --skip-validation "$path" \
+    -o "$WORK/opt.spv"
+  pk=$(tail -n 1 "$WORK/rss.ours")
+  ok=$(tail -n 1 "$WORK/rss.theirs")
+  mratio=$(awk -v a="$pk" -v b="$ok" 'BEGIN { printf "%.2f", a / b }')
+  echo "$mratio" >>"$WORK/rss"
+  printf '%-28s %7d %10.2f %10.2f %6sx %6sx %9d %9d %6sx\n' "$(basename "$path" .spv)" "$words" \
+    "$ours" "$theirs" "$ratio" "$spr" "$pk" "$ok" "$mratio"
+done <"$WORK/road"
+sed 's/^[^ ]*: //' "$WORK/road.left"
+awk '{ print $5 }' "$WORK/road" | sort -g | awk '{ v[NR] = $1 } END {
+  m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+  printf "whole road median ratio over %d modules: %.2fx (goal <= 1.00, %s)\n", NR, m,
+    (m <= 1.0) ? "within" : "over" }'
+sort -g "$WORK/rss" | awk '{ v[NR] = $1 } END {
+  m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+  printf "whole road median peak RSS ratio: %.2fx\n", m }'

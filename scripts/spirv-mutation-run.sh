@@ -2,8 +2,11 @@
 # Feeds mutated SPIR-V modules to two roads, each mutation in a child
 # process, and counts the mutations that end the process (a signal or an
 # exit inside the SPIR-V reader). The OpenCL entries take
-# tests/fuzz/spirv/*.spv; the Vulkan road (its reader, then BILParseStream)
-# takes glslang's modules of the reader tests (<build-dir>/tests/unit/spirv/reader-shaders). The
+# tests/fuzz/spirv/*.spv; the Vulkan road (its reader, then the whole
+# compile with a pipeline layout made from the module's decorations, as
+# tests/fuzz/SpvCompileFuzzTarget does it) takes the compile sweep's
+# modules: glslang's modules of the reader tests and the held-out shaders
+# (<build-dir>/tests/unit/spirv/{reader,held-out}-shaders). The
 # OpenCL modules are
 # made from tests/bench/ocl_kernels and tests/lit/OCLImport with
 #   clang-14 -cc1 -triple spir64 -cl-std=CL2.0 -finclude-default-header \
@@ -38,4 +41,5 @@ road() {
     "$tmp/$name".*.txt
 }
 road opencl "" tests/fuzz/spirv/*.spv
-road vulkan --vulkan "$out"/tests/unit/spirv/reader-shaders/*.spv
+road vulkan --vulkan "$out"/tests/unit/spirv/reader-shaders/*.spv \
+  "$out"/tests/unit/spirv/held-out-shaders/*.spv

@@ -3,10 +3,13 @@
 //   spirv_mutation_run [--vulkan] FIRST-SEED COUNT MODULE.spv...
 //   spirv_mutation_run --one SEED MODULE.spv   (in this process, with the
 //                                              translator's messages)
+//   spirv_mutation_run --write SEED MODULE.spv OUT   (the mutation's bytes,
+//                                              to keep as a finding)
 // Feeds COUNT mutations of each module (seeds FIRST-SEED on) to the OpenCL
-// entries, or with --vulkan to the Vulkan SPIR-V reader, each in a child
-// process, and prints every mutation that ended its child by a signal
-// ("module seed signal"), then the totals.
+// entries, or with --vulkan to the Vulkan SPIR-V reader and then the whole
+// Vulkan compile (where a broken check of its fuzz target aborts), each in
+// a child process, and prints every mutation that ended its child by a
+// signal ("module seed signal"), then the totals.
 //
 //===----------------------------------------------------------------------===//
 #include "SPIRVMutations.h"
@@ -24,6 +27,17 @@ int main(int Argc, char **Argv) {
     ComputeProgram Program = {};
     const int Status = compileSPIRV(Words, Program);
     std::printf("status %d: %s\n", Status, Program.log ? Program.log : "");
+    return 0;
+  }
+  if (Argc == 5 && std::string(Argv[1]) == "--write") {
+    const std::vector<uint32_t> Words =
+        mutateSPIRV(readSPIRVFile(Argv[3]), uint32_t(std::strtoul(Argv[2], nullptr, 0)));
+    std::FILE *Out = std::fopen(Argv[4], "wb");
+    if (!Out || std::fwrite(Words.data(), 4, Words.size(), Out) != Words.size() ||
+        std::fclose(Out) != 0) {
+      std::fprintf(stderr, "%s: cannot write %s\n", Argv[0], Argv[4]);
+      return 2;
+    }
     return 0;
   }
   Road Via = Road::OpenCL;

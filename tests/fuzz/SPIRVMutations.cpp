@@ -1,6 +1,8 @@
 //===- SPIRVMutations.cpp - Word mutations of SPIR-V modules --------------===//
 #include "SPIRVMutations.h"
 
+#include "SpvCompileFuzzTarget.h"
+
 #include "bil_compiler.h"
 #include "llvmcompat/CompileErrors.h"
 #include "spirv/model/SpvModule.h"
@@ -86,16 +88,10 @@ bool readWithVulkanReader(const std::vector<uint32_t> &Words) {
   return Reader.read();
 }
 
-bool parseWithVulkanRoad(const std::vector<uint32_t> &Words) {
-  BilDescriptorLayout Layout = {};
-  BILCompileRequest Request = {};
-  Request.descriptorLayout = &Layout;
-  Request.stageMask = 0x3F;
-  BILStream Stream = {};
-  Stream.words = Words.data();
-  Stream.wordCount = Words.size();
-  Stream.entryPointName = "main";
-  return BILParseStream(&Stream, &Request) != nullptr;
+bool compileWithVulkanRoad(const std::vector<uint32_t> &Words) {
+  return spvcompilefuzz::compileOneInput(reinterpret_cast<const uint8_t *>(Words.data()),
+                                         Words.size() * 4)
+      .empty();
 }
 
 ChildEnd runInChild(const std::vector<uint32_t> &Words, int &Signal, Road Via) {
@@ -109,7 +105,9 @@ ChildEnd runInChild(const std::vector<uint32_t> &Words, int &Signal, Road Via) {
       _exit(3);
     if (Via == Road::VulkanReader) {
       readWithVulkanReader(Words);
-      parseWithVulkanRoad(Words);
+      // A broken check of the compile counts as the process's end.
+      if (!compileWithVulkanRoad(Words))
+        std::abort();
       _exit(0);
     }
     ComputeProgram Program = {};

@@ -34,9 +34,10 @@ int compileSPIRV(const std::vector<uint32_t> &Words, ComputeProgram &Program);
 // it; returns the read's result.
 bool readWithVulkanReader(const std::vector<uint32_t> &Words);
 
-// Compiles the words through BILParseStream with a request of an empty
-// pipeline layout; whether a program came back (none does yet).
-bool parseWithVulkanRoad(const std::vector<uint32_t> &Words);
+// Compiles the words through the whole Vulkan compile, with a pipeline
+// layout made from the module's own decorations (SpvCompileFuzzTarget);
+// false when the compile broke one of that target's checks.
+bool compileWithVulkanRoad(const std::vector<uint32_t> &Words);
 
 // How one mutated module ended, run in a child process.
 enum class ChildEnd { Returned, Signalled, Failed };

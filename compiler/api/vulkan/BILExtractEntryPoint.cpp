@@ -4,6 +4,8 @@
 // and error channel, and any error reported there fails the call.
 #include "bil_compiler.h"
 
+#include "api/vulkan/SpvEntryPointChoice.h"
+
 #include "spirv/model/SpvCompileContext.h"
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvModule.h"
@@ -19,16 +21,8 @@
 #include <cstring>
 #include <memory>
 
-namespace {
-
-using namespace pxc;
-
-enum : int32_t { ModeTriangles = 22, ModeQuads = 24, ModeIsolines = 25 };
-enum : uint32_t { SpvHeaderWordCount = 5 };
-
-// The entry point of Name and Model, first in module order; without a
-// name, the only one of the module.
-SpvEntryPoint *chooseEntryPoint(const SpvModule &Module, const char *Name, uint32_t Model) {
+pxc::SpvEntryPoint *pxc::chooseEntryPoint(const SpvModule &Module, const char *Name,
+                                          uint32_t Model) {
   const std::vector<SpvEntryPoint *> &Entries = Module.getEntryPoints();
   if (!Name)
     return Entries.size() == 1 ? Entries.front() : nullptr;
@@ -37,6 +31,13 @@ SpvEntryPoint *chooseEntryPoint(const SpvModule &Module, const char *Name, uint3
       return Entry;
   return nullptr;
 }
+
+namespace {
+
+using namespace pxc;
+
+enum : int32_t { ModeTriangles = 22, ModeQuads = 24, ModeIsolines = 25 };
+enum : uint32_t { SpvHeaderWordCount = 5 };
 
 struct TessellationPrimitive {
   bool Present = false;

@@ -10,6 +10,7 @@
 #include "spirv/model/SpvCompileContext.h"
 
 #include "api/vulkan/SpvCompileToPolyvex.h"
+#include "api/vulkan/SpvEntryPointChoice.h"
 #include "api/vulkan/SpvProgramRecord.h"
 #include "compute_program.h"
 #include "kld_polyvex.h"
@@ -29,6 +30,10 @@
 
 #include "llvmcompat/CompileErrors.h"
 
+#include "llvm/IR/Module.h"
+#include "llvm/IR/Verifier.h"
+#include "llvm/Support/raw_ostream.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -45,6 +50,7 @@ enum : uint32_t {
   StageTessEval = 2,
   StageGeometry = 3,
   StageFragment = 4,
+  ModelKernel = 6,
   StageIntersection = 5314,
   StorageInput = 1,
   StorageOutput = 3,
@@ -179,6 +185,24 @@ std::unique_ptr<SpvModule> mergeWithAnyHit(std::unique_ptr<SpvModule> Intersecti
   return Merged;
 }
 
+// An OpenCL kernel has no program on this road.
+void refuseKernel(const SpvCompileContext &Context, const SpvModule &Module) {
+  Context.fail("The Vulkan compile takes shaders only: entry point \"" +
+               Twine(Module.getEntryPoints().front()->getName()) +
+               "\" is an OpenCL kernel (execution model Kernel).");
+}
+
+// False, reported, when the translated module is not valid LLVM IR.
+bool verifyTranslation(const SpvCompileContext &Context, const Module &Translated) {
+  std::string Findings;
+  raw_string_ostream Out(Findings);
+  if (!verifyModule(Translated, &Out))
+    return true;
+  StringRef First = StringRef(Out.str()).split('\n').first;
+  Context.fail("Internal error: the SPIR-V module translated into invalid LLVM IR: " + First);
+  return false;
+}
+
 // The written instruction list: its records and the last one.
 uint32_t countInstructions(PolyvexInst *First, PolyvexInst **Last) {
   uint32_t Count = 0;
@@ -192,10 +216,9 @@ uint32_t countInstructions(PolyvexInst *First, PolyvexInst **Last) {
 
 } // namespace
 
-bool SpvCompileContext::addFragmentEpilogue(BilProgram &Program, int32_t Index) {
+bool SpvCompileContext::addFragmentEpilogue(BilProgram &Program, int32_t Index, PolyvexInst *Last) {
   auto *First = static_cast<PolyvexInst *>(Program.instructions);
-  PolyvexInst *Last = nullptr;
-  uint32_t Count = countInstructions(First, &Last);
+  uint32_t Count = Last ? Program.instructionCount : countInstructions(First, &Last);
   if (!Last)
     return fail("Internal error: the fragment program has no instructions for its epilogue.");
   if (Index >= 0 && static_cast<uint32_t>(Index) == Count) {
@@ -280,13 +303,7 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
     }
     if (mustCutDown(*Read) && Stream.entryPointName) {
       uint32_t Model = executionModelForStage(Stream.stage);
-      SpvEntryPoint *Chosen = nullptr;
-      for (SpvEntryPoint *Entry : Read->getEntryPoints())
-        if (Entry->getExecutionModel() == Model && Entry->getName() == Stream.entryPointName) {
-          Chosen = Entry;
-          break;
-        }
-      if (Chosen) {
+      if (SpvEntryPoint *Chosen = chooseEntryPoint(*Read, Stream.entryPointName, Model)) {
         std::unique_ptr<SpvModule> Cut = SpvModuleCloner::extractEntryPoint(*Chosen);
         Read = std::move(Cut);
         Read->setCompileContext(this);
@@ -314,6 +331,16 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
   std::unique_ptr<SpvModule> ProgramModule = std::move(Modules.front());
   if (ProgramModule->getEntryPoints().empty()) {
     fail("The SPIR-V module has no entry point.");
+    return nullptr;
+  }
+  // A Kernel module translates without the metadata that gives it a client
+  // API, and the writer writes no program for such a module: it is refused
+  // here, before the record is allocated. The dump points of the steps and
+  // of translation still show one; the refusal then follows translation.
+  const bool KernelModel = ProgramModule->getExecutionModel() == ModelKernel;
+  const bool Dumps = Hooks && (Hooks->AfterSteps || Hooks->AfterTranslation);
+  if (KernelModel && !Dumps) {
+    refuseKernel(*this, *ProgramModule);
     return nullptr;
   }
   const bool Intersection = ProgramModule->getExecutionModel() == StageIntersection;
@@ -367,6 +394,14 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
     }
     if (Hooks && Hooks->AfterTranslation && !Hooks->AfterTranslation(*Translator.getLlvmModule()))
       return nullptr;
+    if (KernelModel) {
+      refuseKernel(*this, M);
+      return nullptr;
+    }
+    // A module the translator built wrong from a malformed one would take
+    // the pipeline down; it stops here with the verifier's first finding.
+    if (!verifyTranslation(*this, *Translator.getLlvmModule()))
+      return nullptr;
     std::string LookupError;
     if (!compileSpvModuleToPX(*this, Translator, LookupError) || HasFailed()) {
       if (!HasFailed())
@@ -406,7 +441,7 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
   if (!fillProgramRecord(*this, *Result, Kernel) || HasFailed())
     return nullptr;
   if (M.getExecutionModel() == StageFragment &&
-      !addFragmentEpilogue(*Result, static_cast<int32_t>(Kernel.entryReturnIndex)))
+      !addFragmentEpilogue(*Result, static_cast<int32_t>(Kernel.entryReturnIndex), Last))
     return nullptr;
   if (HasFailed())
     return nullptr;

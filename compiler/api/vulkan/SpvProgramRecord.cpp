@@ -226,14 +226,6 @@ bool copyInputRanges(SpvCompileContext &Context, BilProgram &P, const ComputeKer
   return true;
 }
 
-bool anyPartUsed(const SpvUsageNode *Node) {
-  if (!Node)
-    return false;
-  if (Node->Used)
-    return true;
-  return any_of(Node->Children, [](const SpvUsageNode *Child) { return anyPartUsed(Child); });
-}
-
 int32_t decorationOr(const SpvVariable &V, int32_t Decoration, int32_t Absent) {
   const uint32_t *Value = V.findDecorationLiteral(Decoration);
   return Value ? static_cast<int32_t>(*Value) : Absent;
@@ -591,7 +583,8 @@ bool collectInterfaceInfo(SpvCompileContext &Context, BilProgram &P, const Compu
       continue;
     const SpvVariable &V = *D.Variable;
     const auto &R = *static_cast<const ResourceInfo *>(D.Pointer);
-    bool Used = anyPartUsed(V.getUsageTree());
+    // Marking any part of the tree marks the path to it from the root.
+    bool Used = V.getUsageTree() && V.getUsageTree()->Used;
     if (!Used && !(V.getStorageClass() == StorageClassOutput && V.isActiveInterface()))
       continue;
     SpvType *Type = V.getDataType();

@@ -34,6 +34,7 @@ template <typename T> class ArrayRef;
 } // namespace llvm
 
 struct ComputeKernel;
+struct PolyvexInst;
 
 namespace pxc {
 
@@ -109,8 +110,10 @@ public:
   // table order; a step not built yet whose trigger fires fails the compile.
   bool runTransformSteps(uint32_t First, uint32_t Last);
   // Appends the fragment program's epilogue after the writer's
-  // instructions; Index is the kernel's epilogue index (-1: none).
-  bool addFragmentEpilogue(BilProgram &Program, int32_t Index);
+  // instructions; Index is the kernel's epilogue index (-1: none). A caller
+  // that has just counted the list passes its last record, with the count
+  // in the program's instructionCount; otherwise the list is walked here.
+  bool addFragmentEpilogue(BilProgram &Program, int32_t Index, PolyvexInst *Last = nullptr);
   const uint32_t *getOptions() const { return Options; }
   // Null: none. The hooks must outlive the compile.
   void setHooks(const SpvCompileHooks *NewHooks) { Hooks = NewHooks; }
@@ -254,6 +257,9 @@ public:
   // when the layout does not describe it.
   const BilBindingEntry *findDescriptor(uint32_t Set, uint32_t Binding,
                                         const BilSetRecord **SetOut = nullptr) const;
+  // The same lookup for a caller that only asks: a miss is not reported.
+  const BilBindingEntry *lookupDescriptor(uint32_t Set, uint32_t Binding,
+                                          const BilSetRecord **SetOut = nullptr) const;
 
 private:
   const BILCompileRequest &request() const;

@@ -77,29 +77,37 @@ const BilBindingEntry *SpvCompileContext::lookupDirect(uint32_t Set, uint32_t Bi
   return Entry;
 }
 
-const BilBindingEntry *SpvCompileContext::findDescriptor(uint32_t Set, uint32_t Binding,
-                                                         const BilSetRecord **SetOut) const {
+const BilBindingEntry *SpvCompileContext::lookupDescriptor(uint32_t Set, uint32_t Binding,
+                                                           const BilSetRecord **SetOut) const {
   const BilDescriptorLayout *Layout = getLayout();
-  if (Layout && Set < Layout->setCount && Set < BIL_MAX_DESCRIPTOR_SETS) {
+  if (!Layout)
+    return nullptr;
+  uint32_t Sets = std::min<uint32_t>(Layout->setCount, BIL_MAX_DESCRIPTOR_SETS);
+  if (Set < Sets) {
     if (SetOut)
       *SetOut = &Layout->sets[Set];
-    return lookupDirect(Set, Binding);
+    const BilBindingList *List = Layout->sets[Set].bindings;
+    return List ? lookupIdRecord(*List, Binding) : nullptr;
   }
-  if (Layout) {
-    uint32_t Column = getStageIndex();
-    uint32_t Sets = std::min<uint32_t>(Layout->setCount, BIL_MAX_DESCRIPTOR_SETS);
-    for (uint32_t S = 0; S < Sets; ++S) {
-      const BilRemapList &Remaps = Layout->sets[S].remaps[Column];
-      for (uint32_t I = 0; Remaps.entries && I < Remaps.count; ++I) {
-        const BilRemapEntry &Entry = Remaps.entries[I];
-        if (Entry.newSet != Set || Entry.newBinding != Binding || !Entry.binding)
-          continue;
-        if (SetOut)
-          *SetOut = &Layout->sets[S];
-        return Entry.binding;
-      }
+  uint32_t Column = getStageIndex();
+  for (uint32_t S = 0; S < Sets; ++S) {
+    const BilRemapList &Remaps = Layout->sets[S].remaps[Column];
+    for (uint32_t I = 0; Remaps.entries && I < Remaps.count; ++I) {
+      const BilRemapEntry &Entry = Remaps.entries[I];
+      if (Entry.newSet != Set || Entry.newBinding != Binding || !Entry.binding)
+        continue;
+      if (SetOut)
+        *SetOut = &Layout->sets[S];
+      return Entry.binding;
     }
   }
+  return nullptr;
+}
+
+const BilBindingEntry *SpvCompileContext::findDescriptor(uint32_t Set, uint32_t Binding,
+                                                         const BilSetRecord **SetOut) const {
+  if (const BilBindingEntry *Entry = lookupDescriptor(Set, Binding, SetOut))
+    return Entry;
   fail("binding " + Twine(Binding) + " of descriptor set " + Twine(Set) +
        " is not in the pipeline layout");
   return nullptr;

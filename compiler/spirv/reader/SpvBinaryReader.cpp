@@ -6,6 +6,7 @@
 #include "spirv/model/SpvModuleObjects.h"
 #include "spirv/model/SpvOpcodeHandlerTable.h"
 #include "spirv/model/SpvTypes.h"
+#include "spirv/model/SpvVariable.h"
 #include "spirv/reader/SpvOperandDecoder.h"
 
 #include "llvmcompat/CompileErrors.h"
@@ -277,6 +278,12 @@ bool SpvBinaryReader::finish() {
       SpvObject *Object = lookupDefined(Id);
       if (!Object)
         return false;
+      // Everything that walks an interface takes its members for module
+      // variables; a malformed module could list the entry point itself.
+      auto *Variable = spvDynCast<SpvVariable>(Object);
+      if (!Variable || Variable->getFunction())
+        return fail("entry point \"" + Entry.first->getName() + "\" lists %" + Twine(Id) +
+                    " in its interface, which is no module-level variable");
       Entry.first->addInterface(Object);
     }
   }

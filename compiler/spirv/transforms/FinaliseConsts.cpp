@@ -1,7 +1,7 @@
-// Step 6: every OpSpecConstantOp folded into new plain constants. The
-// operations are folded by LLVM's constant folder in an LLVM context of
-// their own, which lives for one call and only when there is something to
-// fold.
+// Step 6: every OpSpecConstantOp folded into plain constants, the
+// module's own where an equal one exists. The operations are folded by
+// LLVM's constant folder in an LLVM context of their own, which lives for
+// one call and only when there is something to fold.
 #include "spirv/transforms/SpvSpecialisationSteps.h"
 
 #include "spirv/model/SpvCompileContext.h"
@@ -110,7 +110,6 @@ private:
   Constant *perLane(Constant *Value, Type *ResultType,
                     const std::function<Constant *(Constant *, Type *)> &Scalar);
   SpvConstant *fromLlvmConstant(Constant *Value, SpvObject *Type);
-  SpvConstant *adopt(SpvConstant *Constant);
   bool cannotFold(SpvSpecConstantOp &Op, const Twine &Why);
 
   SpvModule &Module;
@@ -584,12 +583,6 @@ Constant *SpecConstantFolder::foldSpecConstantOp(SpvSpecConstantOp &Op, Type *Re
   }
 }
 
-SpvConstant *SpecConstantFolder::adopt(SpvConstant *Constant) {
-  Module.addEntity(Constant, 0);
-  Constant->assignDefaultName();
-  return Constant;
-}
-
 SpvConstant *SpecConstantFolder::fromLlvmConstant(Constant *Value, SpvObject *Type) {
   // Division by zero, over-wide shifts and out-of-range conversions fold
   // to poison; all of them become zero.
@@ -598,7 +591,7 @@ SpvConstant *SpecConstantFolder::fromLlvmConstant(Constant *Value, SpvObject *Ty
   switch (Type->getKind()) {
   case SpvObjectKind::TypeBool: {
     auto *Int = dyn_cast<ConstantInt>(Value);
-    return Int ? adopt(new SpvConstantBool(Type, !Int->isZero())) : nullptr;
+    return Int ? static_cast<SpvType *>(Type)->getBoolConstant(!Int->isZero()) : nullptr;
   }
   case SpvObjectKind::TypeInt: {
     auto *Int = dyn_cast<ConstantInt>(Value);
@@ -606,12 +599,14 @@ SpvConstant *SpecConstantFolder::fromLlvmConstant(Constant *Value, SpvObject *Ty
       return nullptr;
     // The bits of the type's width, as the reader stores any integer, so
     // that an equal value read from the module compares equal.
-    return adopt(new SpvConstantInt(Type, Int->getValue().getZExtValue()));
+    return static_cast<SpvType *>(Type)->getIntConstant(Int->getValue().getZExtValue());
   }
   case SpvObjectKind::TypeFloat: {
     auto *FP = dyn_cast<ConstantFP>(Value);
-    return FP ? adopt(new SpvConstantFloat(Type, FP->getValueAPF().bitcastToAPInt().getZExtValue()))
-              : nullptr;
+    if (!FP)
+      return nullptr;
+    return Module.findOrAddConstant(
+        SpvConstantFloat(Type, FP->getValueAPF().bitcastToAPInt().getZExtValue()));
   }
   case SpvObjectKind::TypeVector:
   case SpvObjectKind::TypeArray:
@@ -627,9 +622,7 @@ SpvConstant *SpecConstantFolder::fromLlvmConstant(Constant *Value, SpvObject *Ty
         return nullptr;
       Elements.push_back(Converted);
     }
-    auto *Result = new SpvConstantComposite(Type);
-    Result->setElements(Elements);
-    return adopt(Result);
+    return Composite->getConstantComposite(Elements);
   }
   default:
     // Matrices and everything else are left to the caller's rejection.

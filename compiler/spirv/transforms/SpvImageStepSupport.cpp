@@ -13,16 +13,6 @@
 
 namespace pxc {
 
-std::vector<std::pair<SpvInstruction *, uint32_t>> collectOperandUsers(const SpvObject &Object) {
-  std::vector<std::pair<SpvInstruction *, uint32_t>> Users;
-  for (SpvUseIterator It = Object.instructionUses(); It.Current;
-       It.Current = It.Current->getNext(), It.skipToInstructionUse())
-    if (It.Current->getIndex() >= 0)
-      Users.emplace_back(static_cast<SpvInstruction *>(It.Current->getOwner()),
-                         static_cast<uint32_t>(It.Current->getIndex()));
-  return Users;
-}
-
 SpvInstruction *insertSampleDimCall(SpvInstruction *Position, SpvType *ResultType, SpvObject *Image,
                                     SpvObject *Level) {
   if (!Image)
@@ -67,23 +57,8 @@ bool layoutHasBinding(const SpvCompileContext &Context, uint32_t Set, uint32_t B
   const BilDescriptorLayout *Layout = Request ? Request->descriptorLayout : nullptr;
   if (!Layout)
     return false;
-  uint32_t Sets = std::min<uint32_t>(Layout->setCount, BIL_MAX_DESCRIPTOR_SETS);
-  if (Set < Sets) {
-    const BilBindingList *List = Layout->sets[Set].bindings;
-    return List && lookupIdRecord(*List, Binding);
-  }
-  if (!FollowRemaps)
-    return false;
-  uint32_t Column = Context.getStageIndex();
-  for (uint32_t S = 0; S < Sets; ++S) {
-    const BilRemapList &Remaps = Layout->sets[S].remaps[Column];
-    for (uint32_t I = 0; Remaps.entries && I < Remaps.count; ++I) {
-      const BilRemapEntry &Entry = Remaps.entries[I];
-      if (Entry.newSet == Set && Entry.newBinding == Binding && Entry.binding)
-        return true;
-    }
-  }
-  return false;
+  bool OwnSet = Set < std::min<uint32_t>(Layout->setCount, BIL_MAX_DESCRIPTOR_SETS);
+  return (OwnSet || FollowRemaps) && Context.lookupDescriptor(Set, Binding);
 }
 
 bool getDepthFormatCode(const SpvModule &Module, uint32_t &Code) {

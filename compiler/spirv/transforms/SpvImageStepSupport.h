@@ -84,10 +84,6 @@ inline bool isSpvSampleOpcode(uint32_t Opcode) {
          Opcode <= SpvImageOp::ImageSampleProjDrefExplicitLod;
 }
 
-// The instructions that read Object in an operand slot, with the slot, in
-// use-list order; safe to rewrite while walking the result.
-std::vector<std::pair<SpvInstruction *, uint32_t>> collectOperandUsers(const SpvObject &Object);
-
 // The call "VEM::SpvSampleDim"(Image, Level or the unsigned 0, whether the
 // image is a storage image) of ResultType, before Position.
 SpvInstruction *insertSampleDimCall(SpvInstruction *Position, SpvType *ResultType, SpvObject *Image,

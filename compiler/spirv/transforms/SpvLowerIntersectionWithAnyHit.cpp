@@ -277,8 +277,8 @@ void lowerIntersectionWithAnyHit(SpvModule &Module) {
     redirectInAnyHitCode(S.HitKind, S.CandidateHitKind, AnyHitSet);
   }
 
-  for (SpvBlock *Block : getSpvEntryReturnBlocks(Module))
-    lowerReturn(Module, Block->getLastInstruction(), S);
+  for (SpvInstruction *Return : Module.collectExitPoints())
+    lowerReturn(Module, Return, S);
 
   SpvOpcodeRange Terminations =
       Module.instructionsWithOpcodes({SpvRay::OpTerminateRay, SpvRay::OpTerminateRayNV});

@@ -7,6 +7,7 @@
 #include "spirv/model/SpvVariable.h"
 #include "spirv/transforms/SpvImageStepSupport.h"
 #include "spirv/transforms/SpvImageSteps.h"
+#include "spirv/transforms/SpvStepSupport.h"
 
 #include <set>
 

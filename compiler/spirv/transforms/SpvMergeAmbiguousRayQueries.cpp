@@ -27,21 +27,8 @@ struct RayQueryIndex {
   uint32_t Constant = 0;
 };
 
-// The instruction uses of Object that read it as an operand, in use-list
-// order.
-std::vector<std::pair<SpvInstruction *, uint32_t>>
-collectRayQueryOperandUses(const SpvObject &Object) {
-  std::vector<std::pair<SpvInstruction *, uint32_t>> Uses;
-  for (SpvUseIterator It = Object.instructionUses(); It.Current;
-       It.Current = It.Current->getNext(), It.skipToInstructionUse())
-    if (It.Current->getIndex() >= 0)
-      Uses.emplace_back(static_cast<SpvInstruction *>(It.Current->getOwner()),
-                        static_cast<uint32_t>(It.Current->getIndex()));
-  return Uses;
-}
-
 bool reachesFunctionCall(const SpvObject &Object) {
-  for (auto &[User, Slot] : collectRayQueryOperandUses(Object)) {
+  for (auto &[User, Slot] : collectOperandUsers(Object)) {
     if (User->getOpcode() == SpvStepOp::FunctionCall)
       return true;
     if (isSpvAccessChainOpcode(User->getOpcode()) && Slot == 0 && reachesFunctionCall(*User))
@@ -161,7 +148,7 @@ bool mergeAmbiguousRayQueries(SpvModule &Module) {
                             SpvType::getArrayOf(RayQuery, Count, {}), nullptr, nullptr, {});
   SpvType *QueryPointer = SpvType::getPointerTo(RayQuery, SpvStorage::Private);
   for (auto &[Variable, Base] : Merged) {
-    for (auto &[User, Slot] : collectRayQueryOperandUses(*Variable)) {
+    for (auto &[User, Slot] : collectOperandUsers(*Variable)) {
       SpvObject *Element =
           SpvInstruction::insertBefore2(User, SpvStepOp::InBoundsAccessChain, QueryPointer,
                                         SpvOperand(Aliased), Module.getUintConstant(Base));
@@ -187,7 +174,7 @@ bool mergeAmbiguousRayQueries(SpvModule &Module) {
       SpvObject *OldType = Parameter->getType();
       uint32_t Position = Parameter->getPosition();
       Function->setParameterType(Position, Uint);
-      for (auto &[Call, Slot] : collectRayQueryOperandUses(*Function)) {
+      for (auto &[Call, Slot] : collectOperandUsers(*Function)) {
         if (Call->getOpcode() != SpvStepOp::FunctionCall || Slot != 0 ||
             Position + 1 >= Call->getOperandCount())
           continue;
@@ -202,7 +189,7 @@ bool mergeAmbiguousRayQueries(SpvModule &Module) {
           Argument = Index.Dynamic;
         Call->setOperand(Position + 1, SpvOperand(Argument));
       }
-      for (auto &[User, Slot] : collectRayQueryOperandUses(*Parameter)) {
+      for (auto &[User, Slot] : collectOperandUsers(*Parameter)) {
         if (User->getOpcode() == SpvStepOp::FunctionCall)
           continue; // the index passes on unchanged
         SpvObject *Element = SpvInstruction::insertBefore2(

@@ -64,9 +64,6 @@ bool isSpvRayBlockTerminator(uint32_t Opcode);
 // lengths, 1 for a single ray query, 0 when Type holds none.
 uint32_t countSpvRayQueries(const SpvType *Type);
 
-// The blocks of the entry points that end in OpReturn or OpReturnValue,
-// entry point by entry point, block by block.
-std::vector<SpvBlock *> getSpvEntryReturnBlocks(const SpvModule &Module);
 // The return type of Function's function type; null when it has none.
 SpvObject *getSpvReturnType(const SpvFunction &Function);
 // A new instruction of Opcode without result or operands before Anchor.

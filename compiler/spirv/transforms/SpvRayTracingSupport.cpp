@@ -23,16 +23,6 @@ uint32_t countSpvRayQueries(const SpvType *Type) {
   return Count > 0 ? static_cast<uint32_t>(Count) : 1;
 }
 
-std::vector<SpvBlock *> getSpvEntryReturnBlocks(const SpvModule &Module) {
-  std::vector<SpvBlock *> Blocks;
-  for (SpvReturnBlockIterator It = Module.returnBlocks(); !It.atEnd(); It.next()) {
-    if (SpvBlock *Block = It.getBlock())
-      Blocks.push_back(Block);
-    ++It.BlockIndex;
-  }
-  return Blocks;
-}
-
 SpvObject *getSpvReturnType(const SpvFunction &Function) {
   const auto *Type = spvDynCast<SpvTypeFunction>(Function.getType());
   return Type ? Type->getReturnReference() : nullptr;

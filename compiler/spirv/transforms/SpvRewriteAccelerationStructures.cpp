@@ -85,13 +85,7 @@ void rewriteAccelerationStructureUse(SpvInstruction *User, uint32_t Slot, SpvObj
       if (SpvObject *Index = User->getOperand(1).getObject())
         Element = SpvInstruction::insertInsertBefore(
             User, Descriptor->getType(), SpvOperand(toUintIndex(User, Index)), Descriptor, 2);
-    std::vector<std::pair<SpvInstruction *, uint32_t>> Users;
-    for (SpvUseIterator It = User->instructionUses(); It.Current;
-         It.Current = It.Current->getNext(), It.skipToInstructionUse())
-      if (It.Current->getIndex() >= 0)
-        Users.emplace_back(static_cast<SpvInstruction *>(It.Current->getOwner()),
-                           static_cast<uint32_t>(It.Current->getIndex()));
-    for (auto &[Next, NextSlot] : Users)
+    for (auto &[Next, NextSlot] : collectOperandUsers(*User))
       rewriteAccelerationStructureUse(Next, NextSlot, Element, ToErase);
     ToErase.push_back(User);
     return;
@@ -127,14 +121,8 @@ void rewriteAccelerationStructureObject(SpvObject *Object) {
     Replacement = Parameter;
   }
   if (Replacement) {
-    std::vector<std::pair<SpvInstruction *, uint32_t>> Users;
-    for (SpvUseIterator It = Object->instructionUses(); It.Current;
-         It.Current = It.Current->getNext(), It.skipToInstructionUse())
-      if (It.Current->getIndex() >= 0)
-        Users.emplace_back(static_cast<SpvInstruction *>(It.Current->getOwner()),
-                           static_cast<uint32_t>(It.Current->getIndex()));
     std::vector<SpvInstruction *> ToErase;
-    for (auto &[User, Slot] : Users)
+    for (auto &[User, Slot] : collectOperandUsers(*Object))
       rewriteAccelerationStructureUse(User, Slot, Replacement, ToErase);
     SpvInstruction::eraseAll(ToErase);
   }

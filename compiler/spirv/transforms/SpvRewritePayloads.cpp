@@ -12,6 +12,7 @@
 #include "llvm/ADT/Twine.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace pxc {
@@ -219,8 +220,7 @@ std::vector<SpvInstruction *> collectPayloadExits(const SpvModule &Module) {
   uint32_t Model = Module.getExecutionModel();
   // Intersection and any-hit shaders end through the exit functions.
   if (Model != SpvRay::ModelIntersection && Model != SpvRay::ModelAnyHit)
-    for (SpvBlock *Block : getSpvEntryReturnBlocks(Module))
-      Exits.push_back(Block->getLastInstruction());
+    Exits = Module.collectExitPoints();
   for (SpvInstruction *Call : collectRayCalls(Module))
     Exits.push_back(Call);
   for (const char *Name : PayloadExitFunctions) {
@@ -237,7 +237,14 @@ std::vector<SpvInstruction *> collectPayloadExits(const SpvModule &Module) {
   return Exits;
 }
 
-bool rewritePayloadVariable(SpvModule &Module, SpvVariable *Payload) {
+// The exits and the ray-tracing calls, the same for every payload: the
+// rewrite of one adds neither.
+struct PayloadSites {
+  std::vector<SpvInstruction *> Exits;
+  std::vector<SpvInstruction *> Calls;
+};
+
+bool rewritePayloadVariable(SpvModule &Module, SpvVariable *Payload, const PayloadSites &Sites) {
   if (!Module.hasInstructionsWithOpcodes({SpvRay::OpTerminateRay, SpvRay::OpIgnoreIntersection}) &&
       !Payload->hasInstructionUse())
     return false;
@@ -250,14 +257,14 @@ bool rewritePayloadVariable(SpvModule &Module, SpvVariable *Payload) {
     // every point where it ends or another shader runs.
     for (SpvInstruction *Start : getEntryPointStarts(Module))
       readBackPayload(Start, Payload, 0);
-    for (SpvInstruction *Exit : collectPayloadExits(Module)) {
+    for (SpvInstruction *Exit : Sites.Exits) {
       SpvObject *Packed = packPayload(Exit, Payload);
       SpvObject *Zero = Module.getUintConstant(0);
       insertFunctionCallBefore(Exit, "VEM::WriteUserData", Void, {Zero, Zero, Zero, Packed}, 0);
     }
   }
   bool Changed = Incoming;
-  for (SpvInstruction *Call : collectRayCalls(Module)) {
+  for (SpvInstruction *Call : Sites.Calls) {
     uint32_t Slot =
         Call->getOpcode() == SpvRay::OpTraceRay ? TracePayloadSlot : CallablePayloadSlot;
     if (Slot >= Call->getOperandCount() || Call->getOperand(Slot).getObject() != Payload)
@@ -289,6 +296,7 @@ bool rewritePayloadVariable(SpvModule &Module, SpvVariable *Payload) {
 
 bool rewritePayloads(SpvModule &Module) {
   bool Changed = false;
+  std::optional<PayloadSites> Sites;
   const std::vector<SpvVariable *> &Globals = Module.getGlobalVariables();
   // The step adds variables: only those there at the start are visited.
   for (size_t I = 0, Count = Globals.size(); I < Count; ++I) {
@@ -297,7 +305,9 @@ bool rewritePayloads(SpvModule &Module) {
     if (Class != SpvRay::StorageCallableData && Class != SpvRay::StorageIncomingCallableData &&
         Class != SpvRay::StorageRayPayload && Class != SpvRay::StorageIncomingRayPayload)
       continue;
-    Changed |= rewritePayloadVariable(Module, Variable);
+    if (!Sites)
+      Sites = PayloadSites{collectPayloadExits(Module), collectRayCalls(Module)};
+    Changed |= rewritePayloadVariable(Module, Variable, *Sites);
     if (Module.getCompileContext() && Module.getCompileContext()->hasFailed())
       break;
   }

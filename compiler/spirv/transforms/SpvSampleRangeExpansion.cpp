@@ -13,6 +13,7 @@
 #include "spirv/transforms/SpvImageSteps.h"
 #include "spirv/transforms/SpvStepSupport.h"
 
+#include <map>
 #include <set>
 
 namespace pxc {
@@ -41,24 +42,28 @@ uint32_t descriptorElementCount(const SpvVariable &Variable) {
   return Array->getLength() ? Array->getElementCount() : 0;
 }
 
+// Whether a value reaches a sampler binding that needs the expansion,
+// asked for many values in one step run: the answer of each descriptor
+// variable is looked up in the layout once.
 class RangeExpansionQuery {
 public:
   explicit RangeExpansionQuery(const SpvCompileContext &Context) : Context(Context) {}
 
   bool needsRangeExpansion(SpvObject *Value) {
+    Visited.clear();
+    return reaches(Value);
+  }
+
+private:
+  bool reaches(SpvObject *Value) {
     if (!Value || !Visited.insert(Value).second)
       return false;
     if (auto *Variable = spvDynCast<SpvVariable>(Value)) {
-      if (Variable->getStorageClass() == SpvStorage::UniformConstant) {
-        uint32_t Count = descriptorElementCount(*Variable);
-        for (uint32_t Element = 0; Element < Count; ++Element)
-          if (elementNeedsExpansion(Context, *Variable, Element))
-            return true;
-        return false;
-      }
+      if (Variable->getStorageClass() == SpvStorage::UniformConstant)
+        return bindingNeedsExpansion(*Variable);
       for (auto [Store, Slot] : collectOperandUsers(*Variable))
         if (Store->getOpcode() == SpvImageOp::Store && Slot == 0 &&
-            needsRangeExpansion(Store->getOperand(1).getObject()))
+            reaches(Store->getOperand(1).getObject()))
           return true;
       return false;
     }
@@ -66,7 +71,7 @@ public:
       for (auto [Call, Slot] : collectOperandUsers(*Parameter->getFunction()))
         if (Call->getOpcode() == SpvImageOp::FunctionCall && Slot == 0 &&
             Parameter->getPosition() + 1 < Call->getOperandCount() &&
-            needsRangeExpansion(Call->getOperand(Parameter->getPosition() + 1).getObject()))
+            reaches(Call->getOperand(Parameter->getPosition() + 1).getObject()))
           return true;
       return false;
     }
@@ -79,22 +84,36 @@ public:
     case SpvImageOp::CopyObject:
     case SpvImageOp::AccessChain:
     case SpvImageOp::InBoundsAccessChain:
-      return needsRangeExpansion(Inst->getOperand(0).getObject());
+      return reaches(Inst->getOperand(0).getObject());
     default:
       return false;
     }
   }
 
-private:
+  // Whether some element of a descriptor variable's binding needs it.
+  bool bindingNeedsExpansion(const SpvVariable &Variable) {
+    auto Known = BindingAnswers.find(&Variable);
+    if (Known != BindingAnswers.end())
+      return Known->second;
+    bool Needs = false;
+    uint32_t Count = descriptorElementCount(Variable);
+    for (uint32_t Element = 0; Element < Count && !Needs; ++Element)
+      Needs = elementNeedsExpansion(Context, Variable, Element);
+    BindingAnswers.emplace(&Variable, Needs);
+    return Needs;
+  }
+
   const SpvCompileContext &Context;
   std::set<SpvObject *> Visited;
+  // Looked up only, never walked: the order of the keys does not show.
+  std::map<const SpvVariable *, bool> BindingAnswers;
 };
 
-bool isSampledForRangeExpansion(const SpvCompileContext &Context, SpvObject &Value) {
+bool isSampledForRangeExpansion(RangeExpansionQuery &Query, SpvObject &Value) {
   bool Sampled = false;
   for (auto [User, Slot] : collectOperandUsers(Value))
     Sampled |= isSpvSampleOpcode(User->getOpcode());
-  return Sampled && RangeExpansionQuery(Context).needsRangeExpansion(&Value);
+  return Sampled && Query.needsRangeExpansion(&Value);
 }
 
 SpvObject *makeModelConversionShadow(SpvModule &Module, const SpvCompileContext &Context,
@@ -148,12 +167,11 @@ bool sampleRangeExpansion(SpvModule &Module) {
   const SpvCompileContext *Context = Module.getCompileContext();
   if (!Context)
     return false;
+  RangeExpansionQuery Query(*Context);
   ImageShadowRequest Request;
   Request.FollowSampler = true;
   Request.Suffix = "modelConversionNeeded";
-  Request.IsRelevant = [&](SpvObject &Value) {
-    return isSampledForRangeExpansion(*Context, Value);
-  };
+  Request.IsRelevant = [&](SpvObject &Value) { return isSampledForRangeExpansion(Query, Value); };
   Request.MakeShadow = [&](SpvVariable &Variable) {
     return makeModelConversionShadow(Module, *Context, Variable);
   };

@@ -52,9 +52,8 @@ bool lowerStandaloneAnyHit(SpvModule &Module) {
   }
   lowerIgnoreIntersections(Module, ToErase);
   // Reaching the end of the shader accepts the hit.
-  for (SpvBlock *Block : getSpvEntryReturnBlocks(Module))
-    insertFunctionCallBefore(Block->getLastInstruction(),
-                             "VEM::EndTraverseShaderTriangleCommittedHit", Void, {}, 0);
+  for (SpvInstruction *Return : Module.collectExitPoints())
+    insertFunctionCallBefore(Return, "VEM::EndTraverseShaderTriangleCommittedHit", Void, {}, 0);
   SpvInstruction::eraseAll(ToErase);
   return true;
 }

@@ -8,6 +8,16 @@
 
 namespace pxc {
 
+std::vector<std::pair<SpvInstruction *, uint32_t>> collectOperandUsers(const SpvObject &Object) {
+  std::vector<std::pair<SpvInstruction *, uint32_t>> Users;
+  for (SpvUseIterator It = Object.instructionUses(); It.Current;
+       It.Current = It.Current->getNext(), It.skipToInstructionUse())
+    if (It.Current->getIndex() >= 0)
+      Users.emplace_back(static_cast<SpvInstruction *>(It.Current->getOwner()),
+                         static_cast<uint32_t>(It.Current->getIndex()));
+  return Users;
+}
+
 SpvInstruction *getFunctionStart(const SpvFunction &Function) {
   if (Function.getBlocks().empty())
     return nullptr;

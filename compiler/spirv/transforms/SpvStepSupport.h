@@ -11,6 +11,7 @@
 #include "llvm/ADT/Twine.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace pxc {
@@ -110,6 +111,10 @@ inline bool isSpvAtomicOpcode(uint32_t Opcode) {
   return (Opcode >= SpvStepOp::AtomicLoad && Opcode <= SpvStepOp::AtomicXor) ||
          Opcode == SpvStepOp::AtomicFAddEXT;
 }
+
+// The instructions that read Object in an operand slot, with the slot, in
+// use-list order; safe to rewrite while walking the result.
+std::vector<std::pair<SpvInstruction *, uint32_t>> collectOperandUsers(const SpvObject &Object);
 
 // The first instruction of Function's first block; null for a body-less one.
 SpvInstruction *getFunctionStart(const SpvFunction &Function);

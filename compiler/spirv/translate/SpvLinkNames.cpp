@@ -30,18 +30,32 @@ std::string lengthPrefixed(const std::string &Raw, const std::string &TypeCode) 
   return "_I" + std::to_string(Raw.size()) + Raw + TypeCode;
 }
 
-// A module-level variable's name also names its named metadata. LLVM's
-// printer reads the first byte of such a name as a signed char and indexes
-// a table with it, so a name that begins with a non-ASCII byte (UTF-8 or
-// not) would crash every dump of the module; it gets a leading underscore.
+// The compiler's own named metadata: the module facts that translation
+// writes and the names the pipelines and the client-API detection read.
+constexpr StringLiteral ReservedMetadataPrefixes[] = {"SPV.",    "GLSL.",    "glsl.",  "opencl.",
+                                                      "llvm.",   "vem.",     "__vem.", "__VEM_",
+                                                      "ModRef.", "Fragment."};
+constexpr StringLiteral ReservedMetadataNames[] = {"pack_mediump_vertexoutput",
+                                                   "Temporaries.reserved", "StaticConst.reserved",
+                                                   "glsl_sampler_container_symbol_info"};
+
+// A module-level variable's name also names its named metadata.
 std::string getVariableSourceName(const SpvObject &Variable) {
-  const std::string &Name = Variable.getName();
-  if (!Name.empty() && static_cast<unsigned char>(Name.front()) >= 0x80)
-    return "_" + Name;
-  return Name;
+  return getVariableMetadataName(Variable.getName());
 }
 
 } // namespace
+
+std::string getVariableMetadataName(StringRef Name) {
+  // LLVM's printer reads the first byte of a metadata name as a signed
+  // char and indexes a table with it: a non-ASCII byte (UTF-8 or not)
+  // would crash every dump of the module.
+  bool Unprintable = !Name.empty() && static_cast<unsigned char>(Name.front()) >= 0x80;
+  bool Reserved =
+      is_contained(ReservedMetadataNames, Name) ||
+      any_of(ReservedMetadataPrefixes, [&](StringRef Prefix) { return Name.startswith(Prefix); });
+  return Unprintable || Reserved ? "_" + Name.str() : Name.str();
+}
 
 void SpvToLlvmTranslator::assignLinkNames() {
   // The next suffix to try per first candidate: every suffix below it is

@@ -8,6 +8,7 @@
 #include "spirv/translate/SpvToLlvmTranslator.h"
 
 #include "spirv/translate/SpvTranslatorConstants.h"
+#include "spirv/translate/SpvTranslatorQueries.h"
 
 #include "spirv/model/SpvCompileContext.h"
 #include "spirv/model/SpvFunction.h"
@@ -153,7 +154,10 @@ void SpvToLlvmTranslator::writeModuleMetadata() {
     MDNode *Info = buildVariableInfo(Variable);
     if (Failed)
       return;
-    M.getOrInsertNamedMetadata(Name)->addOperand(
+    // A source name is made safe with its link name; a LinkageAttributes
+    // name is taken as given and made safe here.
+    NamedMDNode *Node = M.getOrInsertNamedMetadata(getVariableMetadataName(Name));
+    Node->addOperand(
         MDNode::get(Ctx, {MDString::get(Ctx, "0"),
                           getMDStringForUint(Ctx, Block ? Variable->getId() : 0), Info}));
     VariablesByName[Name] = Variable;

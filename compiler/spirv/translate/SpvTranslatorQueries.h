@@ -6,9 +6,12 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "llvm/ADT/StringRef.h"
+
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <string>
 
 namespace pxc {
 
@@ -40,5 +43,12 @@ bool isActiveInterfaceOutput(const SpvVariable &Variable);
 // instructions that pass handles on. False, with Roots partly filled, when
 // some producer is none of those.
 bool collectRootVariables(SpvObject *Value, std::set<SpvVariable *, SpvSerialLess> &Roots);
+
+// The name of a module-level variable's named metadata, which LLVM prints
+// and the later passes look up by the variable's own name: Name, or Name
+// behind an underscore when it begins with a non-ASCII byte (LLVM's
+// printer cannot show that) or is, or looks like, a name of the
+// compiler's own module metadata, which no user's name may reach.
+std::string getVariableMetadataName(llvm::StringRef Name);
 
 } // namespace pxc

@@ -304,6 +304,14 @@ TEST_F(SpvCompileDriverTest, RefusedModulesGiveNoProgram) {
        "%main = OpFunction %void None %fn\n%entry = OpLabel\n"
        "%hit = OpReportIntersectionKHR %bool %one %kind\nOpReturn\nOpFunctionEnd\n",
        "main", 7, "ray-tracing input RayTminKHR (built-in 5325)"},
+      // An OpenCL kernel gets no client API from translation and no
+      // program from the writer: it is refused before any of that.
+      {"OpenCL kernel",
+       "OpCapability Addresses\nOpCapability Kernel\nOpMemoryModel Physical64 OpenCL\n"
+       "OpEntryPoint Kernel %main \"fill\"\n"
+       "%void = OpTypeVoid\n%fn = OpTypeFunction %void\n"
+       "%main = OpFunction %void None %fn\n%entry = OpLabel\nOpReturn\nOpFunctionEnd\n",
+       "fill", 5, "takes shaders only: entry point \"fill\" is an OpenCL kernel"},
       {"mesh shader",
        minimalModule("OpCapability MeshShadingNV\nOpExtension \"SPV_NV_mesh_shader\"\n",
                      "OpEntryPoint MeshNV %main \"main\"\n",

@@ -472,6 +472,42 @@ TEST_F(SpvSpecialisationTest, NoOperationMeansNothingToFold) {
   EXPECT_EQ(bitsOf("v"), 3u);
 }
 
+// A folded value is the module's one constant of that value: equal to a
+// constant already there it is that constant, plain, never a second copy or
+// the specialisation constant of the same value.
+TEST_F(SpvSpecialisationTest, FoldedValuesAreTheModulesOwnConstants) {
+  read("", R"(
+%pv2int = OpTypePointer Private %v2int
+%i_5 = OpConstant %int 5
+%pair = OpConstantComposite %v2int %i_5 %i_5
+%s_5 = OpSpecConstant %int 5
+%i_2 = OpConstant %int 2
+%i_3 = OpConstant %int 3
+%sum = OpSpecConstantOp %int IAdd %i_2 %i_3
+%v23 = OpConstantComposite %v2int %i_2 %i_3
+%v32 = OpConstantComposite %v2int %i_3 %i_2
+%twice = OpSpecConstantOp %v2int IAdd %v23 %v32
+%a = OpVariable %pint Private %sum
+%b = OpVariable %pv2int Private %twice
+%c = OpVariable %pint Private %s_5
+%five = OpVariable %pint Private %i_5
+%fives = OpVariable %pv2int Private %pair
+)");
+  size_t ConstantsBefore = Context.getModule()->getConstants().size();
+  specialise(nullptr);
+  ASSERT_FALSE(Errors.hasErrors()) << Errors.text();
+  auto *Sum = spvDynCast<SpvConstantInt>(initialiserOf("a"));
+  ASSERT_NE(Sum, nullptr);
+  EXPECT_EQ(Sum, initialiserOf("five"));
+  EXPECT_FALSE(Sum->isSpecialisation());
+  EXPECT_EQ(initialiserOf("b"), initialiserOf("fives"));
+  auto *Spec = spvDynCast<SpvConstantInt>(initialiserOf("c"));
+  ASSERT_NE(Spec, nullptr);
+  EXPECT_NE(Spec, Sum);
+  // The two operations went and nothing was added.
+  EXPECT_EQ(Context.getModule()->getConstants().size(), ConstantsBefore - 2);
+}
+
 TEST_F(SpvSpecialisationTest, AnOperationThatCannotBeFoldedFailsTheCompile) {
   read("", R"(
 %v2float = OpTypeVector %float 2
