@@ -33,6 +33,7 @@ struct StructMemberGroup {
   StructDeclaratorValue *first;
   StructDeclaratorValue *last;
   StructMemberGroup *next;
+  uint8_t ownLocation; // a block member with its own location
 };
 
 struct StructMemberGroupList {

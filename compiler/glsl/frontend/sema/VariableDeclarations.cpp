@@ -378,6 +378,11 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   // nothing to check.
   if (Type.layoutEntries && Context && !CheckLayoutRanges(Context, Token, Name, Type, 0, Elements))
     return 0;
+  // Locations taken twice are reported and the declaration goes on; a
+  // block notes its members' locations itself.
+  if (Type.layoutEntries && Context && !Facts.builtIn && !Type.blockMember &&
+      !(Type.blockFlags & 1))
+    NoteExplicitLocation(Context, Token, Type);
   // 9. void.
   if (Type.typeSpecifier == GTS_Void) {
     InfoLogAddDiagAt(Log, Token, DiagId::IllegalVoid, Name);
