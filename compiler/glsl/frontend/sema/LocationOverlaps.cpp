@@ -125,7 +125,8 @@ int32_t layoutValue(const QualifiedType &Type, uint32_t Id, int32_t Default) {
 
 } // namespace
 
-uint64_t InterfaceLocationCount(ParseContext *Context, const QualifiedType &Type, bool BlockMember) {
+uint64_t InterfaceLocationCount(ParseContext *Context, const QualifiedType &Type,
+                                bool BlockMember) {
   if (spaceOf(Type.storageQualifier) == LS_Uniform)
     return uniformLocationsOf(Context, Type);
   bool PerVertex = !BlockMember && perVertexArrayed(Type.storageQualifier);
@@ -147,8 +148,7 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
     if (R->space != Space || R->index != Index || R->end <= First || End <= R->first)
       continue;
     int64_t Shared = R->first > First ? R->first : First;
-    InfoLogAddDiagAt(Context->log, Token, DiagId::LocationOverlap,
-                     static_cast<long long>(Shared));
+    InfoLogAddDiagAt(Context->log, Token, DiagId::LocationOverlap, static_cast<long long>(Shared));
     return false;
   }
   auto *Range =

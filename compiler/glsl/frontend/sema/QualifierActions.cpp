@@ -417,7 +417,10 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
                  (Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalIn);
   if ((Q->auxiliary & ~uint32_t(AB_Invariant)) && !Varying)
     InfoLogAddDiagAt(Log, Token, DiagId::NonVaryingModifier, Text);
-  // 6. The qualifiers into the type.
+  // 6. Memory qualifiers belong to images and to buffer variables only.
+  if (Q->memory && !IsImageType(T.typeSpecifier) && Storage != GSQ_Buffer)
+    InfoLogAddDiagAt(Log, Token, DiagId::MemoryQualifierOnType, Text);
+  // 7. The qualifiers into the type.
   T.storageQualifier = Storage;
   T.precision = Q->precision;
   T.memoryQualifiers = Q->memory;
