@@ -1,0 +1,89 @@
+// Smaller language rules checked on whole shaders compiled alone, each
+// table with valid and invalid forms over several versions of both APIs:
+// predefined macros, built-in constants, integer shifts.
+#include "SourceCompile.h"
+
+#include <string>
+
+namespace pxc {
+namespace {
+
+class LanguageRulesTest : public SourceCompileTest {
+protected:
+  // Whether the shader compiles without a message.
+  bool accepted(const std::string &Source, uint32_t Kind) { return compile(Source, Kind).empty(); }
+};
+
+// GLSL 1.30 section 4.5.4 (and GLSL ES 1.00 section 4.5.4): the macro is 1
+// wherever fragment shaders have high precision.
+TEST_F(LanguageRulesTest, FragmentPrecisionHighMacro) {
+  const std::string Test = "#if !defined(GL_FRAGMENT_PRECISION_HIGH) || "
+                           "GL_FRAGMENT_PRECISION_HIGH != 1\n#error not high\n#endif\n"
+                           "void main() {}\n";
+  const struct {
+    const char *Version;
+    bool Defined;
+  } Rows[] = {
+      {"#version 110\n", false},   {"#version 120\n", false},    {"#version 130\n", true},
+      {"#version 150\n", true},    {"#version 430\n", true},
+      {"#version 300 es\n", true}, {"#version 310 es\n", true},
+  };
+  for (const auto &R : Rows)
+    for (uint32_t Kind : {Vertex, Fragment})
+      EXPECT_EQ(accepted(R.Version + Test, Kind), R.Defined) << R.Version << Kind;
+}
+
+// GLSL 1.50 section 7.4 declares the interface limits in components for
+// every stage; GLSL ES counts them in vectors only.
+TEST_F(LanguageRulesTest, InterfaceComponentConstants) {
+  const std::string Use = "void main() { int a = gl_MaxVertexOutputComponents + "
+                          "gl_MaxFragmentInputComponents; }\n";
+  const std::string Primitives = "layout(points) in;\nlayout(points, max_vertices = 1) out;\n";
+  const struct {
+    uint32_t Kind;
+    std::string Head;
+    bool Declared;
+  } Rows[] = {
+      {Vertex, "#version 150\n", true},
+      {Fragment, "#version 150\n", true},
+      {Geometry, "#version 150\n" + Primitives, true},
+      {Vertex, "#version 430\n", true},
+      {Vertex, "#version 140\n", false},
+      {Vertex, "#version 320 es\n", false},
+  };
+  for (const auto &R : Rows)
+    EXPECT_EQ(accepted(R.Head + Use, R.Kind), R.Declared) << R.Head;
+}
+
+// GLSL 1.30 section 5.9: a shift takes integer vectors of one size and
+// either signedness, with the left operand's type; constant ones fold
+// component by component (a right shift of an int is arithmetic).
+TEST_F(LanguageRulesTest, ShiftsOfMixedSignedness) {
+  const struct {
+    const char *Head;
+    const char *Condition;
+    bool Holds;
+  } Rows[] = {
+      {"#version 130\n", "(ivec2(-8, 8) >> uvec2(1u, 2u)) == ivec2(-4, 2)", true},
+      {"#version 130\n", "(ivec2(-8, 8) >> uvec2(1u, 2u)).x == 4", false},
+      {"#version 130\n", "(uvec2(0x80000000u, 8u) >> ivec2(31, 1)) == uvec2(1u, 4u)", true},
+      {"#version 130\n", "(ivec3(1) << uvec3(0u, 1u, 4u)) == ivec3(1, 2, 16)", true},
+      {"#version 430\n", "(uvec4(1u) << ivec4(0, 1, 2, 3)).w == 8u", true},
+      {"#version 310 es\n", "(ivec2(-8, 8) >> uvec2(1u, 2u)).y == 2", true},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = std::string(R.Head) + "const int n[" + R.Condition +
+                         " ? 1 : -1] = int[1](0);\nvoid main() {}\n";
+    EXPECT_EQ(accepted(Source, Vertex), R.Holds) << Source;
+  }
+  // Not folded: variables, and vectors of different sizes.
+  EXPECT_EQ(compile("#version 130\nvoid main() { ivec2 a = ivec2(1); uvec2 s = uvec2(2u);\n"
+                    "  ivec2 b = a << s; uvec2 c = s >> a; }\n",
+                    Vertex),
+            "");
+  EXPECT_NE(compile("#version 130\nvoid main() { ivec2 a = ivec2(1) << uvec3(1u); }\n", Vertex),
+            "");
+}
+
+} // namespace
+} // namespace pxc
