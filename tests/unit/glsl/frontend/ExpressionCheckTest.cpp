@@ -528,9 +528,11 @@ TEST_F(ExpressionCheckTest, FragmentOutputWrites) {
        "}\n",
        "ERROR: 0:5: Fragment shader may not write to more than one of gl_FragColor, gl_FragData "
        "or custom fragment output variables\n"},
-      // Without GL_EXT_draw_buffers an ES 100 shader has one draw buffer.
-      {1, "void main() {\n  gl_FragData[0] = vec4(1.0);\n}\n",
-       "ERROR: 0:2: Active array size for gl_FragData is 4, greater than number of draw buffers "
+      // Without GL_EXT_draw_buffers an ES 100 shader has one draw buffer;
+      // a write makes the array active up to its index.
+      {1, "void main() {\n  gl_FragData[0] = vec4(1.0);\n}\n", ""},
+      {1, "void main() {\n  gl_FragData[1] = vec4(1.0);\n}\n",
+       "ERROR: 0:2: Active array size for gl_FragData is 2, greater than number of draw buffers "
        "supported: 1\n"},
   };
   Data.builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS] = 4;

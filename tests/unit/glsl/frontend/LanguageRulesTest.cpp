@@ -1,6 +1,6 @@
 // Smaller language rules checked on whole shaders compiled alone, each
 // table with valid and invalid forms over several versions of both APIs:
-// predefined macros, built-in constants, integer shifts.
+// predefined macros, built-in constants, integer shifts, fragment data.
 #include "SourceCompile.h"
 
 #include <string>
@@ -24,9 +24,9 @@ TEST_F(LanguageRulesTest, FragmentPrecisionHighMacro) {
     const char *Version;
     bool Defined;
   } Rows[] = {
-      {"#version 110\n", false},   {"#version 120\n", false},    {"#version 130\n", true},
-      {"#version 150\n", true},    {"#version 430\n", true},
-      {"#version 300 es\n", true}, {"#version 310 es\n", true},
+      {"#version 110\n", false},   {"#version 120\n", false}, {"#version 130\n", true},
+      {"#version 150\n", true},    {"#version 430\n", true},  {"#version 300 es\n", true},
+      {"#version 310 es\n", true},
   };
   for (const auto &R : Rows)
     for (uint32_t Kind : {Vertex, Fragment})
@@ -83,6 +83,29 @@ TEST_F(LanguageRulesTest, ShiftsOfMixedSignedness) {
             "");
   EXPECT_NE(compile("#version 130\nvoid main() { ivec2 a = ivec2(1) << uvec3(1u); }\n", Vertex),
             "");
+}
+
+// GLSL ES 1.00 section 7.2: gl_FragData has gl_MaxDrawBuffers elements,
+// one without GL_EXT_draw_buffers; only what a write reaches counts, so a
+// constant index beyond it is refused and index 0 is not.
+TEST_F(LanguageRulesTest, FragDataWithinTheDrawBuffers) {
+  Data.builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS] = 8;
+  Data.desktopVersionRange[0] = 110; // "#version 100" is GLSL ES then
+  const std::string Es100 = "#version 100\nprecision mediump float;\n";
+  const struct {
+    std::string Source;
+    bool Accepted;
+  } Rows[] = {
+      {Es100 + "void main() { gl_FragData[0] = vec4(0.0); }\n", true},
+      {Es100 + "const int k = 0;\nvoid main() { gl_FragData[k] = vec4(0.0); }\n", true},
+      {Es100 + "void main() { gl_FragData[1] = vec4(0.0); }\n", false},
+      {"#version 100\n#extension GL_EXT_draw_buffers : require\nprecision mediump float;\n"
+       "void main() { gl_FragData[1] = vec4(0.0); }\n",
+       true},
+      {"#version 120\nvoid main() { gl_FragData[7] = vec4(0.0); }\n", true},
+  };
+  for (const auto &R : Rows)
+    EXPECT_EQ(accepted(R.Source, Fragment), R.Accepted) << R.Source;
 }
 
 } // namespace
