@@ -55,7 +55,10 @@ bool structDeclaration(ParseContext *Context, ParserValue &Result, const ParserV
   const ScannerToken *At = Qualifier ? Qualifier->token : TypeValue.token;
   if (T.typeSpecifier == GTS_Struct && (T.blockFlags & 1))
     InfoLogAddDiagAt(Log, At, Q ? DiagId::BlockEmbedded : DiagId::BlockEmbeddedInStruct);
-  if (T.blockFlags & kBlockFlagInlineStruct)
+  // GLSL 1.10 and 1.20 section 4.1.8: "Embedded structure definitions are
+  // supported"; later versions and GLSL ES do not have them.
+  bool EmbeddedAllowed = ContextApi(Context) == 0 && Context->languageVersion < 130;
+  if ((T.blockFlags & kBlockFlagInlineStruct) && !EmbeddedAllowed)
     InfoLogAddDiagAt(Log, At, DiagId::EmbeddedStructDefinition);
   if (Q) {
     uint32_t Storage = Q->storageSet ? Q->storage : uint32_t(GSQ_None);

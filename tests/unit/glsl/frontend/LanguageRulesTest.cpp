@@ -1,6 +1,7 @@
 // Smaller language rules checked on whole shaders compiled alone, each
 // table with valid and invalid forms over several versions of both APIs:
-// predefined macros, built-in constants, integer shifts, fragment data.
+// predefined macros, built-in constants, integer shifts, fragment data,
+// embedded structs.
 #include "SourceCompile.h"
 
 #include <string>
@@ -106,6 +107,23 @@ TEST_F(LanguageRulesTest, FragDataWithinTheDrawBuffers) {
   };
   for (const auto &R : Rows)
     EXPECT_EQ(accepted(R.Source, Fragment), R.Accepted) << R.Source;
+}
+
+// GLSL 1.10 and 1.20 section 4.1.8: "Embedded structure definitions are
+// supported"; GLSL 1.30 and GLSL ES (1.00 section 4.1.8) refuse them.
+TEST_F(LanguageRulesTest, EmbeddedStructDefinitions) {
+  Data.desktopVersionRange[0] = 110; // "#version 100" is GLSL ES then
+  const std::string Nested = "struct S { struct T { float x; } t[2]; float y; };\n"
+                             "void main() { S s; T u = s.t[1]; u.x = s.y; }\n";
+  const struct {
+    const char *Version;
+    bool Accepted;
+  } Rows[] = {
+      {"#version 110\n", true},  {"#version 120\n", true},  {"#version 130\n", false},
+      {"#version 330\n", false}, {"#version 100\n", false}, {"#version 300 es\n", false},
+  };
+  for (const auto &R : Rows)
+    EXPECT_EQ(accepted(R.Version + Nested, Vertex), R.Accepted) << R.Version;
 }
 
 } // namespace
