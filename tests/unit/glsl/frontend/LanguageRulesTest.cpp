@@ -1,7 +1,7 @@
 // Smaller language rules checked on whole shaders compiled alone, each
 // table with valid and invalid forms over several versions of both APIs:
 // predefined macros, built-in constants, integer shifts, fragment data,
-// embedded structs.
+// embedded structs, struct inputs and outputs.
 #include "SourceCompile.h"
 
 #include <string>
@@ -124,6 +124,34 @@ TEST_F(LanguageRulesTest, EmbeddedStructDefinitions) {
   };
   for (const auto &R : Rows)
     EXPECT_EQ(accepted(R.Version + Nested, Vertex), R.Accepted) << R.Version;
+}
+
+// GLSL 1.50 section 4.3.6: desktop inputs and outputs may be "arrays or
+// structures of any these", also inside blocks; GLSL ES 3.00 section 4.3.6
+// refuses arrays of structures and structures holding arrays or structures.
+TEST_F(LanguageRulesTest, StructInputsAndOutputs) {
+  const std::string Structs = "struct T { float f; };\nstruct S { float a[2]; T t; };\n";
+  const struct {
+    uint32_t Kind;
+    const char *Head;
+    const char *Declaration;
+    bool Accepted;
+  } Rows[] = {
+      {Vertex, "#version 150\n", "out S s;\n", true},
+      {Vertex, "#version 150\n", "out T t[2];\n", true},
+      {Fragment, "#version 150\n", "in S s[2];\n", true},
+      {Vertex, "#version 150\n", "out B { S s; } b;\n", true},
+      {Vertex, "#version 330\n", "out S s[2];\n", true},
+      {Vertex, "#version 140\n", "out T t;\n", false},
+      {Vertex, "#version 300 es\n", "out T t;\n", true},
+      {Vertex, "#version 300 es\n", "out S s;\n", false},
+      {Vertex, "#version 300 es\n", "out T t[2];\n", false},
+      {Fragment, Es310, "in S s;\n", false},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = R.Head + Structs + R.Declaration + "void main() {}\n";
+    EXPECT_EQ(accepted(Source, R.Kind), R.Accepted) << Source;
+  }
 }
 
 } // namespace
