@@ -1,7 +1,7 @@
 // Smaller language rules checked on whole shaders compiled alone, each
 // table with valid and invalid forms over several versions of both APIs:
 // predefined macros, built-in constants, integer shifts, fragment data,
-// embedded structs, struct inputs and outputs.
+// embedded structs, struct inputs and outputs, block locations.
 #include "SourceCompile.h"
 
 #include <string>
@@ -152,6 +152,30 @@ TEST_F(LanguageRulesTest, StructInputsAndOutputs) {
     std::string Source = R.Head + Structs + R.Declaration + "void main() {}\n";
     EXPECT_EQ(accepted(Source, R.Kind), R.Accepted) << Source;
   }
+}
+
+// GL_ARB_enhanced_layouts (core in GLSL 4.40) puts locations on input and
+// output blocks and their members, not on uniform blocks.
+TEST_F(LanguageRulesTest, BlockLocationsWithEnhancedLayouts) {
+  const std::string Enhanced = "#extension GL_ARB_enhanced_layouts : require\n";
+  const std::string Separate = "#extension GL_ARB_separate_shader_objects : require\n";
+  const struct {
+    uint32_t Kind;
+    std::string Source;
+    bool Accepted;
+  } Rows[] = {
+      {Vertex, "#version 150\n" + Enhanced + Separate + "out B { layout(location = 1) vec4 a; };\n",
+       true},
+      {Vertex,
+       "#version 150\n" + Enhanced + Separate + "layout(location = 1) out B { vec4 a; } b;\n",
+       true},
+      {Vertex, "#version 430\n" + Enhanced + "layout(location = 0) out B { vec4 a; } b;\n", true},
+      {Vertex, "#version 430\nlayout(location = 0) out B { vec4 a; } b;\n", false},
+      {Fragment, "#version 430\n" + Enhanced + "layout(location = 0) uniform B { vec4 a; } b;\n",
+       false},
+  };
+  for (const auto &R : Rows)
+    EXPECT_EQ(accepted(R.Source + "void main() {}\n", R.Kind), R.Accepted) << R.Source;
 }
 
 } // namespace
