@@ -498,8 +498,9 @@ void declareGather(BuiltInRun &Run, const GatherRequest &R) {
   }
 }
 
-// textureQueryLod and textureQueryLOD: float and shadow samplers, the
-// cube-array ones only where cube-map arrays are admitted too.
+// textureQueryLod and textureQueryLOD: float, integer and shadow samplers
+// (GLSL 4.00 section 8.9.1 gives them for every gsampler), the cube-array
+// ones only where cube-map arrays are admitted too.
 void declareQueryLod(BuiltInRun &Run, const char *Name, bool Admitted, bool CubeArrays) {
   static const SamplerForm Forms[] = {
       {ty::Sampler1D, ty::Float, ty::Vec2},
@@ -513,12 +514,29 @@ void declareQueryLod(BuiltInRun &Run, const char *Name, bool Admitted, bool Cube
       {ty::SamplerCubeShadow, ty::Vec3, ty::Vec2},
       {ty::Sampler1DArrayShadow, ty::Float, ty::Vec2},
       {ty::Sampler2DArrayShadow, ty::Vec2, ty::Vec2},
+      {ty::ISampler1D, ty::Float, ty::Vec2},
+      {ty::ISampler2D, ty::Vec2, ty::Vec2},
+      {ty::ISampler3D, ty::Vec3, ty::Vec2},
+      {ty::ISamplerCube, ty::Vec3, ty::Vec2},
+      {ty::ISampler1DArray, ty::Float, ty::Vec2},
+      {ty::ISampler2DArray, ty::Vec2, ty::Vec2},
+      {ty::USampler1D, ty::Float, ty::Vec2},
+      {ty::USampler2D, ty::Vec2, ty::Vec2},
+      {ty::USampler3D, ty::Vec3, ty::Vec2},
+      {ty::USamplerCube, ty::Vec3, ty::Vec2},
+      {ty::USampler1DArray, ty::Float, ty::Vec2},
+      {ty::USampler2DArray, ty::Vec2, ty::Vec2},
+      // The cube-array forms last.
       {ty::SamplerCubeArray, ty::Vec3, ty::Vec2},
       {ty::SamplerCubeArrayShadow, ty::Vec3, ty::Vec2},
+      {ty::ISamplerCubeArray, ty::Vec3, ty::Vec2},
+      {ty::USamplerCubeArray, ty::Vec3, ty::Vec2},
   };
   const unsigned Count = sizeof(Forms) / sizeof(Forms[0]);
+  const unsigned CubeArrayForms = 4;
   if (Admitted)
-    declareForms(Run, bifn::TextureQueryLod, Name, "P", Forms, CubeArrays ? Count : Count - 2, {});
+    declareForms(Run, bifn::TextureQueryLod, Name, "P", Forms,
+                 CubeArrays ? Count : Count - CubeArrayForms, {});
 }
 
 void declareQueries(BuiltInRun &Run) {

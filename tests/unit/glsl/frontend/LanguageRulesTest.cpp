@@ -1,7 +1,8 @@
 // Smaller language rules checked on whole shaders compiled alone, each
 // table with valid and invalid forms over several versions of both APIs:
 // predefined macros, built-in constants, integer shifts, fragment data,
-// embedded structs, struct inputs and outputs, block locations.
+// embedded structs, struct inputs and outputs, block locations, level-of-
+// detail queries.
 #include "SourceCompile.h"
 
 #include <string>
@@ -176,6 +177,39 @@ TEST_F(LanguageRulesTest, BlockLocationsWithEnhancedLayouts) {
   };
   for (const auto &R : Rows)
     EXPECT_EQ(accepted(R.Source + "void main() {}\n", R.Kind), R.Accepted) << R.Source;
+}
+
+// GLSL 4.00 section 8.9.1: textureQueryLod takes every gsampler of its
+// dimensionalities, integer ones included, and the shadow ones.
+TEST_F(LanguageRulesTest, QueryLodOfEverySampler) {
+  const struct {
+    const char *Head;
+    const char *Sampler;
+    const char *Coordinate;
+    bool Accepted;
+  } Rows[] = {
+      {"#version 400\n", "sampler2D", "vec2(0.0)", true},
+      {"#version 400\n", "isampler2D", "vec2(0.0)", true},
+      {"#version 400\n", "usampler3D", "vec3(0.0)", true},
+      {"#version 400\n", "isampler1DArray", "0.5", true},
+      {"#version 400\n", "usamplerCubeArray", "vec3(0.0)", true},
+      {"#version 400\n", "sampler2DShadow", "vec2(0.0)", true},
+      {"#version 400\n", "isampler2DRect", "vec2(0.0)", false},
+      {"#version 400\n", "isamplerBuffer", "0.5", false},
+      {"#version 330\n", "isampler2D", "vec2(0.0)", false},
+      {"#version 330\n#extension GL_ARB_texture_query_lod : require\n", "usampler2D", "vec2(0.0)",
+       false}, // the extension's name is textureQueryLOD
+  };
+  for (const auto &R : Rows) {
+    std::string Source = std::string(R.Head) + "uniform " + R.Sampler + " s;\nout vec4 o;\n" +
+                         "void main() { o.xy = textureQueryLod(s, " + R.Coordinate + "); }\n";
+    EXPECT_EQ(accepted(Source, Fragment), R.Accepted) << Source;
+  }
+  EXPECT_EQ(compile("#version 330\n#extension GL_ARB_texture_query_lod : require\n"
+                    "uniform usampler2D s;\nout vec4 o;\n"
+                    "void main() { o.xy = textureQueryLOD(s, vec2(0.0)); }\n",
+                    Fragment),
+            "");
 }
 
 } // namespace
