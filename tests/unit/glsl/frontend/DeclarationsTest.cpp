@@ -643,6 +643,7 @@ TEST_F(DeclarationsTest, PerVertexRedeclarations) {
   InfoLogInit(&Log);
   Context.log = &Log;
   Context.compilerData = &Data;
+  Context.languageVersion = 410; // where the built-in blocks may be redeclared
   ScannerToken Block = {}, Instance = {}, Bracket = {}, Limit = {};
   Block.text = const_cast<char *>("gl_PerVertex");
   Bracket.text = const_cast<char *>("[");

@@ -2,7 +2,7 @@
 // table with valid and invalid forms over several versions of both APIs:
 // predefined macros, built-in constants, integer shifts, fragment data,
 // embedded structs, struct inputs and outputs, block locations, level-of-
-// detail queries.
+// detail queries, matrix constructors, built-in block redeclarations.
 #include "SourceCompile.h"
 
 #include <string>
@@ -210,6 +210,44 @@ TEST_F(LanguageRulesTest, QueryLodOfEverySampler) {
                     "void main() { o.xy = textureQueryLOD(s, vec2(0.0)); }\n",
                     Fragment),
             "");
+}
+
+// GLSL 1.10 section 5.4.2: constructing a matrix from a matrix is reserved
+// before 1.20; GLSL ES 1.00 has it.
+TEST_F(LanguageRulesTest, MatrixFromMatrixConstructors) {
+  Data.desktopVersionRange[0] = 110; // "#version 100" is GLSL ES then
+  const std::string Body = "void main() { mat2 a = mat2(1.0); mat3 b = mat3(a); }\n";
+  const struct {
+    const char *Version;
+    bool Accepted;
+  } Rows[] = {{"#version 110\n", false},
+              {"#version 120\n", true},
+              {"#version 330\n", true},
+              {"#version 100\n", true}};
+  for (const auto &R : Rows)
+    EXPECT_EQ(accepted(R.Version + Body, Vertex), R.Accepted) << R.Version;
+}
+
+// GLSL 4.10 section 7.1 (GL_ARB_separate_shader_objects before it) lets a
+// shader redeclare the built-in blocks; before that they are fixed.
+TEST_F(LanguageRulesTest, PerVertexRedeclarationVersions) {
+  const std::string Block = "out gl_PerVertex { vec4 gl_Position; };\n"
+                            "void main() { gl_Position = vec4(0.0); }\n";
+  const struct {
+    const char *Head;
+    bool Accepted;
+  } Rows[] = {
+      {"#version 150\n", false},
+      {"#version 330\n", false},
+      {"#version 150\n#extension GL_ARB_separate_shader_objects : require\n", true},
+      {"#version 410\n", true},
+      {"#version 430\n", true},
+  };
+  for (const auto &R : Rows)
+    EXPECT_EQ(accepted(R.Head + Block, Vertex), R.Accepted) << R.Head;
+  EXPECT_EQ(compile("#version 330\n" + Block, Vertex),
+            "ERROR: 0:2: 'gl_PerVertex' : redeclaration requires version 410 or the extension "
+            "GL_ARB_separate_shader_objects\n");
 }
 
 } // namespace
