@@ -42,6 +42,16 @@ enum Guard : uint8_t {
   G_EsExternal,
 };
 
+// GLSL 1.10 section 8.7: the "Lod" lookups belong to the vertex shader;
+// a desktop fragment shader has them from 1.30 on or with
+// GL_ARB_shader_texture_lod, a GLSL ES one never under these names.
+bool fragmentLegacyLod(BuiltInRun &Run) {
+  if (Run.isES() || !Run.available(GLSLFeature::LegacyTextureLookups))
+    return false;
+  return Run.state->languageVersion >= 130 ||
+         Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_shader_texture_lod});
+}
+
 bool guardAdmits(BuiltInRun &Run, uint8_t G) {
   const bool Fragment = Run.stage == BIS_Fragment;
   switch (G) {
@@ -61,12 +71,13 @@ bool guardAdmits(BuiltInRun &Run, uint8_t G) {
   case G_ExternalY2Y:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_YUV_target});
   case G_Legacy:
-  case G_LegacyLod:
     return Run.available(GLSLFeature::LegacyTextureLookups);
+  case G_LegacyLod:
+    return Fragment ? fragmentLegacyLod(Run) : Run.available(GLSLFeature::LegacyTextureLookups);
   case G_Legacy3D:
     return Run.available(GLSLFeature::LegacyTextureLookups, {EXT_OES_texture_3D});
   case G_LegacyLod3D:
-    return Fragment ? Run.available(GLSLFeature::LegacyTextureLookups)
+    return Fragment ? fragmentLegacyLod(Run)
                     : Run.available(GLSLFeature::LegacyTextureLookups, {EXT_OES_texture_3D});
   case G_LegacyShadowLod:
     return Fragment ? Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_shader_texture_lod})

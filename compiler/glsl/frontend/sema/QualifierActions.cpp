@@ -343,6 +343,11 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
       O.precision = N.precision;
     }
   }
+  // GLSL 4.00 section 4.3: a declaration has one auxiliary storage
+  // qualifier at most.
+  uint32_t Auxiliaries = (O.auxiliary | N.auxiliary) & (AB_Centroid | AB_Sample);
+  if (Auxiliaries == (AB_Centroid | AB_Sample))
+    Report(DiagId::AuxiliaryQualifiersTwo);
   O.auxiliary |= N.auxiliary;
   if (N.auxiliarySet) {
     O.auxiliarySet = 1;

@@ -23,10 +23,12 @@ bool isOpaqueType(uint32_t T) {
 }
 
 // A member group's qualifiers that a struct member may not have: storage,
-// interpolation, invariant, layout, precise and memory qualifiers.
+// interpolation, auxiliary (centroid, sample), invariant, layout, precise
+// and memory qualifiers.
 bool hasForbiddenMemberQualifier(const TypeQualifierSet &Q) {
   return Q.storageSet || Q.interpolationSet || Q.invariantSet || Q.layoutSet || Q.preciseSet ||
-         Q.memory || (Q.auxiliary & (AB_Invariant | AB_Flat | AB_NoPerspective));
+         Q.memory ||
+         (Q.auxiliary & (AB_Invariant | AB_Flat | AB_NoPerspective | AB_Centroid | AB_Sample));
 }
 
 bool structDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,

@@ -339,10 +339,13 @@ TEST_F(BuiltInTextureTest, LegacyLookupsFollowTheirStageAndExtensionGuards) {
       {"textureCubeLod", Frag, 100, Es, {}, 0},
       {"textureCubeLod", Vert, 100, Es, {}, 1},
       {"shadow1DProjLod", Frag, 120, Desktop, {EXT_ARB_shader_texture_lod}, 1},
-      // Plain lod lookups need only the legacy lookups, in every stage.
+      // Plain lod lookups: the vertex stage's; a fragment shader has them
+      // from 1.30 on or with GL_ARB_shader_texture_lod, GLSL ES never.
       {"texture2DLod", Vert, 110, Desktop, {}, 1},
-      {"texture2DLod", Frag, 110, Desktop, {}, 1},
-      {"texture2DLod", Frag, 100, Es, {}, 1},
+      {"texture2DLod", Frag, 110, Desktop, {}, 0},
+      {"texture2DLod", Frag, 110, Desktop, {EXT_ARB_shader_texture_lod}, 1},
+      {"texture2DLod", Frag, 130, Desktop, {}, 1},
+      {"texture2DLod", Frag, 100, Es, {}, 0},
       {"texture2DProjLod", Vert, 100, Es, {}, 2},
       {"texture2DLod", Frag, 300, Es, {}, 0},
       // 3D lookups: the legacy lookups or the 3D extension; for the lod

@@ -2,7 +2,8 @@
 // table with valid and invalid forms over several versions of both APIs:
 // predefined macros, built-in constants, integer shifts, fragment data,
 // embedded structs, struct inputs and outputs, block locations, level-of-
-// detail queries, matrix constructors, built-in block redeclarations.
+// detail queries, matrix constructors, built-in block redeclarations,
+// auxiliary qualifiers, lod lookups by stage.
 #include "SourceCompile.h"
 
 #include <string>
@@ -248,6 +249,57 @@ TEST_F(LanguageRulesTest, PerVertexRedeclarationVersions) {
   EXPECT_EQ(compile("#version 330\n" + Block, Vertex),
             "ERROR: 0:2: 'gl_PerVertex' : redeclaration requires version 410 or the extension "
             "GL_ARB_separate_shader_objects\n");
+}
+
+// GLSL 4.00 section 4.3: one auxiliary storage qualifier per declaration;
+// GLSL 4.00 and GLSL ES 3.00 section 4.1.8: struct members take precision
+// qualifiers only.
+TEST_F(LanguageRulesTest, AuxiliaryQualifiers) {
+  const struct {
+    const char *Head;
+    const char *Declarations;
+    bool Accepted;
+  } Rows[] = {
+      {"#version 400\n", "sample in vec4 v;\ncentroid in vec4 w;\n", true},
+      {"#version 400\n", "sample centroid in vec4 v;\n", false},
+      {"#version 400\n", "centroid sample in vec4 v;\n", false},
+      {Es320, "sample centroid in vec4 v;\n", false},
+      {"#version 120\n", "centroid varying vec4 v;\n", true},
+      {"#version 130\n", "struct S { centroid float x; };\n", false},
+      {"#version 400\n", "struct S { sample float x; };\n", false},
+      {Es310, "struct S { centroid float x; };\n", false},
+      {Es310, "struct S { highp float x; };\n", true},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = std::string(R.Head) + R.Declarations + "void main() {}\n";
+    EXPECT_EQ(accepted(Source, Fragment), R.Accepted) << Source;
+  }
+}
+
+// GLSL 1.10 section 8.7: the "Lod" lookups are the vertex shader's; a
+// fragment shader has them from 1.30 on or with GL_ARB_shader_texture_lod,
+// and GLSL ES 1.00 only as the "EXT" names of GL_EXT_shader_texture_lod.
+TEST_F(LanguageRulesTest, LodLookupsByStage) {
+  Data.desktopVersionRange[0] = 110; // "#version 100" is GLSL ES then
+  const std::string Lod =
+      "uniform sampler2D s;\nuniform sampler3D t;\n"
+      "vec4 f() { return texture2DLod(s, vec2(0.0), 0.0) + "
+      "texture2DProjLod(s, vec3(0.0), 0.0) + texture3DLod(t, vec3(0.0), 0.0); }\n"
+      "void main() {}\n";
+  const struct {
+    uint32_t Kind;
+    const char *Head;
+    bool Accepted;
+  } Rows[] = {
+      {Vertex, "#version 110\n", true},
+      {Fragment, "#version 110\n", false},
+      {Fragment, "#version 120\n", false},
+      {Fragment, "#version 120\n#extension GL_ARB_shader_texture_lod : require\n", true},
+      {Fragment, "#version 130\n", true},
+      {Fragment, "#version 100\nprecision mediump float;\n", false},
+  };
+  for (const auto &R : Rows)
+    EXPECT_EQ(accepted(R.Head + Lod, R.Kind), R.Accepted) << R.Head << R.Kind;
 }
 
 } // namespace
