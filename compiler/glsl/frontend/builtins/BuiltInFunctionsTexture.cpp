@@ -24,6 +24,7 @@ enum Guard : uint8_t {
   G_CubeArray,
   G_Buffer,
   G_ShadowLod,
+  G_ArbLodRect,
   G_External,
   G_ExternalY2Y,
   // Legacy and extension lookups.
@@ -88,6 +89,9 @@ bool guardAdmits(BuiltInRun &Run, uint8_t G) {
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_shader_texture_lod});
   case G_ArbLod:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_shader_texture_lod});
+  case G_ArbLodRect:
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_shader_texture_lod}) &&
+           Run.available(GLSLFeature::RectangleLookups, {EXT_ARB_texture_rectangle});
   case G_Gpu4:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_gpu_shader4});
   case G_Rect:

@@ -3,7 +3,7 @@
 // predefined macros, built-in constants, integer shifts, fragment data,
 // embedded structs, struct inputs and outputs, block locations, level-of-
 // detail queries, matrix constructors, built-in block redeclarations,
-// auxiliary qualifiers, lod lookups by stage.
+// auxiliary qualifiers, lod lookups by stage, rectangle gradient lookups.
 #include "SourceCompile.h"
 
 #include <string>
@@ -300,6 +300,34 @@ TEST_F(LanguageRulesTest, LodLookupsByStage) {
   };
   for (const auto &R : Rows)
     EXPECT_EQ(accepted(R.Head + Lod, R.Kind), R.Accepted) << R.Head << R.Kind;
+}
+
+// GL_ARB_shader_texture_lod gives gradient lookups on the rectangle
+// samplers where GL_ARB_texture_rectangle is supported.
+TEST_F(LanguageRulesTest, RectangleGradientLookups) {
+  const std::string Both = "#version 120\n#extension GL_ARB_shader_texture_lod : require\n"
+                           "#extension GL_ARB_texture_rectangle : require\n";
+  const std::string RectOnly = "#version 120\n#extension GL_ARB_texture_rectangle : require\n";
+  const std::string Samplers = "uniform sampler2DRect s;\nuniform sampler2DRectShadow t;\n";
+  const struct {
+    const std::string &Head;
+    const char *Lookup;
+    bool Accepted;
+  } Rows[] = {
+      {Both, "texture2DRectGradARB(s, vec2(0.0), vec2(0.0), vec2(0.0))", true},
+      {Both, "texture2DRectProjGradARB(s, vec3(1.0), vec2(0.0), vec2(0.0))", true},
+      {Both, "texture2DRectProjGradARB(s, vec4(1.0), vec2(0.0), vec2(0.0))", true},
+      {Both, "shadow2DRectGradARB(t, vec3(0.0), vec2(0.0), vec2(0.0))", true},
+      {Both, "shadow2DRectProjGradARB(t, vec4(1.0), vec2(0.0), vec2(0.0))", true},
+      {Both, "texture2DRectGradARB(s, vec3(0.0), vec2(0.0), vec2(0.0))", false},
+      {RectOnly, "texture2DRectGradARB(s, vec2(0.0), vec2(0.0), vec2(0.0))", false},
+      {RectOnly, "shadow2DRect(t, vec3(0.0))", true},
+  };
+  for (const auto &R : Rows) {
+    std::string Source =
+        R.Head + Samplers + "void main() { gl_FragColor = vec4(" + R.Lookup + "); }\n";
+    EXPECT_EQ(accepted(Source, Fragment), R.Accepted) << Source;
+  }
 }
 
 } // namespace
