@@ -65,7 +65,6 @@ private:
 // A literal as the compiler reads it: rounded to double, then exact.
 Exact D(double X) { return Exact(X); }
 
-
 struct FoldRow {
   const char *Expression; // a double constant expression
   std::function<Exact()> Reference;
@@ -124,7 +123,8 @@ TEST_F(DoubleFoldingAccuracyTest, FoldsInDoublePrecision) {
       {"mix(0.1lf, 0.7lf, 0.3lf)", [] { return D(0.1) * (D(1.0) - D(0.3)) + D(0.7) * D(0.3); }},
       {"clamp(0.123456789lf, 0.0lf, 1.0lf)", [] { return D(0.123456789); }},
       {"min(dvec2(0.3lf, 0.1lf), 0.2lf).y", [] { return D(0.1); }},
-      {"smoothstep(0.0lf, 1.0lf, 0.3lf)", [] { return D(0.3) * D(0.3) * (D(3.0) - D(2.0) * D(0.3)); }},
+      {"smoothstep(0.0lf, 1.0lf, 0.3lf)",
+       [] { return D(0.3) * D(0.3) * (D(3.0) - D(2.0) * D(0.3)); }},
   };
   for (const FoldRow &Row : Rows) {
     Exact Reference = Row.Reference();

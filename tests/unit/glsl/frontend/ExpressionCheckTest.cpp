@@ -299,7 +299,8 @@ TEST_F(ExpressionCheckTest, ReadonlyAndWriteonlyMembers) {
 }
 
 // The integer operators are refused before desktop 130 and ES 300, and the
-// parse stops there; GL_EXT_gpu_shader4 brings "%" to earlier versions.
+// parse stops there. GL_EXT_gpu_shader4, which would bring "%" to earlier
+// versions, is not offered.
 TEST_F(ExpressionCheckTest, IntegerOperatorsByVersion) {
   struct Case {
     uint32_t Api;
@@ -316,7 +317,9 @@ TEST_F(ExpressionCheckTest, IntegerOperatorsByVersion) {
       {0, "120", "j |= 1;", "ERROR: 0:6: '|= operators' :  requires language version 130\n"},
       {1, "100", "j = i >> 1;", "ERROR: 0:6: '>> operators' :  requires language version 300\n"},
       {1, "100", "j = i ^ 1;", "ERROR: 0:6: '^ operators' :  requires language version 300\n"},
-      {0, "120\n#extension GL_EXT_gpu_shader4 : enable", "j = i % 2;", ""},
+      {0, "120\n#extension GL_EXT_gpu_shader4 : enable", "j = i % 2;",
+       "WARNING: 0:2: Extension GL_EXT_gpu_shader4 not supported\n"
+       "ERROR: 0:7: 'modulus operator' :  requires language version 130\n"},
       {0, "130", "j = (i % 2) & ~(i << 1) | (j >>= 1) ^ (j &= 3);", ""},
       {1, "300 es", "j = (i % 2) & ~(i << 1) | (j >>= 1) ^ (j &= 3);", ""},
   };

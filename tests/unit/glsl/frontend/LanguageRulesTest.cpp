@@ -330,5 +330,19 @@ TEST_F(LanguageRulesTest, RectangleGradientLookups) {
   }
 }
 
+// GL_EXT_gpu_shader4 is not built (its integer samplers and attributes,
+// unsigned int and flat varyings before 1.30), so it is not offered: no
+// macro, and "require" fails.
+TEST_F(LanguageRulesTest, GpuShader4IsNotOffered) {
+  for (const char *Version : {"#version 110\n", "#version 120\n"}) {
+    std::string Macro = std::string(Version) + "#ifdef GL_EXT_gpu_shader4\n#error offered\n#endif\n"
+                                               "void main() {}\n";
+    EXPECT_TRUE(accepted(Macro, Vertex)) << Version;
+    std::string Required = std::string(Version) + "#extension GL_EXT_gpu_shader4 : require\n"
+                                                  "void main() {}\n";
+    EXPECT_FALSE(accepted(Required, Vertex)) << Version;
+  }
+}
+
 } // namespace
 } // namespace pxc
