@@ -61,6 +61,7 @@ struct OwnedSymbolIdList : SymbolIdList {
 };
 
 struct UsedLocationRange;
+struct DeclaredTypeName;
 
 // Parse-wide state that every action and check receives. The compile
 // driver allocates it zero-filled and fills it before the parse.
@@ -119,6 +120,9 @@ struct ParseContext {
   // The explicit locations taken so far (LocationOverlaps.cpp), from the
   // stream's arena.
   UsedLocationRange *usedLocations;
+  // The struct and block names the shader declared, with their scopes
+  // (StructsAndBlocks.h), from the stream's arena.
+  DeclaredTypeName *declaredTypeNames;
   uint32_t largestPrecision; // of every variable an expression named
   // Layout defaults in force (layout ids): packing and matrix order of
   // uniform and of buffer blocks, the pixel-local-storage format, the

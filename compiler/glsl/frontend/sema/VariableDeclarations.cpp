@@ -343,6 +343,10 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
     InfoLogAddDiagAt(Log, Token, DiagId::ReservedBuiltInName);
     return 0;
   }
+  if (Context && !Facts.builtIn && IsDeclaredTypeNameInScope(Context, Name)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::Redefinition, Name);
+    return 0;
+  }
   uint32_t Storage = Type.storageQualifier;
   // 3. Per-vertex arrays.
   if (IsPerVertexStorage(Storage) && !Type.arrayDimensionCount && !Facts.builtInId) {

@@ -3,7 +3,8 @@
 // predefined macros, built-in constants, integer shifts, fragment data,
 // embedded structs, struct inputs and outputs, block locations, level-of-
 // detail queries, matrix constructors, built-in block redeclarations,
-// auxiliary qualifiers, lod lookups by stage, rectangle gradient lookups.
+// auxiliary qualifiers, lod lookups by stage, rectangle gradient lookups,
+// the extensions offered, names of blocks and structs.
 #include "SourceCompile.h"
 
 #include <string>
@@ -341,6 +342,40 @@ TEST_F(LanguageRulesTest, GpuShader4IsNotOffered) {
     std::string Required = std::string(Version) + "#extension GL_EXT_gpu_shader4 : require\n"
                                                   "void main() {}\n";
     EXPECT_FALSE(accepted(Required, Vertex)) << Version;
+  }
+}
+
+// GLSL 1.50 section 4.3.7: "it is an error to use a block name at global
+// scope for anything other than as a block name"; GLSL 1.10 section 4.2.7:
+// variables and structure names of one scope share a name space.
+TEST_F(LanguageRulesTest, BlockAndStructNamesTakenByOtherGlobals) {
+  const struct {
+    const char *Head;
+    const char *Declarations;
+    const char *Message; // empty: accepted
+  } Rows[] = {
+      {"#version 150\n", "uniform B { float x; };\nfloat B;\n", "'B' : redefinition"},
+      {"#version 150\n", "uniform B { float x; } B;\n", "'B' : redefinition"},
+      {"#version 150\n", "float B;\nuniform B { float x; };\n",
+       "'B' : block name cannot redefine a non-block name"},
+      {"#version 150\n", "uniform B { float x; } b;\nstruct B { float y; };\n",
+       "'B' : redefinition"},
+      {"#version 150\n", "struct S { float x; };\nfloat S;\n", "'S' : redefinition"},
+      {Es310, "struct S { float x; };\nfloat S;\n", "'S' : redefinition"},
+      {"#version 150\n", "void f() { struct S { float x; }; float S = 1.0; }\n",
+       "'S' : redefinition"},
+      // Other scopes, and blocks of other storages, are free.
+      {"#version 150\n", "uniform B { float x; };\nvoid f() { float B = 1.0; }\n", ""},
+      {"#version 150\n", "struct S { float x; };\nvoid f() { float S = 1.0; }\n", ""},
+      {"#version 150\n", "out B { float x; } b;\nuniform B { float y; } c;\n", ""},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = std::string(R.Head) + R.Declarations + "void main() {}\n";
+    std::string Log = compile(Source, Vertex);
+    if (!*R.Message)
+      EXPECT_EQ(Log, "") << Source;
+    else
+      EXPECT_NE(Log.find(R.Message), std::string::npos) << Source << Log;
   }
 }
 
