@@ -4,7 +4,7 @@
 // embedded structs, struct inputs and outputs, block locations, level-of-
 // detail queries, matrix constructors, built-in block redeclarations,
 // auxiliary qualifiers, lod lookups by stage, rectangle gradient lookups,
-// the extensions offered, names of blocks and structs.
+// the extensions offered, names of blocks and structs, #extension lines.
 #include "SourceCompile.h"
 
 #include <string>
@@ -376,6 +376,27 @@ TEST_F(LanguageRulesTest, BlockAndStructNamesTakenByOtherGlobals) {
       EXPECT_EQ(Log, "") << Source;
     else
       EXPECT_NE(Log.find(R.Message), std::string::npos) << Source << Log;
+  }
+}
+
+// GLSL 1.10 section 3.3: "#extension extension_name : behavior" is the
+// whole directive; comments may follow it, other tokens may not.
+TEST_F(LanguageRulesTest, ExtensionDirectiveEndsAfterTheBehaviour) {
+  const struct {
+    const char *Directive;
+    bool Accepted;
+  } Rows[] = {
+      {"#extension GL_ARB_texture_rectangle : enable\n", true},
+      {"#extension GL_ARB_texture_rectangle : enable // why\n", true},
+      {"#extension GL_ARB_texture_rectangle : enable /* why */\n", true},
+      {"#extension all : disable\n", true},
+      {"#extension GL_ARB_texture_rectangle : require enable\n", false},
+      {"#extension GL_ARB_texture_rectangle : enable ;\n", false},
+      {"#extension GL_ARB_unknown : enable later\n", false},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = std::string("#version 110\n") + R.Directive + "void main() {}\n";
+    EXPECT_EQ(accepted(Source, Vertex), R.Accepted) << R.Directive;
   }
 }
 
