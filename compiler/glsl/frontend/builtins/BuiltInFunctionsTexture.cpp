@@ -614,7 +614,15 @@ void declareQueries(BuiltInRun &Run) {
 
 // --- Legacy and extension lookups -----------------------------------------
 
-enum LegacyShape : uint8_t { LS_Plain, LS_Bias, LS_Lod, LS_Grad, LS_Size };
+enum LegacyShape : uint8_t {
+  LS_Plain,
+  LS_Bias,
+  LS_Lod,
+  LS_Grad,
+  LS_Size,
+  LS_OnlyBias,        // the fragment-stage bias form alone
+  LS_OnlyCompareBias, // the same after a compare operand
+};
 
 struct LegacyLookup {
   const char *Name;
@@ -647,6 +655,15 @@ void declareLegacyLookup(BuiltInRun &Run, const LegacyLookup &L) {
   case LS_Grad:
     return declareForms(Run, L.Number, L.Name, "coord", Forms, Count,
                         {{"dPdx", L.Grad}, {"dPdy", L.Grad}});
+  case LS_OnlyBias:
+    if (Run.stage == BIS_Fragment)
+      declareForms(Run, L.Number, L.Name, "P", Forms, Count, {{"bias", ty::Float}});
+    return;
+  case LS_OnlyCompareBias:
+    if (Run.stage == BIS_Fragment)
+      declareForms(Run, L.Number, L.Name, "P", Forms, Count,
+                   {{"compare", ty::Float}, {"bias", ty::Float}});
+    return;
   default:
     declareForms(Run, L.Number, L.Name, "coord", Forms, Count, {});
     if (L.Shape == LS_Bias && Run.stage == BIS_Fragment)

@@ -297,6 +297,9 @@ TEST_F(BuiltInTextureTest, ResultsFollowTheSamplerType) {
       {"textureGather@fn@isampler2DRectvec2", "ivec4"},
       {"textureQueryLod@fn@samplerCubeArrayShadowvec3", "vec2"},
       {"textureQueryLod@fn@isampler2Dvec2", "vec2"},
+      // The bias forms of GL_EXT_texture_shadow_lod.
+      {"texture@fn@sampler2DArrayShadowvec4float", "float"},
+      {"texture@fn@samplerCubeArrayShadowvec4floatfloat", "float"},
       {"textureQueryLod@fn@usamplerCubeArrayvec3", "vec2"},
       {"textureQueryLevels@fn@usampler3D", "int"},
   };
@@ -309,9 +312,7 @@ TEST_F(BuiltInTextureTest, ResultsFollowTheSamplerType) {
   for (const char *Absent :
        {"textureLod@fn@sampler2DRectvec2float", "texelFetch@fn@sampler2Dshadowivec2int",
         "textureOffset@fn@samplerCubevec3ivec3", "texture@fn@sampler2DRectvec2float",
-        "texture@fn@sampler2DArrayShadowvec4float", "textureQueryLod@fn@isampler2DRectvec2",
-        "textureGatherOffset@fn@samplerCubevec3ivec2",
-        "texture@fn@samplerCubeArrayShadowvec4floatfloat"})
+        "textureQueryLod@fn@isampler2DRectvec2", "textureGatherOffset@fn@samplerCubevec3ivec2"})
     EXPECT_EQ(function(Absent), nullptr) << Absent;
 }
 

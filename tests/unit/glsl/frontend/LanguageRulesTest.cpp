@@ -4,7 +4,8 @@
 // embedded structs, struct inputs and outputs, block locations, level-of-
 // detail queries, matrix constructors, built-in block redeclarations,
 // auxiliary qualifiers, lod lookups by stage, rectangle gradient lookups,
-// the extensions offered, names of blocks and structs, #extension lines.
+// the extensions offered, names of blocks and structs, #extension lines,
+// shadow lod lookups.
 #include "SourceCompile.h"
 
 #include <string>
@@ -398,6 +399,40 @@ TEST_F(LanguageRulesTest, ExtensionDirectiveEndsAfterTheBehaviour) {
     std::string Source = std::string("#version 110\n") + R.Directive + "void main() {}\n";
     EXPECT_EQ(accepted(Source, Vertex), R.Accepted) << R.Directive;
   }
+}
+
+// GL_EXT_texture_shadow_lod: bias forms of texture on the array and cube
+// array shadow samplers (fragment stage), explicit lods on them and on the
+// cube shadow sampler.
+TEST_F(LanguageRulesTest, ShadowLodLookups) {
+  const std::string Head = "#version 320 es\n#extension GL_EXT_texture_shadow_lod : require\n"
+                           "precision mediump float;\n"
+                           "uniform mediump sampler2DArrayShadow a;\n"
+                           "uniform mediump samplerCubeShadow c;\n"
+                           "uniform mediump samplerCubeArrayShadow ca;\n";
+  const struct {
+    uint32_t Kind;
+    const char *Lookup;
+    bool Accepted;
+  } Rows[] = {
+      {Fragment, "texture(a, vec4(0.0), 1.0)", true},
+      {Fragment, "texture(ca, vec4(0.0), 0.5, 1.0)", true},
+      {Fragment, "textureOffset(a, vec4(0.0), ivec2(0), 1.0)", true},
+      {Fragment, "textureLod(a, vec4(0.0), 1.0)", true},
+      {Fragment, "textureLod(c, vec4(0.0), 1.0)", true},
+      {Fragment, "textureLod(ca, vec4(0.0), 0.5, 1.0)", true},
+      {Fragment, "textureLodOffset(a, vec4(0.0), 1.0, ivec2(0))", true},
+      {Vertex, "texture(a, vec4(0.0), 1.0)", false},
+      {Vertex, "textureLod(a, vec4(0.0), 1.0)", true},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = Head + "void main() { float f = " + R.Lookup + "; }\n";
+    EXPECT_EQ(accepted(Source, R.Kind), R.Accepted) << R.Lookup << " " << R.Kind;
+  }
+  EXPECT_FALSE(accepted("#version 320 es\nprecision mediump float;\n"
+                        "uniform mediump sampler2DArrayShadow a;\n"
+                        "void main() { float f = texture(a, vec4(0.0), 1.0); }\n",
+                        Fragment));
 }
 
 } // namespace
