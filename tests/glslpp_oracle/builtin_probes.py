@@ -165,6 +165,7 @@ KNOWN_DIFFERENCES = [
     ("fn texture2DProj(in:samplerexternal*", "*-3[0-2]0-es+ext", "we-accept", ES_EXTS),
     ("fn texture3D*", "*-es+ext", "we-accept", ES_EXTS),
     ("fn texture*(in:sampler2DArrayShadow,*", "*-3[0-2]0-es+ext", "we-accept", ES_EXTS),
+    ("fn texture(in:samplerCubeArrayShadow,*", "1-3[0-2]0-es+ext", "we-accept", EXT_UNKNOWN),
     ("fn textureLod(in:samplerCube*Shadow,*", "*-3[0-2]0-es+ext", "we-accept", ES_EXTS),
     ("fn shadow2D*", "[01]-100-es+ext", "we-accept",
      "the legacy shadow lookups with GL_EXT_shadow_samplers in GLSL ES 100"),
