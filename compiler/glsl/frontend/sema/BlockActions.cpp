@@ -77,7 +77,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
     Q.storage = GSQ_Uniform;
   }
   uint32_t Storage = Q.storage;
-  if (Q.auxiliary & ~uint32_t(AB_Invariant)) {
+  if ((Q.auxiliary & ~uint32_t(AB_Invariant)) || Q.interpolationSet) {
     InfoLogAddDiagAt(Log, NameToken, DiagId::BlockVaryingModifier);
     Q.auxiliary = 0;
   }

@@ -420,7 +420,8 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   // 5. Varying modifiers on non-varyings.
   bool Varying = Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn ||
                  (Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalIn);
-  if ((Q->auxiliary & ~uint32_t(AB_Invariant)) && !Varying)
+  // smooth sets no bit of its own, but is a varying modifier all the same.
+  if (((Q->auxiliary & ~uint32_t(AB_Invariant)) || Q->interpolationSet) && !Varying)
     InfoLogAddDiagAt(Log, Token, DiagId::NonVaryingModifier, Text);
   // 6. Memory qualifiers belong to images and to buffer variables only.
   if (Q->memory && !IsImageType(T.typeSpecifier) && Storage != GSQ_Buffer)

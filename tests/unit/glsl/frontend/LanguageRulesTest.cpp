@@ -5,7 +5,7 @@
 // detail queries, matrix constructors, built-in block redeclarations,
 // auxiliary qualifiers, lod lookups by stage, rectangle gradient lookups,
 // the extensions offered, names of blocks and structs, #extension lines,
-// shadow lod lookups.
+// shadow lod lookups, interpolation qualifiers.
 #include "SourceCompile.h"
 
 #include <string>
@@ -433,6 +433,32 @@ TEST_F(LanguageRulesTest, ShadowLodLookups) {
                         "uniform mediump sampler2DArrayShadow a;\n"
                         "void main() { float f = texture(a, vec4(0.0), 1.0); }\n",
                         Fragment));
+}
+
+// GLSL 1.30 section 4.3.9: interpolation qualifiers, smooth among them,
+// precede only in and out of the stages' interfaces; not locals, uniforms,
+// fragment outputs, vertex inputs or a block as a whole.
+TEST_F(LanguageRulesTest, InterpolationQualifiersOnlyOnVaryings) {
+  const struct {
+    uint32_t Kind;
+    const char *Head;
+    const char *Declarations;
+    bool Accepted;
+  } Rows[] = {
+      {Vertex, "#version 130\n", "smooth out vec4 v;\n", true},
+      {Fragment, "#version 130\n", "smooth in vec4 v;\nnoperspective in vec4 w;\n", true},
+      {Fragment, Es310, "smooth in vec4 v;\n", true},
+      {Vertex, "#version 130\n", "void f() { smooth float x = 1.0; }\n", false},
+      {Vertex, "#version 130\n", "smooth uniform float u;\n", false},
+      {Fragment, "#version 330\n", "smooth out vec4 o;\n", false},
+      {Vertex, "#version 330\n", "smooth in vec4 a;\n", false},
+      {Vertex, "#version 150\n", "smooth out B { vec4 x; } b;\n", false},
+      {Vertex, "#version 150\n", "out B { smooth vec4 x; } b;\n", true},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = std::string(R.Head) + R.Declarations + "void main() {}\n";
+    EXPECT_EQ(accepted(Source, R.Kind), R.Accepted) << Source;
+  }
 }
 
 } // namespace
