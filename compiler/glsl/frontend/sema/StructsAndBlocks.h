@@ -51,7 +51,7 @@ constexpr uint32_t kStructRedeclared = 0x8;
 constexpr uint32_t kMaxStructNesting = 64;
 
 // A struct or block name the shader declared, in the scope it was declared
-// in; variables of the same scope may not take it (GLSL 1.10 section 4.2.7:
+// in; variables of the same scope may not take it (GLSL 1.10 section 4.2:
 // variables and structure names share one name space).
 struct DeclaredTypeName {
   DeclaredTypeName *next;

@@ -347,6 +347,15 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
     InfoLogAddDiagAt(Log, Token, DiagId::Redefinition, Name);
     return 0;
   }
+  // Functions share the name space of their scope with variables too.
+  SymbolId Function = 0;
+  if (Context && !Facts.builtIn && SymTabPrefixLookup(Table, Name, &Function, true, false, 0)) {
+    auto *Record = static_cast<const uint32_t *>(SymTabGetData(Table, Function));
+    if (Record && *Record == SK_Function) {
+      InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringName, Name);
+      return 0;
+    }
+  }
   uint32_t Storage = Type.storageQualifier;
   // 3. Per-vertex arrays.
   if (IsPerVertexStorage(Storage) && !Type.arrayDimensionCount && !Facts.builtInId) {

@@ -347,8 +347,9 @@ TEST_F(LanguageRulesTest, GpuShader4IsNotOffered) {
 }
 
 // GLSL 1.50 section 4.3.7: "it is an error to use a block name at global
-// scope for anything other than as a block name"; GLSL 1.10 section 4.2.7:
-// variables and structure names of one scope share a name space.
+// scope for anything other than as a block name"; GLSL 1.10 section 4.2:
+// variables, structure names and function names of one scope share a name
+// space.
 TEST_F(LanguageRulesTest, BlockAndStructNamesTakenByOtherGlobals) {
   const struct {
     const char *Head;
@@ -365,6 +366,13 @@ TEST_F(LanguageRulesTest, BlockAndStructNamesTakenByOtherGlobals) {
       {Es310, "struct S { float x; };\nfloat S;\n", "'S' : redefinition"},
       {"#version 150\n", "void f() { struct S { float x; }; float S = 1.0; }\n",
        "'S' : redefinition"},
+      // Functions too: a variable after a function of its name, and the
+      // other way round.
+      {"#version 110\n", "void f() {}\nfloat f;\n", "'f' : redeclaring name"},
+      {"#version 110\n", "float f;\nvoid f() {}\n", "'f' : redeclaring name"},
+      {"#version 330\n", "void f();\nfloat f;\n", "'f' : redeclaring name"},
+      {"#version 330\n", "void f() {}\nvoid g() { float f = 1.0; }\n", ""},
+      {"#version 330\n", "void f(float x) {}\nvoid g(int f) {}\n", ""},
       // Other scopes, and blocks of other storages, are free.
       {"#version 150\n", "uniform B { float x; };\nvoid f() { float B = 1.0; }\n", ""},
       {"#version 150\n", "struct S { float x; };\nvoid f() { float S = 1.0; }\n", ""},
