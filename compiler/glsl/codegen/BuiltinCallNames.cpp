@@ -75,6 +75,12 @@ std::string normaliseTextureName(StringRef Name) {
   std::string Result = Name.str();
   if (Result.size() > Prefix && isDimensionDigit(Result[Prefix]))
     Result.erase(Prefix, 2);
+  // The projective and gradient rectangle lookups (texture2DRectProj,
+  // texture2DRectGradARB and the like) are those lookups on a rectangle
+  // sampler.
+  if (StringRef(Result).substr(Prefix).startswith("RectGrad") ||
+      StringRef(Result).substr(Prefix).startswith("RectProj"))
+    Result.erase(Prefix, 4);
   StringRef Text(Result);
   if (Text.endswith("ARB") || Text.endswith("EXT"))
     Result.resize(Result.size() - 3);

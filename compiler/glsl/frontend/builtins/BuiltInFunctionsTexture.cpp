@@ -24,6 +24,7 @@ enum Guard : uint8_t {
   G_CubeArray,
   G_Buffer,
   G_ShadowLod,
+  G_ArbLodRect,
   G_External,
   G_ExternalY2Y,
   // Legacy and extension lookups.
@@ -41,6 +42,16 @@ enum Guard : uint8_t {
   G_ShadowSamplers,
   G_EsExternal,
 };
+
+// GLSL 1.10 section 8.7: the "Lod" lookups belong to the vertex shader;
+// a desktop fragment shader has them from 1.30 on or with
+// GL_ARB_shader_texture_lod, a GLSL ES one never under these names.
+bool fragmentLegacyLod(BuiltInRun &Run) {
+  if (Run.isES() || !Run.available(GLSLFeature::LegacyTextureLookups))
+    return false;
+  return Run.state->languageVersion >= 130 ||
+         Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_shader_texture_lod});
+}
 
 bool guardAdmits(BuiltInRun &Run, uint8_t G) {
   const bool Fragment = Run.stage == BIS_Fragment;
@@ -61,12 +72,13 @@ bool guardAdmits(BuiltInRun &Run, uint8_t G) {
   case G_ExternalY2Y:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_YUV_target});
   case G_Legacy:
-  case G_LegacyLod:
     return Run.available(GLSLFeature::LegacyTextureLookups);
+  case G_LegacyLod:
+    return Fragment ? fragmentLegacyLod(Run) : Run.available(GLSLFeature::LegacyTextureLookups);
   case G_Legacy3D:
     return Run.available(GLSLFeature::LegacyTextureLookups, {EXT_OES_texture_3D});
   case G_LegacyLod3D:
-    return Fragment ? Run.available(GLSLFeature::LegacyTextureLookups)
+    return Fragment ? fragmentLegacyLod(Run)
                     : Run.available(GLSLFeature::LegacyTextureLookups, {EXT_OES_texture_3D});
   case G_LegacyShadowLod:
     return Fragment ? Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_shader_texture_lod})
@@ -77,6 +89,9 @@ bool guardAdmits(BuiltInRun &Run, uint8_t G) {
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_shader_texture_lod});
   case G_ArbLod:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_shader_texture_lod});
+  case G_ArbLodRect:
+    return Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_shader_texture_lod}) &&
+           Run.available(GLSLFeature::RectangleLookups, {EXT_ARB_texture_rectangle});
   case G_Gpu4:
     return Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_gpu_shader4});
   case G_Rect:
@@ -498,8 +513,9 @@ void declareGather(BuiltInRun &Run, const GatherRequest &R) {
   }
 }
 
-// textureQueryLod and textureQueryLOD: float and shadow samplers, the
-// cube-array ones only where cube-map arrays are admitted too.
+// textureQueryLod and textureQueryLOD: float, integer and shadow samplers
+// (GLSL 4.00 section 8.9.1 gives them for every gsampler), the cube-array
+// ones only where cube-map arrays are admitted too.
 void declareQueryLod(BuiltInRun &Run, const char *Name, bool Admitted, bool CubeArrays) {
   static const SamplerForm Forms[] = {
       {ty::Sampler1D, ty::Float, ty::Vec2},
@@ -513,12 +529,29 @@ void declareQueryLod(BuiltInRun &Run, const char *Name, bool Admitted, bool Cube
       {ty::SamplerCubeShadow, ty::Vec3, ty::Vec2},
       {ty::Sampler1DArrayShadow, ty::Float, ty::Vec2},
       {ty::Sampler2DArrayShadow, ty::Vec2, ty::Vec2},
+      {ty::ISampler1D, ty::Float, ty::Vec2},
+      {ty::ISampler2D, ty::Vec2, ty::Vec2},
+      {ty::ISampler3D, ty::Vec3, ty::Vec2},
+      {ty::ISamplerCube, ty::Vec3, ty::Vec2},
+      {ty::ISampler1DArray, ty::Float, ty::Vec2},
+      {ty::ISampler2DArray, ty::Vec2, ty::Vec2},
+      {ty::USampler1D, ty::Float, ty::Vec2},
+      {ty::USampler2D, ty::Vec2, ty::Vec2},
+      {ty::USampler3D, ty::Vec3, ty::Vec2},
+      {ty::USamplerCube, ty::Vec3, ty::Vec2},
+      {ty::USampler1DArray, ty::Float, ty::Vec2},
+      {ty::USampler2DArray, ty::Vec2, ty::Vec2},
+      // The cube-array forms last.
       {ty::SamplerCubeArray, ty::Vec3, ty::Vec2},
       {ty::SamplerCubeArrayShadow, ty::Vec3, ty::Vec2},
+      {ty::ISamplerCubeArray, ty::Vec3, ty::Vec2},
+      {ty::USamplerCubeArray, ty::Vec3, ty::Vec2},
   };
   const unsigned Count = sizeof(Forms) / sizeof(Forms[0]);
+  const unsigned CubeArrayForms = 4;
   if (Admitted)
-    declareForms(Run, bifn::TextureQueryLod, Name, "P", Forms, CubeArrays ? Count : Count - 2, {});
+    declareForms(Run, bifn::TextureQueryLod, Name, "P", Forms,
+                 CubeArrays ? Count : Count - CubeArrayForms, {});
 }
 
 void declareQueries(BuiltInRun &Run) {
@@ -581,7 +614,15 @@ void declareQueries(BuiltInRun &Run) {
 
 // --- Legacy and extension lookups -----------------------------------------
 
-enum LegacyShape : uint8_t { LS_Plain, LS_Bias, LS_Lod, LS_Grad, LS_Size };
+enum LegacyShape : uint8_t {
+  LS_Plain,
+  LS_Bias,
+  LS_Lod,
+  LS_Grad,
+  LS_Size,
+  LS_OnlyBias,        // the fragment-stage bias form alone
+  LS_OnlyCompareBias, // the same after a compare operand
+};
 
 struct LegacyLookup {
   const char *Name;
@@ -614,6 +655,15 @@ void declareLegacyLookup(BuiltInRun &Run, const LegacyLookup &L) {
   case LS_Grad:
     return declareForms(Run, L.Number, L.Name, "coord", Forms, Count,
                         {{"dPdx", L.Grad}, {"dPdy", L.Grad}});
+  case LS_OnlyBias:
+    if (Run.stage == BIS_Fragment)
+      declareForms(Run, L.Number, L.Name, "P", Forms, Count, {{"bias", ty::Float}});
+    return;
+  case LS_OnlyCompareBias:
+    if (Run.stage == BIS_Fragment)
+      declareForms(Run, L.Number, L.Name, "P", Forms, Count,
+                   {{"compare", ty::Float}, {"bias", ty::Float}});
+    return;
   default:
     declareForms(Run, L.Number, L.Name, "coord", Forms, Count, {});
     if (L.Shape == LS_Bias && Run.stage == BIS_Fragment)

@@ -573,6 +573,16 @@ void DeclareMaxConstants(BuiltInRun &Run) {
     Rows.limitConstant("gl_MaxShaderCombinedLocalStorageSizeEXT", ty::Int, GP_Medium,
                        limit::MaxShaderCombinedLocalStorageSize);
   }
+  // GLSL 1.50 section 7.4: the desktop stages count their interface in
+  // components, one vector being four of them.
+  if (!Run.isES() && Run.available(GLSLFeature::GeometryShaders)) {
+    const int32_t Components[2] = {4 * Run.limit(limit::MaxVertexOutputVectors),
+                                   4 * Run.limit(limit::MaxFragmentInputVectors)};
+    DeclareBuiltInVariableIfUsed(Run, "gl_MaxVertexOutputComponents", 0, GSQ_Const, ty::Int, Int, 0,
+                                 0, 4, &Components[0]);
+    DeclareBuiltInVariableIfUsed(Run, "gl_MaxFragmentInputComponents", 0, GSQ_Const, ty::Int, Int,
+                                 0, 0, 4, &Components[1]);
+  }
   if (Run.available(GLSLFeature::GeometryShaders,
                     {EXT_EXT_geometry_shader, EXT_OES_geometry_shader})) {
     static const char *const Names[] = {

@@ -60,6 +60,9 @@ struct OwnedSymbolIdList : SymbolIdList {
   ~OwnedSymbolIdList() { SymbolIdListFree(this); }
 };
 
+struct UsedLocationRange;
+struct DeclaredTypeName;
+
 // Parse-wide state that every action and check receives. The compile
 // driver allocates it zero-filled and fills it before the parse.
 struct ParseContext {
@@ -114,6 +117,12 @@ struct ParseContext {
   // array of atomicBindingCount words; null without atomic counters).
   int32_t *atomicOffsets;
   uint32_t atomicBindingCount;
+  // The explicit locations taken so far (LocationOverlaps.cpp), from the
+  // stream's arena.
+  UsedLocationRange *usedLocations;
+  // The struct and block names the shader declared, with their scopes
+  // (StructsAndBlocks.h), from the stream's arena.
+  DeclaredTypeName *declaredTypeNames;
   uint32_t largestPrecision; // of every variable an expression named
   // Layout defaults in force (layout ids): packing and matrix order of
   // uniform and of buffer blocks, the pixel-local-storage format, the

@@ -798,6 +798,12 @@ bool ProcessExtensionDirective(GLSLCompilerState *State, PreprocessedUnit *Unit,
     InfoLogAddDiagAt(Log, Colon, DiagId::PPExtensionNoBehaviour);
     return false;
   }
+  // GLSL 1.10 section 3.3: "#extension extension_name : behavior" is the
+  // whole directive.
+  if (PPToken *Extra = NextSignificantPPToken(How, DirectiveEnd)) {
+    InfoLogAddDiagAt(Log, Extra, DiagId::PPExtensionExtraTokens);
+    return false;
+  }
 
   const char *NameText = Name->text ? Name->text : "";
   const char *HowText = How->text ? How->text : "";

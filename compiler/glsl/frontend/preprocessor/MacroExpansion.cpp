@@ -118,6 +118,14 @@ bool DefinePredefinedMacros(GLSLCompilerState *State, SymbolTable *Table, uint32
       removeMacro(Table, Name);
     }
   }
+  // GLSL 1.30 section 4.5.4: desktop fragment shaders have high precision
+  // from 1.30 on, and the macro says so.
+  if (Api == GLA_Desktop) {
+    if (Version >= 130 && !IsMacroDefined(Table, "GL_FRAGMENT_PRECISION_HIGH"))
+      Ok &= DefineMacroFromStrings(State, "GL_FRAGMENT_PRECISION_HIGH", "1", Table);
+    else if (Version < 130)
+      removeMacro(Table, "GL_FRAGMENT_PRECISION_HIGH");
+  }
   char Text[16];
   std::snprintf(Text, sizeof(Text), "%u", Version);
   removeMacro(Table, "__VERSION__");

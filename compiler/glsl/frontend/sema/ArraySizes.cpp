@@ -2,6 +2,7 @@
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/ContextQueries.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/SymbolNames.h"
@@ -157,6 +158,16 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
                                     const ArraySpecifierValue *InstanceArray) {
   if (!BlockName || !BlockName->text || std::strcmp(BlockName->text, "gl_PerVertex"))
     return true;
+  // GLSL 4.10 section 7.1 (and GL_ARB_separate_shader_objects) brought the
+  // redeclaration of the built-in blocks; before it they are fixed.
+  if (ContextApi(Context) == 0 &&
+      !ContextFeatureAvailable(Context, GLSLFeature::SeparateShaderObjects) &&
+      !ContextExtension(Context, EXT_ARB_separate_shader_objects)) {
+    InfoLogAddDiagAt(Context->log, BlockName, DiagId::PerVertexRedeclarationVersion,
+                     static_cast<int>(versionWordFirst(
+                         getFeatureVersionWord(0, GLSLFeature::SeparateShaderObjects))));
+    return false;
+  }
   const char *Instance = InstanceName && InstanceName->text ? InstanceName->text : nullptr;
   auto Named = [&](const char *Text) { return Instance && !std::strcmp(Instance, Text); };
   const ArrayDimensionNode *Dimension = InstanceArray ? InstanceArray->first : nullptr;

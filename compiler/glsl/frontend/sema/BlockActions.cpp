@@ -17,6 +17,7 @@
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/ShaderStages.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <cstring>
 
@@ -76,7 +77,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
     Q.storage = GSQ_Uniform;
   }
   uint32_t Storage = Q.storage;
-  if (Q.auxiliary & ~uint32_t(AB_Invariant)) {
+  if ((Q.auxiliary & ~uint32_t(AB_Invariant)) || Q.interpolationSet) {
     InfoLogAddDiagAt(Log, NameToken, DiagId::BlockVaryingModifier);
     Q.auxiliary = 0;
   }
@@ -141,6 +142,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
     if (!blockMemberLayouts(Context, Q.layouts, UniformOrBuffer, G->layouts, &Layouts))
       return false;
     bool OwnLocation = hasLayout(G->layouts, LQ_Location);
+    G->ownLocation = OwnLocation;
     if (InOut && !PerVertex && !BlockLocation) {
       if (FirstHadLocation < 0)
         FirstHadLocation = OwnLocation;
@@ -179,6 +181,34 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
     }
   }
   return true;
+}
+
+// The locations of an input or output block's members, each from its own
+// location or following the member before, from the block's location.
+// Only the first element of an array of blocks is noted.
+void noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
+                        const TypeQualifierSet &Q, const StructDefinition &Definition,
+                        const StructMemberGroupList &Groups) {
+  int32_t BlockLocation = -1;
+  hasLayout(Q.layouts, LQ_Location, &BlockLocation);
+  int64_t Next = BlockLocation;
+  uint32_t Index = 0;
+  for (const StructMemberGroup *G = Groups.first; G; G = G->next)
+    for (const StructDeclaratorValue *D = G->first; D; D = D->next, ++Index) {
+      if (Index >= Definition.memberCount)
+        return;
+      const QualifiedType &T = Definition.members[Index].type.type;
+      if (G->ownLocation) {
+        const LayoutEntry *Own =
+            FindEntryByKey(LQ_Location, T.layoutEntryCount, T.layoutEntries, true);
+        Next = Own ? Own->value : -1;
+      }
+      if (Next < 0)
+        continue;
+      uint64_t Count = InterfaceLocationCount(Context, T, true);
+      NoteExplicitLocations(Context, D->name ? D->name : NameToken, T, Next, Count);
+      Next += int64_t(Count);
+    }
 }
 
 bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
@@ -226,6 +256,8 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   auto *Definition = static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Id));
   if (!Definition || Definition->kind != SK_StructDefinition)
     return CountInternalError(Log);
+  if (blockIsInOut(Storage))
+    noteBlockLocations(Context, NameToken, *Q, *Definition, *Groups);
   if (Instance) {
     DeclaredType Type = {};
     Type.type = Block;

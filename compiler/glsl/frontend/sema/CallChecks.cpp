@@ -70,7 +70,17 @@ constexpr uint32_t kImageLoad = 114, kImageStore = 115;
 constexpr uint32_t kFirstImageAtomic = 117, kLastImageAtomic = 124;
 constexpr uint32_t kFirstAtomic = 134, kLastAtomic = 141;
 constexpr uint32_t kFirstInterpolation = 156, kLastInterpolation = 158;
-constexpr uint32_t kMemoryReadonly = 8, kMemoryWriteonly = 16;
+constexpr uint32_t kMemoryCoherent = 1, kMemoryVolatile = 2, kMemoryReadonly = 8,
+                   kMemoryWriteonly = 16;
+
+// The first memory qualifier of the bits, as written.
+const char *ccMemoryQualifierText(uint32_t Bits) {
+  if (Bits & kMemoryCoherent)
+    return "coherent";
+  if (Bits & kMemoryVolatile)
+    return "volatile";
+  return Bits & kMemoryReadonly ? "readonly" : "writeonly";
+}
 
 GLSLCompilerState *ccState(ParseContext *Context) {
   return Context->compilerData ? Context->compilerData->state : nullptr;
@@ -333,6 +343,15 @@ void CallCheck::matchParameter(uint32_t I) {
   bool Reads = Direction != GPQ_Out, Writes = Direction != GPQ_In;
   if (Reads && !Opaque && (A.type.memoryQualifiers & kMemoryWriteonly)) {
     error(DiagId::WriteonlyToInParameter);
+    ArgumentError = true;
+  }
+  // GLSL 4.20 section 4.10: an image passed to a function keeps its
+  // coherent, volatile, readonly and writeonly; only restrict may go.
+  bool UserFunction = Function->functionKind != 4 && Function->functionKind != 6;
+  uint32_t Dropped = A.type.memoryQualifiers & ~Parameter.memoryQualifiers &
+                     (kMemoryCoherent | kMemoryVolatile | kMemoryReadonly | kMemoryWriteonly);
+  if (UserFunction && !Constructor && IsImageType(A.type.typeSpecifier) && Dropped) {
+    error(DiagId::ArgumentDropsMemoryQualifier, ccMemoryQualifierText(Dropped));
     ArgumentError = true;
   }
   if (Writes) {

@@ -293,6 +293,7 @@ public:
 private:
   bool foldSameType(const FoldOperand &L, const FoldOperand *R);
   bool foldScalarWith(const FoldOperand &L, const FoldOperand &R);
+  bool foldVectorShift(const FoldOperand &L, const FoldOperand &R);
   bool foldMatrixProduct(const FoldOperand &L, const FoldOperand &R);
   bool finish(SymbolId *Out);
 
@@ -494,6 +495,25 @@ bool OperatorFolder::foldScalarWith(const FoldOperand &L, const FoldOperand &R) 
   return false;
 }
 
+// A shift of an integer vector by one of the same size and the other
+// signedness, component by component; the result has the left's type.
+bool OperatorFolder::foldVectorShift(const FoldOperand &L, const FoldOperand &R) {
+  uint32_t Kind = Node->kind;
+  uint32_t LeftBase = foldBase(L.type), RightBase = foldBase(R.type);
+  bool Integers = (LeftBase == GTS_Int || LeftBase == GTS_Uint) &&
+                  (RightBase == GTS_Int || RightBase == GTS_Uint);
+  if ((Kind != PNK_ShiftLeft && Kind != PNK_ShiftRight) || !Integers ||
+      L.components != R.components)
+    return false;
+  ResultType = L.type;
+  bool LeftUint = LeftBase == GTS_Uint;
+  IntFold F{Context, Node, LeftUint, LeftUint};
+  Words.resize(L.components);
+  for (uint32_t I = 0; I < L.components; ++I)
+    Words[I] = F.apply(Kind, foldWord(L, I), foldWord(R, I));
+  return F.ok;
+}
+
 // Column-major linear algebra. A vector on the left is one row, on the
 // right one column.
 bool OperatorFolder::foldMatrixProduct(const FoldOperand &L, const FoldOperand &R) {
@@ -657,6 +677,8 @@ bool OperatorFolder::run(SymbolId *Out) {
     Folded = foldSameType(L, R);
   else if (foldScalar(L.type) || foldScalar(R->type))
     Folded = foldScalarWith(L, *R);
+  else if (Kind == PNK_ShiftLeft || Kind == PNK_ShiftRight)
+    Folded = foldVectorShift(L, *R);
   else
     return CountInternalError(Context->log) && false;
   if (!Folded || (!IsBoolResult && Words.empty()))

@@ -470,6 +470,12 @@ bool declareFunctionParameter(ParseContext *Context, const ParameterDeclarator &
     InfoLogAddDiagAt(Log, At, DiagId::MemoryOnImageParameters);
     Type.memoryQualifiers = 0;
   }
+  // GLSL 4.20 section 4.1.7: opaque values are not l-values, so they can
+  // be neither out nor inout parameters.
+  uint32_t T = Type.typeSpecifier;
+  if ((IsSamplerType(T) || IsImageType(T) || T == GTS_AtomicUint) &&
+      (Type.parameterQualifier == GPQ_Out || Type.parameterQualifier == GPQ_InOut))
+    InfoLogAddDiagAt(Log, At, DiagId::OpaqueOutputParameter, TypeKeyword(T));
   Out.type = Type;
   Out.lvalueStatus = Type.storageQualifier == GSQ_Const ? LVS_NotAssignable : LVS_Assignable;
   return true;

@@ -352,6 +352,14 @@ void exprConditional(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Op
   exprTakeType(Result, A);
   if (Same && !exprOpaque(TA) && Arrays)
     return;
+  // GLSL 4.20 section 4.1.7: opaque values are operands of no operator
+  // but indexing, member selection and parentheses.
+  if (exprOpaque(TA) || exprOpaque(TB)) {
+    if (!exprFromError(Context, A) && !exprFromError(Context, B))
+      InfoLogAddErrorAtNode(Context->log, Node, DiagId::ConditionalOperandTypes, A.text, B.text);
+    Result.error = true;
+    return;
+  }
   uint32_t Flags = GetImplicitConversionFlags(Context);
   if (IsImplicitlyConvertible(TA, TB, Flags)) {
     if (TA != TB && ASTInsertImplicitConversion(Context, Node, 1, 0, TB))

@@ -154,7 +154,12 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
     bool StructsAllowed = ContextFeatureAvailable(Context, GLSLFeature::StructVertexOutputs);
     bool Allowed = Type.arrayDimensionCount <= 1 || ArraysOfArrays;
     if (Allowed) {
-      if (Struct)
+      // GLSL 1.50 section 4.3.6: desktop outputs may be "arrays or
+      // structures of any these", nested; GLSL ES 3.00 section 4.3.6 bars
+      // arrays of structures and structures of structures.
+      if (Struct && ContextApi(Context) == 0)
+        Allowed = StructsAllowed;
+      else if (Struct)
         Allowed = StructsAllowed &&
                   (ArraysOfArrays || (!Array && !structHas(Context, Type, SF_HasStructMember)));
       else if (Double)

@@ -141,7 +141,7 @@ bool LayoutChecker::location7(LayoutListElement &Node) {
     if (!feature(GLSLFeature::ShaderIoBlocksEs) && !extension(EXT_EXT_shader_io_blocks) &&
         !extension(EXT_OES_shader_io_blocks) && !extension(EXT_EXT_geometry_shader) &&
         !extension(EXT_OES_geometry_shader) && !extension(EXT_EXT_tessellation_shader) &&
-        !extension(EXT_OES_tessellation_shader))
+        !extension(EXT_OES_tessellation_shader) && !extension(EXT_ARB_enhanced_layouts))
       return reject(Node, DiagId::LayoutLocationIoBlockVersion);
     bool InOut = Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn ||
                  (Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalConst);

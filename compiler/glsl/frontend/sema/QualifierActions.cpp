@@ -343,6 +343,11 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
       O.precision = N.precision;
     }
   }
+  // GLSL 4.00 section 4.3: a declaration has one auxiliary storage
+  // qualifier at most.
+  uint32_t Auxiliaries = (O.auxiliary | N.auxiliary) & (AB_Centroid | AB_Sample);
+  if (Auxiliaries == (AB_Centroid | AB_Sample))
+    Report(DiagId::AuxiliaryQualifiersTwo);
   O.auxiliary |= N.auxiliary;
   if (N.auxiliarySet) {
     O.auxiliarySet = 1;
@@ -415,9 +420,13 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   // 5. Varying modifiers on non-varyings.
   bool Varying = Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn ||
                  (Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalIn);
-  if ((Q->auxiliary & ~uint32_t(AB_Invariant)) && !Varying)
+  // smooth sets no bit of its own, but is a varying modifier all the same.
+  if (((Q->auxiliary & ~uint32_t(AB_Invariant)) || Q->interpolationSet) && !Varying)
     InfoLogAddDiagAt(Log, Token, DiagId::NonVaryingModifier, Text);
-  // 6. The qualifiers into the type.
+  // 6. Memory qualifiers belong to images and to buffer variables only.
+  if (Q->memory && !IsImageType(T.typeSpecifier) && Storage != GSQ_Buffer)
+    InfoLogAddDiagAt(Log, Token, DiagId::MemoryQualifierOnType, Text);
+  // 7. The qualifiers into the type.
   T.storageQualifier = Storage;
   T.precision = Q->precision;
   T.memoryQualifiers = Q->memory;

@@ -23,10 +23,12 @@ bool isOpaqueType(uint32_t T) {
 }
 
 // A member group's qualifiers that a struct member may not have: storage,
-// interpolation, invariant, layout, precise and memory qualifiers.
+// interpolation, auxiliary (centroid, sample), invariant, layout, precise
+// and memory qualifiers.
 bool hasForbiddenMemberQualifier(const TypeQualifierSet &Q) {
   return Q.storageSet || Q.interpolationSet || Q.invariantSet || Q.layoutSet || Q.preciseSet ||
-         Q.memory || (Q.auxiliary & (AB_Invariant | AB_Flat | AB_NoPerspective));
+         Q.memory ||
+         (Q.auxiliary & (AB_Invariant | AB_Flat | AB_NoPerspective | AB_Centroid | AB_Sample));
 }
 
 bool structDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
@@ -55,7 +57,10 @@ bool structDeclaration(ParseContext *Context, ParserValue &Result, const ParserV
   const ScannerToken *At = Qualifier ? Qualifier->token : TypeValue.token;
   if (T.typeSpecifier == GTS_Struct && (T.blockFlags & 1))
     InfoLogAddDiagAt(Log, At, Q ? DiagId::BlockEmbedded : DiagId::BlockEmbeddedInStruct);
-  if (T.blockFlags & kBlockFlagInlineStruct)
+  // GLSL 1.10 and 1.20 section 4.1.8: "Embedded structure definitions are
+  // supported"; later versions and GLSL ES do not have them.
+  bool EmbeddedAllowed = ContextApi(Context) == 0 && Context->languageVersion < 130;
+  if ((T.blockFlags & kBlockFlagInlineStruct) && !EmbeddedAllowed)
     InfoLogAddDiagAt(Log, At, DiagId::EmbeddedStructDefinition);
   if (Q) {
     uint32_t Storage = Q->storageSet ? Q->storage : uint32_t(GSQ_None);

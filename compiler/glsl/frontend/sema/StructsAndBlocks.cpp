@@ -552,9 +552,43 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
   Definition.elementCount = uint32_t(std::min<uint64_t>(Elements, UINT32_MAX));
   SymbolId Id = 0;
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
-  bool Ok = !TooLarge && DeclareStructOrBlock(State, Table, NameToken, Name, &Definition, &Id);
+  // GLSL 1.50 section 4.3.7: a block name has no other use at global
+  // scope; a variable or function of that name is there already.
+  SymbolId Existing = 0;
+  bool Clash = Block && !PerVertex && SymTabLookupName(Table, Name, &Existing, true, false);
+  if (Clash)
+    InfoLogAddDiagAt(Log, NameToken, DiagId::BlockNameRedefinesName, Name);
+  if (!Block && IsDeclaredTypeNameInScope(Context, Name, true)) {
+    InfoLogAddDiagAt(Log, NameToken, DiagId::Redefinition, Name);
+    Clash = true;
+  }
+  bool Ok =
+      !TooLarge && !Clash && DeclareStructOrBlock(State, Table, NameToken, Name, &Definition, &Id);
   std::free(Members);
+  if (Ok && !PerVertex)
+    Ok = NoteDeclaredTypeName(Context, Name, Block);
   return Ok ? Id : 0;
+}
+
+bool NoteDeclaredTypeName(ParseContext *Context, const char *Name, bool Block) {
+  size_t Length = std::strlen(Name) + 1;
+  auto *Node =
+      static_cast<DeclaredTypeName *>(AllocParserRecord(Context, sizeof(DeclaredTypeName)));
+  auto *Copy = Node ? static_cast<char *>(AllocParserRecord(Context, Length)) : nullptr;
+  if (!Copy)
+    return false;
+  std::memcpy(Copy, Name, Length);
+  *Node = {Context->declaredTypeNames, Copy, Context->programTable->currentScope, Block};
+  Context->declaredTypeNames = Node;
+  return true;
+}
+
+bool IsDeclaredTypeNameInScope(const ParseContext *Context, const char *Name, bool BlocksOnly) {
+  int32_t Scope = Context->programTable ? Context->programTable->currentScope : -1;
+  for (const DeclaredTypeName *N = Context->declaredTypeNames; N; N = N->next)
+    if (N->scope == Scope && (N->block || !BlocksOnly) && !std::strcmp(N->name, Name))
+      return true;
+  return false;
 }
 
 } // namespace pxc

@@ -33,6 +33,7 @@ struct StructMemberGroup {
   StructDeclaratorValue *first;
   StructDeclaratorValue *last;
   StructMemberGroup *next;
+  uint8_t ownLocation; // a block member with its own location
 };
 
 struct StructMemberGroupList {
@@ -48,6 +49,22 @@ constexpr uint32_t kStructRedeclared = 0x8;
 // deeper chains are refused where they are declared, so that the work per
 // storage variant stays bounded.
 constexpr uint32_t kMaxStructNesting = 64;
+
+// A struct or block name the shader declared, in the scope it was declared
+// in; variables of the same scope may not take it (GLSL 1.10 section 4.2:
+// variables and structure names share one name space).
+struct DeclaredTypeName {
+  DeclaredTypeName *next;
+  const char *name; // a copy, kept with the stream
+  int32_t scope;
+  bool block;
+};
+// Notes Name as declared in the current scope; false only out of memory.
+bool NoteDeclaredTypeName(ParseContext *Context, const char *Name, bool Block);
+// Whether a struct or block (only a block with BlocksOnly) of that name
+// was declared in the current scope.
+bool IsDeclaredTypeNameInScope(const ParseContext *Context, const char *Name,
+                               bool BlocksOnly = false);
 
 // Whether a block (Block) or an interface-wide declaration (layout(...)
 // in; and the like) of Storage is allowed here; reports why not.

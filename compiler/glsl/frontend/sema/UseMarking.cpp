@@ -195,8 +195,9 @@ bool MarkVariableUses(ParseContext *Context, ParseTreeNode *Node) {
 bool MarkWrittenChain(ParseContext *Context, ParseTreeNode *Target, bool TargetJudged) {
   bool Ok = true;
   GLSLCompilerState *State = markingState(Context);
+  const ParseTreeNode *Parent = nullptr;
   for (ParseTreeNode *Level = Target; Level;
-       Level = Level->childCount ? Level->children[0] : nullptr) {
+       Parent = Level, Level = Level->childCount ? Level->children[0] : nullptr) {
     if (FullySpecifiedType *Record = markingVariable(Context, Level)) {
       Record->usageFlags |= UF_Assigned;
       uint32_t Storage = Record->type.storageQualifier;
@@ -206,7 +207,7 @@ bool MarkWrittenChain(ParseContext *Context, ParseTreeNode *Target, bool TargetJ
     }
     if (!(TargetJudged && Level == Target)) {
       Ok = CheckBuiltInWrite(Context, Level, true) && Ok;
-      Ok = CheckFragmentOutputWrite(Context, Level, true) && Ok;
+      Ok = CheckFragmentOutputWrite(Context, Level, true, Parent) && Ok;
       Ok = CheckPixelLocalStorageWrite(Context, Level, true) && Ok;
       Ok = CheckPerVertexOutputWrite(Context, Level, true) && Ok;
     }
@@ -292,7 +293,8 @@ int CheckBuiltInWrite(ParseContext *Context, ParseTreeNode *Node, bool Write) {
   return 1;
 }
 
-int CheckFragmentOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool Write) {
+int CheckFragmentOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool Write,
+                             const ParseTreeNode *Indexing) {
   FullySpecifiedType *Record = markingVariable(Context, Node);
   if (!Record || !Write)
     return 1;
@@ -310,11 +312,15 @@ int CheckFragmentOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool Wr
                             Data->deprecationVersion, GLSLFeature::FragDataSizedByDrawBuffers) ||
          ContextExtension(Context, EXT_EXT_draw_buffers)))
       Count = static_cast<uint32_t>(Data->builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS]);
-    if (Record->type.arrayDimensionCount && Record->type.arraySizes &&
-        Record->type.arraySizes[0] > 0 && static_cast<uint32_t>(Record->type.arraySizes[0]) > Count)
+    // The array is declared with the driver's draw buffers; what a write
+    // makes active is up to its constant index. Without one the write may
+    // stay within the supported buffers.
+    int32_t Index = 0;
+    if (Indexing && Indexing->kind == PNK_Index && Indexing->childCount == 2 &&
+        GetConstantIntValue(Context, Indexing->children[1], &Index) && Index >= 0 &&
+        uint32_t(Index) >= Count)
       InfoLogAddErrorAtNode(Context->log, Node, DiagId::DrawBufferArrayTooLarge,
-                            markingName(Context, Node),
-                            static_cast<unsigned>(Record->type.arraySizes[0]), Count);
+                            markingName(Context, Node), static_cast<unsigned>(Index) + 1, Count);
   }
   if (Storage == GSQ_Buffer)
     if (GLSLCompilerState *State = markingState(Context))

@@ -67,7 +67,11 @@ bool MarkWrittenChain(ParseContext *Context, ParseTreeNode *Target, bool TargetJ
 // The write rules. With Write clear they do only the read bookkeeping and
 // give 1; with it set they give 1, or 0 where a rule fails.
 int CheckBuiltInWrite(ParseContext *Context, ParseTreeNode *Node, bool Write);
-int CheckFragmentOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool Write);
+// For gl_FragData and gl_LastFragData, Indexing is the index node of the
+// write when there is one: only a constant index beyond the draw buffers
+// is refused.
+int CheckFragmentOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool Write,
+                             const ParseTreeNode *Indexing = nullptr);
 int CheckPixelLocalStorageWrite(ParseContext *Context, ParseTreeNode *Node, bool Write);
 int CheckPerVertexOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool Write);
 

@@ -343,6 +343,19 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
     InfoLogAddDiagAt(Log, Token, DiagId::ReservedBuiltInName);
     return 0;
   }
+  if (Context && !Facts.builtIn && IsDeclaredTypeNameInScope(Context, Name)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::Redefinition, Name);
+    return 0;
+  }
+  // Functions share the name space of their scope with variables too.
+  SymbolId Function = 0;
+  if (Context && !Facts.builtIn && SymTabPrefixLookup(Table, Name, &Function, true, false, 0)) {
+    auto *Record = static_cast<const uint32_t *>(SymTabGetData(Table, Function));
+    if (Record && *Record == SK_Function) {
+      InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringName, Name);
+      return 0;
+    }
+  }
   uint32_t Storage = Type.storageQualifier;
   // 3. Per-vertex arrays.
   if (IsPerVertexStorage(Storage) && !Type.arrayDimensionCount && !Facts.builtInId) {
@@ -378,6 +391,11 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   // nothing to check.
   if (Type.layoutEntries && Context && !CheckLayoutRanges(Context, Token, Name, Type, 0, Elements))
     return 0;
+  // Locations taken twice are reported and the declaration goes on; a
+  // block notes its members' locations itself.
+  if (Type.layoutEntries && Context && !Facts.builtIn && !Type.blockMember &&
+      !(Type.blockFlags & 1))
+    NoteExplicitLocation(Context, Token, Type);
   // 9. void.
   if (Type.typeSpecifier == GTS_Void) {
     InfoLogAddDiagAt(Log, Token, DiagId::IllegalVoid, Name);

@@ -74,6 +74,19 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
 bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const char *Name,
                        QualifiedType &Type, uint32_t BuiltInId, uint64_t Count);
 
+// Explicit locations within one shader (LocationOverlaps.cpp). The number
+// of locations a declaration of the type takes in its location space; a
+// block member's outer dimension is never a per-vertex one.
+uint64_t InterfaceLocationCount(ParseContext *Context, const QualifiedType &Type, bool BlockMember);
+// Notes Count locations from First in the type's location space; reports
+// at Token and returns false when one of them was taken already. Desktop
+// vertex inputs and storages without locations are not noted.
+bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
+                           const QualifiedType &Type, int64_t First, uint64_t Count);
+// The same for a declaration with a location layout value; true without.
+bool NoteExplicitLocation(ParseContext *Context, const ScannerToken *Token,
+                          const QualifiedType &Type);
+
 // A variable the compiler makes (constant data, internal uniforms): not
 // assignable, an array of one dimension when ArraySize is -1 (unsized) or
 // positive, declared with the reuse flag so that a second call with the

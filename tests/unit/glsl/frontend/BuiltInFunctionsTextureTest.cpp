@@ -120,17 +120,18 @@ TEST_F(BuiltInTextureTest, OverloadCountsPerNameStageAndVersion) {
       {"textureGatherOffsets", Vert, 310, Es, {}, 7},
       {"textureGatherOffsets", Vert, 310, Es, {EXT_EXT_gpu_shader5}, 21},
       {"textureGatherOffsets", Vert, 320, Es, {}, 21},
-      // Queries: level of detail in the fragment stage only.
-      {"textureQueryLod", Frag, 450, Desktop, {}, 13},
+      // Queries: level of detail in the fragment stage only, for the float,
+      // integer and shadow samplers.
+      {"textureQueryLod", Frag, 450, Desktop, {}, 27},
       {"textureQueryLod", Vert, 450, Desktop, {}, 0},
       {"textureQueryLod", Frag, 330, Desktop, {}, 0},
-      {"textureQueryLOD", Frag, 330, Desktop, {EXT_ARB_texture_query_lod}, 11},
+      {"textureQueryLOD", Frag, 330, Desktop, {EXT_ARB_texture_query_lod}, 23},
       {"textureQueryLOD",
        Frag,
        330,
        Desktop,
        {EXT_ARB_texture_query_lod, EXT_ARB_texture_cube_map_array},
-       13},
+       27},
       {"textureQueryLOD", Frag, 450, Desktop, {}, 0},
       {"textureQueryLevels", Vert, 430, Desktop, {}, 27},
       {"textureQueryLevels", Vert, 420, Desktop, {}, 0},
@@ -295,6 +296,11 @@ TEST_F(BuiltInTextureTest, ResultsFollowTheSamplerType) {
       {"textureGather@fn@sampler2Dshadowvec2float", "vec4"},
       {"textureGather@fn@isampler2DRectvec2", "ivec4"},
       {"textureQueryLod@fn@samplerCubeArrayShadowvec3", "vec2"},
+      {"textureQueryLod@fn@isampler2Dvec2", "vec2"},
+      // The bias forms of GL_EXT_texture_shadow_lod.
+      {"texture@fn@sampler2DArrayShadowvec4float", "float"},
+      {"texture@fn@samplerCubeArrayShadowvec4floatfloat", "float"},
+      {"textureQueryLod@fn@usamplerCubeArrayvec3", "vec2"},
       {"textureQueryLevels@fn@usampler3D", "int"},
   };
   for (const auto &C : Cases) {
@@ -306,9 +312,7 @@ TEST_F(BuiltInTextureTest, ResultsFollowTheSamplerType) {
   for (const char *Absent :
        {"textureLod@fn@sampler2DRectvec2float", "texelFetch@fn@sampler2Dshadowivec2int",
         "textureOffset@fn@samplerCubevec3ivec3", "texture@fn@sampler2DRectvec2float",
-        "texture@fn@sampler2DArrayShadowvec4float", "textureQueryLod@fn@isampler2Dvec2",
-        "textureGatherOffset@fn@samplerCubevec3ivec2",
-        "texture@fn@samplerCubeArrayShadowvec4floatfloat"})
+        "textureQueryLod@fn@isampler2DRectvec2", "textureGatherOffset@fn@samplerCubevec3ivec2"})
     EXPECT_EQ(function(Absent), nullptr) << Absent;
 }
 
@@ -336,10 +340,13 @@ TEST_F(BuiltInTextureTest, LegacyLookupsFollowTheirStageAndExtensionGuards) {
       {"textureCubeLod", Frag, 100, Es, {}, 0},
       {"textureCubeLod", Vert, 100, Es, {}, 1},
       {"shadow1DProjLod", Frag, 120, Desktop, {EXT_ARB_shader_texture_lod}, 1},
-      // Plain lod lookups need only the legacy lookups, in every stage.
+      // Plain lod lookups: the vertex stage's; a fragment shader has them
+      // from 1.30 on or with GL_ARB_shader_texture_lod, GLSL ES never.
       {"texture2DLod", Vert, 110, Desktop, {}, 1},
-      {"texture2DLod", Frag, 110, Desktop, {}, 1},
-      {"texture2DLod", Frag, 100, Es, {}, 1},
+      {"texture2DLod", Frag, 110, Desktop, {}, 0},
+      {"texture2DLod", Frag, 110, Desktop, {EXT_ARB_shader_texture_lod}, 1},
+      {"texture2DLod", Frag, 130, Desktop, {}, 1},
+      {"texture2DLod", Frag, 100, Es, {}, 0},
       {"texture2DProjLod", Vert, 100, Es, {}, 2},
       {"texture2DLod", Frag, 300, Es, {}, 0},
       // 3D lookups: the legacy lookups or the 3D extension; for the lod

@@ -213,6 +213,81 @@ TEST_F(CallChecksTest, BuiltInFirstArguments) {
   });
 }
 
+// Images keep their memory qualifiers (GLSL 4.20 section 4.10: only
+// restrict may be dropped when passing one to a function), opaque values
+// are neither out parameters nor operands of ?: (section 4.1.7), and
+// memory qualifiers belong to images and buffer variables alone.
+TEST_F(CallChecksTest, ImageMemoryQualifiers) {
+  const std::string Gl = "#version 430\n";
+  const std::string Es = std::string(Es310) + "precision highp image2D;\n";
+  const std::string Image = "layout(rgba32f) %s uniform image2D img;\n";
+  auto image = [&](const char *Memory) {
+    std::string Text = Image;
+    return Text.replace(Text.find("%s"), 2, Memory);
+  };
+  check({
+      {Fragment,
+       Gl + image("readonly") +
+           "vec4 f(readonly image2D i) { return imageLoad(i, ivec2(0)); }\n"
+           "void main() { f(img); }\n",
+       ""},
+      {Fragment,
+       Gl + image("") +
+           "vec4 f(coherent readonly image2D i) { return imageLoad(i, ivec2(0)); }\n"
+           "void main() { f(img); }\n",
+       ""},
+      {Fragment, Gl + image("restrict") + "void f(image2D i) {}\nvoid main() { f(img); }\n", ""},
+      {Fragment,
+       Gl + image("coherent") + "void f(readonly image2D i) {}\nvoid main() { f(img); }\n",
+       "ERROR: 0:4: 'coherent' : argument cannot drop memory qualifier when passed to formal "
+       "parameter\n"},
+      {Fragment, Gl + image("volatile") + "void f(image2D i) {}\nvoid main() { f(img); }\n",
+       "ERROR: 0:4: 'volatile' : argument cannot drop memory qualifier when passed to formal "
+       "parameter\n"},
+      {Fragment,
+       Gl + image("readonly writeonly") +
+           "void f(readonly image2D i) {}\n"
+           "void main() { f(img); }\n",
+       "ERROR: 0:4: 'writeonly' : argument cannot drop memory qualifier when passed to formal "
+       "parameter\n"},
+      {Fragment,
+       Es + "layout(rgba32f) readonly uniform image2D img;\nvoid f(image2D i) {}\n"
+            "void main() { f(img); }\n",
+       "ERROR: 0:6: 'readonly' : argument cannot drop memory qualifier when passed to formal "
+       "parameter\n"},
+      {Fragment, Gl + "void f(out image2D i) {}\nvoid main() {}\n",
+       "ERROR: 0:2: 'image2D' : samplers, images and atomic counters cannot be out or inout "
+       "parameters\n"},
+      {Fragment, Gl + "void f(inout sampler2D s) {}\nvoid main() {}\n",
+       "ERROR: 0:2: 'sampler2D' : samplers, images and atomic counters cannot be out or inout "
+       "parameters\n"},
+      {Fragment, Es + "void f(out image2D i) {}\nvoid main() {}\n",
+       "ERROR: 0:4: 'image2D' : samplers, images and atomic counters cannot be out or inout "
+       "parameters\n"},
+      {Fragment, Gl + "void f(in image2D i, const sampler2D s) {}\nvoid main() {}\n", ""},
+      {Fragment,
+       Gl + image("") +
+           "layout(rgba32f) uniform image2D other;\nuniform bool c;\n"
+           "void main() { vec4 v = imageLoad(c ? img : other, ivec2(0)); }\n",
+       "ERROR: 0:5: ':' : Wrong operand types. No operation ':' exists that takes a left-hand "
+       "operand of type 'uniform image2D' and a right operand of type 'uniform image2D' (or there "
+       "is no acceptable conversion)\n"},
+      {Fragment,
+       std::string(Es310) + "uniform lowp sampler2D a, b;\nuniform bool c;\nout vec4 o;\n"
+                            "void main() { o = texture(c ? a : b, vec2(0)); }\n",
+       "ERROR: 0:6: ':' : Wrong operand types. No operation ':' exists that takes a left-hand "
+       "operand of type 'uniform sampler2D' and a right operand of type 'uniform "
+       "sampler2D' (or there is no acceptable conversion)\n"},
+      {Fragment, Gl + "readonly uniform vec4 v;\nvoid main() {}\n",
+       "ERROR: 0:2: 'readonly' : memory qualifiers cannot be used on this type\n"},
+      {Fragment, Gl + "restrict uniform vec4 v;\nvoid main() {}\n",
+       "ERROR: 0:2: 'restrict' : memory qualifiers cannot be used on this type\n"},
+      {Fragment, std::string(Es310) + "in coherent vec4 v;\nvoid main() {}\n",
+       "ERROR: 0:3: 'in' : memory qualifiers cannot be used on this type\n"},
+      {Fragment, Gl + "buffer B { readonly vec4 v; coherent float f[]; };\nvoid main() {}\n", ""},
+  });
+}
+
 // length() folds to the size, which then sizes an array.
 TEST_F(CallChecksTest, LengthFolds) {
   const std::string Head = std::string(Es310) + "float a[3];\nvoid main() { ";

@@ -10,6 +10,7 @@
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl_compiler.h"
 
@@ -250,6 +251,135 @@ TEST_F(DeclarationsTest, ArrayConstructorElementTypes) {
       EXPECT_EQ(Log, "") << Source;
     else
       EXPECT_NE(Log.find(Refused), std::string::npos) << Source << Log;
+  }
+}
+
+// GLSL 4.30 section 4.4.1 (and GLSL ES 3.10 section 4.4.1): two inputs,
+// or two outputs, of one shader that take a location in common are a
+// compile-time error; arrays, structs, matrices and double vectors of
+// three or four components take several. Fragment outputs of different
+// blend indices do not collide; desktop vertex inputs may alias.
+TEST_F(DeclarationsTest, ExplicitLocationsOverlap) {
+  Data.driverWords[GLSL_DRIVER_MAX_UNIFORM_LOCATIONS] = 1024;
+  Data.builtInLimits[23] = 256; // geometry output vertices
+  const char *Es = "#version 320 es\nprecision mediump float;\n";
+  struct {
+    uint32_t Kind;
+    std::string Source;
+    int Shared; // the location reported, -1: accepted
+  } Rows[] = {
+      {1, "#version 330\nlayout(location = 0) out vec4 a;\nlayout(location = 1) out vec4 b;\n", -1},
+      {1, "#version 330\nlayout(location = 0) out vec4 a;\nlayout(location = 0) out vec4 b;\n", 0},
+      {1, "#version 330\nlayout(location = 1) out vec4 a[2];\nlayout(location = 2) out vec4 b;\n",
+       2},
+      {1, "#version 330\nlayout(location = 0) out vec4 a[2];\nlayout(location = 2) out vec4 b;\n",
+       -1},
+      {1,
+       "#version 330\nlayout(location = 0, index = 0) out vec4 a;\n"
+       "layout(location = 0, index = 1) out vec4 b;\n",
+       -1},
+      {1,
+       "#version 330\nlayout(location = 0, index = 1) out vec4 a;\n"
+       "layout(location = 0, index = 1) out vec4 b;\n",
+       0},
+      {1, "#version 410\nlayout(location = 2) in vec4 a;\nlayout(location = 2) in vec4 b;\n", 2},
+      {1, "#version 410\nlayout(location = 2) in vec4 a;\nlayout(location = 2) out vec4 b;\n", -1},
+      {0, "#version 330\nlayout(location = 0) in vec4 a;\nlayout(location = 0) in vec4 b;\n", -1},
+      {0, "#version 300 es\nlayout(location = 0) in vec4 a;\nlayout(location = 0) in vec4 b;\n", 0},
+      {0, "#version 410\nlayout(location = 0) in dvec4 a;\nlayout(location = 1) in vec4 b;\n", -1},
+      {0, "#version 410\nlayout(location = 0) out dvec4 a;\nlayout(location = 1) out vec4 b;\n", 1},
+      {0, "#version 410\nlayout(location = 0) out dvec2 a;\nlayout(location = 1) out vec4 b;\n",
+       -1},
+      {0, "#version 410\nlayout(location = 0) out dmat3 a;\nlayout(location = 5) out vec4 b;\n", 5},
+      {0, "#version 410\nlayout(location = 0) out dmat3 a;\nlayout(location = 6) out vec4 b;\n",
+       -1},
+      {0, "#version 410\nlayout(location = 0) out mat3 a;\nlayout(location = 2) out vec4 b;\n", 2},
+      {0,
+       "#version 410\nstruct S { vec4 x; mat2 m; float f[2]; };\nlayout(location = 0) out S s;\n"
+       "layout(location = 4) out vec4 b;\n",
+       4},
+      {0,
+       "#version 410\nstruct S { vec4 x; mat2 m; float f[2]; };\nlayout(location = 0) out S s;\n"
+       "layout(location = 5) out vec4 b;\n",
+       -1},
+      // A per-vertex array's outer dimension takes no locations.
+      {3,
+       "#version 410\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "layout(location = 0) in vec4 a[];\nlayout(location = 1) in vec4 b[];\n",
+       -1},
+      {4,
+       "#version 410\nlayout(vertices = 3) out;\nlayout(location = 0) out vec4 a[];\n"
+       "layout(location = 1) out vec4 b[];\n",
+       -1},
+      {1,
+       std::string(Es) + "layout(location = 0) out vec4 a[2];\nlayout(location = 1) out vec4 b;\n",
+       1},
+      // Blocks: members follow the block's location or the member before.
+      {0,
+       std::string(Es) + "layout(location = 0) out B { vec4 a; vec4 b; } blk;\n"
+                         "layout(location = 1) out vec4 c;\n",
+       1},
+      {0,
+       std::string(Es) + "layout(location = 0) out B { vec4 a; vec4 b; } blk;\n"
+                         "layout(location = 2) out vec4 c;\n",
+       -1},
+      {0,
+       std::string(Es) + "out B { layout(location = 3) vec4 a; layout(location = 0) vec4 b; };\n"
+                         "layout(location = 3) out vec4 c;\n",
+       3},
+      {0,
+       std::string(Es) + "out B { layout(location = 3) vec4 a; layout(location = 3) vec4 b; };\n",
+       3},
+      {0,
+       std::string(Es) + "layout(location = 0) out B { vec4 a; layout(location = 4) vec4 b; "
+                         "vec4 d; };\nlayout(location = 5) out vec4 c;\n",
+       5},
+      {0,
+       std::string(Es) + "layout(location = 0) out B { vec4 a; layout(location = 4) vec4 b; "
+                         "vec4 d; };\nlayout(location = 6) out vec4 c;\n",
+       -1},
+      {3,
+       std::string(Es) + "layout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+                         "layout(location = 0) in B { vec4 a; vec4 b; } blk[];\n"
+                         "layout(location = 1) in vec4 c[];\n",
+       1},
+      // Uniforms: one location per element.
+      {0,
+       "#version 430\nlayout(location = 0) uniform vec4 a[2];\n"
+       "layout(location = 1) uniform vec4 b;\n",
+       1},
+      {0,
+       "#version 430\nlayout(location = 0) uniform vec4 a[2];\n"
+       "layout(location = 2) uniform vec4 b;\n",
+       -1},
+      {1,
+       "#version 430\nlayout(location = 0) uniform sampler2D t;\n"
+       "layout(location = 0) uniform vec4 c;\n",
+       0},
+      {1,
+       std::string(Es) + "layout(location = 0) uniform vec4 a;\n"
+                         "layout(location = 0) uniform vec4 b;\n",
+       0},
+      // GLSL 4.30 section 4.4.3: each member of a struct uniform is a
+      // uniform of its own with the next location.
+      {0,
+       "#version 430\nstruct S { vec4 a; vec4 b; };\nlayout(location = 0) uniform S s;\n"
+       "layout(location = 1) uniform vec4 c;\n",
+       1},
+      {0,
+       "#version 430\nstruct S { vec4 a; vec4 b; };\nlayout(location = 0) uniform S s;\n"
+       "layout(location = 2) uniform vec4 c;\n",
+       -1},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = R.Source + "void main() {}\n";
+    std::string Log = compile({Source}, R.Kind);
+    if (R.Shared < 0) {
+      EXPECT_EQ(Log, "") << Source;
+      continue;
+    }
+    std::string Expected = "'location' : overlapping use of location " + std::to_string(R.Shared);
+    EXPECT_NE(Log.find(Expected), std::string::npos) << Source << Log;
   }
 }
 
@@ -513,6 +643,7 @@ TEST_F(DeclarationsTest, PerVertexRedeclarations) {
   InfoLogInit(&Log);
   Context.log = &Log;
   Context.compilerData = &Data;
+  Context.languageVersion = 410; // where the built-in blocks may be redeclared
   ScannerToken Block = {}, Instance = {}, Bracket = {}, Limit = {};
   Block.text = const_cast<char *>("gl_PerVertex");
   Bracket.text = const_cast<char *>("[");
@@ -632,8 +763,10 @@ protected:
     Data.driverWords[GLSL_DRIVER_MAX_UNIFORM_BUFFER_BINDINGS] = 24;
     Context.atomicOffsets = Offsets;
     Context.atomicBindingCount = 2;
+    Context.tokenStream = &Stream; // its arena holds the parser's records
   }
   void TearDown() override {
+    ArenaFree(&Stream.arena);
     InfoLogFree(&Log);
     DeclarationsTest::TearDown();
   }
@@ -660,6 +793,7 @@ protected:
   GLSLInfoLog Log;
   ParseContext Context = {};
   int32_t Offsets[2] = {0, 0};
+  TokenStream Stream = {};
   std::vector<LayoutEntry> LastEntries;
 };
 

@@ -299,7 +299,8 @@ TEST_F(ExpressionCheckTest, ReadonlyAndWriteonlyMembers) {
 }
 
 // The integer operators are refused before desktop 130 and ES 300, and the
-// parse stops there; GL_EXT_gpu_shader4 brings "%" to earlier versions.
+// parse stops there. GL_EXT_gpu_shader4, which would bring "%" to earlier
+// versions, is not offered.
 TEST_F(ExpressionCheckTest, IntegerOperatorsByVersion) {
   struct Case {
     uint32_t Api;
@@ -316,7 +317,9 @@ TEST_F(ExpressionCheckTest, IntegerOperatorsByVersion) {
       {0, "120", "j |= 1;", "ERROR: 0:6: '|= operators' :  requires language version 130\n"},
       {1, "100", "j = i >> 1;", "ERROR: 0:6: '>> operators' :  requires language version 300\n"},
       {1, "100", "j = i ^ 1;", "ERROR: 0:6: '^ operators' :  requires language version 300\n"},
-      {0, "120\n#extension GL_EXT_gpu_shader4 : enable", "j = i % 2;", ""},
+      {0, "120\n#extension GL_EXT_gpu_shader4 : enable", "j = i % 2;",
+       "WARNING: 0:2: Extension GL_EXT_gpu_shader4 not supported\n"
+       "ERROR: 0:7: 'modulus operator' :  requires language version 130\n"},
       {0, "130", "j = (i % 2) & ~(i << 1) | (j >>= 1) ^ (j &= 3);", ""},
       {1, "300 es", "j = (i % 2) & ~(i << 1) | (j >>= 1) ^ (j &= 3);", ""},
   };
@@ -528,9 +531,11 @@ TEST_F(ExpressionCheckTest, FragmentOutputWrites) {
        "}\n",
        "ERROR: 0:5: Fragment shader may not write to more than one of gl_FragColor, gl_FragData "
        "or custom fragment output variables\n"},
-      // Without GL_EXT_draw_buffers an ES 100 shader has one draw buffer.
-      {1, "void main() {\n  gl_FragData[0] = vec4(1.0);\n}\n",
-       "ERROR: 0:2: Active array size for gl_FragData is 4, greater than number of draw buffers "
+      // Without GL_EXT_draw_buffers an ES 100 shader has one draw buffer;
+      // a write makes the array active up to its index.
+      {1, "void main() {\n  gl_FragData[0] = vec4(1.0);\n}\n", ""},
+      {1, "void main() {\n  gl_FragData[1] = vec4(1.0);\n}\n",
+       "ERROR: 0:2: Active array size for gl_FragData is 2, greater than number of draw buffers "
        "supported: 1\n"},
   };
   Data.builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS] = 4;

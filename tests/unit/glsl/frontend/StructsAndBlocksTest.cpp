@@ -437,7 +437,7 @@ protected:
       Types[I].type.layoutEntries = &Entries[I];
       Declarators[I] = {&Tokens[I], nullptr, nullptr};
       Groups[I] = {&Types[I],       &Tokens[I],      nullptr, nullptr,
-                   &Declarators[I], &Declarators[I], nullptr};
+                   &Declarators[I], &Declarators[I], nullptr, 0};
       if (List.last)
         List.last->next = &Groups[I];
       else
