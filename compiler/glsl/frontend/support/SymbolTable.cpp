@@ -14,7 +14,7 @@ namespace pxc {
 
 constexpr uint32_t kHashSeed = 75383;
 constexpr uint32_t kFirstScopeHashes = 128;
-constexpr uint32_t kLaterScopeHashes = 16;
+constexpr uint32_t kLaterScopeHashes = 4;
 constexpr uint32_t kInitialScopeRecords = 32;
 
 uint32_t SymbolNameHash(const char *Name) {
