@@ -28,7 +28,6 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace pxc {
 
@@ -47,8 +46,14 @@ const char *limitWordName(uint32_t Word) {
 // A variable record of the function machinery: no storage, no precision,
 // not an array, assignable, a built-in declared by no shader.
 FullySpecifiedType builtInLocal(const QualifiedType &Type, uint32_t FeatureWord) {
-  FullySpecifiedType V;
-  ASTInitFullySpecifiedType(&V);
+  // Copied from a blank made once: every parameter of every overload
+  // starts here.
+  static const FullySpecifiedType Blank = [] {
+    FullySpecifiedType B;
+    ASTInitFullySpecifiedType(&B);
+    return B;
+  }();
+  FullySpecifiedType V = Blank;
   V.type = Type;
   V.type.storageQualifier = GSQ_None;
   V.type.precision = GP_None;
@@ -99,7 +104,8 @@ const char *methodPrefix(uint32_t MethodKind) {
 // codes, never on a compile: each is made once per process and shared by
 // every compiler context, so that a compile only inserts symbols. The
 // entries are never freed (reachable through the cache for the process's
-// lifetime) and never iterated; the tables bound their number.
+// lifetime) and never iterated where order shows; the tables bound their
+// number.
 class SharedReturnValueNames {
 public:
   static SharedReturnValueNames &get() {
@@ -123,11 +129,11 @@ public:
       std::memcpy(Key + 2 + NameLength + 4 * P, &Code, 4);
     }
     std::string_view View(Key, Length);
+    size_t Hash = std::hash<std::string_view>()(View);
     {
       std::shared_lock<std::shared_mutex> Reading(Lock);
-      auto Found = Names.find(View);
-      if (Found != Names.end())
-        return Found->second;
+      if (const char *Found = find(View, Hash))
+        return Found;
     }
     char *Signature = MakeFunctionSignatureName(Table, methodPrefix(Request.methodKind),
                                                 Request.name, Request.parameterCount, Parameters);
@@ -145,15 +151,71 @@ public:
     std::memcpy(Made + 11, Signature, SignatureLength + 1);
     std::free(Signature);
     std::unique_lock<std::shared_mutex> Writing(Lock);
-    auto Inserted = Names.emplace(std::string_view(Block, Length), Made);
-    if (!Inserted.second) // another context made it meanwhile
+    if (const char *Found = find(View, Hash)) { // another context made it meanwhile
       std::free(Block);
-    return Inserted.first->second;
+      return Found;
+    }
+    if (!insert(Block, Length, Hash, Made)) {
+      std::free(Block);
+      return nullptr;
+    }
+    return Made;
   }
 
 private:
+  // Open addressing, linear probing, at most half full: a lookup mostly
+  // reads one slot and the key it names.
+  struct Slot {
+    size_t hash;
+    const char *key; // null: empty
+    size_t length;
+    const char *name;
+  };
+
+  const char *find(std::string_view Key, size_t Hash) const {
+    if (!Slots)
+      return nullptr;
+    size_t Mask = Capacity - 1;
+    for (size_t S = Hash & Mask; Slots[S].key; S = (S + 1) & Mask)
+      if (Slots[S].hash == Hash && Slots[S].length == Key.size() &&
+          std::memcmp(Slots[S].key, Key.data(), Key.size()) == 0)
+        return Slots[S].name;
+    return nullptr;
+  }
+
+  // False when out of memory (the table stays as it was).
+  bool insert(const char *Key, size_t Length, size_t Hash, const char *Name) {
+    if (2 * (Used + 1) > Capacity) {
+      size_t Grown = Capacity ? 2 * Capacity : 4096;
+      auto *Fresh = static_cast<Slot *>(FrontEndCalloc(Grown, sizeof(Slot)));
+      if (!Fresh)
+        return false;
+      Slot *Old = Slots;
+      size_t OldCapacity = Capacity;
+      Slots = Fresh;
+      Capacity = Grown;
+      for (size_t I = 0; I < OldCapacity; ++I)
+        if (Old[I].key)
+          place(Old[I]);
+      std::free(Old);
+    }
+    place(Slot{Hash, Key, Length, Name});
+    ++Used;
+    return true;
+  }
+
+  void place(const Slot &E) {
+    size_t Mask = Capacity - 1;
+    size_t S = E.hash & Mask;
+    while (Slots[S].key)
+      S = (S + 1) & Mask;
+    Slots[S] = E;
+  }
+
   std::shared_mutex Lock;
-  std::unordered_map<std::string_view, const char *> Names;
+  Slot *Slots = nullptr;
+  size_t Capacity = 0;
+  size_t Used = 0;
 };
 
 // One overload of a request: its return-value variable and parameters in a

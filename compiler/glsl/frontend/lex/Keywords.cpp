@@ -4,7 +4,6 @@
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/support/InfoLog.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace pxc {
@@ -28,29 +27,31 @@ const ReservedWordInfo ReservedRows[] = {
 static_assert(sizeof(ReservedRows) / sizeof(ReservedRows[0]) == NumGLSLReservedWords,
               "reserved-word table size");
 
-// Rows sorted by text, built once, for a binary search by word.
-template <typename Row, size_t N> struct SortedIndex {
-  uint16_t Order[N];
-  explicit SortedIndex(const Row (&Rows)[N]) {
-    for (size_t I = 0; I < N; ++I)
-      Order[I] = static_cast<uint16_t>(I);
-    std::sort(Order, Order + N,
-              [&](uint16_t A, uint16_t B) { return std::strcmp(Rows[A].Text, Rows[B].Text) < 0; });
+// Rows hashed by text, built once: most identifiers are no keyword, and a
+// miss then costs a hash and, mostly, one probe of an empty slot.
+template <typename Row, size_t N> struct WordIndex {
+  static constexpr size_t Slots = 1024; // a power of two, over 4 N
+  static_assert(N < Slots / 4, "keyword index too full");
+  uint16_t Slot[Slots] = {}; // row index + 1; 0 for an empty slot
+  explicit WordIndex(const Row (&Rows)[N]) {
+    for (size_t I = 0; I < N; ++I) {
+      size_t S = hash(Rows[I].Text, std::strlen(Rows[I].Text));
+      while (Slot[S])
+        S = (S + 1) & (Slots - 1);
+      Slot[S] = static_cast<uint16_t>(I + 1);
+    }
+  }
+  static size_t hash(const char *Text, size_t Length) {
+    uint32_t Hash = 2166136261u;
+    for (size_t I = 0; I < Length; ++I)
+      Hash = (Hash ^ static_cast<unsigned char>(Text[I])) * 16777619u;
+    return (Hash ^ (Hash >> 16)) & (Slots - 1);
   }
   const Row *find(const Row (&Rows)[N], const char *Text, size_t Length) const {
-    size_t Lo = 0, Hi = N;
-    while (Lo < Hi) {
-      size_t Mid = (Lo + Hi) / 2;
-      const char *Word = Rows[Order[Mid]].Text;
-      int Cmp = std::strncmp(Word, Text, Length);
-      if (Cmp == 0)
-        Cmp = Word[Length] ? 1 : 0;
-      if (Cmp == 0)
-        return &Rows[Order[Mid]];
-      if (Cmp < 0)
-        Lo = Mid + 1;
-      else
-        Hi = Mid;
+    for (size_t S = hash(Text, Length); Slot[S]; S = (S + 1) & (Slots - 1)) {
+      const char *Word = Rows[Slot[S] - 1].Text;
+      if (std::strncmp(Word, Text, Length) == 0 && !Word[Length])
+        return &Rows[Slot[S] - 1];
     }
     return nullptr;
   }
@@ -78,12 +79,12 @@ bool isAcceptedLayoutWord(const ScannerToken *Tokens, uint32_t Count, uint32_t I
 } // namespace
 
 const KeywordInfo *lookupKeyword(const char *Text, size_t Length) {
-  static const SortedIndex<KeywordInfo, NumGLSLKeywords> Index(KeywordRows);
+  static const WordIndex<KeywordInfo, NumGLSLKeywords> Index(KeywordRows);
   return Index.find(KeywordRows, Text, Length);
 }
 
 const ReservedWordInfo *lookupReservedWord(const char *Text, size_t Length) {
-  static const SortedIndex<ReservedWordInfo, NumGLSLReservedWords> Index(ReservedRows);
+  static const WordIndex<ReservedWordInfo, NumGLSLReservedWords> Index(ReservedRows);
   return Index.find(ReservedRows, Text, Length);
 }
 

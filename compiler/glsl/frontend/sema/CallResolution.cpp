@@ -339,8 +339,8 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
   Result.loopDepth = Context->loopDepth;
   Result.conditionalDepth = Context->conditionalDepth;
   char ResultName[512];
-  std::snprintf(ResultName, sizeof ResultName, "@function_call_%s_%s_%s@%u", Method ? Method : "@@",
-                Name, TypeKeyword(Result.type.typeSpecifier), Context->resultCounter++);
+  MakeCallResultName(ResultName, sizeof ResultName, Method ? Method : "@@", Name,
+                     TypeKeyword(Result.type.typeSpecifier), Context->resultCounter++);
   SymbolId Id = 0;
   if (!AddTypedSymbol(State, Table, ResultName, &Result, &Id)) {
     CountInternalError(Log);

@@ -1195,8 +1195,8 @@ bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, u
   Result.loopDepth = Context->loopDepth;
   Result.conditionalDepth = Context->conditionalDepth;
   char CallName[256];
-  std::snprintf(CallName, sizeof CallName, "@function_call_%s_%s_%s@%u", "@@", TypeKeyword(Type),
-                TypeKeyword(Type), Context->resultCounter++);
+  MakeCallResultName(CallName, sizeof CallName, "@@", TypeKeyword(Type), TypeKeyword(Type),
+                     Context->resultCounter++);
   SymbolId Id = 0;
   if (!AddTypedSymbol(exprState(Context), Table, CallName, &Result, &Id))
     return CountInternalError(Context->log);

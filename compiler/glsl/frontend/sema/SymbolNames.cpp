@@ -167,6 +167,34 @@ char *MakeFunctionSignatureName(SymbolTable *Table, const char *StructName, cons
   return Text;
 }
 
+void MakeCallResultName(char *Buffer, size_t Size, const char *Method, const char *Name,
+                        const char *TypeText, uint32_t Counter) {
+  if (!Buffer || !Size)
+    return;
+  size_t Length = 0;
+  auto Append = [&](const char *Text) {
+    if (!Text)
+      Text = "(null)"; // as the C library prints it
+    for (; *Text && Length + 1 < Size; ++Text)
+      Buffer[Length++] = *Text;
+  };
+  char Digits[11];
+  size_t DigitCount = sizeof Digits - 1;
+  Digits[DigitCount] = '\0';
+  do
+    Digits[--DigitCount] = static_cast<char>('0' + Counter % 10);
+  while (Counter /= 10);
+  Append("@function_call_");
+  Append(Method);
+  Append("_");
+  Append(Name);
+  Append("_");
+  Append(TypeText);
+  Append("@");
+  Append(Digits + DigitCount);
+  Buffer[Length] = '\0';
+}
+
 char *MakeSubroutineTypeName(const char *Name) {
   if (!Name)
     return nullptr;

@@ -39,6 +39,11 @@ SymbolId AddResultSymbol(ParseContext *Context, const FullySpecifiedType *Record
 char *MakeFunctionSignatureName(SymbolTable *Table, const char *StructName, const char *Name,
                                 uint32_t ParameterCount, const QualifiedType *Parameters);
 
+// The name of a call's result into Buffer (Size bytes), cut to Size:
+// "@function_call_<method>_<name>_<type keyword>@<n>".
+void MakeCallResultName(char *Buffer, size_t Size, const char *Method, const char *Name,
+                        const char *TypeText, uint32_t Counter);
+
 // A new string "@sub_type@Name" (null when out of memory).
 char *MakeSubroutineTypeName(const char *Name);
 

@@ -14,7 +14,7 @@ namespace pxc {
 
 constexpr uint32_t kHashSeed = 75383;
 constexpr uint32_t kFirstScopeHashes = 128;
-constexpr uint32_t kLaterScopeHashes = 16;
+constexpr uint32_t kLaterScopeHashes = 4;
 constexpr uint32_t kInitialScopeRecords = 32;
 
 uint32_t SymbolNameHash(const char *Name) {
@@ -32,6 +32,20 @@ uint32_t SymbolNamePrefixHash(const char *Name) {
 }
 
 static size_t PrefixLength(const char *Name) { return strcspn(Name, "@"); }
+
+// SymbolNameHash, SymbolNamePrefixHash and strlen of a name in one pass: a
+// new name needs all three.
+static size_t HashName(const char *Name, uint32_t *Full, uint32_t *Prefix) {
+  uint32_t Hash = kHashSeed;
+  const unsigned char *C = reinterpret_cast<const unsigned char *>(Name);
+  for (; *C && *C != '@'; ++C)
+    Hash = Hash * 33 + *C;
+  *Prefix = Hash;
+  for (; *C; ++C)
+    Hash = Hash * 33 + *C;
+  *Full = Hash;
+  return static_cast<size_t>(reinterpret_cast<const char *>(C) - Name);
+}
 
 bool SymbolIdListAppend(SymbolIdList *List, SymbolId Id) {
   if (List->count == List->capacity) {
@@ -309,14 +323,17 @@ static bool FindInScope(const SymbolTable *Table, SymbolScopeRecord &Scope, cons
   while (*Link != kNoHash) {
     SymbolHashEntry &H = Scope.hashes[*Link];
     uint32_t *Next = Prefix ? &H.nextPrefix : &H.nextFull;
+    // The hash first: it spares reading the entry of every other name.
+    if ((Prefix ? H.prefixHash : H.fullHash) != Hash) {
+      Link = Next;
+      continue;
+    }
     const SymbolTableEntry &Entry = Table->entries[H.index];
     if (!IsLive(Entry)) {
       *Link = *Next;
       continue;
     }
     Link = Next;
-    if ((Prefix ? H.prefixHash : H.fullHash) != Hash)
-      continue;
     if (Prefix) {
       if (PrefixLength(Entry.name) != Length || memcmp(Entry.name, Name, Length) != 0)
         continue;
@@ -371,11 +388,16 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
                     bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release,
                     bool ScopeMarker) {
   const bool NormalNamed = !ScopeMarker && Name;
+  uint32_t FullHash = 0, PrefixHash = 0;
+  size_t Length = 0;
+  if (NormalNamed)
+    Length = HashName(Name, &FullHash, &PrefixHash);
+  else if (Name)
+    Length = strlen(Name);
   if (NormalNamed) {
     SymbolId Existing = 0;
-    size_t Length = strlen(Name);
-    if (FindInScope(Table, Table->scopes[Table->currentScope], Name, Length, SymbolNameHash(Name),
-                    false, 0, &Existing)) {
+    if (FindInScope(Table, Table->scopes[Table->currentScope], Name, Length, FullHash, false, 0,
+                    &Existing)) {
       if (!AllowExisting)
         return false;
       SymbolTableEntry &Entry = Table->entries[SymbolIdIndex(Existing)];
@@ -402,9 +424,7 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
   }
 
   char *NameCopy = nullptr;
-  size_t Length = 0;
   if (Name) {
-    Length = strlen(Name);
     NameCopy = ArenaCopyText(&Table->arena, Name, Length);
     if (!NameCopy)
       return false;
@@ -422,8 +442,8 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
   Entry.scopeMarker = ScopeMarker ? 1 : 0;
   if (HashEntry) {
     SymbolScopeRecord &Scope = Table->scopes[Table->currentScope];
-    HashEntry->fullHash = SymbolNameHash(Name);
-    HashEntry->prefixHash = SymbolNamePrefixHash(Name);
+    HashEntry->fullHash = FullHash;
+    HashEntry->prefixHash = PrefixHash;
     HashEntry->index = Index;
     LinkHash(Scope, Scope.hashCount++);
   }
