@@ -429,6 +429,32 @@ TEST(SPIRVInput, SpecConstantValues) {
   }
 }
 
+// A value wider than its constant is refused before the reader, which
+// asserts on it; an id the module lacks is ignored.
+TEST(SPIRVInput, SpecConstantValueWidths) {
+  const struct {
+    std::vector<OCLSpecConstant> Constants;
+    const char *Message; // null: built
+  } Rows[] = {
+      {{{7, 0xFFFFFFFFu}, {3, ~uint64_t(0)}}, nullptr},
+      {{{99, uint64_t(1) << 40}}, nullptr},
+      {{{7, uint64_t(1) << 32}},
+       "Invalid specialisation constant: the value for id 7 does not fit its 32-bit constant."},
+      {{{3, 1}, {7, 5}, {7, ~uint64_t(0)}},
+       "Invalid specialisation constant: the value for id 7 does not fit its 32-bit constant."},
+  };
+  for (const auto &R : Rows) {
+    SPIRVProgram P;
+    const int Status = buildWords(OCLBuildProgram, SpecKernel, 0, P, "", R.Constants);
+    if (!R.Message) {
+      EXPECT_EQ(Status, OCL_STATUS_SUCCESS) << P.log();
+      continue;
+    }
+    EXPECT_EQ(Status, OCL_STATUS_INVALID_INPUT);
+    EXPECT_EQ(P.log(), R.Message);
+  }
+}
+
 // SPIR-V compiles, builds libraries and executables.
 TEST(SPIRVInput, Entries) {
   const struct {
