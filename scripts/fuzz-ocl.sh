@@ -7,16 +7,18 @@
 # or changes the caller's record, and on stored bitcode that does not verify.
 # Only our code carries coverage counters: Debian's LLVM and clang do not.
 #   scripts/fuzz-ocl.sh [seconds] [build-dir]   (default 120, build-fuzz-ocl)
+# JOBS sets the build's parallel jobs (default 4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-120}
 out=${2:-build-fuzz-ocl}
 if [ ! -f "$out/build.ninja" ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMIVO_UNITY_BUILD=ON \
     -DMIVO_SANITIZE=ON -DMIVO_OCL_LIBFUZZER=ON \
     -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 fi
-ninja -C "$out" ocl_compile_fuzzer ocl_compile_fuzz_seed_writer
+ninja -C "$out" -j"${JOBS:-4}" ocl_compile_fuzzer ocl_compile_fuzz_seed_writer
 fuzzer=$out/tests/fuzz/ocl_compile_fuzzer
 rm -rf "$out/ocl-seeds"
 mkdir -p "$out/ocl-seeds" "$out/ocl-corpus" "$out/ocl-artifacts"
