@@ -25,6 +25,8 @@ mkdir -p "$out/ocl-seeds" "$out/ocl-corpus" "$out/ocl-artifacts"
 "$out/tests/fuzz/ocl_compile_fuzz_seed_writer" tests/bench/ocl_kernels "$out/ocl-seeds"
 # New inputs go to ocl-corpus; crashes to ocl-artifacts. A clang compile takes
 # milliseconds, so the timeout is generous; inputs stay below 16 KiB.
-ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1} \
+# The shared sanitizer runtime (clang's -shared-libsan) is loaded by the
+# fuzzer's own dependencies, not as its first library: that is sound here.
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:verify_asan_link_order=0} \
   "$fuzzer" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -max_len=16384 \
   -artifact_prefix="$out/ocl-artifacts/" -print_final_stats=1 "$out/ocl-corpus" "$out/ocl-seeds"
