@@ -5,7 +5,7 @@
 #  - the GLSL front end's tests, its allocation-failure sweep and its fuzz
 #    replays with AddressSanitizer and UBSan (scripts/sanitize-glsl-frontend.sh);
 #  - the compiler's tests named by ASAN_COMPILER_TESTS with AddressSanitizer
-#    and UBSan (empty, as in CI: skipped);
+#    and UBSan, in the GLSL front end's folder (built at -O1);
 #  - the concurrent-compile test with ThreadSanitizer
 #    (scripts/sanitize-threads.sh).
 # Prints the build and test time of each stage.
@@ -18,18 +18,21 @@ ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-$BUILD_DIR-codec-asan}
 # The GLSL front end's and the compiler's sanitizer builds share a folder.
 COMPILER_ASAN_BUILD_DIR=${COMPILER_ASAN_BUILD_DIR:-$BUILD_DIR-asan}
 TSAN_BUILD_DIR=${TSAN_BUILD_DIR:-$BUILD_DIR-tsan}
-# The compiler's test binaries to run under AddressSanitizer, for a run by
-# hand (empty in CI: that build is as large as the main one and does not
-# fit CI's budget beside the others). The usual choice is every unit test
-# and fuzz replay of the compiler but the built-in libraries' JIT host runs:
-#   ASAN_COMPILER_TESTS="api_tests ocl_end_to_end_tests spirv_tests
-#     glsl_codegen_tests pxwriter_tests pxwriter_debug_tests
-#     pxwriter_execution_tests target_tests passes_tests builtins_core_tests
-#     builtins_math_tests builtins_general_tests builtins_image_tests
-#     llvmcompat_tests concurrent_compile_tests glsl_road_fuzz_replay_tests
-#     ocl_compile_fuzz_replay_tests ocl_spirv_build_fuzz_replay_tests
-#     spirv_reader_fuzz_replay_tests spirv_mutation_replay_tests" scripts/test.sh
-ASAN_COMPILER_TESTS=${ASAN_COMPILER_TESTS-}
+# The compiler's test binaries to run under AddressSanitizer (empty skips
+# the stage): every compile entry (OpenCL C, SPIR and SPIR-V, GLSL, the
+# Vulkan road, the writer, the shader binary) with its fuzz replays, the
+# concurrent compiles, and the pass, target and built-in library tests. The
+# built-in libraries' JIT host runs stay out: they test the host's code.
+# Measured on 8 cores, clean and without ccache: the build takes about
+# 2,600 CPU seconds (the compiler's libraries most of it), the tests about
+# 450 (6.5 minutes at -j3 on a loaded machine).
+ASAN_COMPILER_TESTS=${ASAN_COMPILER_TESTS-"api_tests ocl_end_to_end_tests
+  ocl_compile_fuzz_replay_tests ocl_spirv_build_fuzz_replay_tests glsl_compile_entry_tests
+  glsl_end_to_end_tests glsl_codegen_tests glsl_road_fuzz_replay_tests spirv_tests
+  spirv_reader_fuzz_replay_tests spirv_mutation_replay_tests pxwriter_tests
+  pxwriter_debug_tests pxwriter_execution_tests shaderbinary_compile_tests
+  concurrent_compile_tests target_tests passes_tests llvmcompat_tests builtins_core_tests
+  builtins_math_tests builtins_general_tests builtins_image_tests"}
 bash scripts/install-deps.sh
 status=0
 times=()

@@ -118,9 +118,14 @@ private:
     ++pos;
   }
 
+  // Zero words go only where the destination is not zero already: a
+  // zero-filled destination keeps the pages of a long zero tail untouched
+  // (and unbacked).
   void padTo(uint64_t To) {
-    while (pos < To)
-      put(0, To);
+    for (const uint64_t Stop = std::min(To, capacity); pos < Stop; ++pos)
+      if (dst[pos] != 0)
+        dst[pos] = 0;
+    pos = std::max(pos, To);
   }
 
   // K takes exactly its type's slots from here, and never passes Limit.

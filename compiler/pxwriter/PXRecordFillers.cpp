@@ -294,16 +294,25 @@ void PXKernelRecordWriter::fillConstantTables(ComputeKernel &K) {
       const GlobalVariable *G = Entry.first;
       LargeConstant &L = Table[I++];
       L.slot = Entry.second->registerNumber * 4;
-      L.size = static_cast<uint32_t>(TSI.getAllocSize(G->getValueType()));
+      const uint64_t Size = TSI.getAllocSize(G->getValueType());
+      if (Size > UINT32_MAX) {
+        reportCompileError(Ctx, "Internal error: the constant @" + G->getName() +
+                                    " is larger than 4 GiB.");
+        return;
+      }
+      L.size = static_cast<uint32_t>(Size);
       ProgramDataWriter Bytes(Ctx, TSI, writer.usesPointers32());
       if (!G->hasInitializer() || !Bytes.writeConstant(G->getInitializer()))
         continue;
-      L.data = static_cast<uint8_t *>(recordCalloc(std::max<uint64_t>(Bytes.size(), 1), 1));
+      // Taken over rather than copied: the zero tail of a large constant
+      // stays untouched (and unbacked) memory.
+      L.data = Bytes.takeData();
+      if (!L.data)
+        L.data = static_cast<uint8_t *>(recordCalloc(1, 1));
       if (!L.data) {
         reportCompileError(Ctx, msg::OutOfMemory);
         return;
       }
-      std::memcpy(L.data, Bytes.data(), std::min<uint64_t>(Bytes.size(), L.size));
     }
   }
   if (State.globalBase)

@@ -300,4 +300,12 @@ bool ProgramDataWriter::handOver(ComputeProgram &P) {
   return true;
 }
 
+uint8_t *ProgramDataWriter::takeData() {
+  uint8_t *Taken = buffer;
+  buffer = nullptr;
+  used = capacity = 0;
+  slots.clear();
+  return Taken;
+}
+
 } // namespace pxc

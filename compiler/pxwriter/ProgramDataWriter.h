@@ -82,6 +82,11 @@ public:
   // set only when everything could be allocated; false, with the compile
   // failed, otherwise.
   bool handOver(ComputeProgram &P);
+  // Hands the block itself to the caller (to release with free) and starts
+  // an empty one; null when nothing was written. The block is zero-filled
+  // as allocated and written only where an initializer has non-zero bytes,
+  // so that a zero tail taken over this way costs no memory.
+  uint8_t *takeData();
 
 private:
   // A pointer slot: its position, and what it points at when that is known

@@ -13,6 +13,8 @@
 #include "PolyvexListing.h"
 #include "compute_program.h"
 
+#include <optional>
+
 namespace pxc::listing {
 
 // Frees what the writer put into P: the records with their names and
@@ -26,14 +28,23 @@ void releaseWrittenProgram(ComputeProgram &P, RecordFlavour Flavour);
 void releaseProgramBlocks(ComputeProgram &P);
 
 // A zero-filled program for a target machine's outputProgram, released
-// when it goes.
+// when it goes: the shared tables only, or those of a kind of record too.
 struct OwnedProgram {
   ComputeProgram Program = ComputeProgram();
 
   OwnedProgram() = default;
+  explicit OwnedProgram(RecordFlavour Flavour) : Flavour(Flavour) {}
   OwnedProgram(const OwnedProgram &) = delete;
   OwnedProgram &operator=(const OwnedProgram &) = delete;
-  ~OwnedProgram() { releaseWrittenProgram(Program); }
+  ~OwnedProgram() {
+    if (Flavour)
+      releaseWrittenProgram(Program, *Flavour);
+    else
+      releaseWrittenProgram(Program);
+  }
+
+private:
+  std::optional<RecordFlavour> Flavour;
 };
 
 } // namespace pxc::listing

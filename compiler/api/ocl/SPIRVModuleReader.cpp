@@ -7,6 +7,7 @@
 
 #include "LLVMSPIRVLib/LLVMSPIRVLib.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
@@ -46,6 +47,26 @@ SPIRV::TranslatorOpts readerOptions(const OCLBuildRequest &Request, uint32_t Ope
   return Options;
 }
 
+// The reader asserts that a caller's value fits the constant it sets.
+std::string checkSpecConstantValues(const OCLBuildRequest &Request, const SPIRVWordCheck &Check) {
+  if (!Request.specConstants || Check.SpecConstantWidths.empty())
+    return "";
+  DenseMap<uint32_t, uint32_t> Narrowest; // SpecId → bits
+  for (const auto &[Id, Width] : Check.SpecConstantWidths) {
+    auto [It, New] = Narrowest.try_emplace(Id, Width);
+    if (!New && Width < It->second)
+      It->second = Width;
+  }
+  for (uint32_t I = 0; I != Request.specConstantCount; ++I) {
+    const OCLSpecConstant &Given = Request.specConstants[I];
+    auto It = Narrowest.find(Given.id);
+    if (It != Narrowest.end() && It->second < 64 && (Given.value >> It->second) != 0)
+      return "Invalid specialisation constant: the value for id " + std::to_string(Given.id) +
+             " does not fit its " + std::to_string(It->second) + "-bit constant.";
+  }
+  return "";
+}
+
 } // namespace
 
 std::unique_ptr<Module> readSPIRVModule(LLVMContext &Context, const OCLBuildRequest &Request,
@@ -53,6 +74,10 @@ std::unique_ptr<Module> readSPIRVModule(LLVMContext &Context, const OCLBuildRequ
   const SPIRVWordCheck Check = checkSPIRVWords(Request.source, Request.sourceSize);
   if (!Check.Valid) {
     Log.set(Check.Message);
+    return nullptr;
+  }
+  if (std::string Why = checkSpecConstantValues(Request, Check); !Why.empty()) {
+    Log.set(Why);
     return nullptr;
   }
   OCLMemoryInputStream Stream(Request.source, Request.sourceSize);

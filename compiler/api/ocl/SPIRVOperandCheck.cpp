@@ -149,6 +149,8 @@ enum : uint32_t {
   OpConvertUToPtr = 120,
   OpGenericCastToPtrExplicit = 123,
   OpEnqueueMarker = 291,
+  OpEnqueueKernel = 292,
+  OpTypeDeviceEvent = 35,
   OpGetKernelPreferredWorkGroupSizeMultiple = 296,
   OpAccessChain = 65,
   OpArrayLength = 68,
@@ -709,6 +711,20 @@ std::string SPIRVOperandCheck::checkValueTypes(const Walk &W) const {
     const IdInfo *Type = find(W.ResultType);
     if (!Type || Type->Opcode != spvop::OpTypeInt || Type->Literal != 32)
       return "gives a pipe result another type than a 32-bit integer.";
+  }
+  // The reader declares the enqueue calls once from the first call's event
+  // operands; a later call with events of another type ends the process.
+  if (Op == spvop::OpEnqueueKernel || Op == spvop::OpEnqueueMarker) {
+    const uint32_t FirstEvent = Op == spvop::OpEnqueueKernel ? 7 : 5;
+    for (uint32_t At = FirstEvent; At != FirstEvent + 2; ++At) {
+      const IdInfo *Event = find(W.Words[At]);
+      const IdInfo *Type = Event ? find(Event->Type) : nullptr;
+      const IdInfo *Pointee = Type ? find(Type->Type) : nullptr;
+      if (!Type || Type->Opcode != spvop::OpTypePointer || Type->Literal != GenericStorage ||
+          !Pointee || Pointee->Opcode != spvop::OpTypeDeviceEvent)
+        return "takes id " + std::to_string(W.Words[At]) +
+               " for events, which is no generic pointer to a device event.";
+    }
   }
   if (Op >= spvop::OpConvertUToPtr && Op <= spvop::OpGenericCastToPtrExplicit) {
     const IdInfo *Type = find(W.ResultType);

@@ -3,6 +3,8 @@
 
 #include "api/ocl/SPIRVOperandCheck.h"
 
+#include "llvm/ADT/DenseMap.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -24,6 +26,7 @@ constexpr uint32_t FirstOpenCLC20 = 200000; // OpSource's 2.0.0
 constexpr uint32_t AlignedMemoryAccess = 0x2;
 constexpr uint32_t AlignmentDecoration = 44;
 constexpr uint32_t LinkageAttributesDecoration = 41;
+constexpr uint32_t SpecIdDecoration = 1;
 
 // Opcodes whose literal operands the reader takes on trust: where the
 // literal string operand starts, and where the memory-access mask sits.
@@ -35,6 +38,9 @@ enum : uint32_t {
   OpExtension = 10,
   OpExtInstImport = 11,
   OpEntryPoint = 15,
+  OpTypeInt = 21,
+  OpTypeFloat = 22,
+  OpSpecConstant = 50,
   OpDecorate = 71,
   OpMemberDecorate = 72,
   OpLoad = 61,
@@ -168,6 +174,8 @@ SPIRVWordCheck checkSPIRVWords(const void *Data, size_t Size) {
   SPIRVOperandCheck Operands(Aligned[3]);
 
   SPIRVWordCheck Result;
+  llvm::DenseMap<uint32_t, uint32_t> NumberWidths; // type id → bits
+  llvm::DenseMap<uint32_t, uint32_t> SpecIds;      // constant id → SpecId
   for (size_t At = SPIRVHeaderWords; At < Words;) {
     const uint32_t First = wordAt(Bytes, At);
     const uint32_t Count = First >> 16;
@@ -195,6 +203,18 @@ SPIRVWordCheck checkSPIRVWords(const void *Data, size_t Size) {
                     " enqueues work, which OpenCL C before 2.0 cannot.");
     if (Opcode == OpSourceCode && Count >= 3 && wordAt(Bytes, At + 1) == SourceLanguageOpenCLC)
       Result.OpenCLCVersion = wordAt(Bytes, At + 2);
+    // Decorations come before constants; the operand check has made sure
+    // that a specialisation constant's type is a number.
+    if ((Opcode == OpTypeInt || Opcode == OpTypeFloat) && Count >= 3)
+      NumberWidths[wordAt(Bytes, At + 1)] = wordAt(Bytes, At + 2);
+    if (Opcode == OpDecorate && Count >= 4 && wordAt(Bytes, At + 2) == SpecIdDecoration)
+      SpecIds[wordAt(Bytes, At + 1)] = wordAt(Bytes, At + 3);
+    if (Opcode == OpSpecConstant && Count >= 3) {
+      auto Id = SpecIds.find(wordAt(Bytes, At + 2));
+      auto Width = NumberWidths.find(wordAt(Bytes, At + 1));
+      if (Id != SpecIds.end() && Width != NumberWidths.end())
+        Result.SpecConstantWidths.push_back({Id->second, Width->second});
+    }
     At += Count;
   }
   if (std::string Why = Operands.finish(); !Why.empty())

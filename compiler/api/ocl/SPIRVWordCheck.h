@@ -6,7 +6,7 @@
 // word counts are non-zero and stay inside the module, NUL-terminated
 // strings and power-of-two alignments, and each instruction's operands
 // (SPIRVOperandCheck.h). The walk also notes the OpenCL C version the module
-// says it was written in.
+// says it was written in and the widths of its specialisation constants.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pxc {
 namespace ocl {
@@ -25,6 +27,9 @@ struct SPIRVWordCheck {
   // OpSource's version when its language is OpenCL C (e.g. 200000 for
   // 2.0), otherwise 0.
   uint32_t OpenCLCVersion = 0;
+  // The numeric specialisation constants: specialisation id and bit width,
+  // in module order.
+  std::vector<std::pair<uint32_t, uint32_t>> SpecConstantWidths;
 };
 
 SPIRVWordCheck checkSPIRVWords(const void *Bytes, size_t Size);

@@ -130,9 +130,10 @@ TEST_F(GLSLCompileEntryTest, ASuppliedIntermediateStaysTheCallers) {
   Data.state->intermediate = nullptr;
   ASSERT_NE(Supplied, nullptr);
 
-  // A mark the front end never writes: a record freed and made again
-  // (perhaps at the same address) loses it.
-  Supplied->moduleSize = 12345;
+  // A mark in a word the front end never writes (the module's size is the
+  // module's: the compile reads that many bytes): a record freed and made
+  // again (perhaps at the same address) loses it.
+  Supplied->reserved2 = 12345;
   Shader.intermediateSupplied = 1;
   Shader.intermediate = Supplied;
   for (uint32_t Debug : {0u, 1u}) {
@@ -142,13 +143,12 @@ TEST_F(GLSLCompileEntryTest, ASuppliedIntermediateStaysTheCallers) {
       Request.compileFlags = GLSL_COMPILE_NO_HARDWARE_CODE;
       ASSERT_NE(compile(VertexShader, 0), nullptr);
       EXPECT_EQ(Result->intermediate, nullptr) << Debug << int(CheckOnly) << Result->infoLog;
-      EXPECT_EQ(Supplied->moduleSize, 12345u) << "still the caller's";
+      EXPECT_EQ(Supplied->reserved2, 12345u) << "still the caller's";
       EXPECT_EQ(Data.state->intermediate, nullptr) << Debug << int(CheckOnly);
     }
   }
   GLSLFreeCompiledPolyvexProgram(&Data, Result);
   Result = nullptr;
-  Supplied->moduleSize = 0;
   GLSLFreeIntermediate(&Supplied);
 }
 

@@ -1,5 +1,7 @@
 #include "ocl_compiler.h"
 
+#include "UncountedAllocations.h"
+
 #include "api/ocl/OCLBuildDriver.h"
 #include "api/ocl/OCLOptions.h"
 #include "api/ocl/OCLProgramRelease.h"
@@ -311,6 +313,8 @@ TEST(OCLBuildDriver, DamagedBitcode) {
                                    Good.Record.bitcode + Good.Record.bitcodeSize);
   unsigned Refused = 0;
   for (size_t At = 0; At < Bytes.size(); At += 3) {
+    // Reads that recovery ends abandon what they had read.
+    UncountedAllocations Abandoned;
     for (uint8_t Flip : {uint8_t(0x01), uint8_t(0x80), uint8_t(0xFF)}) {
       std::vector<uint8_t> Damaged = Bytes;
       Damaged[At] ^= Flip;

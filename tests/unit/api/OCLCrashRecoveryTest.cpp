@@ -1,5 +1,6 @@
 #include "ocl_compiler.h"
 
+#include "UncountedAllocations.h"
 #include "api/ocl/OCLCrashRecovery.h"
 #include "api/ocl/OCLProgramRelease.h"
 
@@ -47,7 +48,10 @@ TEST(OCLCrashRecovery, EachWayOfEndingFailsOnlyThatCall) {
   for (const auto &Row : Rows) {
     SCOPED_TRACE(Row.Name);
     std::string Message;
-    EXPECT_FALSE(runRecoverable(Row.Work, Message));
+    {
+      UncountedAllocations Abandoned; // the failing call's frames
+      EXPECT_FALSE(runRecoverable(Row.Work, Message));
+    }
     EXPECT_EQ(Message.rfind(Row.Message, 0), 0u) << Message;
     // The process goes on, and so does the next compile, here and elsewhere.
     expectBuildWorks();

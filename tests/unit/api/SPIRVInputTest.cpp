@@ -231,6 +231,62 @@ const std::vector<uint32_t> BranchKernel = {
     0x0000000d, 0x0003003e, 0x00000008, 0x0000000e, 0x000200f9, 0x0000000f, 0x000200f8, 0x0000000f,
     0x000100fd, 0x00010038};
 
+// Lifetime markers of a kernel, assembled from:
+//   %k (uchar global *p) { uint v; uchar b;
+//     OpLifetimeStart %b 4; OpLifetimeStart %v 0;
+//     OpLifetimeStop %v 0; OpLifetimeStop %b 4; }
+// The markers are at words 67, 70, 73 and 76 (object, then size); the ids
+// are %p 9, %v 11 and %b 12.
+const std::vector<uint32_t> LifetimeKernel = {
+    0x07230203, 0x00010000, 0x00070000, 0x0000000d, 0x00000000, 0x00020011, 0x00000004, 0x00020011,
+    0x00000006, 0x00020011, 0x0000000b, 0x00020011, 0x00000027, 0x0003000e, 0x00000002, 0x00000002,
+    0x0004000f, 0x00000006, 0x00000001, 0x0000006b, 0x00030003, 0x00000003, 0x0001d4c0, 0x00020013,
+    0x00000002, 0x00040015, 0x00000003, 0x00000020, 0x00000000, 0x00040015, 0x00000004, 0x00000008,
+    0x00000000, 0x00040020, 0x00000005, 0x00000007, 0x00000003, 0x00040020, 0x00000006, 0x00000007,
+    0x00000004, 0x00040020, 0x00000007, 0x00000005, 0x00000004, 0x00040021, 0x00000008, 0x00000002,
+    0x00000007, 0x00050036, 0x00000002, 0x00000001, 0x00000000, 0x00000008, 0x00030037, 0x00000007,
+    0x00000009, 0x000200f8, 0x0000000a, 0x0004003b, 0x00000005, 0x0000000b, 0x00000007, 0x0004003b,
+    0x00000006, 0x0000000c, 0x00000007, 0x00030100, 0x0000000c, 0x00000004, 0x00030100, 0x0000000b,
+    0x00000000, 0x00030101, 0x0000000b, 0x00000000, 0x00030101, 0x0000000c, 0x00000004, 0x000100fd,
+    0x00010038};
+
+// Two enqueues from an OpenCL C 2.0 kernel, assembled from:
+//   %ev = OpVariable Function event; %generic_ev = OpPtrCastToGeneric %ev
+//   OpEnqueueKernel ... %uint_0 %no_event %generic_ev ...
+//   OpEnqueueKernel ... %uint_1 %generic_ev %generic_ev ...
+// The enqueues are at words 134 and 147 (events at 141-142 and 154-155);
+// the ids are %ev 26, %generic_ev 29, %no_event 20 (a null generic event
+// pointer) and %no_param 21 (a null generic byte pointer).
+const std::vector<uint32_t> EnqueueKernel = {
+    0x07230203, 0x00010000, 0x00070000, 0x00000020, 0x00000000, 0x00020011, 0x00000004, 0x00020011,
+    0x00000006, 0x00020011, 0x0000000b, 0x00020011, 0x00000027, 0x00020011, 0x00000013, 0x00020011,
+    0x00000026, 0x0003000e, 0x00000002, 0x00000002, 0x0004000f, 0x00000006, 0x00000001, 0x0000006b,
+    0x00030003, 0x00000003, 0x00030d40, 0x00040015, 0x00000002, 0x00000020, 0x00000000, 0x00040015,
+    0x00000003, 0x00000040, 0x00000000, 0x00040015, 0x00000004, 0x00000008, 0x00000000, 0x00020013,
+    0x00000005, 0x0004002b, 0x00000002, 0x00000006, 0x00000000, 0x0004002b, 0x00000002, 0x00000007,
+    0x00000001, 0x0004002b, 0x00000002, 0x00000008, 0x00000003, 0x0004002b, 0x00000002, 0x00000009,
+    0x00000008, 0x00020025, 0x0000000a, 0x00020023, 0x0000000b, 0x0004001c, 0x0000000c, 0x00000003,
+    0x00000008, 0x0006001e, 0x0000000d, 0x00000002, 0x0000000c, 0x0000000c, 0x0000000c, 0x00040020,
+    0x0000000e, 0x00000007, 0x0000000d, 0x00040020, 0x0000000f, 0x00000007, 0x0000000b, 0x00040020,
+    0x00000010, 0x00000008, 0x0000000b, 0x00040020, 0x00000011, 0x00000008, 0x00000004, 0x00030021,
+    0x00000012, 0x00000005, 0x00040021, 0x00000013, 0x00000005, 0x00000011, 0x0003002e, 0x00000010,
+    0x00000014, 0x0003002e, 0x00000011, 0x00000015, 0x00050036, 0x00000005, 0x00000016, 0x00000000,
+    0x00000013, 0x00030037, 0x00000011, 0x00000017, 0x000200f8, 0x00000018, 0x000100fd, 0x00010038,
+    0x00050036, 0x00000005, 0x00000001, 0x00000000, 0x00000012, 0x000200f8, 0x00000019, 0x0004003b,
+    0x0000000f, 0x0000001a, 0x00000007, 0x0004003b, 0x0000000e, 0x0000001b, 0x00000007, 0x0003012f,
+    0x0000000a, 0x0000001c, 0x00040079, 0x00000010, 0x0000001d, 0x0000001a, 0x000d0124, 0x00000002,
+    0x0000001e, 0x0000001c, 0x00000006, 0x0000001b, 0x00000006, 0x00000014, 0x0000001d, 0x00000016,
+    0x00000015, 0x00000009, 0x00000009, 0x000d0124, 0x00000002, 0x0000001f, 0x0000001c, 0x00000006,
+    0x0000001b, 0x00000007, 0x0000001d, 0x0000001d, 0x00000016, 0x00000015, 0x00000009, 0x00000009,
+    0x000100fd, 0x00010038};
+
+std::vector<uint32_t> changed(std::vector<uint32_t> Words,
+                              std::vector<std::pair<size_t, uint32_t>> Changes) {
+  for (const auto &[Index, Value] : Changes)
+    Words[Index] = Value;
+  return Words;
+}
+
 // The reader assumes what it reads is in dominance order: a value used in a
 // block its definition does not dominate is refused, as is a value of
 // another function.
@@ -256,6 +312,48 @@ TEST(SPIRVInput, Dominance) {
     Words[70] = 13; // then branches to else
     SPIRVProgram P;
     EXPECT_EQ(buildWords(OCLCompileProgram, Words, 0, P), OCL_STATUS_SUCCESS) << P.log();
+  }
+}
+
+// Operands the reader asserts on or crashes with: a lifetime size for what
+// is not a byte pointer, a lifetime of what is no function variable, and
+// enqueue events that are no generic pointers to device events (the reader
+// declares the enqueue call from the first call's types and ends the
+// process on a second call with other ones).
+TEST(SPIRVInput, LifetimesAndEnqueueEvents) {
+  const struct {
+    const char *What;
+    std::vector<uint32_t> Words;
+    const char *Message; // null: the module is sound
+  } Rows[] = {
+      {"lifetimes", LifetimeKernel, nullptr},
+      {"size for a uint variable", changed(LifetimeKernel, {{72, 4}}),
+       "Invalid SPIR-V module: the instruction at word 70 gives a lifetime size for what is no "
+       "byte pointer."},
+      {"lifetime of a global pointer", changed(LifetimeKernel, {{68, 9}}),
+       "Invalid SPIR-V module: the instruction at word 67 marks the lifetime of what is no "
+       "function variable."},
+      {"enqueues", EnqueueKernel, nullptr},
+      {"returned event in a function variable", changed(EnqueueKernel, {{155, 26}}),
+       "Invalid SPIR-V module: the instruction at word 147 takes id 26 for events, which is no "
+       "generic pointer to a device event."},
+      {"wait events of bytes", changed(EnqueueKernel, {{154, 21}}),
+       "Invalid SPIR-V module: the instruction at word 147 takes id 21 for events, which is no "
+       "generic pointer to a device event."},
+      {"no events, returned as bytes", changed(EnqueueKernel, {{142, 21}}),
+       "Invalid SPIR-V module: the instruction at word 134 takes id 21 for events, which is no "
+       "generic pointer to a device event."},
+  };
+  for (const auto &R : Rows) {
+    SCOPED_TRACE(R.What);
+    SPIRVProgram P;
+    const int Status = buildWords(OCLCompileProgram, R.Words, 0, P);
+    if (!R.Message) {
+      EXPECT_EQ(Status, OCL_STATUS_SUCCESS) << P.log();
+      continue;
+    }
+    EXPECT_EQ(Status, OCL_STATUS_INVALID_INPUT);
+    EXPECT_EQ(P.log(), R.Message);
   }
 }
 
@@ -328,6 +426,32 @@ TEST(SPIRVInput, SpecConstantValues) {
         Stored.push_back(llvm::cast<llvm::ConstantInt>(Store->getValueOperand())->getZExtValue());
     EXPECT_EQ(Stored, (std::vector<uint64_t>{R.A, R.B}));
     EXPECT_EQ((*M)->getFunction("k")->getCallingConv(), llvm::CallingConv::SPIR_KERNEL);
+  }
+}
+
+// A value wider than its constant is refused before the reader, which
+// asserts on it; an id the module lacks is ignored.
+TEST(SPIRVInput, SpecConstantValueWidths) {
+  const struct {
+    std::vector<OCLSpecConstant> Constants;
+    const char *Message; // null: built
+  } Rows[] = {
+      {{{7, 0xFFFFFFFFu}, {3, ~uint64_t(0)}}, nullptr},
+      {{{99, uint64_t(1) << 40}}, nullptr},
+      {{{7, uint64_t(1) << 32}},
+       "Invalid specialisation constant: the value for id 7 does not fit its 32-bit constant."},
+      {{{3, 1}, {7, 5}, {7, ~uint64_t(0)}},
+       "Invalid specialisation constant: the value for id 7 does not fit its 32-bit constant."},
+  };
+  for (const auto &R : Rows) {
+    SPIRVProgram P;
+    const int Status = buildWords(OCLBuildProgram, SpecKernel, 0, P, "", R.Constants);
+    if (!R.Message) {
+      EXPECT_EQ(Status, OCL_STATUS_SUCCESS) << P.log();
+      continue;
+    }
+    EXPECT_EQ(Status, OCL_STATUS_INVALID_INPUT);
+    EXPECT_EQ(P.log(), R.Message);
   }
 }
 

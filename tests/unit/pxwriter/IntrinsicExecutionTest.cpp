@@ -23,6 +23,13 @@ namespace {
 
 using Int128 = __int128;
 
+// X * Y + Z modulo 2^128: the product of two unsigned 64-bit operands can
+// pass the signed range.
+Int128 wrappingProduct(Int128 X, Int128 Y, Int128 Z = 0) {
+  using Bits = unsigned __int128;
+  return Int128(Bits(X) * Bits(Y) + Bits(Z));
+}
+
 // Runs @k over @in (four 64-bit words) and answers @out's words.
 struct RecordRun {
   bool Ran = false;
@@ -298,12 +305,15 @@ TEST(IntrinsicExecution, HighAndLowFamiliesMatchWideArithmetic) {
       {"addh", true, 2, [](Int128 X, Int128 Y, Int128) { return X + Y; }, true},
       {"uaddh", false, 2, [](Int128 X, Int128 Y, Int128) { return X + Y; }, true},
       {"addl", true, 2, [](Int128 X, Int128 Y, Int128) { return X + Y; }, false},
-      {"mulh", true, 2, [](Int128 X, Int128 Y, Int128) { return X * Y; }, true},
-      {"umulh", false, 2, [](Int128 X, Int128 Y, Int128) { return X * Y; }, true},
-      {"mull", true, 2, [](Int128 X, Int128 Y, Int128) { return X * Y; }, false},
-      {"madh", true, 3, [](Int128 X, Int128 Y, Int128 Z) { return X * Y + Z; }, true},
-      {"umadh", false, 3, [](Int128 X, Int128 Y, Int128 Z) { return X * Y + Z; }, true},
-      {"madl", true, 3, [](Int128 X, Int128 Y, Int128 Z) { return X * Y + Z; }, false},
+      {"mulh", true, 2, [](Int128 X, Int128 Y, Int128) { return wrappingProduct(X, Y); }, true},
+      {"umulh", false, 2, [](Int128 X, Int128 Y, Int128) { return wrappingProduct(X, Y); }, true},
+      {"mull", true, 2, [](Int128 X, Int128 Y, Int128) { return wrappingProduct(X, Y); }, false},
+      {"madh", true, 3, [](Int128 X, Int128 Y, Int128 Z) { return wrappingProduct(X, Y, Z); },
+       true},
+      {"umadh", false, 3, [](Int128 X, Int128 Y, Int128 Z) { return wrappingProduct(X, Y, Z); },
+       true},
+      {"madl", true, 3, [](Int128 X, Int128 Y, Int128 Z) { return wrappingProduct(X, Y, Z); },
+       false},
       {"usubl", false, 2, [](Int128 X, Int128 Y, Int128) { return X - Y; }, false},
   };
   for (unsigned Bits : {8u, 16u, 32u, 64u})

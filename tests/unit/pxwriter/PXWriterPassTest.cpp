@@ -21,8 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace llvm;
 using namespace pxc;
@@ -239,6 +242,70 @@ TEST_F(WriterPass, ExhaustedHeapAtEveryAllocation) {
     EXPECT_EQ(Run.Program.globals != nullptr, Run.Program.globalCount != 0);
   }
   EXPECT_TRUE(SawSuccess) << "no run got through";
+}
+
+// Resident memory of the process, in bytes.
+uint64_t residentBytes() {
+  std::ifstream Statm("/proc/self/statm");
+  uint64_t Pages = 0, Resident = 0;
+  Statm >> Pages >> Resident;
+  return Resident * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+// A 64 MiB constant whose first two floats are not zero, as clang gives
+// `constant float c[1 << 24] = {1.0f, 2.0f};`, read in place (its words
+// become constant registers) or with its address taken (its bytes become a
+// large constant). Either record holds every word or byte, but the zero
+// tail is never written: it takes no memory.
+TEST_F(WriterPass, LargeConstantsKeepZeroTailsUnwritten) {
+  const std::string Global =
+      "@c = internal addrspace(2) constant <{ float, float, [16777214 x float] }> "
+      "<{ float 1.0, float 2.0, [16777214 x float] zeroinitializer }>, align 4\n"
+      "define spir_kernel void @k(float addrspace(1)* %p, i64 addrspace(1)* %q, i64 %i) {\n"
+      "  %a = getelementptr inbounds <{ float, float, [16777214 x float] }>, "
+      "<{ float, float, [16777214 x float] }> addrspace(2)* @c, i64 0, i32 2, i64 %i\n"
+      "  %v = load float, float addrspace(2)* %a, align 4\n"
+      "  store float %v, float addrspace(1)* %p, align 4\n";
+  const struct {
+    const char *What;
+    const char *Body;
+    bool Registers;
+  } Rows[] = {
+      {"read in place", "  ret void\n}\n", true},
+      {"address taken",
+       "  %n = ptrtoint float addrspace(2)* %a to i64\n"
+       "  store i64 %n, i64 addrspace(1)* %q, align 8\n  ret void\n}\n",
+       false},
+  };
+  constexpr uint64_t Size = uint64_t(64) << 20;
+  for (const auto &R : Rows) {
+    SCOPED_TRACE(R.What);
+    test::WriterPassRun Run(Global + R.Body + test::OpenCLFacts);
+    ASSERT_TRUE(Run.M);
+    const uint64_t Before = residentBytes();
+    Run.run();
+    const uint64_t After = residentBytes();
+    EXPECT_EQ(Run.firstError(), "");
+    ASSERT_EQ(Run.Program.kernelCount, 1u);
+    const ComputeKernel &K = Run.Program.kernels[0];
+    float First[2];
+    if (R.Registers) {
+      ASSERT_GE(uint64_t(K.constDwordCount) * 4, Size);
+      std::memcpy(First, K.constData, sizeof(First));
+      EXPECT_EQ(K.constData[Size / 4 - 1], 0u);
+    } else {
+      ASSERT_EQ(K.largeConstantCount, 1u);
+      const LargeConstant &L = K.largeConstants[0];
+      ASSERT_EQ(L.size, Size);
+      ASSERT_TRUE(L.data);
+      std::memcpy(First, L.data, sizeof(First));
+      EXPECT_EQ(L.data[Size - 1], 0);
+    }
+    EXPECT_EQ(First[0], 1.0f);
+    EXPECT_EQ(First[1], 2.0f);
+    // A written tail would take 64 MiB more.
+    EXPECT_LT(After, Before + Size / 4) << (After - Before) / 1024 << " KiB more";
+  }
 }
 
 TEST(KernelRecordHandout, BoundedByTheArray) {

@@ -105,7 +105,9 @@ TEST_F(ComputeContextTest, SmallGroupAccumulatesItsAtomics) {
 // are applied at the exit.
 TEST_F(ComputeContextTest, AccumulatedAtomicsKeepTheirOwnLocations) {
   Data.state->stageOptionFlags = 2;
-  std::vector<const llvm::Value *> Addresses;
+  // Looked at while the module lives: the compile frees it.
+  size_t AtomicCount = 0;
+  bool OwnLocations = false;
   RoadOutcome Out =
       compile(shader("local_size_x = 4, local_size_y = 2", "",
                      "atomicAdd(counter, gl_GlobalInvocationID.x); atomicAdd(data[3], 2u);"),
@@ -114,22 +116,25 @@ TEST_F(ComputeContextTest, AccumulatedAtomicsKeepTheirOwnLocations) {
                   Flags.factFlags |= 0x1000;
                 if (Point != GLSLObservePoint::AfterContextSetup)
                   return;
+                std::vector<const llvm::Value *> Addresses;
                 for (llvm::BasicBlock &BB : *M.getFunction("glsl_main"))
                   for (llvm::Instruction &I : BB)
                     if (auto *RMW = llvm::dyn_cast<llvm::AtomicRMWInst>(&I)) {
                       EXPECT_EQ(BB.getName(), "new-exit");
                       Addresses.push_back(RMW->getPointerOperand()->stripPointerCasts());
                     }
+                AtomicCount = Addresses.size();
+                if (AtomicCount != 2)
+                  return;
+                auto *First = llvm::dyn_cast<llvm::GetElementPtrInst>(Addresses[0]);
+                auto *Second = llvm::dyn_cast<llvm::GetElementPtrInst>(Addresses[1]);
+                OwnLocations = Addresses[0] != Addresses[1] &&
+                               !(First && Second && First->isIdenticalTo(Second));
               });
   EXPECT_TRUE(Out.Ok) << Out.Log;
   EXPECT_TRUE(Out.BrokenAt.empty());
-  ASSERT_EQ(Addresses.size(), 2u);
-  auto *First = llvm::dyn_cast<llvm::GetElementPtrInst>(Addresses[0]);
-  auto *Second = llvm::dyn_cast<llvm::GetElementPtrInst>(Addresses[1]);
-  EXPECT_NE(Addresses[0], Addresses[1]);
-  if (First && Second) {
-    EXPECT_FALSE(First->isIdenticalTo(Second));
-  }
+  EXPECT_EQ(AtomicCount, 2u);
+  EXPECT_TRUE(OwnLocations);
 }
 
 // What keeps a group from the forms.

@@ -3,6 +3,7 @@
 #include "glsl/codegen/ImageFormats.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "passes/feature/InsertedCalls.h"
@@ -343,12 +344,17 @@ struct ProgramSymbols {
     Table = SymTabCreate(List, "Program", 16, nullptr);
     for (const char *Name : Names) {
       SymbolId Id = 0;
-      void *Record = std::calloc(1, 16);
-      EXPECT_TRUE(SymTabAdd(Table, Name, Record, 16, false, &Id, std::free));
+      // A variable's record, in full: the compile reads its qualifiers.
+      void *Record = std::calloc(1, sizeof(pxc::FullySpecifiedType));
+      EXPECT_TRUE(
+          SymTabAdd(Table, Name, Record, sizeof(pxc::FullySpecifiedType), false, &Id, std::free));
       Ids.push_back(Id);
     }
   }
-  ~ProgramSymbols() { SymTabListFree(List); }
+  ~ProgramSymbols() {
+    SymTabDestroy(Table);
+    SymTabListFree(List);
+  }
   pxc::SymbolTableList *List = nullptr;
   pxc::SymbolTable *Table = nullptr;
   std::vector<SymbolId> Ids;

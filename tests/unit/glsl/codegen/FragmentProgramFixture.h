@@ -66,6 +66,7 @@ struct FragmentProgram {
   }
   ~FragmentProgram() {
     Update.reset();
+    SymTabDestroy(Table);
     SymTabListFree(List);
     InfoLogFree(&Log);
   }

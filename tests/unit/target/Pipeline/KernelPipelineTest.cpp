@@ -102,7 +102,7 @@ void collectNewOperations(const Module &M, std::set<std::string> &Found) {
 std::string printOpenCLResult(unsigned UnrollThreshold) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
   // The writer at the end of a pipeline writes here.
-  listing::OwnedProgram Output;
+  listing::OwnedProgram Output(listing::RecordFlavour::OpenCL);
   TM->outputProgram = &Output.Program;
   ZYTCompileOptions &O = TM->getCompileOptions();
   O.sizeAwareCosts = true;
@@ -196,7 +196,7 @@ TEST(KernelPipelines, GraphicsModuleStaysVerifierClean) {
       SCOPED_TRACE(Features);
       std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "VK");
       // The writer at the end of a pipeline writes here.
-      listing::OwnedProgram Output;
+      listing::OwnedProgram Output(listing::RecordFlavour::Graphics);
       TM->outputProgram = &Output.Program;
       TM->getCompileOptions().forceFragmentMediumPrecision = true;
       LLVMContext Ctx;

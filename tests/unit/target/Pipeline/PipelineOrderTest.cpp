@@ -56,7 +56,7 @@ struct GraphicsRun {
 Names runGraphics(const GraphicsRun &R) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "VK");
   // The writer at the end of a pipeline writes here.
-  listing::OwnedProgram Output;
+  listing::OwnedProgram Output(listing::RecordFlavour::Graphics);
   TM->outputProgram = &Output.Program;
   TM->getCompileOptions().filterEmulation = R.FilterEmulation;
   TM->getCompileOptions().forceFragmentMediumPrecision = R.ForceMedium;
@@ -88,7 +88,7 @@ struct OpenCLRun {
 Names runOpenCL(const OpenCLRun &R) {
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
   // The writer at the end of a pipeline writes here.
-  listing::OwnedProgram Output;
+  listing::OwnedProgram Output(listing::RecordFlavour::OpenCL);
   TM->outputProgram = &Output.Program;
   ZYTCompileOptions &O = TM->getCompileOptions();
   O.disableOptimisations = R.DisableOptimisations;
@@ -403,7 +403,8 @@ TEST(PipelineOrder, BuiltinsWriterSettings) {
     Options.UnsafeFPMath = R.UnsafeFPMath;
     std::unique_ptr<ZYTTargetMachine> TM =
         test::makeMachine("zyt64", R.OpenCL ? "CL" : "VK", Options);
-    listing::OwnedProgram Output;
+    listing::OwnedProgram Output(R.OpenCL ? listing::RecordFlavour::OpenCL
+                                          : listing::RecordFlavour::Graphics);
     TM->outputProgram = &Output.Program;
     TM->getCompileOptions().nonUniformWorkGroups = R.NonUniformWorkGroups;
     TM->getCompileOptions().coefficientUpdate = R.CoefficientUpdate;
@@ -671,7 +672,7 @@ TEST(PipelineOptions, SetOnceAndLeftAlone) {
   // its thresholds travel in its own target machine.
   std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
   // The writer at the end of a pipeline writes here.
-  listing::OwnedProgram Output;
+  listing::OwnedProgram Output(listing::RecordFlavour::OpenCL);
   TM->outputProgram = &Output.Program;
   TM->getCompileOptions().partialUnrollThreshold = 100;
   LLVMContext Ctx;
