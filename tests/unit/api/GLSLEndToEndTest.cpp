@@ -360,8 +360,9 @@ TEST_F(GLSLEndToEnd, EveryWrittenOutputSlotMapsToAHardwareRegister) {
     ASSERT_NE(Table, nullptr);
     for (uint32_t I = 0; I < Table->entryCount; ++I) {
       const GLSLInterfaceEntry &E = Table->entries[I];
-      if (E.storage == 10 && E.builtIn < 200)
+      if (E.storage == 10 && E.builtIn < 200) {
         EXPECT_NE(E.hwRegister, -1) << E.name;
+      }
     }
   }
 }
