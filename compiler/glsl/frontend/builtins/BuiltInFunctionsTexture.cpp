@@ -13,6 +13,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/builtins/BuiltInDeclarations.h"
+#include "glsl/frontend/support/CompilerState.h"
 
 namespace pxc {
 namespace {

@@ -35,7 +35,7 @@ static size_t PrefixLength(const char *Name) { return strcspn(Name, "@"); }
 
 // SymbolNameHash, SymbolNamePrefixHash and strlen of a name in one pass: a
 // new name needs all three.
-static size_t HashName(const char *Name, uint32_t *Full, uint32_t *Prefix) {
+static size_t hashName(const char *Name, uint32_t *Full, uint32_t *Prefix) {
   uint32_t Hash = kHashSeed;
   const unsigned char *C = reinterpret_cast<const unsigned char *>(Name);
   for (; *C && *C != '@'; ++C)
@@ -391,7 +391,7 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
   uint32_t FullHash = 0, PrefixHash = 0;
   size_t Length = 0;
   if (NormalNamed)
-    Length = HashName(Name, &FullHash, &PrefixHash);
+    Length = hashName(Name, &FullHash, &PrefixHash);
   else if (Name)
     Length = strlen(Name);
   if (NormalNamed) {

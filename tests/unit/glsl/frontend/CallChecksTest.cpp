@@ -221,31 +221,32 @@ TEST_F(CallChecksTest, ImageMemoryQualifiers) {
   const std::string Gl = "#version 430\n";
   const std::string Es = std::string(Es310) + "precision highp image2D;\n";
   const std::string Image = "layout(rgba32f) %s uniform image2D img;\n";
-  auto image = [&](const char *Memory) {
+  auto WithMemory = [&](const char *Memory) {
     std::string Text = Image;
     return Text.replace(Text.find("%s"), 2, Memory);
   };
   check({
       {Fragment,
-       Gl + image("readonly") +
+       Gl + WithMemory("readonly") +
            "vec4 f(readonly image2D i) { return imageLoad(i, ivec2(0)); }\n"
            "void main() { f(img); }\n",
        ""},
       {Fragment,
-       Gl + image("") +
+       Gl + WithMemory("") +
            "vec4 f(coherent readonly image2D i) { return imageLoad(i, ivec2(0)); }\n"
            "void main() { f(img); }\n",
        ""},
-      {Fragment, Gl + image("restrict") + "void f(image2D i) {}\nvoid main() { f(img); }\n", ""},
+      {Fragment, Gl + WithMemory("restrict") + "void f(image2D i) {}\nvoid main() { f(img); }\n",
+       ""},
       {Fragment,
-       Gl + image("coherent") + "void f(readonly image2D i) {}\nvoid main() { f(img); }\n",
+       Gl + WithMemory("coherent") + "void f(readonly image2D i) {}\nvoid main() { f(img); }\n",
        "ERROR: 0:4: 'coherent' : argument cannot drop memory qualifier when passed to formal "
        "parameter\n"},
-      {Fragment, Gl + image("volatile") + "void f(image2D i) {}\nvoid main() { f(img); }\n",
+      {Fragment, Gl + WithMemory("volatile") + "void f(image2D i) {}\nvoid main() { f(img); }\n",
        "ERROR: 0:4: 'volatile' : argument cannot drop memory qualifier when passed to formal "
        "parameter\n"},
       {Fragment,
-       Gl + image("readonly writeonly") +
+       Gl + WithMemory("readonly writeonly") +
            "void f(readonly image2D i) {}\n"
            "void main() { f(img); }\n",
        "ERROR: 0:4: 'writeonly' : argument cannot drop memory qualifier when passed to formal "
@@ -266,7 +267,7 @@ TEST_F(CallChecksTest, ImageMemoryQualifiers) {
        "parameters\n"},
       {Fragment, Gl + "void f(in image2D i, const sampler2D s) {}\nvoid main() {}\n", ""},
       {Fragment,
-       Gl + image("") +
+       Gl + WithMemory("") +
            "layout(rgba32f) uniform image2D other;\nuniform bool c;\n"
            "void main() { vec4 v = imageLoad(c ? img : other, ivec2(0)); }\n",
        "ERROR: 0:5: ':' : Wrong operand types. No operation ':' exists that takes a left-hand "

@@ -63,7 +63,7 @@ private:
 };
 
 // A literal as the compiler reads it: rounded to double, then exact.
-Exact D(double X) { return Exact(X); }
+Exact lit(double X) { return Exact(X); }
 
 struct FoldRow {
   const char *Expression; // a double constant expression
@@ -77,54 +77,56 @@ struct FoldRow {
 TEST_F(DoubleFoldingAccuracyTest, FoldsInDoublePrecision) {
   const FoldRow Rows[] = {
       // Vector with scalar, both orders.
-      {"(dvec2(1.1lf, 2.2lf) * 3.3lf).y", [] { return D(2.2) * D(3.3); }},
-      {"(0.1lf + dvec3(0.2lf)).z", [] { return D(0.1) + D(0.2); }},
-      {"(1.0lf / dvec2(3.0lf)).x", [] { return Exact(1.0) / D(3.0); }},
-      {"(dvec2(0.7lf) - 0.1lf).y", [] { return D(0.7) - D(0.1); }},
+      {"(dvec2(1.1lf, 2.2lf) * 3.3lf).y", [] { return lit(2.2) * lit(3.3); }},
+      {"(0.1lf + dvec3(0.2lf)).z", [] { return lit(0.1) + lit(0.2); }},
+      {"(1.0lf / dvec2(3.0lf)).x", [] { return Exact(1.0) / lit(3.0); }},
+      {"(dvec2(0.7lf) - 0.1lf).y", [] { return lit(0.7) - lit(0.1); }},
       // Matrix products and the vector-matrix distance.
       {"(dmat2(1.1lf, 0.2lf, 0.3lf, 1.4lf) * dmat2(0.5lf, 0.6lf, 0.7lf, 0.8lf))[1][1]",
-       [] { return D(0.2) * D(0.7) + D(1.4) * D(0.8); }},
+       [] { return lit(0.2) * lit(0.7) + lit(1.4) * lit(0.8); }},
       {"distance(dvec2(-0.1lf, -1.2lf) * dmat3x2(0.09lf, -1.19lf, 1.3lf, 0.08lf, 1.25lf, "
        "1.08lf), dvec3(1.419lf, -0.226lf, -1.421lf))",
        [] {
-         Exact A = D(-0.1) * D(0.09) + D(-1.2) * D(-1.19) - D(1.419);
-         Exact B = D(-0.1) * D(1.3) + D(-1.2) * D(0.08) - D(-0.226);
-         Exact C = D(-0.1) * D(1.25) + D(-1.2) * D(1.08) - D(-1.421);
+         Exact A = lit(-0.1) * lit(0.09) + lit(-1.2) * lit(-1.19) - lit(1.419);
+         Exact B = lit(-0.1) * lit(1.3) + lit(-1.2) * lit(0.08) - lit(-0.226);
+         Exact C = lit(-0.1) * lit(1.25) + lit(-1.2) * lit(1.08) - lit(-1.421);
          return sqrt(A * A + B * B + C * C);
        }},
       // Built-ins.
-      {"sqrt(2.0lf)", [] { return sqrt(D(2.0)); }},
-      {"inversesqrt(3.0lf)", [] { return Exact(1.0) / sqrt(D(3.0)); }},
-      {"abs(-0.1lf)", [] { return D(0.1); }},
-      {"length(dvec2(0.3lf, 0.4lf))", [] { return sqrt(D(0.3) * D(0.3) + D(0.4) * D(0.4)); }},
+      {"sqrt(2.0lf)", [] { return sqrt(lit(2.0)); }},
+      {"inversesqrt(3.0lf)", [] { return Exact(1.0) / sqrt(lit(3.0)); }},
+      {"abs(-0.1lf)", [] { return lit(0.1); }},
+      {"length(dvec2(0.3lf, 0.4lf))",
+       [] { return sqrt(lit(0.3) * lit(0.3) + lit(0.4) * lit(0.4)); }},
       {"dot(dvec3(0.1lf, 0.2lf, 0.3lf), dvec3(0.4lf, 0.5lf, 0.6lf))",
-       [] { return D(0.1) * D(0.4) + D(0.2) * D(0.5) + D(0.3) * D(0.6); }},
+       [] { return lit(0.1) * lit(0.4) + lit(0.2) * lit(0.5) + lit(0.3) * lit(0.6); }},
       {"cross(dvec3(0.1lf, 0.2lf, 0.3lf), dvec3(0.4lf, 0.5lf, 0.6lf)).z",
-       [] { return D(0.1) * D(0.5) - D(0.2) * D(0.4); }},
+       [] { return lit(0.1) * lit(0.5) - lit(0.2) * lit(0.4); }},
       {"normalize(dvec2(0.3lf, 0.4lf)).x",
-       [] { return D(0.3) / sqrt(D(0.3) * D(0.3) + D(0.4) * D(0.4)); }},
+       [] { return lit(0.3) / sqrt(lit(0.3) * lit(0.3) + lit(0.4) * lit(0.4)); }},
       {"outerProduct(dvec2(0.1lf, 0.2lf), dvec2(0.3lf, 0.7lf))[1][0]",
-       [] { return D(0.1) * D(0.7); }},
+       [] { return lit(0.1) * lit(0.7); }},
       {"transpose(dmat3x2(0.09lf, -1.19lf, 1.3lf, 0.08lf, 1.25lf, 1.08lf))[0][2]",
-       [] { return D(1.25); }},
+       [] { return lit(1.25); }},
       {"determinant(dmat2(1.1lf, 0.2lf, 0.3lf, 1.4lf))",
-       [] { return D(1.1) * D(1.4) - D(0.3) * D(0.2); }},
+       [] { return lit(1.1) * lit(1.4) - lit(0.3) * lit(0.2); }},
       {"inverse(dmat2(1.1lf, 0.2lf, 0.3lf, 1.4lf))[0][0]",
-       [] { return D(1.4) / (D(1.1) * D(1.4) - D(0.3) * D(0.2)); }},
+       [] { return lit(1.4) / (lit(1.1) * lit(1.4) - lit(0.3) * lit(0.2)); }},
       {"determinant(dmat3(2.1lf, 0.3lf, 0.5lf, 0.7lf, 1.9lf, 0.2lf, 0.1lf, 0.4lf, 3.3lf))",
        [] {
-         Exact A = D(2.1), B = D(0.7), C = D(0.1), E = D(0.3), F = D(1.9), G = D(0.4);
-         Exact H = D(0.5), I = D(0.2), J = D(3.3);
+         Exact A = lit(2.1), B = lit(0.7), C = lit(0.1), E = lit(0.3), F = lit(1.9), G = lit(0.4);
+         Exact H = lit(0.5), I = lit(0.2), J = lit(3.3);
          // Rows (A B C), (E F G), (H I J) of the column-major matrix.
          return A * (F * J - G * I) - B * (E * J - G * H) + C * (E * I - F * H);
        }},
-      {"mod(7.3lf, 2.1lf)", [] { return D(7.3) - D(2.1) * floor(D(7.3) / D(2.1)); }},
-      {"fract(-1.3lf)", [] { return D(-1.3) - floor(D(-1.3)); }},
-      {"mix(0.1lf, 0.7lf, 0.3lf)", [] { return D(0.1) * (D(1.0) - D(0.3)) + D(0.7) * D(0.3); }},
-      {"clamp(0.123456789lf, 0.0lf, 1.0lf)", [] { return D(0.123456789); }},
-      {"min(dvec2(0.3lf, 0.1lf), 0.2lf).y", [] { return D(0.1); }},
+      {"mod(7.3lf, 2.1lf)", [] { return lit(7.3) - lit(2.1) * floor(lit(7.3) / lit(2.1)); }},
+      {"fract(-1.3lf)", [] { return lit(-1.3) - floor(lit(-1.3)); }},
+      {"mix(0.1lf, 0.7lf, 0.3lf)",
+       [] { return lit(0.1) * (lit(1.0) - lit(0.3)) + lit(0.7) * lit(0.3); }},
+      {"clamp(0.123456789lf, 0.0lf, 1.0lf)", [] { return lit(0.123456789); }},
+      {"min(dvec2(0.3lf, 0.1lf), 0.2lf).y", [] { return lit(0.1); }},
       {"smoothstep(0.0lf, 1.0lf, 0.3lf)",
-       [] { return D(0.3) * D(0.3) * (D(3.0) - D(2.0) * D(0.3)); }},
+       [] { return lit(0.3) * lit(0.3) * (lit(3.0) - lit(2.0) * lit(0.3)); }},
   };
   for (const FoldRow &Row : Rows) {
     Exact Reference = Row.Reference();
