@@ -24,6 +24,7 @@
 #include "llvm/IR/LLVMContext.h"
 
 #include "spirv-tools/optimizer.hpp"
+#include "spirv/BenchTiming.h"
 
 #include <algorithm>
 #include <chrono>
@@ -36,7 +37,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using pxc::benchtiming::Clock;
+using pxc::benchtiming::median;
+using pxc::benchtiming::microsecondsPerRun;
 
 std::vector<uint32_t> readWords(const char *Path) {
   std::ifstream In(Path, std::ios::binary);
@@ -97,21 +100,6 @@ bool compileOnce(const std::vector<uint32_t> &Words, const Shape &S,
     return false;
   BILDestroy(Program);
   return true;
-}
-
-double median(std::vector<double> Values) {
-  std::sort(Values.begin(), Values.end());
-  size_t N = Values.size();
-  return N % 2 ? Values[N / 2] : (Values[N / 2 - 1] + Values[N / 2]) / 2;
-}
-
-template <typename F> double microsecondsPerRun(unsigned Repeats, F &&Run) {
-  Clock::time_point Start = Clock::now();
-  for (unsigned I = 0; I < Repeats; ++I)
-    if (!Run())
-      return -1;
-  std::chrono::duration<double, std::micro> Elapsed = Clock::now() - Start;
-  return Elapsed.count() / Repeats;
 }
 
 } // namespace
