@@ -103,7 +103,8 @@ bool emitPolyvexInsts(LLVMContext &Ctx, ArrayRef<const PXInstList *> Lists, Poly
   // One spare record per list for the return it may lack.
   uint64_t Count = Total + Lists.size();
   if (Count > std::numeric_limits<uint32_t>::max() ||
-      !(Records = static_cast<PolyvexInst *>(recordCalloc(Count, sizeof(PolyvexInst))))) {
+      !(Records =
+            static_cast<PolyvexInst *>(instructionRecordCalloc(Count, sizeof(PolyvexInst))))) {
     reportCompileError(Ctx, msg::OutOfMemory);
     return false;
   }

@@ -19,9 +19,10 @@ namespace {
 // Allocations left before the injected failure; 0 when none is injected.
 thread_local unsigned AllocationsBeforeFailure = 0;
 
-// Blocks from this size on (a kernel's instruction records: 992 bytes each)
-// come straight from fresh pages, and the first write into each small page
-// used to cost more than filling it. Large pages take one fault per 2 MB.
+// Instruction records (992 bytes each) are written into fresh pages, and the
+// first write into each small page cost more than filling the record. Large
+// pages take one fault per 2 MB. Other blocks, such as a large constant
+// whose zero tail is never written, keep small pages.
 constexpr size_t LargePageAdviceBytes = size_t(4) << 20;
 
 void adviseLargePages(void *Block, size_t Bytes) {
@@ -45,7 +46,11 @@ void failRecordAllocationAfter(unsigned N) { AllocationsBeforeFailure = N; }
 void *recordCalloc(size_t Count, size_t Size) {
   if (AllocationsBeforeFailure != 0 && --AllocationsBeforeFailure == 0)
     return nullptr;
-  void *Block = calloc(Count, Size);
+  return calloc(Count, Size);
+}
+
+void *instructionRecordCalloc(size_t Count, size_t Size) {
+  void *Block = recordCalloc(Count, Size);
   // calloc has checked that Count * Size does not overflow.
   if (Block && Count * Size >= LargePageAdviceBytes)
     adviseLargePages(Block, Count * Size);

@@ -69,7 +69,7 @@ TEST_F(RecordAllocation, LargeBlocksAreZeroFilled) {
   const size_t Counts[] = {4300, 1024 + 1, (size_t(9) << 20) + 7};
   for (size_t I = 0; I < 3; ++I) {
     SCOPED_TRACE(Sizes[I]);
-    auto *Block = static_cast<unsigned char *>(recordCalloc(Counts[I], Sizes[I]));
+    auto *Block = static_cast<unsigned char *>(instructionRecordCalloc(Counts[I], Sizes[I]));
     ASSERT_NE(Block, nullptr);
     const size_t Bytes = Counts[I] * Sizes[I];
     size_t NonZero = 0;
@@ -79,7 +79,7 @@ TEST_F(RecordAllocation, LargeBlocksAreZeroFilled) {
     Block[0] = Block[Bytes / 2] = Block[Bytes - 1] = 0xAB;
     free(Block);
   }
-  EXPECT_EQ(recordCalloc(SIZE_MAX / 8, 992), nullptr);
+  EXPECT_EQ(instructionRecordCalloc(SIZE_MAX / 8, 992), nullptr);
 }
 
 TEST_F(RecordAllocation, AnExhaustedHeapFailsTheCompile) {
