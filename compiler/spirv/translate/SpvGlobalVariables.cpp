@@ -339,9 +339,9 @@ MDNode *SpvToLlvmTranslator::buildVariableInfo(SpvVariable *V) {
                                           ? CompileContext->getSamplerSlot(Set, Binding)
                                           : CompileContext->getDescriptorSlot(Set, Binding));
   }
-  if (CompileContext && Storage == spvtr::ScOutput && isActiveInterfaceOutput(*V) &&
+  if (CompileContext && Storage == spvtr::ScOutput &&
       Module.getExecutionModel() == spvtr::ModelFragment &&
-      !V->getDecorations().count(SpvDecoration::BuiltIn)) {
+      !V->getDecorations().count(SpvDecoration::BuiltIn) && isActiveInterfaceOutput(*V)) {
     const uint32_t *Location = V->findDecorationLiteral(SpvDecoration::Location);
     const uint32_t *Index = V->findDecorationLiteral(SpvDecoration::Index);
     const uint32_t *Component = V->findDecorationLiteral(SpvDecoration::Component);
@@ -353,14 +353,16 @@ MDNode *SpvToLlvmTranslator::buildVariableInfo(SpvVariable *V) {
   // Before a tessellation or geometry stage, a located output's slot is its
   // place among the components that stage reads. Locations past the table
   // count as its end, so a wild Location does not walk four billion rows.
-  if (CompileContext && Storage == spvtr::ScOutput && isActiveInterfaceOutput(*V)) {
+  if (CompileContext && Storage == spvtr::ScOutput) {
     const uint32_t Model = Module.getExecutionModel();
     const bool Packed = (Model == spvtr::ModelVertex && (CompileContext->isFeatureEnabled(1) ||
                                                          CompileContext->isFeatureEnabled(3))) ||
                         (Model == spvtr::ModelTessEval && CompileContext->isFeatureEnabled(3));
     const uint32_t *Location = V->findDecorationLiteral(SpvDecoration::Location);
     const uint32_t *Component = V->findDecorationLiteral(SpvDecoration::Component);
-    if (Packed && Location)
+    // The location walk of the activity test comes last: most outputs are
+    // settled by the cheaper tests.
+    if (Packed && Location && isActiveInterfaceOutput(*V))
       Entries[63] = static_cast<int32_t>(Module.countEnabledComponents(
           Module.nextPipelineStage(Model),
           std::min(*Location, CompileContext->getInterfaceLocationCount()),
