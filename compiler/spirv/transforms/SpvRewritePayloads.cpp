@@ -215,14 +215,14 @@ std::vector<SpvInstruction *> collectRayCalls(const SpvModule &Module) {
 }
 
 // Where control may leave the shader or another shader may run.
-std::vector<SpvInstruction *> collectPayloadExits(const SpvModule &Module) {
+std::vector<SpvInstruction *> collectPayloadExits(const SpvModule &Module,
+                                                  const std::vector<SpvInstruction *> &Calls) {
   std::vector<SpvInstruction *> Exits;
   uint32_t Model = Module.getExecutionModel();
   // Intersection and any-hit shaders end through the exit functions.
   if (Model != SpvRay::ModelIntersection && Model != SpvRay::ModelAnyHit)
     Exits = Module.collectExitPoints();
-  for (SpvInstruction *Call : collectRayCalls(Module))
-    Exits.push_back(Call);
+  Exits.insert(Exits.end(), Calls.begin(), Calls.end());
   for (const char *Name : PayloadExitFunctions) {
     auto Found = std::find_if(Module.getFunctions().begin(), Module.getFunctions().end(),
                               [&](const SpvFunction *F) { return F->getName() == Name; });
@@ -242,11 +242,12 @@ std::vector<SpvInstruction *> collectPayloadExits(const SpvModule &Module) {
 struct PayloadSites {
   std::vector<SpvInstruction *> Exits;
   std::vector<SpvInstruction *> Calls;
+  // The shader ends a ray's traversal (OpTerminateRay, OpIgnoreIntersection).
+  bool EndsTraversal = false;
 };
 
 bool rewritePayloadVariable(SpvModule &Module, SpvVariable *Payload, const PayloadSites &Sites) {
-  if (!Module.hasInstructionsWithOpcodes({SpvRay::OpTerminateRay, SpvRay::OpIgnoreIntersection}) &&
-      !Payload->hasInstructionUse())
+  if (!Sites.EndsTraversal && !Payload->hasInstructionUse())
     return false;
   uint32_t Class = Payload->getStorageClass();
   bool Incoming =
@@ -305,8 +306,13 @@ bool rewritePayloads(SpvModule &Module) {
     if (Class != SpvRay::StorageCallableData && Class != SpvRay::StorageIncomingCallableData &&
         Class != SpvRay::StorageRayPayload && Class != SpvRay::StorageIncomingRayPayload)
       continue;
-    if (!Sites)
-      Sites = PayloadSites{collectPayloadExits(Module), collectRayCalls(Module)};
+    if (!Sites) {
+      Sites.emplace();
+      Sites->Calls = collectRayCalls(Module);
+      Sites->Exits = collectPayloadExits(Module, Sites->Calls);
+      Sites->EndsTraversal =
+          Module.hasInstructionsWithOpcodes({SpvRay::OpTerminateRay, SpvRay::OpIgnoreIntersection});
+    }
     Changed |= rewritePayloadVariable(Module, Variable, *Sites);
     if (Module.getCompileContext() && Module.getCompileContext()->hasFailed())
       break;
