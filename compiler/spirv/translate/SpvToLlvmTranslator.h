@@ -311,7 +311,7 @@ private:
   std::map<std::vector<llvm::Metadata *>, llvm::MDNode *> ScopeLists;
   // The function being translated, for the handlers of its returns.
   llvm::Function *CurrentFunction = nullptr;
-  // The loop node of each OpLoopMerge, shared by all exit branches.
+  // The loop node of each OpLoopMerge, shared by all its latch branches.
   std::map<SpvInstruction *, llvm::MDNode *, SpvSerialOrder> LoopCache;
 };
 
