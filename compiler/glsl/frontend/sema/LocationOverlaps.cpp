@@ -8,7 +8,9 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/ContextQueries.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -63,15 +65,6 @@ LocationSpace spaceOf(uint32_t Storage) {
   }
 }
 
-// Inputs and outputs with one array element per vertex: the outer
-// dimension takes no locations of its own.
-bool perVertexArrayed(uint32_t Storage) {
-  return Storage == GSQ_GeometryIn || Storage == GSQ_TessCtrlIn || Storage == GSQ_TessCtrlOut ||
-         Storage == GSQ_TessEvalIn;
-}
-
-constexpr uint32_t kMaxNesting = 64;
-
 // Locations of one value of the type without its array dimensions from
 // FirstDimension on: a double vector of three or four components takes
 // two, a matrix one per column, a struct the sum of its members.
@@ -86,7 +79,7 @@ uint64_t locationsOf(ParseContext *Context, const QualifiedType &Type, uint32_t 
   if (T == GTS_Struct) {
     auto *Definition =
         static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-    if (!Definition || Definition->kind != SK_StructDefinition || Depth > kMaxNesting)
+    if (!Definition || Definition->kind != SK_StructDefinition || Depth > kMaxStructNesting)
       return Elements;
     One = 0;
     for (uint32_t M = 0; M < Definition->memberCount; ++M)
@@ -129,7 +122,8 @@ uint64_t InterfaceLocationCount(ParseContext *Context, const QualifiedType &Type
                                 bool BlockMember) {
   if (spaceOf(Type.storageQualifier) == LS_Uniform)
     return uniformLocationsOf(Context, Type);
-  bool PerVertex = !BlockMember && perVertexArrayed(Type.storageQualifier);
+  // One array element per vertex: the outer dimension takes no locations.
+  bool PerVertex = !BlockMember && IsPerVertexStorage(Type.storageQualifier);
   return locationsOf(Context, Type, PerVertex ? 1 : 0, 0);
 }
 
