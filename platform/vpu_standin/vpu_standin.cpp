@@ -32,12 +32,18 @@ constexpr int kInstanceIds = 32;
 constexpr uint32_t kMaxProgramWords = 1u << 20;
 constexpr uint32_t kMaxResultBytes = 16u << 20;
 
+std::string VStr(const char *format, va_list args) __attribute__((format(printf, 1, 0)));
+std::string VStr(const char *format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof(text), format, args);
+  return text;
+}
+
 std::string Str(const char *format, ...) __attribute__((format(printf, 1, 2)));
 std::string Str(const char *format, ...) {
-  char text[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof(text), format, args);
+  std::string text = VStr(format, args);
   va_end(args);
   return text;
 }
@@ -295,12 +301,11 @@ struct StandIn::State {
   __attribute__((format(printf, 2, 3))) void Tracef(const char *format, ...) {
     if (!tracing)
       return;
-    char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
+    std::string text = VStr(format, args);
     va_end(args);
-    Trace(text);
+    Trace(std::move(text));
   }
 
   void Violation(std::string what) {

@@ -153,10 +153,10 @@ struct NodeConfig {
 
 enum class Completion { kImmediate, kOnWait, kManual, kNever };
 
-// Calls that FailCall can make fail.
 // Trace lines a stand-in keeps unless told otherwise (the oldest go first).
 constexpr size_t kDefaultTraceLines = size_t(1) << 20;
 
+// Calls that FailCall can make fail.
 enum class Call { kOpen, kClose, kMmap, kMunmap, kPoll, kLseek, kOpendir };
 
 struct RequestRecord {
@@ -256,7 +256,7 @@ public:
   void PlaceImportsAboveLimit(bool above);
 
   // Observation. The trace is on from construction and keeps the latest
-  // max_lines lines; off, nothing is formatted or kept (requests, opened
+  // max_lines lines; off, no trace line is formatted or kept (requests, opened
   // paths and violations are recorded either way).
   void SetTracing(bool on, size_t max_lines = kDefaultTraceLines);
   std::vector<std::string> Trace() const;
