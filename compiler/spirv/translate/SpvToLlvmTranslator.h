@@ -125,8 +125,10 @@ public:
                                   uint32_t Stride);
   llvm::Type *padElementType(llvm::Type *Element, uint32_t Size, uint32_t Stride,
                              uint32_t Alignment);
-  uint32_t appendPadding(std::vector<llvm::Type *> &Elements, uint32_t From, uint32_t To,
-                         uint32_t Alignment);
+  // False, reported, for a gap above MaxPaddingBytes.
+  bool appendPadding(std::vector<llvm::Type *> &Elements, uint32_t From, uint32_t To,
+                     uint32_t Alignment);
+  static constexpr uint32_t MaxPaddingBytes = 1u << 20;
   llvm::Type *translateOpaqueType(SpvType *Type);
   std::string getOpaqueTypeName(SpvType *Type);
   llvm::Constant *translateConstant(SpvObject *Constant);
