@@ -197,6 +197,10 @@ Function *SpvToLlvmTranslator::translateFunction(SpvFunction *F) {
         llvm::Type *Allocated = translateType(Local->getDataType());
         if (!Allocated)
           break;
+        if (!Allocated->isSized()) {
+          fail("The SPIR-V module declares a function variable of a type without a size.");
+          break;
+        }
         AllocaInst *Alloca =
             Builder.CreateAlloca(Allocated, DL.getAllocaAddrSpace(), nullptr, Local->getLinkName());
         Alloca->setAlignment(DL.getPrefTypeAlign(Allocated));
