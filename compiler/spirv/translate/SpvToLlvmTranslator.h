@@ -129,6 +129,10 @@ public:
   bool appendPadding(std::vector<llvm::Type *> &Elements, uint32_t From, uint32_t To,
                      uint32_t Alignment);
   static constexpr uint32_t MaxPaddingBytes = 1u << 20;
+  // False, reported, for a variable of the shader's own storage (private,
+  // function, interface, work group) above MaxVariableBytes.
+  bool fitsShaderOwnedStorage(llvm::Type *Type);
+  static constexpr uint64_t MaxVariableBytes = uint64_t(1) << 26;
   llvm::Type *translateOpaqueType(SpvType *Type);
   std::string getOpaqueTypeName(SpvType *Type);
   llvm::Constant *translateConstant(SpvObject *Constant);
