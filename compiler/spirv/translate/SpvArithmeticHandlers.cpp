@@ -74,11 +74,38 @@ std::pair<Value *, Value *> emitScalarExtended(SpvToLlvmTranslator &T, uint32_t 
   }
 }
 
+// Null, reported: the module gives an operation operands it cannot take.
+std::nullptr_t failOperandTypes(SpvToLlvmTranslator &T, uint32_t Opcode) {
+  return T.fail("The SPIR-V module gives opcode " + Twine(Opcode) +
+                " operands of different types or of a type it does not take.");
+}
+
+// Whether A and B share one integer (or, with Float, floating-point) type,
+// scalar or vector, as LLVM's binary operations and comparisons need.
+bool shareOperandType(const Value *A, const Value *B, bool Float) {
+  Type *Type = A->getType();
+  return Type == B->getType() && (Float ? Type->isFPOrFPVectorTy() : Type->isIntOrIntVectorTy());
+}
+
+// The lanes of a vector type; 0 for a scalar.
+uint32_t countOperandLanes(Type *Type) {
+  auto *Vector = dyn_cast<FixedVectorType>(Type);
+  return Vector ? Vector->getNumElements() : 0;
+}
+
+bool isFloatBinaryOpcode(uint32_t Opcode) {
+  return Opcode == 129 || Opcode == 131 || Opcode == 133;
+}
+
+bool isLogicalOpcode(uint32_t Opcode) { return Opcode >= 164 && Opcode <= 167; }
+
 } // namespace
 
 Value *createBinaryOp(SpvToLlvmTranslator &T, uint32_t Opcode, Value *Lhs, Value *Rhs,
                       const SpvDecorationMap &Decorations, bool KeepI1) {
   SpvIRBuilder &B = T.getBuilder();
+  if (!isLogicalOpcode(Opcode) && !shareOperandType(Lhs, Rhs, isFloatBinaryOpcode(Opcode)))
+    return failOperandTypes(T, Opcode);
   Value *Result = nullptr;
   bool Logical = false;
   switch (Opcode) {
@@ -135,7 +162,11 @@ Value *createBinaryOp(SpvToLlvmTranslator &T, uint32_t Opcode, Value *Lhs, Value
   case 166:
   case 167: {
     Value *L = T.toBool(Lhs);
-    Value *R = T.toBool(Rhs);
+    Value *R = L ? T.toBool(Rhs) : nullptr;
+    if (!R)
+      return nullptr;
+    if (L->getType() != R->getType())
+      return failOperandTypes(T, Opcode);
     Logical = true;
     if (Opcode == 164)
       Result = B.CreateICmpEQ(L, R);
@@ -190,6 +221,9 @@ Value *translateShiftInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
   Value *Amount = getOperandValue(T, Inst, 1);
   if (!Base || !Amount)
     return nullptr;
+  if (!Base->getType()->isIntOrIntVectorTy() || !Amount->getType()->isIntOrIntVectorTy() ||
+      countOperandLanes(Base->getType()) != countOperandLanes(Amount->getType()))
+    return failOperandTypes(T, Inst->getOpcode());
   return createBinaryOp(T, Inst->getOpcode(), Base, fitToType(T, Amount, Base->getType()),
                         Inst->getDecorations(), hasOnlyLogicalUses(*Inst));
 }
@@ -203,6 +237,8 @@ Value *translateCompareInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst)
   if (Predicate == CmpInst::BAD_ICMP_PREDICATE)
     return T.fail("Internal error: the SPIR-V translator has no comparison for opcode " +
                   Twine(Inst->getOpcode()) + ".");
+  if (!shareOperandType(A, B, CmpInst::isFPPredicate(Predicate)))
+    return failOperandTypes(T, Inst->getOpcode());
   Value *Result = CmpInst::isFPPredicate(Predicate) ? T.getBuilder().CreateFCmp(Predicate, A, B)
                                                     : T.getBuilder().CreateICmp(Predicate, A, B);
   Result = T.applyFloatDecorations(Result, Inst->getDecorations());
@@ -214,6 +250,8 @@ Value *translateFDivInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
   Value *B = getOperandValue(T, Inst, 1);
   if (!A || !B)
     return nullptr;
+  if (!shareOperandType(A, B, /*Float=*/true))
+    return failOperandTypes(T, Inst->getOpcode());
   SpvIRBuilder &Builder = T.getBuilder();
   Type *Original = A->getType();
   if (!Original->getScalarType()->isHalfTy() || isKernelModule(T))
@@ -240,7 +278,11 @@ Value *translateSModInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
   Value *A = getOperandValue(T, Inst, 0);
   Value *B = getOperandValue(T, Inst, 1);
   Type *Result = T.translateType(getSpvValueType(Inst));
-  return A && B && Result ? emitSignedModulo(T, Result, A, B) : nullptr;
+  if (!A || !B || !Result)
+    return nullptr;
+  if (!shareOperandType(A, B, /*Float=*/false) || A->getType() != Result)
+    return failOperandTypes(T, Inst->getOpcode());
+  return emitSignedModulo(T, Result, A, B);
 }
 
 Value *translateFModInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
@@ -357,7 +399,10 @@ Value *translateAnyAllInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) 
   Type *Result = T.translateType(getSpvValueType(Inst));
   if (!Operand || !Result)
     return nullptr;
-  Value *Call = emitOpcodeBuiltinCall(T, Inst->getOpcode(), *Inst, {T.toBool(Operand)}, Result);
+  Value *Flag = T.toBool(Operand);
+  if (!Flag)
+    return nullptr;
+  Value *Call = emitOpcodeBuiltinCall(T, Inst->getOpcode(), *Inst, {Flag}, Result);
   return Call ? T.boolToInt8(Call) : nullptr;
 }
 
@@ -366,6 +411,8 @@ Value *translateLogicalNotInstruction(SpvToLlvmTranslator &T, SpvInstruction *In
   if (!Operand)
     return nullptr;
   Value *Flag = T.toBool(Operand);
+  if (!Flag)
+    return nullptr;
   Value *Result = T.getBuilder().CreateXor(Flag, Constant::getAllOnesValue(Flag->getType()));
   return widenUnlessLogical(T, *Inst, Result);
 }

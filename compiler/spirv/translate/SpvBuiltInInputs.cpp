@@ -209,12 +209,16 @@ void SpvToLlvmTranslator::initBuiltInInputs() {
     if (!Facing)
       return;
     Facing = toBool(Facing);
+    if (!Facing)
+      return;
     Value *Swap;
     if (SpvVariable *SwapFlag = findBuiltInVariable(spvtr::BuiltInFrontFacingSwap)) {
       Swap = loadVariable(SwapFlag);
       if (!Swap)
         return;
       Swap = toBool(Swap);
+      if (!Swap)
+        return;
     } else {
       Swap = Builder.getInt1(CompileContext && CompileContext->swapsFrontFacingForView(0));
     }

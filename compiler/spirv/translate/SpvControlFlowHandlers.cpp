@@ -200,6 +200,8 @@ Value *translateBranchConditionalInstruction(SpvToLlvmTranslator &T, SpvInstruct
   if (!Condition)
     return nullptr;
   Value *Flag = T.toBool(Condition);
+  if (!Flag)
+    return nullptr;
   BasicBlock *IfTrue = T.getBranchTarget(Inst, 1);
   BasicBlock *IfFalse = T.getBranchTarget(Inst, 2);
   if (!IfTrue || !IfFalse)
@@ -375,7 +377,8 @@ Value *translateIsHelperInvocationInstruction(SpvToLlvmTranslator &T, SpvInstruc
 
 Value *translateAssumeTrueInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
   Value *Condition = getOperandValue(T, Inst, 0);
-  return Condition ? T.callIntrinsic(Intrinsic::assume, {}, {T.toBool(Condition)}) : nullptr;
+  Value *Flag = Condition ? T.toBool(Condition) : nullptr;
+  return Flag ? T.callIntrinsic(Intrinsic::assume, {}, {Flag}) : nullptr;
 }
 
 Value *translateExpectInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) {

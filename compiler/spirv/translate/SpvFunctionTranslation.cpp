@@ -195,8 +195,12 @@ Function *SpvToLlvmTranslator::translateFunction(SpvFunction *F) {
       const DataLayout &DL = LlvmModule->getDataLayout();
       for (SpvVariable *Local : F->getLocalVariables()) {
         llvm::Type *Allocated = translateType(Local->getDataType());
-        if (!Allocated)
+        if (!Allocated || !fitsShaderOwnedStorage(Allocated))
           break;
+        if (!Allocated->isSized()) {
+          fail("The SPIR-V module declares a function variable of a type without a size.");
+          break;
+        }
         AllocaInst *Alloca =
             Builder.CreateAlloca(Allocated, DL.getAllocaAddrSpace(), nullptr, Local->getLinkName());
         Alloca->setAlignment(DL.getPrefTypeAlign(Allocated));

@@ -125,6 +125,29 @@ uint32_t SpvToLlvmTranslator::getAddressSpace(uint32_t StorageClass) {
   }
 }
 
+namespace {
+
+// Storage that the shader's own invocations (or work group) hold, rather
+// than memory the application binds.
+bool isShaderOwnedStorage(uint32_t Storage) {
+  return Storage == spvtr::ScPrivate || Storage == spvtr::ScFunction || Storage == spvtr::ScInput ||
+         Storage == spvtr::ScOutput || Storage == spvtr::ScWorkgroup;
+}
+
+} // namespace
+
+bool SpvToLlvmTranslator::fitsShaderOwnedStorage(Type *T) {
+  // A malformed array length would otherwise reach the pipeline, whose
+  // passes split the variable element by element.
+  if (T->isSized() && SizeInfo->getDataLayout().getTypeAllocSize(T) > MaxVariableBytes) {
+    fail("The SPIR-V module declares a variable of " +
+         Twine(SizeInfo->getDataLayout().getTypeAllocSize(T).getFixedSize()) + " bytes; at most " +
+         Twine(MaxVariableBytes) + " are supported.");
+    return false;
+  }
+  return true;
+}
+
 GlobalVariable *SpvToLlvmTranslator::translateGlobalVariable(SpvVariable *V) {
   if (auto It = Values.find(V); It != Values.end())
     return cast_or_null<GlobalVariable>(It->second);
@@ -133,6 +156,8 @@ GlobalVariable *SpvToLlvmTranslator::translateGlobalVariable(SpvVariable *V) {
   if (!T)
     return nullptr;
   const uint32_t Storage = V->getStorageClass();
+  if (isShaderOwnedStorage(Storage) && !fitsShaderOwnedStorage(T))
+    return nullptr;
   const uint32_t Model = Module.getExecutionModel();
   if (const uint32_t *BuiltIn = V->findDecorationLiteral(SpvDecoration::BuiltIn))
     if (const char *Name = getUnprovidedRayTracingInput(*BuiltIn, Model))

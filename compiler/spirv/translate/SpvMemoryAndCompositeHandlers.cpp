@@ -97,6 +97,11 @@ Value *convertMemberwise(SpvToLlvmTranslator &T, SpvType *D, SpvType *S, Value *
   return Out;
 }
 
+std::nullptr_t failChainIndex(SpvToLlvmTranslator &T) {
+  return T.fail("The SPIR-V module indexes an access chain with an object that is not an "
+                "integer scalar.");
+}
+
 // The GEP indices of Indices on Pointee, appended to List; the LLVM type
 // they reach, or null (reported) on a non-constant struct index.
 Type *appendGepIndices(SpvToLlvmTranslator &T, Type *Pointee, ArrayRef<SpvObject *> Indices,
@@ -107,6 +112,8 @@ Type *appendGepIndices(SpvToLlvmTranslator &T, Type *Pointee, ArrayRef<SpvObject
     Value *IndexValue = T.getValue(Index);
     if (!IndexValue || !Current)
       return nullptr;
+    if (!IndexValue->getType()->isIntegerTy())
+      return failChainIndex(T);
     if (T.isMatrixStruct(Current)) {
       List.push_back(ConstantInt::get(I32, 0));
       Current = cast<StructType>(Current)->getElementType(0);
@@ -354,6 +361,8 @@ Value *translateLoadInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
     return isVariableAddress(Address) && spvDynCast<SpvVariable>(Pointer)
                ? T.loadHandle(spvDynCast<SpvVariable>(Pointer))
                : Address;
+  if (!Stored->isSized())
+    return T.fail("The SPIR-V module loads through a pointer to a type without a size.");
   Value *Loaded = T.loadWithAccess(Stored, Address, Access, Pointer);
   if (Pointee && !Pointee->isEqual(*ResultType))
     return convertLayout(T, ResultType, Pointee, Loaded);
@@ -466,6 +475,8 @@ Value *translateAccessChainInstruction(SpvToLlvmTranslator &T, SpvInstruction *I
     Value *Element = T.getValue(Indices.front());
     if (!Element)
       return nullptr;
+    if (!Element->getType()->isIntegerTy())
+      return failChainIndex(T);
     MemberIndices = MemberIndices.drop_front();
     const SpvType *PointerType = getSpvValueType(BaseObject);
     const uint32_t Storage =
@@ -508,6 +519,8 @@ Value *translateAccessChainInstruction(SpvToLlvmTranslator &T, SpvInstruction *I
     Value *Last = T.getValue(Ordered.back());
     if (!Last)
       return nullptr;
+    if (!Last->getType()->isIntegerTy())
+      return failChainIndex(T);
     Value *VectorAddress = gep(T, Base, List, InBounds);
     auto *Lane = StructType::get(T.getContext(), {Vector->getElementType()}, /*isPacked=*/true);
     auto *Lanes = ArrayType::get(Lane, Vector->getNumElements());
@@ -648,7 +661,12 @@ Value *translateSelectInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) 
   Value *Other = getOperandValue(T, Inst, 2);
   if (!Condition || !Chosen || !Other)
     return nullptr;
-  return T.getBuilder().CreateSelect(T.toBool(Condition), Chosen, Other);
+  Value *Flag = T.toBool(Condition);
+  if (!Flag)
+    return nullptr;
+  if (Chosen->getType() != Other->getType())
+    return T.fail("The SPIR-V module selects between objects of two different types.");
+  return T.getBuilder().CreateSelect(Flag, Chosen, Other);
 }
 
 Value *translateCopyLogicalInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) {

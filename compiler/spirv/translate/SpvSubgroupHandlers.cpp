@@ -271,7 +271,10 @@ Value *translateBallotInstruction(SpvToLlvmTranslator &T, SpvInstruction *Inst) 
                                                      : 256);
   Value *Mask;
   if (S == 1) {
-    Mask = B.CreateZExt(T.toBool(Predicate), Hardware);
+    Value *Flag = T.toBool(Predicate);
+    if (!Flag)
+      return nullptr;
+    Mask = B.CreateZExt(Flag, Hardware);
   } else {
     Value *Bits = callSubgroup(T, "::VEM::subgroupBallot", {Predicate},
                                {getSpvValueType(getOperandObject(Inst, Slot))}, Hardware);

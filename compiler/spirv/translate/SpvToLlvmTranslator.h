@@ -125,8 +125,14 @@ public:
                                   uint32_t Stride);
   llvm::Type *padElementType(llvm::Type *Element, uint32_t Size, uint32_t Stride,
                              uint32_t Alignment);
-  uint32_t appendPadding(std::vector<llvm::Type *> &Elements, uint32_t From, uint32_t To,
-                         uint32_t Alignment);
+  // False, reported, for a gap above MaxPaddingBytes.
+  bool appendPadding(std::vector<llvm::Type *> &Elements, uint32_t From, uint32_t To,
+                     uint32_t Alignment);
+  static constexpr uint32_t MaxPaddingBytes = 1u << 20;
+  // False, reported, for a variable of the shader's own storage (private,
+  // function, interface, work group) above MaxVariableBytes.
+  bool fitsShaderOwnedStorage(llvm::Type *Type);
+  static constexpr uint64_t MaxVariableBytes = uint64_t(1) << 26;
   llvm::Type *translateOpaqueType(SpvType *Type);
   std::string getOpaqueTypeName(SpvType *Type);
   llvm::Constant *translateConstant(SpvObject *Constant);

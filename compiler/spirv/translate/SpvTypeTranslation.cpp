@@ -52,12 +52,18 @@ bool isOpaqueTypeKind(const SpvType *Type) {
 
 } // namespace
 
-uint32_t SpvToLlvmTranslator::appendPadding(std::vector<Type *> &Elements, uint32_t From,
-                                            uint32_t To, uint32_t Alignment) {
+bool SpvToLlvmTranslator::appendPadding(std::vector<Type *> &Elements, uint32_t From, uint32_t To,
+                                        uint32_t Alignment) {
+  // Each padding element is a member of the LLVM type: a gap from a
+  // malformed stride or offset would otherwise allocate gigabytes.
+  if (To > From && To - From > MaxPaddingBytes) {
+    fail("The SPIR-V module lays out a gap of " + Twine(To - From) + " bytes in a type; at most " +
+         Twine(MaxPaddingBytes) + " are supported.");
+    return false;
+  }
   uint32_t A = std::max<uint32_t>(Alignment, 1);
   for (Type *Element : Elements)
     A = std::max<uint32_t>(A, SizeInfo->getDataLayout().getABITypeAlignment(Element));
-  uint32_t Appended = 0;
   while (From < To) {
     if (From % 4 == 0 && To - From >= 4 && A >= 4) {
       Elements.push_back(Type::getInt32Ty(Ctx));
@@ -71,9 +77,8 @@ uint32_t SpvToLlvmTranslator::appendPadding(std::vector<Type *> &Elements, uint3
       PipelineFlags |= PipelineFeature::PackSubDwordTypes;
       From += 2;
     }
-    ++Appended;
   }
-  return Appended;
+  return true;
 }
 
 Type *SpvToLlvmTranslator::padElementType(Type *Element, uint32_t Size, uint32_t Stride,
@@ -81,7 +86,8 @@ Type *SpvToLlvmTranslator::padElementType(Type *Element, uint32_t Size, uint32_t
   if (!Element || Size == Stride || Stride < Size)
     return Element;
   std::vector<Type *> Elements{Element};
-  appendPadding(Elements, Size, Stride, Alignment);
+  if (!appendPadding(Elements, Size, Stride, Alignment))
+    return nullptr;
   const bool Packed = Alignment < SizeInfo->getDataLayout().getABITypeAlignment(Element);
   StructType *Padded = StructType::get(Ctx, Elements, Packed);
   PaddedElementTypes.insert(Padded);
@@ -96,6 +102,8 @@ StructType *SpvToLlvmTranslator::getMatrixType(SpvType *Scalar, uint32_t Columns
   const uint32_t ScalarSize = Scalar->getSizeInBytes();
   Type *Column = padElementType(FixedVectorType::get(Component, Rows), Rows * ScalarSize, Stride,
                                 Scalar->getAlignment());
+  if (!Column)
+    return nullptr;
   std::string Name = "m" + std::to_string(Columns) + "x" + std::to_string(Rows);
   if (Stride > Rows * ScalarSize)
     Name += "p" + std::to_string(Stride - Rows * ScalarSize);
@@ -222,6 +230,8 @@ Type *SpvToLlvmTranslator::translateArrayType(SpvType *Array) {
       Kind != SpvObjectKind::TypeBool)
     LlvmElement = padElementType(LlvmElement, Element->getSizeInBytes(), Array->getStride(),
                                  Element->getAlignment());
+  if (!LlvmElement)
+    return nullptr;
   return ArrayType::get(LlvmElement, Array->getElementCount());
 }
 
@@ -330,16 +340,17 @@ StructType *SpvToLlvmTranslator::translateStructType(SpvTypeStruct *Struct, bool
       if (alignTo(Current, Alignment) == Offset)
         Current = Offset;
     }
-    if (Offset > Current)
-      appendPadding(Elements, Current, Offset, 1);
+    if (Offset > Current && !appendPadding(Elements, Current, Offset, 1))
+      return nullptr;
     Indices[K] = static_cast<uint32_t>(Elements.size());
     Elements.push_back(MemberTypes[K]);
     Current = Offset + static_cast<uint32_t>(DL.getTypeAllocSize(MemberTypes[K]));
   }
   if (!Packed) {
     const uint32_t Size = Struct->getSizeInBytes();
-    if (Size > Current && Size != alignTo(Current, IsPacked ? 1 : LargestAlignment))
-      appendPadding(Elements, Current, Size, 1);
+    if (Size > Current && Size != alignTo(Current, IsPacked ? 1 : LargestAlignment) &&
+        !appendPadding(Elements, Current, Size, 1))
+      return nullptr;
   }
   StructMemberMap[Result] = std::move(Indices);
   Result->setBody(Elements, IsPacked);

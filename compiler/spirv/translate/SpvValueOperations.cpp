@@ -53,11 +53,18 @@ bool isFloatOperationForDecorations(const Value *V) {
   }
 }
 
+std::nullptr_t failInsertedType(SpvToLlvmTranslator &T) {
+  return T.fail("The SPIR-V module puts an object into a composite member of another type.");
+}
+
 } // namespace
 
 Value *SpvToLlvmTranslator::toBool(Value *V) {
   if (V->getType()->isIntOrIntVectorTy(1))
     return V;
+  if (!V->getType()->isIntOrIntVectorTy())
+    return fail("The SPIR-V module uses a value that is not a boolean or an integer as a "
+                "condition.");
   if (auto *Extend = dyn_cast<ZExtInst>(V))
     if (Extend->getOperand(0)->getType()->isIntOrIntVectorTy(1))
       return Extend->getOperand(0);
@@ -145,17 +152,20 @@ Value *SpvToLlvmTranslator::insertVectorElements(Value *Vector, Value *Source, u
 
 Value *SpvToLlvmTranslator::buildComposite(Type *T, ArrayRef<Value *> Parts) {
   Value *Result = UndefValue::get(T);
-  if (isa<FixedVectorType>(T)) {
+  if (auto *Vector = dyn_cast<FixedVectorType>(T)) {
     uint32_t Lane = 0;
     for (Value *Part : Parts) {
       auto *PartVector = dyn_cast<FixedVectorType>(Part->getType());
       const uint32_t Count = PartVector ? PartVector->getNumElements() : 1;
+      if (Part->getType()->getScalarType() != Vector->getElementType() ||
+          Count > Vector->getNumElements() - Lane)
+        return fail("The SPIR-V module builds a vector from parts that are not its lanes.");
       Result = insertVectorElements(Result, Part, Count, Lane);
       Lane += Count;
     }
     return Result;
   }
-  for (uint32_t K = 0; K < Parts.size(); ++K)
+  for (uint32_t K = 0; K < Parts.size() && Result; ++K)
     Result = insertAtPath(Parts[K], Result, {K});
   return Result;
 }
@@ -201,11 +211,16 @@ Value *SpvToLlvmTranslator::insertAtPath(Value *V, Value *Aggregate,
   if (!Inner || !isa<FixedVectorType>(Inner)) {
     std::vector<uint32_t> Path;
     buildIndexPath(Aggregate->getType(), SpirvIndices, Path);
-    if (!ExtractValueInst::getIndexedType(Aggregate->getType(), Path))
+    Type *Reached = ExtractValueInst::getIndexedType(Aggregate->getType(), Path);
+    if (!Reached)
       return fail("Internal error: the SPIR-V translator met an index path that leaves its "
                   "aggregate.");
+    if (Reached != V->getType())
+      return failInsertedType(*this);
     return Builder.CreateInsertValue(Aggregate, V, Path);
   }
+  if (cast<FixedVectorType>(Inner)->getElementType() != V->getType())
+    return failInsertedType(*this);
   Value *Vector = InnerPath.empty() ? Aggregate : Builder.CreateExtractValue(Aggregate, InnerPath);
   Vector = Builder.CreateInsertElement(Vector, V, Builder.getInt32(SpirvIndices.back()));
   return InnerPath.empty() ? Vector : Builder.CreateInsertValue(Aggregate, Vector, InnerPath);
