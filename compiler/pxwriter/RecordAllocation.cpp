@@ -46,12 +46,16 @@ void failRecordAllocationAfter(unsigned N) { AllocationsBeforeFailure = N; }
 void *recordCalloc(size_t Count, size_t Size) {
   if (AllocationsBeforeFailure != 0 && --AllocationsBeforeFailure == 0)
     return nullptr;
+  // An overflowing size fails here, as calloc would, but before a
+  // sanitizer's calloc can stop the process over it.
+  if (Size != 0 && Count > SIZE_MAX / Size)
+    return nullptr;
   return calloc(Count, Size);
 }
 
 void *instructionRecordCalloc(size_t Count, size_t Size) {
   void *Block = recordCalloc(Count, Size);
-  // calloc has checked that Count * Size does not overflow.
+  // recordCalloc has checked that Count * Size does not overflow.
   if (Block && Count * Size >= LargePageAdviceBytes)
     adviseLargePages(Block, Count * Size);
   return Block;
