@@ -8,6 +8,7 @@
 #include "LLVMSPIRVLib/LLVMSPIRVLib.h"
 
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Verifier.h"
@@ -57,8 +58,12 @@ std::string checkSpecConstantValues(const OCLBuildRequest &Request, const SPIRVW
     if (!New && Width < It->second)
       It->second = Width;
   }
-  for (uint32_t I = 0; I != Request.specConstantCount; ++I) {
+  // Only the last value given for an id reaches the reader (readerOptions).
+  DenseSet<uint32_t> Seen;
+  for (uint32_t I = Request.specConstantCount; I-- != 0;) {
     const OCLSpecConstant &Given = Request.specConstants[I];
+    if (!Seen.insert(Given.id).second)
+      continue;
     auto It = Narrowest.find(Given.id);
     if (It != Narrowest.end() && It->second < 64 && (Given.value >> It->second) != 0)
       return "Invalid specialisation constant: the value for id " + std::to_string(Given.id) +

@@ -430,7 +430,8 @@ TEST(SPIRVInput, SpecConstantValues) {
 }
 
 // A value wider than its constant is refused before the reader, which
-// asserts on it; an id the module lacks is ignored.
+// asserts on it; an id the module lacks is ignored, and so is a value a
+// later one for the same id replaces.
 TEST(SPIRVInput, SpecConstantValueWidths) {
   const struct {
     std::vector<OCLSpecConstant> Constants;
@@ -442,6 +443,7 @@ TEST(SPIRVInput, SpecConstantValueWidths) {
        "Invalid specialisation constant: the value for id 7 does not fit its 32-bit constant."},
       {{{3, 1}, {7, 5}, {7, ~uint64_t(0)}},
        "Invalid specialisation constant: the value for id 7 does not fit its 32-bit constant."},
+      {{{7, ~uint64_t(0)}, {7, 5}}, nullptr},
   };
   for (const auto &R : Rows) {
     SPIRVProgram P;
