@@ -257,12 +257,8 @@ Value *emitImageAccessCall(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
   if (Opcode != ImageWrite)
     LocalImage = pairWithDefaultSampler(T, Image, LocalImage);
   SpvType *CoordinateType = getSpvValueType(getOperandObject(Inst, 1));
-  if (Image->getProperties().Dim == spvtr::DimBuffer && areTexelBuffersTwoDimensional()) {
-    Coordinate = splitTexelBufferCoordinate(T, Coordinate);
-    if (!Coordinate)
-      return nullptr;
-    CoordinateType = SpvType::getVectorOf(2, CoordinateType);
-  }
+  if (!adaptTexelBufferCoordinate(T, Image->getProperties(), Coordinate, CoordinateType))
+    return nullptr;
   ImageCallArguments Args;
   Args.add(LocalImage, Image);
   Args.add(Coordinate, CoordinateType);
@@ -473,12 +469,8 @@ Value *translateImageTexelPointerInstruction(SpvToLlvmTranslator &T, SpvInstruct
   if (!Local)
     return nullptr;
   SpvType *CoordinateType = getSpvValueType(getOperandObject(Inst, 1));
-  if (Image->getProperties().Dim == spvtr::DimBuffer && areTexelBuffersTwoDimensional()) {
-    Coordinate = splitTexelBufferCoordinate(T, Coordinate);
-    if (!Coordinate)
-      return nullptr;
-    CoordinateType = SpvType::getVectorOf(2, CoordinateType);
-  }
+  if (!adaptTexelBufferCoordinate(T, Image->getProperties(), Coordinate, CoordinateType))
+    return nullptr;
   SpvType *SampleType = getSpvValueType(getOperandObject(Inst, 2));
   SpvIRBuilder &B = T.getBuilder();
   Value *Checked = B.getInt32(T.getSpvModule().hasOptionFlag24or25() ? 1 : 0);

@@ -148,11 +148,18 @@ uint32_t getTextureCoordinateSize(const SpvTypeImage &Image) {
   return Size + (P.Arrayed ? 1 : 0);
 }
 
-Value *splitTexelBufferCoordinate(SpvToLlvmTranslator &T, Value *Coordinate) {
-  if (!Coordinate->getType()->isIntegerTy(32))
-    return T.fail("The SPIR-V translator cannot address a texel buffer with a coordinate that is "
-                  "not a 32-bit integer.");
-  return T.splitLow13(Coordinate);
+bool adaptTexelBufferCoordinate(SpvToLlvmTranslator &T, const SpvTypeImage::Properties &Image,
+                                Value *&Coordinate, SpvType *&CoordinateType) {
+  if (Image.Dim != spvtr::DimBuffer || !areTexelBuffersTwoDimensional())
+    return true;
+  if (!Coordinate->getType()->isIntegerTy(32)) {
+    T.fail("The SPIR-V translator cannot address a texel buffer with a coordinate that is "
+           "not a 32-bit integer.");
+    return false;
+  }
+  Coordinate = T.splitLow13(Coordinate);
+  CoordinateType = SpvType::getVectorOf(2, CoordinateType);
+  return Coordinate != nullptr;
 }
 
 Value *emitSampleDimCall(SpvToLlvmTranslator &T, SpvInstruction *Call) {

@@ -18,6 +18,8 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "spirv/model/SpvTypes.h"
+
 #include "llvm/ADT/ArrayRef.h"
 
 #include <cstdint>
@@ -94,9 +96,12 @@ bool accessesAs2DViewOf3D(const SpvModule &Module, const SpvTypeImage &Image);
 // Cube, one more when arrayed; 0 for a dimensionality that is not sampled.
 uint32_t getTextureCoordinateSize(const SpvTypeImage &Image);
 
-// A texel buffer's 32-bit texel index as the coordinate of a 2D image
-// 8192 texels wide; null, reported, for another coordinate.
-llvm::Value *splitTexelBufferCoordinate(SpvToLlvmTranslator &T, llvm::Value *Coordinate);
+// Where texel buffers are 2D images 8192 texels wide, a texel buffer's
+// 32-bit texel index becomes such an image's coordinate (Coordinate and
+// CoordinateType change); other images keep theirs. False, reported, for a
+// texel buffer's coordinate that is not a 32-bit integer.
+bool adaptTexelBufferCoordinate(SpvToLlvmTranslator &T, const SpvTypeImage::Properties &Image,
+                                llvm::Value *&Coordinate, SpvType *&CoordinateType);
 
 // --- Calls of the image-size intrinsic ------------------------------------------
 // The call of a function named "VEM::SpvSampleDim" (image, level, storage

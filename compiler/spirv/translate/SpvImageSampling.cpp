@@ -177,11 +177,8 @@ Value *emitTextureCall(SpvToLlvmTranslator &T, SpvInstruction *Inst) {
       Coordinate = B.CreateShuffleVector(Coordinate, UndefValue::get(Coordinate->getType()), Mask);
       CoordinateType = getFloatVectorType(M, 4);
     }
-  } else if (P.Dim == spvtr::DimBuffer && areTexelBuffersTwoDimensional()) {
-    Coordinate = splitTexelBufferCoordinate(T, Coordinate);
-    if (!Coordinate)
-      return nullptr;
-    CoordinateType = SpvType::getVectorOf(2, CoordinateType);
+  } else if (!adaptTexelBufferCoordinate(T, P, Coordinate, CoordinateType)) {
+    return nullptr;
   }
 
   // The depth reference joins the coordinate unless the coordinate fills
