@@ -1229,19 +1229,33 @@ int SeamPoll(struct pollfd *fds, nfds_t nfds, int timeout) {
   if (s == nullptr)
     return ::poll(fds, nfds, timeout);
   std::unique_lock<std::recursive_mutex> lock(s->mu);
-  // A fence wait polls one descriptor per copy: no allocation for a few.
+  // What each descriptor is, looked up once: a fence wait polls one
+  // descriptor per copy, so a few need no allocation.
+  struct Polled {
+    bool ours = false;
+    bool dmabuf = false;
+    uint64_t id = 0; // the buffer of a dma-buf, the node of a node descriptor
+  };
   constexpr nfds_t kInlineFds = 8;
-  bool inline_ours[kInlineFds];
-  std::unique_ptr<bool[]> many_ours;
-  bool *ours = inline_ours;
+  Polled inline_polled[kInlineFds];
+  std::unique_ptr<Polled[]> many_polled;
+  Polled *polled = inline_polled;
   if (nfds > kInlineFds) {
-    many_ours = std::make_unique<bool[]>(nfds);
-    ours = many_ours.get();
+    many_polled = std::make_unique<Polled[]>(nfds);
+    polled = many_polled.get();
   }
   bool any_ours = false;
   for (nfds_t i = 0; i < nfds; ++i) {
-    ours[i] = s->node_fds.count(fds[i].fd) != 0 || s->dmabuf_fds.count(fds[i].fd) != 0;
-    any_ours = any_ours || ours[i];
+    Polled &p = polled[i];
+    auto buffer = s->dmabuf_fds.find(fds[i].fd);
+    if (buffer != s->dmabuf_fds.end()) {
+      p = {true, true, buffer->second};
+    } else {
+      auto node = s->node_fds.find(fds[i].fd);
+      if (node != s->node_fds.end())
+        p = {true, false, static_cast<uint64_t>(node->second)};
+    }
+    any_ours = any_ours || p.ours;
   }
   if (!any_ours) {
     lock.unlock();
@@ -1267,7 +1281,7 @@ int SeamPoll(struct pollfd *fds, nfds_t nfds, int timeout) {
     bool injected_used = false;
     for (nfds_t i = 0; i < nfds; ++i) {
       fds[i].revents = 0;
-      if (!ours[i]) {
+      if (!polled[i].ours) {
         struct pollfd one = fds[i];
         if (::poll(&one, 1, 0) > 0)
           fds[i].revents = one.revents;
@@ -1276,10 +1290,13 @@ int SeamPoll(struct pollfd *fds, nfds_t nfds, int timeout) {
         injected_used = true;
       } else {
         bool busy;
-        if (const Buffer *buf = s->BufferOfFd(fds[i].fd))
-          busy = buf->pending_fences > 0;
-        else
-          busy = s->NodeBusy(s->node_fds[fds[i].fd]);
+        if (polled[i].dmabuf) {
+          // A completion may have ended buffers: look the buffer up afresh.
+          auto buffer = s->buffers.find(polled[i].id);
+          busy = buffer != s->buffers.end() && buffer->second->pending_fences > 0;
+        } else {
+          busy = s->NodeBusy(static_cast<int>(polled[i].id));
+        }
         if (!busy)
           fds[i].revents = static_cast<short>(fds[i].events & (POLLIN | POLLOUT));
       }
