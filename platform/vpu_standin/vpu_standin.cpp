@@ -271,6 +271,7 @@ struct StandIn::State {
   std::vector<RequestFault> request_faults;
   std::vector<CallFault> call_faults;
   std::vector<std::pair<int, short>> poll_faults; // (remaining, revents)
+  std::vector<char> dma_bounce;                   // DMA transfers copy through it
   bool short_import = false;
   uint32_t short_import_size = 0;
   int place_next_remaining = 0; // placements until the placed one; 0: none
@@ -733,33 +734,41 @@ struct StandIn::State {
       return 0;
     uint64_t src_offset = 0;
     uint64_t dst_offset = 0;
+    // One bounce buffer for every transfer, grown once the sides are
+    // checked: a fresh one per transfer would fault its pages in each time,
+    // a cost no DMA engine has.
+    const auto bounce = [&] {
+      if (dma_bounce.size() < t.size)
+        dma_bounce.resize(t.size);
+      return dma_bounce.data();
+    };
     switch (t.direction) {
     case kVpuDmaHostToDevice: {
       Buffer *dst = DeviceSide(node, "dst", t.dst, t.size, &dst_offset);
       if (dst == nullptr)
         return EINVAL;
-      std::vector<char> bytes(t.size);
-      if (int error = CopyFromCaller(bytes.data(), t.src.virt_addr, bytes.size()))
+      char *const bytes = bounce();
+      if (int error = CopyFromCaller(bytes, t.src.virt_addr, t.size))
         return error;
-      return PwriteAll(dst->memfd, bytes.data(), bytes.size(), dst_offset) ? 0 : EIO;
+      return PwriteAll(dst->memfd, bytes, t.size, dst_offset) ? 0 : EIO;
     }
     case kVpuDmaDeviceToHost: {
       Buffer *src = DeviceSide(node, "src", t.src, t.size, &src_offset);
       if (src == nullptr)
         return EINVAL;
-      std::vector<char> bytes(t.size);
-      if (!PreadAll(src->memfd, bytes.data(), bytes.size(), src_offset))
+      char *const bytes = bounce();
+      if (!PreadAll(src->memfd, bytes, t.size, src_offset))
         return EIO;
-      return CopyToCaller(t.dst.virt_addr, bytes.data(), bytes.size());
+      return CopyToCaller(t.dst.virt_addr, bytes, t.size);
     }
     default: {
       Buffer *src = DeviceSide(node, "src", t.src, t.size, &src_offset);
       Buffer *dst = DeviceSide(node, "dst", t.dst, t.size, &dst_offset);
       if (src == nullptr || dst == nullptr)
         return EINVAL;
-      std::vector<char> bytes(t.size);
-      if (!PreadAll(src->memfd, bytes.data(), bytes.size(), src_offset) ||
-          !PwriteAll(dst->memfd, bytes.data(), bytes.size(), dst_offset))
+      char *const bytes = bounce();
+      if (!PreadAll(src->memfd, bytes, t.size, src_offset) ||
+          !PwriteAll(dst->memfd, bytes, t.size, dst_offset))
         return EIO;
       return 0;
     }
