@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,14 @@ using bench::PrintRateRow;
 using bench::PrintRow;
 using bench::TimePair;
 
-// A failed call (a negative status), on either side, ends the benchmark
-// with status 1: its time would be a figure for work that was not done.
-int g_failures = 0;
+// A failed call (a negative status), on either side, ends the benchmark at
+// once with status 1: its time would be a figure for work that was not
+// done, and the calls after it would fail the same way.
 void Check(int status, const char *what) {
-  if (status < 0 && g_failures++ == 0)
+  if (status < 0) {
     std::fprintf(stderr, "bench_codec_resources: %s failed (%d)\n", what, status);
+    std::exit(1);
+  }
 }
 
 std::string g_libdrm;
@@ -41,6 +44,11 @@ void *MapDlopen(const char *file, int mode) {
   if (file && std::strncmp(file, "libdrm.so", 9) == 0)
     return std::strcmp(file, "libdrm.so") == 0 ? ::dlopen(g_libdrm.c_str(), mode) : nullptr;
   return ::dlopen(file, mode);
+}
+
+constexpr uintptr_t kPage = 4096;
+uint8_t *PageAligned(uint8_t *p) {
+  return reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1));
 }
 
 _CREATE_VPU_RESOURCE_ARGS Frame(_VPUResource **out, uint32_t flags, uint32_t format = 2,
@@ -71,9 +79,18 @@ int main(int argc, char **argv) {
   InstallOsSeam(&table);
   const int drm_fd = drm_standin::OpenDevice(standin);
   constexpr uint32_t kFrame = 1920 * 1088 * 3 / 2;
-  constexpr int kRounds = 21;
-  // Copies are short: many rounds of them cost little and steady the medians.
+  // The stand-in never reuses a device address, and its CPU-visible range
+  // holds about 1280 frames: the create rows stay well below that.
+  constexpr int kRounds = 41;
+  constexpr int kSimulationRounds = 21; // each call takes milliseconds
+  constexpr int kDestroyRounds = 61;
+  // Rounds of copies. The machine's speed for a small copy swings by up to
+  // 2x over tenths of a second (other programs on the same cores), so the
+  // 2 KiB rows take many rounds of large batches: about two seconds, long
+  // enough for their medians to see the swings alike in two runs.
   constexpr int kCopyRounds = 101;
+  constexpr int kSmallRounds = 2001;
+  constexpr int kSmallBatch = 1000;
   bench::PrintHeader();
   {
     ChipDevice device(drm_fd, 1);
@@ -117,7 +134,7 @@ int main(int argc, char **argv) {
       };
       PrintRow("simulation create+destroy 1080p NV12",
                TimePair(
-                   kRounds, 15,
+                   kSimulationRounds, 15,
                    [&] {
                      _VPUResource *r = nullptr;
                      Check(simulation.CreateVPUResource(Frame(&r, 0x20)), "create");
@@ -129,58 +146,112 @@ int main(int argc, char **argv) {
       std::printf("simulation: no model given\n");
     }
 
+    // The copies of both backings, and the fence wait before each copy,
+    // taken round by round across the rows. The baseline copies the same
+    // bytes between the same addresses, the host block and the resource's
+    // own mapping, in the same direction. How fast a small copy runs
+    // depends on where its two ends lie (the processor picks cache ways by
+    // address; one placement is up to 2x slower than another), so the
+    // small rows go through kPlacements resources of each backing in turn,
+    // call by call on both sides, and every run sees the same mix.
+    // The host block starts 256 bytes into a page: at 16 bytes (as malloc
+    // places it) a copy out of a page start would stall on 4 KiB aliasing,
+    // the library's and the baseline's alike.
+    constexpr size_t kPlacements = 8;
+    std::vector<uint8_t> host_store(kFrame + 2 * kPage);
+    uint8_t *const host = PageAligned(host_store.data()) + 256;
+    std::memset(host, 1, kFrame);
+    const int memfd = memfd_create("bench", MFD_CLOEXEC);
+    Check(memfd, "memfd");
+    struct Placed {
+      _VPUResource *resource;
+      uint8_t *mapped;
+    };
+    // Kept apart so that the rows' references stay valid.
+    std::vector<std::vector<Placed>> placements;
+    placements.reserve(2);
+    // Three groups, each taken in turn on its own: the 2 KiB copies and
+    // the fence waits, the kernel's poll, and the large copies. Interleaved
+    // with system calls and large copies, the small ones would measure how
+    // fast the processor recovers its caches and predictors.
+    std::vector<bench::PairRow> small_rows, kernel_rows, large_rows;
     for (uint32_t flags : {0x20u, 0x01u}) {
-      _VPUResource *r = nullptr;
-      const int created = device.CreateVPUResource(Frame(&r, flags));
-      Check(created, "create");
-      if (created < 0)
-        continue;
-      // The plain copy's destination is offset from the source so that the
-      // two do not alias in the cache by 4 KiB strides.
-      std::vector<uint8_t> host(kFrame, 1), copy_store(kFrame + 4096);
-      uint8_t *const copy = copy_store.data() + 256;
+      placements.emplace_back();
+      std::vector<Placed> &placed = placements.back();
+      for (size_t i = 0; i < kPlacements; ++i) {
+        _VPUResource *r = nullptr;
+        Check(device.CreateVPUResource(Frame(&r, flags)), "create");
+        // The first copy makes the import whose mapping the copies use.
+        Check(device.WriteResource(r, host, 2048), "write");
+        auto *const mapped = reinterpret_cast<uint8_t *>(
+            static_cast<uintptr_t>(r->codec_buffer ? r->codec_buffer->virt_addr : 0));
+        Check(mapped ? 0 : -1, "mapping");
+        placed.push_back({r, mapped});
+      }
+      // The next of the first `spread` placements, on every call of one
+      // side of a row.
+      const auto turn = [&placed](const std::shared_ptr<size_t> &next,
+                                  size_t spread) -> const Placed & {
+        return placed[(*next)++ % spread];
+      };
+      const auto counter = [] { return std::make_shared<size_t>(0); };
       const char *const backing = flags & 1 ? "DRM " : "VPU ";
       for (uint32_t size : {2048u, 65536u, kFrame}) {
+        const bool small = size == 2048;
         // A frame copy takes long enough to be disturbed by the machine's
         // other work: one per batch keeps the two sides close in time.
-        const int batch = size == kFrame ? 1 : 200;
-        const int rounds = size == kFrame ? 2 * kCopyRounds : kCopyRounds;
-        const auto base = [&] { std::memcpy(copy, host.data(), size); };
+        const int batch = size == kFrame ? 1 : small ? kSmallBatch : 200;
+        const size_t spread = small ? kPlacements : 1;
         const std::string tag = backing + std::to_string(size);
-        PrintRateRow(tag + " B write against memcpy", size,
-                     TimePair(
-                         rounds, batch,
-                         [&] { Check(device.WriteResource(r, host.data(), int(size)), "write"); },
-                         base));
-        PrintRateRow(tag + " B read against memcpy", size,
-                     TimePair(
-                         rounds, batch,
-                         [&] { Check(device.ReadResource(host.data(), r, int(size)), "read"); },
-                         base));
+        std::vector<bench::PairRow> &rows = small ? small_rows : large_rows;
+        rows.push_back({tag + " B write against memcpy", batch,
+                        [&device, turn, host, size, ours = counter(), spread] {
+                          Check(device.WriteResource(turn(ours, spread).resource, host, int(size)),
+                                "write");
+                        },
+                        [turn, host, size, base = counter(), spread] {
+                          std::memcpy(turn(base, spread).mapped, host, size);
+                        },
+                        double(size)});
+        rows.push_back({tag + " B read against memcpy", batch,
+                        [&device, turn, host, size, ours = counter(), spread] {
+                          Check(device.ReadResource(host, turn(ours, spread).resource, int(size)),
+                                "read");
+                        },
+                        [turn, host, size, base = counter(), spread] {
+                          std::memcpy(host, turn(base, spread).mapped, size);
+                        },
+                        double(size)});
       }
-      // Every copy waits on the memory's fence first. The wait alone, and
-      // the system call it is on a kernel (the stand-in answers it in
-      // process), against the same 2 KiB memcpy.
-      const auto base_2k = [&] { std::memcpy(copy, host.data(), 2048); };
-      PrintRow(
-          std::string(backing) + "fence wait against memcpy 2048 B",
-          TimePair(
-              kCopyRounds, 200, [&] { Check(Sync(10000, r->dma_fd), "fence wait"); }, base_2k));
+      // Every copy waits on the memory's fence first: the wait alone
+      // against the same 2 KiB memcpy.
+      const auto base_2k = [turn, host, base = counter()] {
+        std::memcpy(turn(base, kPlacements).mapped, host, 2048);
+      };
+      small_rows.push_back({std::string(backing) + "fence wait against memcpy 2048 B", kSmallBatch,
+                            [turn, ours = counter()] {
+                              Check(Sync(10000, turn(ours, kPlacements).resource->dma_fd),
+                                    "fence wait");
+                            },
+                            base_2k});
       if (flags & 1) {
-        const int memfd = memfd_create("bench", MFD_CLOEXEC);
-        Check(memfd, "memfd");
-        PrintRow("kernel poll(2) against memcpy 2048 B",
-                 TimePair(
-                     kCopyRounds, 200,
-                     [&] {
-                       struct pollfd entry = {memfd, POLLOUT, 0};
-                       Check(::poll(&entry, 1, 10000) == 1 ? 0 : -1, "poll");
-                     },
-                     base_2k));
-        ::close(memfd);
+        // What that wait is on a kernel, where it is a system call (the
+        // stand-in answers it in process).
+        kernel_rows.push_back({"kernel poll(2) against memcpy 2048 B", 200,
+                               [memfd] {
+                                 struct pollfd entry = {memfd, POLLOUT, 0};
+                                 Check(::poll(&entry, 1, 10000) == 1 ? 0 : -1, "poll");
+                               },
+                               base_2k});
       }
-      Check(device.DestroyVPUResource({r, 0}), "destroy");
     }
+    for (const std::vector<bench::PairRow> *rows : {&small_rows, &kernel_rows, &large_rows})
+      bench::PrintRows(
+          *rows, bench::TimeRowsInTurn(rows == &small_rows ? kSmallRounds : kCopyRounds, *rows));
+    for (const std::vector<Placed> &placed : placements)
+      for (const Placed &p : placed)
+        Check(device.DestroyVPUResource({p.resource, 0}), "destroy");
+    ::close(memfd);
 
     // One destroy among many adopted dma-bufs: the import list stays short.
     // Each round times kDestroys destroys with one other adopted dma-buf
@@ -232,7 +303,7 @@ int main(int argc, char **argv) {
       return ns;
     };
     std::vector<double> one, many;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kDestroyRounds; ++round) {
       if (round % 2 == 0) {
         one.push_back(timed_destroys(1));
         many.push_back(timed_destroys(1000));
@@ -249,5 +320,5 @@ int main(int argc, char **argv) {
   }
   drm_standin::CloseDevice(drm_fd);
   InstallOsSeam(nullptr);
-  return g_failures ? 1 : 0;
+  return 0;
 }
