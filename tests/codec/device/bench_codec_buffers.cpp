@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -25,12 +26,13 @@ using bench::PrintRateRow;
 using bench::PrintRow;
 using bench::TimePair;
 
-// A failed call, on either side, ends the benchmark with status 1: its time
-// would be a figure for work that was not done.
-int g_failures = 0;
+// A failed call, on either side, ends the benchmark at once with status 1:
+// its time would be a figure for work that was not done.
 void Check(bool ok, const char *what) {
-  if (!ok && g_failures++ == 0)
+  if (!ok) {
     std::fprintf(stderr, "bench_codec_buffers: %s failed\n", what);
+    std::exit(1);
+  }
 }
 
 // What the stand-in does for one buffer of size bytes, called directly.
@@ -185,5 +187,5 @@ int main() {
   const vpu_standin::LiveReport report = standin.Report();
   if (!report.empty())
     std::printf("left live on the stand-in:\n%s", report.ToString().c_str());
-  return g_failures ? 1 : 0;
+  return 0;
 }
