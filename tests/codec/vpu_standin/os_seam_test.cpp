@@ -140,8 +140,9 @@ TEST(OsSeamTest, PollOneRetriesInterruptionsWithinTheTimeout) {
         EXPECT_EQ(g_timeouts[i], row.timeouts[i]);
       }
     }
-    if (row.result > 0)
+    if (row.result > 0) {
       EXPECT_EQ(entry.revents, POLLOUT);
+    }
   }
   InstallOsSeam(previous);
 }
