@@ -271,6 +271,7 @@ struct StandIn::State {
   std::vector<RequestFault> request_faults;
   std::vector<CallFault> call_faults;
   std::vector<std::pair<int, short>> poll_faults; // (remaining, revents)
+  std::vector<char> dma_bounce;                   // DMA transfers copy through it
   bool short_import = false;
   uint32_t short_import_size = 0;
   int place_next_remaining = 0; // placements until the placed one; 0: none
@@ -733,33 +734,41 @@ struct StandIn::State {
       return 0;
     uint64_t src_offset = 0;
     uint64_t dst_offset = 0;
+    // One bounce buffer for every transfer, grown once the sides are
+    // checked: a fresh one per transfer would fault its pages in each time,
+    // a cost no DMA engine has.
+    const auto bounce = [&] {
+      if (dma_bounce.size() < t.size)
+        dma_bounce.resize(t.size);
+      return dma_bounce.data();
+    };
     switch (t.direction) {
     case kVpuDmaHostToDevice: {
       Buffer *dst = DeviceSide(node, "dst", t.dst, t.size, &dst_offset);
       if (dst == nullptr)
         return EINVAL;
-      std::vector<char> bytes(t.size);
-      if (int error = CopyFromCaller(bytes.data(), t.src.virt_addr, bytes.size()))
+      char *const bytes = bounce();
+      if (int error = CopyFromCaller(bytes, t.src.virt_addr, t.size))
         return error;
-      return PwriteAll(dst->memfd, bytes.data(), bytes.size(), dst_offset) ? 0 : EIO;
+      return PwriteAll(dst->memfd, bytes, t.size, dst_offset) ? 0 : EIO;
     }
     case kVpuDmaDeviceToHost: {
       Buffer *src = DeviceSide(node, "src", t.src, t.size, &src_offset);
       if (src == nullptr)
         return EINVAL;
-      std::vector<char> bytes(t.size);
-      if (!PreadAll(src->memfd, bytes.data(), bytes.size(), src_offset))
+      char *const bytes = bounce();
+      if (!PreadAll(src->memfd, bytes, t.size, src_offset))
         return EIO;
-      return CopyToCaller(t.dst.virt_addr, bytes.data(), bytes.size());
+      return CopyToCaller(t.dst.virt_addr, bytes, t.size);
     }
     default: {
       Buffer *src = DeviceSide(node, "src", t.src, t.size, &src_offset);
       Buffer *dst = DeviceSide(node, "dst", t.dst, t.size, &dst_offset);
       if (src == nullptr || dst == nullptr)
         return EINVAL;
-      std::vector<char> bytes(t.size);
-      if (!PreadAll(src->memfd, bytes.data(), bytes.size(), src_offset) ||
-          !PwriteAll(dst->memfd, bytes.data(), bytes.size(), dst_offset))
+      char *const bytes = bounce();
+      if (!PreadAll(src->memfd, bytes, t.size, src_offset) ||
+          !PwriteAll(dst->memfd, bytes, t.size, dst_offset))
         return EIO;
       return 0;
     }
@@ -1229,19 +1238,33 @@ int SeamPoll(struct pollfd *fds, nfds_t nfds, int timeout) {
   if (s == nullptr)
     return ::poll(fds, nfds, timeout);
   std::unique_lock<std::recursive_mutex> lock(s->mu);
-  // A fence wait polls one descriptor per copy: no allocation for a few.
+  // What each descriptor is, looked up once: a fence wait polls one
+  // descriptor per copy, so a few need no allocation.
+  struct Polled {
+    bool ours = false;
+    bool dmabuf = false;
+    uint64_t id = 0; // the buffer of a dma-buf, the node of a node descriptor
+  };
   constexpr nfds_t kInlineFds = 8;
-  bool inline_ours[kInlineFds];
-  std::unique_ptr<bool[]> many_ours;
-  bool *ours = inline_ours;
+  Polled inline_polled[kInlineFds];
+  std::unique_ptr<Polled[]> many_polled;
+  Polled *polled = inline_polled;
   if (nfds > kInlineFds) {
-    many_ours = std::make_unique<bool[]>(nfds);
-    ours = many_ours.get();
+    many_polled = std::make_unique<Polled[]>(nfds);
+    polled = many_polled.get();
   }
   bool any_ours = false;
   for (nfds_t i = 0; i < nfds; ++i) {
-    ours[i] = s->node_fds.count(fds[i].fd) != 0 || s->dmabuf_fds.count(fds[i].fd) != 0;
-    any_ours = any_ours || ours[i];
+    Polled &p = polled[i];
+    auto buffer = s->dmabuf_fds.find(fds[i].fd);
+    if (buffer != s->dmabuf_fds.end()) {
+      p = {true, true, buffer->second};
+    } else {
+      auto node = s->node_fds.find(fds[i].fd);
+      if (node != s->node_fds.end())
+        p = {true, false, static_cast<uint64_t>(node->second)};
+    }
+    any_ours = any_ours || p.ours;
   }
   if (!any_ours) {
     lock.unlock();
@@ -1267,7 +1290,7 @@ int SeamPoll(struct pollfd *fds, nfds_t nfds, int timeout) {
     bool injected_used = false;
     for (nfds_t i = 0; i < nfds; ++i) {
       fds[i].revents = 0;
-      if (!ours[i]) {
+      if (!polled[i].ours) {
         struct pollfd one = fds[i];
         if (::poll(&one, 1, 0) > 0)
           fds[i].revents = one.revents;
@@ -1276,10 +1299,13 @@ int SeamPoll(struct pollfd *fds, nfds_t nfds, int timeout) {
         injected_used = true;
       } else {
         bool busy;
-        if (const Buffer *buf = s->BufferOfFd(fds[i].fd))
-          busy = buf->pending_fences > 0;
-        else
-          busy = s->NodeBusy(s->node_fds[fds[i].fd]);
+        if (polled[i].dmabuf) {
+          // A completion may have ended buffers: look the buffer up afresh.
+          auto buffer = s->buffers.find(polled[i].id);
+          busy = buffer != s->buffers.end() && buffer->second->pending_fences > 0;
+        } else {
+          busy = s->NodeBusy(static_cast<int>(polled[i].id));
+        }
         if (!busy)
           fds[i].revents = static_cast<short>(fds[i].events & (POLLIN | POLLOUT));
       }

@@ -72,6 +72,43 @@ inline PairTimes TimePair(int rounds, int batch, const std::function<void()> &ou
   return Summarize(ours_ns, baseline_ns);
 }
 
+// One row of TimeRowsInTurn: a library operation and its baseline.
+struct PairRow {
+  std::string what;
+  int batch = 1;
+  std::function<void()> ours;
+  std::function<void()> baseline;
+  double bytes = 0; // copied per call: printed as throughput; 0: as time
+};
+
+// Times every row as TimePair does, but round by round across the rows:
+// round r of every row before round r + 1 of any. Each row's rounds are so
+// spread over the whole run, and a passing state of the machine (another
+// program's burst, a migration) weighs alike on every row and on two runs.
+inline std::vector<PairTimes> TimeRowsInTurn(int rounds, const std::vector<PairRow> &rows) {
+  for (const PairRow &row : rows) {
+    row.ours();
+    row.baseline();
+  }
+  std::vector<std::vector<double>> ours_ns(rows.size()), baseline_ns(rows.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const PairRow &row = rows[i];
+      if ((round + i) % 2 == 0) {
+        ours_ns[i].push_back(BatchNs(row.batch, row.ours));
+        baseline_ns[i].push_back(BatchNs(row.batch, row.baseline));
+      } else {
+        baseline_ns[i].push_back(BatchNs(row.batch, row.baseline));
+        ours_ns[i].push_back(BatchNs(row.batch, row.ours));
+      }
+    }
+  }
+  std::vector<PairTimes> times;
+  for (size_t i = 0; i < rows.size(); ++i)
+    times.push_back(Summarize(ours_ns[i], baseline_ns[i]));
+  return times;
+}
+
 inline void PrintHeader() {
   std::printf("%-44s %13s %13s %8s %17s\n", "operation", "library", "baseline", "ratio",
               "ratio p10-p90");
@@ -90,6 +127,16 @@ inline void PrintRateRow(const std::string &what, double bytes, const PairTimes 
   std::printf("%-44s %8.0f MB/s %8.0f MB/s %7.2fx %8.2f-%-8.2f\n", what.c_str(),
               bytes / t.ours_ns * 1e3, bytes / t.baseline_ns * 1e3, t.ratio, t.ratio_low,
               t.ratio_high);
+}
+
+// The rows of TimeRowsInTurn, in their order.
+inline void PrintRows(const std::vector<PairRow> &rows, const std::vector<PairTimes> &times) {
+  for (size_t i = 0; i < rows.size() && i < times.size(); ++i) {
+    if (rows[i].bytes > 0)
+      PrintRateRow(rows[i].what, rows[i].bytes, times[i]);
+    else
+      PrintRow(rows[i].what, times[i]);
+  }
 }
 
 } // namespace bench

@@ -39,9 +39,10 @@ struct OsSeamTable {
 const OsSeamTable &OsSeam();
 
 // poll(2) through the table on the one descriptor of entry. When interrupted
-// (EINTR, EAGAIN) it polls again for what is left of timeout_ms; a negative
-// timeout_ms waits without limit. poll's result: above 0 with entry.revents
-// set, 0 after the time-out, -1 with errno.
+// (EINTR, EAGAIN) it polls again for what is left of timeout_ms counted from
+// the first interruption, so an interrupted wait lasts at most twice
+// timeout_ms; a negative timeout_ms waits without limit. poll's result:
+// above 0 with entry.revents set, 0 after the time-out, -1 with errno.
 int OsSeamPollOne(struct pollfd &entry, int timeout_ms);
 
 // The libc table (each entry calls the libc function of its name).

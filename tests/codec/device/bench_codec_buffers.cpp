@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -25,23 +26,27 @@ using bench::PrintRateRow;
 using bench::PrintRow;
 using bench::TimePair;
 
+// A failed call, on either side, ends the benchmark at once with status 1:
+// its time would be a figure for work that was not done.
+void Check(bool ok, const char *what) {
+  if (!ok) {
+    std::fprintf(stderr, "bench_codec_buffers: %s failed\n", what);
+    std::exit(1);
+  }
+}
+
 // What the stand-in does for one buffer of size bytes, called directly.
 void RawBuffer(uint32_t size) {
   const int fd = memfd_create("bench", MFD_CLOEXEC);
-  if (fd < 0 || ftruncate(fd, size) != 0)
+  Check(fd >= 0, "memfd_create");
+  if (fd < 0)
     return;
+  Check(ftruncate(fd, size) == 0, "ftruncate");
   void *map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  Check(map != MAP_FAILED, "mmap");
   if (map != MAP_FAILED)
     munmap(map, size);
   close(fd);
-}
-
-// A failed call ends the benchmark with status 1: its time would be a
-// figure for work that was not done.
-int g_failures = 0;
-void Check(bool ok, const char *what) {
-  if (!ok && g_failures++ == 0)
-    std::fprintf(stderr, "bench_codec_buffers: %s failed\n", what);
 }
 
 } // namespace
@@ -60,7 +65,7 @@ int main() {
       return 1;
     }
     constexpr uint32_t kSize = 65536;
-    constexpr int kRounds = 21;
+    constexpr int kRounds = 61;
     constexpr int kBatch = 100;
     bench::PrintHeader();
 
@@ -82,6 +87,7 @@ int main() {
                  },
                  raw));
     const int caller_fd = standin.MakeDmaBuf(kSize);
+    Check(caller_fd >= 0, "stand-in dma-buf");
     _VPUResource resource{};
     resource.dma_fd = caller_fd;
     resource.size = kSize;
@@ -95,14 +101,16 @@ int main() {
                  [&] {
                    void *map =
                        mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, caller_fd, 0);
+                   Check(map != MAP_FAILED, "mmap");
                    if (map != MAP_FAILED)
                      munmap(map, kSize);
                  }));
 
     // Imports: the import list is searched by dev_addr on every destroy.
-    // Each round times one import and destroy with only it alive, then with
-    // 1000 other imports alive (made and ended around the timing), and the
-    // destroy of the oldest of those with a new import in its place.
+    // Each round times one import and destroy with only it alive, and with
+    // 1000 other imports alive (made and ended around the timing) together
+    // with the destroy of the oldest of those with a new import in its
+    // place; which of the two goes first alternates.
     auto import_destroy = [&] {
       vpudrv_buffer_t buf{};
       buf.dma_fd = caller_fd;
@@ -110,12 +118,12 @@ int main() {
       Check(node->DestroyDmaBuffer(buf), "destroy");
     };
     std::vector<int> others;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 1000; ++i) {
       others.push_back(standin.MakeDmaBuf(4096));
+      Check(others.back() >= 0, "stand-in dma-buf");
+    }
     std::vector<double> one, many, oldest;
-    import_destroy();
-    for (int round = 0; round < kRounds; ++round) {
-      one.push_back(BatchNs(kBatch, import_destroy));
+    const auto with_many = [&] {
       std::vector<vpudrv_buffer_t> live;
       for (int fd : others) {
         vpudrv_buffer_t buf{};
@@ -124,6 +132,8 @@ int main() {
           live.push_back(buf);
       }
       Check(live.size() == others.size(), "1000 imports");
+      if (live.empty())
+        return;
       many.push_back(BatchNs(kBatch, import_destroy));
       // The oldest import sits at the end of the list.
       size_t next = 0;
@@ -137,7 +147,17 @@ int main() {
         ++next;
       }));
       for (vpudrv_buffer_t &buf : live)
-        node->DestroyDmaBuffer(buf);
+        Check(node->DestroyDmaBuffer(buf), "destroy");
+    };
+    import_destroy();
+    for (int round = 0; round < kRounds; ++round) {
+      if (round % 2 == 0) {
+        one.push_back(BatchNs(kBatch, import_destroy));
+        with_many();
+      } else {
+        with_many();
+        one.push_back(BatchNs(kBatch, import_destroy));
+      }
     }
     PrintRow("Import+Destroy, 1000 live vs 1 live", bench::Summarize(many, one));
     PrintRow("Destroy oldest+Import, 1000 live vs 1", bench::Summarize(oldest, one));
@@ -167,5 +187,5 @@ int main() {
   const vpu_standin::LiveReport report = standin.Report();
   if (!report.empty())
     std::printf("left live on the stand-in:\n%s", report.ToString().c_str());
-  return g_failures ? 1 : 0;
+  return 0;
 }

@@ -230,9 +230,10 @@ TEST_F(BufferResourceTest, FenceWait) {
     EXPECT_FALSE(ready);
     EXPECT_EQ(error, row.expected_errno);
     EXPECT_NE(log.find(row.message), std::string::npos) << log;
-    // An interrupted wait goes on with the time that is left.
+    // An interrupted wait polls again (OsSeamTest checks the time it gets).
     if (row.inject_call_errno == EINTR) {
-      EXPECT_FALSE(driver().TraceHas("timeout 1000 =")) << driver().TraceText();
+      EXPECT_TRUE(driver().TraceHas("(injected)")) << driver().TraceText();
+      EXPECT_TRUE(driver().TraceHas("(time-out at once)")) << driver().TraceText();
     }
   }
   node->DmaFenceSignal(exported->GetBufferFd(), false);
@@ -394,10 +395,11 @@ TEST_F(BufferResourceTest, SyncOnDescriptors) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(error, row.expected_errno);
     EXPECT_NE(log.find(row.message), std::string::npos) << log;
-    // Time-outs above INT_MAX are clamped; a retry waits for what is left.
+    // Time-outs above INT_MAX are clamped; an interrupted wait polls again.
     EXPECT_FALSE(driver().TraceHas("timeout -")) << driver().TraceText();
     if (row.revents < 0) {
-      EXPECT_FALSE(driver().TraceHas("timeout 10000 =")) << driver().TraceText();
+      EXPECT_TRUE(driver().TraceHas("(injected)")) << driver().TraceText();
+      EXPECT_TRUE(driver().TraceHas("(time-out at once)")) << driver().TraceText();
     }
   }
   node->DmaFenceSignal(fd, false);

@@ -3,14 +3,15 @@
 // timed in turn (bench_pairs.h). Prints medians and ratios with their
 // spread; judges nothing. Argument: the stand-in simulation model's file.
 #include <dlfcn.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,17 +24,19 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::BatchNs;
 using bench::PrintRateRow;
 using bench::PrintRow;
 using bench::TimePair;
 
-// A failed call (a negative status) ends the benchmark with status 1: its
-// time would be a figure for work that was not done.
-int g_failures = 0;
+// A failed call (a negative status), on either side, ends the benchmark at
+// once with status 1: its time would be a figure for work that was not
+// done, and the calls after it would fail the same way.
 void Check(int status, const char *what) {
-  if (status < 0 && g_failures++ == 0)
+  if (status < 0) {
     std::fprintf(stderr, "bench_codec_resources: %s failed (%d)\n", what, status);
+    std::exit(1);
+  }
 }
 
 std::string g_libdrm;
@@ -41,6 +44,11 @@ void *MapDlopen(const char *file, int mode) {
   if (file && std::strncmp(file, "libdrm.so", 9) == 0)
     return std::strcmp(file, "libdrm.so") == 0 ? ::dlopen(g_libdrm.c_str(), mode) : nullptr;
   return ::dlopen(file, mode);
+}
+
+constexpr uintptr_t kPage = 4096;
+uint8_t *PageAligned(uint8_t *p) {
+  return reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1));
 }
 
 _CREATE_VPU_RESOURCE_ARGS Frame(_VPUResource **out, uint32_t flags, uint32_t format = 2,
@@ -71,12 +79,27 @@ int main(int argc, char **argv) {
   InstallOsSeam(&table);
   const int drm_fd = drm_standin::OpenDevice(standin);
   constexpr uint32_t kFrame = 1920 * 1088 * 3 / 2;
-  constexpr int kRounds = 21;
+  // The stand-in never reuses a device address, and its CPU-visible range
+  // holds about 1280 frames: the create rows stay well below that.
+  constexpr int kRounds = 41;
+  constexpr int kSimulationRounds = 21; // each call takes milliseconds
+  constexpr int kDestroyRounds = 61;
+  // Rounds of copies. The machine's speed for a small copy swings by up to
+  // 2x over tenths of a second (other programs on the same cores), so the
+  // 2 KiB rows take many rounds of large batches: about two seconds, long
+  // enough for their medians to see the swings alike in two runs.
+  constexpr int kCopyRounds = 101;
+  constexpr int kSmallRounds = 2001;
+  constexpr int kSmallBatch = 1000;
   bench::PrintHeader();
   {
     ChipDevice device(drm_fd, 1);
     ChipDevice simulation(uint64_t(0));
-    const auto bare = [&] { ::close(standin.MakeDmaBuf(kFrame)); };
+    const auto bare = [&] {
+      const int fd = standin.MakeDmaBuf(kFrame);
+      Check(fd, "stand-in dma-buf");
+      Check(::close(fd), "close");
+    };
     struct Backing {
       const char *name;
       ChipDevice *device;
@@ -95,18 +118,23 @@ int main(int argc, char **argv) {
                          bare));
     }
     if (gIPCmodelLibCtx.loaded) {
-      // The same memory work: a zeroed model block and a host copy.
-      volatile uint8_t sink = 0;
+      // The same memory work: a zeroed model block and a host copy. The
+      // host block's address escapes, or the compiler may drop the malloc
+      // and free of a block that is only touched (it did).
+      volatile uintptr_t sink = 0;
       const auto bare_model = [&] {
         std::vector<uint8_t> model(kFrame, 0);
         auto *host = static_cast<uint8_t *>(std::malloc(kFrame));
+        Check(host ? 0 : -1, "malloc");
+        if (!host)
+          return;
         host[kFrame - 1] = model[kFrame - 1];
-        sink = host[kFrame - 1];
+        sink = reinterpret_cast<uintptr_t>(host) + host[kFrame - 1];
         std::free(host);
       };
       PrintRow("simulation create+destroy 1080p NV12",
                TimePair(
-                   kRounds, 15,
+                   kSimulationRounds, 15,
                    [&] {
                      _VPUResource *r = nullptr;
                      Check(simulation.CreateVPUResource(Frame(&r, 0x20)), "create");
@@ -118,77 +146,179 @@ int main(int argc, char **argv) {
       std::printf("simulation: no model given\n");
     }
 
+    // The copies of both backings, and the fence wait before each copy,
+    // taken round by round across the rows. The baseline copies the same
+    // bytes between the same addresses, the host block and the resource's
+    // own mapping, in the same direction. How fast a small copy runs
+    // depends on where its two ends lie (the processor picks cache ways by
+    // address; one placement is up to 2x slower than another), so the
+    // small rows go through kPlacements resources of each backing in turn,
+    // call by call on both sides, and every run sees the same mix.
+    // The host block starts 256 bytes into a page: at 16 bytes (as malloc
+    // places it) a copy out of a page start would stall on 4 KiB aliasing,
+    // the library's and the baseline's alike.
+    constexpr size_t kPlacements = 8;
+    std::vector<uint8_t> host_store(kFrame + 2 * kPage);
+    uint8_t *const host = PageAligned(host_store.data()) + 256;
+    std::memset(host, 1, kFrame);
+    const int memfd = memfd_create("bench", MFD_CLOEXEC);
+    Check(memfd, "memfd");
+    struct Placed {
+      _VPUResource *resource;
+      uint8_t *mapped;
+    };
+    // Kept apart so that the rows' references stay valid.
+    std::vector<std::vector<Placed>> placements;
+    placements.reserve(2);
+    // Three groups, each taken in turn on its own: the 2 KiB copies and
+    // the fence waits, the kernel's poll, and the large copies. Interleaved
+    // with system calls and large copies, the small ones would measure how
+    // fast the processor recovers its caches and predictors.
+    std::vector<bench::PairRow> small_rows, kernel_rows, large_rows;
     for (uint32_t flags : {0x20u, 0x01u}) {
-      _VPUResource *r = nullptr;
-      const int created = device.CreateVPUResource(Frame(&r, flags));
-      Check(created, "create");
-      if (created < 0)
-        continue;
-      // The plain copy's destination is offset from the source so that the
-      // two do not alias in the cache by 4 KiB strides.
-      std::vector<uint8_t> host(kFrame, 1), copy_store(kFrame + 4096);
-      uint8_t *const copy = copy_store.data() + 256;
-      for (uint32_t size : {2048u, 65536u, kFrame}) {
-        const int batch = size == kFrame ? 3 : 200;
-        const auto base = [&] { std::memcpy(copy, host.data(), size); };
-        const std::string tag = std::string(flags & 1 ? "DRM " : "VPU ") + std::to_string(size);
-        PrintRateRow(tag + " B write against memcpy", size,
-                     TimePair(
-                         kRounds, batch,
-                         [&] { Check(device.WriteResource(r, host.data(), int(size)), "write"); },
-                         base));
-        PrintRateRow(tag + " B read against memcpy", size,
-                     TimePair(
-                         kRounds, batch,
-                         [&] { Check(device.ReadResource(host.data(), r, int(size)), "read"); },
-                         base));
+      placements.emplace_back();
+      std::vector<Placed> &placed = placements.back();
+      for (size_t i = 0; i < kPlacements; ++i) {
+        _VPUResource *r = nullptr;
+        Check(device.CreateVPUResource(Frame(&r, flags)), "create");
+        // The first copy makes the import whose mapping the copies use.
+        Check(device.WriteResource(r, host, 2048), "write");
+        auto *const mapped = reinterpret_cast<uint8_t *>(
+            static_cast<uintptr_t>(r->codec_buffer ? r->codec_buffer->virt_addr : 0));
+        Check(mapped ? 0 : -1, "mapping");
+        placed.push_back({r, mapped});
       }
-      device.DestroyVPUResource({r, 0});
+      // The next of the first `spread` placements, on every call of one
+      // side of a row.
+      const auto turn = [&placed](const std::shared_ptr<size_t> &next,
+                                  size_t spread) -> const Placed & {
+        return placed[(*next)++ % spread];
+      };
+      const auto counter = [] { return std::make_shared<size_t>(0); };
+      const char *const backing = flags & 1 ? "DRM " : "VPU ";
+      for (uint32_t size : {2048u, 65536u, kFrame}) {
+        const bool small = size == 2048;
+        // A frame copy takes long enough to be disturbed by the machine's
+        // other work: one per batch keeps the two sides close in time.
+        const int batch = size == kFrame ? 1 : small ? kSmallBatch : 200;
+        const size_t spread = small ? kPlacements : 1;
+        const std::string tag = backing + std::to_string(size);
+        std::vector<bench::PairRow> &rows = small ? small_rows : large_rows;
+        rows.push_back({tag + " B write against memcpy", batch,
+                        [&device, turn, host, size, ours = counter(), spread] {
+                          Check(device.WriteResource(turn(ours, spread).resource, host, int(size)),
+                                "write");
+                        },
+                        [turn, host, size, base = counter(), spread] {
+                          std::memcpy(turn(base, spread).mapped, host, size);
+                        },
+                        double(size)});
+        rows.push_back({tag + " B read against memcpy", batch,
+                        [&device, turn, host, size, ours = counter(), spread] {
+                          Check(device.ReadResource(host, turn(ours, spread).resource, int(size)),
+                                "read");
+                        },
+                        [turn, host, size, base = counter(), spread] {
+                          std::memcpy(host, turn(base, spread).mapped, size);
+                        },
+                        double(size)});
+      }
+      // Every copy waits on the memory's fence first: the wait alone
+      // against the same 2 KiB memcpy.
+      const auto base_2k = [turn, host, base = counter()] {
+        std::memcpy(turn(base, kPlacements).mapped, host, 2048);
+      };
+      small_rows.push_back({std::string(backing) + "fence wait against memcpy 2048 B", kSmallBatch,
+                            [turn, ours = counter()] {
+                              Check(Sync(10000, turn(ours, kPlacements).resource->dma_fd),
+                                    "fence wait");
+                            },
+                            base_2k});
+      if (flags & 1) {
+        // What that wait is on a kernel, where it is a system call (the
+        // stand-in answers it in process).
+        kernel_rows.push_back({"kernel poll(2) against memcpy 2048 B", 200,
+                               [memfd] {
+                                 struct pollfd entry = {memfd, POLLOUT, 0};
+                                 Check(::poll(&entry, 1, 10000) == 1 ? 0 : -1, "poll");
+                               },
+                               base_2k});
+      }
     }
+    for (const std::vector<bench::PairRow> *rows : {&small_rows, &kernel_rows, &large_rows})
+      bench::PrintRows(
+          *rows, bench::TimeRowsInTurn(rows == &small_rows ? kSmallRounds : kCopyRounds, *rows));
+    for (const std::vector<Placed> &placed : placements)
+      for (const Placed &p : placed)
+        Check(device.DestroyVPUResource({p.resource, 0}), "destroy");
+    ::close(memfd);
 
     // One destroy among many adopted dma-bufs: the import list stays short.
-    for (int alive : {1, 1000}) {
+    // Each round times kDestroys destroys with one other adopted dma-buf
+    // alive and with 1000 (which goes first alternates); only the destroys
+    // are timed, as the stand-in's own placement cost grows with the
+    // buffers alive.
+    constexpr int kDestroys = 50;
+    const auto make_fds = [&](int count) {
       std::vector<int> fds;
+      for (int i = 0; i < count; ++i) {
+        const int fd = standin.MakeDmaBuf(4096);
+        Check(fd, "stand-in dma-buf");
+        fds.push_back(fd);
+      }
+      return fds;
+    };
+    const auto adopt = [&](const std::vector<int> &fds) {
       std::vector<_VPUResource *> adopted;
-      for (int i = 0; i < alive; ++i) {
-        const int fd = standin.MakeDmaBuf(4096);
+      for (int fd : fds) {
         _VPUResource *r = nullptr;
         _CREATE_VPU_RESOURCE_ARGS args = Frame(&r, 1 | kVPUResourceKindDmaBuf, 0, 4096);
         args.external = static_cast<uint32_t>(fd);
-        if (fd >= 0 && device.CreateVPUResource(args) == 0) {
-          fds.push_back(fd);
+        Check(device.CreateVPUResource(args), "adopt");
+        if (r)
           adopted.push_back(r);
-        }
       }
-      // Only the destroys are timed; the stand-in's own placement cost grows
-      // with the buffers alive and is left out.
-      constexpr int kDestroys = 50;
-      std::vector<int> timed_fds;
-      std::vector<_VPUResource *> timed;
-      for (int i = 0; i < kDestroys; ++i) {
-        const int fd = standin.MakeDmaBuf(4096);
-        _VPUResource *r = nullptr;
-        _CREATE_VPU_RESOURCE_ARGS args = Frame(&r, 1 | kVPUResourceKindDmaBuf, 0, 4096);
-        args.external = static_cast<uint32_t>(fd);
-        if (fd >= 0 && device.CreateVPUResource(args) == 0)
-          timed.push_back(r);
-        timed_fds.push_back(fd);
-      }
-      const Clock::time_point start = Clock::now();
-      for (_VPUResource *r : timed)
-        device.DestroyVPUResource({r, 0});
-      const double ns =
-          std::chrono::duration<double, std::nano>(Clock::now() - start).count() / kDestroys;
-      for (int fd : timed_fds)
-        OsSeam().close(fd);
-      std::printf("%-44s %12.0f ns (%d adopted alive)\n", "destroy one adopted dma-buf", ns, alive);
+      return adopted;
+    };
+    const auto destroy = [&](const std::vector<_VPUResource *> &adopted) {
       for (_VPUResource *r : adopted)
-        device.DestroyVPUResource({r, 0});
-      for (int fd : fds)
-        OsSeam().close(fd);
+        Check(device.DestroyVPUResource({r, 0}), "destroy adopted");
+    };
+    const std::vector<int> timed_fds = make_fds(kDestroys);
+    const std::vector<int> other_fds = make_fds(1000);
+    const auto timed_destroys = [&](size_t alive) {
+      const std::vector<_VPUResource *> others =
+          adopt(std::vector<int>(other_fds.begin(), other_fds.begin() + alive));
+      const std::vector<_VPUResource *> timed = adopt(timed_fds);
+      if (timed.size() != timed_fds.size()) { // reported by adopt
+        destroy(timed);
+        destroy(others);
+        return 0.0;
+      }
+      size_t next = 0;
+      const double ns = BatchNs(kDestroys, [&] {
+        Check(device.DestroyVPUResource({timed[next++], 0}), "destroy");
+      });
+      destroy(others);
+      return ns;
+    };
+    std::vector<double> one, many;
+    for (int round = 0; round < kDestroyRounds; ++round) {
+      if (round % 2 == 0) {
+        one.push_back(timed_destroys(1));
+        many.push_back(timed_destroys(1000));
+      } else {
+        many.push_back(timed_destroys(1000));
+        one.push_back(timed_destroys(1));
+      }
     }
+    PrintRow("destroy adopted dma-buf, 1000 alive vs 1", bench::Summarize(many, one));
+    for (int fd : timed_fds)
+      Check(OsSeam().close(fd), "close");
+    for (int fd : other_fds)
+      Check(OsSeam().close(fd), "close");
   }
   drm_standin::CloseDevice(drm_fd);
   InstallOsSeam(nullptr);
-  return g_failures ? 1 : 0;
+  return 0;
 }

@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -80,6 +83,68 @@ TEST(OsSeamTest, InstalledTableIsUsedUntilRestored) {
   EXPECT_EQ(g_opens, 1);
   if (fd >= 0)
     OsSeam().close(fd);
+}
+
+// A poll that answers from a script: each entry is the errno of a failed
+// call (after sleeping sleep_ms), or 0 for "ready".
+struct ScriptedPoll {
+  int error;
+  int sleep_ms;
+};
+std::vector<ScriptedPoll> g_script;
+std::vector<int> g_timeouts; // what each call was given
+
+int ScriptPoll(struct pollfd *fds, nfds_t, int timeout) {
+  const ScriptedPoll step = g_script.at(g_timeouts.size());
+  g_timeouts.push_back(timeout);
+  std::this_thread::sleep_for(std::chrono::milliseconds(step.sleep_ms));
+  if (step.error != 0) {
+    errno = step.error;
+    return -1;
+  }
+  fds[0].revents = fds[0].events;
+  return 1;
+}
+
+TEST(OsSeamTest, PollOneRetriesInterruptionsWithinTheTimeout) {
+  struct Row {
+    const char *what;
+    int timeout_ms;
+    std::vector<ScriptedPoll> script;
+    int result;
+    std::vector<int> timeouts; // -2: any value from 0 to timeout_ms
+  };
+  const Row rows[] = {
+      {"ready at once", 50, {{0, 0}}, 1, {50}},
+      {"interrupted, then ready", 50, {{EINTR, 0}, {EAGAIN, 0}, {0, 0}}, 1, {50, -2, -2}},
+      {"no limit stays no limit", -1, {{EINTR, 0}, {EINTR, 0}, {0, 0}}, 1, {-1, -1, -1}},
+      // The second interruption comes after the time left: nothing is left.
+      {"interrupted past the time-out", 20, {{EINTR, 0}, {EINTR, 40}, {0, 0}}, 1, {20, -2, 0}},
+      {"another error ends the wait", 50, {{EINTR, 0}, {EBADF, 0}}, -1, {50, -2}},
+  };
+  OsSeamTable table = OsSeamLibc();
+  table.poll = ScriptPoll;
+  const OsSeamTable *previous = InstallOsSeam(&table);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    g_script = row.script;
+    g_timeouts.clear();
+    struct pollfd entry = {3, POLLOUT, 0};
+    EXPECT_EQ(OsSeamPollOne(entry, row.timeout_ms), row.result);
+    ASSERT_EQ(g_timeouts.size(), row.timeouts.size());
+    for (size_t i = 0; i < row.timeouts.size(); ++i) {
+      if (row.timeouts[i] == -2) {
+        EXPECT_GE(g_timeouts[i], 0);
+        EXPECT_LE(g_timeouts[i], row.timeout_ms);
+      } else {
+        EXPECT_EQ(g_timeouts[i], row.timeouts[i]);
+      }
+    }
+    if (row.result > 0) {
+      EXPECT_EQ(entry.revents, POLLOUT);
+    }
+  }
+  InstallOsSeam(previous);
 }
 
 } // namespace
