@@ -71,8 +71,7 @@ TEST(FinishedBodyFilter, OnlyOwnPassesPromotionAndLoopFormRunThere) {
   PassInstrumentationCallbacks PIC;
   std::set<std::string> RanOnFinished;
   PIC.registerBeforeNonSkippedPassCallback([&](StringRef Pass, Any IR) {
-    if (any_isa<const Function *>(IR) &&
-        hasFinishedBody(*any_cast<const Function *>(IR)))
+    if (any_isa<const Function *>(IR) && hasFinishedBody(*any_cast<const Function *>(IR)))
       RanOnFinished.insert(Pass.str());
   });
   test::runPassPipeline(*M, "function(mem2reg,instcombine,loop-simplify,gvn,replace-byval-args)",
