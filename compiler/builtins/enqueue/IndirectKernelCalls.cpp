@@ -408,8 +408,9 @@ Value *emitEnqueueResult(CallInst &Call, Function *Enqueuer, SmallVectorImpl<Val
   Function &F = *Call.getFunction();
   auto *NdTy = cast<StructType>(getPointerElementType(Args[2]->getType()));
   IRBuilder<> Entry(&*F.getEntryBlock().getFirstInsertionPt());
+  // The whole record is copied in before any field is read, so the copy
+  // needs no default of its own (a dead store DSE would pay for per kernel).
   AllocaInst *Copy = Entry.CreateAlloca(NdTy, nullptr, "range_copy");
-  Entry.CreateStore(defaultNdrange(NdTy), Copy);
 
   IRBuilder<> B(&Call);
   B.CreateStore(B.CreateLoad(NdTy, Args[2], "source_range"), Copy);
