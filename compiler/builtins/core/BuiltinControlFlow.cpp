@@ -68,8 +68,8 @@ void BuiltinGenerator::endIf() {
   }
 }
 
-void BuiltinGenerator::beginFor(BuiltinVariable &Counter, const BuiltinOperand &Limit,
-                                const BuiltinOperand &Step, StringRef Name) {
+BranchInst *BuiltinGenerator::beginFor(BuiltinVariable &Counter, const BuiltinOperand &Limit,
+                                       const BuiltinOperand &Step, StringRef Name) {
   LLVMContext &Ctx = F.getContext();
   BasicBlock *Cur = B.GetInsertBlock();
   BasicBlock *Entry = BasicBlock::Create(Ctx, Name + "Entry", &F);
@@ -84,9 +84,10 @@ void BuiltinGenerator::beginFor(BuiltinVariable &Counter, const BuiltinOperand &
   B.CreateCondBr((Counter.read() < Limit).getValue(), Body, Exit);
   B.SetInsertPoint(Inc);
   Counter += Step;
-  B.CreateBr(Entry);
+  BranchInst *BackEdge = B.CreateBr(Entry);
   B.SetInsertPoint(Body);
   Blocks.push_back({Inc, Exit, true});
+  return BackEdge;
 }
 
 void BuiltinGenerator::beginWhile(function_ref<BuiltinBool()> Cond, StringRef Name) {

@@ -100,8 +100,9 @@ public:
   void beginIf(const BuiltinBool &Cond);
   void beginElse();
   void endIf();
-  void beginFor(BuiltinVariable &Counter, const BuiltinOperand &Limit, const BuiltinOperand &Step,
-                llvm::StringRef Name);
+  // Returns the loop's back edge, where loop metadata goes.
+  llvm::BranchInst *beginFor(BuiltinVariable &Counter, const BuiltinOperand &Limit,
+                             const BuiltinOperand &Step, llvm::StringRef Name);
   void beginWhile(llvm::function_ref<BuiltinBool()> Cond, llvm::StringRef Name);
   void endLoop();
   // Leaves the innermost open loop: a branch to its exit.

@@ -70,25 +70,19 @@ Value *wordAddress(BuiltinGenerator &G, Value *Base, const BuiltinOperand &Index
 
 RolledLoop beginRolledLoop(BuiltinGenerator &G, BuiltinVariable &I, const BuiltinOperand &Limit,
                            StringRef Name) {
-  RolledLoop Loop;
-  Loop.Preheader = G.builder().GetInsertBlock();
-  G.beginFor(I, Limit, 1u, Name);
-  Loop.Head = G.builder().GetInsertBlock()->getSinglePredecessor();
-  return Loop;
+  return RolledLoop{G.beginFor(I, Limit, 1u, Name)};
 }
 
 void endRolledLoop(BuiltinGenerator &G, const RolledLoop &Loop) {
   G.endLoop();
-  if (!Loop.Head)
+  if (!Loop.BackEdge)
     return;
-  LLVMContext &Ctx = Loop.Head->getContext();
+  LLVMContext &Ctx = Loop.BackEdge->getContext();
   Metadata *Disable = MDNode::get(Ctx, MDString::get(Ctx, "llvm.loop.unroll.disable"));
   TempMDTuple Self = MDNode::getTemporary(Ctx, None);
   MDNode *LoopID = MDNode::getDistinct(Ctx, {Self.get(), Disable});
   LoopID->replaceOperandWith(0, LoopID);
-  for (BasicBlock *Pred : predecessors(Loop.Head))
-    if (Pred != Loop.Preheader)
-      Pred->getTerminator()->setMetadata(LLVMContext::MD_loop, LoopID);
+  Loop.BackEdge->setMetadata(LLVMContext::MD_loop, LoopID);
 }
 
 BuiltinValue loadWord(BuiltinGenerator &G, Value *Base, const BuiltinOperand &Index) {

@@ -41,8 +41,7 @@ void storeWord(BuiltinGenerator &G, llvm::Value *Base, const BuiltinOperand &Ind
 // every enqueue body, making the compile slower and the program larger for
 // no gain.
 struct RolledLoop {
-  llvm::BasicBlock *Preheader = nullptr;
-  llvm::BasicBlock *Head = nullptr;
+  llvm::BranchInst *BackEdge = nullptr;
 };
 RolledLoop beginRolledLoop(BuiltinGenerator &G, BuiltinVariable &I, const BuiltinOperand &Limit,
                            llvm::StringRef Name);

@@ -5,8 +5,10 @@
 #include "builtins/enqueue/EnqueuedKernelWrapper.h"
 #include "builtins/enqueue/KernelEnqueueBody.h"
 #include "llvmcompat/TypedPointers.h"
+#include "target/Utils/FinishedBodies.h"
 #include "target/Utils/ValueReplacer.h"
 
+#include "llvm/ADT/Sequence.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
@@ -321,6 +323,39 @@ SmallVector<Value *, 4> localMemorySizes(Value *Sizes, unsigned Count) {
   return Found;
 }
 
+// A runtime function met first with another type is called through a cast
+// of its address, which the writer takes for an indirect call. In a
+// finished body no InstCombine mends that: such calls name the function and
+// cast their pointer arguments instead.
+void callCastCalleesDirectly(Function &F) {
+  SmallVector<CallInst *, 4> Calls;
+  for (Instruction &I : instructions(F))
+    if (auto *Call = dyn_cast<CallInst>(&I);
+        Call && !Call->getCalledFunction() &&
+        isa<Function>(Call->getCalledOperand()->stripPointerCasts()))
+      Calls.push_back(Call);
+  for (CallInst *Call : Calls) {
+    auto *Callee = cast<Function>(Call->getCalledOperand()->stripPointerCasts());
+    FunctionType *FT = Callee->getFunctionType();
+    if (FT->isVarArg() || FT->getNumParams() != Call->arg_size() ||
+        FT->getReturnType() != Call->getType() ||
+        any_of(seq(0u, FT->getNumParams()), [&](unsigned I) {
+          return !CastInst::isBitCastable(Call->getArgOperand(I)->getType(), FT->getParamType(I));
+        }))
+      continue;
+    IRBuilder<> B(Call);
+    SmallVector<Value *, 4> Args;
+    for (unsigned I = 0; I < FT->getNumParams(); ++I)
+      Args.push_back(B.CreateBitCast(Call->getArgOperand(I), FT->getParamType(I)));
+    CallInst *Direct = B.CreateCall(FT, Callee, Args);
+    Direct->setCallingConv(Call->getCallingConv());
+    Direct->setAttributes(Call->getAttributes());
+    Direct->takeName(Call);
+    Call->replaceAllUsesWith(Direct);
+    Call->eraseFromParent();
+  }
+}
+
 // The "::VEM:KernelEnqueue" function of type FT with Count local-memory
 // sizes, its body generated when it is new.
 Function *kernelEnqueuer(IndirectCallLoweringState &State, Module &M, FunctionType *FT,
@@ -342,6 +377,13 @@ Function *kernelEnqueuer(IndirectCallLoweringState &State, Module &M, FunctionTy
                          F->arg_size() - Count);
   G.generate();
   G.finish();
+  callCastCalleesDirectly(*F);
+  // The enqueue code is final as written: each kernel calls its own copy,
+  // and LLVM's passes leave it and the control-buffer bodies alone.
+  markFinishedBody(*F);
+  for (FunctionCallee Body : {RT.CBUF_GetBufferSpace, RT.CBUF_WriteCtrlStream})
+    if (auto *BodyFn = dyn_cast<Function>(Body.getCallee()))
+      BodyFn->addFnAttr(FinishedBodyAttr);
   State.Table.KernelEnqueuers.push_back({F, Count});
   return F;
 }
@@ -366,8 +408,9 @@ Value *emitEnqueueResult(CallInst &Call, Function *Enqueuer, SmallVectorImpl<Val
   Function &F = *Call.getFunction();
   auto *NdTy = cast<StructType>(getPointerElementType(Args[2]->getType()));
   IRBuilder<> Entry(&*F.getEntryBlock().getFirstInsertionPt());
+  // The whole record is copied in before any field is read, so the copy
+  // needs no default of its own (a dead store DSE would pay for per kernel).
   AllocaInst *Copy = Entry.CreateAlloca(NdTy, nullptr, "range_copy");
-  Entry.CreateStore(defaultNdrange(NdTy), Copy);
 
   IRBuilder<> B(&Call);
   B.CreateStore(B.CreateLoad(NdTy, Args[2], "source_range"), Copy);

@@ -59,11 +59,6 @@ bool isCalleeOf(const Value *V) {
   return false;
 }
 
-// The address of F as its identifier, in F's own pointer type.
-Constant *addressAsId(KernelIdTable &Table, Function &F) {
-  return ConstantExpr::getIntToPtr(ConstantInt::get(Table.IdType, Table.idOf(&F)), F.getType());
-}
-
 // Step one: every cast of a function address becomes its identifier, save
 // casts that are called directly or listed for the tools. An address taken
 // without a cast (a function pointer of the program's, kept in a variable,
@@ -101,11 +96,11 @@ bool giveIdentifiers(Module &M, KernelIdTable &Table) {
       if (auto *GV = dyn_cast<GlobalVariable>(Holder)) {
         if (GV->hasInitializer() && GV->getInitializer() == &F &&
             !GV->getName().startswith("llvm."))
-          GV->setInitializer(addressAsId(Table, F));
+          GV->setInitializer(Table.idConstant(&F, F.getType()));
       } else if (auto *I = dyn_cast<Instruction>(Holder)) {
-        I->replaceUsesOfWith(&F, addressAsId(Table, F));
+        I->replaceUsesOfWith(&F, Table.idConstant(&F, F.getType()));
       } else if (!feedsToolList(cast<Constant>(Holder))) {
-        cast<Constant>(Holder)->handleOperandChange(&F, addressAsId(Table, F));
+        cast<Constant>(Holder)->handleOperandChange(&F, Table.idConstant(&F, F.getType()));
       }
     }
   }

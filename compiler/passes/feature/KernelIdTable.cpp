@@ -31,13 +31,16 @@ uint64_t KernelIdTable::idOf(Function *F) {
   return Ids.size();
 }
 
-void KernelIdTable::replaceWithId(Value *Use, Function *F) {
+Constant *KernelIdTable::idConstant(Function *F, Type *T) {
   Constant *Id = ConstantInt::get(IdType, idOf(F), /*isSigned=*/false);
-  Type *UseTy = Use->getType();
-  if (UseTy != IdType)
-    Id = UseTy->isPointerTy() ? ConstantExpr::getIntToPtr(Id, UseTy)
-                              : ConstantExpr::getIntegerCast(Id, UseTy, false);
-  Use->replaceAllUsesWith(Id);
+  if (T == IdType)
+    return Id;
+  return T->isPointerTy() ? ConstantExpr::getIntToPtr(Id, T)
+                          : ConstantExpr::getIntegerCast(Id, T, false);
+}
+
+void KernelIdTable::replaceWithId(Value *Use, Function *F) {
+  Use->replaceAllUsesWith(idConstant(F, Use->getType()));
 }
 
 NdrangeFieldWriter::NdrangeFieldWriter(Value *Dest, Instruction *InsertBefore)

@@ -20,6 +20,7 @@ class Function;
 class Instruction;
 class IntegerType;
 class Module;
+class Type;
 class Value;
 } // namespace llvm
 
@@ -36,6 +37,10 @@ struct KernelIdTable {
 
   // The identifier of F, given now when F has none yet.
   uint64_t idOf(llvm::Function *F);
+
+  // F's identifier as a constant of type T: an integer of the identifier
+  // type, an inttoptr of it for a pointer type, else an integer cast.
+  llvm::Constant *idConstant(llvm::Function *F, llvm::Type *T);
 
   // Replaces every use of Use (a cast of F) by F's identifier, as an
   // integer of the identifier type, or an inttoptr of it when Use's type

@@ -3,6 +3,7 @@
 
 #include "target/Analysis/PXAliasAnalysis.h"
 #include "target/Pipeline/AnalysisRegistration.h"
+#include "target/Pipeline/FinishedBodyFilter.h"
 #include "target/Pipeline/PassTable.h"
 #include "target/ZYTTargetMachine.h"
 
@@ -21,6 +22,7 @@ PipelineSetup::PipelineSetup(ZYTTargetMachine &TM, PipelineSetupOptions GivenOpt
       PB(&TM, PipelineTuningOptions(), None, &chooseCallbacks(OwnCallbacks, Options)) {
   initPipelineOptions();
   PassInstrumentationCallbacks &PIC = chooseCallbacks(OwnCallbacks, Options);
+  registerFinishedBodyFilter(PIC);
   if (Options.VerifyEach) {
     Standard = std::make_unique<StandardInstrumentations>(/*DebugLogging=*/false,
                                                           /*VerifyEach=*/true);

@@ -10,7 +10,8 @@
 //     "opencl-pipeline" ("opencl-pipeline<no-writer>" stops before the
 //     writer);
 //   - the instrumentation: the mediumPrecision keeper, the pass log and the
-//     verifier after every pass, as the options ask.
+//     verifier after every pass, as the options ask, and always the filter
+//     that keeps LLVM's passes off finished bodies (FinishedBodyFilter.h).
 // Members are destroyed in reverse order: the pass builder, then the module,
 // call-graph, function and loop managers, then the instrumentation.
 //

@@ -8,9 +8,10 @@
 // CHECK: @"::VEM::EnqueueLocalMem" = private addrspace(3) global [64 x i8] undef
 // CHECK-LABEL: define {{.*}}spir_kernel void @parent(
 // CHECK: %range_copy = alloca %struct.ndrange_t
-// CHECK-NEXT: store %struct.ndrange_t { [3 x i32] [i32 1, i32 1, i32 1], [3 x i32] [i32 1, i32 1, i32 1], [3 x i32] zeroinitializer, {{.*}}, i32 0, i32 0 }, %struct.ndrange_t* %range_copy
+// CHECK-NOT: store %struct.ndrange_t { [3 x i32] [i32 1, i32 1, i32 1]{{.*}}%range_copy
 // CHECK: %KernelID = call i32 @"::VEM:GetKernelID"(void (i32 addrspace(1)*, i32)* @"::VEM::EnqueuedKernel")
 // CHECK: %source_range = load %struct.ndrange_t, %struct.ndrange_t*
+// CHECK-NEXT: store %struct.ndrange_t %source_range, %struct.ndrange_t* %range_copy
 // CHECK: udiv i32
 // CHECK: urem i32
 // CHECK: %EnqueueResult = call i32 @"::VEM:KernelEnqueue"(%opencl.queue_t* null, i32 0, %struct.ndrange_t* %range_copy, i32 %KernelID, i32 addrspace(1)* %{{.*}}, i32 %{{.*}})

@@ -1,0 +1,19 @@
+//===- FinishedBodyFilter.h - LLVM's passes skip finished bodies ----------===//
+//
+// Registers the pass-manager callback that keeps LLVM's optional passes off
+// functions marked as finished (target/Utils/FinishedBodies.h) and off their
+// loops. The program's own passes still run there, as do the promotion of
+// stack slots and the loop canonicalisation the loop passes rely on.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+namespace llvm {
+class PassInstrumentationCallbacks;
+} // namespace llvm
+
+namespace pxc {
+
+void registerFinishedBodyFilter(llvm::PassInstrumentationCallbacks &PIC);
+
+} // namespace pxc
