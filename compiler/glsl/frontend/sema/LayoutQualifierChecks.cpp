@@ -615,6 +615,15 @@ bool LayoutChecker::check(LayoutListElement &Node) {
     return true;
   case LQ_NumViews:
     return numViews99(Node);
+  // Nothing after the front end places an input or output at a component
+  // of a location, nor records a transform-feedback capture: accepting
+  // them would drop their meaning.
+  case LQ_Component:
+    return reject(Node, DiagId::LayoutComponentUnsupported);
+  case LQ_XfbBuffer:
+  case LQ_XfbOffset:
+  case LQ_XfbStride:
+    return reject(Node, DiagId::LayoutTransformFeedbackUnsupported);
   case LQ_Yuv:
     if (Storage != GSQ_FragmentOut && Storage != GSQ_FragmentInOut) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutYuvPlace);

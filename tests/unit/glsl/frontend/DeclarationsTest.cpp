@@ -1074,10 +1074,18 @@ TEST(LayoutQualifierLookupTest, LetterCaseByLanguage) {
     uint32_t Id;
     uint8_t Standalone;
   } Cases[] = {
-      {&Desktop, "location", true, 7, 0}, {&Desktop, "LOCATION", true, 7, 0},
-      {&Es, "LOCATION", false, 0, 0},     {&Es, "std430", true, 4, 1},
-      {&Es, "r8", true, 58, 1},           {&Es, "size2x32", true, 106, 1},
-      {&Es, "num_views", true, 99, 0},    {&Desktop, "nothing", false, 0, 0},
+      {&Desktop, "location", true, 7, 0},
+      {&Desktop, "LOCATION", true, 7, 0},
+      {&Es, "LOCATION", false, 0, 0},
+      {&Es, "std430", true, 4, 1},
+      {&Es, "r8", true, 58, 1},
+      {&Es, "size2x32", true, 106, 1},
+      {&Es, "num_views", true, 99, 0},
+      {&Desktop, "nothing", false, 0, 0},
+      {&Desktop, "component", true, 107, 0},
+      {&Desktop, "XFB_STRIDE", true, 110, 0},
+      {&Es, "component", false, 0, 0},
+      {&Es, "xfb_buffer", false, 0, 0},
   };
   for (const Case &C : Cases) {
     uint32_t Id = 0;

@@ -64,6 +64,38 @@ TEST_F(LayoutQualifierChecksTest, WhereEachQualifierMayStand) {
   });
 }
 
+// component and the xfb_* qualifiers (GLSL 4.40 section 4.4, and
+// GL_ARB_enhanced_layouts) are valid desktop GLSL, but nothing past the
+// front end would place a variable at a component or capture an output:
+// each is refused by name, on every form, instead of being dropped. GLSL ES
+// has none of them.
+TEST_F(LayoutQualifierChecksTest, ComponentAndTransformFeedbackAreRefusedByName) {
+  const std::string Enhanced = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
+  const std::string Component =
+      "'component' : layout qualifier is not supported by this compiler\n";
+  auto Xfb = [](int Line, const char *Name) {
+    return "ERROR: 0:" + std::to_string(Line) + ": '" + Name +
+           "' : transform-feedback layout qualifiers are not supported by this compiler\n";
+  };
+  check({
+      {Vertex, Enhanced + "layout(location = 0, component = 2) out vec2 v;\n",
+       "ERROR: 0:3: " + Component},
+      {Vertex, "#version 330\nlayout(location = 0, component = 1) in float v;\n",
+       "ERROR: 0:2: " + Component},
+      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n",
+       "ERROR: 0:4: " + Component},
+      {Vertex, Enhanced + "layout(xfb_buffer = 1, xfb_offset = 4) out vec4 v;\n",
+       Xfb(3, "xfb_buffer") + Xfb(3, "xfb_offset")},
+      {Vertex, Enhanced + "layout(xfb_buffer = 0, xfb_stride = 32) out;\n",
+       Xfb(3, "xfb_buffer") + Xfb(3, "xfb_stride")},
+      {Vertex,
+       Enhanced + "layout(xfb_buffer = 2) out B {\n  layout(xfb_offset = 0) vec4 m;\n} b;\n",
+       Xfb(3, "xfb_buffer") + Xfb(4, "xfb_offset")},
+      {Vertex, "#version 310 es\nlayout(location = 0, component = 1) out float v;\n",
+       "ERROR: 0:2: 'component' : unrecognised layout qualifier id\n"},
+  });
+}
+
 // Only a subroutine function keeps a layout on its return type, and only
 // its index; parameters take none.
 TEST_F(LayoutQualifierChecksTest, FunctionReturnTypesAndParameters) {
