@@ -257,8 +257,12 @@ bool UnitPreprocessor::run(PPToken *Head) {
     if (Significant)
       SeenSignificant = true;
     PPToken *Next = T->next;
-    if (Next && Next->sourceString != RawSource)
+    // A source string begins a line for its directives, though it follows
+    // the previous string's text.
+    if (Next && Next->sourceString != RawSource) {
       LineOffset = 0;
+      LineHasText = false;
+    }
     T = Next;
   }
   return Ok;

@@ -173,6 +173,11 @@ TEST_F(PreprocessorTest, LineContinuationInSkippedAndTakenGroups) {
   PPResult R = run("#version 150\n#if 1\n  x \\\n#endif");
   EXPECT_TRUE(R.hasMessage("0:3:4 " + std::string(Unsupported)))
       << (R.Messages.empty() ? "(none)" : R.Messages[0]);
+  // A source string's first '#' begins a directive after another string's
+  // text, as drivers that pass a preamble string expect.
+  R = run(std::vector<std::string>{"#version 330\nfloat f;", "#define X 1\nX"});
+  EXPECT_EQ(R.text(), "float f ; 1");
+  EXPECT_EQ(R.Errors, 0u) << (R.Messages.empty() ? "" : R.Messages[0]);
 }
 
 // The evaluation errors are the shader's fault and a broken tree at once:
