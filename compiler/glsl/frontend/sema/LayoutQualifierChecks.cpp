@@ -742,7 +742,8 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
   }
   // A component that keeps the rules is still refused: nothing after the
   // front end places an input or output at a component of its location,
-  // so accepting it would drop its meaning.
+  // so accepting it would drop its meaning. It stays in the list, so that
+  // the location-overlap check counts the components it takes.
   if (Checker.component) {
     InfoLogAddDiagAt(Log, Checker.component->name,
                      Checker.anyLocation ? DiagId::LayoutComponentUnsupported
@@ -750,11 +751,6 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
                      Checker.component->name && Checker.component->name->text
                          ? Checker.component->name->text
                          : "");
-    for (LayoutListElement **Link = List; *Link; Link = &(*Link)->next)
-      if (*Link == Checker.component) {
-        *Link = Checker.component->next;
-        break;
-      }
     Ok = false;
   }
   if (Checker.index && !Checker.location && Storage != GSQ_Subroutine) {
