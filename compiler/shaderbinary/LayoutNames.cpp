@@ -30,7 +30,7 @@ constexpr bool everyIdNamed() {
       return false;
   return true;
 }
-static_assert(everyIdNamed(), "the layout-qualifier ids run from 1 to 106 without a gap");
+static_assert(everyIdNamed(), "the layout-qualifier ids run from 1 to 110 without a gap");
 
 } // namespace
 

@@ -11,9 +11,9 @@
 namespace pxc {
 namespace qzmbs {
 
-// Ids 0 to 106; LayoutNameUnknown stands for a name outside the table.
-constexpr uint32_t LayoutNameCount = 107;
-constexpr uint32_t LayoutNameUnknown = 107;
+// Ids 0 to 110; LayoutNameUnknown stands for a name outside the table.
+constexpr uint32_t LayoutNameCount = 111;
+constexpr uint32_t LayoutNameUnknown = 111;
 
 // The id of a layout-qualifier name, or LayoutNameUnknown.
 uint32_t layoutNameId(const char *Name);

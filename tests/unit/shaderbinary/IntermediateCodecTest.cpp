@@ -209,7 +209,7 @@ protected:
 TEST_F(DecodeFailureTest, CorruptAndLyingBytesGiveTheirStatus) {
   const CorruptCase Cases[] = {
       {"constant outside the string table", {0, 0, 0, 0, 0, 1, 0, 0x01, 0xB3, 0x00, 0x00}, 4},
-      {"layout id past the table", {0, 0, 0, 0, 0, 2, 0, 0x01, 0x26, 0x01, 0xB8, 0x00, 0x6B}, 4},
+      {"layout id past the table", {0, 0, 0, 0, 0, 2, 0, 0x01, 0x26, 0x01, 0xB8, 0x00, 0x6F}, 4},
       {"token count larger than the bytes", {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 2},
       {"string count larger than the bytes", {0xFF, 0xFF, 0, 0}, 2},
       {"string longer than the bytes", {0, 1, 0x10, 0x00, 'a'}, 2},

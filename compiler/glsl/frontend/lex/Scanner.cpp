@@ -13,6 +13,8 @@
 
 namespace pxc {
 
+const char UnavailableContinuationText[] = "\\";
+
 ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity, uint32_t *Count) {
   if (*Count >= *Capacity) {
     // Doubling: a large source would otherwise make many growths, each a
@@ -409,9 +411,7 @@ void Scanner::scanNumber(const char *End) {
 void Scanner::scanBackslash(const char *End) {
   const char *Backslash = P;
   if (!continuationAvailable()) {
-    InfoLogAddDiag(Log, DiagId::LineContinuationUnsupported, StringIndex, Line,
-                   static_cast<int>(Backslash - LineStart));
-    setConstantText(TK_Backslash, "\\");
+    setConstantText(TK_Backslash, UnavailableContinuationText);
     completeSlot();
     ++P;
     return;

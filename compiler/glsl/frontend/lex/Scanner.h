@@ -31,4 +31,12 @@ bool ScanShaderSource(GLSLCompilerState *State, const char *const *Strings, uint
 // incremented on success.
 ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity, uint32_t *Count);
 
+// The text of a backslash scanned where the language has no line
+// continuation. It is reported by the preprocessor, and only outside
+// skipped groups: there it is one more character that is not looked at.
+extern const char UnavailableContinuationText[];
+inline bool IsUnavailableContinuation(const char *Text) {
+  return Text == UnavailableContinuationText;
+}
+
 } // namespace pxc

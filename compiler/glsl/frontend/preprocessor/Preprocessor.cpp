@@ -7,6 +7,7 @@
 #include "glsl/frontend/preprocessor/Preprocessor.h"
 
 #include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/lex/Scanner.h"
 #include "glsl/frontend/preprocessor/UnitPreprocessor.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/StringArena.h"
@@ -157,6 +158,14 @@ bool UnitPreprocessor::chargeBudget(const PPToken *At, uint32_t Tokens) {
 // The scan loop
 //===----------------------------------------------------------------------===//
 
+// A backslash of a language without line continuation, in a taken group
+// or directive, at the place the scanner saw it.
+void UnitPreprocessor::reportUnavailableContinuation(const PPToken *T, uint32_t RawSource) {
+  if (T->code == TK_Backslash && IsUnavailableContinuation(T->text))
+    InfoLogAddDiag(Log, DiagId::LineContinuationUnsupported, RawSource, T->nodeLine,
+                   static_cast<int>(T->column));
+}
+
 bool UnitPreprocessor::run(PPToken *Head) {
   bool Ok = true;
   PPToken *RunStart = Head->next;
@@ -165,6 +174,11 @@ bool UnitPreprocessor::run(PPToken *Head) {
   bool InDirective = false;
   bool InDefine = false;
   bool SeenBeforeDirective = false;
+  // Whether the directive began in a taken group, and whether the current
+  // line of text has a token before: only a '#' first on its line begins a
+  // directive (a line continuation joins lines before this).
+  bool DirectiveTaken = false;
+  bool LineHasText = false;
 
   for (PPToken *T = Head->next; T;) {
     uint32_t RawSource = T->sourceString;
@@ -184,7 +198,11 @@ bool UnitPreprocessor::run(PPToken *Head) {
       }
       if (!InDefine && T->code == TK_Identifier && (textIs(T, "__LINE__") || textIs(T, "__FILE__")))
         Ok &= makeNumberToken(T, textIs(T, "__LINE__") ? T->line : T->sourceString);
-      bool Continued = T->previous && T->previous->code == TK_Backslash;
+      if (DirectiveTaken)
+        reportUnavailableContinuation(T, RawSource);
+      // A skipped group's lines are not continued where the language has no
+      // continuation; a taken one's were reported and go on as before.
+      bool Continued = DirectiveTaken && T->previous && T->previous->code == TK_Backslash;
       if (isNewlineOrEnd(T->code) && !Continued) {
         InDirective = false;
         if (!processDirective(DirectiveStart, T, SeenBeforeDirective))
@@ -193,11 +211,12 @@ bool UnitPreprocessor::run(PPToken *Head) {
           return false;
         RunStart = T->next;
       }
-    } else if (T->code == TK_Hash) {
+    } else if (T->code == TK_Hash && !LineHasText) {
       if (T == UnclosedStop)
         UnclosedStop = nullptr;
       T->removed = 1;
       InDirective = true;
+      DirectiveTaken = active();
       DirectiveStart = T;
       DirectiveString = RawSource;
       DirectiveWord = nullptr;
@@ -205,6 +224,16 @@ bool UnitPreprocessor::run(PPToken *Head) {
       SeenBeforeDirective = SeenSignificant;
     } else {
       T->removed = active() ? 0 : 1;
+      if (active()) {
+        reportUnavailableContinuation(T, RawSource);
+        if (T->code == TK_Hash) {
+          InfoLogAddDiagAt(Log, T, DiagId::PPHashAfterText);
+          T->removed = 1;
+        }
+      }
+      // The version marker that follows a #version line is no text.
+      LineHasText =
+          !isNewlineOrEnd(T->code) && (LineHasText || (Significant && T->code != TK_VersionMarker));
       if (active() && T->code == TK_Identifier && (textIs(T, "__LINE__") || textIs(T, "__FILE__")))
         Ok &= makeNumberToken(T, textIs(T, "__LINE__") ? T->line : T->sourceString);
       if (isNewlineOrEnd(T->code)) {
@@ -228,8 +257,12 @@ bool UnitPreprocessor::run(PPToken *Head) {
     if (Significant)
       SeenSignificant = true;
     PPToken *Next = T->next;
-    if (Next && Next->sourceString != RawSource)
+    // A source string begins a line for its directives, though it follows
+    // the previous string's text.
+    if (Next && Next->sourceString != RawSource) {
       LineOffset = 0;
+      LineHasText = false;
+    }
     T = Next;
   }
   return Ok;

@@ -184,6 +184,7 @@ private:
   void unlink(PPToken *T);
   bool makeNumberToken(PPToken *T, uint32_t Value);
   bool chargeBudget(const PPToken *At, uint32_t Tokens);
+  void reportUnavailableContinuation(const PPToken *T, uint32_t RawSource);
 
   // Directives (Directives.cpp).
   bool processDirective(PPToken *Start, PPToken *End, bool SeenBefore);

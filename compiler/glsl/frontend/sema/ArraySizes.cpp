@@ -48,7 +48,9 @@ bool LookupLayoutQualifier(const GLSLCompilerData *Data, const char *Name, uint3
                            uint8_t *StandaloneOut) {
   bool Es = Data && Data->languageProfile == 1;
   for (const LayoutQualifierRow &Row : LayoutQualifierRows)
-    if (Es ? !std::strcmp(Row.name, Name) : !strcasecmp(Row.name, Name)) {
+    if (Es && Row.id >= LQ_Component)
+      break; // the desktop-only ids end the table
+    else if (Es ? !std::strcmp(Row.name, Name) : !strcasecmp(Row.name, Name)) {
       *IdOut = Row.id;
       *StandaloneOut = Row.standalone;
       return true;

@@ -40,6 +40,7 @@ enum : uint32_t {
   EntryLastFormat = 80,
   EntryImplementationDefined = 82,
   EntryYuv = 100,
+  EntryComponent = 107,
 };
 
 bool isFormat(uint32_t Id) { return Id >= EntryFirstFormat && Id <= EntryLastFormat; }
@@ -78,6 +79,8 @@ struct Arrangement {
   uint8_t preset[4] = {};
   int32_t values[4] = {};
   void add(uint32_t Id, bool Preset = false, int32_t Value = 0) {
+    if (count == 4)
+      return;
     ids[count] = Id;
     preset[count] = Preset;
     values[count] = Value;
@@ -220,6 +223,16 @@ bool ASTBuildLayoutEntries(ParseContext *Context, const ScannerToken *Token, uin
     return true;
   }
   Arrangement A = arrangementOf(Context, Kind, Storage, Type->typeSpecifier, Name);
+  // A component goes last, and only where written, so that the entries of
+  // every other declaration stay as they were.
+  bool HasLocation = false;
+  for (uint32_t I = 0; I < A.count; ++I)
+    HasLocation |= A.ids[I] == EntryLocation;
+  for (const LayoutListElement *Node = Written; Node && HasLocation; Node = Node->next)
+    if (Node->id == EntryComponent) {
+      A.add(EntryComponent);
+      break;
+    }
   if (!A.count)
     return true;
   auto *Entries =

@@ -68,8 +68,10 @@ public:
   bool check(LayoutListElement &Node);
   bool hasFormat = false;
   const LayoutListElement *index = nullptr;
-  bool location = false;
-  bool stopped = false; // an internal error ends the check
+  const LayoutListElement *component = nullptr;
+  bool location = false;    // on a fragment output
+  bool anyLocation = false; // written on anything
+  bool stopped = false;     // an internal error ends the check
 
 private:
   bool reject(const LayoutListElement &Node, DiagId Id) {
@@ -105,6 +107,7 @@ private:
   bool stream35(LayoutListElement &Node);
   bool format(LayoutListElement &Node);
   bool numViews99(LayoutListElement &Node);
+  bool component107(LayoutListElement &Node);
   bool atomicVersion(const LayoutListElement &Node);
 
   ParseContext *Context;
@@ -499,6 +502,37 @@ bool LayoutChecker::numViews99(LayoutListElement &Node) {
   return true;
 }
 
+// The language's rules for a component (GLSL 4.40 section 4.4.1): it
+// stands on an input or output variable or block member, needs a location
+// beside it (checked after the list), and the type's components, two for
+// each double, must fit from it to the end of the location.
+bool LayoutChecker::component107(LayoutListElement &Node) {
+  bool Desktop440 = ContextApi(Context) == 0 && Context->languageVersion >= 440;
+  if (!Desktop440 && !extension(EXT_ARB_enhanced_layouts))
+    return reject(Node, DiagId::LayoutNotInThisVersion);
+  if (Kind == LDK_Block)
+    return reject(Node, DiagId::LayoutComponentType);
+  bool InOut = (Storage >= GSQ_VertexIn && Storage <= GSQ_FragmentOut) ||
+               (Storage >= GSQ_GeometryIn && Storage <= GSQ_FragmentInOut);
+  if ((Kind != LDK_Variable && Kind != LDK_BlockMember) || !InOut)
+    return reject(Node, DiagId::LayoutComponentPlace);
+  if (Node.value > 3)
+    return reject(Node, DiagId::LayoutComponentTooLarge);
+  if (Type) {
+    uint32_t T = Type->typeSpecifier;
+    if (T == GTS_Struct || IsMatrixType(T))
+      return reject(Node, DiagId::LayoutComponentType);
+    const GLSLTypeSpecifierInfo &Info = TypeInfo(T);
+    bool Double = Info.baseType == GTS_Double;
+    if (Node.value + Info.components * (Double ? 2 : 1) > 4)
+      return reject(Node, DiagId::LayoutComponentOverflow);
+    if (Double && (Node.value & 1))
+      return reject(Node, DiagId::LayoutComponentOddDouble);
+  }
+  component = &Node;
+  return true;
+}
+
 bool LayoutChecker::check(LayoutListElement &Node) {
   uint32_t Id = Node.id;
   if (Id >= 1 && Id <= 4)
@@ -532,6 +566,7 @@ bool LayoutChecker::check(LayoutListElement &Node) {
   }
   switch (Id) {
   case LQ_Location:
+    anyLocation = true; // written, whether or not it stands
     return location7(Node);
   case LQ_Index:
     if (!(variable() && (Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut)) &&
@@ -615,6 +650,14 @@ bool LayoutChecker::check(LayoutListElement &Node) {
     return true;
   case LQ_NumViews:
     return numViews99(Node);
+  // Nothing after the front end records a transform-feedback capture:
+  // accepting these would drop their meaning.
+  case LQ_Component:
+    return component107(Node);
+  case LQ_XfbBuffer:
+  case LQ_XfbOffset:
+  case LQ_XfbStride:
+    return reject(Node, DiagId::LayoutTransformFeedbackUnsupported);
   case LQ_Yuv:
     if (Storage != GSQ_FragmentOut && Storage != GSQ_FragmentInOut) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutYuvPlace);
@@ -696,6 +739,19 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
         Ok = false;
       }
     }
+  }
+  // A component that keeps the rules is still refused: nothing after the
+  // front end places an input or output at a component of its location,
+  // so accepting it would drop its meaning. It stays in the list, so that
+  // the location-overlap check counts the components it takes.
+  if (Checker.component) {
+    InfoLogAddDiagAt(Log, Checker.component->name,
+                     Checker.anyLocation ? DiagId::LayoutComponentUnsupported
+                                         : DiagId::LayoutComponentWithoutLocation,
+                     Checker.component->name && Checker.component->name->text
+                         ? Checker.component->name->text
+                         : "");
+    Ok = false;
   }
   if (Checker.index && !Checker.location && Storage != GSQ_Subroutine) {
     InfoLogAddDiagAt(Log, Checker.index->name, DiagId::LayoutIndexWithoutLocation);

@@ -1,9 +1,10 @@
 //===- LocationOverlaps.cpp - Explicit locations used twice in a shader ---===//
 //
 // Every explicit location of an input, output or uniform is noted with the
-// number of locations its type takes; a second declaration that takes one
-// of them again is refused. A shader compiled alone must refuse these: no
-// later link could make the two declarations fit.
+// number of locations its type takes and the components it takes in each;
+// a second declaration that takes one of those components again is
+// refused. A shader compiled alone must refuse these: no later link could
+// make the two declarations fit.
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/parse/Parser.h"
@@ -18,13 +19,20 @@
 
 namespace pxc {
 
-// One range of locations taken, in one of the location spaces.
+// One range of locations taken, in one of the location spaces, with the
+// components taken in each location: a double vector of three or four
+// components fills one location and takes the low components of the next,
+// so the locations at an even distance from the first take evenMask and
+// the others oddMask.
 struct UsedLocationRange {
   UsedLocationRange *next;
   uint32_t space;
   int32_t index; // fragment outputs: the blend index
   int64_t first;
   int64_t end;
+  uint8_t evenMask;
+  uint8_t oddMask;
+  uint32_t baseType; // GTS_Struct for a structure
 };
 
 namespace {
@@ -116,6 +124,43 @@ int32_t layoutValue(const QualifiedType &Type, uint32_t Id, int32_t Default) {
   return E ? E->value : Default;
 }
 
+// The components a declaration takes in its locations (GLSL 4.40 section
+// 4.4.1): a vector, or a matrix column, from its component on (0 without
+// one), two for each double. Structures and uniforms take whole locations.
+void componentMasksOf(const QualifiedType &Type, LocationSpace Space, uint8_t *Even, uint8_t *Odd) {
+  *Even = *Odd = 0xF;
+  uint32_t T = Type.typeSpecifier;
+  if (Space == LS_Uniform || T == GTS_Struct)
+    return;
+  const GLSLTypeSpecifierInfo &Info = TypeInfo(T);
+  uint32_t PerLocation = IsMatrixType(T) ? Info.rows : Info.components;
+  uint32_t Taken = PerLocation * (Info.baseType == GTS_Double ? 2 : 1);
+  int32_t Component = layoutValue(Type, LQ_Component, 0);
+  if (Taken > 4) {
+    *Odd = uint8_t((1u << (Taken - 4 < 4 ? Taken - 4 : 4)) - 1);
+    return;
+  }
+  if (!Taken || Component < 0 || Component > 3)
+    return;
+  *Even = *Odd = uint8_t(((1u << Taken) - 1) << Component) & 0xF;
+}
+
+// The first location from Start (before End) where the two ranges take a
+// common component. Both repeat with a period of two locations, so two
+// locations tell.
+bool componentsMeet(const UsedLocationRange &A, const UsedLocationRange &B, int64_t Start,
+                    int64_t End, int64_t *At) {
+  for (int64_t L = Start; L < End && L < Start + 2; ++L) {
+    uint8_t MaskA = ((L - A.first) & 1) ? A.oddMask : A.evenMask;
+    uint8_t MaskB = ((L - B.first) & 1) ? B.oddMask : B.evenMask;
+    if (MaskA & MaskB) {
+      *At = L;
+      return true;
+    }
+  }
+  return false;
+}
+
 } // namespace
 
 uint64_t InterfaceLocationCount(ParseContext *Context, const QualifiedType &Type,
@@ -138,18 +183,41 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
     return true;
   int32_t Index = Storage == GSQ_FragmentOut ? layoutValue(Type, LQ_Index, 0) : 0;
   int64_t End = First + int64_t(Count < (uint64_t(1) << 40) ? Count : uint64_t(1) << 40);
+  UsedLocationRange Taken = {Context->usedLocations,
+                             Space,
+                             Index,
+                             First,
+                             End,
+                             0xF,
+                             0xF,
+                             Type.typeSpecifier == GTS_Struct
+                                 ? uint32_t(GTS_Struct)
+                                 : uint32_t(TypeInfo(Type.typeSpecifier).baseType)};
+  componentMasksOf(Type, Space, &Taken.evenMask, &Taken.oddMask);
+  bool FragmentOutput = Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut;
   for (const UsedLocationRange *R = Context->usedLocations; R; R = R->next) {
     if (R->space != Space || R->index != Index || R->end <= First || End <= R->first)
       continue;
-    int64_t Shared = R->first > First ? R->first : First;
-    InfoLogAddDiagAt(Context->log, Token, DiagId::LocationOverlap, static_cast<long long>(Shared));
-    return false;
+    int64_t Start = R->first > First ? R->first : First;
+    int64_t Shared = Start;
+    if (componentsMeet(*R, Taken, Start, R->end < End ? R->end : End, &Shared)) {
+      InfoLogAddDiagAt(Context->log, Token, DiagId::LocationOverlap,
+                       static_cast<long long>(Shared));
+      return false;
+    }
+    // Fragment outputs that share a location are one colour attachment
+    // (GLSL 4.40 section 4.4.2).
+    if (FragmentOutput && R->baseType != Taken.baseType) {
+      InfoLogAddDiagAt(Context->log, Token, DiagId::FragmentOutputAliasType,
+                       static_cast<long long>(Start));
+      return false;
+    }
   }
   auto *Range =
       static_cast<UsedLocationRange *>(AllocParserRecord(Context, sizeof(UsedLocationRange)));
   if (!Range)
     return false;
-  *Range = {Context->usedLocations, Space, Index, First, End};
+  *Range = Taken;
   Context->usedLocations = Range;
   return true;
 }

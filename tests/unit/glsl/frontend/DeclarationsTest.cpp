@@ -383,6 +383,94 @@ TEST_F(DeclarationsTest, ExplicitLocationsOverlap) {
   }
 }
 
+// GLSL 4.40 section 4.4.1: variables that share a location collide only
+// where their components meet. A vector, or a matrix column, takes its
+// components from its component on (0 without one), two for each double;
+// a double vector of three or four components fills its first location
+// and takes the low components of the second. Section 4.4.2: fragment
+// outputs sharing a location must have the same basic type. (The
+// declarations with a component are also refused as unsupported; the
+// overlap is counted all the same.)
+TEST_F(DeclarationsTest, SharedLocationsCollideOnlyWhereComponentsMeet) {
+  const std::string Enhanced = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
+  const std::string Overlap = "'location' : overlapping use of location ";
+  const std::string SameType =
+      "'location' : fragment outputs sharing the same location must be the same basic type ";
+  struct {
+    uint32_t Kind;
+    std::string Declarations;
+    std::string Expected; // "": neither message
+  } Rows[] = {
+      {0, "layout(location = 0) out float a;\nlayout(location = 0, component = 1) out float b;\n",
+       ""},
+      {0, "layout(location = 0) out vec2 a;\nlayout(location = 0, component = 1) out float b;\n",
+       Overlap + "0"},
+      {0, "layout(location = 0) out float a;\nlayout(location = 0, component = 1) out vec3 b;\n",
+       ""},
+      {0,
+       "layout(location = 0, component = 1) out vec3 a;\n"
+       "layout(location = 0, component = 3) out float b;\n",
+       Overlap + "0"},
+      {0, "layout(location = 2, component = 3) out float a[3];\nlayout(location = 3) out vec3 b;\n",
+       ""},
+      {0, "layout(location = 2, component = 3) out float a[3];\nlayout(location = 3) out vec4 b;\n",
+       Overlap + "3"},
+      {0,
+       "layout(location = 1) out dvec3 d[2];\nlayout(location = 4, component = 3) out float a;\n"
+       "layout(location = 2, component = 2) out vec2 b;\n",
+       ""},
+      {0,
+       "layout(location = 1) out dvec3 d[2];\nlayout(location = 4, component = 1) out float a;\n",
+       Overlap + "4"},
+      {0, "layout(location = 0) out dvec4 d;\nlayout(location = 1, component = 3) out float a;\n",
+       Overlap + "1"},
+      {0, "layout(location = 0) out vec2 a;\nlayout(location = 0, component = 2) out double d;\n",
+       ""},
+      {0,
+       "layout(location = 0, component = 2) out double d;\n"
+       "layout(location = 0, component = 3) out float a;\n",
+       Overlap + "0"},
+      {0, "layout(location = 5) out mat2 m;\nlayout(location = 6, component = 2) out vec2 a;\n",
+       ""},
+      {0, "layout(location = 5) out mat2 m;\nlayout(location = 6, component = 1) out float a;\n",
+       Overlap + "6"},
+      {0,
+       "out B {\n  layout(location = 0) float a;\n  layout(location = 0, component = 1) float b;\n"
+       "};\n",
+       ""},
+      {0,
+       "out B {\n  layout(location = 0) vec2 a;\n  layout(location = 0, component = 1) float b;\n"
+       "};\n",
+       Overlap + "0"},
+      {1,
+       "layout(location = 0) flat in int a;\n"
+       "layout(location = 0, component = 1) flat in ivec2 b;\n",
+       ""},
+      {1,
+       "layout(location = 0) flat in ivec2 a;\n"
+       "layout(location = 0, component = 1) flat in int b;\n",
+       Overlap + "0"},
+      {1, "layout(location = 0) out float a;\nlayout(location = 0, component = 1) out vec3 b;\n",
+       ""},
+      {1, "layout(location = 0) out float a;\nlayout(location = 0, component = 1) out int b;\n",
+       SameType + "0"},
+      {1,
+       "layout(location = 0, index = 1) out float a;\n"
+       "layout(location = 0, component = 1) out int b;\n",
+       ""},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = Enhanced + R.Declarations + "void main() {}\n";
+    std::string Log = compile({Source}, R.Kind);
+    if (R.Expected.empty()) {
+      EXPECT_EQ(Log.find(Overlap), std::string::npos) << Source << Log;
+      EXPECT_EQ(Log.find(SameType), std::string::npos) << Source << Log;
+    } else {
+      EXPECT_NE(Log.find(R.Expected + "\n"), std::string::npos) << Source << Log;
+    }
+  }
+}
+
 TEST_F(DeclarationsTest, StorageByStage) {
   check({
       {4, std::string("#version 400\npatch out vec4 p;\n") + DeclMain, ""},
@@ -1074,10 +1162,18 @@ TEST(LayoutQualifierLookupTest, LetterCaseByLanguage) {
     uint32_t Id;
     uint8_t Standalone;
   } Cases[] = {
-      {&Desktop, "location", true, 7, 0}, {&Desktop, "LOCATION", true, 7, 0},
-      {&Es, "LOCATION", false, 0, 0},     {&Es, "std430", true, 4, 1},
-      {&Es, "r8", true, 58, 1},           {&Es, "size2x32", true, 106, 1},
-      {&Es, "num_views", true, 99, 0},    {&Desktop, "nothing", false, 0, 0},
+      {&Desktop, "location", true, 7, 0},
+      {&Desktop, "LOCATION", true, 7, 0},
+      {&Es, "LOCATION", false, 0, 0},
+      {&Es, "std430", true, 4, 1},
+      {&Es, "r8", true, 58, 1},
+      {&Es, "size2x32", true, 106, 1},
+      {&Es, "num_views", true, 99, 0},
+      {&Desktop, "nothing", false, 0, 0},
+      {&Desktop, "component", true, 107, 0},
+      {&Desktop, "XFB_STRIDE", true, 110, 0},
+      {&Es, "component", false, 0, 0},
+      {&Es, "xfb_buffer", false, 0, 0},
   };
   for (const Case &C : Cases) {
     uint32_t Id = 0;

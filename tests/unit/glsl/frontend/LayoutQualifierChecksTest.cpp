@@ -64,6 +64,80 @@ TEST_F(LayoutQualifierChecksTest, WhereEachQualifierMayStand) {
   });
 }
 
+// component and the xfb_* qualifiers (GLSL 4.40 section 4.4, and
+// GL_ARB_enhanced_layouts) are valid desktop GLSL, but nothing past the
+// front end would place a variable at a component or capture an output:
+// a use that keeps the language's rules is refused by name instead of
+// being dropped, on every form. GLSL ES has none of them.
+TEST_F(LayoutQualifierChecksTest, ComponentAndTransformFeedbackAreRefusedByName) {
+  const std::string Enhanced = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
+  const std::string Unsupported =
+      "ERROR: 0:3: 'component' : layout qualifier is not supported by this compiler\n";
+  auto Xfb = [](int Line, const char *Name) {
+    return "ERROR: 0:" + std::to_string(Line) + ": '" + Name +
+           "' : transform-feedback layout qualifiers are not supported by this compiler\n";
+  };
+  check({
+      {Vertex, Enhanced + "layout(location = 0, component = 2) out vec2 v;\n", Unsupported},
+      {Vertex, Enhanced + "layout(component = 3, location = 1) in float v[4];\n", Unsupported},
+      {Vertex, Enhanced + "layout(location = 0, component = 2) out double d;\n", Unsupported},
+      {Fragment, Enhanced + "layout(location = 0, component = 1) out float f;\n", Unsupported},
+      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n",
+       "ERROR: 0:4: 'component' : layout qualifier is not supported by this compiler\n"},
+      {Vertex, Enhanced + "layout(xfb_buffer = 1, xfb_offset = 4) out vec4 v;\n",
+       Xfb(3, "xfb_buffer") + Xfb(3, "xfb_offset")},
+      {Vertex, Enhanced + "layout(xfb_buffer = 0, xfb_stride = 32) out;\n",
+       Xfb(3, "xfb_buffer") + Xfb(3, "xfb_stride")},
+      {Vertex,
+       Enhanced + "layout(xfb_buffer = 2) out B {\n  layout(xfb_offset = 0) vec4 m;\n} b;\n",
+       Xfb(3, "xfb_buffer") + Xfb(4, "xfb_offset")},
+      {Vertex, "#version 310 es\nlayout(location = 0, component = 1) out float v;\n",
+       "ERROR: 0:2: 'component' : unrecognised layout qualifier id\n"},
+  });
+}
+
+// The rules a component must keep (GLSL 4.40 section 4.4.1), each row as
+// glslangValidator reports it at 4.40, but for uniforms: section 4.4.3
+// gives uniform variables only a location, which glslangValidator does not
+// check.
+TEST_F(LayoutQualifierChecksTest, ComponentKeepsTheLanguagesRules) {
+  const std::string Enhanced = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
+  auto Error = [](int Line, const char *Text) {
+    return "ERROR: 0:" + std::to_string(Line) + ": 'component' : " + Text + "\n";
+  };
+  check({
+      {Vertex, "#version 330\nlayout(location = 0, component = 1) in float v;\n",
+       Error(2, "layout qualifier does not support in current language version or extensions")},
+      {Vertex, Enhanced + "layout(component = 1) out float v;\n",
+       Error(3, "must specify 'location' to use 'component'")},
+      {Vertex, Enhanced + "layout(location = 1) out B {\n  layout(component = 2) vec2 m;\n} b;\n",
+       Error(4, "must specify 'location' to use 'component'")},
+      {Vertex, Enhanced + "layout(location = 0, component = 4) out float v;\n",
+       Error(3, "component is too large")},
+      {Vertex, Enhanced + "layout(location = 0, component = 2) out vec3 v;\n",
+       Error(3, "type overflows the available 4 components")},
+      {Vertex, Enhanced + "layout(location = 0, component = 0) out dvec3 v;\n",
+       Error(3, "type overflows the available 4 components")},
+      {Vertex, Enhanced + "layout(location = 0, component = 2) out dvec2 v;\n",
+       Error(3, "type overflows the available 4 components")},
+      {Vertex, Enhanced + "layout(location = 0, component = 1) out double v;\n",
+       Error(3, "doubles cannot start on an odd-numbered component")},
+      {Vertex, Enhanced + "layout(location = 0, component = 1) out mat2 v;\n",
+       Error(3, "cannot apply to a matrix, structure, or block")},
+      {Vertex,
+       Enhanced + "struct S { float f; };\nlayout(location = 0, component = 1) out S v[2];\n",
+       Error(4, "cannot apply to a matrix, structure, or block")},
+      {Vertex, Enhanced + "layout(location = 1, component = 1) out B {\n  vec2 m;\n} b;\n",
+       Error(3, "cannot apply to a matrix, structure, or block")},
+      {Vertex,
+       Enhanced + "#extension GL_ARB_explicit_uniform_location : require\n"
+                  "layout(location = 0, component = 2) uniform vec2 u;\n",
+       Error(4, "can only be used with shader inputs and outputs")},
+      {Vertex, Enhanced + "layout(component = 1) out;\n",
+       Error(3, "can only be used with shader inputs and outputs")},
+  });
+}
+
 // Only a subroutine function keeps a layout on its return type, and only
 // its index; parameters take none.
 TEST_F(LayoutQualifierChecksTest, FunctionReturnTypesAndParameters) {

@@ -123,6 +123,63 @@ TEST_F(PreprocessorTest, ExpansionAndConditionals) {
   }
 }
 
+// A backslash before a new-line: where the language has line continuation
+// (desktop from 3.30 here, GL_ARB_shading_language_420pack, ES from 3.00)
+// the lines are joined before preprocessing, in skipped groups too, so a
+// '#' that follows is no directive ("Lines separated by the
+// line-continuation character preceding a new-line are concatenated
+// together before either comment processing or preprocessing", GLSL 4.20
+// and ES 3.00 section 3.2). Before that "there is no line continuation
+// character" (GLSL 1.10 to 4.10 and ES 1.00 section 3.1): the backslash is
+// an error in a taken group and, like any token of a skipped group, not
+// looked at there (section 3.3: the conditionals work as C++'s, which
+// ignore the rest of a skipped group); the line ends where it ends.
+TEST_F(PreprocessorTest, LineContinuationInSkippedAndTakenGroups) {
+  const char *Unsupported = "line continuation is not supported for this shader.\n";
+  const char *HashAfterText = "'#' : preprocessor directive cannot be preceded by another token\n";
+  const PPCase Cases[] = {
+      // No continuation: skipped text and directive lines are not looked at.
+      {"#version 150\n#if 0\nfoo \\\nbar\n#endif\nx", "x", nullptr},
+      {"#version 150\n#ifdef NOPE\n#define X \\\n#endif\nx", "x", nullptr},
+      {"#version 150\n#if 0\n#if 1 \\\n#endif\n#endif\nx", "x", nullptr},
+      {"#version 100\n#ifdef NOPE\nfoo \\\n#endif\nx", "x", nullptr},
+      {"#version 110\n#if 1\n#else\nfoo \\\n#endif\nx", "x", nullptr},
+      // ... and reported where the group is taken.
+      {"#version 150\nfoo \\\nbar", "foo \\ bar", Unsupported},
+      {"#version 150\n#if 1\nfoo \\\n#endif", "foo \\", Unsupported},
+      {"#version 150\n#if 0\n#else\nfoo \\\n#endif", "foo \\", Unsupported},
+      {"#version 150\n#define X 1 \\\nX", "", Unsupported},
+      {"#version 100\nfoo \\\nbar", "foo \\ bar", Unsupported},
+      // Continuation: the joined line is one line, skipped or taken.
+      {"#version 330\n#if 0\nfoo \\\n#endif\n#endif\nx", "x", nullptr},
+      {"#version 300 es\n#ifdef NOPE\n#define X \\\n#endif\n#endif\nx", "x", nullptr},
+      {"#version 420\n#if 1 \\\n&& 0\na\n#endif\nb", "b", nullptr},
+      {"#version 300 es\n#define X a \\\nb\nX", "a b", nullptr},
+      {"#version 330\nfl\\\noat", "float", nullptr},
+      {"#version 330\nfloat f; \\\n#define X 1", "float f ; define X 1", HashAfterText},
+      {"#version 330\n#if 0\nx #endif\n#endif\ny", "y", nullptr},
+  };
+  for (const PPCase &C : Cases) {
+    PPResult R = run(C.Source);
+    EXPECT_EQ(R.text(), C.Text) << C.Source;
+    if (C.Message) {
+      EXPECT_TRUE(R.hasMessage(C.Message))
+          << C.Source << "\nfirst message: " << (R.Messages.empty() ? "(none)" : R.Messages[0]);
+    } else {
+      EXPECT_EQ(R.Errors, 0u) << C.Source << " " << (R.Messages.empty() ? "" : R.Messages[0]);
+    }
+  }
+  // The message keeps the backslash's own place.
+  PPResult R = run("#version 150\n#if 1\n  x \\\n#endif");
+  EXPECT_TRUE(R.hasMessage("0:3:4 " + std::string(Unsupported)))
+      << (R.Messages.empty() ? "(none)" : R.Messages[0]);
+  // A source string's first '#' begins a directive after another string's
+  // text, as drivers that pass a preamble string expect.
+  R = run(std::vector<std::string>{"#version 330\nfloat f;", "#define X 1\nX"});
+  EXPECT_EQ(R.text(), "float f ; 1");
+  EXPECT_EQ(R.Errors, 0u) << (R.Messages.empty() ? "" : R.Messages[0]);
+}
+
 // The evaluation errors are the shader's fault and a broken tree at once:
 // each is counted as an error and as an internal error; a parse error only
 // as an error.

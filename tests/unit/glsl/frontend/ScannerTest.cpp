@@ -122,9 +122,10 @@ TEST_F(ScannerTest, LineContinuationByVersionAndExtension) {
             "411:# 440:extension 440:GL_ARB_shading_language_420pack 387:: "
             "440:enable 440:abcd");
   EXPECT_EQ(Log->errors, 0u);
+  // Without continuation the backslash stays; the preprocessor reports it
+  // where it is not in a skipped group.
   EXPECT_EQ(scan({"ab\\\ncd"}, 0, 110), "440:ab 409:\\ 440:cd");
-  EXPECT_EQ(logMessages().back(),
-            "ERROR: 0:1:2 line continuation is not supported for this shader.\n");
+  EXPECT_TRUE(logMessages().empty());
   InfoLogFree(Log);
   InfoLogInit(Log);
   EXPECT_EQ(scan({"ab\\  \ncd"}, 0, 330), "440:abcd");
