@@ -23,8 +23,9 @@ void ASTInitFullySpecifiedType(FullySpecifiedType *Record) {
   Record->arraySize = -1;
 }
 
-int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
-                         const FullySpecifiedType *Record, bool Reuse, SymbolId *IdOut) {
+static int createVariable(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                          const FullySpecifiedType *Record, bool Reuse, bool Unlisted,
+                          SymbolId *IdOut) {
   if (IdOut)
     *IdOut = 0;
   if (!Table)
@@ -50,8 +51,10 @@ int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const cha
   }
   uint32_t EntriesBefore = Table->entryCount;
   SymbolId Id = 0;
-  if (!SymTabAdd(Table, Name, Copy, sizeof(FullySpecifiedType), Reuse, &Id,
-                 FreePooledTypeWithIds)) {
+  if (Unlisted ? !SymTabAddUnlisted(Table, Name, Copy, sizeof(FullySpecifiedType), &Id,
+                                    FreePooledTypeWithIds)
+               : !SymTabAdd(Table, Name, Copy, sizeof(FullySpecifiedType), Reuse, &Id,
+                            FreePooledTypeWithIds)) {
     FreePooledTypeWithIds(Copy);
     return ReportInternalErrorZero(State);
   }
@@ -63,8 +66,18 @@ int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const cha
   return 1;
 }
 
-int AddTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
-                   const TypedRecord *Record, SymbolId *IdOut) {
+int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                         const FullySpecifiedType *Record, bool Reuse, SymbolId *IdOut) {
+  return createVariable(State, Table, Name, Record, Reuse, false, IdOut);
+}
+
+int CreateUnlistedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                                 const FullySpecifiedType *Record, SymbolId *IdOut) {
+  return createVariable(State, Table, Name, Record, false, true, IdOut);
+}
+
+static int addTyped(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                    const TypedRecord *Record, bool Unlisted, SymbolId *IdOut) {
   if (IdOut)
     *IdOut = 0;
   if (!Table)
@@ -83,13 +96,25 @@ int AddTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Nam
     return ReportOutOfMemoryZero(State);
   }
   SymbolId Id = 0;
-  if (!SymTabAdd(Table, Name, Copy, sizeof(TypedRecord), false, &Id, FreePooledTypedRecord)) {
+  if (Unlisted
+          ? !SymTabAddUnlisted(Table, Name, Copy, sizeof(TypedRecord), &Id, FreePooledTypedRecord)
+          : !SymTabAdd(Table, Name, Copy, sizeof(TypedRecord), false, &Id, FreePooledTypedRecord)) {
     FreePooledTypedRecord(Copy);
     return ReportInternalErrorZero(State);
   }
   if (IdOut)
     *IdOut = Id;
   return 1;
+}
+
+int AddTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                   const TypedRecord *Record, SymbolId *IdOut) {
+  return addTyped(State, Table, Name, Record, false, IdOut);
+}
+
+int AddUnlistedTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                           const TypedRecord *Record, SymbolId *IdOut) {
+  return addTyped(State, Table, Name, Record, true, IdOut);
 }
 
 void FreeStructRecord(void *Record) {

@@ -460,6 +460,30 @@ bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t Reco
   return SymTabAddEntry(Table, Name, Record, RecordSize, AllowExisting, IdOut, Release, false);
 }
 
+bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
+                       SymbolId *IdOut, SymbolReleaseFn Release) {
+  if (!Table || !Name || !SymTabEnsureCapacity(Table))
+    return false;
+  size_t Length = strlen(Name);
+  char *NameCopy = ArenaCopyText(&Table->arena, Name, Length);
+  if (!NameCopy)
+    return false;
+  uint32_t Index = Table->entryCount++;
+  SymbolTableEntry &Entry = Table->entries[Index];
+  Entry.name = NameCopy;
+  Entry.nameLength = static_cast<uint32_t>(Length);
+  Entry.recordSize = RecordSize;
+  Entry.record = Record;
+  Entry.level = Table->level;
+  Entry.refCount = 1;
+  Entry.release = Release;
+  Entry.id = Index | Table->tableBits;
+  Entry.scopeMarker = 0;
+  if (IdOut)
+    *IdOut = Entry.id;
+  return true;
+}
+
 void SymTabRemove(SymbolTable *Table, SymbolId Id) {
   SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
   if (!Entry || Entry->refCount == 0)

@@ -121,6 +121,11 @@ bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t Reco
                bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release);
 bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
                     bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release, bool ScopeMarker);
+// Adds a symbol under a name no lookup asks for (the checks' own names,
+// unique by a running number): it is not hashed in its scope, so adding it
+// searches nothing. Ownership as for SymTabAdd.
+bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
+                       SymbolId *IdOut, SymbolReleaseFn Release);
 // Drops one reference; at 0 the symbol is no longer found.
 void SymTabRemove(SymbolTable *Table, SymbolId Id);
 bool SymTabPushScope(SymbolTable *Table);

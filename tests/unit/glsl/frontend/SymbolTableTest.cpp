@@ -186,6 +186,26 @@ TEST_F(TableFixture, RemovedSymbolIsNotFound) {
   EXPECT_EQ(SymTabGetData(table, Id), nullptr);
 }
 
+TEST_F(TableFixture, UnlistedSymbolIsReachedByIdOnly) {
+  ASSERT_TRUE(SymTabPushScope(table));
+  SymbolId Id = 0;
+  Record *R = MakeRecord(2, 7);
+  ASSERT_TRUE(SymTabAddUnlisted(table, "@result_vec4@0", R, sizeof(Record), &Id, ReleaseRecord));
+  EXPECT_EQ(find("@result_vec4@0"), 0u);
+  EXPECT_EQ(SymTabGetData(table, Id), R);
+  EXPECT_STREQ(SymTabGetSymbolName(table, Id), "@result_vec4@0");
+  uint32_t Level = 0;
+  ASSERT_TRUE(SymTabGetScopeLevel(table, Id, &Level));
+  EXPECT_EQ(Level, 1u);
+  // The name stays free for a listed symbol, which is found.
+  SymbolId Listed = add("@result_vec4@0");
+  EXPECT_NE(Listed, Id);
+  EXPECT_EQ(find("@result_vec4@0"), Listed);
+  SymTabDestroy(table);
+  EXPECT_EQ(GReleased, 2) << "the table releases unlisted records too";
+  list->tables[0] = nullptr;
+}
+
 TEST_F(TableFixture, PrefixLookupFindsSignaturesOfThatNameOnly) {
   SymbolId SinFloat = add("sin@fn@float");
   add("sinh@fn@float");
