@@ -140,6 +140,63 @@ static void RehashScope(const SymbolTable *Table, SymbolScopeRecord &Scope) {
   Scope.hashCount = Kept;
 }
 
+// The name filter --------------------------------------------------------------
+
+constexpr uint32_t kFirstFilterShift = 32 - 12; // 4096 bits
+// The filter doubles when it holds more names than its bits / 16: two bits
+// a name keep a clear bit for about nine in ten names it never saw.
+constexpr uint32_t kFilterBitsPerName = 16;
+// At most 2^24 bits (2 MiB); past a million names it fills up instead.
+constexpr uint32_t kLastFilterShift = 32 - 24;
+
+static uint32_t FilterBit(uint32_t Hash, bool Prefix, uint32_t Shift) {
+  return ((Hash ^ (Prefix ? 0x5bd1e995u : 0u)) * 2654435769u) >> Shift;
+}
+
+static void FilterSet(uint64_t *Filter, uint32_t Bit) {
+  Filter[Bit >> 6] |= uint64_t(1) << (Bit & 63);
+}
+
+static void FilterAdd(SymbolTable *Table, const SymbolHashEntry &H) {
+  FilterSet(Table->nameFilter, FilterBit(H.fullHash, false, Table->nameFilterShift));
+  FilterSet(Table->nameFilter, FilterBit(H.prefixHash, true, Table->nameFilterShift));
+}
+
+// Whether a name of that hash may be in the table.
+static bool MayHold(const SymbolTable *Table, uint32_t Hash, bool Prefix) {
+  if (!Table->nameFilter)
+    return true;
+  uint32_t Bit = FilterBit(Hash, Prefix, Table->nameFilterShift);
+  return (Table->nameFilter[Bit >> 6] >> (Bit & 63)) & 1;
+}
+
+static uint64_t *AllocFilter(uint32_t Shift) {
+  size_t Words = (size_t(1) << (32 - Shift)) / 64;
+  return static_cast<uint64_t *>(FrontEndCalloc(Words, sizeof(uint64_t)));
+}
+
+// Notes a name about to be hashed; doubles the filter first when it is
+// full, from every scope's hash entries. A filter that cannot grow keeps
+// taking names: it only answers "may hold" more often.
+static void FilterNote(SymbolTable *Table, const SymbolHashEntry &H) {
+  if (!Table->nameFilter)
+    return;
+  ++Table->filteredNames;
+  uint32_t Bits = uint32_t(1) << (32 - Table->nameFilterShift);
+  if (Table->filteredNames > Bits / kFilterBitsPerName &&
+      Table->nameFilterShift > kLastFilterShift) {
+    if (uint64_t *Grown = AllocFilter(Table->nameFilterShift - 1)) {
+      std::free(Table->nameFilter);
+      Table->nameFilter = Grown;
+      --Table->nameFilterShift;
+      for (uint32_t S = 0; S < Table->scopeCount; ++S)
+        for (uint32_t I = 0; I < Table->scopes[S].hashCount; ++I)
+          FilterAdd(Table, Table->scopes[S].hashes[I]);
+    }
+  }
+  FilterAdd(Table, H);
+}
+
 // The first arrays of a scope come from the table's arena: the built-in
 // declarations open a scope for every overload's parameters.
 static bool initScopeRecord(SymbolTable *Table, SymbolScopeRecord *Scope, int32_t Enclosing,
@@ -228,6 +285,8 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
     Capacity = 1;
   if (Capacity > kSymbolMaxEntries)
     Capacity = kSymbolMaxEntries;
+  Table->nameFilter = AllocFilter(kFirstFilterShift);
+  Table->nameFilterShift = kFirstFilterShift;
   Table->entries =
       static_cast<SymbolTableEntry *>(FrontEndMalloc(sizeof(SymbolTableEntry) * Capacity));
   Table->scopes = static_cast<SymbolScopeRecord *>(
@@ -235,6 +294,7 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
   if (!Table->entries || !Table->scopes ||
       !initScopeRecord(Table, &Table->scopes[0], -1, kFirstScopeHashes)) {
     ArenaFree(&Table->arena);
+    free(Table->nameFilter);
     free(Table->entries);
     free(Table->scopes);
     free(Table);
@@ -246,6 +306,7 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
   Table->currentScope = 0;
   if (!RegisterTable(List, Table)) {
     ArenaFree(&Table->arena);
+    free(Table->nameFilter);
     free(Table->entries);
     free(Table->scopes);
     free(Table);
@@ -272,6 +333,7 @@ void SymTabDestroy(SymbolTable *Table) {
   free(Table->entries);
   SymbolIdListFree(&Table->interfaceList);
   ArenaFree(&Table->arena);
+  free(Table->nameFilter);
   free(Table);
 }
 
@@ -350,6 +412,8 @@ static bool FindInScope(const SymbolTable *Table, SymbolScopeRecord &Scope, cons
 
 static bool SearchTable(SymbolTable *Table, const char *Name, size_t Length, uint32_t Hash,
                         bool Prefix, bool CurrentScopeOnly, SymbolId ExcludedId, SymbolId *IdOut) {
+  if (!MayHold(Table, Hash, Prefix))
+    return false;
   for (int32_t S = Table->currentScope; S >= 0; S = Table->scopes[S].enclosing) {
     if (FindInScope(Table, Table->scopes[S], Name, Length, Hash, Prefix, ExcludedId, IdOut))
       return true;
@@ -372,8 +436,10 @@ static bool Lookup(SymbolTable *Table, const char *Name, SymbolId *IdOut, bool C
   SymbolId Found = 0;
   bool Ok = false;
   if (Table && Name && !(Prefix && Name[0] == '@')) {
-    size_t Length = strlen(Name);
-    uint32_t Hash = Prefix ? SymbolNamePrefixHash(Name) : SymbolNameHash(Name);
+    uint32_t Hash = 0, PrefixHash = 0;
+    size_t Length = hashName(Name, &Hash, &PrefixHash);
+    if (Prefix)
+      Hash = PrefixHash;
     Ok = SearchTable(Table, Name, Length, Hash, Prefix, CurrentScopeOnly, ExcludedId, &Found);
     if (!Ok && SearchParents && Table->parent && MayReachParent(Table, CurrentScopeOnly))
       Ok = SearchTable(Table->parent, Name, Length, Hash, Prefix, CurrentScopeOnly, ExcludedId,
@@ -394,7 +460,7 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
     Length = hashName(Name, &FullHash, &PrefixHash);
   else if (Name)
     Length = strlen(Name);
-  if (NormalNamed) {
+  if (NormalNamed && MayHold(Table, FullHash, false)) {
     SymbolId Existing = 0;
     if (FindInScope(Table, Table->scopes[Table->currentScope], Name, Length, FullHash, false, 0,
                     &Existing)) {
@@ -445,6 +511,7 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
     HashEntry->fullHash = FullHash;
     HashEntry->prefixHash = PrefixHash;
     HashEntry->index = Index;
+    FilterNote(Table, *HashEntry);
     LinkHash(Scope, Scope.hashCount++);
   }
   if (IdOut)

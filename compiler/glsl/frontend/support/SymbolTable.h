@@ -83,6 +83,14 @@ struct SymbolTable {
   uint32_t baseScope;         // level of the program's global declarations
   // The names and the pooled records of the entries, freed with the table.
   ArenaBlock *arena;
+  // One bit for the whole-name hash and one for the prefix hash of every
+  // name ever hashed in a scope of the table: a lookup whose bit is clear
+  // misses without walking the scopes (most identifiers name no macro, no
+  // struct and no subroutine type). Null (every lookup walks) when it
+  // could not be allocated.
+  uint64_t *nameFilter;
+  uint32_t nameFilterShift; // 32 - log2 of the filter's bits
+  uint32_t filteredNames;
 };
 
 struct SymbolTableList {

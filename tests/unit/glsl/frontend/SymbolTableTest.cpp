@@ -206,6 +206,42 @@ TEST_F(TableFixture, UnlistedSymbolIsReachedByIdOnly) {
   list->tables[0] = nullptr;
 }
 
+// The name filter doubles many times over while names go into nested
+// scopes and the parent table: every name stays found, whole or by its
+// prefix, in whichever scope it went.
+TEST_F(TableFixture, LookupsFindEveryNameWhileTheNameFilterGrows) {
+  SymbolTable *Child = SymTabCreate(list, "Child", 2, table);
+  ASSERT_NE(Child, nullptr);
+  std::vector<std::pair<std::string, SymbolId>> Names;
+  for (int I = 0; I < 3000; ++I) {
+    std::string Name = "p" + std::to_string(I) + "@fn@float";
+    Names.emplace_back(Name, add(Name.c_str(), I));
+  }
+  for (int S = 0; S < 20; ++S) {
+    ASSERT_TRUE(SymTabPushScope(Child));
+    for (int I = 0; I < 500; ++I) {
+      std::string Name = "c" + std::to_string(S) + "_" + std::to_string(I);
+      SymbolId Id = 0;
+      Record *R = MakeRecord(0, I);
+      ASSERT_TRUE(SymTabAdd(Child, Name.c_str(), R, sizeof(Record), false, &Id, ReleaseRecord));
+      Names.emplace_back(Name, Id);
+    }
+  }
+  EXPECT_GE(Child->filteredNames, 10000u);
+  for (const auto &[Name, Id] : Names) {
+    SymbolId Found = 0;
+    ASSERT_TRUE(SymTabLookupName(Child, Name.c_str(), &Found, false, true)) << Name;
+    EXPECT_EQ(Found, Id) << Name;
+    std::string Prefix = Name.substr(0, Name.find('@'));
+    ASSERT_TRUE(SymTabPrefixLookup(Child, Prefix.c_str(), &Found, false, true, 0)) << Prefix;
+    EXPECT_EQ(Found, Id) << Prefix;
+  }
+  SymbolId Found = 1;
+  EXPECT_FALSE(SymTabLookupName(Child, "c0_500", &Found, false, true));
+  EXPECT_EQ(Found, 0u);
+  EXPECT_FALSE(SymTabPrefixLookup(Child, "p3000", &Found, false, true, 0));
+}
+
 TEST_F(TableFixture, PrefixLookupFindsSignaturesOfThatNameOnly) {
   SymbolId SinFloat = add("sin@fn@float");
   add("sinh@fn@float");
