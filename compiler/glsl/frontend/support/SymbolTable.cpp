@@ -527,6 +527,23 @@ bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t Reco
   return SymTabAddEntry(Table, Name, Record, RecordSize, AllowExisting, IdOut, Release, false);
 }
 
+// Writes the next entry, unhashed; the caller has made room.
+static SymbolId appendEntry(SymbolTable *Table, char *Name, size_t Length, void *Record,
+                            uint32_t RecordSize, SymbolReleaseFn Release, bool ScopeMarker) {
+  uint32_t Index = Table->entryCount++;
+  SymbolTableEntry &Entry = Table->entries[Index];
+  Entry.name = Name;
+  Entry.nameLength = static_cast<uint32_t>(Length);
+  Entry.recordSize = RecordSize;
+  Entry.record = Record;
+  Entry.level = Table->level;
+  Entry.refCount = 1;
+  Entry.release = Release;
+  Entry.id = Index | Table->tableBits;
+  Entry.scopeMarker = ScopeMarker ? 1 : 0;
+  return Entry.id;
+}
+
 bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
                        SymbolId *IdOut, SymbolReleaseFn Release) {
   if (!Table || !Name || !SymTabEnsureCapacity(Table))
@@ -535,19 +552,9 @@ bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint3
   char *NameCopy = ArenaCopyText(&Table->arena, Name, Length);
   if (!NameCopy)
     return false;
-  uint32_t Index = Table->entryCount++;
-  SymbolTableEntry &Entry = Table->entries[Index];
-  Entry.name = NameCopy;
-  Entry.nameLength = static_cast<uint32_t>(Length);
-  Entry.recordSize = RecordSize;
-  Entry.record = Record;
-  Entry.level = Table->level;
-  Entry.refCount = 1;
-  Entry.release = Release;
-  Entry.id = Index | Table->tableBits;
-  Entry.scopeMarker = 0;
+  SymbolId Id = appendEntry(Table, NameCopy, Length, Record, RecordSize, Release, false);
   if (IdOut)
-    *IdOut = Entry.id;
+    *IdOut = Id;
   return true;
 }
 
@@ -559,24 +566,55 @@ void SymTabRemove(SymbolTable *Table, SymbolId Id) {
     Entry->id = 0;
 }
 
-static bool AddScopeMarker(SymbolTable *Table) {
-  // "@---- ScopeModifer %03u ----@", written by hand: the built-in
-  // declarations and every block of a shader open and close scopes.
+// "@---- ScopeModifer %03u ----@", written by hand into Out (room for 40
+// bytes); returns the length.
+static size_t formatScopeMarker(uint32_t Level, char *Out) {
   static const char Head[] = "@---- ScopeModifer ";
   static const char Tail[] = " ----@";
   char Digits[10];
   unsigned Count = 0;
-  for (uint32_t Level = Table->level; Level || Count < 3; Level /= 10)
+  for (; Level || Count < 3; Level /= 10)
     Digits[Count++] = static_cast<char>('0' + Level % 10);
-  char Name[sizeof(Head) + sizeof(Digits) + sizeof(Tail)];
-  char *Out = Name;
-  memcpy(Out, Head, sizeof(Head) - 1);
-  Out += sizeof(Head) - 1;
+  char *End = Out;
+  memcpy(End, Head, sizeof(Head) - 1);
+  End += sizeof(Head) - 1;
   while (Count)
-    *Out++ = Digits[--Count];
-  memcpy(Out, Tail, sizeof(Tail));
-  return SymTabEnsureCapacity(Table) &&
-         SymTabAddEntry(Table, Name, nullptr, 0, true, nullptr, nullptr, true);
+    *End++ = Digits[--Count];
+  memcpy(End, Tail, sizeof(Tail));
+  return static_cast<size_t>(End - Out) + sizeof(Tail) - 1;
+}
+
+// The marker names of the shallower levels, made once per process and
+// shared by every table (the built-in declarations open and close a scope
+// for every overload); deeper levels copy theirs into the table's arena.
+struct ScopeMarkerNames {
+  static constexpr uint32_t kLevels = 64;
+  char text[kLevels][40];
+  size_t length[kLevels];
+  ScopeMarkerNames() {
+    for (uint32_t Level = 0; Level < kLevels; ++Level)
+      length[Level] = formatScopeMarker(Level, text[Level]);
+  }
+};
+
+static bool AddScopeMarker(SymbolTable *Table) {
+  static ScopeMarkerNames Shared;
+  if (!SymTabEnsureCapacity(Table))
+    return false;
+  char *Name;
+  size_t Length;
+  if (Table->level < ScopeMarkerNames::kLevels) {
+    Name = Shared.text[Table->level];
+    Length = Shared.length[Table->level];
+  } else {
+    char Text[40];
+    Length = formatScopeMarker(Table->level, Text);
+    Name = ArenaCopyText(&Table->arena, Text, Length);
+    if (!Name)
+      return false;
+  }
+  appendEntry(Table, Name, Length, nullptr, 0, nullptr, true);
+  return true;
 }
 
 bool SymTabPushScope(SymbolTable *Table) {

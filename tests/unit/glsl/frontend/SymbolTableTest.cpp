@@ -169,13 +169,21 @@ TEST_F(TableFixture, ScopeMarkerNamesByLevel) {
   std::vector<std::pair<uint32_t, std::string>> Seen;
   for (uint32_t Level = 1; Level <= 1234; ++Level) {
     ASSERT_TRUE(SymTabPushScope(table));
-    if (Level == 42 || Level == 999 || Level == 1234)
+    if (Level == 42 || Level == 63 || Level == 64 || Level == 999 || Level == 1234)
       Seen.emplace_back(Level, table->entries[table->entryCount - 1].name);
   }
-  EXPECT_EQ(Seen, (std::vector<std::pair<uint32_t, std::string>>{
-                      {42, "@---- ScopeModifer 042 ----@"},
-                      {999, "@---- ScopeModifer 999 ----@"},
-                      {1234, "@---- ScopeModifer 1234 ----@"}}));
+  for (uint32_t Level = 1234; Level > 0; --Level)
+    ASSERT_TRUE(SymTabPopScope(table));
+  Seen.emplace_back(0, table->entries[table->entryCount - 1].name);
+  EXPECT_EQ(Seen,
+            (std::vector<std::pair<uint32_t, std::string>>{{42, "@---- ScopeModifer 042 ----@"},
+                                                           {63, "@---- ScopeModifer 063 ----@"},
+                                                           {64, "@---- ScopeModifer 064 ----@"},
+                                                           {999, "@---- ScopeModifer 999 ----@"},
+                                                           {1234, "@---- ScopeModifer 1234 ----@"},
+                                                           {0, "@---- ScopeModifer 000 ----@"}}));
+  EXPECT_EQ(table->entries[table->entryCount - 1].nameLength, 28u);
+  EXPECT_TRUE(table->entries[table->entryCount - 1].scopeMarker);
 }
 
 TEST_F(TableFixture, RemovedSymbolIsNotFound) {
