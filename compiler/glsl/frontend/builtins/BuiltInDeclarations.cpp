@@ -248,7 +248,10 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
                                : static_cast<SymbolId *>(FrontEndCalloc(Count, sizeof(SymbolId)));
   FunctionRecord F = {};
   bool Pushed = ParameterIds && SymTabPushScope(Table);
-  bool Ok = Pushed && ASTAddVariableSymbol(State, Table, ReturnValueName, &Value, &F.returnValueId);
+  // Nothing looks a built-in's return value up by name: it is reached
+  // through the function record.
+  bool Ok = Pushed &&
+            CreateUnlistedVariableSymbol(State, Table, ReturnValueName, &Value, &F.returnValueId);
   for (uint32_t I = 0; Ok && I < Count; ++I) {
     FullySpecifiedType P = builtInLocal(Parameters[I], Word);
     P.type.parameterQualifier = Parameters[I].parameterQualifier;
