@@ -259,7 +259,14 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
       P.arraySize = Parameters[I].arraySizes[0];
       P.arrayKind = AK_Sized;
     }
-    Ok = AddCheckedVariableSymbol(State, Table, Request.parameterNames[I], &P, &ParameterIds[I]);
+    // The overload's scope closes below, so no lookup ever reaches its
+    // parameters by name; a name given twice is still refused.
+    const char *Name = Request.parameterNames[I];
+    for (uint32_t Before = 0; Ok && Before < I; ++Before)
+      if (Name && Request.parameterNames[Before] &&
+          std::strcmp(Name, Request.parameterNames[Before]) == 0)
+        Ok = ReportInternalErrorZero(State);
+    Ok = Ok && AddCheckedUnlistedVariableSymbol(State, Table, Name, &P, &ParameterIds[I]);
   }
   if (Pushed)
     Ok = SymTabPopScope(Table) && Ok;

@@ -546,11 +546,11 @@ static SymbolId appendEntry(SymbolTable *Table, char *Name, size_t Length, void 
 
 bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
                        SymbolId *IdOut, SymbolReleaseFn Release) {
-  if (!Table || !Name || !SymTabEnsureCapacity(Table))
+  if (!Table || !SymTabEnsureCapacity(Table))
     return false;
-  size_t Length = strlen(Name);
-  char *NameCopy = ArenaCopyText(&Table->arena, Name, Length);
-  if (!NameCopy)
+  size_t Length = Name ? strlen(Name) : 0;
+  char *NameCopy = Name ? ArenaCopyText(&Table->arena, Name, Length) : nullptr;
+  if (Name && !NameCopy)
     return false;
   SymbolId Id = appendEntry(Table, NameCopy, Length, Record, RecordSize, Release, false);
   if (IdOut)

@@ -131,7 +131,8 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
                     bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release, bool ScopeMarker);
 // Adds a symbol under a name no lookup asks for (the checks' own names,
 // unique by a running number): it is not hashed in its scope, so adding it
-// searches nothing. Ownership as for SymTabAdd.
+// searches nothing. A null name makes an unnamed symbol. Ownership as for
+// SymTabAdd.
 bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
                        SymbolId *IdOut, SymbolReleaseFn Release);
 // Drops one reference; at 0 the symbol is no longer found.
