@@ -17,9 +17,10 @@ constexpr uint32_t kFirstScopeHashes = 128;
 constexpr uint32_t kLaterScopeHashes = 4;
 constexpr uint32_t kInitialScopeRecords = 32;
 
-uint32_t SymbolNameHash(const char *Name) {
-  uint32_t Hash = kHashSeed;
-  for (const unsigned char *C = reinterpret_cast<const unsigned char *>(Name); *C; ++C)
+uint32_t SymbolNameHash(const char *Name) { return SymbolNameHashFrom(kHashSeed, Name); }
+
+uint32_t SymbolNameHashFrom(uint32_t Hash, const char *Text) {
+  for (const unsigned char *C = reinterpret_cast<const unsigned char *>(Text); *C; ++C)
     Hash = Hash * 33 + *C;
   return Hash;
 }
@@ -646,6 +647,13 @@ bool SymTabPopScope(SymbolTable *Table) {
 }
 
 // Lookups ---------------------------------------------------------------------
+
+bool SymTabMayHoldName(const SymbolTable *Table, uint32_t FullHash, bool SearchParents) {
+  if (!Table)
+    return false;
+  return MayHold(Table, FullHash, false) ||
+         (SearchParents && Table->parent && MayHold(Table->parent, FullHash, false));
+}
 
 SymbolTableEntry *SymTabGetEntry(SymbolTable *Table, SymbolId Id) {
   if (!Table || Id == 0)

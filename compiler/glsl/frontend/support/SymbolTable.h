@@ -101,6 +101,9 @@ struct SymbolTableList {
 // Hash of a symbol name (whole name, or up to its first '@').
 uint32_t SymbolNameHash(const char *Name);
 uint32_t SymbolNamePrefixHash(const char *Name);
+// SymbolNameHash of a name that continues with Text, from the hash of its
+// beginning: the hash of a decorated name without joining it.
+uint32_t SymbolNameHashFrom(uint32_t Hash, const char *Text);
 
 // Growable id list helpers.
 bool SymbolIdListAppend(SymbolIdList *List, SymbolId Id);
@@ -141,6 +144,10 @@ bool SymTabPushScope(SymbolTable *Table);
 bool SymTabPopScope(SymbolTable *Table);
 
 // Lookups ---------------------------------------------------------------------
+// False when no name of that whole-name hash was ever added to Table (or,
+// with SearchParents, to its parent): a lookup of it would miss. True says
+// only that it may not.
+bool SymTabMayHoldName(const SymbolTable *Table, uint32_t FullHash, bool SearchParents);
 SymbolTableEntry *SymTabGetEntry(SymbolTable *Table, SymbolId Id);
 void *SymTabGetData(SymbolTable *Table, SymbolId Id);
 // The record; with checkKind its first word must equal kind. A failure

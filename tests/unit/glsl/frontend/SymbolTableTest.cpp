@@ -250,6 +250,21 @@ TEST_F(TableFixture, LookupsFindEveryNameWhileTheNameFilterGrows) {
   EXPECT_FALSE(SymTabPrefixLookup(Child, "p3000", &Found, false, true, 0));
 }
 
+TEST_F(TableFixture, NameFilterNeverRulesOutAnAddedName) {
+  EXPECT_EQ(SymbolNameHashFrom(SymbolNameHash("Light"), "@@struct_def"),
+            SymbolNameHash("Light@@struct_def"));
+  EXPECT_EQ(SymbolNameHashFrom(SymbolNameHash("@sub_type@"), "shade"),
+            SymbolNameHash("@sub_type@shade"));
+  EXPECT_FALSE(SymTabMayHoldName(table, SymbolNameHash("Light@@struct_def"), true))
+      << "nothing was added yet";
+  SymbolTable *Child = SymTabCreate(list, "Child", 2, table);
+  ASSERT_NE(Child, nullptr);
+  add("Light@@struct_def");
+  EXPECT_TRUE(SymTabMayHoldName(table, SymbolNameHash("Light@@struct_def"), false));
+  EXPECT_TRUE(SymTabMayHoldName(Child, SymbolNameHash("Light@@struct_def"), true));
+  EXPECT_FALSE(SymTabMayHoldName(nullptr, SymbolNameHash("Light@@struct_def"), true));
+}
+
 TEST_F(TableFixture, PrefixLookupFindsSignaturesOfThatNameOnly) {
   SymbolId SinFloat = add("sin@fn@float");
   add("sinh@fn@float");
