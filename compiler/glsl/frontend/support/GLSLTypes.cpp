@@ -4,6 +4,7 @@
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
@@ -30,9 +31,10 @@ static int createVariable(GLSLCompilerState *State, SymbolTable *Table, const ch
     *IdOut = 0;
   if (!Table)
     return ReportInternalErrorZero(State);
-  // Pooled with the table: a compile makes one for every expression.
-  auto *Copy =
-      static_cast<FullySpecifiedType *>(SymTabAllocRecord(Table, sizeof(FullySpecifiedType)));
+  // Pooled with the table: a compile makes one for every expression. Not
+  // cleared: the copy below writes it whole.
+  auto *Copy = static_cast<FullySpecifiedType *>(
+      ArenaAllocRecord(&Table->arena, sizeof(FullySpecifiedType), false));
   if (!Copy)
     return ReportOutOfMemoryZero(State);
   *Copy = *Record;
@@ -82,8 +84,10 @@ static int addTyped(GLSLCompilerState *State, SymbolTable *Table, const char *Na
     *IdOut = 0;
   if (!Table)
     return ReportInternalErrorZero(State);
-  // Pooled with the table: every call and conversion makes one.
-  auto *Copy = static_cast<TypedRecord *>(SymTabAllocRecord(Table, sizeof(TypedRecord)));
+  // Pooled with the table: every call and conversion makes one. Not
+  // cleared: the copy below writes it whole.
+  auto *Copy =
+      static_cast<TypedRecord *>(ArenaAllocRecord(&Table->arena, sizeof(TypedRecord), false));
   if (!Copy)
     return ReportOutOfMemoryZero(State);
   *Copy = *Record;
