@@ -360,7 +360,11 @@ bool SymTabEnsureCapacity(SymbolTable *Table) {
     return false;
   if (Table->entryCount < Table->entryCapacity)
     return true;
-  uint64_t Capacity = static_cast<uint64_t>(Table->entryCapacity) * 2;
+  // Four times while small: the built-in declarations of a stage grow a
+  // table from a few hundred entries to tens of thousands, and each growth
+  // may copy the whole array.
+  uint64_t Capacity =
+      static_cast<uint64_t>(Table->entryCapacity) * (Table->entryCapacity < (1u << 16) ? 4 : 2);
   if (Capacity > Table->maxEntries)
     Capacity = Table->maxEntries;
   auto *Entries = static_cast<SymbolTableEntry *>(
