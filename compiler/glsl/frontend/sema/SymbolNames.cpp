@@ -35,10 +35,11 @@ int formatResultName(ParseContext *Context, const QualifiedType *Type, uint32_t 
     if (!TypeText)
       TypeText = "(null)"; // as the C library prints it
   }
+  // The number's digits, written backwards from the end of Digits.
   char Digits[10];
-  size_t DigitCount = 0;
+  size_t First = sizeof Digits;
   do
-    Digits[DigitCount++] = static_cast<char>('0' + Counter % 10);
+    Digits[--First] = static_cast<char>('0' + Counter % 10);
   while (Counter /= 10);
 
   size_t Length = 0;
@@ -52,8 +53,7 @@ int formatResultName(ParseContext *Context, const QualifiedType *Type, uint32_t 
   if (Struct)
     Append("_struct", 7);
   Append("@", 1);
-  while (DigitCount)
-    Append(&Digits[--DigitCount], 1);
+  Append(Digits + First, sizeof Digits - First);
   if (Buffer && Size)
     Buffer[std::min(Length, Size - 1)] = '\0';
   return Length > INT_MAX ? -1 : static_cast<int>(Length);
@@ -182,10 +182,14 @@ bool MakeCallResultName(char *Buffer, size_t Size, const char *Method, const cha
   auto Append = [&](const char *Text) {
     if (!Text)
       Text = "(null)"; // as the C library prints it
-    for (; *Text && Length + 1 < Size; ++Text)
-      Buffer[Length++] = *Text;
-    if (*Text)
+    size_t TextLength = std::strlen(Text);
+    size_t Room = Size - 1 - Length;
+    if (TextLength > Room) {
+      TextLength = Room;
       Whole = false;
+    }
+    std::memcpy(Buffer + Length, Text, TextLength);
+    Length += TextLength;
   };
   char Digits[11];
   size_t DigitCount = sizeof Digits - 1;
