@@ -247,7 +247,7 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
                                ? ParameterIdsOnStack
                                : static_cast<SymbolId *>(FrontEndCalloc(Count, sizeof(SymbolId)));
   FunctionRecord F = {};
-  bool Pushed = ParameterIds && SymTabPushScope(Table);
+  bool Pushed = ParameterIds && SymTabPushUnhashedScope(Table);
   // Nothing looks a built-in's return value up by name: it is reached
   // through the function record.
   bool Ok = Pushed &&
@@ -269,7 +269,7 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
     Ok = Ok && AddCheckedUnlistedVariableSymbol(State, Table, Name, &P, &ParameterIds[I]);
   }
   if (Pushed)
-    Ok = SymTabPopScope(Table) && Ok;
+    Ok = SymTabPopUnhashedScope(Table) && Ok;
   if (Ok) {
     F.kind = SK_Function;
     F.name = const_cast<char *>(Request.name); // copied with the record

@@ -198,8 +198,8 @@ static void FilterNote(SymbolTable *Table, const SymbolHashEntry &H) {
   FilterAdd(Table, H);
 }
 
-// The first arrays of a scope come from the table's arena: the built-in
-// declarations open a scope for every overload's parameters.
+// The first arrays of a scope come from the table's arena: every block of
+// a shader opens a scope.
 static bool initScopeRecord(SymbolTable *Table, SymbolScopeRecord *Scope, int32_t Enclosing,
                             uint32_t Hashes) {
   Scope->enclosing = Enclosing;
@@ -639,6 +639,20 @@ bool SymTabPushScope(SymbolTable *Table) {
     return false;
   Table->currentScope = static_cast<int32_t>(Table->scopeCount++);
   ++Table->level;
+  return AddScopeMarker(Table);
+}
+
+bool SymTabPushUnhashedScope(SymbolTable *Table) {
+  if (!Table || !SymTabEnsureCapacity(Table))
+    return false;
+  ++Table->level;
+  return AddScopeMarker(Table);
+}
+
+bool SymTabPopUnhashedScope(SymbolTable *Table) {
+  if (!Table || Table->level == 0)
+    return false;
+  --Table->level;
   return AddScopeMarker(Table);
 }
 

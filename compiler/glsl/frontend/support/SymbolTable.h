@@ -142,6 +142,12 @@ bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint3
 void SymTabRemove(SymbolTable *Table, SymbolId Id);
 bool SymTabPushScope(SymbolTable *Table);
 bool SymTabPopScope(SymbolTable *Table);
+// A scope that only unlisted symbols go into: it changes the level and
+// writes the markers as SymTabPushScope and SymTabPopScope do, but has no
+// names of its own, so lookups and listed adds stay in the enclosing scope
+// (the built-in declarations open one for every overload).
+bool SymTabPushUnhashedScope(SymbolTable *Table);
+bool SymTabPopUnhashedScope(SymbolTable *Table);
 
 // Lookups ---------------------------------------------------------------------
 // False when no name of that whole-name hash was ever added to Table (or,

@@ -265,6 +265,30 @@ TEST_F(TableFixture, NameFilterNeverRulesOutAnAddedName) {
   EXPECT_FALSE(SymTabMayHoldName(nullptr, SymbolNameHash("Light@@struct_def"), true));
 }
 
+// An unhashed scope leaves the same entries as a scope pushed and popped
+// around unlisted symbols, and lookups go on in the enclosing scope.
+TEST_F(TableFixture, UnhashedScopeWritesTheMarkersOfAScope) {
+  SymbolId Outer = add("outer");
+  EXPECT_FALSE(SymTabPopUnhashedScope(table)) << "nothing to close";
+  ASSERT_TRUE(SymTabPushUnhashedScope(table));
+  SymbolId Inner = 0;
+  Record *R = MakeRecord(0, 1);
+  ASSERT_TRUE(SymTabAddUnlisted(table, "x", R, sizeof(Record), &Inner, ReleaseRecord));
+  EXPECT_EQ(find("outer", true), Outer);
+  ASSERT_TRUE(SymTabPopUnhashedScope(table));
+  uint32_t Level = 9;
+  ASSERT_TRUE(SymTabGetScopeLevel(table, Inner, &Level));
+  EXPECT_EQ(Level, 1u);
+  EXPECT_EQ(table->level, 0u);
+  std::vector<std::string> Markers;
+  for (uint32_t I = 0; I < table->entryCount; ++I)
+    if (table->entries[I].scopeMarker)
+      Markers.push_back(table->entries[I].name);
+  EXPECT_EQ(Markers, (std::vector<std::string>{"@---- ScopeModifer 001 ----@",
+                                               "@---- ScopeModifer 000 ----@"}));
+  EXPECT_EQ(find("outer", true), Outer);
+}
+
 TEST_F(TableFixture, PrefixLookupFindsSignaturesOfThatNameOnly) {
   SymbolId SinFloat = add("sin@fn@float");
   add("sinh@fn@float");
