@@ -247,8 +247,11 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
                                ? ParameterIdsOnStack
                                : static_cast<SymbolId *>(FrontEndCalloc(Count, sizeof(SymbolId)));
   FunctionRecord F = {};
-  bool Pushed = ParameterIds && SymTabPushScope(Table);
-  bool Ok = Pushed && ASTAddVariableSymbol(State, Table, ReturnValueName, &Value, &F.returnValueId);
+  bool Pushed = ParameterIds && SymTabPushUnhashedScope(Table);
+  // Nothing looks a built-in's return value up by name: it is reached
+  // through the function record.
+  bool Ok = Pushed &&
+            CreateUnlistedVariableSymbol(State, Table, ReturnValueName, &Value, &F.returnValueId);
   for (uint32_t I = 0; Ok && I < Count; ++I) {
     FullySpecifiedType P = builtInLocal(Parameters[I], Word);
     P.type.parameterQualifier = Parameters[I].parameterQualifier;
@@ -256,10 +259,17 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
       P.arraySize = Parameters[I].arraySizes[0];
       P.arrayKind = AK_Sized;
     }
-    Ok = AddCheckedVariableSymbol(State, Table, Request.parameterNames[I], &P, &ParameterIds[I]);
+    // The overload's scope closes below, so no lookup ever reaches its
+    // parameters by name; a name given twice is still refused.
+    const char *Name = Request.parameterNames[I];
+    for (uint32_t Before = 0; Ok && Before < I; ++Before)
+      if (Name && Request.parameterNames[Before] &&
+          std::strcmp(Name, Request.parameterNames[Before]) == 0)
+        Ok = ReportInternalErrorZero(State);
+    Ok = Ok && AddCheckedUnlistedVariableSymbol(State, Table, Name, &P, &ParameterIds[I]);
   }
   if (Pushed)
-    Ok = SymTabPopScope(Table) && Ok;
+    Ok = SymTabPopUnhashedScope(Table) && Ok;
   if (Ok) {
     F.kind = SK_Function;
     F.name = const_cast<char *>(Request.name); // copied with the record

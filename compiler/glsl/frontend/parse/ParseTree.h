@@ -47,24 +47,27 @@ constexpr uint32_t kParseNodeInlineChildren = 2;
 
 struct ParseTreeNode {
   uint32_t kind; // ParseNodeKind
-  ParseTreeNode *parent;
   uint32_t childCount;
+  ParseTreeNode *parent;
   ParseTreeNode **children; // childCount slots; a slot may be null
   SymbolId symbolId;        // symbol holding the node's type and value; 0 until checked
-  ScannerToken *token;      // the token the node was made at, or null
   uint32_t line;            // the token's nodeLine, or kNodeNoLine
+  ScannerToken *token;      // the token the node was made at, or null
   uint32_t column;          // the token's column, or 0
-  uint8_t mark;
-  ParseTreeNode *nextAllocated; // the node made before this one
   // Room at children (at least childCount), so that long lists grow in
   // amortised constant time.
   uint32_t childCapacity;
   // Height of the node's subtree: 1 for a node without children.
   uint32_t depth;
+  uint8_t mark;
+  ParseTreeNode *nextAllocated; // the node made before this one
   // The first children's slots, so that most nodes need no array of their
   // own: children points here until a node outgrows them.
   ParseTreeNode *inlineChildren[kParseNodeInlineChildren];
 };
+// The fields in this order leave no padding: a large shader has a node for
+// every few bytes of source.
+static_assert(sizeof(ParseTreeNode) == 80, "ParseTreeNode layout");
 
 // Frees Node's child array unless it is the node's own slots, and leaves the
 // node without children.

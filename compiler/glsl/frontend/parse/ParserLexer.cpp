@@ -94,6 +94,11 @@ bool isStructHiddenByVariable(SymbolTable *Table, const char *Name, SymbolId Str
 
 // Whether Name names a subroutine type ("@sub_type@Name", a function).
 bool isSubroutineTypeName(ParseContext *Context, const char *Name) {
+  // Most identifiers name no subroutine type: the filter says so from the
+  // decorated name's hash alone.
+  static const uint32_t PrefixHash = SymbolNameHash("@sub_type@");
+  if (!SymTabMayHoldName(Context->programTable, SymbolNameHashFrom(PrefixHash, Name), true))
+    return false;
   LexerSymbolName Decorated;
   if (!Decorated.format("@sub_type@", Name, "")) {
     CountOutOfMemory(Context->log);
@@ -190,6 +195,8 @@ StructDefinition *FindStructDefinition(GLSLCompilerData *Data, SymbolTable *Tabl
   if (IdOut)
     *IdOut = 0;
   if (!Table || !Name)
+    return nullptr;
+  if (!SymTabMayHoldName(Table, SymbolNameHashFrom(SymbolNameHash(Name), "@@struct_def"), true))
     return nullptr;
   LexerSymbolName Decorated;
   if (!Decorated.format(Name, "@@struct_def", "")) {

@@ -339,10 +339,11 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
   Result.loopDepth = Context->loopDepth;
   Result.conditionalDepth = Context->conditionalDepth;
   char ResultName[512];
-  MakeCallResultName(ResultName, sizeof ResultName, Method ? Method : "@@", Name,
-                     TypeKeyword(Result.type.typeSpecifier), Context->resultCounter++);
+  bool Whole = MakeCallResultName(ResultName, sizeof ResultName, Method ? Method : "@@", Name,
+                                  TypeKeyword(Result.type.typeSpecifier), Context->resultCounter++);
   SymbolId Id = 0;
-  if (!AddTypedSymbol(State, Table, ResultName, &Result, &Id)) {
+  if (!(Whole ? AddUnlistedTypedSymbol(State, Table, ResultName, &Result, &Id)
+              : AddTypedSymbol(State, Table, ResultName, &Result, &Id))) {
     CountInternalError(Log);
     return true;
   }

@@ -1195,10 +1195,11 @@ bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, u
   Result.loopDepth = Context->loopDepth;
   Result.conditionalDepth = Context->conditionalDepth;
   char CallName[256];
-  MakeCallResultName(CallName, sizeof CallName, "@@", TypeKeyword(Type), TypeKeyword(Type),
-                     Context->resultCounter++);
+  bool Whole = MakeCallResultName(CallName, sizeof CallName, "@@", TypeKeyword(Type),
+                                  TypeKeyword(Type), Context->resultCounter++);
   SymbolId Id = 0;
-  if (!AddTypedSymbol(exprState(Context), Table, CallName, &Result, &Id))
+  if (!(Whole ? AddUnlistedTypedSymbol(exprState(Context), Table, CallName, &Result, &Id)
+              : AddTypedSymbol(exprState(Context), Table, CallName, &Result, &Id)))
     return CountInternalError(Context->log);
   Conversion->symbolId = Id;
   MarkVariableUses(Context, Conversion);

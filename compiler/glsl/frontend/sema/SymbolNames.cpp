@@ -35,10 +35,11 @@ int formatResultName(ParseContext *Context, const QualifiedType *Type, uint32_t 
     if (!TypeText)
       TypeText = "(null)"; // as the C library prints it
   }
+  // The number's digits, written backwards from the end of Digits.
   char Digits[10];
-  size_t DigitCount = 0;
+  size_t First = sizeof Digits;
   do
-    Digits[DigitCount++] = static_cast<char>('0' + Counter % 10);
+    Digits[--First] = static_cast<char>('0' + Counter % 10);
   while (Counter /= 10);
 
   size_t Length = 0;
@@ -52,8 +53,7 @@ int formatResultName(ParseContext *Context, const QualifiedType *Type, uint32_t 
   if (Struct)
     Append("_struct", 7);
   Append("@", 1);
-  while (DigitCount)
-    Append(&Digits[--DigitCount], 1);
+  Append(Digits + First, sizeof Digits - First);
   if (Buffer && Size)
     Buffer[std::min(Length, Size - 1)] = '\0';
   return Length > INT_MAX ? -1 : static_cast<int>(Length);
@@ -85,10 +85,16 @@ SymbolId AddResultSymbol(ParseContext *Context, const FullySpecifiedType *Record
   char Name[512];
   SymbolId Id = 0;
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
-  if (!MakeResultName(Context, &Record->type, Name, sizeof Name) ||
-      !CreateVariableSymbol(State, Context->programTable, Name, Record, false, &Id))
-    return 0;
-  return Id;
+  int Length = formatResultName(Context, &Record->type, Context->resultCounter, Name, sizeof Name);
+  if (Length < 0)
+    return CountInternalError(Context->log);
+  ++Context->resultCounter;
+  // A whole name is unique by its number; a cut one may repeat another and
+  // is added as any name is, so that the repeat is refused.
+  bool Made = static_cast<size_t>(Length) < sizeof Name
+                  ? CreateUnlistedVariableSymbol(State, Context->programTable, Name, Record, &Id)
+                  : CreateVariableSymbol(State, Context->programTable, Name, Record, false, &Id);
+  return Made ? Id : 0;
 }
 
 size_t MakeResultNameLength(ParseContext *Context, const QualifiedType *Type) {
@@ -167,16 +173,23 @@ char *MakeFunctionSignatureName(SymbolTable *Table, const char *StructName, cons
   return Text;
 }
 
-void MakeCallResultName(char *Buffer, size_t Size, const char *Method, const char *Name,
+bool MakeCallResultName(char *Buffer, size_t Size, const char *Method, const char *Name,
                         const char *TypeText, uint32_t Counter) {
   if (!Buffer || !Size)
-    return;
+    return false;
   size_t Length = 0;
+  bool Whole = true;
   auto Append = [&](const char *Text) {
     if (!Text)
       Text = "(null)"; // as the C library prints it
-    for (; *Text && Length + 1 < Size; ++Text)
-      Buffer[Length++] = *Text;
+    size_t TextLength = std::strlen(Text);
+    size_t Room = Size - 1 - Length;
+    if (TextLength > Room) {
+      TextLength = Room;
+      Whole = false;
+    }
+    std::memcpy(Buffer + Length, Text, TextLength);
+    Length += TextLength;
   };
   char Digits[11];
   size_t DigitCount = sizeof Digits - 1;
@@ -193,6 +206,7 @@ void MakeCallResultName(char *Buffer, size_t Size, const char *Method, const cha
   Append("@");
   Append(Digits + DigitCount);
   Buffer[Length] = '\0';
+  return Whole;
 }
 
 char *MakeSubroutineTypeName(const char *Name) {

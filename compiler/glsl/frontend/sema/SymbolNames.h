@@ -40,8 +40,9 @@ char *MakeFunctionSignatureName(SymbolTable *Table, const char *StructName, cons
                                 uint32_t ParameterCount, const QualifiedType *Parameters);
 
 // The name of a call's result into Buffer (Size bytes), cut to Size:
-// "@function_call_<method>_<name>_<type keyword>@<n>".
-void MakeCallResultName(char *Buffer, size_t Size, const char *Method, const char *Name,
+// "@function_call_<method>_<name>_<type keyword>@<n>". False when the name
+// was cut (it may then repeat another).
+bool MakeCallResultName(char *Buffer, size_t Size, const char *Method, const char *Name,
                         const char *TypeText, uint32_t Counter);
 
 // A new string "@sub_type@Name" (null when out of memory).

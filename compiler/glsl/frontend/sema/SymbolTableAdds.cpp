@@ -38,8 +38,9 @@ static bool IsForbiddenCheckedStorage(uint32_t Storage) {
   }
 }
 
-bool AddCheckedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
-                              const FullySpecifiedType *Type, SymbolId *IdOut) {
+// Counts an internal error for every broken invariant of a compiler-made
+// parameter or local.
+static void checkMadeVariable(GLSLCompilerState *State, const FullySpecifiedType *Type) {
   const QualifiedType &Q = Type->type;
   if (Q.parameterQualifier < GPQ_In || Q.parameterQualifier > GPQ_InOut)
     ReportInternalErrorZero(State);
@@ -52,7 +53,24 @@ bool AddCheckedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, cons
     ReportInternalErrorZero(State);
   if (Type->builtinId)
     ReportInternalErrorZero(State);
+}
+
+bool AddCheckedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                              const FullySpecifiedType *Type, SymbolId *IdOut) {
+  checkMadeVariable(State, Type);
   return ASTAddVariableSymbol(State, Table, Name, Type, IdOut);
+}
+
+bool AddCheckedUnlistedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table,
+                                      const char *Name, const FullySpecifiedType *Type,
+                                      SymbolId *IdOut) {
+  checkMadeVariable(State, Type);
+  if (Type->kind != SK_Variable) {
+    if (IdOut)
+      *IdOut = 0;
+    return ReportInternalErrorZero(State);
+  }
+  return CreateUnlistedVariableSymbol(State, Table, Name, Type, IdOut) != 0;
 }
 
 template <typename T> static bool DuplicateArray(T **Array, const T *Source, uint32_t Count) {

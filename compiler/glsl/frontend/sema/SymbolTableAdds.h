@@ -21,6 +21,11 @@ bool ASTAddVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const ch
 // counts an internal error for every broken invariant of the record.
 bool AddCheckedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
                               const FullySpecifiedType *Type, SymbolId *IdOut);
+// The same under a name no lookup reaches (see SymTabAddUnlisted): the
+// caller makes sure it is unique in its scope.
+bool AddCheckedUnlistedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table,
+                                      const char *Name, const FullySpecifiedType *Type,
+                                      SymbolId *IdOut);
 bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
                        const FunctionRecord *Function, SymbolId *IdOut);
 bool AddStructSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,

@@ -158,19 +158,50 @@ void ReportLValueError(GLSLInfoLog *Log, const ParseTreeNode *Node, uint32_t Kin
   }
 }
 
+namespace {
+
+// A stack of nodes whose first kLocal entries need no allocation.
+class PendingNodes {
+public:
+  bool empty() const { return Count == 0; }
+  void push(ParseTreeNode *Node) {
+    if (Count < kLocal)
+      Local[Count] = Node;
+    else
+      Spilled.push_back(Node);
+    ++Count;
+  }
+  ParseTreeNode *pop() {
+    --Count;
+    if (Count < kLocal)
+      return Local[Count];
+    ParseTreeNode *Node = Spilled.back();
+    Spilled.pop_back();
+    return Node;
+  }
+
+private:
+  static constexpr size_t kLocal = 32;
+  ParseTreeNode *Local[kLocal];
+  std::vector<ParseTreeNode *> Spilled;
+  size_t Count = 0;
+};
+
+} // namespace
+
 bool MarkVariableUses(ParseContext *Context, ParseTreeNode *Node) {
   if (!Node)
     return true;
   bool Ok = true;
   // Walks the subtree with an explicit stack; subtrees marked before are
-  // not entered again.
-  std::vector<ParseTreeNode *> Pending;
-  Pending.push_back(Node);
+  // not entered again. Every expression is marked, most from a handful of
+  // nodes: the stack's first slots are local.
+  PendingNodes Pending;
+  Pending.push(Node);
   GLSLCompilerState *State = markingState(Context);
   uint64_t *Visits = State ? State->useMarkingVisits : nullptr;
   while (!Pending.empty()) {
-    ParseTreeNode *Parent = Pending.back();
-    Pending.pop_back();
+    ParseTreeNode *Parent = Pending.pop();
     if (Visits)
       ++*Visits;
     uint32_t First = Parent->kind == PNK_Assign ? 1 : 0;
@@ -185,7 +216,7 @@ bool MarkVariableUses(ParseContext *Context, ParseTreeNode *Node) {
         continue;
       if ((Child->kind == PNK_Leaf || Child->kind == PNK_Call) && !markRead(Context, Child))
         Ok = false;
-      Pending.push_back(Child);
+      Pending.push(Child);
     }
   }
   Node->mark |= kNodeUsesMarked;

@@ -4,6 +4,7 @@
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
@@ -23,15 +24,17 @@ void ASTInitFullySpecifiedType(FullySpecifiedType *Record) {
   Record->arraySize = -1;
 }
 
-int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
-                         const FullySpecifiedType *Record, bool Reuse, SymbolId *IdOut) {
+static int createVariable(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                          const FullySpecifiedType *Record, bool Reuse, bool Unlisted,
+                          SymbolId *IdOut) {
   if (IdOut)
     *IdOut = 0;
   if (!Table)
     return ReportInternalErrorZero(State);
-  // Pooled with the table: a compile makes one for every expression.
-  auto *Copy =
-      static_cast<FullySpecifiedType *>(SymTabAllocRecord(Table, sizeof(FullySpecifiedType)));
+  // Pooled with the table: a compile makes one for every expression. Not
+  // cleared: the copy below writes it whole.
+  auto *Copy = static_cast<FullySpecifiedType *>(
+      ArenaAllocRecord(&Table->arena, sizeof(FullySpecifiedType), false));
   if (!Copy)
     return ReportOutOfMemoryZero(State);
   *Copy = *Record;
@@ -50,8 +53,10 @@ int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const cha
   }
   uint32_t EntriesBefore = Table->entryCount;
   SymbolId Id = 0;
-  if (!SymTabAdd(Table, Name, Copy, sizeof(FullySpecifiedType), Reuse, &Id,
-                 FreePooledTypeWithIds)) {
+  if (Unlisted ? !SymTabAddUnlisted(Table, Name, Copy, sizeof(FullySpecifiedType), &Id,
+                                    FreePooledTypeWithIds)
+               : !SymTabAdd(Table, Name, Copy, sizeof(FullySpecifiedType), Reuse, &Id,
+                            FreePooledTypeWithIds)) {
     FreePooledTypeWithIds(Copy);
     return ReportInternalErrorZero(State);
   }
@@ -63,14 +68,26 @@ int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const cha
   return 1;
 }
 
-int AddTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
-                   const TypedRecord *Record, SymbolId *IdOut) {
+int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                         const FullySpecifiedType *Record, bool Reuse, SymbolId *IdOut) {
+  return createVariable(State, Table, Name, Record, Reuse, false, IdOut);
+}
+
+int CreateUnlistedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                                 const FullySpecifiedType *Record, SymbolId *IdOut) {
+  return createVariable(State, Table, Name, Record, false, true, IdOut);
+}
+
+static int addTyped(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                    const TypedRecord *Record, bool Unlisted, SymbolId *IdOut) {
   if (IdOut)
     *IdOut = 0;
   if (!Table)
     return ReportInternalErrorZero(State);
-  // Pooled with the table: every call and conversion makes one.
-  auto *Copy = static_cast<TypedRecord *>(SymTabAllocRecord(Table, sizeof(TypedRecord)));
+  // Pooled with the table: every call and conversion makes one. Not
+  // cleared: the copy below writes it whole.
+  auto *Copy =
+      static_cast<TypedRecord *>(ArenaAllocRecord(&Table->arena, sizeof(TypedRecord), false));
   if (!Copy)
     return ReportOutOfMemoryZero(State);
   *Copy = *Record;
@@ -83,13 +100,25 @@ int AddTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Nam
     return ReportOutOfMemoryZero(State);
   }
   SymbolId Id = 0;
-  if (!SymTabAdd(Table, Name, Copy, sizeof(TypedRecord), false, &Id, FreePooledTypedRecord)) {
+  if (Unlisted
+          ? !SymTabAddUnlisted(Table, Name, Copy, sizeof(TypedRecord), &Id, FreePooledTypedRecord)
+          : !SymTabAdd(Table, Name, Copy, sizeof(TypedRecord), false, &Id, FreePooledTypedRecord)) {
     FreePooledTypedRecord(Copy);
     return ReportInternalErrorZero(State);
   }
   if (IdOut)
     *IdOut = Id;
   return 1;
+}
+
+int AddTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                   const TypedRecord *Record, SymbolId *IdOut) {
+  return addTyped(State, Table, Name, Record, false, IdOut);
+}
+
+int AddUnlistedTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                           const TypedRecord *Record, SymbolId *IdOut) {
+  return addTyped(State, Table, Name, Record, true, IdOut);
 }
 
 void FreeStructRecord(void *Record) {
@@ -130,7 +159,7 @@ void AppendPrecisionSuffix(GLSLCompilerState *State, StrBuf *Text, uint32_t Prec
     ReportInternalErrorZero(State);
     return;
   }
-  StrBufPrintf(Text, "%s", Suffix);
+  StrBufAppend(Text, Suffix);
 }
 
 static int AddConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Type,
@@ -139,7 +168,7 @@ static int AddConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint3
   char Name[512];
   StrBuf Text;
   StrBufInitFixed(&Text, Name, sizeof(Name));
-  StrBufPrintf(&Text, "%s", ValueName);
+  StrBufAppend(&Text, ValueName);
   if (Type != GTS_Bool)
     AppendPrecisionSuffix(State, &Text, Precision);
   if (Precision > GP_High)
@@ -157,6 +186,17 @@ static int AddConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint3
   return CreateVariableSymbol(State, Table, Name, &Record, true, IdOut);
 }
 
+// Writes Value's digits in Base (10 or 16, capitals) backwards from End,
+// NUL-terminated at End; returns the first digit. Constants are named by
+// their value, and a shader names thousands.
+static char *WriteDigits(char *End, uint64_t Value, unsigned Base) {
+  *End = '\0';
+  do
+    *--End = "0123456789ABCDEF"[Value % Base];
+  while (Value /= Base);
+  return End;
+}
+
 int AddBoolConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, bool Value,
                           SymbolId *IdOut) {
   uint32_t Word = Value ? 1 : 0;
@@ -167,25 +207,31 @@ int AddBoolConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, bool Val
 int AddIntConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, int32_t Value,
                          uint32_t Precision, SymbolId *IdOut) {
   char ValueName[32];
-  snprintf(ValueName, sizeof(ValueName), "%d", Value);
-  return AddConstantSymbol(State, Table, GTS_Int, Precision, &Value, 4, ValueName, IdOut);
+  uint32_t Magnitude = Value < 0 ? 0u - static_cast<uint32_t>(Value) : static_cast<uint32_t>(Value);
+  char *Digits = WriteDigits(ValueName + sizeof(ValueName) - 1, Magnitude, 10);
+  if (Value < 0)
+    *--Digits = '-';
+  return AddConstantSymbol(State, Table, GTS_Int, Precision, &Value, 4, Digits, IdOut);
 }
 
 int AddUintConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Value,
                           uint32_t Precision, SymbolId *IdOut) {
   char ValueName[32];
   // Printed unsigned: large values read as written ("4000000000u").
-  snprintf(ValueName, sizeof(ValueName), "%uu", Value);
-  return AddConstantSymbol(State, Table, GTS_Uint, Precision, &Value, 4, ValueName, IdOut);
+  char *Digits = WriteDigits(ValueName + sizeof(ValueName) - 2, Value, 10);
+  ValueName[sizeof(ValueName) - 2] = 'u';
+  ValueName[sizeof(ValueName) - 1] = '\0';
+  return AddConstantSymbol(State, Table, GTS_Uint, Precision, &Value, 4, Digits, IdOut);
 }
 
 int AddFloatConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Precision,
                            SymbolId *IdOut, float Value) {
   uint32_t Bits;
   memcpy(&Bits, &Value, sizeof(Bits));
+  // The bits as eight hexadecimal digits ("3F800000").
   char ValueName[32];
-  snprintf(ValueName, sizeof(ValueName), "%.8X", Bits);
-  return AddConstantSymbol(State, Table, GTS_Float, Precision, &Value, 4, ValueName, IdOut);
+  char *Digits = WriteDigits(ValueName + 9, Bits | 0x100000000ull, 16) + 1;
+  return AddConstantSymbol(State, Table, GTS_Float, Precision, &Value, 4, Digits, IdOut);
 }
 
 int AddDoubleConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t Precision,
@@ -241,14 +287,17 @@ static const char *ParameterWord(uint32_t Qualifier) {
 
 void AppendTypeText(StrBuf *Text, const QualifiedType *Type) {
   for (uint32_t I = 0; I < Type->arrayDimensionCount; ++I)
-    StrBufPrintf(Text, "arrays of ");
-  if (Type->parameterQualifier)
-    StrBufPrintf(Text, "%s ", ParameterWord(Type->parameterQualifier));
+    StrBufAppend(Text, "arrays of ");
+  if (Type->parameterQualifier) {
+    StrBufAppend(Text, ParameterWord(Type->parameterQualifier));
+    StrBufAppend(Text, " ");
+  }
   const char *Description = TypeInfo(Type->typeSpecifier).description;
-  if (Type->storageQualifier == GSQ_None)
-    StrBufPrintf(Text, "%s", Description);
-  else
-    StrBufPrintf(Text, "%s %s", StorageQualifierText(Type->storageQualifier), Description);
+  if (Type->storageQualifier != GSQ_None) {
+    StrBufAppend(Text, StorageQualifierText(Type->storageQualifier));
+    StrBufAppend(Text, " ");
+  }
+  StrBufAppend(Text, Description);
 }
 
 void GetSymbolType(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id, uint32_t Stage,

@@ -361,6 +361,12 @@ int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const cha
                          const FullySpecifiedType *Record, bool Reuse, SymbolId *IdOut);
 int AddTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
                    const TypedRecord *Record, SymbolId *IdOut);
+// The same under a name no lookup asks for, unique to the compile (see
+// SymTabAddUnlisted): the results of expressions, calls and conversions.
+int CreateUnlistedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                                 const FullySpecifiedType *Record, SymbolId *IdOut);
+int AddUnlistedTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                           const TypedRecord *Record, SymbolId *IdOut);
 void FreeStructRecord(void *Record);
 
 int AddBoolConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, bool Value,

@@ -93,6 +93,17 @@ int StrBufPrintf(StrBuf *Buf, const char *Format, ...) {
   return Result;
 }
 
+int StrBufAppend(StrBuf *Buf, const char *Text) {
+  size_t Length = Text ? strlen(Text) : 0;
+  if (Text && Buf->text && Buf->length + Length < Buf->capacity) {
+    memcpy(Buf->text + Buf->length, Text, Length + 1);
+    Buf->length += Length;
+    return static_cast<int>(Length);
+  }
+  // Cut or grown exactly as the formatted form does.
+  return StrBufPrintf(Buf, "%s", Text);
+}
+
 void InfoLogInit(GLSLInfoLog *Log) { memset(Log, 0, sizeof(*Log)); }
 
 const InfoLogMessage *InfoLogGetMessage(const GLSLInfoLog *Log, uint32_t Index) {

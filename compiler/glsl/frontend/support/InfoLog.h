@@ -69,6 +69,9 @@ void StrBufFree(StrBuf *Buf);
 // Append formatted text; return the length the text needed (last attempt).
 int StrBufPrintf(StrBuf *Buf, const char *Format, ...) __attribute__((format(printf, 2, 3)));
 int AppendFormattedV(StrBuf *Buf, const char *Format, va_list Args);
+// StrBufPrintf(Buf, "%s", Text) without the formatting: the checks write a
+// type text for every operand they read.
+int StrBufAppend(StrBuf *Buf, const char *Text);
 
 // Info log --------------------------------------------------------------------
 

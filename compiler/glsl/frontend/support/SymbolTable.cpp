@@ -17,9 +17,10 @@ constexpr uint32_t kFirstScopeHashes = 128;
 constexpr uint32_t kLaterScopeHashes = 4;
 constexpr uint32_t kInitialScopeRecords = 32;
 
-uint32_t SymbolNameHash(const char *Name) {
-  uint32_t Hash = kHashSeed;
-  for (const unsigned char *C = reinterpret_cast<const unsigned char *>(Name); *C; ++C)
+uint32_t SymbolNameHash(const char *Name) { return SymbolNameHashFrom(kHashSeed, Name); }
+
+uint32_t SymbolNameHashFrom(uint32_t Hash, const char *Text) {
+  for (const unsigned char *C = reinterpret_cast<const unsigned char *>(Text); *C; ++C)
     Hash = Hash * 33 + *C;
   return Hash;
 }
@@ -140,8 +141,65 @@ static void RehashScope(const SymbolTable *Table, SymbolScopeRecord &Scope) {
   Scope.hashCount = Kept;
 }
 
-// The first arrays of a scope come from the table's arena: the built-in
-// declarations open a scope for every overload's parameters.
+// The name filter --------------------------------------------------------------
+
+constexpr uint32_t kFirstFilterShift = 32 - 12; // 4096 bits
+// The filter doubles when it holds more names than its bits / 16: two bits
+// a name keep a clear bit for about nine in ten names it never saw.
+constexpr uint32_t kFilterBitsPerName = 16;
+// At most 2^24 bits (2 MiB); past a million names it fills up instead.
+constexpr uint32_t kLastFilterShift = 32 - 24;
+
+static uint32_t FilterBit(uint32_t Hash, bool Prefix, uint32_t Shift) {
+  return ((Hash ^ (Prefix ? 0x5bd1e995u : 0u)) * 2654435769u) >> Shift;
+}
+
+static void FilterSet(uint64_t *Filter, uint32_t Bit) {
+  Filter[Bit >> 6] |= uint64_t(1) << (Bit & 63);
+}
+
+static void FilterAdd(SymbolTable *Table, const SymbolHashEntry &H) {
+  FilterSet(Table->nameFilter, FilterBit(H.fullHash, false, Table->nameFilterShift));
+  FilterSet(Table->nameFilter, FilterBit(H.prefixHash, true, Table->nameFilterShift));
+}
+
+// Whether a name of that hash may be in the table.
+static bool MayHold(const SymbolTable *Table, uint32_t Hash, bool Prefix) {
+  if (!Table->nameFilter)
+    return true;
+  uint32_t Bit = FilterBit(Hash, Prefix, Table->nameFilterShift);
+  return (Table->nameFilter[Bit >> 6] >> (Bit & 63)) & 1;
+}
+
+static uint64_t *AllocFilter(uint32_t Shift) {
+  size_t Words = (size_t(1) << (32 - Shift)) / 64;
+  return static_cast<uint64_t *>(FrontEndCalloc(Words, sizeof(uint64_t)));
+}
+
+// Notes a name about to be hashed; doubles the filter first when it is
+// full, from every scope's hash entries. A filter that cannot grow keeps
+// taking names: it only answers "may hold" more often.
+static void FilterNote(SymbolTable *Table, const SymbolHashEntry &H) {
+  if (!Table->nameFilter)
+    return;
+  ++Table->filteredNames;
+  uint32_t Bits = uint32_t(1) << (32 - Table->nameFilterShift);
+  if (Table->filteredNames > Bits / kFilterBitsPerName &&
+      Table->nameFilterShift > kLastFilterShift) {
+    if (uint64_t *Grown = AllocFilter(Table->nameFilterShift - 1)) {
+      std::free(Table->nameFilter);
+      Table->nameFilter = Grown;
+      --Table->nameFilterShift;
+      for (uint32_t S = 0; S < Table->scopeCount; ++S)
+        for (uint32_t I = 0; I < Table->scopes[S].hashCount; ++I)
+          FilterAdd(Table, Table->scopes[S].hashes[I]);
+    }
+  }
+  FilterAdd(Table, H);
+}
+
+// The first arrays of a scope come from the table's arena: every block of
+// a shader opens a scope.
 static bool initScopeRecord(SymbolTable *Table, SymbolScopeRecord *Scope, int32_t Enclosing,
                             uint32_t Hashes) {
   Scope->enclosing = Enclosing;
@@ -228,6 +286,8 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
     Capacity = 1;
   if (Capacity > kSymbolMaxEntries)
     Capacity = kSymbolMaxEntries;
+  Table->nameFilter = AllocFilter(kFirstFilterShift);
+  Table->nameFilterShift = kFirstFilterShift;
   Table->entries =
       static_cast<SymbolTableEntry *>(FrontEndMalloc(sizeof(SymbolTableEntry) * Capacity));
   Table->scopes = static_cast<SymbolScopeRecord *>(
@@ -235,6 +295,7 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
   if (!Table->entries || !Table->scopes ||
       !initScopeRecord(Table, &Table->scopes[0], -1, kFirstScopeHashes)) {
     ArenaFree(&Table->arena);
+    free(Table->nameFilter);
     free(Table->entries);
     free(Table->scopes);
     free(Table);
@@ -246,6 +307,7 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
   Table->currentScope = 0;
   if (!RegisterTable(List, Table)) {
     ArenaFree(&Table->arena);
+    free(Table->nameFilter);
     free(Table->entries);
     free(Table->scopes);
     free(Table);
@@ -272,6 +334,7 @@ void SymTabDestroy(SymbolTable *Table) {
   free(Table->entries);
   SymbolIdListFree(&Table->interfaceList);
   ArenaFree(&Table->arena);
+  free(Table->nameFilter);
   free(Table);
 }
 
@@ -297,7 +360,11 @@ bool SymTabEnsureCapacity(SymbolTable *Table) {
     return false;
   if (Table->entryCount < Table->entryCapacity)
     return true;
-  uint64_t Capacity = static_cast<uint64_t>(Table->entryCapacity) * 2;
+  // Four times while small: the built-in declarations of a stage grow a
+  // table from a few hundred entries to tens of thousands, and each growth
+  // may copy the whole array.
+  uint64_t Capacity =
+      static_cast<uint64_t>(Table->entryCapacity) * (Table->entryCapacity < (1u << 16) ? 4 : 2);
   if (Capacity > Table->maxEntries)
     Capacity = Table->maxEntries;
   auto *Entries = static_cast<SymbolTableEntry *>(
@@ -350,6 +417,8 @@ static bool FindInScope(const SymbolTable *Table, SymbolScopeRecord &Scope, cons
 
 static bool SearchTable(SymbolTable *Table, const char *Name, size_t Length, uint32_t Hash,
                         bool Prefix, bool CurrentScopeOnly, SymbolId ExcludedId, SymbolId *IdOut) {
+  if (!MayHold(Table, Hash, Prefix))
+    return false;
   for (int32_t S = Table->currentScope; S >= 0; S = Table->scopes[S].enclosing) {
     if (FindInScope(Table, Table->scopes[S], Name, Length, Hash, Prefix, ExcludedId, IdOut))
       return true;
@@ -372,8 +441,10 @@ static bool Lookup(SymbolTable *Table, const char *Name, SymbolId *IdOut, bool C
   SymbolId Found = 0;
   bool Ok = false;
   if (Table && Name && !(Prefix && Name[0] == '@')) {
-    size_t Length = strlen(Name);
-    uint32_t Hash = Prefix ? SymbolNamePrefixHash(Name) : SymbolNameHash(Name);
+    uint32_t Hash = 0, PrefixHash = 0;
+    size_t Length = hashName(Name, &Hash, &PrefixHash);
+    if (Prefix)
+      Hash = PrefixHash;
     Ok = SearchTable(Table, Name, Length, Hash, Prefix, CurrentScopeOnly, ExcludedId, &Found);
     if (!Ok && SearchParents && Table->parent && MayReachParent(Table, CurrentScopeOnly))
       Ok = SearchTable(Table->parent, Name, Length, Hash, Prefix, CurrentScopeOnly, ExcludedId,
@@ -394,7 +465,7 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
     Length = hashName(Name, &FullHash, &PrefixHash);
   else if (Name)
     Length = strlen(Name);
-  if (NormalNamed) {
+  if (NormalNamed && MayHold(Table, FullHash, false)) {
     SymbolId Existing = 0;
     if (FindInScope(Table, Table->scopes[Table->currentScope], Name, Length, FullHash, false, 0,
                     &Existing)) {
@@ -445,6 +516,7 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
     HashEntry->fullHash = FullHash;
     HashEntry->prefixHash = PrefixHash;
     HashEntry->index = Index;
+    FilterNote(Table, *HashEntry);
     LinkHash(Scope, Scope.hashCount++);
   }
   if (IdOut)
@@ -460,6 +532,37 @@ bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t Reco
   return SymTabAddEntry(Table, Name, Record, RecordSize, AllowExisting, IdOut, Release, false);
 }
 
+// Writes the next entry, unhashed; the caller has made room.
+static SymbolId appendEntry(SymbolTable *Table, char *Name, size_t Length, void *Record,
+                            uint32_t RecordSize, SymbolReleaseFn Release, bool ScopeMarker) {
+  uint32_t Index = Table->entryCount++;
+  SymbolTableEntry &Entry = Table->entries[Index];
+  Entry.name = Name;
+  Entry.nameLength = static_cast<uint32_t>(Length);
+  Entry.recordSize = RecordSize;
+  Entry.record = Record;
+  Entry.level = Table->level;
+  Entry.refCount = 1;
+  Entry.release = Release;
+  Entry.id = Index | Table->tableBits;
+  Entry.scopeMarker = ScopeMarker ? 1 : 0;
+  return Entry.id;
+}
+
+bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
+                       SymbolId *IdOut, SymbolReleaseFn Release) {
+  if (!Table || !SymTabEnsureCapacity(Table))
+    return false;
+  size_t Length = Name ? strlen(Name) : 0;
+  char *NameCopy = Name ? ArenaCopyText(&Table->arena, Name, Length) : nullptr;
+  if (Name && !NameCopy)
+    return false;
+  SymbolId Id = appendEntry(Table, NameCopy, Length, Record, RecordSize, Release, false);
+  if (IdOut)
+    *IdOut = Id;
+  return true;
+}
+
 void SymTabRemove(SymbolTable *Table, SymbolId Id) {
   SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
   if (!Entry || Entry->refCount == 0)
@@ -468,24 +571,55 @@ void SymTabRemove(SymbolTable *Table, SymbolId Id) {
     Entry->id = 0;
 }
 
-static bool AddScopeMarker(SymbolTable *Table) {
-  // "@---- ScopeModifer %03u ----@", written by hand: the built-in
-  // declarations and every block of a shader open and close scopes.
+// "@---- ScopeModifer %03u ----@", written by hand into Out (room for 40
+// bytes); returns the length.
+static size_t formatScopeMarker(uint32_t Level, char *Out) {
   static const char Head[] = "@---- ScopeModifer ";
   static const char Tail[] = " ----@";
   char Digits[10];
   unsigned Count = 0;
-  for (uint32_t Level = Table->level; Level || Count < 3; Level /= 10)
+  for (; Level || Count < 3; Level /= 10)
     Digits[Count++] = static_cast<char>('0' + Level % 10);
-  char Name[sizeof(Head) + sizeof(Digits) + sizeof(Tail)];
-  char *Out = Name;
-  memcpy(Out, Head, sizeof(Head) - 1);
-  Out += sizeof(Head) - 1;
+  char *End = Out;
+  memcpy(End, Head, sizeof(Head) - 1);
+  End += sizeof(Head) - 1;
   while (Count)
-    *Out++ = Digits[--Count];
-  memcpy(Out, Tail, sizeof(Tail));
-  return SymTabEnsureCapacity(Table) &&
-         SymTabAddEntry(Table, Name, nullptr, 0, true, nullptr, nullptr, true);
+    *End++ = Digits[--Count];
+  memcpy(End, Tail, sizeof(Tail));
+  return static_cast<size_t>(End - Out) + sizeof(Tail) - 1;
+}
+
+// The marker names of the shallower levels, made once per process and
+// shared by every table (the built-in declarations open and close a scope
+// for every overload); deeper levels copy theirs into the table's arena.
+struct ScopeMarkerNames {
+  static constexpr uint32_t kLevels = 64;
+  char text[kLevels][40];
+  size_t length[kLevels];
+  ScopeMarkerNames() {
+    for (uint32_t Level = 0; Level < kLevels; ++Level)
+      length[Level] = formatScopeMarker(Level, text[Level]);
+  }
+};
+
+static bool AddScopeMarker(SymbolTable *Table) {
+  static ScopeMarkerNames Shared;
+  if (!SymTabEnsureCapacity(Table))
+    return false;
+  char *Name;
+  size_t Length;
+  if (Table->level < ScopeMarkerNames::kLevels) {
+    Name = Shared.text[Table->level];
+    Length = Shared.length[Table->level];
+  } else {
+    char Text[40];
+    Length = formatScopeMarker(Table->level, Text);
+    Name = ArenaCopyText(&Table->arena, Text, Length);
+    if (!Name)
+      return false;
+  }
+  appendEntry(Table, Name, Length, nullptr, 0, nullptr, true);
+  return true;
 }
 
 bool SymTabPushScope(SymbolTable *Table) {
@@ -508,6 +642,20 @@ bool SymTabPushScope(SymbolTable *Table) {
   return AddScopeMarker(Table);
 }
 
+bool SymTabPushUnhashedScope(SymbolTable *Table) {
+  if (!Table || !SymTabEnsureCapacity(Table))
+    return false;
+  ++Table->level;
+  return AddScopeMarker(Table);
+}
+
+bool SymTabPopUnhashedScope(SymbolTable *Table) {
+  if (!Table || Table->level == 0)
+    return false;
+  --Table->level;
+  return AddScopeMarker(Table);
+}
+
 bool SymTabPopScope(SymbolTable *Table) {
   if (!Table || Table->level == 0)
     return false;
@@ -517,6 +665,13 @@ bool SymTabPopScope(SymbolTable *Table) {
 }
 
 // Lookups ---------------------------------------------------------------------
+
+bool SymTabMayHoldName(const SymbolTable *Table, uint32_t FullHash, bool SearchParents) {
+  if (!Table)
+    return false;
+  return MayHold(Table, FullHash, false) ||
+         (SearchParents && Table->parent && MayHold(Table->parent, FullHash, false));
+}
 
 SymbolTableEntry *SymTabGetEntry(SymbolTable *Table, SymbolId Id) {
   if (!Table || Id == 0)

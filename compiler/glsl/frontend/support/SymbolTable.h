@@ -83,6 +83,14 @@ struct SymbolTable {
   uint32_t baseScope;         // level of the program's global declarations
   // The names and the pooled records of the entries, freed with the table.
   ArenaBlock *arena;
+  // One bit for the whole-name hash and one for the prefix hash of every
+  // name ever hashed in a scope of the table: a lookup whose bit is clear
+  // misses without walking the scopes (most identifiers name no macro, no
+  // struct and no subroutine type). Null (every lookup walks) when it
+  // could not be allocated.
+  uint64_t *nameFilter;
+  uint32_t nameFilterShift; // 32 - log2 of the filter's bits
+  uint32_t filteredNames;
 };
 
 struct SymbolTableList {
@@ -93,6 +101,9 @@ struct SymbolTableList {
 // Hash of a symbol name (whole name, or up to its first '@').
 uint32_t SymbolNameHash(const char *Name);
 uint32_t SymbolNamePrefixHash(const char *Name);
+// SymbolNameHash of a name that continues with Text, from the hash of its
+// beginning: the hash of a decorated name without joining it.
+uint32_t SymbolNameHashFrom(uint32_t Hash, const char *Text);
 
 // Growable id list helpers.
 bool SymbolIdListAppend(SymbolIdList *List, SymbolId Id);
@@ -121,12 +132,28 @@ bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t Reco
                bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release);
 bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
                     bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release, bool ScopeMarker);
+// Adds a symbol under a name no lookup asks for (the checks' own names,
+// unique by a running number): it is not hashed in its scope, so adding it
+// searches nothing. A null name makes an unnamed symbol. Ownership as for
+// SymTabAdd.
+bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
+                       SymbolId *IdOut, SymbolReleaseFn Release);
 // Drops one reference; at 0 the symbol is no longer found.
 void SymTabRemove(SymbolTable *Table, SymbolId Id);
 bool SymTabPushScope(SymbolTable *Table);
 bool SymTabPopScope(SymbolTable *Table);
+// A scope that only unlisted symbols go into: it changes the level and
+// writes the markers as SymTabPushScope and SymTabPopScope do, but has no
+// names of its own, so lookups and listed adds stay in the enclosing scope
+// (the built-in declarations open one for every overload).
+bool SymTabPushUnhashedScope(SymbolTable *Table);
+bool SymTabPopUnhashedScope(SymbolTable *Table);
 
 // Lookups ---------------------------------------------------------------------
+// False when no name of that whole-name hash was ever added to Table (or,
+// with SearchParents, to its parent): a lookup of it would miss. True says
+// only that it may not.
+bool SymTabMayHoldName(const SymbolTable *Table, uint32_t FullHash, bool SearchParents);
 SymbolTableEntry *SymTabGetEntry(SymbolTable *Table, SymbolId Id);
 void *SymTabGetData(SymbolTable *Table, SymbolId Id);
 // The record; with checkKind its first word must equal kind. A failure

@@ -324,6 +324,16 @@ TEST_F(BuiltInMachineryTest, AFailedOverloadEndsItsRequest) {
   EXPECT_FALSE(has("sin@fn@vec2"));
 }
 
+TEST_F(BuiltInMachineryTest, AParameterNameGivenTwiceEndsItsRequest) {
+  configure({BIS_Vertex, 450});
+  BuiltInRun Run = run(BIS_Vertex);
+  EXPECT_FALSE(request(Run, bifn::Min, "min", {"x", "y", "x"},
+                       {{GTS_Float, GTS_Float, GTS_Float, GTS_Float}}));
+  EXPECT_GE(internalErrors(), 1u);
+  collectRows();
+  EXPECT_EQ(overloadCount("min"), 0u) << dump();
+}
+
 TEST_F(BuiltInMachineryTest, TableRequestsMatchListRequests) {
   configure({BIS_Vertex, 450});
   BuiltInRun Run = run(BIS_Vertex);

@@ -152,6 +152,27 @@ TEST_F(StateFixture, ConstantSymbolsAreNamedByValueAndShared) {
   EXPECT_EQ(log.internalErrors, 1u);
 }
 
+TEST_F(StateFixture, ConstantNamesAtTheEndsOfTheirRanges) {
+  SymbolId Id = 0;
+  ASSERT_TRUE(AddIntConstantSymbol(&state, table, INT32_MIN, GP_None, &Id));
+  EXPECT_EQ(name(Id), "-2147483648");
+  ASSERT_TRUE(AddIntConstantSymbol(&state, table, 0, GP_Low, &Id));
+  EXPECT_EQ(name(Id), "0_low");
+  ASSERT_TRUE(AddIntConstantSymbol(&state, table, INT32_MAX, GP_None, &Id));
+  EXPECT_EQ(name(Id), "2147483647");
+  ASSERT_TRUE(AddUintConstantSymbol(&state, table, 0, GP_High, &Id));
+  EXPECT_EQ(name(Id), "0u_high");
+  ASSERT_TRUE(AddUintConstantSymbol(&state, table, UINT32_MAX, GP_None, &Id));
+  EXPECT_EQ(name(Id), "4294967295u");
+  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, GP_None, &Id, 0.0f));
+  EXPECT_EQ(name(Id), "00000000");
+  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, GP_None, &Id, -0.0f));
+  EXPECT_EQ(name(Id), "80000000");
+  ASSERT_TRUE(AddFloatConstantSymbol(&state, table, GP_High, &Id, -2.5f));
+  EXPECT_EQ(name(Id), "C0200000_high");
+  EXPECT_EQ(log.internalErrors, 0u);
+}
+
 TEST_F(StateFixture, TypeTextOfParameterArray) {
   int32_t Sizes[] = {2};
   QualifiedType Type{};

@@ -69,6 +69,33 @@ TEST(StrBufTest, FixedBufferKeepsWhatFitsAndReportsFullLength) {
   EXPECT_EQ(std::string(Array), LongText.substr(0, 1023));
 }
 
+// Appending plain text must leave what the "%s" form leaves: the same text,
+// length and reported length, cut or grown alike.
+TEST(StrBufTest, AppendMatchesPrintfOfTheText) {
+  const char *Texts[] = {"", "abc", "abcdefgh", "a longer text than every fixed buffer here"};
+  for (uint64_t Size : {1u, 2u, 4u, 8u, 9u, 16u}) {
+    for (const char *First : Texts) {
+      for (const char *Second : Texts) {
+        char Plain[16], Formatted[16];
+        StrBuf A, B;
+        StrBufInitFixed(&A, Plain, Size);
+        StrBufInitFixed(&B, Formatted, Size);
+        EXPECT_EQ(StrBufAppend(&A, First), StrBufPrintf(&B, "%s", First));
+        EXPECT_EQ(StrBufAppend(&A, Second), StrBufPrintf(&B, "%s", Second));
+        EXPECT_EQ(A.length, B.length) << Size << " '" << First << "' '" << Second << "'";
+        EXPECT_STREQ(Plain, Formatted) << Size << " '" << First << "' '" << Second << "'";
+      }
+    }
+  }
+  StrBuf Grown;
+  ASSERT_TRUE(StrBufInit(&Grown, 0));
+  EXPECT_EQ(StrBufAppend(&Grown, "arrays of "), 10);
+  EXPECT_EQ(StrBufAppend(&Grown, nullptr), 6);
+  EXPECT_STREQ(Grown.text, "arrays of (null)");
+  EXPECT_EQ(Grown.length, 16u);
+  StrBufFree(&Grown);
+}
+
 TEST_F(LogFixture, FormatsWithAndWithoutToken) {
   ScannerToken Token = TokenAt(0, 3, 6);
   InfoLogAddErrorAt(log.get(), &Token, "'%s' : syntax error\n", "x");

@@ -313,6 +313,22 @@ TEST_F(SupportTest, FoldedGroupsCollected) {
   Context.nodeChain = nullptr;
 }
 
+// A call's result name says whether it was cut: only a whole name is
+// unique by its number.
+TEST_F(SupportTest, CallResultNamesAreCutAsTheySay) {
+  char Name[64];
+  EXPECT_TRUE(MakeCallResultName(Name, sizeof Name, "@@", "sin", "float", 12));
+  EXPECT_STREQ(Name, "@function_call_@@_sin_float@12");
+  EXPECT_TRUE(MakeCallResultName(Name, 31, "@@", "sin", "float", 12)) << "exactly fits";
+  EXPECT_STREQ(Name, "@function_call_@@_sin_float@12");
+  EXPECT_FALSE(MakeCallResultName(Name, 30, "@@", "sin", "float", 12));
+  EXPECT_STREQ(Name, "@function_call_@@_sin_float@1");
+  EXPECT_FALSE(MakeCallResultName(Name, 8, "@@", "sin", "float", 12));
+  EXPECT_STREQ(Name, "@functi");
+  EXPECT_TRUE(MakeCallResultName(Name, sizeof Name, nullptr, "f", nullptr, 0));
+  EXPECT_STREQ(Name, "@function_call_(null)_f_(null)@0");
+}
+
 TEST_F(SupportTest, ResultAndSignatureNames) {
   QualifiedType Vec = {};
   Vec.typeSpecifier = GTS_Vec4;

@@ -169,13 +169,21 @@ TEST_F(TableFixture, ScopeMarkerNamesByLevel) {
   std::vector<std::pair<uint32_t, std::string>> Seen;
   for (uint32_t Level = 1; Level <= 1234; ++Level) {
     ASSERT_TRUE(SymTabPushScope(table));
-    if (Level == 42 || Level == 999 || Level == 1234)
+    if (Level == 42 || Level == 63 || Level == 64 || Level == 999 || Level == 1234)
       Seen.emplace_back(Level, table->entries[table->entryCount - 1].name);
   }
-  EXPECT_EQ(Seen, (std::vector<std::pair<uint32_t, std::string>>{
-                      {42, "@---- ScopeModifer 042 ----@"},
-                      {999, "@---- ScopeModifer 999 ----@"},
-                      {1234, "@---- ScopeModifer 1234 ----@"}}));
+  for (uint32_t Level = 1234; Level > 0; --Level)
+    ASSERT_TRUE(SymTabPopScope(table));
+  Seen.emplace_back(0, table->entries[table->entryCount - 1].name);
+  EXPECT_EQ(Seen,
+            (std::vector<std::pair<uint32_t, std::string>>{{42, "@---- ScopeModifer 042 ----@"},
+                                                           {63, "@---- ScopeModifer 063 ----@"},
+                                                           {64, "@---- ScopeModifer 064 ----@"},
+                                                           {999, "@---- ScopeModifer 999 ----@"},
+                                                           {1234, "@---- ScopeModifer 1234 ----@"},
+                                                           {0, "@---- ScopeModifer 000 ----@"}}));
+  EXPECT_EQ(table->entries[table->entryCount - 1].nameLength, 28u);
+  EXPECT_TRUE(table->entries[table->entryCount - 1].scopeMarker);
 }
 
 TEST_F(TableFixture, RemovedSymbolIsNotFound) {
@@ -184,6 +192,101 @@ TEST_F(TableFixture, RemovedSymbolIsNotFound) {
   EXPECT_EQ(find("gone"), 0u);
   EXPECT_EQ(SymTabGetEntry(table, Id), nullptr);
   EXPECT_EQ(SymTabGetData(table, Id), nullptr);
+}
+
+TEST_F(TableFixture, UnlistedSymbolIsReachedByIdOnly) {
+  ASSERT_TRUE(SymTabPushScope(table));
+  SymbolId Id = 0;
+  Record *R = MakeRecord(2, 7);
+  ASSERT_TRUE(SymTabAddUnlisted(table, "@result_vec4@0", R, sizeof(Record), &Id, ReleaseRecord));
+  EXPECT_EQ(find("@result_vec4@0"), 0u);
+  EXPECT_EQ(SymTabGetData(table, Id), R);
+  EXPECT_STREQ(SymTabGetSymbolName(table, Id), "@result_vec4@0");
+  uint32_t Level = 0;
+  ASSERT_TRUE(SymTabGetScopeLevel(table, Id, &Level));
+  EXPECT_EQ(Level, 1u);
+  // The name stays free for a listed symbol, which is found.
+  SymbolId Listed = add("@result_vec4@0");
+  EXPECT_NE(Listed, Id);
+  EXPECT_EQ(find("@result_vec4@0"), Listed);
+  SymTabDestroy(table);
+  EXPECT_EQ(GReleased, 2) << "the table releases unlisted records too";
+  list->tables[0] = nullptr;
+}
+
+// The name filter doubles many times over while names go into nested
+// scopes and the parent table: every name stays found, whole or by its
+// prefix, in whichever scope it went.
+TEST_F(TableFixture, LookupsFindEveryNameWhileTheNameFilterGrows) {
+  SymbolTable *Child = SymTabCreate(list, "Child", 2, table);
+  ASSERT_NE(Child, nullptr);
+  std::vector<std::pair<std::string, SymbolId>> Names;
+  for (int I = 0; I < 3000; ++I) {
+    std::string Name = "p" + std::to_string(I) + "@fn@float";
+    Names.emplace_back(Name, add(Name.c_str(), I));
+  }
+  for (int S = 0; S < 20; ++S) {
+    ASSERT_TRUE(SymTabPushScope(Child));
+    for (int I = 0; I < 500; ++I) {
+      std::string Name = "c" + std::to_string(S) + "_" + std::to_string(I);
+      SymbolId Id = 0;
+      Record *R = MakeRecord(0, I);
+      ASSERT_TRUE(SymTabAdd(Child, Name.c_str(), R, sizeof(Record), false, &Id, ReleaseRecord));
+      Names.emplace_back(Name, Id);
+    }
+  }
+  EXPECT_GE(Child->filteredNames, 10000u);
+  for (const auto &[Name, Id] : Names) {
+    SymbolId Found = 0;
+    ASSERT_TRUE(SymTabLookupName(Child, Name.c_str(), &Found, false, true)) << Name;
+    EXPECT_EQ(Found, Id) << Name;
+    std::string Prefix = Name.substr(0, Name.find('@'));
+    ASSERT_TRUE(SymTabPrefixLookup(Child, Prefix.c_str(), &Found, false, true, 0)) << Prefix;
+    EXPECT_EQ(Found, Id) << Prefix;
+  }
+  SymbolId Found = 1;
+  EXPECT_FALSE(SymTabLookupName(Child, "c0_500", &Found, false, true));
+  EXPECT_EQ(Found, 0u);
+  EXPECT_FALSE(SymTabPrefixLookup(Child, "p3000", &Found, false, true, 0));
+}
+
+TEST_F(TableFixture, NameFilterNeverRulesOutAnAddedName) {
+  EXPECT_EQ(SymbolNameHashFrom(SymbolNameHash("Light"), "@@struct_def"),
+            SymbolNameHash("Light@@struct_def"));
+  EXPECT_EQ(SymbolNameHashFrom(SymbolNameHash("@sub_type@"), "shade"),
+            SymbolNameHash("@sub_type@shade"));
+  EXPECT_FALSE(SymTabMayHoldName(table, SymbolNameHash("Light@@struct_def"), true))
+      << "nothing was added yet";
+  SymbolTable *Child = SymTabCreate(list, "Child", 2, table);
+  ASSERT_NE(Child, nullptr);
+  add("Light@@struct_def");
+  EXPECT_TRUE(SymTabMayHoldName(table, SymbolNameHash("Light@@struct_def"), false));
+  EXPECT_TRUE(SymTabMayHoldName(Child, SymbolNameHash("Light@@struct_def"), true));
+  EXPECT_FALSE(SymTabMayHoldName(nullptr, SymbolNameHash("Light@@struct_def"), true));
+}
+
+// An unhashed scope leaves the same entries as a scope pushed and popped
+// around unlisted symbols, and lookups go on in the enclosing scope.
+TEST_F(TableFixture, UnhashedScopeWritesTheMarkersOfAScope) {
+  SymbolId Outer = add("outer");
+  EXPECT_FALSE(SymTabPopUnhashedScope(table)) << "nothing to close";
+  ASSERT_TRUE(SymTabPushUnhashedScope(table));
+  SymbolId Inner = 0;
+  Record *R = MakeRecord(0, 1);
+  ASSERT_TRUE(SymTabAddUnlisted(table, "x", R, sizeof(Record), &Inner, ReleaseRecord));
+  EXPECT_EQ(find("outer", true), Outer);
+  ASSERT_TRUE(SymTabPopUnhashedScope(table));
+  uint32_t Level = 9;
+  ASSERT_TRUE(SymTabGetScopeLevel(table, Inner, &Level));
+  EXPECT_EQ(Level, 1u);
+  EXPECT_EQ(table->level, 0u);
+  std::vector<std::string> Markers;
+  for (uint32_t I = 0; I < table->entryCount; ++I)
+    if (table->entries[I].scopeMarker)
+      Markers.push_back(table->entries[I].name);
+  EXPECT_EQ(Markers, (std::vector<std::string>{"@---- ScopeModifer 001 ----@",
+                                               "@---- ScopeModifer 000 ----@"}));
+  EXPECT_EQ(find("outer", true), Outer);
 }
 
 TEST_F(TableFixture, PrefixLookupFindsSignaturesOfThatNameOnly) {
