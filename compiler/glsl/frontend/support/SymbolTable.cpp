@@ -150,28 +150,28 @@ constexpr uint32_t kFilterBitsPerName = 16;
 // At most 2^24 bits (2 MiB); past a million names it fills up instead.
 constexpr uint32_t kLastFilterShift = 32 - 24;
 
-static uint32_t FilterBit(uint32_t Hash, bool Prefix, uint32_t Shift) {
+static uint32_t filterBit(uint32_t Hash, bool Prefix, uint32_t Shift) {
   return ((Hash ^ (Prefix ? 0x5bd1e995u : 0u)) * 2654435769u) >> Shift;
 }
 
-static void FilterSet(uint64_t *Filter, uint32_t Bit) {
+static void filterSet(uint64_t *Filter, uint32_t Bit) {
   Filter[Bit >> 6] |= uint64_t(1) << (Bit & 63);
 }
 
-static void FilterAdd(SymbolTable *Table, const SymbolHashEntry &H) {
-  FilterSet(Table->nameFilter, FilterBit(H.fullHash, false, Table->nameFilterShift));
-  FilterSet(Table->nameFilter, FilterBit(H.prefixHash, true, Table->nameFilterShift));
+static void filterAdd(SymbolTable *Table, const SymbolHashEntry &H) {
+  filterSet(Table->nameFilter, filterBit(H.fullHash, false, Table->nameFilterShift));
+  filterSet(Table->nameFilter, filterBit(H.prefixHash, true, Table->nameFilterShift));
 }
 
 // Whether a name of that hash may be in the table.
-static bool MayHold(const SymbolTable *Table, uint32_t Hash, bool Prefix) {
+static bool mayHold(const SymbolTable *Table, uint32_t Hash, bool Prefix) {
   if (!Table->nameFilter)
     return true;
-  uint32_t Bit = FilterBit(Hash, Prefix, Table->nameFilterShift);
+  uint32_t Bit = filterBit(Hash, Prefix, Table->nameFilterShift);
   return (Table->nameFilter[Bit >> 6] >> (Bit & 63)) & 1;
 }
 
-static uint64_t *AllocFilter(uint32_t Shift) {
+static uint64_t *allocFilter(uint32_t Shift) {
   size_t Words = (size_t(1) << (32 - Shift)) / 64;
   return static_cast<uint64_t *>(FrontEndCalloc(Words, sizeof(uint64_t)));
 }
@@ -179,23 +179,23 @@ static uint64_t *AllocFilter(uint32_t Shift) {
 // Notes a name about to be hashed; doubles the filter first when it is
 // full, from every scope's hash entries. A filter that cannot grow keeps
 // taking names: it only answers "may hold" more often.
-static void FilterNote(SymbolTable *Table, const SymbolHashEntry &H) {
+static void filterNote(SymbolTable *Table, const SymbolHashEntry &H) {
   if (!Table->nameFilter)
     return;
   ++Table->filteredNames;
   uint32_t Bits = uint32_t(1) << (32 - Table->nameFilterShift);
   if (Table->filteredNames > Bits / kFilterBitsPerName &&
       Table->nameFilterShift > kLastFilterShift) {
-    if (uint64_t *Grown = AllocFilter(Table->nameFilterShift - 1)) {
+    if (uint64_t *Grown = allocFilter(Table->nameFilterShift - 1)) {
       std::free(Table->nameFilter);
       Table->nameFilter = Grown;
       --Table->nameFilterShift;
       for (uint32_t S = 0; S < Table->scopeCount; ++S)
         for (uint32_t I = 0; I < Table->scopes[S].hashCount; ++I)
-          FilterAdd(Table, Table->scopes[S].hashes[I]);
+          filterAdd(Table, Table->scopes[S].hashes[I]);
     }
   }
-  FilterAdd(Table, H);
+  filterAdd(Table, H);
 }
 
 // The first arrays of a scope come from the table's arena: every block of
@@ -286,7 +286,7 @@ SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capa
     Capacity = 1;
   if (Capacity > kSymbolMaxEntries)
     Capacity = kSymbolMaxEntries;
-  Table->nameFilter = AllocFilter(kFirstFilterShift);
+  Table->nameFilter = allocFilter(kFirstFilterShift);
   Table->nameFilterShift = kFirstFilterShift;
   Table->entries =
       static_cast<SymbolTableEntry *>(FrontEndMalloc(sizeof(SymbolTableEntry) * Capacity));
@@ -417,7 +417,7 @@ static bool FindInScope(const SymbolTable *Table, SymbolScopeRecord &Scope, cons
 
 static bool SearchTable(SymbolTable *Table, const char *Name, size_t Length, uint32_t Hash,
                         bool Prefix, bool CurrentScopeOnly, SymbolId ExcludedId, SymbolId *IdOut) {
-  if (!MayHold(Table, Hash, Prefix))
+  if (!mayHold(Table, Hash, Prefix))
     return false;
   for (int32_t S = Table->currentScope; S >= 0; S = Table->scopes[S].enclosing) {
     if (FindInScope(Table, Table->scopes[S], Name, Length, Hash, Prefix, ExcludedId, IdOut))
@@ -465,7 +465,7 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
     Length = hashName(Name, &FullHash, &PrefixHash);
   else if (Name)
     Length = strlen(Name);
-  if (NormalNamed && MayHold(Table, FullHash, false)) {
+  if (NormalNamed && mayHold(Table, FullHash, false)) {
     SymbolId Existing = 0;
     if (FindInScope(Table, Table->scopes[Table->currentScope], Name, Length, FullHash, false, 0,
                     &Existing)) {
@@ -516,7 +516,7 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
     HashEntry->fullHash = FullHash;
     HashEntry->prefixHash = PrefixHash;
     HashEntry->index = Index;
-    FilterNote(Table, *HashEntry);
+    filterNote(Table, *HashEntry);
     LinkHash(Scope, Scope.hashCount++);
   }
   if (IdOut)
@@ -602,7 +602,7 @@ struct ScopeMarkerNames {
   }
 };
 
-static bool AddScopeMarker(SymbolTable *Table) {
+static bool addScopeMarker(SymbolTable *Table) {
   static ScopeMarkerNames Shared;
   if (!SymTabEnsureCapacity(Table))
     return false;
@@ -639,21 +639,21 @@ bool SymTabPushScope(SymbolTable *Table) {
     return false;
   Table->currentScope = static_cast<int32_t>(Table->scopeCount++);
   ++Table->level;
-  return AddScopeMarker(Table);
+  return addScopeMarker(Table);
 }
 
 bool SymTabPushUnhashedScope(SymbolTable *Table) {
   if (!Table || !SymTabEnsureCapacity(Table))
     return false;
   ++Table->level;
-  return AddScopeMarker(Table);
+  return addScopeMarker(Table);
 }
 
 bool SymTabPopUnhashedScope(SymbolTable *Table) {
   if (!Table || Table->level == 0)
     return false;
   --Table->level;
-  return AddScopeMarker(Table);
+  return addScopeMarker(Table);
 }
 
 bool SymTabPopScope(SymbolTable *Table) {
@@ -661,7 +661,7 @@ bool SymTabPopScope(SymbolTable *Table) {
     return false;
   Table->currentScope = Table->scopes[Table->currentScope].enclosing;
   --Table->level;
-  return AddScopeMarker(Table);
+  return addScopeMarker(Table);
 }
 
 // Lookups ---------------------------------------------------------------------
@@ -669,8 +669,8 @@ bool SymTabPopScope(SymbolTable *Table) {
 bool SymTabMayHoldName(const SymbolTable *Table, uint32_t FullHash, bool SearchParents) {
   if (!Table)
     return false;
-  return MayHold(Table, FullHash, false) ||
-         (SearchParents && Table->parent && MayHold(Table->parent, FullHash, false));
+  return mayHold(Table, FullHash, false) ||
+         (SearchParents && Table->parent && mayHold(Table->parent, FullHash, false));
 }
 
 SymbolTableEntry *SymTabGetEntry(SymbolTable *Table, SymbolId Id) {
