@@ -10,6 +10,7 @@
 #include "llvm/IR/Module.h"
 #include "llvm/IR/PassInstrumentation.h"
 #include "llvm/IR/ValueHandle.h"
+#include "llvm/IR/ValueMap.h"
 
 #include <map>
 #include <string>
@@ -46,6 +47,17 @@ struct MediumPrecisionKeeper::State {
     std::vector<Tracked> Entries;
     std::vector<const Value *> Operands;
     std::vector<TrackedUse> Uses;
+    // The functions of a call-graph unit, whose callees' bodies the pass may
+    // copy into them.
+    SmallVector<const Function *, 4> ForgetAfter;
+    // The unit carried a mark, which the pass may have copied anywhere.
+    bool SawMark = false;
+  };
+  enum class Following { Yes, Container, No };
+  // A function replaced through replace-all-uses is another function: its
+  // entry is not moved to the replacement.
+  struct FunctionKeyConfig : ValueMapConfig<const Function *> {
+    enum { FollowRAUW = false };
   };
 
   void takeSnapshot(StringRef PassID, const Any &IR);
@@ -55,7 +67,13 @@ struct MediumPrecisionKeeper::State {
                      DenseMap<const Value *, size_t> &EntryOf);
 
   std::function<bool(StringRef)> ShouldTrack;
-  StringMap<bool> Tracks; // by pass name: whether the pass is followed
+  StringMap<Following> Tracks; // by pass name
+  // Functions seen without a mark during the current outermost pass. LLVM's
+  // passes never add the mark, and a function pass copies nothing from
+  // other functions, so such a function needs no new look until a pass
+  // left out runs, a call-graph pass may inline into it or a pass meets a
+  // mark; an erased function drops out by itself.
+  ValueMap<const Function *, char, FunctionKeyConfig> MarkFree;
   std::vector<Snapshot> Stack;
   unsigned MarksAdded = 0;
   unsigned MarksRemoved = 0;
@@ -132,19 +150,31 @@ static bool isContainerPass(StringRef PassID) {
 }
 
 void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR) {
+  // Whatever ran between two outermost passes is not known here.
+  if (Stack.empty())
+    MarkFree.clear();
   Stack.emplace_back();
   Snapshot &Snap = Stack.back();
   // Function passes run once per function: decide once per pass name.
-  auto Decided = Tracks.try_emplace(PassID, false);
+  auto Decided = Tracks.try_emplace(PassID, Following::No);
   if (Decided.second)
-    Decided.first->second = !isContainerPass(PassID) && (!ShouldTrack || ShouldTrack(PassID));
-  if (!Decided.first->second)
+    Decided.first->second = isContainerPass(PassID)                 ? Following::Container
+                            : (!ShouldTrack || ShouldTrack(PassID)) ? Following::Yes
+                                                                    : Following::No;
+  if (Decided.first->second == Following::Container)
     return;
+  // A pass left out may set marks.
+  if (Decided.first->second == Following::No) {
+    MarkFree.clear();
+    return;
+  }
+  if (any_isa<const LazyCallGraph::SCC *>(IR))
+    forEachFunction(IR, [&](const Function &F) { Snap.ForgetAfter.push_back(&F); });
   // Most units carry no mark at all (every OpenCL module): find out before
   // taking a handle on each instruction, which costs far more than a look.
   bool AnyMark = false;
   forEachFunction(IR, [&](const Function &F) {
-    if (AnyMark || F.isDeclaration())
+    if (AnyMark || F.isDeclaration() || MarkFree.count(&F))
       return;
     Snap.Kind = F.getContext().getMDKindID(MarkName);
     for (const BasicBlock &BB : F)
@@ -153,9 +183,11 @@ void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR)
           AnyMark = true;
           return;
         }
+    MarkFree[&F] = 0;
   });
   if (!AnyMark)
     return;
+  Snap.SawMark = true;
   forEachFunction(IR, [&](const Function &F) {
     if (F.isDeclaration())
       return;
@@ -229,6 +261,10 @@ void MediumPrecisionKeeper::State::applySnapshot() {
     return;
   Snapshot Snap = std::move(Stack.back());
   Stack.pop_back();
+  for (const Function *F : Snap.ForgetAfter)
+    MarkFree.erase(F);
+  if (Snap.SawMark)
+    MarkFree.clear();
   if (!Snap.Active)
     return;
 

@@ -2,6 +2,7 @@
 #include "api/ocl/OCLBuildDriver.h"
 
 #include "api/ocl/BitstreamStructureCheck.h"
+#include "api/ocl/FreedMemoryRelease.h"
 #include "api/ocl/OCLBuildLog.h"
 #include "api/ocl/OCLCrashRecovery.h"
 #include "api/ocl/OCLFrontEnd.h"
@@ -248,6 +249,8 @@ int buildOCLProgram(OCLBuildRequest *Request, bool Build, bool Link) {
     reportChannel(Channel, Log);
     return Obtained.Status != OCL_STATUS_SUCCESS ? Obtained.Status : StepFailure;
   }
+  // The front end is gone; the pipeline and the records start from here.
+  releaseFreedMemory();
   Module &M = *Obtained.M;
   std::string TooLarge;
   if (!programConstantsFit(M, TooLarge)) {
@@ -263,24 +266,31 @@ int buildOCLProgram(OCLBuildRequest *Request, bool Build, bool Link) {
     M.getOrInsertNamedMetadata(DisableFPContract);
   addOCLVersion(M, Options);
 
-  SmallVector<char, 0> Bitcode;
-  raw_svector_ostream OS(Bitcode);
-  WriteBitcodeToFile(M, OS);
-  if (Channel.hasErrors()) {
-    reportChannel(Channel, Log);
-    return StepFailure;
+  // The written stream goes before the kernels are generated; its copy
+  // stays in the record.
+  uint8_t *Copy = nullptr;
+  size_t CopySize = 0;
+  {
+    SmallVector<char, 0> Bitcode;
+    raw_svector_ostream OS(Bitcode);
+    WriteBitcodeToFile(M, OS);
+    if (Channel.hasErrors()) {
+      reportChannel(Channel, Log);
+      return StepFailure;
+    }
+    // The size is stored only together with its copy.
+    Copy = static_cast<uint8_t *>(std::malloc(Bitcode.size()));
+    if (!Copy) {
+      Log.set(msg::OutOfMemory);
+      return OCL_STATUS_COMPILE_FAILED;
+    }
+    std::memcpy(Copy, Bitcode.data(), Bitcode.size());
+    CopySize = Bitcode.size();
   }
-  // The size is stored only together with its copy.
-  auto *Copy = static_cast<uint8_t *>(std::malloc(Bitcode.size()));
-  if (!Copy) {
-    Log.set(msg::OutOfMemory);
-    return OCL_STATUS_COMPILE_FAILED;
-  }
-  std::memcpy(Copy, Bitcode.data(), Bitcode.size());
 
   // Only now, with nothing left to fail, does the record change.
   Program.bitcode = Copy;
-  Program.bitcodeSize = uint32_t(Bitcode.size());
+  Program.bitcodeSize = uint32_t(CopySize);
   Program.openclVersion = Options.CLVersion.value();
   recordProgramOptions(Program, *Request, Options, MadDisabled);
   const char *Tag = Options.CreateLibrary ? "BLIB" : Build ? "BEXE" : "BOBJ";
@@ -290,6 +300,11 @@ int buildOCLProgram(OCLBuildRequest *Request, bool Build, bool Link) {
 
   std::string Messages;
   bool Generated = generateKernels(M, *Request, Options, MadDisabled, nullptr, Messages);
+  // The module and its context go before the caller finalises the kernels.
+  Obtained.M.reset();
+  OwnedChannel.reset();
+  OwnedContext.reset();
+  releaseFreedMemory();
   // What generation reports follows what the front end said.
   if (!Messages.empty())
     Log.set(Log.empty() || !Program.log ? Messages : std::string(Program.log) + Messages);

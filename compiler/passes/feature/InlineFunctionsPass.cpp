@@ -5,6 +5,8 @@
 #include "target/Utils/FunctionCloning.h"
 #include "target/Utils/PassReporting.h"
 
+#include "llvm/ADT/BitVector.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/MapVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/InstIterator.h"
@@ -83,6 +85,11 @@ void markAlwaysInline(Function &F) {
   F.addFnAttr(Attribute::AlwaysInline);
 }
 
+// Each sweep takes the first candidate, in module order, whose verdict is
+// Mark. A verdict of Leave stays until a caller is marked, the function's
+// uses move to a duplicate or a duplicate's body adds uses, so a sweep
+// decides again only the candidates whose verdict may have changed; the
+// marks, duplicates and their order are those of sweeping every candidate.
 class InliningDecider {
 public:
   InliningDecider(Module &M, const APIInfo &API) : M(M), API(API), Kind(API.getKind()) {}
@@ -99,11 +106,21 @@ private:
   bool isCandidate(const Function &F) const;
   bool mustInline(const Function &F) const;
   Verdict decide(Function &F);
+  // True when a sweep marked a function.
+  bool sweep();
   void redirectQueued();
+  void reconsider(const Function *F);
+  void reconsiderCalleesOf(const Function &F);
 
   Module &M;
   const APIInfo &API;
   APIKind Kind;
+  // The candidates in module order; a function that is not one at the start
+  // never becomes one (duplicates are born marked).
+  SmallVector<Function *, 0> Candidates;
+  DenseMap<const Function *, unsigned> CandidateIndex;
+  // The candidates to decide again in the next sweep.
+  BitVector Pending;
   // The single uses whose callers use F once while others use it more often.
   SmallVector<std::pair<Use *, Function *>, 8> Queued;
   MapVector<Function *, Function *> Duplicates;
@@ -153,31 +170,72 @@ InliningDecider::Verdict InliningDecider::decide(Function &F) {
   return Verdict::Redirect;
 }
 
+void InliningDecider::reconsider(const Function *F) {
+  auto It = CandidateIndex.find(F);
+  if (It != CandidateIndex.end())
+    Pending.set(It->second);
+}
+
+// The verdicts that read F's state as a caller.
+void InliningDecider::reconsiderCalleesOf(const Function &F) {
+  for (const Instruction &I : instructions(F))
+    for (const Value *Operand : I.operands())
+      if (const auto *Callee = dyn_cast<Function>(Operand))
+        reconsider(Callee);
+}
+
+bool InliningDecider::sweep() {
+  for (int I = Pending.find_first(); I != -1; I = Pending.find_next(I)) {
+    Function &F = *Candidates[I];
+    if (!isCandidate(F)) {
+      Pending.reset(I);
+      continue;
+    }
+    switch (decide(F)) {
+    case Verdict::Mark:
+      markAlwaysInline(F);
+      Pending.reset(I);
+      reconsiderCalleesOf(F);
+      return true;
+    case Verdict::Leave:
+      Pending.reset(I);
+      break;
+    case Verdict::Redirect:
+      break;
+    }
+  }
+  return false;
+}
+
 void InliningDecider::redirectQueued() {
+  SmallVector<Function *, 8> Born;
   for (auto &[U, F] : Queued) {
     Function *&Duplicate = Duplicates[F];
     if (!Duplicate) {
       Duplicate = cloneFunctionWithSuffix(F, "__inline_duplicate");
       markAlwaysInline(*Duplicate);
+      Born.push_back(Duplicate);
     }
+    // F loses a use; the caller now names another callee.
+    reconsider(F);
+    reconsider(cast<Instruction>(U->getUser())->getFunction());
     U->set(Duplicate);
   }
   Queued.clear();
+  for (Function *Duplicate : Born)
+    reconsiderCalleesOf(*Duplicate);
 }
 
 bool InliningDecider::run() {
+  for (Function &F : M)
+    if (isCandidate(F)) {
+      CandidateIndex[&F] = Candidates.size();
+      Candidates.push_back(&F);
+    }
+  Pending.resize(Candidates.size(), true);
   bool Changed = false;
   while (true) {
-    bool Marked = false;
-    for (Function &F : M) {
-      if (!isCandidate(F))
-        continue;
-      if (decide(F) == Verdict::Mark) {
-        markAlwaysInline(F);
-        Marked = true;
-        break;
-      }
-    }
+    const bool Marked = sweep();
     if (!Marked && Queued.empty())
       return Changed;
     redirectQueued();

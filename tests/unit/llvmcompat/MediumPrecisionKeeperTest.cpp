@@ -5,6 +5,8 @@
 
 #include "llvm/IR/InstIterator.h"
 #include "llvm/IR/InstrTypes.h"
+#include "llvm/Transforms/InstCombine/InstCombine.h"
+#include "llvm/Transforms/Scalar/EarlyCSE.h"
 
 using namespace llvm;
 using namespace pxc;
@@ -209,6 +211,55 @@ TEST(MediumPrecisionKeeper, MergedSurvivorsKeepTheMarkOnlyWhenBothCarriedIt) {
         WithKeeper ? std::vector<std::string>{"fmul"} : std::vector<std::string>{"fadd", "fmul"};
     EXPECT_EQ(markedOpcodes(*M), Expected);
     EXPECT_EQ(Keeper.marksRemoved(), WithKeeper ? 1u : 0u);
+  }
+}
+
+// Sets the mark on every fsub, as the program's precision passes do.
+struct MarkFSubs : PassInfoMixin<MarkFSubs> {
+  PreservedAnalyses run(Function &F, FunctionAnalysisManager &) {
+    for (Instruction &I : instructions(F))
+      if (I.getOpcode() == Instruction::FSub)
+        I.setMetadata("mediumPrecision", MDNode::get(F.getContext(), None));
+    return PreservedAnalyses::none();
+  }
+};
+
+// A function seen without a mark earlier in the same group of passes is
+// looked at again once a left-out pass has marked it, or once an inliner
+// may have copied a marked body into it.
+TEST(MediumPrecisionKeeper, MarksArrivingLaterInAGroupAreFollowed) {
+  {
+    LLVMContext Ctx;
+    auto M = parseIR(Ctx,
+                     "define float @f(float %x) {\n  %a = fsub float -0.0, %x\n"
+                     "  ret float %a\n}\n",
+                     DataLayout64);
+    ASSERT_TRUE(M);
+    PassInstrumentationCallbacks PIC;
+    MediumPrecisionKeeper Keeper(
+        [](StringRef Pass) { return Pass.find("MarkFSubs") == StringRef::npos; });
+    Keeper.registerCallbacks(PIC);
+    FunctionPassManager FPM;
+    FPM.addPass(EarlyCSEPass());
+    FPM.addPass(MarkFSubs());
+    FPM.addPass(InstCombinePass());
+    ModulePassManager MPM;
+    MPM.addPass(createModuleToFunctionPassAdaptor(std::move(FPM)));
+    pxc::test::runPipeline(std::move(MPM), *M, *makeMachine(), withoutOwnKeeper(PIC));
+    EXPECT_EQ(markedOpcodes(*M), (std::vector<std::string>{"fneg"}));
+  }
+  {
+    LLVMContext Ctx;
+    auto M = parseIR(Ctx,
+                     "define internal float @g(float %x, float %y) alwaysinline {\n"
+                     "  %a = fmul float %x, %y, !mediumPrecision !0\n  ret float %a\n}\n"
+                     "define float @f(float %x) {\n  %r = call float @g(float %x, float -1.0)\n"
+                     "  ret float %r\n}\n!0 = !{}\n",
+                     DataLayout64);
+    ASSERT_TRUE(M);
+    // The product by -1 becomes a negation only once inlined into @f.
+    runPipeline(*M, "cgscc(function(early-cse),inline,function(instcombine))", true);
+    EXPECT_EQ(markedOpcodes(*M), (std::vector<std::string>{"fneg"}));
   }
 }
 
