@@ -455,6 +455,23 @@ static bool Lookup(SymbolTable *Table, const char *Name, SymbolId *IdOut, bool C
   return Ok;
 }
 
+// Writes the next entry, unhashed; the caller has made room.
+static SymbolId appendEntry(SymbolTable *Table, char *Name, size_t Length, void *Record,
+                            uint32_t RecordSize, SymbolReleaseFn Release, bool ScopeMarker) {
+  uint32_t Index = Table->entryCount++;
+  SymbolTableEntry &Entry = Table->entries[Index];
+  Entry.name = Name;
+  Entry.nameLength = static_cast<uint32_t>(Length);
+  Entry.recordSize = RecordSize;
+  Entry.record = Record;
+  Entry.level = Table->level;
+  Entry.refCount = 1;
+  Entry.release = Release;
+  Entry.id = Index | Table->tableBits;
+  Entry.scopeMarker = ScopeMarker ? 1 : 0;
+  return Entry.id;
+}
+
 bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
                     bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release,
                     bool ScopeMarker) {
@@ -501,16 +518,7 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
       return false;
   }
   uint32_t Index = Table->entryCount;
-  SymbolTableEntry &Entry = Table->entries[Index];
-  Entry.name = NameCopy;
-  Entry.nameLength = static_cast<uint32_t>(Length);
-  Entry.recordSize = RecordSize;
-  Entry.record = Record;
-  Entry.level = Table->level;
-  Entry.refCount = 1;
-  Entry.release = Release;
-  Entry.id = Index | Table->tableBits;
-  Entry.scopeMarker = ScopeMarker ? 1 : 0;
+  SymbolId Id = appendEntry(Table, NameCopy, Length, Record, RecordSize, Release, ScopeMarker);
   if (HashEntry) {
     SymbolScopeRecord &Scope = Table->scopes[Table->currentScope];
     HashEntry->fullHash = FullHash;
@@ -520,8 +528,7 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
     LinkHash(Scope, Scope.hashCount++);
   }
   if (IdOut)
-    *IdOut = Entry.id;
-  ++Table->entryCount;
+    *IdOut = Id;
   return true;
 }
 
@@ -530,23 +537,6 @@ bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t Reco
   if (!Table || !SymTabEnsureCapacity(Table))
     return false;
   return SymTabAddEntry(Table, Name, Record, RecordSize, AllowExisting, IdOut, Release, false);
-}
-
-// Writes the next entry, unhashed; the caller has made room.
-static SymbolId appendEntry(SymbolTable *Table, char *Name, size_t Length, void *Record,
-                            uint32_t RecordSize, SymbolReleaseFn Release, bool ScopeMarker) {
-  uint32_t Index = Table->entryCount++;
-  SymbolTableEntry &Entry = Table->entries[Index];
-  Entry.name = Name;
-  Entry.nameLength = static_cast<uint32_t>(Length);
-  Entry.recordSize = RecordSize;
-  Entry.record = Record;
-  Entry.level = Table->level;
-  Entry.refCount = 1;
-  Entry.release = Release;
-  Entry.id = Index | Table->tableBits;
-  Entry.scopeMarker = ScopeMarker ? 1 : 0;
-  return Entry.id;
 }
 
 bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
