@@ -2,6 +2,7 @@
 
 #include "llvm/ADT/Any.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/Analysis/LazyCallGraph.h"
 #include "llvm/Analysis/LoopInfo.h"
@@ -161,6 +162,13 @@ void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR)
   });
   if (!AnyMark)
     return;
+  // Growing the list would move every handle taken so far.
+  size_t Instructions = 0;
+  forEachFunction(IR, [&](const Function &F) {
+    for (const BasicBlock &BB : F)
+      Instructions += BB.size();
+  });
+  Snap.Entries.reserve(Instructions);
   forEachFunction(IR, [&](const Function &F) {
     if (F.isDeclaration())
       return;
@@ -243,11 +251,26 @@ void MediumPrecisionKeeper::State::applySnapshot() {
     bool MergedUnmarked = false; // it absorbed an unmarked twin of its own
     MDNode *Mark = nullptr;
   };
+  // Only an instruction that now stands for another one, or that lost the
+  // mark it carried, can change: any other stands for itself alone and
+  // keeps what it has. Most passes change few instructions, or none.
+  SmallPtrSet<Instruction *, 16> Changed;
+  for (const Tracked &T : Snap.Entries) {
+    auto *Now = dyn_cast_or_null<Instruction>(static_cast<Value *>(T.Handle));
+    if (Now && (Now != T.Original || (T.Mark && !markOf(*Now, Snap.Kind))))
+      Changed.insert(Now);
+  }
+  if (Changed.empty()) {
+    if (CountLosses)
+      countLostMarks(Snap);
+    return;
+  }
+
   DenseMap<Instruction *, Group> Groups;
   DenseMap<const Value *, size_t> EntryOf; // filled when first needed
   for (const Tracked &T : Snap.Entries) {
     auto *Now = dyn_cast_or_null<Instruction>(static_cast<Value *>(T.Handle));
-    if (!Now)
+    if (!Now || !Changed.count(Now))
       continue;
     Group &G = Groups[Now];
     G.Replaced |= Now != T.Original;
