@@ -1,10 +1,11 @@
 //===- ZYTTargetMachinePool.h - Target machines kept between compiles -----===//
 //
 // A new target machine fills LLVM's lowering tables, some hundred kilobytes,
-// a large share of the time a small shader takes to compile. The pool keeps the machines of finished compiles and hands them out again,
-// their compile settings reset to those of a new machine, so that a compile
-// sees no difference. Each machine serves one compile at a time; any thread
-// may take and give back machines.
+// a large share of the time a small shader takes to compile. The pool keeps
+// the machines of finished compiles and hands them out again, their compile
+// settings reset to those of a new machine, so that a compile sees no
+// difference. Each machine serves one compile at a time; any thread may
+// take and give back machines.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
