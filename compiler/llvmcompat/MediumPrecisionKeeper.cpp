@@ -2,6 +2,7 @@
 
 #include "llvm/ADT/Any.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/Analysis/LazyCallGraph.h"
 #include "llvm/Analysis/LoopInfo.h"
@@ -14,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 using namespace llvm;
 
@@ -145,8 +147,12 @@ static MDNode *markOf(const Instruction &I, unsigned Kind) {
 }
 
 static bool isContainerPass(StringRef PassID) {
-  return PassID.contains("PassManager") || PassID.contains("Adaptor") ||
-         PassID.contains("RepeatedPass") || PassID == "ModuleInlinerWrapperPass";
+  // std::string_view's search: StringRef's builds a skip table per call,
+  // which costs more than the search itself on names this short.
+  std::string_view Name(PassID.data(), PassID.size());
+  auto Contains = [&](std::string_view Part) { return Name.find(Part) != Name.npos; };
+  return Contains("PassManager") || Contains("Adaptor") || Contains("RepeatedPass") ||
+         PassID == "ModuleInlinerWrapperPass";
 }
 
 void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR) {
@@ -188,6 +194,13 @@ void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR)
   if (!AnyMark)
     return;
   Snap.SawMark = true;
+  // Growing the list would move every handle taken so far.
+  size_t Instructions = 0;
+  forEachFunction(IR, [&](const Function &F) {
+    for (const BasicBlock &BB : F)
+      Instructions += BB.size();
+  });
+  Snap.Entries.reserve(Instructions);
   forEachFunction(IR, [&](const Function &F) {
     if (F.isDeclaration())
       return;
@@ -274,11 +287,26 @@ void MediumPrecisionKeeper::State::applySnapshot() {
     bool MergedUnmarked = false; // it absorbed an unmarked twin of its own
     MDNode *Mark = nullptr;
   };
+  // Only an instruction that now stands for another one, or that lost the
+  // mark it carried, can change: any other stands for itself alone and
+  // keeps what it has. Most passes change few instructions, or none.
+  SmallPtrSet<Instruction *, 16> Changed;
+  for (const Tracked &T : Snap.Entries) {
+    auto *Now = dyn_cast_or_null<Instruction>(static_cast<Value *>(T.Handle));
+    if (Now && (Now != T.Original || (T.Mark && !markOf(*Now, Snap.Kind))))
+      Changed.insert(Now);
+  }
+  if (Changed.empty()) {
+    if (CountLosses)
+      countLostMarks(Snap);
+    return;
+  }
+
   DenseMap<Instruction *, Group> Groups;
   DenseMap<const Value *, size_t> EntryOf; // filled when first needed
   for (const Tracked &T : Snap.Entries) {
     auto *Now = dyn_cast_or_null<Instruction>(static_cast<Value *>(T.Handle));
-    if (!Now)
+    if (!Now || !Changed.count(Now))
       continue;
     Group &G = Groups[Now];
     G.Replaced |= Now != T.Original;

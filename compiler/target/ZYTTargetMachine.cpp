@@ -31,9 +31,19 @@ ZYTTargetMachine::ZYTTargetMachine(const Target &T, const Triple &TT, StringRef 
     : LLVMTargetMachine(T, selectZYTDataLayout(TT, FS), TT, CPU, FS, Options, Reloc::Static,
                         CodeModel::Small, OL),
       Subtarget(TT, CPU, FS), LibraryInfo(makeLibraryInfoWithoutFunctions(TT)), TripleCopy(TT),
-      Lowering(*this) {}
+      InitialOptions(this->Options), Lowering(*this) {}
 
 ZYTTargetMachine::~ZYTTargetMachine() = default;
+
+void ZYTTargetMachine::resetCompileSettings() {
+  Options = InitialOptions;
+  CompileOptions = ZYTCompileOptions();
+  outputProgram = nullptr;
+  finaliseKernel = nullptr;
+  programGlobalNames = nullptr;
+  programGlobalNameCount = 0;
+  unwrittenKernelLines = nullptr;
+}
 
 TargetTransformInfo ZYTTargetMachine::getTargetTransformInfo(const Function &F) {
   return TargetTransformInfo(ZYTTTIImpl(this, F));

@@ -52,6 +52,11 @@ public:
   ZYTCompileOptions &getCompileOptions() { return CompileOptions; }
   const ZYTCompileOptions &getCompileOptions() const { return CompileOptions; }
 
+  // Puts back what a new machine holds in everything a road sets for one
+  // compile: the target options, the compile options and the fields below.
+  // A field added below joins it.
+  void resetCompileSettings();
+
   // Where the Polyvex writer puts what it writes; set by the road.
   ComputeProgram *outputProgram = nullptr;
   // Compiles record Index of outputProgram with the back end; the writer
@@ -73,6 +78,8 @@ private:
   llvm::TargetLibraryInfoImpl LibraryInfo;
   llvm::Triple TripleCopy;
   ZYTCompileOptions CompileOptions;
+  // Options as the constructor left them (LLVM's constructor adjusts some).
+  llvm::TargetOptions InitialOptions;
   MinimalTargetLowering Lowering;
 };
 

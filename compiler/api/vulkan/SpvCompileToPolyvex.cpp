@@ -8,11 +8,11 @@
 #include "target/Pipeline/PipelineSetup.h"
 #include "target/Pipeline/Pipelines.h"
 #include "target/ZYTTargetMachine.h"
+#include "target/ZYTTargetMachinePool.h"
 
 #include "llvmcompat/CompileErrors.h"
 
 #include "llvm/IR/Module.h"
-#include "llvm/Target/TargetOptions.h"
 
 #include <cstring>
 #include <memory>
@@ -31,10 +31,7 @@ enum : uint32_t { OptionDebugLogging = 0x200 };
 
 bool compileSpvModuleToPX(SpvCompileContext &Context, SpvToLlvmTranslator &Translator,
                           std::string &ErrorText) {
-  registerZYTTargets();
-  TargetOptions Options;
-  std::unique_ptr<ZYTTargetMachine> TM =
-      createZYTTargetMachineFor("zyt64", "VK", Options, ErrorText);
+  PooledZYTTargetMachine TM = takePooledZYTTargetMachine("zyt64", "VK", ErrorText);
   Module *M = Translator.getLlvmModule();
   if (!TM || !M)
     return false;

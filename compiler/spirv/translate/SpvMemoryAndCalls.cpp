@@ -166,10 +166,8 @@ CallInst *SpvToLlvmTranslator::callBuiltin(StringRef Name, ArrayRef<Value *> Arg
       mangleBuiltinParam(OS, {ReturnType, false});
     }
   }
-  if (AttributeSet >= BuiltinAttributes.size())
-    AttributeSet = 0;
   FunctionCallee Declared =
-      LlvmModule->getOrInsertFunction(Callee, Type, BuiltinAttributes[AttributeSet]);
+      LlvmModule->getOrInsertFunction(Callee, Type, getBuiltinAttributes(AttributeSet));
   if (auto *Function = dyn_cast<llvm::Function>(Declared.getCallee()))
     noteReservedTemporaries(Function);
   return Builder.CreateCall(Declared, Arguments);

@@ -31,6 +31,7 @@
 #include "llvm/IR/Operator.h"
 
 #include <algorithm>
+#include <iterator>
 
 using namespace llvm;
 
@@ -105,7 +106,7 @@ void SpvToLlvmTranslator::setPipelineFlagsFromModule() {
     PipelineFlags |= TessControlLoops;
 }
 
-void SpvToLlvmTranslator::buildBuiltinAttributes() {
+const AttributeList &SpvToLlvmTranslator::getBuiltinAttributes(size_t Set) {
   using AK = Attribute::AttrKind;
   static const std::vector<AK> Sets[13] = {
       {},
@@ -122,8 +123,16 @@ void SpvToLlvmTranslator::buildBuiltinAttributes() {
       {AK::NoUnwind, AK::NoDuplicate, AK::Convergent},
       {AK::NoUnwind, AK::ArgMemOnly, AK::NoDuplicate},
   };
-  for (size_t I = 0; I < BuiltinAttributes.size(); ++I)
-    BuiltinAttributes[I] = AttributeList::get(Ctx, AttributeList::FunctionIndex, Sets[I]);
+  static_assert(std::size(Sets) == std::tuple_size<decltype(BuiltinAttributes)>::value,
+                "one list per attribute set");
+  if (Set >= BuiltinAttributes.size())
+    Set = 0;
+  // Made on first use: a module calls few built-ins, and the lists belong
+  // to the context, which outlives every module translated into it.
+  AttributeList &List = BuiltinAttributes[Set];
+  if (List.isEmpty() && !Sets[Set].empty())
+    List = AttributeList::get(Ctx, AttributeList::FunctionIndex, Sets[Set]);
+  return List;
 }
 
 void SpvToLlvmTranslator::resetCaches() {
@@ -158,7 +167,9 @@ bool SpvToLlvmTranslator::translateModule() {
   const CompileErrorChannel *Channel = CompileErrorChannel::get(Ctx);
   const size_t ErrorsBefore = Channel ? Channel->errors().size() : 0;
   LlvmModule = std::make_unique<llvm::Module>("SpvModule", Ctx);
-  LlvmModule->setDataLayout(GraphicsDataLayout);
+  // Parsed once: every module takes the same layout.
+  static const DataLayout Layout(GraphicsDataLayout);
+  LlvmModule->setDataLayout(Layout);
   SizeInfo = std::make_unique<TypeSizeInfo>(*LlvmModule);
   DIBuilder DebugBuilder(*LlvmModule, /*AllowUnresolved=*/true);
   if (!Module.SourceTexts.empty()) {
@@ -174,7 +185,6 @@ bool SpvToLlvmTranslator::translateModule() {
     LlvmModule->addModuleFlag(llvm::Module::Warning, "Debug Info Version", DEBUG_METADATA_VERSION);
   }
   setPipelineFlagsFromModule();
-  buildBuiltinAttributes();
   setUpAliasScopes();
   assignLinkNames();
 

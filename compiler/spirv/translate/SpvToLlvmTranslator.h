@@ -258,7 +258,7 @@ private:
   llvm::MDNode *getScopeList(const std::vector<llvm::Metadata *> &Scopes);
   void resetCaches();
   void setPipelineFlagsFromModule();
-  void buildBuiltinAttributes();
+  const llvm::AttributeList &getBuiltinAttributes(size_t Set);
   void fillLoopMembership(SpvBlock *Entry);
   std::vector<SpvVariable *> getInterfaceOrder() const;
   void completePendingPhis();

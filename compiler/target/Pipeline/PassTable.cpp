@@ -89,12 +89,19 @@ bool addOwnLoopPass(StringRef Name, LoopPassManager &LPM, ZYTTargetMachine &TM) 
 
 void registerOwnPassNames(PassBuilder &PB, PassInstrumentationCallbacks &PIC,
                           ZYTTargetMachine &TM) {
+  registerOwnPassClassNames(PIC);
+  registerOwnPassParsers(PB, TM);
+}
+
+void registerOwnPassClassNames(PassInstrumentationCallbacks &PIC) {
   for (const OwnPassInfo &Row : getOwnPassTable())
     PIC.addClassToPassName(Row.ClassName, Row.Name);
 #define MODULE_PRINTER(NAME, CREATE) PIC.addClassToPassName(decltype(CREATE)::name(), NAME);
 #define FUNCTION_PRINTER(NAME, CREATE) PIC.addClassToPassName(decltype(CREATE)::name(), NAME);
 #include "target/Pipeline/PassTable.def"
+}
 
+void registerOwnPassParsers(PassBuilder &PB, ZYTTargetMachine &TM) {
   PB.registerPipelineParsingCallback(
       [&TM](StringRef Name, ModulePassManager &MPM, PipelineElements) {
 #define MODULE_PRINTER(NAME, CREATE)                                                               \

@@ -68,5 +68,8 @@ bool addOwnLoopPass(llvm::StringRef Name, llvm::LoopPassManager &LPM, ZYTTargetM
 // name of each class (what a printed pipeline shows).
 void registerOwnPassNames(llvm::PassBuilder &PB, llvm::PassInstrumentationCallbacks &PIC,
                           ZYTTargetMachine &TM);
+// Its two halves: the names PB parses, and the class names PIC maps to them.
+void registerOwnPassParsers(llvm::PassBuilder &PB, ZYTTargetMachine &TM);
+void registerOwnPassClassNames(llvm::PassInstrumentationCallbacks &PIC);
 
 } // namespace pxc

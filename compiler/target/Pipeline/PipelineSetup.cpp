@@ -44,7 +44,11 @@ PipelineSetup::PipelineSetup(ZYTTargetMachine &TM, PipelineSetupOptions GivenOpt
     AA.registerFunctionAnalysis<PXAliasAnalysis>();
     return true;
   });
-  registerOwnPassNames(PB, PIC, TM);
+  registerOwnPassParsers(PB, TM);
+  // Only instrumentation reads the names of classes, and a compile's own
+  // callbacks read none: it is spared filling the map each time.
+  if (Options.Instrumentation || Options.VerifyEach || Options.DebugLogging)
+    registerOwnPassClassNames(PIC);
   // The whole pipelines; their passes join the list one by one, as if they
   // had been listed there.
   PB.registerPipelineParsingCallback(

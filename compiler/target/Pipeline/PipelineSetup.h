@@ -10,8 +10,10 @@
 //     "opencl-pipeline" ("opencl-pipeline<no-writer>" stops before the
 //     writer);
 //   - the instrumentation: the mediumPrecision keeper, the pass log and the
-//     verifier after every pass, as the options ask, and always the filter
-//     that keeps LLVM's passes off finished bodies (FinishedBodyFilter.h).
+//     verifier after every pass, as the options ask; always the filter
+//     that keeps LLVM's passes off finished bodies (FinishedBodyFilter.h);
+//     and, when callbacks are given or the log or the verifier is on, the
+//     table name of each of the program's pass classes.
 // Members are destroyed in reverse order: the pass builder, then the module,
 // call-graph, function and loop managers, then the instrumentation.
 //
