@@ -50,7 +50,6 @@ enum : uint32_t {
   StageTessEval = 2,
   StageGeometry = 3,
   StageFragment = 4,
-  ModelKernel = 6,
   StageIntersection = 5314,
   StorageInput = 1,
   StorageOutput = 3,
@@ -337,7 +336,7 @@ BilProgram *SpvCompileContext::compile(ArrayRef<BILStream> Streams, const uint32
   // API, and the writer writes no program for such a module: it is refused
   // here, before the record is allocated. The dump points of the steps and
   // of translation still show one; the refusal then follows translation.
-  const bool KernelModel = ProgramModule->getExecutionModel() == ModelKernel;
+  const bool KernelModel = ProgramModule->getExecutionModel() == SpvExecutionModelKernel;
   const bool Dumps = Hooks && (Hooks->AfterSteps || Hooks->AfterTranslation);
   if (KernelModel && !Dumps) {
     refuseKernel(*this, *ProgramModule);
