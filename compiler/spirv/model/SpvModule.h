@@ -68,6 +68,9 @@ struct SpvReturnBlockIterator {
 };
 
 class SpvModule {
+  // First member, so that it goes last: the objects made in it die before.
+  SpvArena Arena;
+
 public:
   SpvModule() = default;
   SpvModule(const SpvModule &) = delete;
@@ -75,6 +78,11 @@ public:
   // Marks every object dying first, so that no destructor touches another
   // object, then destroys them all.
   ~SpvModule();
+
+  // Where the objects of a read or a cut-out module are made: open an
+  // SpvArenaScope of it while building them. Whatever is made in it must
+  // not outlive the module.
+  SpvArena &getArena() { return Arena; }
 
   // Adopts Object under Id (0: the next id) and files it by kind; returns
   // the id. An instruction without a result type keeps Id as given, takes

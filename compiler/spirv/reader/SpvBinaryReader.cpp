@@ -161,6 +161,7 @@ bool SpvBinaryReader::readHeader() {
 }
 
 bool SpvBinaryReader::read() {
+  SpvArenaScope Scope(Module.getArena());
   if (!readHeader())
     return false;
   size_t Position = std::min<size_t>(SpvHeaderWords, Words.size());

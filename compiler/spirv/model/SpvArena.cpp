@@ -1,0 +1,113 @@
+#include "spirv/model/SpvArena.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <utility>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PXC_SPV_ARENA_POISON 1
+#endif
+#endif
+#if !defined(PXC_SPV_ARENA_POISON) && defined(__SANITIZE_ADDRESS__)
+#define PXC_SPV_ARENA_POISON 1
+#endif
+#ifdef PXC_SPV_ARENA_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace pxc {
+namespace {
+
+// The word before each allocation: its size shifted left by one, the low
+// bit set for the arena's.
+using Header = uint64_t;
+constexpr size_t HeaderSize = sizeof(Header);
+constexpr size_t Alignment = 8;
+constexpr size_t LargestBlockSize = 1024 * 1024;
+
+thread_local SpvArena *CurrentArena = nullptr;
+
+size_t roundUp(size_t Size) { return (Size + Alignment - 1) & ~(Alignment - 1); }
+
+void poison(void *Memory, size_t Size) {
+#ifdef PXC_SPV_ARENA_POISON
+  // Released arena memory reads as freed in the sanitizer builds.
+  __asan_poison_memory_region(Memory, Size);
+#else
+  (void)Memory;
+  (void)Size;
+#endif
+}
+
+void unpoison(void *Memory, size_t Size) {
+#ifdef PXC_SPV_ARENA_POISON
+  __asan_unpoison_memory_region(Memory, Size);
+#else
+  (void)Memory;
+  (void)Size;
+#endif
+}
+
+} // namespace
+
+SpvArena::~SpvArena() {
+  for (const std::pair<void *, size_t> &Block : Blocks) {
+    unpoison(Block.first, Block.second);
+    ::operator delete(Block.first);
+  }
+}
+
+void *SpvArena::allocate(size_t Size) {
+  Size = roundUp(Size);
+  if (static_cast<size_t>(End - Next) < Size) {
+    // A request larger than a quarter of the next block gets a block of
+    // its own, so that the current one keeps its free tail.
+    size_t BlockSize = std::max(NextBlockSize, Size);
+    char *Block = static_cast<char *>(::operator new(BlockSize));
+    Blocks.emplace_back(Block, BlockSize);
+    AllocatedBytes += BlockSize;
+    if (Size > NextBlockSize / 4) {
+      unpoison(Block, Size);
+      return Block;
+    }
+    Next = Block;
+    End = Block + BlockSize;
+    poison(Next, BlockSize);
+    NextBlockSize = std::min(NextBlockSize * 2, LargestBlockSize);
+  }
+  void *Memory = Next;
+  Next += Size;
+  unpoison(Memory, Size);
+  return Memory;
+}
+
+SpvArenaScope::SpvArenaScope(SpvArena &Arena) : Previous(CurrentArena) { CurrentArena = &Arena; }
+
+SpvArenaScope::~SpvArenaScope() { CurrentArena = Previous; }
+
+void *allocateSpvMemory(size_t Size) {
+  size_t Total = HeaderSize + roundUp(Size);
+  Header *Start;
+  bool FromArena = CurrentArena != nullptr;
+  if (FromArena) {
+    Start = static_cast<Header *>(CurrentArena->allocate(Total));
+  } else {
+    Start = static_cast<Header *>(::operator new(Total));
+  }
+  *Start = (static_cast<Header>(Total) << 1) | (FromArena ? 1 : 0);
+  return Start + 1;
+}
+
+void releaseSpvMemory(void *Memory) {
+  if (!Memory)
+    return;
+  Header *Start = static_cast<Header *>(Memory) - 1;
+  if (*Start & 1)
+    poison(Start, static_cast<size_t>(*Start >> 1));
+  else
+    ::operator delete(Start);
+}
+
+} // namespace pxc
