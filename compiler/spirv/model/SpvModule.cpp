@@ -140,6 +140,10 @@ ArrayRef<SpvInstruction *> SpvModule::instructionsWithOpcode(uint32_t Opcode) co
 void SpvModule::unregisterObject(SpvObject *Object) {
   if (Object->Module != this)
     return;
+  if (TearingDown) {
+    Object->Module = nullptr;
+    return;
+  }
   ObjectSet.erase(Object);
   SpvObjectKind Kind = Object->getKind();
   if (isTypeKind(Kind))
@@ -179,9 +183,11 @@ void SpvModule::unregisterObject(SpvObject *Object) {
 
 SpvModule::~SpvModule() {
   // Every flag first: from here on no destructor touches another object,
-  // since any of them may already be gone.
+  // since any of them may already be gone, and none leaves the containers.
+  TearingDown = true;
   std::vector<SpvBlock *> Blocks;
-  std::vector<SpvInstruction *> Unplaced;
+  std::vector<SpvObject *> Others;
+  Others.reserve(ObjectSet.size());
   for (SpvObject *Object : ObjectSet) {
     Object->setDying();
     if (auto *Block = spvDynCast<SpvBlock>(Object)) {
@@ -196,18 +202,21 @@ SpvModule::~SpvModule() {
       // Instructions in a block go with their block; the others without a
       // result type are in no other container.
       if (!Inst->getBlock() && !Inst->getType())
-        Unplaced.push_back(Inst);
+        Others.push_back(Inst);
     }
-  // Blocks destroy their instructions, which leave the object set.
+  for (SpvObject *Object : ObjectSet) {
+    if (spvDynCast<SpvBlock>(Object))
+      continue;
+    auto *Inst = spvDynCast<SpvInstruction>(Object);
+    if (Inst && Inst->getBlock() && ObjectSet.count(Inst->getBlock()))
+      continue;
+    Others.push_back(Object);
+  }
+  ObjectSet.clear();
+  // Blocks destroy their instructions.
   for (SpvBlock *Block : Blocks)
     delete Block;
-  for (SpvInstruction *Inst : Unplaced)
-    delete Inst;
-  // Taking the set's first element again after each erase would rescan
-  // the emptied buckets every time: take them all at once.
-  std::vector<SpvObject *> Remaining(ObjectSet.begin(), ObjectSet.end());
-  ObjectSet.clear();
-  for (SpvObject *Object : Remaining)
+  for (SpvObject *Object : Others)
     delete Object;
 }
 

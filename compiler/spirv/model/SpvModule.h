@@ -294,6 +294,8 @@ private:
                        const SpvObject &Template);
 
   SpvCompileContext *Context = nullptr;
+  // Set by the destructor: objects leaving now need no bookkeeping.
+  bool TearingDown = false;
   uint32_t PerVertexInputStride = 0;
   uint32_t PerVertexOutputStride = 0;
   uint32_t PatchConstantSize = 0;
