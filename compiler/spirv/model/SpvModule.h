@@ -274,6 +274,8 @@ public:
     return ObjectSet.count(const_cast<SpvObject *>(Object)) != 0;
   }
   size_t getObjectCount() const { return ObjectSet.size(); }
+  // Room for Count more objects in the object set.
+  void reserveObjects(size_t Count) { ObjectSet.reserve(ObjectSet.size() + Count); }
   // Every adopted object but the instructions without a result type.
   const llvm::DenseSet<SpvObject *> &getObjectSet() const { return ObjectSet; }
   // Objects every extracted entry point keeps.
