@@ -194,24 +194,20 @@ SpvModule::~SpvModule() {
       Blocks.push_back(Block);
       for (SpvInstruction *Inst = Block->getFirstInstruction(); Inst; Inst = Inst->getNext())
         Inst->setDying();
+      continue;
     }
+    // An instruction in one of the module's blocks goes with its block.
+    auto *Inst = spvDynCast<SpvInstruction>(Object);
+    if (!Inst || !Inst->getBlock() || Inst->getBlock()->getModule() != this)
+      Others.push_back(Object);
   }
   for (auto &Entry : OpcodeIndex)
     for (SpvInstruction *Inst : Entry.second) {
       Inst->setDying();
-      // Instructions in a block go with their block; the others without a
-      // result type are in no other container.
+      // The others without a result type are in no other container.
       if (!Inst->getBlock() && !Inst->getType())
         Others.push_back(Inst);
     }
-  for (SpvObject *Object : ObjectSet) {
-    if (spvDynCast<SpvBlock>(Object))
-      continue;
-    auto *Inst = spvDynCast<SpvInstruction>(Object);
-    if (Inst && Inst->getBlock() && ObjectSet.count(Inst->getBlock()))
-      continue;
-    Others.push_back(Object);
-  }
   ObjectSet.clear();
   // Blocks destroy their instructions.
   for (SpvBlock *Block : Blocks)
