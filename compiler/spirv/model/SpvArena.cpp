@@ -27,7 +27,7 @@ constexpr size_t HeaderSize = sizeof(Header);
 constexpr size_t Alignment = 8;
 constexpr size_t LargestBlockSize = 1024 * 1024;
 
-thread_local SpvArena *CurrentArena = nullptr;
+using Block = std::pair<void *, size_t>;
 
 size_t roundUp(size_t Size) { return (Size + Alignment - 1) & ~(Alignment - 1); }
 
@@ -50,13 +50,63 @@ void unpoison(void *Memory, size_t Size) {
 #endif
 }
 
+void freeBlock(const Block &B) {
+  unpoison(B.first, B.second);
+  ::operator delete(B.first);
+}
+
+// Blocks of arenas gone on this thread, kept for the next ones: a driver
+// reads module after module, and fresh blocks for each would bring back
+// the heap traffic the arena saves. Bounded, and freed with the thread.
+class BlockCache {
+public:
+  BlockCache() = default;
+  BlockCache(const BlockCache &) = delete;
+  BlockCache &operator=(const BlockCache &) = delete;
+  ~BlockCache() {
+    for (const Block &B : Blocks)
+      freeBlock(B);
+  }
+
+  // A kept block of Size bytes at least, or null; Size becomes its size.
+  void *take(size_t &Size) {
+    for (size_t I = 0; I < Blocks.size(); ++I) {
+      if (Blocks[I].second < Size)
+        continue;
+      Block Found = Blocks[I];
+      Blocks[I] = Blocks.back();
+      Blocks.pop_back();
+      Bytes -= Found.second;
+      Size = Found.second;
+      return Found.first;
+    }
+    return nullptr;
+  }
+
+  void give(const Block &B) {
+    if (Bytes + B.second > MostBytes) {
+      freeBlock(B);
+      return;
+    }
+    poison(B.first, B.second);
+    Blocks.push_back(B);
+    Bytes += B.second;
+  }
+
+private:
+  static constexpr size_t MostBytes = 2 * 1024 * 1024;
+  std::vector<Block> Blocks;
+  size_t Bytes = 0;
+};
+
+thread_local SpvArena *CurrentArena = nullptr;
+thread_local BlockCache Cache;
+
 } // namespace
 
 SpvArena::~SpvArena() {
-  for (const std::pair<void *, size_t> &Block : Blocks) {
-    unpoison(Block.first, Block.second);
-    ::operator delete(Block.first);
-  }
+  for (const Block &B : Blocks)
+    Cache.give(B);
 }
 
 void *SpvArena::allocate(size_t Size) {
@@ -65,15 +115,17 @@ void *SpvArena::allocate(size_t Size) {
     // A request larger than a quarter of the next block gets a block of
     // its own, so that the current one keeps its free tail.
     size_t BlockSize = std::max(NextBlockSize, Size);
-    char *Block = static_cast<char *>(::operator new(BlockSize));
-    Blocks.emplace_back(Block, BlockSize);
+    char *Start = static_cast<char *>(Cache.take(BlockSize));
+    if (!Start)
+      Start = static_cast<char *>(::operator new(BlockSize));
+    Blocks.emplace_back(Start, BlockSize);
     AllocatedBytes += BlockSize;
     if (Size > NextBlockSize / 4) {
-      unpoison(Block, Size);
-      return Block;
+      unpoison(Start, Size);
+      return Start;
     }
-    Next = Block;
-    End = Block + BlockSize;
+    Next = Start;
+    End = Start + BlockSize;
     poison(Next, BlockSize);
     NextBlockSize = std::min(NextBlockSize * 2, LargestBlockSize);
   }
@@ -89,13 +141,9 @@ SpvArenaScope::~SpvArenaScope() { CurrentArena = Previous; }
 
 void *allocateSpvMemory(size_t Size) {
   size_t Total = HeaderSize + roundUp(Size);
-  Header *Start;
   bool FromArena = CurrentArena != nullptr;
-  if (FromArena) {
-    Start = static_cast<Header *>(CurrentArena->allocate(Total));
-  } else {
-    Start = static_cast<Header *>(::operator new(Total));
-  }
+  auto *Start =
+      static_cast<Header *>(FromArena ? CurrentArena->allocate(Total) : ::operator new(Total));
   *Start = (static_cast<Header>(Total) << 1) | (FromArena ? 1 : 0);
   return Start + 1;
 }
