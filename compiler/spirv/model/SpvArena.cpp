@@ -68,19 +68,22 @@ public:
       freeBlock(B);
   }
 
-  // A kept block of Size bytes at least, or null; Size becomes its size.
+  // The smallest kept block of Size bytes at least, or null; Size becomes
+  // its size.
   void *take(size_t &Size) {
-    for (size_t I = 0; I < Blocks.size(); ++I) {
-      if (Blocks[I].second < Size)
-        continue;
-      Block Found = Blocks[I];
-      Blocks[I] = Blocks.back();
-      Blocks.pop_back();
-      Bytes -= Found.second;
-      Size = Found.second;
-      return Found.first;
-    }
-    return nullptr;
+    size_t Best = Blocks.size();
+    for (size_t I = 0; I < Blocks.size(); ++I)
+      if (Blocks[I].second >= Size &&
+          (Best == Blocks.size() || Blocks[I].second < Blocks[Best].second))
+        Best = I;
+    if (Best == Blocks.size())
+      return nullptr;
+    Block Found = Blocks[Best];
+    Blocks[Best] = Blocks.back();
+    Blocks.pop_back();
+    Bytes -= Found.second;
+    Size = Found.second;
+    return Found.first;
   }
 
   void give(const Block &B) {
@@ -116,7 +119,9 @@ void *SpvArena::allocate(size_t Size) {
     // its own, so that the current one keeps its free tail.
     size_t BlockSize = std::max(NextBlockSize, Size);
     char *Start = static_cast<char *>(Cache.take(BlockSize));
-    if (!Start)
+    if (Start)
+      ReusedBytes += BlockSize;
+    else
       Start = static_cast<char *>(::operator new(BlockSize));
     Blocks.emplace_back(Start, BlockSize);
     AllocatedBytes += BlockSize;

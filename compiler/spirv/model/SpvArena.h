@@ -30,7 +30,10 @@ public:
 
   // Size bytes aligned to 8.
   void *allocate(size_t Size);
+  // Bytes of the arena's blocks, and of those among them that an earlier
+  // arena of the thread left (which the heap no longer counts as new).
   size_t getAllocatedBytes() const { return AllocatedBytes; }
+  size_t getReusedBytes() const { return ReusedBytes; }
 
 private:
   std::vector<std::pair<void *, size_t>> Blocks;
@@ -38,6 +41,7 @@ private:
   char *End = nullptr;
   size_t NextBlockSize = 16 * 1024;
   size_t AllocatedBytes = 0;
+  size_t ReusedBytes = 0;
 };
 
 // Makes Arena the one the model allocates from on this thread until the

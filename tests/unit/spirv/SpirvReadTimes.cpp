@@ -66,7 +66,8 @@ bool readAndDestroy(const std::vector<uint32_t> &Words, llvm::LLVMContext &Ctx) 
   return Reader.read();
 }
 
-// Bytes the model holds after the read, the reader gone.
+// Bytes the model holds after the read, the reader gone: what the heap
+// gave, and the arena blocks an earlier module left to this one.
 size_t modelBytes(const std::vector<uint32_t> &Words, llvm::LLVMContext &Ctx) {
   size_t Before = mallinfo2().uordblks;
   auto Module = std::make_unique<pxc::SpvModule>();
@@ -76,7 +77,7 @@ size_t modelBytes(const std::vector<uint32_t> &Words, llvm::LLVMContext &Ctx) {
       return 0;
   }
   size_t After = mallinfo2().uordblks;
-  return After > Before ? After - Before : 0;
+  return (After > Before ? After - Before : 0) + Module->getArena().getReusedBytes();
 }
 
 // The name and stage number of the module's first entry point; an empty
