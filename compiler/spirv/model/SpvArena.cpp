@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -55,9 +56,10 @@ void freeBlock(const Block &B) {
   ::operator delete(B.first);
 }
 
-// Blocks of arenas gone on this thread, kept for the next ones: a driver
-// reads module after module, and fresh blocks for each would bring back
-// the heap traffic the arena saves. Bounded, and freed with the thread.
+// Blocks of arenas gone, kept for the next ones: a driver reads module
+// after module, and fresh blocks for each would bring back the heap
+// traffic the arena saves. Bounded, shared by the threads (one lock per
+// block, not per object), and freed when the library goes.
 class BlockCache {
 public:
   BlockCache() = default;
@@ -71,6 +73,7 @@ public:
   // The smallest kept block of Size bytes at least, or null; Size becomes
   // its size.
   void *take(size_t &Size) {
+    std::lock_guard<std::mutex> Guard(Lock);
     size_t Best = Blocks.size();
     for (size_t I = 0; I < Blocks.size(); ++I)
       if (Blocks[I].second >= Size &&
@@ -87,6 +90,7 @@ public:
   }
 
   void give(const Block &B) {
+    std::lock_guard<std::mutex> Guard(Lock);
     if (Bytes + B.second > MostBytes) {
       freeBlock(B);
       return;
@@ -97,19 +101,24 @@ public:
   }
 
 private:
-  static constexpr size_t MostBytes = 2 * 1024 * 1024;
+  static constexpr size_t MostBytes = 4 * 1024 * 1024;
+  std::mutex Lock;
   std::vector<Block> Blocks;
   size_t Bytes = 0;
 };
 
 thread_local SpvArena *CurrentArena = nullptr;
-thread_local BlockCache Cache;
+
+BlockCache &blockCache() {
+  static BlockCache Cache;
+  return Cache;
+}
 
 } // namespace
 
 SpvArena::~SpvArena() {
   for (const Block &B : Blocks)
-    Cache.give(B);
+    blockCache().give(B);
 }
 
 void *SpvArena::allocate(size_t Size) {
@@ -118,7 +127,7 @@ void *SpvArena::allocate(size_t Size) {
     // A request larger than a quarter of the next block gets a block of
     // its own, so that the current one keeps its free tail.
     size_t BlockSize = std::max(NextBlockSize, Size);
-    char *Start = static_cast<char *>(Cache.take(BlockSize));
+    char *Start = static_cast<char *>(blockCache().take(BlockSize));
     if (Start)
       ReusedBytes += BlockSize;
     else

@@ -31,7 +31,7 @@ public:
   // Size bytes aligned to 8.
   void *allocate(size_t Size);
   // Bytes of the arena's blocks, and of those among them that an earlier
-  // arena of the thread left (which the heap no longer counts as new).
+  // arena left (which the heap no longer counts as new).
   size_t getAllocatedBytes() const { return AllocatedBytes; }
   size_t getReusedBytes() const { return ReusedBytes; }
 

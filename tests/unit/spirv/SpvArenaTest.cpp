@@ -87,7 +87,7 @@ TEST(SpvArena, HeapAndArenaMemoryAreReleasedAlike) {
   releaseSpvMemory(nullptr);
 }
 
-TEST(SpvArena, ALaterArenaOfTheThreadReusesTheBlocks) {
+TEST(SpvArena, ALaterArenaReusesTheBlocks) {
   {
     SpvArena First;
     First.allocate(100);
