@@ -9,7 +9,8 @@
 # a driver calls it. It prints per module the median times, the median
 # ratio ours / theirs with its spread (widest round ratio / narrowest) and
 # the model's bytes per input word; then the median ratio over all modules
-# and the growth of our time from N to 2N and 4N.
+# and the growth of our time from N to 2N and 4N, timed in rounds of the
+# three sizes in a fixed order (the median of the rounds' own ratios).
 # Goals: median ratio <= 1.0; 2N/N <= 2.2 and 4N/N <= 4.5. Not a test:
 # timings depend on the machine, and nothing here fails on them; a failing
 # command (build, compile, assembly or a read) fails the script.
@@ -135,12 +136,16 @@ awk '{ print $11 }' "$WORK/times" | sort -g | awk '{ v[NR] = $1 } END {
     m, (m <= 1.0) ? "within" : "over" }'
 awk '$1 ~ /entries-500.spv$/ { printf "one of 500 entry points extracted: %.2f us, %.2fx\n", $10, $11 }' \
   "$WORK/times"
-awk -v n1="generated-${sizes[0]}.spv" -v n2="generated-${sizes[1]}.spv" -v n4="generated-${sizes[2]}.spv" '
-  { name = $1; sub(".*/", "", name); t[name] = $3 }
-  END {
-    r2 = t[n2] / t[n1]; r4 = t[n4] / t[n1]
-    printf "our time 2N/N: %.2f (goal <= 2.2, %s); 4N/N: %.2f (goal <= 4.5, %s)\n",
-      r2, (r2 <= 2.2) ? "within" : "over", r4, (r4 <= 4.5) ? "within" : "over" }' "$WORK/times"
+# The growth in rounds of its own: each round reads N, 2N and 4N in that
+# order and the ratios are taken within the round, which keeps a change of
+# the machine's load from landing on one size only.
+"$TIMES" --growth "$WORK/generated-${sizes[0]}.spv" "$WORK/generated-${sizes[1]}.spv" \
+  "$WORK/generated-${sizes[2]}.spv" >"$WORK/growth"
+read -r r2 r4 t2 t4 s2 s4 <"$WORK/growth"
+awk -v r2="$r2" -v r4="$r4" -v t2="$t2" -v t4="$t4" -v s2="$s2" -v s4="$s4" 'BEGIN {
+  printf "our time 2N/N: %.2f (goal <= 2.2, %s; spread %.2fx); 4N/N: %.2f (goal <= 4.5, %s; spread %.2fx)\n",
+    r2, (r2 <= 2.2) ? "within" : "over", s2, r4, (r4 <= 4.5) ? "within" : "over", s4
+  printf "spirv-tools on the same rounds: 2N/N %.2f, 4N/N %.2f\n", t2, t4 }'
 
 # Translation: generated Kernel-model modules of K exported functions whose
 # bodies only return, with K types, constants and globals, read, translated

@@ -39,7 +39,7 @@ SpvInstruction::~SpvInstruction() {
 }
 
 void SpvInstruction::allocateSlots(uint32_t SlotCount) {
-  Slots = static_cast<OperandSlot *>(::operator new(sizeof(OperandSlot) * SlotCount));
+  Slots = static_cast<OperandSlot *>(allocateSpvMemory(sizeof(OperandSlot) * SlotCount));
   for (uint32_t I = 0; I < SlotCount; ++I)
     new (&Slots[I]) OperandSlot(this, I);
   Capacity = SlotCount;
@@ -48,7 +48,7 @@ void SpvInstruction::allocateSlots(uint32_t SlotCount) {
 void SpvInstruction::destroySlots() {
   for (uint32_t I = 0; I < Capacity; ++I)
     Slots[I].~OperandSlot();
-  ::operator delete(Slots);
+  releaseSpvMemory(Slots);
   Slots = nullptr;
   Capacity = Count = 0;
 }

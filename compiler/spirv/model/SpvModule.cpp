@@ -140,6 +140,10 @@ ArrayRef<SpvInstruction *> SpvModule::instructionsWithOpcode(uint32_t Opcode) co
 void SpvModule::unregisterObject(SpvObject *Object) {
   if (Object->Module != this)
     return;
+  if (TearingDown) {
+    Object->Module = nullptr;
+    return;
+  }
   ObjectSet.erase(Object);
   SpvObjectKind Kind = Object->getKind();
   if (isTypeKind(Kind))
@@ -179,35 +183,36 @@ void SpvModule::unregisterObject(SpvObject *Object) {
 
 SpvModule::~SpvModule() {
   // Every flag first: from here on no destructor touches another object,
-  // since any of them may already be gone.
+  // since any of them may already be gone, and none leaves the containers.
+  TearingDown = true;
   std::vector<SpvBlock *> Blocks;
-  std::vector<SpvInstruction *> Unplaced;
+  std::vector<SpvObject *> Others;
+  Others.reserve(ObjectSet.size());
   for (SpvObject *Object : ObjectSet) {
     Object->setDying();
     if (auto *Block = spvDynCast<SpvBlock>(Object)) {
       Blocks.push_back(Block);
       for (SpvInstruction *Inst = Block->getFirstInstruction(); Inst; Inst = Inst->getNext())
         Inst->setDying();
+      continue;
     }
+    // An instruction in one of the module's blocks goes with its block.
+    auto *Inst = spvDynCast<SpvInstruction>(Object);
+    if (!Inst || !Inst->getBlock() || Inst->getBlock()->getModule() != this)
+      Others.push_back(Object);
   }
   for (auto &Entry : OpcodeIndex)
     for (SpvInstruction *Inst : Entry.second) {
       Inst->setDying();
-      // Instructions in a block go with their block; the others without a
-      // result type are in no other container.
+      // The others without a result type are in no other container.
       if (!Inst->getBlock() && !Inst->getType())
-        Unplaced.push_back(Inst);
+        Others.push_back(Inst);
     }
-  // Blocks destroy their instructions, which leave the object set.
+  ObjectSet.clear();
+  // Blocks destroy their instructions.
   for (SpvBlock *Block : Blocks)
     delete Block;
-  for (SpvInstruction *Inst : Unplaced)
-    delete Inst;
-  // Taking the set's first element again after each erase would rescan
-  // the emptied buckets every time: take them all at once.
-  std::vector<SpvObject *> Remaining(ObjectSet.begin(), ObjectSet.end());
-  ObjectSet.clear();
-  for (SpvObject *Object : Remaining)
+  for (SpvObject *Object : Others)
     delete Object;
 }
 

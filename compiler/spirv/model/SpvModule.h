@@ -68,6 +68,9 @@ struct SpvReturnBlockIterator {
 };
 
 class SpvModule {
+  // First member, so that it goes last: the objects made in it die before.
+  SpvArena Arena;
+
 public:
   SpvModule() = default;
   SpvModule(const SpvModule &) = delete;
@@ -75,6 +78,11 @@ public:
   // Marks every object dying first, so that no destructor touches another
   // object, then destroys them all.
   ~SpvModule();
+
+  // Where the objects of a read or a cut-out module are made: open an
+  // SpvArenaScope of it while building them. Whatever is made in it must
+  // not outlive the module.
+  SpvArena &getArena() { return Arena; }
 
   // Adopts Object under Id (0: the next id) and files it by kind; returns
   // the id. An instruction without a result type keeps Id as given, takes
@@ -266,6 +274,8 @@ public:
     return ObjectSet.count(const_cast<SpvObject *>(Object)) != 0;
   }
   size_t getObjectCount() const { return ObjectSet.size(); }
+  // Room for Count more objects in the object set.
+  void reserveObjects(size_t Count) { ObjectSet.reserve(ObjectSet.size() + Count); }
   // Every adopted object but the instructions without a result type.
   const llvm::DenseSet<SpvObject *> &getObjectSet() const { return ObjectSet; }
   // Objects every extracted entry point keeps.
@@ -286,6 +296,8 @@ private:
                        const SpvObject &Template);
 
   SpvCompileContext *Context = nullptr;
+  // Set by the destructor: objects leaving now need no bookkeeping.
+  bool TearingDown = false;
   uint32_t PerVertexInputStride = 0;
   uint32_t PerVertexOutputStride = 0;
   uint32_t PatchConstantSize = 0;

@@ -15,6 +15,7 @@ namespace pxc {
 
 std::unique_ptr<SpvModule> SpvModuleCloner::extractEntryPoint(SpvEntryPoint &Entry) {
   auto Target = std::make_unique<SpvModule>();
+  SpvArenaScope Scope(Target->getArena());
   SpvModule &Source = *Entry.getModule();
   Target->copyHeaderFrom(Source);
   Target->NextId = 1;

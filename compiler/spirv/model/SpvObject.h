@@ -13,6 +13,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "spirv/model/SpvArena.h"
 #include "spirv/model/SpvOperand.h"
 #include "spirv/model/SpvUse.h"
 
@@ -100,6 +101,9 @@ class SpvObject {
 public:
   SpvObject &operator=(const SpvObject &) = delete;
   virtual ~SpvObject();
+  // From the arena of the module being read or cut out, if any (SpvArena.h).
+  static void *operator new(size_t Size) { return allocateSpvMemory(Size); }
+  static void operator delete(void *Memory) { releaseSpvMemory(Memory); }
 
   SpvObjectKind getKind() const { return Kind; }
   SpvModule *getModule() const { return Module; }

@@ -12,6 +12,8 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "spirv/model/SpvArena.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,6 +51,8 @@ public:
   SpvUse &operator=(const SpvUse &) = delete;
   // Destroy-and-free through this frees the record's own size.
   virtual ~SpvUse() = default;
+  static void *operator new(size_t Size) { return allocateSpvMemory(Size); }
+  static void operator delete(void *Memory) { releaseSpvMemory(Memory); }
 
   SpvUse *getNext() const { return Next; }
   SpvUse *getPrevious() const { return Previous; }

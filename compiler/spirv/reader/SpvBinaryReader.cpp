@@ -76,8 +76,10 @@ SpvObject *SpvBinaryReader::lookupType(uint32_t Id) {
 
 SpvObject *SpvBinaryReader::getOrCreateObject(uint32_t Id) {
   SpvObject *&Slot = Ids[Id];
-  if (!Slot)
+  if (!Slot) {
     Slot = new SpvForwardRef();
+    PlaceholderIds.push_back(Id);
+  }
   return Slot;
 }
 
@@ -161,8 +163,14 @@ bool SpvBinaryReader::readHeader() {
 }
 
 bool SpvBinaryReader::read() {
+  SpvArenaScope Scope(Module.getArena());
   if (!readHeader())
     return false;
+  // Every id takes an instruction of two words at least, and the bound
+  // caps them too: size the tables once rather than grow them.
+  size_t MostIds = std::min<size_t>(Bound, Words.size() / 2);
+  Ids.reserve(MostIds);
+  Module.reserveObjects(MostIds);
   size_t Position = std::min<size_t>(SpvHeaderWords, Words.size());
   while (Position < Words.size()) {
     uint32_t WordCount = Words[Position] >> 16;
@@ -298,21 +306,29 @@ bool SpvBinaryReader::finish() {
 
 bool SpvBinaryReader::releasePlaceholders(bool RejectUsed) {
   // Placeholders are walked in id order, so that the first one reported is
-  // the same on every run.
+  // the same on every run. Only the ids that ever held one are looked at.
+  std::sort(PlaceholderIds.begin(), PlaceholderIds.end());
+  PlaceholderIds.erase(std::unique(PlaceholderIds.begin(), PlaceholderIds.end()),
+                       PlaceholderIds.end());
   std::vector<std::pair<uint32_t, SpvObject *>> Left;
-  for (auto &Entry : Ids)
-    if (Entry.second->getKind() == SpvObjectKind::ForwardRef)
-      Left.push_back(Entry);
-  std::sort(Left.begin(), Left.end());
+  std::vector<std::pair<uint32_t, SpvObject *>> ForwardPointers;
+  for (uint32_t Id : PlaceholderIds) {
+    auto It = Ids.find(Id);
+    if (It == Ids.end())
+      continue;
+    if (It->second->getKind() == SpvObjectKind::ForwardRef)
+      Left.emplace_back(Id, It->second);
+    else if (It->second->getKind() == SpvObjectKind::TypeForwardPointer)
+      ForwardPointers.emplace_back(Id, It->second);
+  }
   if (RejectUsed) {
     for (auto &Entry : Left)
       if (Entry.second->getFirstUse())
         return fail("id " + Twine(Entry.first) + " is used but never defined");
     // Forward pointers are module types, but one still standing in for its
     // pointer type was never completed.
-    for (auto &Entry : Ids)
-      if (Entry.second->getKind() == SpvObjectKind::TypeForwardPointer &&
-          Entry.second->getFirstUse())
+    for (auto &Entry : ForwardPointers)
+      if (Entry.second->getFirstUse())
         return fail("forward pointer " + Twine(Entry.first) + " is never declared");
   }
   // Decorations first, while every object they name is still there; then
@@ -332,6 +348,8 @@ bool SpvBinaryReader::releasePlaceholders(bool RejectUsed) {
     }
     delete Entry.second;
   }
+  // Every placeholder is gone; forward pointers matter only to the check.
+  PlaceholderIds.clear();
   return true;
 }
 

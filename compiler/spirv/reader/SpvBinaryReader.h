@@ -157,6 +157,8 @@ private:
   uint32_t Bound = 0;
   bool Failed = false;
   llvm::DenseMap<uint32_t, SpvObject *> Ids;
+  // Ids that took a placeholder or a forward pointer, perhaps replaced since.
+  std::vector<uint32_t> PlaceholderIds;
   SpvFunction *CurrentFunction = nullptr;
   SpvBlock *CurrentBlock = nullptr;
   SpvSourceLocation CurrentLocation;

@@ -14,6 +14,15 @@
 // round, the spread is the widest round ratio over the narrowest, and the
 // bytes are what the model holds once read, per input word. Exits non-zero
 // when a file cannot be read by either side.
+//
+// With --growth and three files (sizes N, 2N and 4N) it times the growth
+// alone: each round reads the three in that fixed order, ours then theirs,
+// and takes the round's ratios 2N/N and 4N/N, so that a change of the
+// machine's load between modules moves both sides of a ratio alike. 25
+// rounds; one line:
+//   <ours 2N/N> <ours 4N/N> <theirs 2N/N> <theirs 4N/N> <spread 2N> <spread 4N>
+// the medians of the round ratios and, for ours, the widest round ratio
+// over the narrowest.
 #include "bil_compiler.h"
 #include "spirv/model/SpvFunction.h"
 #include "spirv/model/SpvModule.h"
@@ -33,6 +42,7 @@
 #include <iterator>
 #include <malloc.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,7 +66,8 @@ bool readAndDestroy(const std::vector<uint32_t> &Words, llvm::LLVMContext &Ctx) 
   return Reader.read();
 }
 
-// Bytes the model holds after the read, the reader gone.
+// Bytes the model holds after the read, the reader gone: what the heap
+// gave, and the arena blocks an earlier module left to this one.
 size_t modelBytes(const std::vector<uint32_t> &Words, llvm::LLVMContext &Ctx) {
   size_t Before = mallinfo2().uordblks;
   auto Module = std::make_unique<pxc::SpvModule>();
@@ -66,7 +77,7 @@ size_t modelBytes(const std::vector<uint32_t> &Words, llvm::LLVMContext &Ctx) {
       return 0;
   }
   size_t After = mallinfo2().uordblks;
-  return After > Before ? After - Before : 0;
+  return (After > Before ? After - Before : 0) + Module->getArena().getReusedBytes();
 }
 
 // The name and stage number of the module's first entry point; an empty
@@ -88,6 +99,51 @@ void *growOutput(void *User, size_t Size) {
   return Out->data();
 }
 
+double spread(const std::vector<double> &Values) {
+  auto [Low, High] = std::minmax_element(Values.begin(), Values.end());
+  return *High / *Low;
+}
+
+// The --growth mode; Paths names the N, 2N and 4N modules.
+int timeGrowth(char **Paths, llvm::LLVMContext &Ctx, spvtools::Optimizer &Theirs,
+               const spvtools::OptimizerOptions &Options) {
+  const unsigned Rounds = 25;
+  std::vector<std::vector<uint32_t>> Modules;
+  for (int I = 0; I < 3; ++I)
+    Modules.push_back(readWords(Paths[I]));
+  std::vector<uint32_t> Out;
+  // Warm up both on every size (the heap grows to the largest once), and
+  // size each module's batches to about 20 ms of our side.
+  std::vector<unsigned> Repeats;
+  for (const std::vector<uint32_t> &Words : Modules) {
+    double Single = microsecondsPerRun(1, [&] { return readAndDestroy(Words, Ctx); });
+    if (Single < 0 || microsecondsPerRun(1, [&] {
+                        return Theirs.Run(Words.data(), Words.size(), &Out, Options);
+                      }) < 0) {
+      std::fprintf(stderr, "growth: a module cannot be read\n");
+      return 1;
+    }
+    Repeats.push_back(static_cast<unsigned>(std::max(3.0, 20000.0 / std::max(Single, 1.0))));
+  }
+  std::vector<double> Ours2, Ours4, Theirs2, Theirs4;
+  for (unsigned R = 0; R < Rounds; ++R) {
+    double OurTime[3], TheirTime[3];
+    for (int I = 0; I < 3; ++I) {
+      const std::vector<uint32_t> &Words = Modules[I];
+      OurTime[I] = microsecondsPerRun(Repeats[I], [&] { return readAndDestroy(Words, Ctx); });
+      TheirTime[I] = microsecondsPerRun(
+          Repeats[I], [&] { return Theirs.Run(Words.data(), Words.size(), &Out, Options); });
+    }
+    Ours2.push_back(OurTime[1] / OurTime[0]);
+    Ours4.push_back(OurTime[2] / OurTime[0]);
+    Theirs2.push_back(TheirTime[1] / TheirTime[0]);
+    Theirs4.push_back(TheirTime[2] / TheirTime[0]);
+  }
+  std::printf("%.3f %.3f %.3f %.3f %.2f %.2f\n", median(Ours2), median(Ours4), median(Theirs2),
+              median(Theirs4), spread(Ours2), spread(Ours4));
+  return 0;
+}
+
 } // namespace
 
 int main(int Argc, char **Argv) {
@@ -99,6 +155,8 @@ int main(int Argc, char **Argv) {
       [](spv_message_level_t, const char *, const spv_position_t &, const char *) {});
   spvtools::OptimizerOptions Options;
   Options.set_run_validator(false);
+  if (Argc == 5 && std::string(Argv[1]) == "--growth")
+    return timeGrowth(Argv + 2, Ctx, Theirs, Options);
   int Status = 0;
   for (int A = 1; A < Argc; ++A) {
     std::vector<uint32_t> Words = readWords(Argv[A]);

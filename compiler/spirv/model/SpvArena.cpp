@@ -1,0 +1,175 @@
+#include "spirv/model/SpvArena.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PXC_SPV_ARENA_POISON 1
+#endif
+#endif
+#if !defined(PXC_SPV_ARENA_POISON) && defined(__SANITIZE_ADDRESS__)
+#define PXC_SPV_ARENA_POISON 1
+#endif
+#ifdef PXC_SPV_ARENA_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace pxc {
+namespace {
+
+// The word before each allocation: its size shifted left by one, the low
+// bit set for the arena's.
+using Header = uint64_t;
+constexpr size_t HeaderSize = sizeof(Header);
+constexpr size_t Alignment = 8;
+constexpr size_t LargestBlockSize = 1024 * 1024;
+
+using Block = std::pair<void *, size_t>;
+
+size_t roundUp(size_t Size) { return (Size + Alignment - 1) & ~(Alignment - 1); }
+
+void poison(void *Memory, size_t Size) {
+#ifdef PXC_SPV_ARENA_POISON
+  // Released arena memory reads as freed in the sanitizer builds.
+  __asan_poison_memory_region(Memory, Size);
+#else
+  (void)Memory;
+  (void)Size;
+#endif
+}
+
+void unpoison(void *Memory, size_t Size) {
+#ifdef PXC_SPV_ARENA_POISON
+  __asan_unpoison_memory_region(Memory, Size);
+#else
+  (void)Memory;
+  (void)Size;
+#endif
+}
+
+void freeBlock(const Block &B) {
+  unpoison(B.first, B.second);
+  ::operator delete(B.first);
+}
+
+// Blocks of arenas gone, kept for the next ones: a driver reads module
+// after module, and fresh blocks for each would bring back the heap
+// traffic the arena saves. Bounded, shared by the threads (one lock per
+// block, not per object), and freed when the library goes.
+class BlockCache {
+public:
+  BlockCache() = default;
+  BlockCache(const BlockCache &) = delete;
+  BlockCache &operator=(const BlockCache &) = delete;
+  ~BlockCache() {
+    for (const Block &B : Blocks)
+      freeBlock(B);
+  }
+
+  // The smallest kept block of Size bytes at least, or null; Size becomes
+  // its size.
+  void *take(size_t &Size) {
+    std::lock_guard<std::mutex> Guard(Lock);
+    size_t Best = Blocks.size();
+    for (size_t I = 0; I < Blocks.size(); ++I)
+      if (Blocks[I].second >= Size &&
+          (Best == Blocks.size() || Blocks[I].second < Blocks[Best].second))
+        Best = I;
+    if (Best == Blocks.size())
+      return nullptr;
+    Block Found = Blocks[Best];
+    Blocks[Best] = Blocks.back();
+    Blocks.pop_back();
+    Bytes -= Found.second;
+    Size = Found.second;
+    return Found.first;
+  }
+
+  void give(const Block &B) {
+    std::lock_guard<std::mutex> Guard(Lock);
+    if (Bytes + B.second > MostBytes) {
+      freeBlock(B);
+      return;
+    }
+    poison(B.first, B.second);
+    Blocks.push_back(B);
+    Bytes += B.second;
+  }
+
+private:
+  static constexpr size_t MostBytes = 4 * 1024 * 1024;
+  std::mutex Lock;
+  std::vector<Block> Blocks;
+  size_t Bytes = 0;
+};
+
+thread_local SpvArena *CurrentArena = nullptr;
+
+BlockCache &blockCache() {
+  static BlockCache Cache;
+  return Cache;
+}
+
+} // namespace
+
+SpvArena::~SpvArena() {
+  for (const Block &B : Blocks)
+    blockCache().give(B);
+}
+
+void *SpvArena::allocate(size_t Size) {
+  Size = roundUp(Size);
+  if (static_cast<size_t>(End - Next) < Size) {
+    // A request larger than a quarter of the next block gets a block of
+    // its own, so that the current one keeps its free tail.
+    size_t BlockSize = std::max(NextBlockSize, Size);
+    char *Start = static_cast<char *>(blockCache().take(BlockSize));
+    if (Start)
+      ReusedBytes += BlockSize;
+    else
+      Start = static_cast<char *>(::operator new(BlockSize));
+    Blocks.emplace_back(Start, BlockSize);
+    AllocatedBytes += BlockSize;
+    if (Size > NextBlockSize / 4) {
+      unpoison(Start, Size);
+      return Start;
+    }
+    Next = Start;
+    End = Start + BlockSize;
+    poison(Next, BlockSize);
+    NextBlockSize = std::min(NextBlockSize * 2, LargestBlockSize);
+  }
+  void *Memory = Next;
+  Next += Size;
+  unpoison(Memory, Size);
+  return Memory;
+}
+
+SpvArenaScope::SpvArenaScope(SpvArena &Arena) : Previous(CurrentArena) { CurrentArena = &Arena; }
+
+SpvArenaScope::~SpvArenaScope() { CurrentArena = Previous; }
+
+void *allocateSpvMemory(size_t Size) {
+  size_t Total = HeaderSize + roundUp(Size);
+  bool FromArena = CurrentArena != nullptr;
+  auto *Start =
+      static_cast<Header *>(FromArena ? CurrentArena->allocate(Total) : ::operator new(Total));
+  *Start = (static_cast<Header>(Total) << 1) | (FromArena ? 1 : 0);
+  return Start + 1;
+}
+
+void releaseSpvMemory(void *Memory) {
+  if (!Memory)
+    return;
+  Header *Start = static_cast<Header *>(Memory) - 1;
+  if (*Start & 1)
+    poison(Start, static_cast<size_t>(*Start >> 1));
+  else
+    ::operator delete(Start);
+}
+
+} // namespace pxc

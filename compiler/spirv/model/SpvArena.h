@@ -1,0 +1,67 @@
+//===- SpvArena.h - Bump allocation of a module's objects -------*- C++ -*-===//
+//
+// Model objects, their use records and operand slots are small and made by
+// the thousand when a module is read or cut out of another; one heap block
+// each made reading and tearing down a module mostly malloc and free. A
+// module owns an arena, and while an SpvArenaScope of it is open on a
+// thread, the model allocates from it: a bump of a pointer, and nothing to
+// free but the arena's blocks when the module goes. Memory released before
+// then stays in the arena until the module's end.
+//
+// Every allocation carries a header word telling the arena's from the
+// heap's, so anything made outside a scope (a step's new objects, a
+// template's clone) is freed as before.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace pxc {
+
+class SpvArena {
+public:
+  SpvArena() = default;
+  SpvArena(const SpvArena &) = delete;
+  SpvArena &operator=(const SpvArena &) = delete;
+  ~SpvArena();
+
+  // Size bytes aligned to 8.
+  void *allocate(size_t Size);
+  // Bytes of the arena's blocks, and of those among them that an earlier
+  // arena left (which the heap no longer counts as new).
+  size_t getAllocatedBytes() const { return AllocatedBytes; }
+  size_t getReusedBytes() const { return ReusedBytes; }
+
+private:
+  std::vector<std::pair<void *, size_t>> Blocks;
+  char *Next = nullptr;
+  char *End = nullptr;
+  size_t NextBlockSize = 16 * 1024;
+  size_t AllocatedBytes = 0;
+  size_t ReusedBytes = 0;
+};
+
+// Makes Arena the one the model allocates from on this thread until the
+// scope closes; scopes nest.
+class SpvArenaScope {
+public:
+  explicit SpvArenaScope(SpvArena &Arena);
+  SpvArenaScope(const SpvArenaScope &) = delete;
+  SpvArenaScope &operator=(const SpvArenaScope &) = delete;
+  ~SpvArenaScope();
+
+private:
+  SpvArena *Previous;
+};
+
+// Size bytes aligned to 8 from the thread's open arena, or from the heap
+// without one.
+void *allocateSpvMemory(size_t Size);
+// Releases what allocateSpvMemory gave: the heap's goes back to the heap,
+// the arena's stays until its arena ends.
+void releaseSpvMemory(void *Memory);
+
+} // namespace pxc
