@@ -1,8 +1,8 @@
 #include "spirv/model/SpvArena.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <new>
 #include <utility>
 
@@ -58,53 +58,57 @@ void freeBlock(const Block &B) {
 
 // Blocks of arenas gone, kept for the next ones: a driver reads module
 // after module, and fresh blocks for each would bring back the heap
-// traffic the arena saves. Bounded, shared by the threads (one lock per
-// block, not per object), and freed when the library goes.
+// traffic the arena saves. A few slots shared by the threads, taken and
+// filled with atomic exchanges (the library takes no lock); a kept block
+// holds its size in its first word. Freed when the library goes.
 class BlockCache {
 public:
   BlockCache() = default;
   BlockCache(const BlockCache &) = delete;
   BlockCache &operator=(const BlockCache &) = delete;
   ~BlockCache() {
-    for (const Block &B : Blocks)
-      freeBlock(B);
+    for (std::atomic<void *> &Slot : Slots)
+      if (void *Kept = Slot.exchange(nullptr))
+        freeBlock(Block(Kept, sizeOf(Kept)));
   }
 
-  // The smallest kept block of Size bytes at least, or null; Size becomes
-  // its size.
+  // A kept block of Size bytes at least, or null; Size becomes its size.
   void *take(size_t &Size) {
-    std::lock_guard<std::mutex> Guard(Lock);
-    size_t Best = Blocks.size();
-    for (size_t I = 0; I < Blocks.size(); ++I)
-      if (Blocks[I].second >= Size &&
-          (Best == Blocks.size() || Blocks[I].second < Blocks[Best].second))
-        Best = I;
-    if (Best == Blocks.size())
-      return nullptr;
-    Block Found = Blocks[Best];
-    Blocks[Best] = Blocks.back();
-    Blocks.pop_back();
-    Bytes -= Found.second;
-    Size = Found.second;
-    return Found.first;
+    for (std::atomic<void *> &Slot : Slots) {
+      if (!Slot.load(std::memory_order_relaxed))
+        continue;
+      void *Kept = Slot.exchange(nullptr, std::memory_order_acq_rel);
+      if (!Kept)
+        continue;
+      size_t KeptSize = sizeOf(Kept);
+      if (KeptSize >= Size) {
+        Size = KeptSize;
+        return Kept;
+      }
+      give(Block(Kept, KeptSize));
+    }
+    return nullptr;
   }
 
   void give(const Block &B) {
-    std::lock_guard<std::mutex> Guard(Lock);
-    if (Bytes + B.second > MostBytes) {
-      freeBlock(B);
-      return;
+    if (B.second <= LargestBlockSize) {
+      unpoison(B.first, HeaderSize);
+      *static_cast<Header *>(B.first) = B.second;
+      poison(static_cast<char *>(B.first) + HeaderSize, B.second - HeaderSize);
+      for (std::atomic<void *> &Slot : Slots) {
+        void *Empty = nullptr;
+        if (Slot.compare_exchange_strong(Empty, B.first, std::memory_order_acq_rel))
+          return;
+      }
     }
-    poison(B.first, B.second);
-    Blocks.push_back(B);
-    Bytes += B.second;
+    freeBlock(B);
   }
 
 private:
-  static constexpr size_t MostBytes = 4 * 1024 * 1024;
-  std::mutex Lock;
-  std::vector<Block> Blocks;
-  size_t Bytes = 0;
+  static size_t sizeOf(void *Kept) { return static_cast<size_t>(*static_cast<Header *>(Kept)); }
+
+  static constexpr size_t KeptBlocks = 4;
+  std::atomic<void *> Slots[KeptBlocks] = {};
 };
 
 thread_local SpvArena *CurrentArena = nullptr;
