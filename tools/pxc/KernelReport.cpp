@@ -57,22 +57,25 @@ std::string logWithFileName(StringRef Log, StringRef File) {
   return Result;
 }
 
-int finaliseAndReport(ComputeProgram &Program, bool Verbose, raw_ostream &Out,
+int finaliseAndReport(ComputeProgram &Program, bool Verbose, raw_ostream *Listing,
                       raw_ostream &Errors) {
   int Exit = OCL_STATUS_SUCCESS;
   for (uint32_t K = 0; K != Program.kernelCount; ++K) {
     ComputeKernel &Kernel = Program.kernels[K];
     const int Status = OCLFinaliseKernel(&Program, K);
-    Out << "kernel " << K << " " << (Kernel.name ? Kernel.name : "<unnamed>") << "\n";
-    Out << pxc::listing::listKernel(Kernel, pxc::listing::RecordFlavour::OpenCL, Verbose);
-    Out << listHardwareCode(Kernel.hwProgram, Verbose);
-    Out << "input map " << Kernel.bindingCountA << " + " << Kernel.bindingCountB << "\n";
-    const auto *Map = static_cast<const OCLInputMapEntry *>(Kernel.bindings);
-    for (uint32_t I = 0; Map && I != Kernel.bindingCountA + Kernel.bindingCountB; ++I)
-      Out << "  " << I << ": kind " << Map[I].kind << " index " << int32_t(Map[I].index) << " sub "
-          << int32_t(Map[I].subIndex) << " flag " << Map[I].flag << "\n";
     const StringRef Log = Kernel.compileLog ? Kernel.compileLog : "";
-    Out << "compile log:\n" << Log << (Log.empty() || Log.endswith("\n") ? "" : "\n");
+    if (Listing) {
+      raw_ostream &Out = *Listing;
+      Out << "kernel " << K << " " << (Kernel.name ? Kernel.name : "<unnamed>") << "\n";
+      Out << pxc::listing::listKernel(Kernel, pxc::listing::RecordFlavour::OpenCL, Verbose);
+      Out << listHardwareCode(Kernel.hwProgram, Verbose);
+      Out << "input map " << Kernel.bindingCountA << " + " << Kernel.bindingCountB << "\n";
+      const auto *Map = static_cast<const OCLInputMapEntry *>(Kernel.bindings);
+      for (uint32_t I = 0; Map && I != Kernel.bindingCountA + Kernel.bindingCountB; ++I)
+        Out << "  " << I << ": kind " << Map[I].kind << " index " << int32_t(Map[I].index)
+            << " sub " << int32_t(Map[I].subIndex) << " flag " << Map[I].flag << "\n";
+      Out << "compile log:\n" << Log << (Log.empty() || Log.endswith("\n") ? "" : "\n");
+    }
     if (Status != OCL_STATUS_SUCCESS) {
       // The back end says why only in the kernel's log.
       const StringRef Reason = Log.trim();

@@ -24,8 +24,9 @@ std::string logWithFileName(llvm::StringRef Log, llvm::StringRef File);
 // listing, the size of its hardware code, its input map and its compile
 // log to Out. Verbose lists the long tables whole and the hardware code
 // read back record by record. A kernel that is not finalised is reported
-// on Errors. Returns the first failing finalisation's status, or 0.
-int finaliseAndReport(ComputeProgram &Program, bool Verbose, llvm::raw_ostream &Out,
+// on Errors. Returns the first failing finalisation's status, or 0. A null
+// Out finalises and writes nothing but those reports, as a driver builds.
+int finaliseAndReport(ComputeProgram &Program, bool Verbose, llvm::raw_ostream *Out,
                       llvm::raw_ostream &Errors);
 
 } // namespace tool

@@ -48,7 +48,7 @@ namespace {
 constexpr int ExitUsage = 1;
 
 enum class InputKind { OpenCLC, SPIR, SPIRV };
-enum class Emit { Listing, LLVM, Bitcode, Binary };
+enum class Emit { Listing, LLVM, Bitcode, Binary, None };
 
 void printHelp(raw_ostream &OS) {
   OS << R"(OVERVIEW: pxc - build OpenCL C, SPIR or SPIR-V kernels (or compile a GLSL shader)
@@ -79,6 +79,8 @@ OPTIONS:
                          llvm:    the compiled module as LLVM IR text
                          bc:      the compiled module as LLVM bitcode
                          binary:  the built executable's stored module
+                         none:    nothing; every kernel is still built and
+                                  finalised, and failures are reported
   --verbose              List long tables whole (input ranges) and the
                          hardware code read back record by record
   --fp64                 The device supports double precision (cl_khr_fp64)
@@ -213,6 +215,7 @@ std::optional<Emit> emitOfName(StringRef Name) {
       .Case("llvm", Emit::LLVM)
       .Case("bc", Emit::Bitcode)
       .Case("binary", Emit::Binary)
+      .Case("none", Emit::None)
       .Default(std::nullopt);
 }
 
@@ -275,7 +278,7 @@ bool parseOptions(int Argc, char **Argv, Options &O) {
       ++I;
     } else if (Value.consume_front("--emit=")) {
       if (!(O.EmitKind = emitOfName(Value)))
-        return usageError("--emit takes listing, llvm, bc or binary, not '" + Value + "'");
+        return usageError("--emit takes listing, llvm, bc, binary or none, not '" + Value + "'");
     } else if ((Arg == "-D" || Arg == "-I" || Arg == "-U") && HasValue) {
       // clang's options whose value may be the next word.
       appendOption(O.BuildOptions, Arg);
@@ -296,7 +299,8 @@ bool parseOptions(int Argc, char **Argv, Options &O) {
                       "' from its extension (.cl, .spv, .bc, .ll or a shader); use -x");
   if (!O.EmitKind && !O.Output.empty())
     O.EmitKind = emitOfPath(O.Output);
-  if (O.CompileOnly && O.EmitKind && (*O.EmitKind == Emit::Listing || *O.EmitKind == Emit::Binary))
+  if (O.CompileOnly && O.EmitKind &&
+      (*O.EmitKind == Emit::Listing || *O.EmitKind == Emit::Binary || *O.EmitKind == Emit::None))
     return usageError("-c compiles only; it writes LLVM IR or bitcode, not a listing or binary");
   if (!O.EmitKind)
     O.EmitKind = O.CompileOnly ? Emit::Bitcode : Emit::Listing;
@@ -385,9 +389,11 @@ int finishBuild(const Options &O, ComputeProgram &Program) {
                                          Program.bitcodeSize))
                ? 0
                : ExitUsage;
+  if (*O.EmitKind == Emit::None)
+    return pxc::tool::finaliseAndReport(Program, O.Verbose, nullptr, errs());
   std::string Listing;
   raw_string_ostream Report(Listing);
-  const int Status = pxc::tool::finaliseAndReport(Program, O.Verbose, Report, errs());
+  const int Status = pxc::tool::finaliseAndReport(Program, O.Verbose, &Report, errs());
   Report.flush();
   if (O.Output.empty())
     outs() << Listing;
