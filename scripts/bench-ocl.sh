@@ -11,8 +11,9 @@
 #    -fdeclare-opencl-builtins -finclude-default-header -emit-llvm-bc on the
 #    same file with the same -cl-std; goal: at most 1.25 times clang's time;
 # then the whole road with the default options: pxc from source to
-# finalised programs for every kernel (OCLBuildProgram, OCLFinaliseKernel)
-# against clang-14 -O2 to bitcode (its whole LLVM pipeline), for every file
+# finalised programs for every kernel (OCLBuildProgram, OCLFinaliseKernel;
+# --emit=none, as a driver builds, without the tool's listing) against
+# clang-14 -O2 to bitcode (its whole LLVM pipeline), for every file
 # that builds; the files that do not are listed with their first log line;
 # then the whole road at -cl-std=CL2.0 for the files of device-side enqueue,
 # pipes and C11 atomics (CL20_FILES, in tests/bench/ocl_kernels), against
@@ -130,7 +131,7 @@ for file in "${FILES[@]}"; do
     continue
   fi
   # shellcheck disable=SC2206
-  ours=("$PXC" "$file" $own)
+  ours=("$PXC" --emit=none "$file" $own)
   # shellcheck disable=SC2206
   theirs=("${CLANG_ROAD[@]}" $own "$file")
   pairs "$RUNS" "$key.pxc" ours "$key.clang" theirs
@@ -171,7 +172,7 @@ for file in "${FILES[@]}"; do
     continue
   fi
   # shellcheck disable=SC2206
-  ours=("$PXC" --debug-info "$file" $own)
+  ours=("$PXC" --emit=none --debug-info "$file" $own)
   # shellcheck disable=SC2206
   theirs=("${CLANG_ROAD[@]}" -debug-info-kind=limited $own "$file")
   pairs "$RUNS" "$key.pxc" ours "$key.clang" theirs
@@ -196,7 +197,7 @@ printf "$HEAD_FORMAT" file options "pxc ms" "clang ms" ratio "p10-p90" "pxc MiB"
 for name in "${CL20[@]}"; do
   file=tests/bench/ocl_kernels/$name
   key=$WORK/$name.cl20
-  ours=("$PXC" "$file" -cl-std=CL2.0)
+  ours=("$PXC" --emit=none "$file" -cl-std=CL2.0)
   theirs=("${CLANG_ROAD[@]}" -cl-std=CL2.0 "$file")
   # These files are built at 2.0 by now: a refusal is a fault.
   if ! "${ours[@]}" >/dev/null 2>"$key.first"; then
