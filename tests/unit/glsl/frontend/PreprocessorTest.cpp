@@ -17,7 +17,26 @@ struct PPCase {
   const char *Message; // a message expected in the log, or null for none
 };
 
-class PreprocessorTest : public PPTest {};
+class PreprocessorTest : public PPTest {
+protected:
+  // Each case's token texts, and its message or no error at all (and, with
+  // RequireOk, a successful run).
+  template <size_t N> void expectCases(const PPCase (&Cases)[N], bool RequireOk) {
+    for (const PPCase &C : Cases) {
+      PPResult R = run(C.Source);
+      EXPECT_EQ(R.text(), C.Text) << C.Source;
+      if (C.Message) {
+        EXPECT_TRUE(R.hasMessage(C.Message))
+            << C.Source << "\nfirst message: " << (R.Messages.empty() ? "(none)" : R.Messages[0]);
+      } else {
+        EXPECT_EQ(R.Errors, 0u) << C.Source << " " << (R.Messages.empty() ? "" : R.Messages[0]);
+        if (RequireOk) {
+          EXPECT_TRUE(R.Ok) << C.Source;
+        }
+      }
+    }
+  }
+};
 
 TEST_F(PreprocessorTest, ExpansionAndConditionals) {
   const PPCase Cases[] = {
@@ -110,17 +129,7 @@ TEST_F(PreprocessorTest, ExpansionAndConditionals) {
        "Enabling compatibility-profile for tess testing\n"},
       {"#version 330\n#ifdef GL_core_profile\nc\n#endif\n__VERSION__", "c 330", nullptr},
   };
-  for (const PPCase &C : Cases) {
-    PPResult R = run(C.Source);
-    EXPECT_EQ(R.text(), C.Text) << C.Source;
-    if (C.Message) {
-      EXPECT_TRUE(R.hasMessage(C.Message))
-          << C.Source << "\nfirst message: " << (R.Messages.empty() ? "(none)" : R.Messages[0]);
-    } else {
-      EXPECT_EQ(R.Errors, 0u) << C.Source << " " << (R.Messages.empty() ? "" : R.Messages[0]);
-      EXPECT_TRUE(R.Ok) << C.Source;
-    }
-  }
+  expectCases(Cases, true);
 }
 
 // A backslash before a new-line: where the language has line continuation
@@ -159,16 +168,7 @@ TEST_F(PreprocessorTest, LineContinuationInSkippedAndTakenGroups) {
       {"#version 330\nfloat f; \\\n#define X 1", "float f ; define X 1", HashAfterText},
       {"#version 330\n#if 0\nx #endif\n#endif\ny", "y", nullptr},
   };
-  for (const PPCase &C : Cases) {
-    PPResult R = run(C.Source);
-    EXPECT_EQ(R.text(), C.Text) << C.Source;
-    if (C.Message) {
-      EXPECT_TRUE(R.hasMessage(C.Message))
-          << C.Source << "\nfirst message: " << (R.Messages.empty() ? "(none)" : R.Messages[0]);
-    } else {
-      EXPECT_EQ(R.Errors, 0u) << C.Source << " " << (R.Messages.empty() ? "" : R.Messages[0]);
-    }
-  }
+  expectCases(Cases, false);
   // The message keeps the backslash's own place.
   PPResult R = run("#version 150\n#if 1\n  x \\\n#endif");
   EXPECT_TRUE(R.hasMessage("0:3:4 " + std::string(Unsupported)))
