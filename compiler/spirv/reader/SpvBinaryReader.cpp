@@ -134,6 +134,9 @@ bool SpvBinaryReader::registerObject(SpvObject *Object, uint32_t Id) {
     It->second = Object;
   } else {
     Ids[Id] = Object;
+    // A forward pointer declared before any use stands in for its type too.
+    if (isPlaceholder(Object))
+      PlaceholderIds.push_back(Id);
   }
   Module.addEntity(Object, Id);
   return true;
