@@ -2,7 +2,6 @@
 #include "api/ocl/OCLBuildDriver.h"
 
 #include "api/ocl/BitstreamStructureCheck.h"
-#include "api/ocl/FreedMemoryRelease.h"
 #include "api/ocl/OCLBuildLog.h"
 #include "api/ocl/OCLCrashRecovery.h"
 #include "api/ocl/OCLFrontEnd.h"
@@ -249,8 +248,6 @@ int buildOCLProgram(OCLBuildRequest *Request, bool Build, bool Link) {
     reportChannel(Channel, Log);
     return Obtained.Status != OCL_STATUS_SUCCESS ? Obtained.Status : StepFailure;
   }
-  // The front end is gone; the pipeline and the records start from here.
-  releaseFreedMemory();
   Module &M = *Obtained.M;
   std::string TooLarge;
   if (!programConstantsFit(M, TooLarge)) {
@@ -300,11 +297,6 @@ int buildOCLProgram(OCLBuildRequest *Request, bool Build, bool Link) {
 
   std::string Messages;
   bool Generated = generateKernels(M, *Request, Options, MadDisabled, nullptr, Messages);
-  // The module and its context go before the caller finalises the kernels.
-  Obtained.M.reset();
-  OwnedChannel.reset();
-  OwnedContext.reset();
-  releaseFreedMemory();
   // What generation reports follows what the front end said.
   if (!Messages.empty())
     Log.set(Log.empty() || !Program.log ? Messages : std::string(Program.log) + Messages);

@@ -1,7 +1,6 @@
 //===- OCLKernelGeneration.cpp - Kernel records of an executable ----------===//
 #include "api/ocl/OCLKernelGeneration.h"
 
-#include "api/ocl/FreedMemoryRelease.h"
 #include "api/ocl/OCLKernelFinalisation.h"
 #include "api/ocl/OCLOptions.h"
 #include "llvmcompat/CompileErrors.h"
@@ -111,7 +110,6 @@ bool generateKernels(Module &M, const OCLBuildRequest &Request, const OCLOptions
     // The writer reads two module analyses and no function analysis; what
     // the passes left behind makes room for the records.
     Setup.functionAnalyses().clear();
-    releaseFreedMemory();
     PXWriterPass Writer(*TM);
     Writer.run(M, Setup.moduleAnalyses());
     for (const PXUnwrittenKernel &U : Writer.getUnwrittenKernels())
