@@ -91,7 +91,7 @@ public:
   }
 
   void give(const Block &B) {
-    if (B.second <= LargestBlockSize) {
+    if (B.second >= SpvArena::FirstBlockSize && B.second <= LargestBlockSize) {
       unpoison(B.first, HeaderSize);
       *static_cast<Header *>(B.first) = B.second;
       poison(static_cast<char *>(B.first) + HeaderSize, B.second - HeaderSize);
@@ -129,16 +129,17 @@ void *SpvArena::allocate(size_t Size) {
   Size = roundUp(Size);
   if (static_cast<size_t>(End - Next) < Size) {
     // A request larger than a quarter of the next block gets a block of
-    // its own, so that the current one keeps its free tail.
-    size_t BlockSize = std::max(NextBlockSize, Size);
-    char *Start = static_cast<char *>(blockCache().take(BlockSize));
+    // its own size, so that the current one keeps its free tail.
+    const bool OwnBlock = Size > NextBlockSize / 4;
+    size_t BlockSize = OwnBlock ? Size : NextBlockSize;
+    char *Start = OwnBlock ? nullptr : static_cast<char *>(blockCache().take(BlockSize));
     if (Start)
       ReusedBytes += BlockSize;
     else
       Start = static_cast<char *>(::operator new(BlockSize));
     Blocks.emplace_back(Start, BlockSize);
     AllocatedBytes += BlockSize;
-    if (Size > NextBlockSize / 4) {
+    if (OwnBlock) {
       unpoison(Start, Size);
       return Start;
     }

@@ -35,11 +35,14 @@ public:
   size_t getAllocatedBytes() const { return AllocatedBytes; }
   size_t getReusedBytes() const { return ReusedBytes; }
 
+  // The size of an arena's first block, and the least a kept block has.
+  static constexpr size_t FirstBlockSize = 16 * 1024;
+
 private:
   std::vector<std::pair<void *, size_t>> Blocks;
   char *Next = nullptr;
   char *End = nullptr;
-  size_t NextBlockSize = 16 * 1024;
+  size_t NextBlockSize = FirstBlockSize;
   size_t AllocatedBytes = 0;
   size_t ReusedBytes = 0;
 };
