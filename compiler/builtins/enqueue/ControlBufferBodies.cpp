@@ -75,8 +75,6 @@ RolledLoop beginRolledLoop(BuiltinGenerator &G, BuiltinVariable &I, const Builti
 
 void endRolledLoop(BuiltinGenerator &G, const RolledLoop &Loop) {
   G.endLoop();
-  if (!Loop.BackEdge)
-    return;
   LLVMContext &Ctx = Loop.BackEdge->getContext();
   Metadata *Disable = MDNode::get(Ctx, MDString::get(Ctx, "llvm.loop.unroll.disable"));
   TempMDTuple Self = MDNode::getTemporary(Ctx, None);
