@@ -260,13 +260,9 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
       P.arrayKind = AK_Sized;
     }
     // The overload's scope closes below, so no lookup ever reaches its
-    // parameters by name; a name given twice is still refused.
-    const char *Name = Request.parameterNames[I];
-    for (uint32_t Before = 0; Ok && Before < I; ++Before)
-      if (Name && Request.parameterNames[Before] &&
-          std::strcmp(Name, Request.parameterNames[Before]) == 0)
-        Ok = ReportInternalErrorZero(State);
-    Ok = Ok && AddCheckedUnlistedVariableSymbol(State, Table, Name, &P, &ParameterIds[I]);
+    // parameters by name (the request's names are checked once, apart).
+    Ok = AddCheckedUnlistedVariableSymbol(State, Table, Request.parameterNames[I], &P,
+                                          &ParameterIds[I]);
   }
   if (Pushed)
     Ok = SymTabPopUnhashedScope(Table) && Ok;
@@ -481,6 +477,13 @@ bool DeclareBuiltInFunction(GLSLCompilerState *State, SymbolTable *Table,
   if (Identifiers && !NameHashSetContains(Identifiers, Request.name))
     return true;
   uint32_t Count = Request.parameterCount;
+  // The overloads' scopes are not hashed, so a name given twice is refused
+  // here, once for all of them.
+  for (uint32_t I = 0; I < Count; ++I)
+    for (uint32_t Before = 0; Before < I; ++Before)
+      if (Request.parameterNames[I] && Request.parameterNames[Before] &&
+          std::strcmp(Request.parameterNames[I], Request.parameterNames[Before]) == 0)
+        return ReportInternalErrorZero(State);
   std::vector<QualifiedType> Parameters(Count);
   std::vector<int32_t> Sizes(Count);
   for (uint32_t O = 0; O < Request.overloadCount; ++O) {
