@@ -22,11 +22,11 @@ std::string logWithFileName(llvm::StringRef Log, llvm::StringRef File);
 
 // Finalises every kernel of the executable and writes, per kernel, its
 // listing, the size of its hardware code, its input map and its compile
-// log to Out. Verbose lists the long tables whole and the hardware code
+// log to Listing. Verbose lists the long tables whole and the hardware code
 // read back record by record. A kernel that is not finalised is reported
 // on Errors. Returns the first failing finalisation's status, or 0. A null
-// Out finalises and writes nothing but those reports, as a driver builds.
-int finaliseAndReport(ComputeProgram &Program, bool Verbose, llvm::raw_ostream *Out,
+// Listing finalises and writes nothing but those reports, as a driver builds.
+int finaliseAndReport(ComputeProgram &Program, bool Verbose, llvm::raw_ostream *Listing,
                       llvm::raw_ostream &Errors);
 
 } // namespace tool

@@ -301,7 +301,8 @@ bool parseOptions(int Argc, char **Argv, Options &O) {
     O.EmitKind = emitOfPath(O.Output);
   if (O.CompileOnly && O.EmitKind &&
       (*O.EmitKind == Emit::Listing || *O.EmitKind == Emit::Binary || *O.EmitKind == Emit::None))
-    return usageError("-c compiles only; it writes LLVM IR or bitcode, not a listing or binary");
+    return usageError(
+        "-c compiles only; it writes LLVM IR or bitcode, not a listing, binary or none");
   if (!O.EmitKind)
     O.EmitKind = O.CompileOnly ? Emit::Bitcode : Emit::Listing;
   if (*O.EmitKind == Emit::LLVM || *O.EmitKind == Emit::Bitcode)
