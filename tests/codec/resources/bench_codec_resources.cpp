@@ -303,15 +303,9 @@ int main(int argc, char **argv) {
       return ns;
     };
     std::vector<double> one, many;
-    for (int round = 0; round < kDestroyRounds; ++round) {
-      if (round % 2 == 0) {
-        one.push_back(timed_destroys(1));
-        many.push_back(timed_destroys(1000));
-      } else {
-        many.push_back(timed_destroys(1000));
-        one.push_back(timed_destroys(1));
-      }
-    }
+    bench::InTurn(
+        kDestroyRounds, [&] { one.push_back(timed_destroys(1)); },
+        [&] { many.push_back(timed_destroys(1000)); });
     PrintRow("destroy adopted dma-buf, 1000 alive vs 1", bench::Summarize(many, one));
     for (int fd : timed_fds)
       Check(OsSeam().close(fd), "close");
