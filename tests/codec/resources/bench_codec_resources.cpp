@@ -166,6 +166,7 @@ int main(int argc, char **argv) {
     struct Placed {
       _VPUResource *resource;
       uint8_t *mapped;
+      int fence_fd; // what the fence wait before each copy polls
     };
     // Kept apart so that the rows' references stay valid.
     std::vector<std::vector<Placed>> placements;
@@ -186,7 +187,7 @@ int main(int argc, char **argv) {
         auto *const mapped = reinterpret_cast<uint8_t *>(
             static_cast<uintptr_t>(r->codec_buffer ? r->codec_buffer->virt_addr : 0));
         Check(mapped ? 0 : -1, "mapping");
-        placed.push_back({r, mapped});
+        placed.push_back({r, mapped, r->codec_buffer->dma_fd});
       }
       // The next of the first `spread` placements, on every call of one
       // side of a row.
@@ -234,6 +235,39 @@ int main(int argc, char **argv) {
                                     "fence wait");
                             },
                             base_2k});
+      // The least a copy must do: one poll of its fence, answered by the
+      // driver (here the stand-in), and the memcpy. Against it, the 2 KiB
+      // copies show what the library adds; the poll alone against memcpy
+      // shows what the driver's answer costs.
+      const auto fence_poll = [](const Placed &p) {
+        struct pollfd entry = {p.fence_fd, POLLOUT, 0};
+        Check(OsSeam().poll(&entry, 1, 10000) == 1 ? 0 : -1, "poll");
+      };
+      small_rows.push_back(
+          {std::string(backing) + "2048 B write against poll + memcpy", kSmallBatch,
+           [&device, turn, host, ours = counter()] {
+             Check(device.WriteResource(turn(ours, kPlacements).resource, host, 2048), "write");
+           },
+           [turn, host, fence_poll, base = counter()] {
+             const Placed &p = turn(base, kPlacements);
+             fence_poll(p);
+             std::memcpy(p.mapped, host, 2048);
+           },
+           2048.0});
+      small_rows.push_back(
+          {std::string(backing) + "2048 B read against poll + memcpy", kSmallBatch,
+           [&device, turn, host, ours = counter()] {
+             Check(device.ReadResource(host, turn(ours, kPlacements).resource, 2048), "read");
+           },
+           [turn, host, fence_poll, base = counter()] {
+             const Placed &p = turn(base, kPlacements);
+             fence_poll(p);
+             std::memcpy(host, p.mapped, 2048);
+           },
+           2048.0});
+      small_rows.push_back(
+          {std::string(backing) + "driver's poll against memcpy 2048 B", kSmallBatch,
+           [turn, fence_poll, ours = counter()] { fence_poll(turn(ours, kPlacements)); }, base_2k});
       if (flags & 1) {
         // What that wait is on a kernel, where it is a system call (the
         // stand-in answers it in process).
