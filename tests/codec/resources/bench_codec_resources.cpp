@@ -95,10 +95,13 @@ int main(int argc, char **argv) {
   {
     ChipDevice device(drm_fd, 1);
     ChipDevice simulation(uint64_t(0));
+    // Closed through the seam, as the library closes its own: a plain
+    // close would leave the buffer listed on the stand-in, and a thousand
+    // of them slow every later poll of the stand-in's lists.
     const auto bare = [&] {
       const int fd = standin.MakeDmaBuf(kFrame);
       Check(fd, "stand-in dma-buf");
-      Check(::close(fd), "close");
+      Check(OsSeam().close(fd), "close");
     };
     struct Backing {
       const char *name;
@@ -348,5 +351,12 @@ int main(int argc, char **argv) {
   }
   drm_standin::CloseDevice(drm_fd);
   InstallOsSeam(nullptr);
+  // What either side left behind has weighed on the rows after it.
+  const vpu_standin::LiveReport report = standin.Report();
+  if (!report.empty()) {
+    std::fprintf(stderr, "bench_codec_resources: left live on the stand-in:\n%s",
+                 report.ToString().c_str());
+    return 1;
+  }
   return 0;
 }
