@@ -10,7 +10,7 @@
 # against the least they must do, that poll and the memcpy; one destroy
 # with 1000 adopted dma-bufs alive against one with 1.
 # Each side is timed in turn with the other, rounds of batches (the copy
-# rows round by round across the rows; about 10 s in all). Prints per
+# rows round by round across the rows; about 12 s in all). Prints per
 # row the medians, the median ratio (library / baseline) and its spread
 # (10th to 90th percentile of the rounds); a failing call on either side
 # fails the script. Not a ctest test.

@@ -87,8 +87,11 @@ int main(int argc, char **argv) {
   // Rounds of copies. The machine's speed for a small copy swings by up to
   // 2x over tenths of a second (other programs on the same cores), so the
   // 2 KiB rows take many rounds of large batches: about two seconds, long
-  // enough for their medians to see the swings alike in two runs.
-  constexpr int kCopyRounds = 101;
+  // enough for their medians to see the swings alike in two runs. A frame
+  // copy is bound by the memory bus that the machine's other programs
+  // share (its rounds spread 2x): 301 rounds hold its median within
+  // about 15% between runs where 101 did not.
+  constexpr int kCopyRounds = 301;
   constexpr int kSmallRounds = 2001;
   constexpr int kSmallBatch = 1000;
   bench::PrintHeader();
