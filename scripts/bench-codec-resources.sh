@@ -4,11 +4,13 @@
 # against the stand-ins' bare allocation; reads and writes of 2 KiB,
 # 64 KiB and a frame against memcpy of as many bytes between the same
 # host block and the resource's own mapping; the fence wait that
-# precedes every copy, alone, and a kernel poll(2) (what that wait is on
-# real hardware; the stand-in answers it in process) against a 2 KiB
-# memcpy; one destroy with 1000 adopted dma-bufs alive against one with 1.
+# precedes every copy, alone, the driver's answer to its poll alone, and a
+# kernel poll(2) (what that wait is on real hardware; the stand-in answers
+# it in process) against a 2 KiB memcpy; the 2 KiB reads and writes
+# against the least they must do, that poll and the memcpy; one destroy
+# with 1000 adopted dma-bufs alive against one with 1.
 # Each side is timed in turn with the other, rounds of batches (the copy
-# rows round by round across the rows; about 6 s in all). Prints per
+# rows round by round across the rows; about 12 s in all). Prints per
 # row the medians, the median ratio (library / baseline) and its spread
 # (10th to 90th percentile of the rounds); a failing call on either side
 # fails the script. Not a ctest test.

@@ -42,6 +42,19 @@ run() {
   tail -1 "$WORK/rss" >>"$out.kb"
 }
 
+# in_turn ROUND A B: runs the commands A and B (usually functions that keep
+# their own figures), A first in the even rounds and B first in the odd
+# ones: the order of the sides of `pairs`, for rounds of any other shape.
+in_turn() {
+  if (($1 % 2 == 0)); then
+    "$2"
+    "$3"
+  else
+    "$3"
+    "$2"
+  fi
+}
+
 # pairs RUNS OUT-A CMD-A OUT-B CMD-B: one warm-up run of each side, then
 # RUNS pairs of fresh processes of the two commands (CMD-A and CMD-B name
 # bash arrays), the side that goes first alternating. Leaves the times and

@@ -52,18 +52,16 @@ ffmpeg_ms() {
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f\n", (e - s) / 1e6 }'
 }
 
+# The two runs of a round's ffmpeg pair: the whole stream, its first picture.
+ffmpeg_all() { all=$(ffmpeg_ms -i "$WORK/long.264"); }
+ffmpeg_one() { one=$(ffmpeg_ms -i "$WORK/long.264" -frames:v 1); }
+
 # ffmpeg reads the stream LOOPS times over, one file.
 for _ in $(seq "$LOOPS"); do cat "$WORK/s.264"; done >"$WORK/long.264"
 ffmpeg_ms -i "$WORK/long.264" >/dev/null # warm the page cache
 for round in $(seq "$ROUNDS"); do
   bench_once >"$WORK/out.$round"
-  if [ $((round % 2)) -eq 0 ]; then
-    all=$(ffmpeg_ms -i "$WORK/long.264")
-    one=$(ffmpeg_ms -i "$WORK/long.264" -frames:v 1)
-  else
-    one=$(ffmpeg_ms -i "$WORK/long.264" -frames:v 1)
-    all=$(ffmpeg_ms -i "$WORK/long.264")
-  fi
+  in_turn "$round" ffmpeg_all ffmpeg_one
   ff=$(awk -v a="$all" -v o="$one" -v n=$((PICTURES * LOOPS)) \
     'BEGIN { printf "%.3f", (a - o) * 1000 / (n - 1) }')
   echo "$ff" >>"$WORK/ffmpeg"

@@ -64,17 +64,16 @@ encoder_options() {
   return 0
 }
 
+# The two runs of a round's ffmpeg pair with the encoder's options: all
+# frames, one frame.
+ffmpeg_all() { all=$(ffmpeg_ms "${options[@]}"); }
+ffmpeg_one() { one=$(ffmpeg_ms "${options[@]}" -frames:v 1); }
+
 for round in $(seq "$ROUNDS"); do
   bench_once "$WORK/out.$round"
   for encoder in libx264 libx265; do
     read -r -a options <<<"$(encoder_options "$encoder" | tr '\n' ' ')"
-    if [ $((round % 2)) -eq 0 ]; then
-      all=$(ffmpeg_ms "${options[@]}")
-      one=$(ffmpeg_ms "${options[@]}" -frames:v 1)
-    else
-      one=$(ffmpeg_ms "${options[@]}" -frames:v 1)
-      all=$(ffmpeg_ms "${options[@]}")
-    fi
+    in_turn "$round" ffmpeg_all ffmpeg_one
     ff=$(awk -v a="$all" -v o="$one" -v n="$FRAMES" 'BEGIN { printf "%.1f", (a - o) * 1000 / (n - 1) }')
     echo "$ff" >>"$WORK/ffmpeg.$encoder"
     awk -v f="$ff" -v e="$encoder" '$1 == "library_us_per_picture" {

@@ -55,20 +55,30 @@ inline double BatchNs(int batch, const std::function<void()> &fn) {
          batch;
 }
 
+// Runs one round of each side per round, in turn: `first` goes first in
+// the even rounds, `second` in the odd ones. Each side times (or counts)
+// what it needs itself; for sides whose set-up must stay out of the time.
+inline void InTurn(int rounds, const std::function<void()> &first,
+                   const std::function<void()> &second) {
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2 == 0) {
+      first();
+      second();
+    } else {
+      second();
+      first();
+    }
+  }
+}
+
 inline PairTimes TimePair(int rounds, int batch, const std::function<void()> &ours,
                           const std::function<void()> &baseline) {
   ours();
   baseline();
   std::vector<double> ours_ns, baseline_ns;
-  for (int round = 0; round < rounds; ++round) {
-    if (round % 2 == 0) {
-      ours_ns.push_back(BatchNs(batch, ours));
-      baseline_ns.push_back(BatchNs(batch, baseline));
-    } else {
-      baseline_ns.push_back(BatchNs(batch, baseline));
-      ours_ns.push_back(BatchNs(batch, ours));
-    }
-  }
+  InTurn(
+      rounds, [&] { ours_ns.push_back(BatchNs(batch, ours)); },
+      [&] { baseline_ns.push_back(BatchNs(batch, baseline)); });
   return Summarize(ours_ns, baseline_ns);
 }
 

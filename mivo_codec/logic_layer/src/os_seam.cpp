@@ -52,26 +52,22 @@ const OsSeamTable *InstallOsSeam(const OsSeamTable *table) {
   return gTable.exchange(table != nullptr ? table : &kLibcTable, std::memory_order_acq_rel);
 }
 
-int OsSeamPollOne(struct pollfd &entry, int timeout_ms) {
-  // The clock is read only once a poll was interrupted: reading it costs as
-  // much as a small copy, and a fence wait precedes every copy.
+int OsSeamPollAgain(struct pollfd &entry, int timeout_ms) {
+  // The clock is read only here, once a poll was interrupted: reading it
+  // costs as much as a small copy.
   using Clock = std::chrono::steady_clock;
-  Clock::time_point deadline;
-  bool interrupted = false;
-  int remaining = timeout_ms;
+  const Clock::time_point deadline =
+      timeout_ms < 0 ? Clock::time_point() : Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
+    int remaining = timeout_ms;
+    if (timeout_ms >= 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      remaining = left > 0 ? static_cast<int>(left) : 0;
+    }
     entry.revents = 0;
     const int result = OsSeam().poll(&entry, 1, remaining);
     if (result >= 0 || (errno != EINTR && errno != EAGAIN))
       return result;
-    if (timeout_ms < 0)
-      continue;
-    const Clock::time_point now = Clock::now();
-    if (!interrupted) {
-      deadline = now + std::chrono::milliseconds(timeout_ms);
-      interrupted = true;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-    remaining = left > 0 ? static_cast<int>(left) : 0;
   }
 }

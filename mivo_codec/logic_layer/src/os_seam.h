@@ -8,6 +8,7 @@
 // Environment variables are not part of the seam: getenv stays real.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 
 #include <dirent.h>
@@ -38,12 +39,23 @@ struct OsSeamTable {
 // The table in force; libc's unless a test installed another.
 const OsSeamTable &OsSeam();
 
+// OsSeamPollOne's polls after an interruption.
+int OsSeamPollAgain(struct pollfd &entry, int timeout_ms);
+
 // poll(2) through the table on the one descriptor of entry. When interrupted
 // (EINTR, EAGAIN) it polls again for what is left of timeout_ms counted from
 // the first interruption, so an interrupted wait lasts at most twice
 // timeout_ms; a negative timeout_ms waits without limit. poll's result:
 // above 0 with entry.revents set, 0 after the time-out, -1 with errno.
-int OsSeamPollOne(struct pollfd &entry, int timeout_ms);
+// Inline: a fence wait precedes every copy, and the first poll nearly
+// always answers.
+inline int OsSeamPollOne(struct pollfd &entry, int timeout_ms) {
+  entry.revents = 0;
+  const int result = OsSeam().poll(&entry, 1, timeout_ms);
+  if (result >= 0 || (errno != EINTR && errno != EAGAIN))
+    return result;
+  return OsSeamPollAgain(entry, timeout_ms);
+}
 
 // The libc table (each entry calls the libc function of its name).
 const OsSeamTable &OsSeamLibc();

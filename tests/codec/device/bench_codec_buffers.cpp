@@ -150,15 +150,8 @@ int main() {
         Check(node->DestroyDmaBuffer(buf), "destroy");
     };
     import_destroy();
-    for (int round = 0; round < kRounds; ++round) {
-      if (round % 2 == 0) {
-        one.push_back(BatchNs(kBatch, import_destroy));
-        with_many();
-      } else {
-        with_many();
-        one.push_back(BatchNs(kBatch, import_destroy));
-      }
-    }
+    bench::InTurn(
+        kRounds, [&] { one.push_back(BatchNs(kBatch, import_destroy)); }, with_many);
     PrintRow("Import+Destroy, 1000 live vs 1 live", bench::Summarize(many, one));
     PrintRow("Destroy oldest+Import, 1000 live vs 1", bench::Summarize(oldest, one));
     for (int fd : others)

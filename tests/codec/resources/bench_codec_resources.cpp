@@ -87,18 +87,24 @@ int main(int argc, char **argv) {
   // Rounds of copies. The machine's speed for a small copy swings by up to
   // 2x over tenths of a second (other programs on the same cores), so the
   // 2 KiB rows take many rounds of large batches: about two seconds, long
-  // enough for their medians to see the swings alike in two runs.
-  constexpr int kCopyRounds = 101;
+  // enough for their medians to see the swings alike in two runs. A frame
+  // copy is bound by the memory bus that the machine's other programs
+  // share (its rounds spread 2x): 301 rounds hold its median within
+  // about 15% between runs where 101 did not.
+  constexpr int kCopyRounds = 301;
   constexpr int kSmallRounds = 2001;
   constexpr int kSmallBatch = 1000;
   bench::PrintHeader();
   {
     ChipDevice device(drm_fd, 1);
     ChipDevice simulation(uint64_t(0));
+    // Closed through the seam, as the library closes its own: a plain
+    // close would leave the buffer listed on the stand-in, and a thousand
+    // of them slow every later poll of the stand-in's lists.
     const auto bare = [&] {
       const int fd = standin.MakeDmaBuf(kFrame);
       Check(fd, "stand-in dma-buf");
-      Check(::close(fd), "close");
+      Check(OsSeam().close(fd), "close");
     };
     struct Backing {
       const char *name;
@@ -166,6 +172,7 @@ int main(int argc, char **argv) {
     struct Placed {
       _VPUResource *resource;
       uint8_t *mapped;
+      int fence_fd; // what the fence wait before each copy polls
     };
     // Kept apart so that the rows' references stay valid.
     std::vector<std::vector<Placed>> placements;
@@ -186,7 +193,7 @@ int main(int argc, char **argv) {
         auto *const mapped = reinterpret_cast<uint8_t *>(
             static_cast<uintptr_t>(r->codec_buffer ? r->codec_buffer->virt_addr : 0));
         Check(mapped ? 0 : -1, "mapping");
-        placed.push_back({r, mapped});
+        placed.push_back({r, mapped, r->codec_buffer->dma_fd});
       }
       // The next of the first `spread` placements, on every call of one
       // side of a row.
@@ -234,6 +241,39 @@ int main(int argc, char **argv) {
                                     "fence wait");
                             },
                             base_2k});
+      // The least a copy must do: one poll of its fence, answered by the
+      // driver (here the stand-in), and the memcpy. Against it, the 2 KiB
+      // copies show what the library adds; the poll alone against memcpy
+      // shows what the driver's answer costs.
+      const auto fence_poll = [](const Placed &p) {
+        struct pollfd entry = {p.fence_fd, POLLOUT, 0};
+        Check(OsSeam().poll(&entry, 1, 10000) == 1 ? 0 : -1, "poll");
+      };
+      small_rows.push_back(
+          {std::string(backing) + "2048 B write against poll + memcpy", kSmallBatch,
+           [&device, turn, host, ours = counter()] {
+             Check(device.WriteResource(turn(ours, kPlacements).resource, host, 2048), "write");
+           },
+           [turn, host, fence_poll, base = counter()] {
+             const Placed &p = turn(base, kPlacements);
+             fence_poll(p);
+             std::memcpy(p.mapped, host, 2048);
+           },
+           2048.0});
+      small_rows.push_back(
+          {std::string(backing) + "2048 B read against poll + memcpy", kSmallBatch,
+           [&device, turn, host, ours = counter()] {
+             Check(device.ReadResource(host, turn(ours, kPlacements).resource, 2048), "read");
+           },
+           [turn, host, fence_poll, base = counter()] {
+             const Placed &p = turn(base, kPlacements);
+             fence_poll(p);
+             std::memcpy(host, p.mapped, 2048);
+           },
+           2048.0});
+      small_rows.push_back(
+          {std::string(backing) + "driver's poll against memcpy 2048 B", kSmallBatch,
+           [turn, fence_poll, ours = counter()] { fence_poll(turn(ours, kPlacements)); }, base_2k});
       if (flags & 1) {
         // What that wait is on a kernel, where it is a system call (the
         // stand-in answers it in process).
@@ -303,15 +343,9 @@ int main(int argc, char **argv) {
       return ns;
     };
     std::vector<double> one, many;
-    for (int round = 0; round < kDestroyRounds; ++round) {
-      if (round % 2 == 0) {
-        one.push_back(timed_destroys(1));
-        many.push_back(timed_destroys(1000));
-      } else {
-        many.push_back(timed_destroys(1000));
-        one.push_back(timed_destroys(1));
-      }
-    }
+    bench::InTurn(
+        kDestroyRounds, [&] { one.push_back(timed_destroys(1)); },
+        [&] { many.push_back(timed_destroys(1000)); });
     PrintRow("destroy adopted dma-buf, 1000 alive vs 1", bench::Summarize(many, one));
     for (int fd : timed_fds)
       Check(OsSeam().close(fd), "close");
@@ -320,5 +354,12 @@ int main(int argc, char **argv) {
   }
   drm_standin::CloseDevice(drm_fd);
   InstallOsSeam(nullptr);
+  // What either side left behind has weighed on the rows after it.
+  const vpu_standin::LiveReport report = standin.Report();
+  if (!report.empty()) {
+    std::fprintf(stderr, "bench_codec_resources: left live on the stand-in:\n%s",
+                 report.ToString().c_str());
+    return 1;
+  }
   return 0;
 }
