@@ -46,6 +46,7 @@ enum : unsigned {
   DecorationLocation = 63,
   DecorationLocationBound = 64,
   GLSLLayoutLocation = 7,
+  GLSLLayoutComponent = 66,
 };
 
 // Register classes of interface variables.
@@ -102,8 +103,15 @@ private:
     return getSpvDecoration(&global, Number, Value);
   }
   bool marked(StringRef Name) const { return module.getNamedMetadata(Name) != nullptr; }
-  bool glslLocation(unsigned &Registers) const;
+  bool glslLayout(unsigned Code, unsigned &Value) const;
+  bool glslLocation(unsigned &Registers) const { return glslLayout(GLSLLayoutLocation, Registers); }
+  unsigned glslComponent() const {
+    unsigned Component = 0;
+    return glslLayout(GLSLLayoutComponent, Component) && Component < 4 ? Component : 0;
+  }
   void placeAtLocation(Placement &P, unsigned Registers);
+  bool placeInLocationGroup(Placement &P);
+  bool anyVertexOutputAtComponent() const;
   // Components per register of a class: kinds 12 and 23 count single
   // components.
   static uint32_t registerWidth(uint32_t Class) {
@@ -141,8 +149,9 @@ void InterfacePlacer::placeGenerally(Placement &P, bool Pack, bool Pad) {
 
 // A GLSL variable carries its layout entries on the same node as triples
 // {code, value, set}; a declared location (in registers) is the set entry
-// of code 7. Unset entries hold defaults the source never wrote.
-bool InterfacePlacer::glslLocation(unsigned &Registers) const {
+// of code 7, the channel it starts at the set entry of code 66. Unset
+// entries hold defaults the source never wrote.
+bool InterfacePlacer::glslLayout(unsigned LayoutCode, unsigned &Result) const {
   if (writer.getAPIKind() != API_GLSL)
     return false;
   const NamedMDNode *Node = getSpvDecorationNode(&global);
@@ -155,21 +164,76 @@ bool InterfacePlacer::glslLocation(unsigned &Registers) const {
     const MDString *Set = getStringOperand(Entry, 2);
     unsigned Number = 0;
     if (Code && Value && Set && Set->getString() == "1" &&
-        parseDecimalU32(Code->getString(), Number) && Number == GLSLLayoutLocation)
-      return parseDecimalU32(Value->getString(), Registers);
+        parseDecimalU32(Code->getString(), Number) && Number == LayoutCode)
+      return parseDecimalU32(Value->getString(), Result);
   }
   return false;
 }
 
 // A fragment input or output at its declared location: the registers from
-// there on, the class counter moved past them so that a variable placed
-// generally later cannot share them.
+// its channel there on, the class counter moved past them so that a
+// variable placed generally later cannot share them.
 void InterfacePlacer::placeAtLocation(Placement &P, unsigned Registers) {
+  const unsigned Channel = glslComponent();
   P.number = Registers;
-  P.swizzle = swizzleForCount(P.count);
-  const uint64_t End = uint64_t(Registers) * 4 + (uint64_t(P.count) + 3) / 4 * 4;
+  P.swizzle = Channel ? rotatedSwizzle(Channel, P.count) : swizzleForCount(P.count);
+  const uint64_t End = uint64_t(Registers) * 4 + (uint64_t(P.count) + Channel + 3) / 4 * 4;
   if (factory.getClassCounter(P.registerClass) < End)
     factory.advanceClassCounter(P.registerClass, End);
+}
+
+bool InterfacePlacer::anyVertexOutputAtComponent() const {
+  unsigned Component = 0;
+  for (GlobalVariable &Other : module.globals())
+    if (Other.getAddressSpace() == addrspace::VertexOutput &&
+        InterfacePlacer(writer, Other).glslLayout(GLSLLayoutComponent, Component))
+      return true;
+  return false;
+}
+
+// A vertex output of a module that places outputs at components: the
+// outputs that share a location must lie in one run of words, each at its
+// component, for the location's slot to hold them all. The first one
+// placed at a location opens the run (four words a location it spans)
+// from the next multiple of four; the others take their words in it.
+// False, with nothing placed, for a module without components.
+bool InterfacePlacer::placeInLocationGroup(Placement &P) {
+  unsigned Location = 0;
+  if (!glslLocation(Location) || !anyVertexOutputAtComponent())
+    return false;
+  const unsigned Channel = glslComponent();
+  const uint32_t Kind = getRegisterKind(P.registerClass);
+  for (const PXOperand *Op : factory.getOperands()) {
+    auto *Other = dyn_cast_or_null<GlobalVariable>(const_cast<Value *>(Op->value));
+    if (!Other || Other == &global || Op->registerKind != Kind ||
+        Op->pointerClass != PXPC_OperandStorage ||
+        Other->getAddressSpace() != addrspace::VertexOutput)
+      continue;
+    InterfacePlacer Placed(writer, *Other);
+    unsigned OtherLocation = 0;
+    if (!Placed.glslLocation(OtherLocation) || OtherLocation > Location)
+      continue;
+    // Four words a location from the other's first location, over the
+    // locations its words span (an array's elements follow one another,
+    // so an array spans its first location only here).
+    const unsigned OtherChannel = Placed.glslComponent();
+    const uint64_t Base = uint64_t(Op->registerNumber) - std::min(OtherChannel, Op->registerNumber);
+    const bool Array = Other->getValueType()->isArrayTy();
+    const uint64_t Span = Array ? 1 : (uint64_t(OtherChannel) + Op->componentCount + 3) / 4;
+    if (Location - OtherLocation >= Span)
+      continue;
+    P.number = static_cast<uint32_t>(Base + 4 * (Location - OtherLocation) + Channel);
+    P.swizzle = swizzleForCount(P.count);
+    const uint64_t End = uint64_t(P.number) + P.count;
+    if (factory.getClassCounter(P.registerClass) < End)
+      factory.advanceClassCounter(P.registerClass, End);
+    return true;
+  }
+  const uint64_t Start = (uint64_t(factory.getClassCounter(P.registerClass)) + 3) / 4 * 4;
+  P.number = static_cast<uint32_t>(Start + Channel);
+  P.swizzle = swizzleForCount(P.count);
+  factory.advanceClassCounter(P.registerClass, Start + (uint64_t(Channel) + P.count + 3) / 4 * 4);
+  return true;
 }
 
 // Redirected inputs and outputs share the fragment outputs' counter.
@@ -278,7 +342,7 @@ const PXOperand *InterfacePlacer::place() {
       Located = true;
       P.number = Location;
       P.swizzle = P.count == 3 ? uint16_t(PXSwz_XYZX) : swizzleForCount(P.count);
-    } else {
+    } else if (!placeInLocationGroup(P)) {
       placeGenerally(P, false, !marked("GLSL.PackedVertexOutput"));
     }
     break;
