@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 namespace pxc {
@@ -43,7 +44,7 @@ public:
       if (R->members.empty()) {
         const uint32_t Elements = R->symbol ? ElementCountOf(*R->symbol) : 1;
         const RegisterSize Size = VariableRegisterSize(R->typeSpecifier, Elements);
-        if (!W || !placeLeaf(R->slot, Size.registers, W->first, W->count))
+        if (!W || !placeLeaf(R->slot, Size.registers, W->first, W->count, R->firstComponent))
           Unwritten.push_back({R->slot, Size.registers});
         continue;
       }
@@ -58,17 +59,21 @@ public:
             componentsOf(Leaf->typeSpecifier) * std::max<uint32_t>(Leaf->elementCount, 1);
         const RegisterSize Size = VariableRegisterSize(Leaf->typeSpecifier, Leaf->elementCount);
         if (!W || LeafWords != W->count ||
-            !placeLeaf(Leaf->slot, Size.registers, W->first + Offset, Words))
+            !placeLeaf(Leaf->slot, Size.registers, W->first + Offset, Words, 0))
           Unwritten.push_back({Leaf->slot, Size.registers});
         Offset += Words;
       }
     }
+    // A slot another output at other components of its location placed
+    // keeps those words; each other one takes four new words once.
     for (const auto &[Slot, Registers] : Unwritten)
-      for (uint32_t I = 0; I < Registers; ++I)
-        if (GLSLOutputSlot *Out = slot(Slot + I)) {
-          Out->firstRegister = NextFree;
-          NextFree += 4;
-        }
+      for (uint32_t I = 0; I < Registers; ++I) {
+        GLSLOutputSlot *Out = slot(Slot + I);
+        if (!Out || !Placed.insert(Slot + I).second)
+          continue;
+        Out->firstRegister = NextFree;
+        NextFree += 4;
+      }
   }
 
 private:
@@ -83,19 +88,25 @@ private:
   }
 
   // Register I of a variable of Registers registers at Words words from
-  // First: the words are shared evenly. False when they cannot be.
-  bool placeLeaf(uint32_t FirstSlot, uint32_t Registers, uint32_t First, uint32_t Words) {
-    if (!Registers || Words % Registers)
+  // First: the words are shared evenly. A variable at a component of its
+  // location has its first word there, so its slot starts that many words
+  // before. False when they cannot be.
+  bool placeLeaf(uint32_t FirstSlot, uint32_t Registers, uint32_t First, uint32_t Words,
+                 uint32_t Component) {
+    if (!Registers || Words % Registers || First < Component)
       return false;
     const uint32_t PerRegister = Words / Registers;
     for (uint32_t I = 0; I < Registers; ++I)
-      if (GLSLOutputSlot *Out = slot(FirstSlot + I))
-        Out->firstRegister = First + I * PerRegister;
+      if (GLSLOutputSlot *Out = slot(FirstSlot + I)) {
+        Out->firstRegister = First + I * PerRegister - Component;
+        Placed.insert(FirstSlot + I);
+      }
     return true;
   }
 
   ProgramResourcePart &Part;
   std::map<const TranslatedSymbol *, WrittenWords> Written;
+  std::set<uint32_t> Placed; // slots at written words
   uint32_t NextFree = 4;
 };
 
