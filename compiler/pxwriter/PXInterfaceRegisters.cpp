@@ -31,6 +31,8 @@
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Module.h"
 
+#include <optional>
+
 using namespace llvm;
 
 namespace pxc {
@@ -111,7 +113,7 @@ private:
   }
   void placeAtLocation(Placement &P, unsigned Registers);
   bool placeInLocationGroup(Placement &P);
-  bool anyVertexOutputAtComponent() const;
+  uint64_t locationSpan(GlobalVariable &G, uint32_t Words) const;
   // Components per register of a class: kinds 12 and 23 count single
   // components.
   static uint32_t registerWidth(uint32_t Class) {
@@ -182,57 +184,67 @@ void InterfacePlacer::placeAtLocation(Placement &P, unsigned Registers) {
     factory.advanceClassCounter(P.registerClass, End);
 }
 
-bool InterfacePlacer::anyVertexOutputAtComponent() const {
-  unsigned Component = 0;
-  for (GlobalVariable &Other : module.globals())
-    if (Other.getAddressSpace() == addrspace::VertexOutput &&
-        InterfacePlacer(writer, Other).glslLayout(GLSLLayoutComponent, Component))
-      return true;
-  return false;
+// The locations a GLSL vertex output takes from its own on: four
+// components each from its component, an array's elements one after
+// another.
+uint64_t InterfacePlacer::locationSpan(GlobalVariable &G, uint32_t Words) const {
+  const uint64_t Elements = arrayLengthOf(G.getValueType());
+  const uint64_t PerElement = Elements ? (Words + Elements - 1) / Elements : Words;
+  if (G.getValueType()->isArrayTy())
+    return Elements * ((PerElement + 3) / 4);
+  return (uint64_t(InterfacePlacer(writer, G).glslComponent()) + Words + 3) / 4;
 }
 
 // A vertex output of a module that places outputs at components: the
 // outputs that share a location must lie in one run of words, each at its
-// component, for the location's slot to hold them all. The first one
-// placed at a location opens the run (four words a location it spans)
-// from the next multiple of four; the others take their words in it.
-// False, with nothing placed, for a module without components.
+// component, for the location's slot to hold them all. So every located
+// output takes word 4 x location + component of one region, which the
+// first of them placed opens at the next multiple of four, as large as
+// the locations of all of them need. False, with nothing placed, for an
+// output without a location or a module without components.
 bool InterfacePlacer::placeInLocationGroup(Placement &P) {
   unsigned Location = 0;
-  if (!glslLocation(Location) || !anyVertexOutputAtComponent())
+  if (!glslLocation(Location))
     return false;
-  const unsigned Channel = glslComponent();
+  bool Components = false;
+  uint64_t End = 0;
+  const TypeSizeInfo &Sizes = writer.getTypeSizeInfo();
+  for (GlobalVariable &Other : module.globals()) {
+    InterfacePlacer Placer(writer, Other);
+    unsigned OtherLocation = 0, Component = 0;
+    if (Other.getAddressSpace() != addrspace::VertexOutput || !Placer.glslLocation(OtherLocation))
+      continue;
+    Components |= Placer.glslLayout(GLSLLayoutComponent, Component);
+    End = std::max(End,
+                   OtherLocation + locationSpan(Other, Sizes.getNumDwords(Other.getValueType())));
+  }
+  if (!Components)
+    return false;
+  // The region a located output placed before this one opened.
   const uint32_t Kind = getRegisterKind(P.registerClass);
+  std::optional<uint64_t> Region;
   for (const PXOperand *Op : factory.getOperands()) {
-    auto *Other = dyn_cast_or_null<GlobalVariable>(const_cast<Value *>(Op->value));
+    const auto *Other = dyn_cast_or_null<GlobalVariable>(Op->value);
     if (!Other || Other == &global || Op->registerKind != Kind ||
         Op->pointerClass != PXPC_OperandStorage ||
         Other->getAddressSpace() != addrspace::VertexOutput)
       continue;
-    InterfacePlacer Placed(writer, *Other);
+    InterfacePlacer Placed(writer, *const_cast<GlobalVariable *>(Other));
     unsigned OtherLocation = 0;
-    if (!Placed.glslLocation(OtherLocation) || OtherLocation > Location)
+    if (!Placed.glslLocation(OtherLocation))
       continue;
-    // Four words a location from the other's first location, over the
-    // locations its words span (an array's elements follow one another,
-    // so an array spans its first location only here).
-    const unsigned OtherChannel = Placed.glslComponent();
-    const uint64_t Base = uint64_t(Op->registerNumber) - std::min(OtherChannel, Op->registerNumber);
-    const bool Array = Other->getValueType()->isArrayTy();
-    const uint64_t Span = Array ? 1 : (uint64_t(OtherChannel) + Op->componentCount + 3) / 4;
-    if (Location - OtherLocation >= Span)
-      continue;
-    P.number = static_cast<uint32_t>(Base + 4 * (Location - OtherLocation) + Channel);
-    P.swizzle = swizzleForCount(P.count);
-    const uint64_t End = uint64_t(P.number) + P.count;
-    if (factory.getClassCounter(P.registerClass) < End)
-      factory.advanceClassCounter(P.registerClass, End);
-    return true;
+    const uint64_t Offset = uint64_t(OtherLocation) * 4 + Placed.glslComponent();
+    if (Op->registerNumber >= Offset) {
+      Region = Op->registerNumber - Offset;
+      break;
+    }
   }
-  const uint64_t Start = (uint64_t(factory.getClassCounter(P.registerClass)) + 3) / 4 * 4;
-  P.number = static_cast<uint32_t>(Start + Channel);
+  if (!Region) {
+    Region = (uint64_t(factory.getClassCounter(P.registerClass)) + 3) / 4 * 4;
+    factory.advanceClassCounter(P.registerClass, *Region + 4 * End);
+  }
+  P.number = static_cast<uint32_t>(*Region + uint64_t(Location) * 4 + glslComponent());
   P.swizzle = swizzleForCount(P.count);
-  factory.advanceClassCounter(P.registerClass, Start + (uint64_t(Channel) + P.count + 3) / 4 * 4);
   return true;
 }
 

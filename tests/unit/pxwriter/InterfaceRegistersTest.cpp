@@ -234,6 +234,13 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
        "!GLSL.PackedVertexOutput = !{}\n" +
            glslLayouts("w", {{7, 0}, {66, 0}}, 10) + glslLayouts("x", {{7, 1}, {66, 2}}, 11),
        {{"_I1w", 12, 0, 1672, 6, 0}, {"_I1x", 12, 6, 520, 2, 0}}},
+      {"the same two placed the other way round",
+       "@_I1x = addrspace(13) global double 0.0\n"
+       "@_I1w = addrspace(13) global <3 x double> zeroinitializer\n"
+       "@_I1n = addrspace(13) global float 0.0\n"
+       "!GLSL.PackedVertexOutput = !{}\n" +
+           glslLayouts("w", {{7, 0}, {66, 0}}, 10) + glslLayouts("x", {{7, 1}, {66, 2}}, 11),
+       {{"_I1x", 12, 6, 520, 2, 0}, {"_I1w", 12, 0, 1672, 6, 0}, {"_I1n", 12, 8, 0, 1, 0}}},
   };
   for (const PlacementCase &C : Cases) {
     SCOPED_TRACE(C.Name);
