@@ -44,7 +44,7 @@ public:
       if (R->members.empty()) {
         const uint32_t Elements = R->symbol ? ElementCountOf(*R->symbol) : 1;
         const RegisterSize Size = VariableRegisterSize(R->typeSpecifier, Elements);
-        if (!W || !placeLeaf(R->slot, Size.registers, W->first, W->count, R->firstComponent))
+        if (!W || !placeLeaf(R->slot, Size, Elements, W->first, W->count, R->firstComponent))
           Unwritten.push_back({R->slot, Size.registers});
         continue;
       }
@@ -59,7 +59,7 @@ public:
             componentsOf(Leaf->typeSpecifier) * std::max<uint32_t>(Leaf->elementCount, 1);
         const RegisterSize Size = VariableRegisterSize(Leaf->typeSpecifier, Leaf->elementCount);
         if (!W || LeafWords != W->count ||
-            !placeLeaf(Leaf->slot, Size.registers, W->first + Offset, Words, 0))
+            !placeLeaf(Leaf->slot, Size, Leaf->elementCount, W->first + Offset, Words, 0))
           Unwritten.push_back({Leaf->slot, Size.registers});
         Offset += Words;
       }
@@ -87,20 +87,34 @@ private:
     return Found == Part.outputSlots.end() ? nullptr : &Found->second;
   }
 
-  // Register I of a variable of Registers registers at Words words from
-  // First: the words are shared evenly. A variable at a component of its
-  // location has its first word there, so its slot starts that many words
-  // before. False when they cannot be.
-  bool placeLeaf(uint32_t FirstSlot, uint32_t Registers, uint32_t First, uint32_t Words,
-                 uint32_t Component) {
-    if (!Registers || Words % Registers || First < Component)
+  // The registers of a variable of Size at Words words from First: the
+  // words are shared evenly among its elements and, within an element,
+  // among its columns; a column of more than four words takes four in its
+  // first register and the rest in its second. A variable at a component
+  // of its location has its first word there, so its slot starts that
+  // many words before. False when the words cannot be shared so.
+  bool placeLeaf(uint32_t FirstSlot, const RegisterSize &Size, uint32_t Elements, uint32_t First,
+                 uint32_t Words, uint32_t Component) {
+    Elements = std::max<uint32_t>(Elements, 1);
+    const uint32_t Registers = Size.registers;
+    if (!Registers || Registers % Elements || Words % Elements || First < Component)
       return false;
-    const uint32_t PerRegister = Words / Registers;
-    for (uint32_t I = 0; I < Registers; ++I)
+    const uint32_t PerElement = Registers / Elements;
+    const uint32_t Columns = Size.spill ? PerElement / 2 : PerElement;
+    const uint32_t ElementWords = Words / Elements;
+    if (!Columns || ElementWords % Columns)
+      return false;
+    const uint32_t ColumnWords = ElementWords / Columns;
+    for (uint32_t I = 0; I < Registers; ++I) {
+      const uint32_t Element = I / PerElement, Register = I % PerElement;
+      const uint32_t Column = Size.spill ? Register / 2 : Register;
+      const uint32_t Half = Size.spill ? Register % 2 : 0;
       if (GLSLOutputSlot *Out = slot(FirstSlot + I)) {
-        Out->firstRegister = First + I * PerRegister - Component;
+        Out->firstRegister =
+            First + Element * ElementWords + Column * ColumnWords + 4 * Half - Component;
         Placed.insert(FirstSlot + I);
       }
+    }
     return true;
   }
 
