@@ -35,7 +35,9 @@ public:
     NextFree = (NextFree + 3) / 4 * 4;
   }
 
-  void run() {
+  // False when two written varyings that share a slot do not lie in one
+  // run of words, so that no first word serves them both.
+  bool run() {
     std::vector<std::pair<uint32_t, uint32_t>> Unwritten; // {slot, registers}
     for (const auto &R : Part.resources) {
       if (R->storage != GSQ_VertexOut || !(R->flags & SRF_Placed) || !R->translated)
@@ -74,6 +76,7 @@ public:
         Out->firstRegister = NextFree;
         NextFree += 4;
       }
+    return !Conflict;
   }
 
 private:
@@ -110,9 +113,11 @@ private:
       const uint32_t Column = Size.spill ? Register / 2 : Register;
       const uint32_t Half = Size.spill ? Register % 2 : 0;
       if (GLSLOutputSlot *Out = slot(FirstSlot + I)) {
-        Out->firstRegister =
+        const uint32_t Word =
             First + Element * ElementWords + Column * ColumnWords + 4 * Half - Component;
-        Placed.insert(FirstSlot + I);
+        if (!Placed.insert(FirstSlot + I).second && Out->firstRegister != Word)
+          Conflict = true;
+        Out->firstRegister = Word;
       }
     }
     return true;
@@ -121,6 +126,7 @@ private:
   ProgramResourcePart &Part;
   std::map<const TranslatedSymbol *, WrittenWords> Written;
   std::set<uint32_t> Placed; // slots at written words
+  bool Conflict = false;
   uint32_t NextFree = 4;
 };
 
@@ -147,8 +153,8 @@ WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Ker
   return ByRecord;
 }
 
-void PlaceOutputSlotsAtWrittenWords(ProgramResourcePart &Part, const ComputeKernel &Kernel) {
-  SlotPlacer(Part, Kernel).run();
+bool PlaceOutputSlotsAtWrittenWords(ProgramResourcePart &Part, const ComputeKernel &Kernel) {
+  return SlotPlacer(Part, Kernel).run();
 }
 
 } // namespace pxc
