@@ -31,6 +31,8 @@
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Module.h"
 
+#include <optional>
+
 using namespace llvm;
 
 namespace pxc {
@@ -46,6 +48,7 @@ enum : unsigned {
   DecorationLocation = 63,
   DecorationLocationBound = 64,
   GLSLLayoutLocation = 7,
+  GLSLLayoutComponent = 66,
 };
 
 // Register classes of interface variables.
@@ -102,8 +105,15 @@ private:
     return getSpvDecoration(&global, Number, Value);
   }
   bool marked(StringRef Name) const { return module.getNamedMetadata(Name) != nullptr; }
-  bool glslLocation(unsigned &Registers) const;
+  bool glslLayout(unsigned Code, unsigned &Value) const;
+  bool glslLocation(unsigned &Registers) const { return glslLayout(GLSLLayoutLocation, Registers); }
+  unsigned glslComponent() const {
+    unsigned Component = 0;
+    return glslLayout(GLSLLayoutComponent, Component) && Component < 4 ? Component : 0;
+  }
   void placeAtLocation(Placement &P, unsigned Registers);
+  bool placeInLocationGroup(Placement &P);
+  uint64_t locationSpan(GlobalVariable &G, uint32_t Words) const;
   // Components per register of a class: kinds 12 and 23 count single
   // components.
   static uint32_t registerWidth(uint32_t Class) {
@@ -141,8 +151,9 @@ void InterfacePlacer::placeGenerally(Placement &P, bool Pack, bool Pad) {
 
 // A GLSL variable carries its layout entries on the same node as triples
 // {code, value, set}; a declared location (in registers) is the set entry
-// of code 7. Unset entries hold defaults the source never wrote.
-bool InterfacePlacer::glslLocation(unsigned &Registers) const {
+// of code 7, the channel it starts at the set entry of code 66. Unset
+// entries hold defaults the source never wrote.
+bool InterfacePlacer::glslLayout(unsigned LayoutCode, unsigned &Result) const {
   if (writer.getAPIKind() != API_GLSL)
     return false;
   const NamedMDNode *Node = getSpvDecorationNode(&global);
@@ -155,21 +166,86 @@ bool InterfacePlacer::glslLocation(unsigned &Registers) const {
     const MDString *Set = getStringOperand(Entry, 2);
     unsigned Number = 0;
     if (Code && Value && Set && Set->getString() == "1" &&
-        parseDecimalU32(Code->getString(), Number) && Number == GLSLLayoutLocation)
-      return parseDecimalU32(Value->getString(), Registers);
+        parseDecimalU32(Code->getString(), Number) && Number == LayoutCode)
+      return parseDecimalU32(Value->getString(), Result);
   }
   return false;
 }
 
 // A fragment input or output at its declared location: the registers from
-// there on, the class counter moved past them so that a variable placed
-// generally later cannot share them.
+// its channel there on, the class counter moved past them so that a
+// variable placed generally later cannot share them.
 void InterfacePlacer::placeAtLocation(Placement &P, unsigned Registers) {
+  const unsigned Channel = glslComponent();
   P.number = Registers;
-  P.swizzle = swizzleForCount(P.count);
-  const uint64_t End = uint64_t(Registers) * 4 + (uint64_t(P.count) + 3) / 4 * 4;
+  P.swizzle = Channel ? rotatedSwizzle(Channel, P.count) : swizzleForCount(P.count);
+  const uint64_t End = uint64_t(Registers) * 4 + (uint64_t(P.count) + Channel + 3) / 4 * 4;
   if (factory.getClassCounter(P.registerClass) < End)
     factory.advanceClassCounter(P.registerClass, End);
+}
+
+// The locations a GLSL vertex output takes from its own on: four
+// components each from its component, an array's elements one after
+// another.
+uint64_t InterfacePlacer::locationSpan(GlobalVariable &G, uint32_t Words) const {
+  const uint64_t Elements = arrayLengthOf(G.getValueType());
+  const uint64_t PerElement = Elements ? (Words + Elements - 1) / Elements : Words;
+  if (G.getValueType()->isArrayTy())
+    return Elements * ((PerElement + 3) / 4);
+  return (uint64_t(InterfacePlacer(writer, G).glslComponent()) + Words + 3) / 4;
+}
+
+// A vertex output of a module that places outputs at components: the
+// outputs that share a location must lie in one run of words, each at its
+// component, for the location's slot to hold them all. So every located
+// output takes word 4 x location + component of one region, which the
+// first of them placed opens at the next multiple of four, as large as
+// the locations of all of them need. False, with nothing placed, for an
+// output without a location or a module without components.
+bool InterfacePlacer::placeInLocationGroup(Placement &P) {
+  unsigned Location = 0;
+  if (!glslLocation(Location))
+    return false;
+  bool Components = false;
+  uint64_t End = 0;
+  const TypeSizeInfo &Sizes = writer.getTypeSizeInfo();
+  for (GlobalVariable &Other : module.globals()) {
+    InterfacePlacer Placer(writer, Other);
+    unsigned OtherLocation = 0, Component = 0;
+    if (Other.getAddressSpace() != addrspace::VertexOutput || !Placer.glslLocation(OtherLocation))
+      continue;
+    Components |= Placer.glslLayout(GLSLLayoutComponent, Component);
+    End = std::max(End,
+                   OtherLocation + locationSpan(Other, Sizes.getNumDwords(Other.getValueType())));
+  }
+  if (!Components)
+    return false;
+  // The region a located output placed before this one opened.
+  const uint32_t Kind = getRegisterKind(P.registerClass);
+  std::optional<uint64_t> Region;
+  for (const PXOperand *Op : factory.getOperands()) {
+    const auto *Other = dyn_cast_or_null<GlobalVariable>(Op->value);
+    if (!Other || Other == &global || Op->registerKind != Kind ||
+        Op->pointerClass != PXPC_OperandStorage ||
+        Other->getAddressSpace() != addrspace::VertexOutput)
+      continue;
+    InterfacePlacer Placed(writer, *const_cast<GlobalVariable *>(Other));
+    unsigned OtherLocation = 0;
+    if (!Placed.glslLocation(OtherLocation))
+      continue;
+    const uint64_t Offset = uint64_t(OtherLocation) * 4 + Placed.glslComponent();
+    if (Op->registerNumber >= Offset) {
+      Region = Op->registerNumber - Offset;
+      break;
+    }
+  }
+  if (!Region) {
+    Region = (uint64_t(factory.getClassCounter(P.registerClass)) + 3) / 4 * 4;
+    factory.advanceClassCounter(P.registerClass, *Region + 4 * End);
+  }
+  P.number = static_cast<uint32_t>(*Region + uint64_t(Location) * 4 + glslComponent());
+  P.swizzle = swizzleForCount(P.count);
+  return true;
 }
 
 // Redirected inputs and outputs share the fragment outputs' counter.
@@ -278,7 +354,7 @@ const PXOperand *InterfacePlacer::place() {
       Located = true;
       P.number = Location;
       P.swizzle = P.count == 3 ? uint16_t(PXSwz_XYZX) : swizzleForCount(P.count);
-    } else {
+    } else if (!placeInLocationGroup(P)) {
       placeGenerally(P, false, !marked("GLSL.PackedVertexOutput"));
     }
     break;

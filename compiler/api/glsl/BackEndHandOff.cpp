@@ -252,8 +252,13 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexHwProgram &Hw,
   const int32_t *Table = Facts.shaderKind == SK_Geometry && Hw.geometryTableInUse
                              ? Hw.geometryOutputTable
                              : Hw.outputTable;
-  for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
+  // An output at a component of its location takes the register of that
+  // component, as its slot was before renumbering.
+  std::vector<std::pair<uint32_t, uint32_t>> Windows; // {first, count} by slot
+  for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S) {
+    Windows.push_back({Result.outputSlots[S].firstRegister, Result.outputSlots[S].count});
     renumberOutputSlot(Result.outputSlots[S], Table);
+  }
   if (Facts.countOutputSlots)
     return true;
   auto slotKeyed = [&](uint64_t Key) -> const GLSLOutputSlot * {
@@ -279,7 +284,13 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexHwProgram &Hw,
     const GLSLOutputSlot *Slot = slotKeyed(Position ? 0 : uint64_t(Entry.firstRegister) / 4 + 1);
     if (!Slot)
       return false;
-    Entry.hwRegister = int32_t(Slot->firstRegister);
+    const uint32_t Component = Position ? 0 : Entry.firstRegister % 4;
+    if (Component) {
+      const auto &[First, Count] = Windows[size_t(Slot - Result.outputSlots)];
+      Entry.hwRegister = firstKeptRegister(First, Count, Component, Table);
+    } else {
+      Entry.hwRegister = int32_t(Slot->firstRegister);
+    }
     for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M) {
       GLSLInterfaceEntry &Member = Entry.members[M];
       const GLSLOutputSlot *MemberSlot = slotKeyed(uint64_t(Member.firstRegister) / 4 + 1);

@@ -181,10 +181,11 @@ bool CheckFragmentOutputs(GLSLInfoLog *Log, uint32_t Count, GLSLInterfaceEntry *
     Item->set = 1;
     Item->value = 0;
   }
-  // Locations taken so far, within the limit (outputs beyond it are
-  // reported there).
+  // The components of each location taken so far, within the limit
+  // (outputs beyond it are reported there); outputs at disjoint components
+  // of one location share it.
   uint32_t Limit = MaxDrawBuffers > 0 ? uint32_t(MaxDrawBuffers) : 0;
-  std::vector<bool> Taken(Limit > 4096 ? 4096 : Limit, false);
+  std::vector<uint8_t> Taken(Limit > 4096 ? 4096 : Limit, 0);
   for (uint32_t I = 0; I < Count; ++I) {
     GLSLInterfaceEntry &Entry = Entries[I];
     if (!isFragmentOutput(Entry) || !hasLocation(Entry))
@@ -199,10 +200,15 @@ bool CheckFragmentOutputs(GLSLInfoLog *Log, uint32_t Count, GLSLInterfaceEntry *
                       Name, int(Location), int(Elements), int(MaxDrawBuffers));
       continue;
     }
+    const GLSLLayoutItem *Component = findLayout(Entry, LQ_Component);
+    const uint32_t First =
+        Component && Component->set && Component->value < 4 ? Component->value : 0;
+    const uint32_t Own = Entry.componentMask & 0xF ? Entry.componentMask & 0xF : 0xF;
+    const uint8_t Mask = uint8_t((Own << First) & 0xF);
     bool Collides = false;
     for (uint64_t L = Location; L < Location + Elements && L < Taken.size(); ++L) {
-      Collides |= Taken[L];
-      Taken[L] = true;
+      Collides |= (Taken[L] & Mask) != 0;
+      Taken[L] |= Mask;
     }
     if (Collides)
       InfoLogAddError(Log,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 namespace pxc {
@@ -34,7 +35,9 @@ public:
     NextFree = (NextFree + 3) / 4 * 4;
   }
 
-  void run() {
+  // False when two written varyings that share a slot do not lie in one
+  // run of words, so that no first word serves them both.
+  bool run() {
     std::vector<std::pair<uint32_t, uint32_t>> Unwritten; // {slot, registers}
     for (const auto &R : Part.resources) {
       if (R->storage != GSQ_VertexOut || !(R->flags & SRF_Placed) || !R->translated)
@@ -43,7 +46,7 @@ public:
       if (R->members.empty()) {
         const uint32_t Elements = R->symbol ? ElementCountOf(*R->symbol) : 1;
         const RegisterSize Size = VariableRegisterSize(R->typeSpecifier, Elements);
-        if (!W || !placeLeaf(R->slot, Size.registers, W->first, W->count))
+        if (!W || !placeLeaf(R->slot, Size, Elements, W->first, W->count, R->firstComponent))
           Unwritten.push_back({R->slot, Size.registers});
         continue;
       }
@@ -58,17 +61,22 @@ public:
             componentsOf(Leaf->typeSpecifier) * std::max<uint32_t>(Leaf->elementCount, 1);
         const RegisterSize Size = VariableRegisterSize(Leaf->typeSpecifier, Leaf->elementCount);
         if (!W || LeafWords != W->count ||
-            !placeLeaf(Leaf->slot, Size.registers, W->first + Offset, Words))
+            !placeLeaf(Leaf->slot, Size, Leaf->elementCount, W->first + Offset, Words, 0))
           Unwritten.push_back({Leaf->slot, Size.registers});
         Offset += Words;
       }
     }
+    // A slot another output at other components of its location placed
+    // keeps those words; each other one takes four new words once.
     for (const auto &[Slot, Registers] : Unwritten)
-      for (uint32_t I = 0; I < Registers; ++I)
-        if (GLSLOutputSlot *Out = slot(Slot + I)) {
-          Out->firstRegister = NextFree;
-          NextFree += 4;
-        }
+      for (uint32_t I = 0; I < Registers; ++I) {
+        GLSLOutputSlot *Out = slot(Slot + I);
+        if (!Out || !Placed.insert(Slot + I).second)
+          continue;
+        Out->firstRegister = NextFree;
+        NextFree += 4;
+      }
+    return !Conflict;
   }
 
 private:
@@ -82,20 +90,43 @@ private:
     return Found == Part.outputSlots.end() ? nullptr : &Found->second;
   }
 
-  // Register I of a variable of Registers registers at Words words from
-  // First: the words are shared evenly. False when they cannot be.
-  bool placeLeaf(uint32_t FirstSlot, uint32_t Registers, uint32_t First, uint32_t Words) {
-    if (!Registers || Words % Registers)
+  // The registers of a variable of Size at Words words from First: the
+  // words are shared evenly among its elements and, within an element,
+  // among its columns; a column of more than four words takes four in its
+  // first register and the rest in its second. A variable at a component
+  // of its location has its first word there, so its slot starts that
+  // many words before. False when the words cannot be shared so.
+  bool placeLeaf(uint32_t FirstSlot, const RegisterSize &Size, uint32_t Elements, uint32_t First,
+                 uint32_t Words, uint32_t Component) {
+    Elements = std::max<uint32_t>(Elements, 1);
+    const uint32_t Registers = Size.registers;
+    if (!Registers || Registers % Elements || Words % Elements || First < Component)
       return false;
-    const uint32_t PerRegister = Words / Registers;
-    for (uint32_t I = 0; I < Registers; ++I)
-      if (GLSLOutputSlot *Out = slot(FirstSlot + I))
-        Out->firstRegister = First + I * PerRegister;
+    const uint32_t PerElement = Registers / Elements;
+    const uint32_t Columns = Size.spill ? PerElement / 2 : PerElement;
+    const uint32_t ElementWords = Words / Elements;
+    if (!Columns || ElementWords % Columns)
+      return false;
+    const uint32_t ColumnWords = ElementWords / Columns;
+    for (uint32_t I = 0; I < Registers; ++I) {
+      const uint32_t Element = I / PerElement, Register = I % PerElement;
+      const uint32_t Column = Size.spill ? Register / 2 : Register;
+      const uint32_t Half = Size.spill ? Register % 2 : 0;
+      if (GLSLOutputSlot *Out = slot(FirstSlot + I)) {
+        const uint32_t Word =
+            First + Element * ElementWords + Column * ColumnWords + 4 * Half - Component;
+        if (!Placed.insert(FirstSlot + I).second && Out->firstRegister != Word)
+          Conflict = true;
+        Out->firstRegister = Word;
+      }
+    }
     return true;
   }
 
   ProgramResourcePart &Part;
   std::map<const TranslatedSymbol *, WrittenWords> Written;
+  std::set<uint32_t> Placed; // slots at written words
+  bool Conflict = false;
   uint32_t NextFree = 4;
 };
 
@@ -122,8 +153,8 @@ WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Ker
   return ByRecord;
 }
 
-void PlaceOutputSlotsAtWrittenWords(ProgramResourcePart &Part, const ComputeKernel &Kernel) {
-  SlotPlacer(Part, Kernel).run();
+bool PlaceOutputSlotsAtWrittenWords(ProgramResourcePart &Part, const ComputeKernel &Kernel) {
+  return SlotPlacer(Part, Kernel).run();
 }
 
 } // namespace pxc

@@ -38,6 +38,8 @@ WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Ker
 // Points every output slot of Part at the words the kernel's code writes
 // for it. Slots of outputs the code never reaches take words past every
 // written one, four per slot, so that no slot shares a word with another.
-void PlaceOutputSlotsAtWrittenWords(ProgramResourcePart &Part, const ComputeKernel &Kernel);
+// False when varyings that share a slot (at different components of its
+// location) were written where no one first word serves them all.
+bool PlaceOutputSlotsAtWrittenWords(ProgramResourcePart &Part, const ComputeKernel &Kernel);
 
 } // namespace pxc

@@ -19,6 +19,17 @@ inline int32_t hwOutputRegister(const int32_t *Table, uint64_t R) {
   return R < KLD_HW_OUTPUT_REGISTERS ? Table[R] : -1;
 }
 
+// The hardware register of the first component the back end kept among
+// components From to Count - 1 of a slot at First (before renumbering);
+// -1 when it kept none of them.
+inline int32_t firstKeptRegister(uint32_t First, uint32_t Count, uint32_t From,
+                                 const int32_t *Table) {
+  for (uint32_t C = From; C < Count && C != 16; ++C)
+    if (hwOutputRegister(Table, uint64_t(First) + C) != -1)
+      return hwOutputRegister(Table, uint64_t(First) + C);
+  return -1;
+}
+
 // Renumbers one slot (a GLSLOutputSlot): the write mask names its
 // components, the used mask those the back end kept; first moves to the
 // hardware register of the first kept component and count to the number

@@ -25,6 +25,13 @@ int32_t declaredLocation(const QualifiedType &T) {
   return E ? E->value : -1;
 }
 
+// The channel of its location a varying starts at (0 unless declared).
+uint32_t declaredComponent(const QualifiedType &T) {
+  const LayoutEntry *E = FindEntryByKey(LQ_Component, T.layoutEntryCount,
+                                        const_cast<LayoutEntry *>(T.layoutEntries), true);
+  return E && E->value > 0 && E->value < 4 ? uint32_t(E->value) : 0;
+}
+
 uint32_t auxiliaryOf(uint32_t Flags) {
   uint32_t Aux = 0;
   if (Flags & SRF_Flat)
@@ -143,14 +150,16 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
   const uint32_t Code =
       outputSlotRegisterCode(R.builtIn, varyingInterpolationCode(CoreVariant, false, Interpolation,
                                                                  Flat, R.typeSpecifier));
-  // The register the code reads the input's first register from.
+  // The register the code reads the input's first register from; an
+  // input at a component is read from that channel on.
+  const uint32_t Component = R.firstComponent;
   uint32_t FirstRead = R.slot;
   if (FragmentInput && KnowsInputWords && R.translated && !R.member) {
     auto Read = InputWords.find(R.translated);
     if (Read == InputWords.end()) {
       R.hwInput = kInputNeverRead;
-    } else if (Read->second.first % 4 == 0 &&
-               (uint64_t(Read->second.count) + 3) / 4 == Size.registers) {
+    } else if (Read->second.first % 4 == Component &&
+               (uint64_t(Read->second.count) + Component + 3) / 4 == Size.registers) {
       FirstRead = Read->second.first / 4 + 1;
       R.hwInput = int32_t(Read->second.first);
     }
@@ -162,9 +171,14 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
       Part.inputs.record(FirstRead + I, 1, auxiliaryOf(R.flags), Interpolation);
       continue;
     }
+    // Varyings at disjoint components of a location share its slot, which
+    // reaches to the last component any of them takes.
+    const bool Shared = Part.outputSlots.count(Slot) != 0;
     GLSLOutputSlot &Out = Part.outputSlots[Slot];
     const bool Last = I + 1 == Size.registers;
-    Out.count = Last && Size.lastComponents ? Size.lastComponents : Size.componentsPerRegister;
+    const uint32_t Count = Component + (Last && Size.lastComponents ? Size.lastComponents
+                                                                    : Size.componentsPerRegister);
+    Out.count = Shared ? std::max(Out.count, Count) : Count;
     if (Slot == 0)
       Out.count = 4;
     Out.firstRegister = Slot ? 4 * (Slot - 1) : 0;
@@ -179,10 +193,11 @@ void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t E
                                     uint32_t Slot) {
   const RegisterSize Size = VariableRegisterSize(Type, Elements);
   const uint32_t PerElement = Size.registers / (Elements ? Elements : 1);
+  const uint32_t Component = R.symbol && !R.member ? declaredComponent(R.symbol->type) : 0;
   R.slot = Slot;
   R.registerClass = kClassConstant;
-  R.registerIndex = Slot ? 4 * (Slot - 1) : 0;
-  R.firstComponent = 0;
+  R.registerIndex = Slot ? 4 * (Slot - 1) + Component : 0;
+  R.firstComponent = Slot ? Component : 0;
   R.stride = 4 * PerElement;
   R.registerCount = 4 * Size.registers;
   R.componentCount =

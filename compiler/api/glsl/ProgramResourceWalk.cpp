@@ -503,8 +503,8 @@ bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *Translati
   ResourceWalk Walk(State, *Part, Kernel);
   if (!Walk.run())
     return false;
-  if (Kernel)
-    PlaceOutputSlotsAtWrittenWords(*Part, *Kernel);
+  if (Kernel && !PlaceOutputSlotsAtWrittenWords(*Part, *Kernel))
+    return ReportInternalErrorZero(State) != 0;
   if (Part->outputSlots.empty())
     return true;
   auto *Slots =

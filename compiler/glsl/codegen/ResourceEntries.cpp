@@ -120,6 +120,8 @@ uint32_t layoutMetadataCode(uint32_t Id) {
     return Id - 44;
   if (Id == 99)
     return 58;
+  if (Id == LQ_Component)
+    return kComponentLayoutCode;
   return 65;
 }
 

@@ -47,6 +47,10 @@ createResourceEntries(TranslatedSymbolInfo &Info, llvm::Module &M, TypeTranslato
 // last ".X" goes too.
 std::string stripTypeSuffix(const std::string &Key, bool &ElementFlag);
 
+// The code of a component entry: the writer places a located input or
+// output from that channel of its location on.
+constexpr uint32_t kComponentLayoutCode = 66;
+
 // The tables of the records and metadata, for their callers and tests.
 uint32_t layoutMetadataCode(uint32_t LayoutId);
 uint32_t interfaceNumberOfBuiltin(uint32_t BuiltinId);

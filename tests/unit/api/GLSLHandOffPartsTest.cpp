@@ -128,6 +128,15 @@ TEST(OutputSlotRenumbering, Cases) {
     EXPECT_EQ(S.writeMask, R.Out.writeMask);
     EXPECT_EQ(S.usedMask, R.Out.usedMask);
   }
+  // An output at a component of a slot takes the register of the first
+  // component kept from there on, -1 when none of them was.
+  const struct {
+    uint32_t First, Count, From;
+    int32_t Register;
+  } Kept[] = {{10, 3, 0, 5}, {10, 3, 2, 6}, {20, 3, 1, 22}, {20, 2, 1, -1}, {30, 4, 2, -1}};
+  for (const auto &K : Kept)
+    EXPECT_EQ(firstKeptRegister(K.First, K.Count, K.From, Table), K.Register)
+        << K.First << " from " << K.From;
 }
 
 class RecordList {

@@ -124,11 +124,14 @@ TEST(GLSLInterfaceRulesTest, LayerEntriesOfGeometryOutputsAndFragmentInputs) {
   EXPECT_EQ(Entries[0].builtIn + Entries[1].builtIn, 0u) << "other stages keep their numbers";
 }
 
-// Fragment outputs: {name, location or -1, array size}.
+// Fragment outputs: {name, location or -1, array size, and optionally
+// the component or -1 and the component mask}.
 struct FragmentOutput {
   const char *Name;
   int Location;
   uint32_t ArraySize;
+  int Component = -1;
+  uint32_t Mask = 0;
 };
 
 std::string checkOutputs(std::vector<FragmentOutput> Outputs, int32_t MaxDrawBuffers,
@@ -139,10 +142,12 @@ std::string checkOutputs(std::vector<FragmentOutput> Outputs, int32_t MaxDrawBuf
     GLSLInterfaceEntry &E = Entries[I];
     E.name = strdup(Outputs[I].Name);
     E.storage = 12;
+    E.componentMask = Outputs[I].Mask;
     if (Outputs[I].Location >= 0) {
-      E.layoutCount = 1;
-      E.layouts = static_cast<GLSLLayoutItem *>(calloc(1, sizeof(GLSLLayoutItem)));
+      E.layoutCount = Outputs[I].Component >= 0 ? 2 : 1;
+      E.layouts = static_cast<GLSLLayoutItem *>(calloc(2, sizeof(GLSLLayoutItem)));
       E.layouts[0] = {1, {}, LQ_Location, uint32_t(Outputs[I].Location)};
+      E.layouts[1] = {1, {}, LQ_Component, uint32_t(Outputs[I].Component)};
     }
     if (Outputs[I].ArraySize) {
       E.dimensionCount = 1;
@@ -177,6 +182,14 @@ TEST(GLSLInterfaceRulesTest, FragmentOutputMessagesAreExact) {
   EXPECT_EQ(checkOutputs({{"a", 0, 2}, {"b", 1, 0}}, 8),
             "ERROR: Fragment output b at location 1 with array size 1 has location collision.\n");
   EXPECT_EQ(checkOutputs({{"a", 0, 4}, {"b", 4, 4}}, 8), "");
+  // Outputs at disjoint components share a location; a component they
+  // both take collides.
+  EXPECT_EQ(checkOutputs({{"a", 1, 0, -1, 0x3}, {"b", 1, 0, 2, 0x3}}, 8), "");
+  EXPECT_EQ(checkOutputs({{"a", 1, 0, 3, 0x1}, {"b", 1, 0, 0, 0x7}}, 8), "");
+  EXPECT_EQ(checkOutputs({{"a", 1, 0, -1, 0x7}, {"b", 1, 0, 2, 0x3}}, 8),
+            "ERROR: Fragment output b at location 1 with array size 1 has location collision.\n");
+  EXPECT_EQ(checkOutputs({{"a", 1, 0, 1, 0x1}, {"b", 1, 0}}, 8),
+            "ERROR: Fragment output b at location 1 with array size 1 has location collision.\n");
   int Location = -1;
   EXPECT_EQ(checkOutputs({{"only", -1, 0}}, 8, &Location), "");
   EXPECT_EQ(Location, 0) << "a single output without a location gets 0";

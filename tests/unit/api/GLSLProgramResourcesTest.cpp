@@ -165,6 +165,81 @@ TEST_F(GLSLProgramResourcesTest, VertexOutputsMeetTheFragmentInputsOfTheirSlots)
   EXPECT_EQ(Part->inputs.flat[0], 1u << (resource("f")->hwInput / 4)) << "f";
 }
 
+// Varyings at disjoint components of a location share its slot: the slot
+// starts at the word of component 0 and reaches to the last component any
+// of them takes; each varying's register is location x 4 + component, and
+// a fragment input at a component is read from that channel on.
+TEST_F(GLSLProgramResourcesTest, VaryingsAtComponentsShareTheirLocationsSlot) {
+  const char *const Head = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
+  Data.languageProfile = 0;
+  ASSERT_TRUE(
+      translate((std::string(Head) + "in vec4 p;\n"
+                                     "layout(location = 0, component = 2) out vec2 b;\n"
+                                     "layout(location = 0) out vec2 a;\n"
+                                     "layout(location = 1, component = 3) out float c;\n"
+                                     "layout(location = 2) out double d;\n"
+                                     "layout(location = 2, component = 2) out double e;\n"
+                                     "void main() { gl_Position = p; a = p.xy; b = p.zw; c = p.x;\n"
+                                     "  d = double(p.y); e = double(p.z); }\n")
+                    .c_str(),
+                0));
+  ASSERT_TRUE(build());
+  std::map<uint32_t, const GLSLOutputSlot *> ByKey;
+  for (uint32_t I = 0; I < SlotCount; ++I)
+    ByKey[Slots[I].key] = &Slots[I];
+  ASSERT_TRUE(ByKey.count(1) && ByKey.count(2) && ByKey.count(3));
+  EXPECT_EQ(ByKey[1]->count, 4u) << "a and b";
+  EXPECT_EQ(ByKey[2]->count, 4u) << "c at component 3";
+  EXPECT_EQ(ByKey[3]->count, 4u) << "d and e";
+  const struct {
+    const char *Name;
+    uint32_t Register, Component;
+    const GLSLOutputSlot *Slot;
+  } Outputs[] = {{"a", 0, 0, ByKey[1]},
+                 {"b", 2, 2, ByKey[1]},
+                 {"c", 7, 3, ByKey[2]},
+                 {"d", 8, 0, ByKey[3]},
+                 {"e", 10, 2, ByKey[3]}};
+  for (const auto &O : Outputs) {
+    SCOPED_TRACE(O.Name);
+    ASSERT_TRUE(resource(O.Name));
+    EXPECT_EQ(resource(O.Name)->registerIndex, O.Register);
+    EXPECT_EQ(resource(O.Name)->firstComponent, O.Component);
+  }
+  // The slots of different locations do not share words.
+  EXPECT_GE(ByKey[2]->firstRegister, ByKey[1]->firstRegister + 4);
+  EXPECT_GE(ByKey[3]->firstRegister, ByKey[2]->firstRegister + 4);
+  EXPECT_EQ(Log.internalErrors, 0u);
+
+  TearDown();
+  SetUp();
+  Slots = nullptr;
+  Module = nullptr;
+  Data.languageProfile = 0;
+  ASSERT_TRUE(
+      translate((std::string(Head) + "layout(location = 0) in vec2 a;\n"
+                                     "layout(location = 0, component = 2) in vec2 b;\n"
+                                     "layout(location = 1, component = 3) in float c;\n"
+                                     "layout(location = 2, component = 2) flat in double e;\n"
+                                     "out vec4 o;\n"
+                                     "void main() { o = vec4(a, b.y, c) + float(e); }\n")
+                    .c_str(),
+                1));
+  ASSERT_TRUE(build());
+  const struct {
+    const char *Name;
+    uint32_t Slot, Register;
+  } Inputs[] = {{"a", 1, 0}, {"b", 1, 2}, {"c", 2, 7}, {"e", 3, 10}};
+  for (const auto &I : Inputs) {
+    SCOPED_TRACE(I.Name);
+    ASSERT_TRUE(resource(I.Name));
+    EXPECT_EQ(resource(I.Name)->slot, I.Slot);
+    EXPECT_EQ(resource(I.Name)->registerIndex, I.Register);
+    EXPECT_EQ(resource(I.Name)->hwInput, int32_t(I.Register));
+  }
+  EXPECT_EQ(Log.internalErrors, 0u);
+}
+
 TEST_F(GLSLProgramResourcesTest, ALaterDeclaredLocationIsNotTakenByAnEarlierVarying) {
   ASSERT_TRUE(translate("#version 310 es\n"
                         "precision highp float;\n"

@@ -184,6 +184,95 @@ TEST(InterfaceRegisters, PlacementByAddressSpaceDecorationsAndMarkers) {
   }
 }
 
+// The layout node of a GLSL variable "_I<n><Name>": its set entries
+// {code, value} (7 the location in registers, 66 the component).
+std::string glslLayouts(const std::string &Name,
+                        const std::vector<std::pair<unsigned, unsigned>> &Entries, unsigned Id) {
+  std::string Ids = std::to_string(Id);
+  std::string Text = "!" + Name + " = !{!" + Ids + "}\n!" + Ids + " = !{!\"0\", !\"0\", !{";
+  for (size_t I = 0; I < Entries.size(); ++I)
+    Text += (I ? ", " : "") + std::string("!{!\"") + std::to_string(Entries[I].first) + "\", !\"" +
+            std::to_string(Entries[I].second) + "\", !\"1\"}";
+  return Text + "}}\n";
+}
+
+// GLSL inputs and outputs at a component of their location: fragment
+// interfaces take the channels from it; vertex outputs that share a
+// location lie in one four-word run, each at its component, whatever the
+// order they are placed in.
+TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
+  const PlacementCase Cases[] = {
+      {"fragment inputs sharing a location",
+       "@_I1a = addrspace(14) global <2 x float> zeroinitializer\n"
+       "@_I1b = addrspace(14) global <2 x float> zeroinitializer\n"
+       "@_I1c = addrspace(14) global float 0.0\n" +
+           glslLayouts("a", {{7, 1}}, 10) + glslLayouts("b", {{7, 1}, {66, 2}}, 11) +
+           glslLayouts("c", {{7, 2}, {66, 3}}, 12),
+       {{"_I1a", 1, 1, 520, 2, 0}, {"_I1b", 1, 1, 1690, 2, 0}, {"_I1c", 1, 2, 1755, 1, 0}}},
+      {"a double at the second half of a fragment input",
+       "@_I1d = addrspace(14) global double 0.0\n" + glslLayouts("d", {{7, 0}, {66, 2}}, 10),
+       {{"_I1d", 1, 0, 1690, 2, 0}}},
+      {"a fragment output at its last component",
+       "@_I1o = addrspace(15) global float 0.0\n" + glslLayouts("o", {{7, 1}, {66, 3}}, 10),
+       {{"_I1o", 6, 1, 1755, 1, 0}},
+       {},
+       {"_I1o"}},
+      {"vertex outputs sharing a location, the higher component first",
+       "@_I1a = addrspace(13) global float 0.0\n"
+       "@_I1b = addrspace(13) global <2 x float> zeroinitializer\n"
+       "@_I1c = addrspace(13) global float 0.0\n"
+       "@_I1d = addrspace(13) global float 0.0\n" +
+           glslLayouts("a", {{7, 0}, {66, 3}}, 10) + glslLayouts("b", {{7, 0}}, 11) +
+           glslLayouts("c", {{7, 1}}, 12),
+       {{"_I1a", 12, 3, 0, 1, 0},
+        {"_I1b", 12, 0, 520, 2, 0},
+        {"_I1c", 12, 4, 0, 1, 0},
+        {"_I1d", 12, 8, 0, 1, 0}}},
+      {"a vertex output spanning two locations meets one at the second",
+       "@_I1w = addrspace(13) global <3 x double> zeroinitializer\n"
+       "@_I1x = addrspace(13) global double 0.0\n"
+       "!GLSL.PackedVertexOutput = !{}\n" +
+           glslLayouts("w", {{7, 0}, {66, 0}}, 10) + glslLayouts("x", {{7, 1}, {66, 2}}, 11),
+       {{"_I1w", 12, 0, 1672, 6, 0}, {"_I1x", 12, 6, 520, 2, 0}}},
+      {"the same two placed the other way round",
+       "@_I1x = addrspace(13) global double 0.0\n"
+       "@_I1w = addrspace(13) global <3 x double> zeroinitializer\n"
+       "@_I1n = addrspace(13) global float 0.0\n"
+       "!GLSL.PackedVertexOutput = !{}\n" +
+           glslLayouts("w", {{7, 0}, {66, 0}}, 10) + glslLayouts("x", {{7, 1}, {66, 2}}, 11),
+       {{"_I1x", 12, 6, 520, 2, 0}, {"_I1w", 12, 0, 1672, 6, 0}, {"_I1n", 12, 8, 0, 1, 0}}},
+  };
+  for (const PlacementCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    test::WriterFixture F(C.IR + "define void @glsl_main() {\n  ret void\n}\n", test::GLSLModule,
+                          "glsl_main", GraphicsDataLayout);
+    ASSERT_TRUE(F.M);
+    PXKernelRecordWriter &Records = F.Writer.records();
+    Records.resetKernelMemoryState();
+    for (GlobalVariable &G : F.M->globals())
+      ASSERT_NE(F.Writer.packOutputs(G), nullptr) << G.getName().str();
+    EXPECT_EQ(F.firstError(), "");
+    for (const Expected &E : C.Registers) {
+      SCOPED_TRACE(E.Global);
+      const PXOperand *Op = nullptr;
+      for (const PXOperand *Made : F.Operands.getOperands())
+        if (Made->value == F.global(E.Global) && !Made->isImmediate())
+          Op = Made;
+      ASSERT_NE(Op, nullptr);
+      EXPECT_EQ(Op->registerKind, E.Kind);
+      EXPECT_EQ(Op->registerNumber, E.Number);
+      EXPECT_EQ(Op->swizzle, E.Swizzle);
+      EXPECT_EQ(Op->componentCount, E.Count);
+    }
+    std::vector<const Value *> Outputs, EnteredOutputs;
+    for (const char *Name : C.Outputs)
+      Outputs.push_back(F.global(Name));
+    for (const PXOperand *Op : Records.getKernelState().outputs)
+      EnteredOutputs.push_back(Op->value);
+    EXPECT_EQ(EnteredOutputs, Outputs);
+  }
+}
+
 // Variables the placement has no registers for fail the compile naming them.
 TEST(InterfaceRegisters, VariablesWithoutPlacementFailNamingThem) {
   struct Row {

@@ -740,18 +740,25 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
       }
     }
   }
-  // A component that keeps the rules is still refused: nothing after the
-  // front end places an input or output at a component of its location,
-  // so accepting it would drop its meaning. It stays in the list, so that
-  // the location-overlap check counts the components it takes.
+  // A component that keeps the rules needs its location. The stage
+  // outputs before rasterisation and the fragment inputs and outputs are
+  // placed at their components (but arrays, refused with their
+  // declarators); elsewhere (block members, attributes, arrayed stage
+  // inputs) nothing after the front end places a variable at a component,
+  // so accepting it would drop its meaning.
   if (Checker.component) {
-    InfoLogAddDiagAt(Log, Checker.component->name,
-                     Checker.anyLocation ? DiagId::LayoutComponentUnsupported
-                                         : DiagId::LayoutComponentWithoutLocation,
-                     Checker.component->name && Checker.component->name->text
-                         ? Checker.component->name->text
-                         : "");
-    Ok = false;
+    const bool Placed =
+        Kind == LDK_Variable &&
+        (Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn || Storage == GSQ_FragmentOut);
+    if (!Checker.anyLocation || !Placed) {
+      InfoLogAddDiagAt(Log, Checker.component->name,
+                       Checker.anyLocation ? DiagId::LayoutComponentUnsupported
+                                           : DiagId::LayoutComponentWithoutLocation,
+                       Checker.component->name && Checker.component->name->text
+                           ? Checker.component->name->text
+                           : "");
+      Ok = false;
+    }
   }
   if (Checker.index && !Checker.location && Storage != GSQ_Subroutine) {
     InfoLogAddDiagAt(Log, Checker.index->name, DiagId::LayoutIndexWithoutLocation);

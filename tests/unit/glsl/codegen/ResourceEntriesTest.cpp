@@ -148,8 +148,10 @@ TEST_F(ResourceEntries, ComponentMasks) {
 TEST_F(ResourceEntries, LayoutCodesInterfaceNumbersAndRegisterTypes) {
   struct Code {
     uint32_t id, code;
-  } Codes[] = {{0, 0},   {11, 11}, {12, 13}, {26, 27}, {27, 65}, {29, 29}, {34, 34},
-               {35, 65}, {36, 36}, {80, 36}, {81, 37}, {98, 54}, {99, 58}, {100, 65}};
+  } Codes[] = {{0, 0},   {11, 11}, {12, 13}, {26, 27},  {27, 65},
+               {29, 29}, {34, 34}, {35, 65}, {36, 36},  {80, 36},
+               {81, 37}, {98, 54}, {99, 58}, {100, 65}, {107, kComponentLayoutCode},
+               {108, 65}};
   for (Code C : Codes)
     EXPECT_EQ(layoutMetadataCode(C.id), C.code) << C.id;
   Code Numbers[] = {{0, 0},     {3, 196},   {67, 67},   {113, 196}, {122, 196},

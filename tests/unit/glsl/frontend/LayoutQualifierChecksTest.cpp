@@ -65,25 +65,43 @@ TEST_F(LayoutQualifierChecksTest, WhereEachQualifierMayStand) {
 }
 
 // component and the xfb_* qualifiers (GLSL 4.40 section 4.4, and
-// GL_ARB_enhanced_layouts) are valid desktop GLSL, but nothing past the
-// front end would place a variable at a component or capture an output:
-// a use that keeps the language's rules is refused by name instead of
-// being dropped, on every form. GLSL ES has none of them.
-TEST_F(LayoutQualifierChecksTest, ComponentAndTransformFeedbackAreRefusedByName) {
+// GL_ARB_enhanced_layouts) are valid desktop GLSL. A component is placed on
+// the outputs before rasterisation and the fragment inputs and outputs;
+// where nothing past the front end would place a variable at a component
+// (arrays, block members, attributes, arrayed stage inputs) and for every
+// transform-feedback capture, a use that keeps the language's rules is
+// refused by name instead of being dropped. GLSL ES has none of them.
+TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
   const std::string Enhanced = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
-  const std::string Unsupported =
-      "ERROR: 0:3: 'component' : layout qualifier is not supported by this compiler\n";
+  auto Unsupported = [](int Line) {
+    return "ERROR: 0:" + std::to_string(Line) +
+           ": 'component' : layout qualifier is not supported by this compiler\n";
+  };
   auto Xfb = [](int Line, const char *Name) {
     return "ERROR: 0:" + std::to_string(Line) + ": '" + Name +
            "' : transform-feedback layout qualifiers are not supported by this compiler\n";
   };
   check({
-      {Vertex, Enhanced + "layout(location = 0, component = 2) out vec2 v;\n", Unsupported},
-      {Vertex, Enhanced + "layout(component = 3, location = 1) in float v[4];\n", Unsupported},
-      {Vertex, Enhanced + "layout(location = 0, component = 2) out double d;\n", Unsupported},
-      {Fragment, Enhanced + "layout(location = 0, component = 1) out float f;\n", Unsupported},
+      {Vertex, Enhanced + "layout(location = 0, component = 2) out vec2 v;\n", ""},
+      {Vertex, Enhanced + "layout(location = 0, component = 2) out double d;\n", ""},
+      {Vertex,
+       Enhanced + "layout(location = 0) out vec2 a;\nlayout(location = 0, component = 2) out "
+                  "vec2 b;\n",
+       ""},
+      {Fragment, Enhanced + "layout(location = 0, component = 1) out float f;\n", ""},
+      {Fragment, Enhanced + "layout(location = 2, component = 3) in float f;\n", ""},
+      {Geometry,
+       Enhanced + "layout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+                  "layout(location = 1, component = 1) out vec3 g;\n",
+       ""},
+      {Vertex, Enhanced + "layout(component = 3, location = 1) in float v[4];\n", Unsupported(3)},
+      {Vertex, Enhanced + "layout(location = 1, component = 3) out float v[2];\n", Unsupported(3)},
+      {Fragment, Enhanced + "layout(location = 1, component = 2) in vec2[2] v;\n", Unsupported(3)},
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n",
-       "ERROR: 0:4: 'component' : layout qualifier is not supported by this compiler\n"},
+       Unsupported(4)},
+      {Geometry,
+       Enhanced + "layout(points) in;\nlayout(location = 1, component = 2) in vec2 g[];\n",
+       Unsupported(4)},
       {Vertex, Enhanced + "layout(xfb_buffer = 1, xfb_offset = 4) out vec4 v;\n",
        Xfb(3, "xfb_buffer") + Xfb(3, "xfb_offset")},
       {Vertex, Enhanced + "layout(xfb_buffer = 0, xfb_stride = 32) out;\n",
