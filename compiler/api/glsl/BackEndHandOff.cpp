@@ -287,7 +287,7 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexHwProgram &Hw,
     const uint32_t Component = Position ? 0 : Entry.firstRegister % 4;
     if (Component) {
       const auto &[First, Count] = Windows[size_t(Slot - Result.outputSlots)];
-      Entry.hwRegister = firstKeptRegister(First, Count, Component, Table);
+      Entry.hwRegister = FirstKeptRegister(First, Count, Component, Table);
     } else {
       Entry.hwRegister = int32_t(Slot->firstRegister);
     }

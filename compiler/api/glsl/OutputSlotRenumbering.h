@@ -22,7 +22,7 @@ inline int32_t hwOutputRegister(const int32_t *Table, uint64_t R) {
 // The hardware register of the first component the back end kept among
 // components From to Count - 1 of a slot at First (before renumbering);
 // -1 when it kept none of them.
-inline int32_t firstKeptRegister(uint32_t First, uint32_t Count, uint32_t From,
+inline int32_t FirstKeptRegister(uint32_t First, uint32_t Count, uint32_t From,
                                  const int32_t *Table) {
   for (uint32_t C = From; C < Count && C != 16; ++C)
     if (hwOutputRegister(Table, uint64_t(First) + C) != -1)

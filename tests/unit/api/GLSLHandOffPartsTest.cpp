@@ -135,7 +135,7 @@ TEST(OutputSlotRenumbering, Cases) {
     int32_t Register;
   } Kept[] = {{10, 3, 0, 5}, {10, 3, 2, 6}, {20, 3, 1, 22}, {20, 2, 1, -1}, {30, 4, 2, -1}};
   for (const auto &K : Kept)
-    EXPECT_EQ(firstKeptRegister(K.First, K.Count, K.From, Table), K.Register)
+    EXPECT_EQ(FirstKeptRegister(K.First, K.Count, K.From, Table), K.Register)
         << K.First << " from " << K.From;
 }
 
