@@ -1,5 +1,6 @@
 // An enqueue_kernel call lowered by the pass and run on the host: the range
-// the child is launched with is completed from the sizes the parent gave.
+// the child is launched with is completed from the sizes the parent gave,
+// whether its copy holds the whole record or only the words read.
 #include "JitHarness.h"
 
 #include "llvm/IR/LLVMContext.h"
@@ -56,65 +57,69 @@ TEST(EnqueueLowering, CompletesTheChildRange) {
     uint32_t Items, Group;
     uint32_t Groups, Partial, NonUniform;
   } Cases[] = {{10, 4, 3, 2, 1}, {8, 4, 2, 1, 0}};
-  for (const auto &C : Cases) {
-    SCOPED_TRACE(testing::Message() << C.Items << " items in groups of " << C.Group);
-    LLVMContext Ctx;
-    std::unique_ptr<Module> M = jit::parseModule(Ctx, ParentIR);
-    ASSERT_TRUE(M);
-    jit::retargetToZYT64(*M);
+  const char *const Pipelines[] = {"lower-indirect-calls",
+                                   "lower-indirect-calls,narrow-range-copies"};
+  for (const char *Pipeline : Pipelines)
+    for (const auto &C : Cases) {
+      SCOPED_TRACE(testing::Message()
+                   << Pipeline << ": " << C.Items << " items in groups of " << C.Group);
+      LLVMContext Ctx;
+      std::unique_ptr<Module> M = jit::parseModule(Ctx, ParentIR);
+      ASSERT_TRUE(M);
+      jit::retargetToZYT64(*M);
 
-    std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, Shared{}, Original{};
-    for (unsigned I = 0; I < 32; ++I)
-      Pre[I] = 0xa000 + I;
-    uint32_t StreamRead = 0, StreamWrite = 2, DataWrite = 0, SharedWrite = 0;
-    const uint32_t NoWord = 0xffffffff;
-    jit::JitOptions Options;
-    Options.runBuiltinsWriter = false;
-    Options.pipeline = "lower-indirect-calls";
-    Options.stub("::VEM:GetMaxNumChildKernels", uint32_t(4))
-        .stub("::VEM:GetCtrlStreamSize", uint32_t(18))
-        .stub("::VEM:GetCtrlStreamBase", Stream.data())
-        .stub("::VEM:GetPreGeneratedStream", Pre.data())
-        .stub("::VEM:GetDSUDataSegmentBase", Data.data())
-        .stub("::VEM:GetDSUDataOffset", uint32_t(3))
-        .stub("::VEM:GetDSUDataSize", uint32_t(2))
-        .stub("::VEM:GetOriginalSharedRegsFor", Original.data())
-        .stub("::VEM:GetOriginalDSUDataAddress", Original.data())
-        .stub("::VEM:GetSharedRegsBase", Shared.data())
-        .stub("::VEM:GetChildSharedSize", uint32_t(2))
-        .stub("::VEM:GetChildDSUSharedOffset", uint32_t(0))
-        .stub("::VEM:GetCtrlStreamCBUFReadOffset", &StreamRead)
-        .stub("::VEM:GetCtrlStreamCBUFWriteOffset", &StreamWrite)
-        .stub("::VEM:GetDSUDataCBUFWriteOffset", &DataWrite)
-        .stub("::VEM:GetSharedRegsCBUFWriteOffset", &SharedWrite)
-        .stub("::VEM:GetLowPart", uint32_t(0x100))
-        .stub("::VEM:GetHighPart", uint32_t(0))
-        .stub("::VEM:GetArgSharedOffset", NoWord)
-        .stub("::VEM:GetWGConstSharedOffset", NoWord);
-    jit::JitModule J(*M, Options);
-    ASSERT_TRUE(J.ok()) << J.preparedText();
+      std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, Shared{}, Original{};
+      for (unsigned I = 0; I < 32; ++I)
+        Pre[I] = 0xa000 + I;
+      uint32_t StreamRead = 0, StreamWrite = 2, DataWrite = 0, SharedWrite = 0;
+      const uint32_t NoWord = 0xffffffff;
+      jit::JitOptions Options;
+      Options.runBuiltinsWriter = false;
+      Options.pipeline = Pipeline;
+      Options.stub("::VEM:GetMaxNumChildKernels", uint32_t(4))
+          .stub("::VEM:GetCtrlStreamSize", uint32_t(18))
+          .stub("::VEM:GetCtrlStreamBase", Stream.data())
+          .stub("::VEM:GetPreGeneratedStream", Pre.data())
+          .stub("::VEM:GetDSUDataSegmentBase", Data.data())
+          .stub("::VEM:GetDSUDataOffset", uint32_t(3))
+          .stub("::VEM:GetDSUDataSize", uint32_t(2))
+          .stub("::VEM:GetOriginalSharedRegsFor", Original.data())
+          .stub("::VEM:GetOriginalDSUDataAddress", Original.data())
+          .stub("::VEM:GetSharedRegsBase", Shared.data())
+          .stub("::VEM:GetChildSharedSize", uint32_t(2))
+          .stub("::VEM:GetChildDSUSharedOffset", uint32_t(0))
+          .stub("::VEM:GetCtrlStreamCBUFReadOffset", &StreamRead)
+          .stub("::VEM:GetCtrlStreamCBUFWriteOffset", &StreamWrite)
+          .stub("::VEM:GetDSUDataCBUFWriteOffset", &DataWrite)
+          .stub("::VEM:GetSharedRegsCBUFWriteOffset", &SharedWrite)
+          .stub("::VEM:GetLowPart", uint32_t(0x100))
+          .stub("::VEM:GetHighPart", uint32_t(0))
+          .stub("::VEM:GetArgSharedOffset", NoWord)
+          .stub("::VEM:GetWGConstSharedOffset", NoWord);
+      jit::JitModule J(*M, Options);
+      ASSERT_TRUE(J.ok()) << J.preparedText();
 
-    NdrangeWords Nd{};
-    for (unsigned D = 0; D < 3; ++D)
-      Nd.globalSize[D] = Nd.localSize[D] = 1;
-    Nd.globalSize[0] = C.Items;
-    Nd.localSize[0] = C.Group;
-    const NdrangeWords Before = Nd;
-    NdrangeWords *NdPtr = &Nd;
-    const uint32_t Captured = 5;
-    EXPECT_EQ(J.call<int32_t>("parent", NdPtr, Captured), 0);
+      NdrangeWords Nd{};
+      for (unsigned D = 0; D < 3; ++D)
+        Nd.globalSize[D] = Nd.localSize[D] = 1;
+      Nd.globalSize[0] = C.Items;
+      Nd.localSize[0] = C.Group;
+      const NdrangeWords Before = Nd;
+      NdrangeWords *NdPtr = &Nd;
+      const uint32_t Captured = 5;
+      EXPECT_EQ(J.call<int32_t>("parent", NdPtr, Captured), 0);
 
-    // The child's record: its group count, and the partial group in the
-    // extra word 16 when there is one.
-    const uint32_t *Record = Stream.data() + 2;
-    EXPECT_EQ(StreamWrite, 2u + 18u + C.NonUniform);
-    EXPECT_EQ(Record[11], C.Groups - 1);
-    EXPECT_EQ(Record[12], 0u);
-    EXPECT_EQ(Record[8] & 0x200000u, C.NonUniform ? 0x200000u : 0u);
-    EXPECT_EQ(Record[16], C.NonUniform ? (C.Partial - 1) << 20 : Pre[16]);
-    // The parent's own record is left as it was.
-    EXPECT_EQ(std::memcmp(&Nd, &Before, sizeof Nd), 0);
-  }
+      // The child's record: its group count, and the partial group in the
+      // extra word 16 when there is one.
+      const uint32_t *Record = Stream.data() + 2;
+      EXPECT_EQ(StreamWrite, 2u + 18u + C.NonUniform);
+      EXPECT_EQ(Record[11], C.Groups - 1);
+      EXPECT_EQ(Record[12], 0u);
+      EXPECT_EQ(Record[8] & 0x200000u, C.NonUniform ? 0x200000u : 0u);
+      EXPECT_EQ(Record[16], C.NonUniform ? (C.Partial - 1) << 20 : Pre[16]);
+      // The parent's own record is left as it was.
+      EXPECT_EQ(std::memcmp(&Nd, &Before, sizeof Nd), 0);
+    }
 }
 
 } // namespace
