@@ -6,6 +6,9 @@
 // passes pay for every word stored before each call. The whole-record
 // store into such a copy becomes word copies of the fields the enqueue
 // code reads and the completion does not write first.
+// A copy taken from a by-value temporary reads the record the temporary
+// was filled from, and a record that is only read word by word keeps, of
+// its whole-record stores (the range functions' defaults), the words read.
 //
 //===----------------------------------------------------------------------===//
 #pragma once

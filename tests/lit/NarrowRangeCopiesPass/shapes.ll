@@ -11,6 +11,7 @@ define internal i32 @"::VEM:KernelEnqueue"(i8*, i32, %struct.ndrange_t*, i32) #0
   ret i32 0
 }
 declare void @other(%struct.ndrange_t*)
+declare void @llvm.memcpy.p0i8.p0i8.i64(i8*, i8*, i64, i1)
 ; A function of the program's own under the enqueue code's name.
 declare i32 @"::VEM:KernelEnqueue.user"(i8*, i32, %struct.ndrange_t*, i32)
 
@@ -87,5 +88,64 @@ define i32 @not_generated(%struct.ndrange_t* %r) {
   %whole = load %struct.ndrange_t, %struct.ndrange_t* %r
   store %struct.ndrange_t %whole, %struct.ndrange_t* %copy
   %e = call i32 @"::VEM:KernelEnqueue.user"(i8* null, i32 0, %struct.ndrange_t* %copy, i32 1)
+  ret i32 %e
+}
+
+; A copy taken from a by-value temporary reads the record the temporary was
+; filled from, which then holds only the words read: the enqueue code's
+; fields and the word read before the call.
+; CHECK-LABEL: define i32 @through_temporary(
+; CHECK-NOT: memcpy
+; CHECK-NOT: store %struct.ndrange_t
+; CHECK-NOT: %r, i32 0, i32 {{[578]}}
+; CHECK: %r, i32 0, i32 6, i32 2
+; CHECK-NOT: %r, i32 0, i32 {{[578]}}
+; CHECK: store i32 8, i32* %slot
+; CHECK-NOT: memcpy
+; CHECK-NOT: %r, i32 0, i32 {{[578]}}
+; CHECK: %r, i32 0, i32 6, i32 2
+; CHECK-NEXT: load i32
+; CHECK-NOT: %r, i32 0, i32 {{[578]}}
+; CHECK: %e = call
+define i32 @through_temporary(i32 %n) {
+  %copy = alloca %struct.ndrange_t
+  %r = alloca %struct.ndrange_t
+  %tmp = alloca %struct.ndrange_t
+  %other = alloca i32
+  store %struct.ndrange_t { [3 x i32] [i32 1, i32 1, i32 1], [3 x i32] [i32 1, i32 1, i32 1], [3 x i32] zeroinitializer, [3 x i32] [i32 1, i32 1, i32 1], [3 x i32] [i32 1, i32 1, i32 1], [3 x i32] zeroinitializer, [3 x i32] [i32 1, i32 1, i32 1], [3 x i32] [i32 1, i32 1, i32 1], i32 0, i32 0 }, %struct.ndrange_t* %r
+  %field = getelementptr %struct.ndrange_t, %struct.ndrange_t* %r, i32 0, i32 0, i32 0
+  %slot = getelementptr i32, i32* %field, i32 0
+  store i32 8, i32* %slot
+  %to = bitcast %struct.ndrange_t* %tmp to i8*
+  %from = bitcast %struct.ndrange_t* %r to i8*
+  call void @llvm.memcpy.p0i8.p0i8.i64(i8* %to, i8* %from, i64 104, i1 false)
+  store i32 %n, i32* %other
+  %whole = load %struct.ndrange_t, %struct.ndrange_t* %tmp
+  store %struct.ndrange_t %whole, %struct.ndrange_t* %copy
+  %late = getelementptr %struct.ndrange_t, %struct.ndrange_t* %copy, i32 0, i32 6, i32 2
+  %w = load i32, i32* %late
+  %e = call i32 @"::VEM:KernelEnqueue"(i8* null, i32 %w, %struct.ndrange_t* %copy, i32 1)
+  ret i32 %e
+}
+
+; A temporary whose source is written after it was filled keeps its copy,
+; and the source its whole record.
+; CHECK-LABEL: define i32 @source_written(
+; CHECK: store %struct.ndrange_t zeroinitializer, %struct.ndrange_t* %r
+; CHECK: call void @llvm.memcpy
+; CHECK: getelementptr %struct.ndrange_t, %struct.ndrange_t* %tmp, i32 0, i32 0, i32 0
+define i32 @source_written(i32 %n) {
+  %copy = alloca %struct.ndrange_t
+  %r = alloca %struct.ndrange_t
+  %tmp = alloca %struct.ndrange_t
+  store %struct.ndrange_t zeroinitializer, %struct.ndrange_t* %r
+  %to = bitcast %struct.ndrange_t* %tmp to i8*
+  %from = bitcast %struct.ndrange_t* %r to i8*
+  call void @llvm.memcpy.p0i8.p0i8.i64(i8* %to, i8* %from, i64 104, i1 false)
+  %slot = getelementptr %struct.ndrange_t, %struct.ndrange_t* %r, i32 0, i32 0, i32 0
+  store i32 %n, i32* %slot
+  %whole = load %struct.ndrange_t, %struct.ndrange_t* %tmp
+  store %struct.ndrange_t %whole, %struct.ndrange_t* %copy
+  %e = call i32 @"::VEM:KernelEnqueue"(i8* null, i32 0, %struct.ndrange_t* %copy, i32 1)
   ret i32 %e
 }
