@@ -382,8 +382,13 @@ Function *kernelEnqueuer(IndirectCallLoweringState &State, Module &M, FunctionTy
   // and LLVM's passes leave it and the control-buffer bodies alone.
   markFinishedBody(*F);
   for (FunctionCallee Body : {RT.CBUF_GetBufferSpace, RT.CBUF_WriteCtrlStream})
-    if (auto *BodyFn = dyn_cast<Function>(Body.getCallee()))
+    if (auto *BodyFn = dyn_cast<Function>(Body.getCallee())) {
+      // The control-stream body calls runtime functions too: mend its cast
+      // handles once, before the mark keeps InstCombine away.
+      if (!BodyFn->isDeclaration() && !hasFinishedBody(*BodyFn))
+        callCastCalleesDirectly(*BodyFn);
       BodyFn->addFnAttr(FinishedBodyAttr);
+    }
   State.Table.KernelEnqueuers.push_back({F, Count});
   return F;
 }

@@ -35,6 +35,12 @@ enum NdrangeField : unsigned {
   NdNonUniform = 9,
 };
 
+// Whether the generated enqueue code (the enqueue body and the
+// control-stream body) reads field Field of the record it is given.
+constexpr bool isNdrangeFieldRead(unsigned Field) {
+  return Field <= NdNumWGs || Field == NdNonUniform;
+}
+
 // Handles on the runtime functions of one module: each is the function, or
 // a bit-cast of a same-named function of another type. The record owns
 // nothing.

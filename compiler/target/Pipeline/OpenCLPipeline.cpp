@@ -160,6 +160,7 @@ void addBuiltinLowering(ModulePassManager &MPM, ZYTTargetMachine &TM, bool Calle
     addFunctionGroup(MPM, std::move(FPM));
   }
   MPM.addPass(LowerIndirectCallsPass());
+  MPM.addPass(NarrowRangeCopiesPass());
   MPM.addPass(DuplicateKernelsPass());
   MPM.addPass(PipeSupportPass());
   MPM.addPass(MarkupUsedIdsPass());

@@ -8,6 +8,7 @@
 #include "builtins/core/BuiltinsWriterPass.h"
 #include "builtins/enqueue/DuplicateEnqueuersPass.h"
 #include "builtins/enqueue/LowerIndirectCallsPass.h"
+#include "builtins/enqueue/NarrowRangeCopiesPass.h"
 #include "builtins/math/DoubleSupportPass.h"
 #include "passes/feature/ArgCopyPropPass.h"
 #include "passes/feature/AtomicFuncSupportPass.h"

@@ -1,5 +1,7 @@
 // An enqueue_kernel call lowered by the pass and run on the host: the range
-// the child is launched with is completed from the sizes the parent gave.
+// the child is launched with is completed from the sizes the parent gave,
+// whether its copy holds the whole record or only the words read, and
+// whether the parent passes its range or builds it in a temporary.
 #include "JitHarness.h"
 
 #include "llvm/IR/LLVMContext.h"
@@ -41,6 +43,29 @@ define i32 @parent(%struct.ndrange_t* %nd, i32 %v) {
   ret i32 %r
 }
 
+; The range built in the parent, as the range functions leave it, and
+; passed through a by-value temporary.
+define i32 @parent_local(i32 %items, i32 %group, i32 %v) {
+  %literal = alloca %lit
+  %range = alloca %struct.ndrange_t
+  %tmp = alloca %struct.ndrange_t
+  %f3 = getelementptr inbounds %lit, %lit* %literal, i32 0, i32 3
+  store i32 %v, i32* %f3
+  %generic = addrspacecast %lit* %literal to i8 addrspace(4)*
+  store %struct.ndrange_t { [3 x i32] [i32 1, i32 1, i32 1], [3 x i32] [i32 1, i32 1, i32 1], [3 x i32] zeroinitializer, [3 x i32] [i32 1, i32 1, i32 1], [3 x i32] [i32 1, i32 1, i32 1], [3 x i32] zeroinitializer, [3 x i32] [i32 1, i32 1, i32 1], [3 x i32] [i32 1, i32 1, i32 1], i32 0, i32 0 }, %struct.ndrange_t* %range
+  %global = getelementptr %struct.ndrange_t, %struct.ndrange_t* %range, i32 0, i32 0, i32 0
+  store i32 %items, i32* %global
+  %local = getelementptr %struct.ndrange_t, %struct.ndrange_t* %range, i32 0, i32 1, i32 0
+  store i32 %group, i32* %local
+  %to = bitcast %struct.ndrange_t* %tmp to i8*
+  %from = bitcast %struct.ndrange_t* %range to i8*
+  call void @llvm.memcpy.p0i8.p0i8.i64(i8* %to, i8* %from, i64 104, i1 false)
+  %r = call i32 @__enqueue_kernel_basic(%queue* null, i32 0, %struct.ndrange_t* %tmp, i8 addrspace(4)* addrspacecast (i8* bitcast (void (i8 addrspace(4)*)* @block_kernel to i8*) to i8 addrspace(4)*), i8 addrspace(4)* %generic)
+  ret i32 %r
+}
+
+declare void @llvm.memcpy.p0i8.p0i8.i64(i8*, i8*, i64, i1)
+
 !opencl.ocl.version = !{!0}
 !0 = !{i32 2, i32 0}
 )";
@@ -56,65 +81,77 @@ TEST(EnqueueLowering, CompletesTheChildRange) {
     uint32_t Items, Group;
     uint32_t Groups, Partial, NonUniform;
   } Cases[] = {{10, 4, 3, 2, 1}, {8, 4, 2, 1, 0}};
-  for (const auto &C : Cases) {
-    SCOPED_TRACE(testing::Message() << C.Items << " items in groups of " << C.Group);
-    LLVMContext Ctx;
-    std::unique_ptr<Module> M = jit::parseModule(Ctx, ParentIR);
-    ASSERT_TRUE(M);
-    jit::retargetToZYT64(*M);
+  const char *const Pipelines[] = {"lower-indirect-calls",
+                                   "lower-indirect-calls,narrow-range-copies"};
+  for (const char *Pipeline : Pipelines)
+    for (const auto &C : Cases) {
+      SCOPED_TRACE(testing::Message()
+                   << Pipeline << ": " << C.Items << " items in groups of " << C.Group);
+      LLVMContext Ctx;
+      std::unique_ptr<Module> M = jit::parseModule(Ctx, ParentIR);
+      ASSERT_TRUE(M);
+      jit::retargetToZYT64(*M);
 
-    std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, Shared{}, Original{};
-    for (unsigned I = 0; I < 32; ++I)
-      Pre[I] = 0xa000 + I;
-    uint32_t StreamRead = 0, StreamWrite = 2, DataWrite = 0, SharedWrite = 0;
-    const uint32_t NoWord = 0xffffffff;
-    jit::JitOptions Options;
-    Options.runBuiltinsWriter = false;
-    Options.pipeline = "lower-indirect-calls";
-    Options.stub("::VEM:GetMaxNumChildKernels", uint32_t(4))
-        .stub("::VEM:GetCtrlStreamSize", uint32_t(18))
-        .stub("::VEM:GetCtrlStreamBase", Stream.data())
-        .stub("::VEM:GetPreGeneratedStream", Pre.data())
-        .stub("::VEM:GetDSUDataSegmentBase", Data.data())
-        .stub("::VEM:GetDSUDataOffset", uint32_t(3))
-        .stub("::VEM:GetDSUDataSize", uint32_t(2))
-        .stub("::VEM:GetOriginalSharedRegsFor", Original.data())
-        .stub("::VEM:GetOriginalDSUDataAddress", Original.data())
-        .stub("::VEM:GetSharedRegsBase", Shared.data())
-        .stub("::VEM:GetChildSharedSize", uint32_t(2))
-        .stub("::VEM:GetChildDSUSharedOffset", uint32_t(0))
-        .stub("::VEM:GetCtrlStreamCBUFReadOffset", &StreamRead)
-        .stub("::VEM:GetCtrlStreamCBUFWriteOffset", &StreamWrite)
-        .stub("::VEM:GetDSUDataCBUFWriteOffset", &DataWrite)
-        .stub("::VEM:GetSharedRegsCBUFWriteOffset", &SharedWrite)
-        .stub("::VEM:GetLowPart", uint32_t(0x100))
-        .stub("::VEM:GetHighPart", uint32_t(0))
-        .stub("::VEM:GetArgSharedOffset", NoWord)
-        .stub("::VEM:GetWGConstSharedOffset", NoWord);
-    jit::JitModule J(*M, Options);
-    ASSERT_TRUE(J.ok()) << J.preparedText();
+      std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, Shared{}, Original{};
+      for (unsigned I = 0; I < 32; ++I)
+        Pre[I] = 0xa000 + I;
+      uint32_t StreamRead = 0, StreamWrite = 2, DataWrite = 0, SharedWrite = 0;
+      const uint32_t NoWord = 0xffffffff;
+      jit::JitOptions Options;
+      Options.runBuiltinsWriter = false;
+      Options.pipeline = Pipeline;
+      Options.stub("::VEM:GetMaxNumChildKernels", uint32_t(4))
+          .stub("::VEM:GetCtrlStreamSize", uint32_t(18))
+          .stub("::VEM:GetCtrlStreamBase", Stream.data())
+          .stub("::VEM:GetPreGeneratedStream", Pre.data())
+          .stub("::VEM:GetDSUDataSegmentBase", Data.data())
+          .stub("::VEM:GetDSUDataOffset", uint32_t(3))
+          .stub("::VEM:GetDSUDataSize", uint32_t(2))
+          .stub("::VEM:GetOriginalSharedRegsFor", Original.data())
+          .stub("::VEM:GetOriginalDSUDataAddress", Original.data())
+          .stub("::VEM:GetSharedRegsBase", Shared.data())
+          .stub("::VEM:GetChildSharedSize", uint32_t(2))
+          .stub("::VEM:GetChildDSUSharedOffset", uint32_t(0))
+          .stub("::VEM:GetCtrlStreamCBUFReadOffset", &StreamRead)
+          .stub("::VEM:GetCtrlStreamCBUFWriteOffset", &StreamWrite)
+          .stub("::VEM:GetDSUDataCBUFWriteOffset", &DataWrite)
+          .stub("::VEM:GetSharedRegsCBUFWriteOffset", &SharedWrite)
+          .stub("::VEM:GetLowPart", uint32_t(0x100))
+          .stub("::VEM:GetHighPart", uint32_t(0))
+          .stub("::VEM:GetArgSharedOffset", NoWord)
+          .stub("::VEM:GetWGConstSharedOffset", NoWord);
+      jit::JitModule J(*M, Options);
+      ASSERT_TRUE(J.ok()) << J.preparedText();
 
-    NdrangeWords Nd{};
-    for (unsigned D = 0; D < 3; ++D)
-      Nd.globalSize[D] = Nd.localSize[D] = 1;
-    Nd.globalSize[0] = C.Items;
-    Nd.localSize[0] = C.Group;
-    const NdrangeWords Before = Nd;
-    NdrangeWords *NdPtr = &Nd;
-    const uint32_t Captured = 5;
-    EXPECT_EQ(J.call<int32_t>("parent", NdPtr, Captured), 0);
+      NdrangeWords Nd{};
+      for (unsigned D = 0; D < 3; ++D)
+        Nd.globalSize[D] = Nd.localSize[D] = 1;
+      Nd.globalSize[0] = C.Items;
+      Nd.localSize[0] = C.Group;
+      const NdrangeWords Before = Nd;
+      NdrangeWords *NdPtr = &Nd;
+      const uint32_t Captured = 5;
+      // The child's record: its group count, and the partial group in the
+      // extra word 16 when there is one.
+      auto CheckRecord = [&] {
+        const uint32_t *Record = Stream.data() + 2;
+        EXPECT_EQ(StreamWrite, 2u + 18u + C.NonUniform);
+        EXPECT_EQ(Record[11], C.Groups - 1);
+        EXPECT_EQ(Record[12], 0u);
+        EXPECT_EQ(Record[8] & 0x200000u, C.NonUniform ? 0x200000u : 0u);
+        EXPECT_EQ(Record[16], C.NonUniform ? (C.Partial - 1) << 20 : Pre[16]);
+      };
+      EXPECT_EQ(J.call<int32_t>("parent", NdPtr, Captured), 0);
+      CheckRecord();
+      // The parent's own record is left as it was.
+      EXPECT_EQ(std::memcmp(&Nd, &Before, sizeof Nd), 0);
 
-    // The child's record: its group count, and the partial group in the
-    // extra word 16 when there is one.
-    const uint32_t *Record = Stream.data() + 2;
-    EXPECT_EQ(StreamWrite, 2u + 18u + C.NonUniform);
-    EXPECT_EQ(Record[11], C.Groups - 1);
-    EXPECT_EQ(Record[12], 0u);
-    EXPECT_EQ(Record[8] & 0x200000u, C.NonUniform ? 0x200000u : 0u);
-    EXPECT_EQ(Record[16], C.NonUniform ? (C.Partial - 1) << 20 : Pre[16]);
-    // The parent's own record is left as it was.
-    EXPECT_EQ(std::memcmp(&Nd, &Before, sizeof Nd), 0);
-  }
+      Stream.fill(0);
+      StreamWrite = 2;
+      DataWrite = SharedWrite = 0;
+      EXPECT_EQ(J.call<int32_t>("parent_local", C.Items, C.Group, Captured), 0);
+      CheckRecord();
+    }
 }
 
 } // namespace
