@@ -255,6 +255,19 @@ TEST_F(TableFixture, NameFilterNeverRulesOutAnAddedName) {
             SymbolNameHash("Light@@struct_def"));
   EXPECT_EQ(SymbolNameHashFrom(SymbolNameHash("@sub_type@"), "shade"),
             SymbolNameHash("@sub_type@shade"));
+  // The folded suffix gives the same hash as hashing it character by
+  // character, also where the 32-bit products wrap.
+  static constexpr SymbolNameSuffix kStruct("@@struct_def");
+  static constexpr SymbolNameSuffix kLong("_a_suffix_long_enough_to_wrap_many_times\xff");
+  static constexpr SymbolNameSuffix kEmpty("");
+  for (const char *Name : {"", "Light", "v1", "\x80\xff", "shade0(vf3;vf3;f1;f1;"}) {
+    EXPECT_EQ(kStruct.hashFrom(SymbolNameHash(Name)),
+              SymbolNameHashFrom(SymbolNameHash(Name), "@@struct_def"));
+    EXPECT_EQ(
+        kLong.hashFrom(SymbolNameHash(Name)),
+        SymbolNameHashFrom(SymbolNameHash(Name), "_a_suffix_long_enough_to_wrap_many_times\xff"));
+    EXPECT_EQ(kEmpty.hashFrom(SymbolNameHash(Name)), SymbolNameHash(Name));
+  }
   EXPECT_FALSE(SymTabMayHoldName(table, SymbolNameHash("Light@@struct_def"), true))
       << "nothing was added yet";
   SymbolTable *Child = SymTabCreate(list, "Child", 2, table);
