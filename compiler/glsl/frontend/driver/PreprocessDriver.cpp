@@ -312,7 +312,8 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
       if (T->removed)
         continue;
       // __LINE__ left by macro bodies: the line of the use.
-      if (T->code == TK_Identifier && T->text && !std::strcmp(T->text, "__LINE__")) {
+      if (T->code == TK_Identifier && T->text && T->text[0] == '_' &&
+          !std::strcmp(T->text, "__LINE__")) {
         char Text[16];
         int Length = std::snprintf(Text, sizeof(Text), "%u", T->line);
         char *Copy = ArenaCopyText(&Stream->arena, Text, size_t(Length));
