@@ -124,7 +124,8 @@ private:
   size_t PiecesCapacity = 0;
 
   ScannerToken &slot() { return Tokens[Count - 1]; }
-  bool reserveSlot();
+  bool reserveSlot() { return SlotPending || reserveNewSlot(); }
+  bool reserveNewSlot();
   void completeSlot() { SlotPending = false; }
   void writePosition(const char *Start);
   bool setText(const char *Text, size_t Length);
@@ -156,9 +157,7 @@ private:
   bool switchTo(uint32_t NewApi, uint32_t NewVersion);
 };
 
-bool Scanner::reserveSlot() {
-  if (SlotPending)
-    return true;
+bool Scanner::reserveNewSlot() {
   ScannerToken *T;
   if (Count < Capacity) {
     // The common case, without the call.
