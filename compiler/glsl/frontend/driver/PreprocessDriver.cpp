@@ -503,7 +503,11 @@ bool PreprocessCompileRequest(const GLSLShaderRequest *Request, TokenStream **St
         Marker.unitIndex = U;
         Joined[N++] = Marker;
       }
-      // In the first unit the copy never overtakes the reading.
+      // In the first unit the copy never overtakes the reading; a first
+      // unit headed by its marker stays where it is up to its end token.
+      if (Source + I == Joined + N)
+        for (; I < R.Count && Source[I].code != TK_EndOfTokens; ++I)
+          ++N;
       for (; I < R.Count; ++I)
         if (Source[I].code != TK_EndOfTokens)
           Joined[N++] = Source[I];
