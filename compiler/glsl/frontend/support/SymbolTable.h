@@ -91,6 +91,10 @@ struct SymbolTable {
   uint64_t *nameFilter;
   uint32_t nameFilterShift; // 32 - log2 of the filter's bits
   uint32_t filteredNames;
+  // The first byte of every name ever hashed in the table: a lookup whose
+  // byte is clear misses before the name is hashed (the preprocessor asks
+  // for a macro at every identifier).
+  uint64_t firstBytes[4];
 };
 
 struct SymbolTableList {

@@ -278,6 +278,37 @@ TEST_F(TableFixture, NameFilterNeverRulesOutAnAddedName) {
   EXPECT_FALSE(SymTabMayHoldName(nullptr, SymbolNameHash("Light@@struct_def"), true));
 }
 
+// The first-byte filter lets a lookup miss before hashing; it must never
+// rule out a name a lookup would match, in the table or its parent.
+TEST_F(TableFixture, FirstByteFilterNeverRulesOutAMatch) {
+  EXPECT_EQ(find("x1"), 0u) << "nothing was added yet";
+  SymbolId Decorated = add("@sub_type@shade");
+  SymbolId X = add("x1");
+  SymbolId High = add("\xff\x80");
+  EXPECT_EQ(find("x1"), X);
+  EXPECT_EQ(find("\xff\x80"), High);
+  EXPECT_EQ(find("@sub_type@shade"), Decorated);
+  EXPECT_EQ(find("y1"), 0u);
+  EXPECT_EQ(find(""), 0u);
+  SymbolId Id = 0;
+  // An empty name's prefix is empty, as is that of a name beginning with '@'.
+  ASSERT_TRUE(SymTabPrefixLookup(table, "", &Id, false, true, 0));
+  EXPECT_EQ(Id, Decorated);
+  EXPECT_FALSE(SymTabPrefixLookup(table, "s", &Id, false, true, 0));
+
+  SymbolTable *Child = SymTabCreate(list, "Child", 2, table);
+  ASSERT_NE(Child, nullptr);
+  Record *R = MakeRecord(0, 7);
+  SymbolId InChild = 0;
+  ASSERT_TRUE(SymTabAdd(Child, "y1", R, sizeof(Record), false, &InChild, ReleaseRecord));
+  EXPECT_NE(SymTabFindByName(Child, "x1", &Id, false), nullptr) << "only the parent has 'x'";
+  EXPECT_EQ(Id, X);
+  EXPECT_NE(SymTabFindByName(Child, "y1", &Id, false), nullptr) << "only the child has 'y'";
+  EXPECT_EQ(Id, InChild);
+  EXPECT_EQ(SymTabFindByName(Child, "z1", &Id, false), nullptr);
+  EXPECT_EQ(find("y1"), 0u) << "the parent does not see the child";
+}
+
 // An unhashed scope leaves the same entries as a scope pushed and popped
 // around unlisted symbols, and lookups go on in the enclosing scope.
 TEST_F(TableFixture, UnhashedScopeWritesTheMarkersOfAScope) {
