@@ -312,7 +312,8 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
       if (T->removed)
         continue;
       // __LINE__ left by macro bodies: the line of the use.
-      if (T->code == TK_Identifier && T->text && !std::strcmp(T->text, "__LINE__")) {
+      if (T->code == TK_Identifier && T->text && T->text[0] == '_' &&
+          !std::strcmp(T->text, "__LINE__")) {
         char Text[16];
         int Length = std::snprintf(Text, sizeof(Text), "%u", T->line);
         char *Copy = ArenaCopyText(&Stream->arena, Text, size_t(Length));
@@ -502,7 +503,11 @@ bool PreprocessCompileRequest(const GLSLShaderRequest *Request, TokenStream **St
         Marker.unitIndex = U;
         Joined[N++] = Marker;
       }
-      // In the first unit the copy never overtakes the reading.
+      // In the first unit the copy never overtakes the reading; a first
+      // unit headed by its marker stays where it is up to its end token.
+      if (Source + I == Joined + N)
+        for (; I < R.Count && Source[I].code != TK_EndOfTokens; ++I)
+          ++N;
       for (; I < R.Count; ++I)
         if (Source[I].code != TK_EndOfTokens)
           Joined[N++] = Source[I];

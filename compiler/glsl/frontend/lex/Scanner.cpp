@@ -50,6 +50,34 @@ struct ScannerByteTexts {
 };
 constexpr ScannerByteTexts kScannerByteTexts;
 
+// The one-character operators' codes by their byte (their text is the
+// byte's own). Starts marks the bytes that go to scanOperator; NUL is among
+// them and makes no token there.
+struct ScannerOperatorTable {
+  uint32_t Singles[256];
+  bool Starts[256];
+  constexpr ScannerOperatorTable() : Singles(), Starts() {
+    const struct {
+      char C;
+      uint32_t Code;
+    } List[] = {
+        {'~', TK_Tilde},      {'&', TK_Amp},          {'!', TK_Bang},        {'^', TK_Caret},
+        {',', TK_Comma},      {':', TK_Colon},        {'-', TK_Dash},        {'=', TK_Equal},
+        {'<', TK_LeftAngle},  {'{', TK_LeftBrace},    {'[', TK_LeftBracket}, {'(', TK_LeftParen},
+        {'%', TK_Percent},    {'+', TK_Plus},         {'?', TK_Question},    {'>', TK_RightAngle},
+        {'}', TK_RightBrace}, {']', TK_RightBracket}, {')', TK_RightParen},  {';', TK_Semicolon},
+        {'/', TK_Slash},      {'*', TK_Star},         {'|', TK_VerticalBar},
+    };
+    for (const auto &Op : List) {
+      const auto Byte = static_cast<unsigned char>(Op.C);
+      Singles[Byte] = Op.Code;
+      Starts[Byte] = true;
+    }
+    Starts[0] = true;
+  }
+};
+constexpr ScannerOperatorTable kScannerOperators;
+
 bool isBlank(char C) { return C == ' ' || C == '\t' || C == '\v'; }
 bool isLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '_'; }
 bool isDigit(char C) { return C >= '0' && C <= '9'; }
@@ -96,7 +124,8 @@ private:
   size_t PiecesCapacity = 0;
 
   ScannerToken &slot() { return Tokens[Count - 1]; }
-  bool reserveSlot();
+  bool reserveSlot() { return SlotPending || reserveNewSlot(); }
+  bool reserveNewSlot();
   void completeSlot() { SlotPending = false; }
   void writePosition(const char *Start);
   bool setText(const char *Text, size_t Length);
@@ -128,12 +157,15 @@ private:
   bool switchTo(uint32_t NewApi, uint32_t NewVersion);
 };
 
-bool Scanner::reserveSlot() {
-  if (SlotPending)
-    return true;
-  ScannerToken *T = GrowTokenArray(&Tokens, &Capacity, &Count);
-  if (!T)
+bool Scanner::reserveNewSlot() {
+  ScannerToken *T;
+  if (Count < Capacity) {
+    // The common case, without the call.
+    T = &Tokens[Count++];
+    *T = ScannerToken();
+  } else if (!(T = GrowTokenArray(&Tokens, &Capacity, &Count))) {
     return outOfMemory();
+  }
   T->code = TK_Invalid;
   T->sourceString = StringIndex;
   SlotPending = true;
@@ -434,20 +466,6 @@ void Scanner::scanBackslash(const char *End) {
 }
 
 void Scanner::scanOperator(char C) {
-  static const struct {
-    char C;
-    uint32_t Code;
-    const char *Text;
-  } Singles[] = {
-      {'~', TK_Tilde, "~"},      {'&', TK_Amp, "&"},         {'!', TK_Bang, "!"},
-      {'^', TK_Caret, "^"},      {',', TK_Comma, ","},       {':', TK_Colon, ":"},
-      {'-', TK_Dash, "-"},       {'=', TK_Equal, "="},       {'<', TK_LeftAngle, "<"},
-      {'{', TK_LeftBrace, "{"},  {'[', TK_LeftBracket, "["}, {'(', TK_LeftParen, "("},
-      {'%', TK_Percent, "%"},    {'+', TK_Plus, "+"},        {'?', TK_Question, "?"},
-      {'>', TK_RightAngle, ">"}, {'}', TK_RightBrace, "}"},  {']', TK_RightBracket, "]"},
-      {')', TK_RightParen, ")"}, {';', TK_Semicolon, ";"},   {'/', TK_Slash, "/"},
-      {'*', TK_Star, "*"},       {'|', TK_VerticalBar, "|"},
-  };
   ++P;
   // Combine with the previous token when it is the matching operator.
   if (Count >= 2) {
@@ -541,12 +559,14 @@ void Scanner::scanOperator(char C) {
       return; // the current slot stays reserved
     }
   }
-  for (const auto &S : Singles)
-    if (S.C == C) {
-      setConstantText(S.Code, S.Text);
-      completeSlot();
-      return;
-    }
+  const auto Byte = static_cast<unsigned char>(C);
+  if (uint32_t Code = kScannerOperators.Singles[Byte]) {
+    ScannerToken &T = slot();
+    T.code = Code;
+    T.text = kScannerByteTexts.Texts[Byte];
+    T.textSize = 2;
+    completeSlot();
+  }
 }
 
 // The scanner only reports the switch; the driver writes the unit's API
@@ -689,7 +709,7 @@ void Scanner::scanString(const char *Str, const char *End) {
       DirectiveLine = true;
     } else if (C == '\\') {
       scanBackslash(End);
-    } else if (std::strchr("~&!^,:-=<{[(%+?>}])];/*|", C)) {
+    } else if (kScannerOperators.Starts[static_cast<unsigned char>(C)]) {
       scanOperator(C);
     } else {
       unsigned char Byte = static_cast<unsigned char>(C);

@@ -144,6 +144,7 @@ ScannerToken *TokenPoolCompactList(TokenPool *Pool, PPToken *Head, uint32_t *Cou
   char *Base = reinterpret_cast<char *>(Pool->chunkStart);
   size_t Allocated = static_cast<size_t>(Pool->bump - Pool->chunkStart);
   uint32_t W = 0;
+  size_t NextNode = 0; // the first node not yet met by a slot
   while (T) {
     ScannerToken Token = ToScannerToken(*T);
     PPToken *Next = T->next;
@@ -153,10 +154,9 @@ ScannerToken *TokenPoolCompactList(TokenPool *Pool, PPToken *Head, uint32_t *Cou
       free(T);
     // The nodes that begin inside the slot: a node that begins before it
     // met an earlier slot first, and was moved then if still unread.
-    size_t First = (sizeof(ScannerToken) * W + sizeof(PPToken) - 1) / sizeof(PPToken);
-    size_t Last = (sizeof(ScannerToken) * (W + 1) - 1) / sizeof(PPToken);
-    for (size_t J = First; J <= Last && J < Allocated; ++J) {
-      PPToken *Covered = &Pool->chunkStart[J];
+    const size_t SlotEnd = sizeof(ScannerToken) * (W + 1);
+    for (; NextNode < Allocated && sizeof(PPToken) * NextNode < SlotEnd; ++NextNode) {
+      PPToken *Covered = &Pool->chunkStart[NextNode];
       if (Covered->removed != kNodeUnread)
         continue;
       auto *Moved = static_cast<PPToken *>(FrontEndMalloc(sizeof(PPToken)));

@@ -1,7 +1,7 @@
 //===- ParserActions.cpp - The parser's action functions ------------------===//
 //
-// The actions that still run only the default action are defined here from
-// their ParserActions.def rows; the filled ones are written out below.
+// The filled actions of ParserActions.def (those that run only the default
+// action are inline in ParserActions.h).
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/parse/ParserActions.h"
@@ -32,28 +32,6 @@
 #include <initializer_list>
 
 namespace pxc {
-
-namespace {
-
-// The default action: the result is the first right-hand value (both
-// words), set before every action; an empty alternative makes nothing.
-bool runDefaultParserAction(ParserValue &Result, const ParserValue *Rhs) {
-  if (!Rhs)
-    Result = ParserValue{nullptr, nullptr};
-  return true;
-}
-
-} // namespace
-
-#define PXC_ACTION_Pending(Name)                                                                   \
-  bool Act##Name(ParseContext *, ParserValue &Result, ParserValue *Rhs) {                          \
-    return runDefaultParserAction(Result, Rhs);                                                    \
-  }
-#define PXC_ACTION_Filled(Name)
-#define GLSL_PARSER_ACTION(Name, Alternative, Status) PXC_ACTION_##Status(Name)
-#include "glsl/frontend/parse/ParserActions.def"
-#undef PXC_ACTION_Pending
-#undef PXC_ACTION_Filled
 
 namespace {
 

@@ -41,9 +41,26 @@ struct ParserSwitchRecord {
   ParserSwitchRecord *next;
 };
 
-#define GLSL_PARSER_ACTION(Name, Alternative, Status)                                              \
+// The default action: the result is the first right-hand value (both
+// words), set before every action; an empty alternative makes nothing. The
+// actions that run only it are inline, so that their reductions (most are
+// the unit steps of an expression) cost no call.
+inline bool RunDefaultParserAction(ParserValue &Result, const ParserValue *Rhs) {
+  if (!Rhs)
+    Result = ParserValue{nullptr, nullptr};
+  return true;
+}
+
+#define PXC_ACTION_DECLARE_Pending(Name)                                                           \
+  inline bool Act##Name(ParseContext *, ParserValue &Result, ParserValue *Rhs) {                   \
+    return RunDefaultParserAction(Result, Rhs);                                                    \
+  }
+#define PXC_ACTION_DECLARE_Filled(Name)                                                            \
   bool Act##Name(ParseContext *Context, ParserValue &Result, ParserValue *Rhs);
+#define GLSL_PARSER_ACTION(Name, Alternative, Status) PXC_ACTION_DECLARE_##Status(Name)
 #include "glsl/frontend/parse/ParserActions.def"
+#undef PXC_ACTION_DECLARE_Pending
+#undef PXC_ACTION_DECLARE_Filled
 
 // The status of each action, for the tests that list the pending ones.
 enum class ParserActionStatus : uint8_t { Pending, Filled };

@@ -196,7 +196,8 @@ StructDefinition *FindStructDefinition(GLSLCompilerData *Data, SymbolTable *Tabl
     *IdOut = 0;
   if (!Table || !Name)
     return nullptr;
-  if (!SymTabMayHoldName(Table, SymbolNameHashFrom(SymbolNameHash(Name), "@@struct_def"), true))
+  static constexpr SymbolNameSuffix kStructSuffix("@@struct_def");
+  if (!SymTabMayHoldName(Table, kStructSuffix.hashFrom(SymbolNameHash(Name)), true))
     return nullptr;
   LexerSymbolName Decorated;
   if (!Decorated.format(Name, "@@struct_def", "")) {

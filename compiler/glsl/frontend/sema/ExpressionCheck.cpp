@@ -28,13 +28,28 @@ namespace pxc {
 namespace {
 
 // The facts of one operand.
+// An operand as the checks read it. Its text is only ever read as a
+// string, so only its end is written when the operand is made or reset (an
+// operand is read for nearly every expression); it is never copied.
 struct ExprOperand {
   ParseTreeNode *node = nullptr;
   QualifiedType type = {};
   uint32_t lvalue = LVS_Assignable;
   uint32_t arrayKind = AK_None;
   bool missing = false;
-  char text[256] = "";
+  char text[256];
+
+  ExprOperand() { text[0] = '\0'; }
+  ExprOperand(const ExprOperand &) = delete;
+  ExprOperand &operator=(const ExprOperand &) = delete;
+  void reset() {
+    node = nullptr;
+    type = {};
+    lvalue = LVS_Assignable;
+    arrayKind = AK_None;
+    missing = false;
+    text[0] = '\0';
+  }
 };
 
 uint32_t exprBase(uint32_t T) { return TypeInfo(T).baseType; }
@@ -79,7 +94,7 @@ bool exprStandsForError(const ParseTreeNode *Child) {
 
 // Reads the operand's facts from its symbol; false on an internal error.
 bool exprReadOperand(ParseContext *Context, ParseTreeNode *Child, ExprOperand &Op) {
-  Op = ExprOperand();
+  Op.reset();
   Op.node = Child;
   if (exprStandsForError(Child)) {
     Op.missing = true;

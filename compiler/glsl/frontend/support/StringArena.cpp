@@ -8,9 +8,6 @@
 
 namespace pxc {
 
-// A block has room while used + size stays at most one byte short of full.
-constexpr size_t kArenaRoomLimit = kArenaBlockDataBytes - 1;
-
 char *ArenaAlloc(ArenaBlock **Arena, size_t Size) {
   ArenaBlock *Newest = *Arena;
   if (Newest && Newest->used + Size <= kArenaRoomLimit && Size <= kArenaRoomLimit) {
@@ -47,22 +44,14 @@ char *ArenaAlloc(ArenaBlock **Arena, size_t Size) {
   return Block->data;
 }
 
-void *ArenaAllocRecord(ArenaBlock **Arena, size_t Size, bool Clear) {
+void *ArenaAllocRecordInNewBlock(ArenaBlock **Arena, size_t Size, bool Clear) {
   constexpr size_t Align = alignof(std::max_align_t);
-  ArenaBlock *Newest = *Arena;
-  char *Record = nullptr;
-  size_t Pad = Newest ? -reinterpret_cast<uintptr_t>(Newest->data + Newest->used) & (Align - 1) : 0;
-  if (Newest && Size <= kArenaRoomLimit - Pad && Newest->used + Pad + Size <= kArenaRoomLimit) {
-    Record = Newest->data + Newest->used + Pad;
-    Newest->used += static_cast<uint32_t>(Pad + Size);
-  } else {
-    if (Size > SIZE_MAX - Align)
-      return nullptr;
-    char *Raw = ArenaAlloc(Arena, Size + Align - 1);
-    if (!Raw)
-      return nullptr;
-    Record = Raw + (-reinterpret_cast<uintptr_t>(Raw) & (Align - 1));
-  }
+  if (Size > SIZE_MAX - Align)
+    return nullptr;
+  char *Raw = ArenaAlloc(Arena, Size + Align - 1);
+  if (!Raw)
+    return nullptr;
+  char *Record = Raw + (-reinterpret_cast<uintptr_t>(Raw) & (Align - 1));
   if (Clear)
     memset(Record, 0, Size);
   return Record;

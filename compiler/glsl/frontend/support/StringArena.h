@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace pxc {
 
@@ -25,9 +26,31 @@ static_assert(sizeof(ArenaBlock) == kArenaBlockBytes, "arena block layout");
 // size bytes of text storage (no alignment), or null when out of memory.
 // Requests larger than a block get a block of their own.
 char *ArenaAlloc(ArenaBlock **Arena, size_t Size);
+// ArenaAllocRecord when the newest block has no room (or there is none).
+void *ArenaAllocRecordInNewBlock(ArenaBlock **Arena, size_t Size, bool Clear);
+
+// A block has room while used + size stays at most one byte short of full.
+constexpr size_t kArenaRoomLimit = kArenaBlockDataBytes - 1;
+
 // Size bytes aligned for any record (zero-filled only when Clear), or null
 // when out of memory: the records of a compile that live as long as it.
-void *ArenaAllocRecord(ArenaBlock **Arena, size_t Size, bool Clear);
+// Inline: a compile takes one for nearly every token, most from the newest
+// block.
+inline void *ArenaAllocRecord(ArenaBlock **Arena, size_t Size, bool Clear) {
+  constexpr size_t Align = alignof(std::max_align_t);
+  if (ArenaBlock *Newest = *Arena) {
+    char *Free = Newest->data + Newest->used;
+    size_t Pad = -reinterpret_cast<uintptr_t>(Free) & (Align - 1);
+    if (Size <= kArenaRoomLimit - Pad && Newest->used + Pad + Size <= kArenaRoomLimit) {
+      Newest->used += static_cast<uint32_t>(Pad + Size);
+      char *Record = Free + Pad;
+      if (Clear)
+        std::memset(Record, 0, Size);
+      return Record;
+    }
+  }
+  return ArenaAllocRecordInNewBlock(Arena, Size, Clear);
+}
 // Copies length bytes of text and a NUL into the arena.
 char *ArenaCopyText(ArenaBlock **Arena, const char *Text, size_t Length);
 // Frees every block and clears the arena pointer.

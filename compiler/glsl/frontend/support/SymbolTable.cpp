@@ -428,6 +428,21 @@ static bool SearchTable(SymbolTable *Table, const char *Name, size_t Length, uin
   return false;
 }
 
+static void noteFirstByte(SymbolTable *Table, const char *Name) {
+  const auto Byte = static_cast<unsigned char>(Name[0]);
+  Table->firstBytes[Byte >> 6] |= uint64_t(1) << (Byte & 63);
+}
+
+// Whether Table may hold a name that a lookup of Name matches: an exact
+// match begins with Name's byte, and so does a prefix match unless Name is
+// empty (its empty prefix matches the names that begin with '@').
+static bool mayHoldFirstByte(const SymbolTable *Table, const char *Name, bool Prefix) {
+  const auto Byte = static_cast<unsigned char>(Name[0]);
+  if (Prefix && Byte == 0)
+    return true;
+  return (Table->firstBytes[Byte >> 6] >> (Byte & 63)) & 1;
+}
+
 // Whether a current-scope-only lookup may go on into the parent table.
 static bool MayReachParent(const SymbolTable *Table, bool CurrentScopeOnly) {
   if (!CurrentScopeOnly)
@@ -441,14 +456,21 @@ static bool Lookup(SymbolTable *Table, const char *Name, SymbolId *IdOut, bool C
   SymbolId Found = 0;
   bool Ok = false;
   if (Table && Name && !(Prefix && Name[0] == '@')) {
-    uint32_t Hash = 0, PrefixHash = 0;
-    size_t Length = hashName(Name, &Hash, &PrefixHash);
-    if (Prefix)
-      Hash = PrefixHash;
-    Ok = SearchTable(Table, Name, Length, Hash, Prefix, CurrentScopeOnly, ExcludedId, &Found);
-    if (!Ok && SearchParents && Table->parent && MayReachParent(Table, CurrentScopeOnly))
-      Ok = SearchTable(Table->parent, Name, Length, Hash, Prefix, CurrentScopeOnly, ExcludedId,
-                       &Found);
+    SymbolTable *Parent = SearchParents && Table->parent && MayReachParent(Table, CurrentScopeOnly)
+                              ? Table->parent
+                              : nullptr;
+    const bool Here = mayHoldFirstByte(Table, Name, Prefix);
+    const bool There = Parent && mayHoldFirstByte(Parent, Name, Prefix);
+    if (Here || There) {
+      uint32_t Hash = 0, PrefixHash = 0;
+      size_t Length = hashName(Name, &Hash, &PrefixHash);
+      if (Prefix)
+        Hash = PrefixHash;
+      if (Here)
+        Ok = SearchTable(Table, Name, Length, Hash, Prefix, CurrentScopeOnly, ExcludedId, &Found);
+      if (!Ok && There)
+        Ok = SearchTable(Parent, Name, Length, Hash, Prefix, CurrentScopeOnly, ExcludedId, &Found);
+    }
   }
   if (IdOut)
     *IdOut = Ok ? Found : 0;
@@ -525,6 +547,7 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
     HashEntry->prefixHash = PrefixHash;
     HashEntry->index = Index;
     filterNote(Table, *HashEntry);
+    noteFirstByte(Table, NameCopy);
     LinkHash(Scope, Scope.hashCount++);
   }
   if (IdOut)

@@ -91,6 +91,10 @@ struct SymbolTable {
   uint64_t *nameFilter;
   uint32_t nameFilterShift; // 32 - log2 of the filter's bits
   uint32_t filteredNames;
+  // The first byte of every name ever hashed in the table: a lookup whose
+  // byte is clear misses before the name is hashed (the preprocessor asks
+  // for a macro at every identifier).
+  uint64_t firstBytes[4];
 };
 
 struct SymbolTableList {
@@ -104,6 +108,21 @@ uint32_t SymbolNamePrefixHash(const char *Name);
 // SymbolNameHash of a name that continues with Text, from the hash of its
 // beginning: the hash of a decorated name without joining it.
 uint32_t SymbolNameHashFrom(uint32_t Hash, const char *Text);
+
+// SymbolNameHashFrom with a fixed suffix, folded once: each character maps
+// Hash to Hash * 33 + C, so a whole suffix maps it to Hash * 33^n plus the
+// suffix's own sum (exact in 32-bit arithmetic).
+struct SymbolNameSuffix {
+  uint32_t multiplier;
+  uint32_t addend;
+  constexpr explicit SymbolNameSuffix(const char *Text) : multiplier(1), addend(0) {
+    for (; *Text; ++Text) {
+      multiplier *= 33u;
+      addend = addend * 33u + static_cast<unsigned char>(*Text);
+    }
+  }
+  uint32_t hashFrom(uint32_t Hash) const { return Hash * multiplier + addend; }
+};
 
 // Growable id list helpers.
 bool SymbolIdListAppend(SymbolIdList *List, SymbolId Id);

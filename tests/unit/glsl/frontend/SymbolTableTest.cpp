@@ -255,6 +255,19 @@ TEST_F(TableFixture, NameFilterNeverRulesOutAnAddedName) {
             SymbolNameHash("Light@@struct_def"));
   EXPECT_EQ(SymbolNameHashFrom(SymbolNameHash("@sub_type@"), "shade"),
             SymbolNameHash("@sub_type@shade"));
+  // The folded suffix gives the same hash as hashing it character by
+  // character, also where the 32-bit products wrap.
+  static constexpr SymbolNameSuffix kStruct("@@struct_def");
+  static constexpr SymbolNameSuffix kLong("_a_suffix_long_enough_to_wrap_many_times\xff");
+  static constexpr SymbolNameSuffix kEmpty("");
+  for (const char *Name : {"", "Light", "v1", "\x80\xff", "shade0(vf3;vf3;f1;f1;"}) {
+    EXPECT_EQ(kStruct.hashFrom(SymbolNameHash(Name)),
+              SymbolNameHashFrom(SymbolNameHash(Name), "@@struct_def"));
+    EXPECT_EQ(
+        kLong.hashFrom(SymbolNameHash(Name)),
+        SymbolNameHashFrom(SymbolNameHash(Name), "_a_suffix_long_enough_to_wrap_many_times\xff"));
+    EXPECT_EQ(kEmpty.hashFrom(SymbolNameHash(Name)), SymbolNameHash(Name));
+  }
   EXPECT_FALSE(SymTabMayHoldName(table, SymbolNameHash("Light@@struct_def"), true))
       << "nothing was added yet";
   SymbolTable *Child = SymTabCreate(list, "Child", 2, table);
@@ -263,6 +276,37 @@ TEST_F(TableFixture, NameFilterNeverRulesOutAnAddedName) {
   EXPECT_TRUE(SymTabMayHoldName(table, SymbolNameHash("Light@@struct_def"), false));
   EXPECT_TRUE(SymTabMayHoldName(Child, SymbolNameHash("Light@@struct_def"), true));
   EXPECT_FALSE(SymTabMayHoldName(nullptr, SymbolNameHash("Light@@struct_def"), true));
+}
+
+// The first-byte filter lets a lookup miss before hashing; it must never
+// rule out a name a lookup would match, in the table or its parent.
+TEST_F(TableFixture, FirstByteFilterNeverRulesOutAMatch) {
+  EXPECT_EQ(find("x1"), 0u) << "nothing was added yet";
+  SymbolId Decorated = add("@sub_type@shade");
+  SymbolId X = add("x1");
+  SymbolId High = add("\xff\x80");
+  EXPECT_EQ(find("x1"), X);
+  EXPECT_EQ(find("\xff\x80"), High);
+  EXPECT_EQ(find("@sub_type@shade"), Decorated);
+  EXPECT_EQ(find("y1"), 0u);
+  EXPECT_EQ(find(""), 0u);
+  SymbolId Id = 0;
+  // An empty name's prefix is empty, as is that of a name beginning with '@'.
+  ASSERT_TRUE(SymTabPrefixLookup(table, "", &Id, false, true, 0));
+  EXPECT_EQ(Id, Decorated);
+  EXPECT_FALSE(SymTabPrefixLookup(table, "s", &Id, false, true, 0));
+
+  SymbolTable *Child = SymTabCreate(list, "Child", 2, table);
+  ASSERT_NE(Child, nullptr);
+  Record *R = MakeRecord(0, 7);
+  SymbolId InChild = 0;
+  ASSERT_TRUE(SymTabAdd(Child, "y1", R, sizeof(Record), false, &InChild, ReleaseRecord));
+  EXPECT_NE(SymTabFindByName(Child, "x1", &Id, false), nullptr) << "only the parent has 'x'";
+  EXPECT_EQ(Id, X);
+  EXPECT_NE(SymTabFindByName(Child, "y1", &Id, false), nullptr) << "only the child has 'y'";
+  EXPECT_EQ(Id, InChild);
+  EXPECT_EQ(SymTabFindByName(Child, "z1", &Id, false), nullptr);
+  EXPECT_EQ(find("y1"), 0u) << "the parent does not see the child";
 }
 
 // An unhashed scope leaves the same entries as a scope pushed and popped
