@@ -108,7 +108,16 @@ BuiltinValue BuiltinGenerator::callIntrinsic(Intrinsic::ID ID, ArrayRef<BuiltinO
         return BuiltinValue(this, true, UndefValue::get(B.getInt32Ty()));
       }
   }
-  Function *Decl = Intrinsic::getDeclaration(&module(), ID, Overloads);
+  Function *Decl = nullptr;
+  for (const CalledIntrinsic &Called : CalledIntrinsics)
+    if (Called.ID == ID && makeArrayRef(Called.Overloads) == makeArrayRef(Overloads)) {
+      Decl = Called.Declaration;
+      break;
+    }
+  if (!Decl) {
+    Decl = Intrinsic::getDeclaration(&module(), ID, Overloads);
+    CalledIntrinsics.push_back({ID, {Overloads.begin(), Overloads.end()}, Decl});
+  }
   if (F.hasFnAttribute(Attribute::Convergent))
     Decl->addFnAttr(Attribute::Convergent);
   return call(Decl, Operands);

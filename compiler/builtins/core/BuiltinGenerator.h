@@ -205,6 +205,15 @@ private:
   BuiltinSignature Signature;
   llvm::SmallVector<BuiltinValue, 16> Args;
   bool Failed = false;
+  // Intrinsic declarations already called, by ID and overload types: a
+  // lookup through LLVM makes the mangled name every time, and a body such
+  // as a matrix product calls one intrinsic dozens of times.
+  struct CalledIntrinsic {
+    llvm::Intrinsic::ID ID;
+    llvm::SmallVector<llvm::Type *, 2> Overloads;
+    llvm::Function *Declaration;
+  };
+  llvm::SmallVector<CalledIntrinsic, 2> CalledIntrinsics;
 };
 
 } // namespace pxc

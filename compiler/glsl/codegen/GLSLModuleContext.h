@@ -10,7 +10,7 @@
 
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/NamedCompilerObject.h"
-#include "target/ZYTTargetMachine.h"
+#include "target/ZYTTargetMachinePool.h"
 
 #include "llvm/IR/LLVMContext.h"
 #include "llvm/IR/Module.h"
@@ -22,7 +22,7 @@ namespace pxc {
 class GLSLModuleContext : public NamedCompilerObject {
 public:
   GLSLModuleContext(GLSLCompilerState *State, SymbolTable *Table, GLSLModuleResult *Result,
-                    std::unique_ptr<ZYTTargetMachine> Machine);
+                    PooledZYTTargetMachine Machine);
   ~GLSLModuleContext() override;
 
   GLSLProgramInfo *programInfo;
@@ -32,7 +32,7 @@ public:
   // Members go in reverse: the machine, then the module, then the context.
   std::unique_ptr<llvm::LLVMContext> context;
   std::unique_ptr<llvm::Module> module;
-  std::unique_ptr<ZYTTargetMachine> targetMachine;
+  PooledZYTTargetMachine targetMachine;
 };
 
 } // namespace pxc

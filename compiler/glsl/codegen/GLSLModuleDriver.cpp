@@ -42,7 +42,6 @@
 #include "target/Transforms/PreSerializationModuleUpdatePass.h"
 
 #include "llvm/IR/Instructions.h"
-#include "llvm/MC/TargetRegistry.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -72,23 +71,20 @@ void observe(GLSLDriverHooks *Hooks, GLSLObservePoint Point, GLSLModuleContext &
     Hooks->observe(Point, *Own.module, Own.moduleFlags, *Own.targetMachine);
 }
 
-// The machine of a compile: the target found by its name "zyt", the
-// triple "zyt64" and the features "VK".
-std::unique_ptr<ZYTTargetMachine> createMachine(const GLSLCompilerState *State,
-                                                const GLSLDriverHooks *Hooks) {
-  registerZYTTargets();
-  std::string Error;
-  Triple MachineTriple("zyt64");
-  const Target *T = TargetRegistry::lookupTarget("zyt", MachineTriple, Error);
-  if (!T || !T->hasTargetMachine() || (Hooks && Hooks->failMachineFactory))
+// The machine of a compile: triple "zyt64" and features "VK", from the
+// pool the Vulkan road takes its machines from (a new machine fills the
+// lowering tables, a large share of a small shader's compile).
+PooledZYTTargetMachine takeMachine(const GLSLCompilerState *State, const GLSLDriverHooks *Hooks) {
+  if (Hooks && Hooks->failMachineFactory)
     return nullptr;
-  TargetOptions Options;
-  Options.UnsafeFPMath = true;
-  Options.NoInfsFPMath = true;
-  Options.NoNaNsFPMath = (compilerOptionWord(State) & GLSL_OPTION_NO_NANS) != 0;
-  std::unique_ptr<TargetMachine> TM(
-      T->createTargetMachine("zyt64", "", "VK", Options, None, None, CodeGenOpt::Default));
-  return std::unique_ptr<ZYTTargetMachine>(static_cast<ZYTTargetMachine *>(TM.release()));
+  std::string Error;
+  PooledZYTTargetMachine TM = takePooledZYTTargetMachine("zyt64", "VK", Error);
+  if (!TM)
+    return nullptr;
+  TM->Options.UnsafeFPMath = true;
+  TM->Options.NoInfsFPMath = true;
+  TM->Options.NoNaNsFPMath = (compilerOptionWord(State) & GLSL_OPTION_NO_NANS) != 0;
+  return TM;
 }
 
 // The precision of variables: no NaNs by the option; no infinities for
@@ -347,8 +343,7 @@ GLSLDriverHooks *setGLSLDriverHooks(GLSLDriverHooks *Hooks) {
 }
 
 GLSLModuleContext::GLSLModuleContext(GLSLCompilerState *State, SymbolTable *Table,
-                                     GLSLModuleResult *Result,
-                                     std::unique_ptr<ZYTTargetMachine> Machine)
+                                     GLSLModuleResult *Result, PooledZYTTargetMachine Machine)
     : NamedCompilerObject("Context_Update", State, Table),
       programInfo(&Result->translation->programInfo), moduleResult(Result),
       symbolInfo(Result->translation->symbolInfo.get()), context(std::make_unique<LLVMContext>()),
@@ -383,7 +378,7 @@ GLSLModuleResult *compileGLSLProgramToModule(GLSLCompilerState *State, ParseCont
     return fail(Result, Translation, Log);
 
   // 3-6. The machine, the module "glsl" and where the writer writes.
-  std::unique_ptr<ZYTTargetMachine> Machine = createMachine(State, Hooks);
+  PooledZYTTargetMachine Machine = takeMachine(State, Hooks);
   if (!Machine)
     return fail(Result, Translation, Log);
   GLSLModuleContext Own(State, Table, Result, std::move(Machine));

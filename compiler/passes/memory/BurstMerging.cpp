@@ -7,12 +7,15 @@
 #include "target/Analysis/PointerUtils.h"
 #include "target/Utils/MetadataUtils.h"
 
+#include "llvm/ADT/APInt.h"
 #include "llvm/ADT/Optional.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/Analysis/AliasAnalysis.h"
 #include "llvm/Analysis/MemoryLocation.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/DataLayout.h"
 #include "llvm/IR/Dominators.h"
+#include "llvm/IR/GetElementPtrTypeIterator.h"
 #include "llvm/IR/Instructions.h"
 
 #include <algorithm>
@@ -44,6 +47,74 @@ Optional<BurstKey> getBurstKey(MemOptState &State, Value *Pointer) {
   return BurstKey{Split.base, static_cast<int32_t>(Split.offset)};
 }
 
+// A sequential index as leaf + constant, the leaf null for a constant.
+struct LinearIndex {
+  Value *leaf;
+  APInt constant;
+};
+
+LinearIndex asLinearIndex(Value *Index) {
+  if (auto *C = dyn_cast<ConstantInt>(Index))
+    return {nullptr, C->getValue()};
+  if (auto *Op = dyn_cast<BinaryOperator>(Index)) {
+    auto *Left = dyn_cast<ConstantInt>(Op->getOperand(0));
+    auto *Right = dyn_cast<ConstantInt>(Op->getOperand(1));
+    if (Op->getOpcode() == Instruction::Add && Right)
+      return {Op->getOperand(0), Right->getValue()};
+    if (Op->getOpcode() == Instruction::Add && Left)
+      return {Op->getOperand(1), Left->getValue()};
+    if (Op->getOpcode() == Instruction::Sub && Right)
+      return {Op->getOperand(0), -Right->getValue()};
+  }
+  return {Index, APInt(Index->getType()->getScalarSizeInBits(), 0)};
+}
+
+// True when A and B are element pointers off one pointer whose addresses
+// always differ: their indices differ at one array position only, as
+// x + c1 and x + c2 with c1 != c2, and the stride turns that into a
+// non-zero byte distance. Alias analysis would spend far longer to find
+// only that they need not meet.
+bool arePointersApart(const DataLayout &DL, Value *A, Value *B) {
+  auto *GA = dyn_cast<GetElementPtrInst>(A);
+  auto *GB = dyn_cast<GetElementPtrInst>(B);
+  if (!GA || !GB || GA->getPointerOperand() != GB->getPointerOperand() ||
+      GA->getSourceElementType() != GB->getSourceElementType() ||
+      GA->getNumIndices() != GB->getNumIndices() || GA->getType()->isVectorTy() ||
+      GB->getType()->isVectorTy())
+    return false;
+  Value *IndexA = nullptr, *IndexB = nullptr;
+  Type *Stepped = nullptr;
+  unsigned Position = 1;
+  for (gep_type_iterator It = gep_type_begin(GA), End = gep_type_end(GA); It != End;
+       ++It, ++Position) {
+    Value *OperandA = GA->getOperand(Position), *OperandB = GB->getOperand(Position);
+    if (OperandA == OperandB)
+      continue;
+    if (IndexA || It.isStruct())
+      return false;
+    IndexA = OperandA;
+    IndexB = OperandB;
+    Stepped = It.getIndexedType();
+  }
+  if (!IndexA || IndexA->getType() != IndexB->getType() || !IndexA->getType()->isIntegerTy())
+    return false;
+  LinearIndex LA = asLinearIndex(IndexA), LB = asLinearIndex(IndexB);
+  if (LA.leaf != LB.leaf || LA.constant == LB.constant)
+    return false;
+  TypeSize Stride = DL.getTypeAllocSize(Stepped);
+  if (Stride.isScalable() || Stride.getFixedSize() == 0)
+    return false;
+  unsigned IndexBits = IndexA->getType()->getIntegerBitWidth();
+  unsigned AddressBits = DL.getIndexTypeSizeInBits(GA->getType());
+  APInt StrideBits(64, Stride.getFixedSize());
+  if (IndexBits == AddressBits)
+    return !((LA.constant - LB.constant) * StrideBits.zextOrTrunc(AddressBits)).isZero();
+  // A narrower index is sign-extended: the two extended indices differ by
+  // less than 2^IndexBits, so a stride below 2^(AddressBits - IndexBits)
+  // keeps the distance short of wrapping to zero.
+  return IndexBits < AddressBits && StrideBits.getActiveBits() + IndexBits <= AddressBits;
+}
+
 // Two base pointers of one object that address the same word.
 bool isSameBurstBase(MemOptState &State, Value *A, Value *B) {
   if (A == B)
@@ -52,6 +123,9 @@ bool isSameBurstBase(MemOptState &State, Value *A, Value *B) {
   Value *Object = Memory.getBaseObject(A);
   if (!Object || Object != Memory.getBaseObject(B))
     return false;
+  if (auto *I = dyn_cast<Instruction>(A))
+    if (arePointersApart(I->getModule()->getDataLayout(), A, B))
+      return false;
   return State.getAliasResults()->alias(MemoryLocation(A, LocationSize::precise(4)),
                                         MemoryLocation(B, LocationSize::precise(4))) ==
          AliasResult::MustAlias;
