@@ -111,6 +111,9 @@ bool generateKernels(Module &M, const OCLBuildRequest &Request, const OCLOptions
     // the passes left behind makes room for the records.
     Setup.functionAnalyses().clear();
     PXWriterPass Writer(*TM);
+    // The module goes with this call; a written kernel's body is not read
+    // again.
+    Writer.releaseBodiesAsWritten();
     Writer.run(M, Setup.moduleAnalyses());
     for (const PXUnwrittenKernel &U : Writer.getUnwrittenKernels())
       appendGenerationLine(Log, U.logLine());
