@@ -102,7 +102,9 @@ bool generateKernels(Module &M, const OCLBuildRequest &Request, const OCLOptions
   {
     // The pipeline's last two steps run here, so that the writer can be
     // asked afterwards which kernels it left unwritten, and why.
-    PipelineSetup Setup(*TM);
+    PipelineSetupOptions SetupOptions;
+    SetupOptions.KeepMediumPrecision = openCLPipelineKeepsPrecisionMarks(M);
+    PipelineSetup Setup(*TM, SetupOptions);
     ModulePassManager MPM =
         buildOpenCLPipeline(*TM, Extension, Request.builtinOption != 0, /*AddWriter=*/false);
     MPM.addPass(createModuleToFunctionPassAdaptor(PXWriterPreparePass()));

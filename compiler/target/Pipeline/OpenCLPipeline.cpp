@@ -2,6 +2,7 @@
 #include "target/Pipeline/OwnPasses.h"
 #include "target/Pipeline/PipelineGroups.h"
 #include "target/Pipeline/Pipelines.h"
+#include "target/Transforms/PrecisionInfo.h"
 #include "target/ZYTTargetMachine.h"
 
 #include "llvm/IR/Operator.h"
@@ -269,6 +270,15 @@ ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
   addLowering(MPM, Options, Optimise);
   addMemoryAndWriter(MPM, TM, Optimise, AddWriter);
   return MPM;
+}
+
+bool openCLPipelineKeepsPrecisionMarks(const Module &M) {
+  for (const Function &F : M)
+    for (const BasicBlock &BB : F)
+      for (const Instruction &I : BB)
+        if (I.hasMetadataOtherThanDebugLoc() && I.getMetadata(MediumPrecisionMDName))
+          return true;
+  return false;
 }
 
 } // namespace pxc
