@@ -201,6 +201,9 @@ void addLowering(ModulePassManager &MPM, const ZYTCompileOptions &Options, bool 
   MPM.addPass(RewriteUnpleasantStructPaddingPass());
   if (Options.coefficientUpdate || (Optimise && Options.coefficientOptimisation))
     MPM.addPass(CoeffOptPass(Options.coefficientUpdate));
+  // The module passes above leave no API facts behind; without them each
+  // function of the group would gather the whole module's again.
+  MPM.addPass(RequireAnalysisPass<APIInfoAnalysis, Module>());
   {
     FunctionPassManager FPM;
     FPM.addPass(OptimiseGenericPointerCastsPass());
