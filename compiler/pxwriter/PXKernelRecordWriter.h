@@ -191,6 +191,9 @@ private:
   void translateCoefficientTask(llvm::Function &F, llvm::Function &Task);
   bool fillOpenCLRecord(ComputeKernel &K, llvm::Function &F);
   void cleanUpKernel();
+  // Releases the bodies of Kernel, just written, and of the helpers only
+  // it called (WrittenBodyRelease.cpp).
+  void releaseWrittenBodies(llvm::Function &Kernel);
   llvm::GlobalVariable *makeInternalBuffer(const char *Name, uint32_t Dwords);
   const PXOperand *scratchValue(uint32_t Dword);
 

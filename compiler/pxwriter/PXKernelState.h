@@ -83,6 +83,9 @@ struct PXKernelWriterInputs {
   // The byte offsets of OpenCL's program-scope globals in the program's
   // data block; null when the module has none.
   const std::map<const llvm::GlobalVariable *, uint32_t> *globalOffsets = nullptr;
+  // Each kernel's body, and those only it reached, go once it is written
+  // (WrittenBodyRelease.cpp); for a caller that destroys the module next.
+  bool releaseWrittenBodies = false;
 };
 
 struct PXKernelState {

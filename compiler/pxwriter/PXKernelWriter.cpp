@@ -337,6 +337,7 @@ void PXKernelRecordWriter::writeKernels(Module &M, ArrayRef<Function *> List) {
       break;
     }
     cleanUpKernel();
+    releaseWrittenBodies(*F);
   }
   resetKernelState(M);
   S.kernel = nullptr;

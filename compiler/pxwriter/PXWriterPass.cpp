@@ -254,6 +254,7 @@ PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
   Inputs.finaliseKernel = machine->finaliseKernel;
   Inputs.globalOffsets = &GlobalOffsets;
   Inputs.debugHooks = Debug.get();
+  Inputs.releaseWrittenBodies = releaseBodies;
   PXKernelRecordWriter KernelRecords(Writer, Inputs);
   if (Debug)
     Debug->setWriterMaps(&Operands, &KernelRecords);

@@ -44,8 +44,15 @@ public:
   static llvm::StringRef name() { return "PXWriterPass"; }
   ZYTTargetMachine &getTargetMachine() const { return *machine; }
 
-  // Reports every analysis preserved: the module does not change.
+  // Reports every analysis preserved: the module does not change, unless
+  // the caller asked for the bodies to be released as they are written.
   llvm::PreservedAnalyses run(llvm::Module &M, llvm::ModuleAnalysisManager &AM);
+
+  // For a caller that destroys the module right after the run: each
+  // OpenCL kernel's body, and those of the helpers only it calls, go once
+  // the kernel is written (not with debug information). The module is
+  // then fit only for destruction.
+  void releaseBodiesAsWritten() { releaseBodies = true; }
 
   // Groups the globals of address spaces A and B by their first decoration
   // value, in module order: a global without a decoration node or with the
@@ -78,6 +85,7 @@ public:
 private:
   ZYTTargetMachine *machine;
   std::vector<PXUnwrittenKernel> unwritten;
+  bool releaseBodies = false;
 };
 
 } // namespace pxc

@@ -102,7 +102,9 @@ bool generateKernels(Module &M, const OCLBuildRequest &Request, const OCLOptions
   {
     // The pipeline's last two steps run here, so that the writer can be
     // asked afterwards which kernels it left unwritten, and why.
-    PipelineSetup Setup(*TM);
+    PipelineSetupOptions SetupOptions;
+    SetupOptions.KeepMediumPrecision = openCLPipelineKeepsPrecisionMarks(M);
+    PipelineSetup Setup(*TM, SetupOptions);
     ModulePassManager MPM =
         buildOpenCLPipeline(*TM, Extension, Request.builtinOption != 0, /*AddWriter=*/false);
     MPM.addPass(createModuleToFunctionPassAdaptor(PXWriterPreparePass()));
@@ -111,6 +113,9 @@ bool generateKernels(Module &M, const OCLBuildRequest &Request, const OCLOptions
     // the passes left behind makes room for the records.
     Setup.functionAnalyses().clear();
     PXWriterPass Writer(*TM);
+    // The module goes with this call; a written kernel's body is not read
+    // again.
+    Writer.releaseBodiesAsWritten();
     Writer.run(M, Setup.moduleAnalyses());
     for (const PXUnwrittenKernel &U : Writer.getUnwrittenKernels())
       appendGenerationLine(Log, U.logLine());

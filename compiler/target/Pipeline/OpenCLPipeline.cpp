@@ -2,6 +2,7 @@
 #include "target/Pipeline/OwnPasses.h"
 #include "target/Pipeline/PipelineGroups.h"
 #include "target/Pipeline/Pipelines.h"
+#include "target/Transforms/PrecisionInfo.h"
 #include "target/ZYTTargetMachine.h"
 
 #include "llvm/IR/Operator.h"
@@ -201,6 +202,9 @@ void addLowering(ModulePassManager &MPM, const ZYTCompileOptions &Options, bool 
   MPM.addPass(RewriteUnpleasantStructPaddingPass());
   if (Options.coefficientUpdate || (Optimise && Options.coefficientOptimisation))
     MPM.addPass(CoeffOptPass(Options.coefficientUpdate));
+  // The module passes above leave no API facts behind; without them each
+  // function of the group would gather the whole module's again.
+  MPM.addPass(RequireAnalysisPass<APIInfoAnalysis, Module>());
   {
     FunctionPassManager FPM;
     FPM.addPass(OptimiseGenericPointerCastsPass());
@@ -270,6 +274,15 @@ ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
   addLowering(MPM, Options, Optimise);
   addMemoryAndWriter(MPM, TM, Optimise, AddWriter);
   return MPM;
+}
+
+bool openCLPipelineKeepsPrecisionMarks(const Module &M) {
+  for (const Function &F : M)
+    for (const BasicBlock &BB : F)
+      for (const Instruction &I : BB)
+        if (I.hasMetadataOtherThanDebugLoc() && I.getMetadata(MediumPrecisionMDName))
+          return true;
+  return false;
 }
 
 } // namespace pxc

@@ -47,6 +47,13 @@ llvm::ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
                                             const OpenCLPipelineExtension &ExtendPipeline,
                                             bool CallerBuiltinFlag, bool AddWriter = true);
 
+// Whether the OpenCL pipeline over M has "mediumPrecision" marks for the
+// keeper to follow (PipelineSetupOptions::KeepMediumPrecision): only when M
+// arrives with one. No pass before HalfSupportPass sets the mark (OpenCL's
+// built-ins are written without relaxed precision), and after it only the
+// program's own passes run, which keep the mark themselves.
+bool openCLPipelineKeepsPrecisionMarks(const llvm::Module &M);
+
 // The pass-request word of the GLSL road: what the context set-up asks
 // the last pipeline to run before the writer.
 using GLSLPassRequests = uint32_t;

@@ -308,6 +308,78 @@ TEST_F(WriterPass, LargeConstantsKeepZeroTailsUnwritten) {
   }
 }
 
+// Kernels alpha, beta and gamma, in that order: alpha has a helper of its
+// own and calls gamma, which is written last; beta and gamma share a
+// helper; the enqueued kernel worker goes first and uses the program-scope
+// global.
+const char SharedHelperModule[] = R"(
+@counter = addrspace(1) global i32 7
+define i32 @own(i32 %x) {
+  %y = mul i32 %x, 3
+  ret i32 %y
+}
+define i32 @shared(i32 %x) {
+  %y = add i32 %x, 5
+  ret i32 %y
+}
+define spir_kernel void @alpha(i32 addrspace(1)* %p) {
+  %v = load i32, i32 addrspace(1)* %p
+  %w = call i32 @own(i32 %v)
+  store i32 %w, i32 addrspace(1)* %p
+  call spir_kernel void @gamma(i32 addrspace(1)* %p)
+  ret void
+}
+define spir_kernel void @beta(i32 addrspace(1)* %p) {
+  %v = load i32, i32 addrspace(1)* %p
+  %w = call i32 @shared(i32 %v)
+  store i32 %w, i32 addrspace(1)* %p
+  ret void
+}
+define spir_kernel void @gamma(i32 addrspace(1)* %p) {
+  %v = load i32, i32 addrspace(1)* %p
+  %w = call i32 @shared(i32 %v)
+  store i32 %w, i32 addrspace(1)* %p
+  ret void
+}
+define void @_Z6workerPU3AS4v(i8 addrspace(4)* %context) {
+  %v = load i32, i32 addrspace(1)* @counter
+  store i32 %v, i32 addrspace(1)* @counter
+  ret void
+}
+!opencl.enqueued_kernels = !{!1}
+!1 = !{void (i8 addrspace(4)*)* @_Z6workerPU3AS4v}
+)";
+
+// Bodies released as the kernels are written: every record is what the
+// writer writes with the module kept whole (no body goes while a kernel
+// still to write reaches it), and at the end no body is left.
+TEST_F(WriterPass, BodiesReleasedAsWrittenLeaveTheRecordsAlone) {
+  const std::string IR = std::string(SharedHelperModule) + test::OpenCLFacts;
+  test::WriterPassRun Kept(IR);
+  ASSERT_TRUE(Kept.M);
+  Kept.run();
+  ASSERT_EQ(Kept.firstError(), "");
+  ASSERT_EQ(Kept.Program.kernelCount, 4u);
+
+  test::WriterPassRun Released(IR);
+  ASSERT_TRUE(Released.M);
+  {
+    PipelineSetup Setup(*Released.TM);
+    PXWriterPass Pass(*Released.TM);
+    Pass.releaseBodiesAsWritten();
+    Pass.run(*Released.M, Setup.moduleAnalyses());
+  }
+  EXPECT_EQ(Released.firstError(), "");
+  for (const std::string &Problem : listing::checkProgram(Released.Program))
+    ADD_FAILURE() << Problem;
+  EXPECT_EQ(Released.listing(), Kept.listing());
+  for (const Function &F : *Released.M)
+    EXPECT_TRUE(F.empty()) << F.getName().str() << " keeps its body";
+  // Without the request the module stays whole.
+  for (const char *Name : {"alpha", "own", "shared"})
+    EXPECT_FALSE(Kept.M->getFunction(Name)->empty()) << Name;
+}
+
 TEST(KernelRecordHandout, BoundedByTheArray) {
   LLVMContext Ctx;
   CompileErrorChannel Errors(Ctx);

@@ -498,6 +498,7 @@ TEST(OpenCLPipelineOrder, Optimised) {
                 "BreakConstExprPass",
                 "AsyncCopyLowerPass",
                 "RewriteUnpleasantStructPaddingPass",
+                "RequireAnalysisPass<pxc::APIInfoAnalysis, Module>",
                 "OptimiseGenericPointerCastsPass",
                 "NewLowerPointerCastsPass",
                 "RewriteToAsyncCopyPass",
@@ -532,6 +533,7 @@ TEST(OpenCLPipelineOrder, DisableOptimisations) {
                 "BreakConstExprPass",
                 "AsyncCopyLowerPass",
                 "RewriteUnpleasantStructPaddingPass",
+                "RequireAnalysisPass<pxc::APIInfoAnalysis, Module>",
                 "OptimiseGenericPointerCastsPass",
                 "NewLowerPointerCastsPass",
                 "RewriteToAsyncCopyPass",
@@ -579,6 +581,12 @@ TEST(OpenCLPipelineOrder, OptionRows) {
     EXPECT_EQ(count(N, "RemoveDeadFunctionsPass"), R.RemoveDeadFunctions) << R.What;
     EXPECT_EQ(count(N, "RecompilePass"), R.Recompile) << R.What;
     EXPECT_EQ(N.back(), "PXWriterPass") << R.What;
+    // Nothing of LLVM's follows the pass that sets precision marks: a
+    // module that arrives without one runs without the precision keeper.
+    size_t Half = firstIndex(N, "HalfSupportPass");
+    EXPECT_LT(Half, N.size()) << R.What;
+    for (size_t I = Half + 1; I < N.size(); ++I)
+      EXPECT_NE(findOwnPassByClassName(N[I]), nullptr) << R.What << ": " << N[I];
   }
   // The extension's passes come right after the extra clean-up at the entry.
   Names N = runOpenCL({false, false, false, false, true});
@@ -615,6 +623,30 @@ TEST(OpenCLPipelineOrder, WithoutTheWriter) {
     With.resize(With.size() - 2);
     EXPECT_EQ(join(Without), join(With)) << R.What;
     EXPECT_EQ(Without.back(), "ImageSupportPass") << R.What;
+  }
+}
+
+// The keeper has marks to follow only in a module that arrives with one,
+// in any function; other metadata is no mark.
+TEST(OpenCLPipelinePrecision, KeeperOnlyForModulesWithMarks) {
+  struct Row {
+    const char *What, *InF, *InG;
+    bool Keeps;
+  } Rows[] = {
+      {"no mark", "", "", false},
+      {"a mark in the first function", ", !mediumPrecision !0", "", true},
+      {"a mark in the last function", "", ", !mediumPrecision !0", true},
+      {"other metadata only", ", !fpmath !1", "", false},
+  };
+  for (const Row &R : Rows) {
+    LLVMContext Ctx;
+    std::string IR = std::string("define float @f(float %x) {\n  %y = fadd float %x, 1.0") + R.InF +
+                     "\n  ret float %y\n}\n" +
+                     "define float @g(float %x) {\n  %y = fmul float %x, 2.0" + R.InG +
+                     "\n  ret float %y\n}\n!0 = !{}\n!1 = !{float 2.5}\n";
+    std::unique_ptr<Module> M = test::parseIR(Ctx, IR);
+    ASSERT_TRUE(M) << R.What;
+    EXPECT_EQ(openCLPipelineKeepsPrecisionMarks(*M), R.Keeps) << R.What;
   }
 }
 
