@@ -543,25 +543,58 @@ def main():
         if present:
             groups.append((index, present))
 
+    def probe_name(label):
+        """The built-in a probe names: its overloads share their verdicts
+        more often than not."""
+        return label.split("(", 1)[0]
+
+    def split(index, members, refused_names):
+        """The groups that judge the rest of a refused group: one per
+        built-in name, each probe alone where its name was just refused or
+        the group named one built-in only (its overloads are then refused
+        one after another, a round each, when judged together)."""
+        runs = []
+        for member in members:
+            name = probe_name(member[1])
+            if runs and runs[-1][0] == name:
+                runs[-1][1].append(member)
+            else:
+                runs.append((name, [member]))
+        if len(runs) == 1 and not refused_names:
+            refused_names = {runs[0][0]}
+        pending = []
+        for name, run in runs:
+            if name in refused_names:
+                pending += [(index, [member]) for member in run]
+            else:
+                pending.append((index, run))
+        return pending
+
     def judge_groups(compile_paths, tool, by_first_error):
         """Every grouped probe's verdict by one tool, from one shader per
         configuration at first. A group that compiles has all its probes
         accepted; a probe alone is judged by its compile. When a group is
         refused by a tool that ends its compile at the first error
         (by_first_error), that error's line names the first refused probe:
-        the ones before it are accepted, and the rest is judged again
-        (halved when large). glslpp goes on after an error but leaves some
-        out (the others after a lexical one): the probes on its error lines
-        are judged alone, the rest again (halved when large). A refused
-        group with no error on a probe's line is halved."""
+        the ones before it are accepted, and the rest is judged again.
+        glslpp goes on after an error but leaves some out (the others after
+        a lexical one): the probes on its error lines are judged alone, the
+        rest again. A refused group with no error on a probe's line is
+        judged again whole. The rest of a group is judged split by built-in
+        name (split above), so that every probe has its verdict by the
+        third round: refusals come in runs of overloads, and peeling them
+        one a round made a long chain of rounds."""
         verdicts, missing, pending, level = {}, set(), groups, 0
         while pending:
             paths = {}
             for number, (index, members) in enumerate(pending):
                 config, extensions = runs[index]
                 text, first = probe_text(index, [label for _, label in members])
-                path = os.path.join(directory, "group-%s-%d-%d-%s.%s" % (
-                    tool, level, number, config_name(config, extensions), STAGE_SUFFIX[config[0]]))
+                name = config_name(config, extensions)
+                # Named by configuration first, so that a process of the
+                # tool compiles few configurations.
+                path = os.path.join(directory, "group-%s-%s-%d-%d.%s" % (
+                    tool, name, level, number, STAGE_SUFFIX[config[0]]))
                 paths[write(path, text)] = (index, members, first)
             error_lines = {}
             accepted, lost = compile_paths(sorted(paths), error_lines)
@@ -581,21 +614,13 @@ def main():
                     for _, label in members[:at]:
                         verdicts[(index, label)] = True
                     verdicts[(index, members[at][1])] = False
-                    rest = members[at + 1:]
-                    if len(rest) > 32:
-                        pending += [(index, rest[:len(rest) // 2]), (index, rest[len(rest) // 2:])]
-                    elif rest:
-                        pending.append((index, rest))
+                    pending += split(index, members[at + 1:], {probe_name(members[at][1])})
                 elif named and not by_first_error:
                     pending += [(index, [members[at]]) for at in named]
                     rest = [m for at, m in enumerate(members) if at not in set(named)]
-                    if len(rest) > 32:
-                        pending += [(index, rest[:len(rest) // 2]), (index, rest[len(rest) // 2:])]
-                    elif rest:
-                        pending.append((index, rest))
+                    pending += split(index, rest, {probe_name(members[at][1]) for at in named})
                 else:
-                    half = len(members) // 2
-                    pending += [(index, members[:half]), (index, members[half:])]
+                    pending += split(index, members, set())
             level += 1
         return verdicts, missing
 
