@@ -364,6 +364,8 @@ def compile_files(tool, paths, options, batch=300, error_lines=None):
                 note_error(current, line)
         return accepted, names - set(result.stdout.splitlines())
 
+    # A few files are spread over the cores rather than given to one process.
+    batch = max(1, min(batch, -(-len(paths) // (os.cpu_count() or 1))))
     groups = [paths[i:i + batch] for i in range(0, len(paths), batch)]
     accepted, missing = set(), set()
     with concurrent.futures.ThreadPoolExecutor() as pool:
