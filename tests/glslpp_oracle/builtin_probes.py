@@ -422,7 +422,14 @@ def main():
         os.makedirs(args.keep, exist_ok=True)
         directory = args.keep
     else:
-        scratch = tempfile.TemporaryDirectory(prefix="builtin-probes-")
+        # Tens of thousands of small files are written and removed: in
+        # memory where the system offers it, unless TMPDIR says otherwise.
+        # On a busy disk their removal alone took minutes.
+        memory = "/dev/shm"
+        in_memory = "TMPDIR" not in os.environ and os.path.isdir(memory) \
+            and os.access(memory, os.W_OK)
+        scratch = tempfile.TemporaryDirectory(prefix="builtin-probes-",
+                                              dir=memory if in_memory else None)
         directory = scratch.name
     # The same limits for both tools: glslangValidator's list (a limit its
     # file leaves out is 0) with glslpp's values where glslpp has the limit.
