@@ -451,11 +451,13 @@ def main():
         """glslpp compiles GLSL ES shaders as a GLSL ES driver does (-es)."""
         es = [p for p in paths if "-es" in os.path.basename(p)]
         desktop = [p for p in paths if "-es" not in os.path.basename(p)]
-        ours_es, missing_es = compile_files(args.glslpp, es, ["-es", conf],
-                                            error_lines=error_lines)
-        ours_desktop, missing_desktop = compile_files(args.glslpp, desktop, [conf],
-                                                      error_lines=error_lines)
-        return ours_es | ours_desktop, missing_es | missing_desktop
+        with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+            ours_es = pool.submit(compile_files, args.glslpp, es, ["-es", conf],
+                                  error_lines=error_lines)
+            ours_desktop = pool.submit(compile_files, args.glslpp, desktop, [conf],
+                                       error_lines=error_lines)
+            (accepted_es, missing_es), (accepted, missing) = ours_es.result(), ours_desktop.result()
+        return accepted_es | accepted, missing_es | missing
 
     def write(path, text):
         with open(path, "w") as f:
@@ -476,8 +478,10 @@ def main():
             write(path, "%suniform %s%s u_%s;\nvoid main() {}\n"
                   % (head, shader.precision(t), t, t))
     paths = sorted(keyword_files)
-    ours, _ = compile_ours(paths)
-    theirs, _ = compile_files(args.glslang, paths, [conf])
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+        ours = pool.submit(compile_ours, paths)
+        theirs = pool.submit(compile_files, args.glslang, paths, [conf])
+        (ours, _), (theirs, _) = ours.result(), theirs.result()
     for path, (index, t) in keyword_files.items():
         if path not in ours or path not in theirs:
             dumps[index][2].discard(t)
