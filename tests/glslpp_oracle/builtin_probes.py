@@ -6,10 +6,10 @@ tool lists the built-in variables and function overloads the front end
 declares. Every variable and overload declared in any configuration of the
 same stage and API becomes a probe: a statement that reads the variable or
 calls the overload with arguments of its parameter types. The probes a
-configuration declares are compiled together, one shader per configuration
-that is halved for a tool that refuses it until each refusal has its
-probe; every other probe is a shader of its own, so that glslangValidator,
-which ends a compile at its first error, judges each. Both tools compile
+configuration declares are compiled together, one shader per built-in name,
+split again for a tool that refuses it until each refusal has its probe;
+every other probe is a shader of its own, so that glslangValidator, which
+ends a compile at its first error, judges each. Both tools compile
 many such files per process, with the same limits. Both must accept the
 same probes: a built-in present where it should be, absent elsewhere.
 
@@ -28,6 +28,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 SKIP = 77
 STAGE_SUFFIX = ["vert", "frag", "comp", "geom", "tesc", "tese"]
@@ -537,7 +538,7 @@ def main():
         return shader.text(extensions, lines)
 
     probe_names = {}  # (index, label) -> (configuration name, file name)
-    singles = {}  # path -> (index, label)
+    absent = []  # (index, label) of probes a configuration does not declare
     groups = []  # (index, [(number, label)]) of declared probes
     for index, ((config, extensions), (_, _, types, names)) in enumerate(zip(runs, dumps)):
         probes = union[(config[0], config[2] == "es")]
@@ -550,9 +551,7 @@ def main():
             if label in declared[index]:
                 present.append((number, label))
                 continue
-            path = write(os.path.join(directory, probe_names[(index, label)][1]),
-                         probe_text(index, [label])[0])
-            singles[path] = (index, label)
+            absent.append((index, label))
         if present:
             groups.append((index, present))
 
@@ -583,32 +582,46 @@ def main():
                 pending.append((index, run))
         return pending
 
-    def judge_groups(compile_paths, tool, by_first_error):
+    written, written_lock = set(), threading.Lock()
+
+    def write_groups(pending, tool, level):
+        """The shaders of a round's groups: path -> (index, members, the
+        first probe's line)."""
+        paths = {}
+        for number, (index, members) in enumerate(pending):
+            config, extensions = runs[index]
+            text, first = probe_text(index, [label for _, label in members])
+            if len(members) == 1:
+                # A probe alone has one shader, whichever tool asks first.
+                path = os.path.join(directory, probe_names[(index, members[0][1])][1])
+                with written_lock:
+                    if path not in written:
+                        written.add(write(path, text))
+                paths[path] = (index, members, first)
+                continue
+            # Named by configuration first, so that a process of the tool
+            # compiles few configurations.
+            path = os.path.join(directory, "group-%s-%s-%d-%d.%s" % (
+                tool, config_name(config, extensions), level, number, STAGE_SUFFIX[config[0]]))
+            paths[write(path, text)] = (index, members, first)
+        return paths
+
+    def judge_groups(compile_paths, tool, by_first_error, paths):
         """Every grouped probe's verdict by one tool, from one shader per
-        configuration at first. A group that compiles has all its probes
-        accepted; a probe alone is judged by its compile. When a group is
-        refused by a tool that ends its compile at the first error
-        (by_first_error), that error's line names the first refused probe:
-        the ones before it are accepted, and the rest is judged again.
-        glslpp goes on after an error but leaves some out (the others after
-        a lexical one): the probes on its error lines are judged alone, the
-        rest again. A refused group with no error on a probe's line is
-        judged again whole. The rest of a group is judged split by built-in
-        name (split above), so that every probe has its verdict by the
-        third round: refusals come in runs of overloads, and peeling them
-        one a round made a long chain of rounds."""
-        verdicts, missing, pending, level = {}, set(), groups, 0
-        while pending:
-            paths = {}
-            for number, (index, members) in enumerate(pending):
-                config, extensions = runs[index]
-                text, first = probe_text(index, [label for _, label in members])
-                name = config_name(config, extensions)
-                # Named by configuration first, so that a process of the
-                # tool compiles few configurations.
-                path = os.path.join(directory, "group-%s-%s-%d-%d.%s" % (
-                    tool, name, level, number, STAGE_SUFFIX[config[0]]))
-                paths[write(path, text)] = (index, members, first)
+        built-in name of each configuration at first: refusals come in
+        runs of overloads, and most names have none. A group that compiles
+        has all its probes accepted; a probe alone is judged by its
+        compile. When a group is refused by a tool that ends its compile at
+        the first error (by_first_error), that error's line names the first
+        refused probe: the ones before it are accepted, and the rest is
+        judged again. glslpp goes on after an error but leaves some out
+        (the others after a lexical one): the probes on its error lines are
+        judged alone, the rest again. The rest of a group, or a refused
+        group with no error on a probe's line, is judged again split as
+        above, so that a run of refused overloads costs one round, not one
+        round each."""
+        verdicts, missing, level = {}, set(), 0
+        while paths:
             error_lines = {}
             accepted, lost = compile_paths(sorted(paths), error_lines)
             pending = []
@@ -635,16 +648,25 @@ def main():
                 else:
                     pending += split(index, members, set())
             level += 1
+            paths = write_groups(pending, tool, level)
         return verdicts, missing
 
-    # The groups' rounds wait on each other; the single shaders fill the
-    # time between them.
-    paths = sorted(singles)
+    # The groups' rounds wait on each other; the single shaders are written
+    # while the first one compiles and fill the time between them. Both
+    # tools compile the first round's shaders.
+    first_round = write_groups(
+        [group for index, members in groups for group in split(index, members, set())], "all", 0)
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        ours_groups = pool.submit(judge_groups, compile_ours, "ours", False)
+        ours_groups = pool.submit(judge_groups, compile_ours, "ours", False, first_round)
         theirs_groups = pool.submit(
             judge_groups, lambda paths, error_lines: compile_files(
-                args.glslang, paths, [conf], error_lines=error_lines), "theirs", True)
+                args.glslang, paths, [conf], error_lines=error_lines), "theirs", True, first_round)
+        singles = {}  # path -> (index, label)
+        for index, label in absent:
+            path = write(os.path.join(directory, probe_names[(index, label)][1]),
+                         probe_text(index, [label])[0])
+            singles[path] = (index, label)
+        paths = sorted(singles)
         ours_alone = pool.submit(compile_ours, paths)
         theirs_alone = pool.submit(compile_files, args.glslang, paths, [conf])
         ours_grouped, ours_grouped_missing = ours_groups.result()
