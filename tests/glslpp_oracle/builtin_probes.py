@@ -651,12 +651,28 @@ def main():
             paths = write_groups(pending, tool, level)
         return verdicts, missing
 
+    def compile_late(ours_groups, ours_alone, singles):
+        """glslangValidator offers the sparse and clamped lookups from 450
+        only: each of ours at 430 must be one of its overloads at 450. They
+        are compiled as soon as glslpp's verdicts are in: path -> (index,
+        label), and the paths glslangValidator accepted."""
+        ours_accepted = {key for key, a in ours_groups.result()[0].items() if a}
+        ours_accepted |= {singles[path] for path in ours_alone.result()[0]}
+        late = {}
+        for index, label in sorted(ours_accepted):
+            name, file_name = probe_names[(index, label)]
+            if name.endswith("-430-desktop+ext") and LATE_FUNCTIONS.match(label):
+                text = probe_text(index, [label])[0]
+                path = os.path.join(directory, file_name.replace("-430-", "-450-"))
+                late[write(path, text.replace("#version 430", "#version 450", 1))] = (index, label)
+        return late, compile_files(args.glslang, sorted(late), [conf])[0]
+
     # The groups' rounds wait on each other; the single shaders are written
     # while the first one compiles and fill the time between them. Both
     # tools compile the first round's shaders.
     first_round = write_groups(
         [group for index, members in groups for group in split(index, members, set())], "all", 0)
-    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=5) as pool:
         ours_groups = pool.submit(judge_groups, compile_ours, "ours", False, first_round)
         theirs_groups = pool.submit(
             judge_groups, lambda paths, error_lines: compile_files(
@@ -669,6 +685,7 @@ def main():
         paths = sorted(singles)
         ours_alone = pool.submit(compile_ours, paths)
         theirs_alone = pool.submit(compile_files, args.glslang, paths, [conf])
+        late_task = pool.submit(compile_late, ours_groups, ours_alone, singles)
         ours_grouped, ours_grouped_missing = ours_groups.result()
         theirs_grouped, theirs_grouped_missing = theirs_groups.result()
         ours_singles, ours_missing = ours_alone.result()
@@ -693,19 +710,10 @@ def main():
                  for tool, missing in (("glslpp", ours_missing), ("glslangValidator", theirs_missing))
                  for path in sorted(missing)]
 
-    # glslangValidator offers the sparse and clamped lookups from 450 only:
-    # each of ours at 430 must be one of its overloads at 450.
-    late = {}
-    for (index, label), (a, _) in sorted(verdicts.items()):
-        name, file_name = probe_names[(index, label)]
-        if a and name.endswith("-430-desktop+ext") and LATE_FUNCTIONS.match(label):
-            config = runs[index][0]
-            text = probe_text(index, [label])[0]
-            path = os.path.join(directory, file_name.replace("-430-", "-450-"))
-            late[write(path, text.replace("#version 430", "#version 450", 1))] = (name, label)
-    late_accepted, _ = compile_files(args.glslang, sorted(late), [conf])
-    problems += ["%s: glslangValidator refuses %s at 450" % (name, label)
-                 for path, (name, label) in sorted(late.items()) if path not in late_accepted]
+    late, late_accepted = late_task.result()
+    problems += ["%s: glslangValidator refuses %s at 450" % (probe_names[key][0], key[1])
+                 for path, key in sorted(late.items())
+                 if key in verdicts and path not in late_accepted]
     used = set()
     for key, (a, b) in sorted(verdicts.items()):
         if a == b:
