@@ -561,10 +561,10 @@ def main():
         return label.split("(", 1)[0]
 
     def split(index, members, refused_names):
-        """The groups that judge the rest of a refused group: one per
+        """The groups that judge some probes of one configuration: one per
         built-in name, each probe alone where its name was just refused or
-        the group named one built-in only (its overloads are then refused
-        one after another, a round each, when judged together)."""
+        all of them name one built-in (its overloads are then refused one
+        after another, a round each, when judged together)."""
         runs = []
         for member in members:
             name = probe_name(member[1])
