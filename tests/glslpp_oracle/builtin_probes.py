@@ -6,10 +6,10 @@ tool lists the built-in variables and function overloads the front end
 declares. Every variable and overload declared in any configuration of the
 same stage and API becomes a probe: a statement that reads the variable or
 calls the overload with arguments of its parameter types. The probes a
-configuration declares are compiled together, one shader per configuration
-that is halved for a tool that refuses it until each refusal has its
-probe; every other probe is a shader of its own, so that glslangValidator,
-which ends a compile at its first error, judges each. Both tools compile
+configuration declares are compiled together, one shader per built-in name,
+split again for a tool that refuses it until each refusal has its probe;
+every other probe is a shader of its own, so that glslangValidator, which
+ends a compile at its first error, judges each. Both tools compile
 many such files per process, with the same limits. Both must accept the
 same probes: a built-in present where it should be, absent elsewhere.
 
@@ -28,6 +28,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 
 SKIP = 77
 STAGE_SUFFIX = ["vert", "frag", "comp", "geom", "tesc", "tese"]
@@ -364,6 +365,8 @@ def compile_files(tool, paths, options, batch=300, error_lines=None):
                 note_error(current, line)
         return accepted, names - set(result.stdout.splitlines())
 
+    # A few files are spread over the cores rather than given to one process.
+    batch = max(1, min(batch, -(-len(paths) // (os.cpu_count() or 1))))
     groups = [paths[i:i + batch] for i in range(0, len(paths), batch)]
     accepted, missing = set(), set()
     with concurrent.futures.ThreadPoolExecutor() as pool:
@@ -420,7 +423,14 @@ def main():
         os.makedirs(args.keep, exist_ok=True)
         directory = args.keep
     else:
-        scratch = tempfile.TemporaryDirectory(prefix="builtin-probes-")
+        # Tens of thousands of small files are written and removed: in
+        # memory where the system offers it, unless TMPDIR says otherwise.
+        # On a busy disk their removal alone took minutes.
+        memory = "/dev/shm"
+        in_memory = "TMPDIR" not in os.environ and os.path.isdir(memory) \
+            and os.access(memory, os.W_OK)
+        scratch = tempfile.TemporaryDirectory(prefix="builtin-probes-",
+                                              dir=memory if in_memory else None)
         directory = scratch.name
     # The same limits for both tools: glslangValidator's list (a limit its
     # file leaves out is 0) with glslpp's values where glslpp has the limit.
@@ -442,11 +452,13 @@ def main():
         """glslpp compiles GLSL ES shaders as a GLSL ES driver does (-es)."""
         es = [p for p in paths if "-es" in os.path.basename(p)]
         desktop = [p for p in paths if "-es" not in os.path.basename(p)]
-        ours_es, missing_es = compile_files(args.glslpp, es, ["-es", conf],
-                                            error_lines=error_lines)
-        ours_desktop, missing_desktop = compile_files(args.glslpp, desktop, [conf],
-                                                      error_lines=error_lines)
-        return ours_es | ours_desktop, missing_es | missing_desktop
+        with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+            ours_es = pool.submit(compile_files, args.glslpp, es, ["-es", conf],
+                                  error_lines=error_lines)
+            ours_desktop = pool.submit(compile_files, args.glslpp, desktop, [conf],
+                                       error_lines=error_lines)
+            (accepted_es, missing_es), (accepted, missing) = ours_es.result(), ours_desktop.result()
+        return accepted_es | accepted, missing_es | missing
 
     def write(path, text):
         with open(path, "w") as f:
@@ -467,8 +479,10 @@ def main():
             write(path, "%suniform %s%s u_%s;\nvoid main() {}\n"
                   % (head, shader.precision(t), t, t))
     paths = sorted(keyword_files)
-    ours, _ = compile_ours(paths)
-    theirs, _ = compile_files(args.glslang, paths, [conf])
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+        ours = pool.submit(compile_ours, paths)
+        theirs = pool.submit(compile_files, args.glslang, paths, [conf])
+        (ours, _), (theirs, _) = ours.result(), theirs.result()
     for path, (index, t) in keyword_files.items():
         if path not in ours or path not in theirs:
             dumps[index][2].discard(t)
@@ -524,7 +538,7 @@ def main():
         return shader.text(extensions, lines)
 
     probe_names = {}  # (index, label) -> (configuration name, file name)
-    singles = {}  # path -> (index, label)
+    absent = []  # (index, label) of probes a configuration does not declare
     groups = []  # (index, [(number, label)]) of declared probes
     for index, ((config, extensions), (_, _, types, names)) in enumerate(zip(runs, dumps)):
         probes = union[(config[0], config[2] == "es")]
@@ -537,32 +551,77 @@ def main():
             if label in declared[index]:
                 present.append((number, label))
                 continue
-            path = write(os.path.join(directory, probe_names[(index, label)][1]),
-                         probe_text(index, [label])[0])
-            singles[path] = (index, label)
+            absent.append((index, label))
         if present:
             groups.append((index, present))
 
-    def judge_groups(compile_paths, tool, by_first_error):
+    def probe_name(label):
+        """The built-in a probe names: its overloads share their verdicts
+        more often than not."""
+        return label.split("(", 1)[0]
+
+    def split(index, members, refused_names):
+        """The groups that judge some probes of one configuration: one per
+        built-in name, each probe alone where its name was just refused or
+        all of them name one built-in (its overloads are then refused one
+        after another, a round each, when judged together)."""
+        runs = []
+        for member in members:
+            name = probe_name(member[1])
+            if runs and runs[-1][0] == name:
+                runs[-1][1].append(member)
+            else:
+                runs.append((name, [member]))
+        if len(runs) == 1 and not refused_names:
+            refused_names = {runs[0][0]}
+        pending = []
+        for name, run in runs:
+            if name in refused_names:
+                pending += [(index, [member]) for member in run]
+            else:
+                pending.append((index, run))
+        return pending
+
+    written, written_lock = set(), threading.Lock()
+
+    def write_groups(pending, tool, level):
+        """The shaders of a round's groups: path -> (index, members, the
+        first probe's line)."""
+        paths = {}
+        for number, (index, members) in enumerate(pending):
+            config, extensions = runs[index]
+            text, first = probe_text(index, [label for _, label in members])
+            if len(members) == 1:
+                # A probe alone has one shader, whichever tool asks first.
+                path = os.path.join(directory, probe_names[(index, members[0][1])][1])
+                with written_lock:
+                    if path not in written:
+                        written.add(write(path, text))
+                paths[path] = (index, members, first)
+                continue
+            # Named by configuration first, so that a process of the tool
+            # compiles few configurations.
+            path = os.path.join(directory, "group-%s-%s-%d-%d.%s" % (
+                tool, config_name(config, extensions), level, number, STAGE_SUFFIX[config[0]]))
+            paths[write(path, text)] = (index, members, first)
+        return paths
+
+    def judge_groups(compile_paths, tool, by_first_error, paths):
         """Every grouped probe's verdict by one tool, from one shader per
-        configuration at first. A group that compiles has all its probes
-        accepted; a probe alone is judged by its compile. When a group is
-        refused by a tool that ends its compile at the first error
-        (by_first_error), that error's line names the first refused probe:
-        the ones before it are accepted, and the rest is judged again
-        (halved when large). glslpp goes on after an error but leaves some
-        out (the others after a lexical one): the probes on its error lines
-        are judged alone, the rest again (halved when large). A refused
-        group with no error on a probe's line is halved."""
-        verdicts, missing, pending, level = {}, set(), groups, 0
-        while pending:
-            paths = {}
-            for number, (index, members) in enumerate(pending):
-                config, extensions = runs[index]
-                text, first = probe_text(index, [label for _, label in members])
-                path = os.path.join(directory, "group-%s-%d-%d-%s.%s" % (
-                    tool, level, number, config_name(config, extensions), STAGE_SUFFIX[config[0]]))
-                paths[write(path, text)] = (index, members, first)
+        built-in name of each configuration at first: refusals come in
+        runs of overloads, and most names have none. A group that compiles
+        has all its probes accepted; a probe alone is judged by its
+        compile. When a group is refused by a tool that ends its compile at
+        the first error (by_first_error), that error's line names the first
+        refused probe: the ones before it are accepted, and the rest is
+        judged again. glslpp goes on after an error but leaves some out
+        (the others after a lexical one): the probes on its error lines are
+        judged alone, the rest again. The rest of a group, or a refused
+        group with no error on a probe's line, is judged again split as
+        above, so that a run of refused overloads costs one round, not one
+        round each."""
+        verdicts, missing, level = {}, set(), 0
+        while paths:
             error_lines = {}
             accepted, lost = compile_paths(sorted(paths), error_lines)
             pending = []
@@ -581,34 +640,52 @@ def main():
                     for _, label in members[:at]:
                         verdicts[(index, label)] = True
                     verdicts[(index, members[at][1])] = False
-                    rest = members[at + 1:]
-                    if len(rest) > 32:
-                        pending += [(index, rest[:len(rest) // 2]), (index, rest[len(rest) // 2:])]
-                    elif rest:
-                        pending.append((index, rest))
+                    pending += split(index, members[at + 1:], {probe_name(members[at][1])})
                 elif named and not by_first_error:
                     pending += [(index, [members[at]]) for at in named]
                     rest = [m for at, m in enumerate(members) if at not in set(named)]
-                    if len(rest) > 32:
-                        pending += [(index, rest[:len(rest) // 2]), (index, rest[len(rest) // 2:])]
-                    elif rest:
-                        pending.append((index, rest))
+                    pending += split(index, rest, {probe_name(members[at][1]) for at in named})
                 else:
-                    half = len(members) // 2
-                    pending += [(index, members[:half]), (index, members[half:])]
+                    pending += split(index, members, set())
             level += 1
+            paths = write_groups(pending, tool, level)
         return verdicts, missing
 
-    # The groups' rounds wait on each other; the single shaders fill the
-    # time between them.
-    paths = sorted(singles)
-    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        ours_groups = pool.submit(judge_groups, compile_ours, "ours", False)
+    def compile_late(ours_groups, ours_alone, singles):
+        """glslangValidator offers the sparse and clamped lookups from 450
+        only: each of ours at 430 must be one of its overloads at 450. They
+        are compiled as soon as glslpp's verdicts are in: path -> (index,
+        label), and the paths glslangValidator accepted."""
+        ours_accepted = {key for key, a in ours_groups.result()[0].items() if a}
+        ours_accepted |= {singles[path] for path in ours_alone.result()[0]}
+        late = {}
+        for index, label in sorted(ours_accepted):
+            name, file_name = probe_names[(index, label)]
+            if name.endswith("-430-desktop+ext") and LATE_FUNCTIONS.match(label):
+                text = probe_text(index, [label])[0]
+                path = os.path.join(directory, file_name.replace("-430-", "-450-"))
+                late[write(path, text.replace("#version 430", "#version 450", 1))] = (index, label)
+        return late, compile_files(args.glslang, sorted(late), [conf])[0]
+
+    # The groups' rounds wait on each other; the single shaders are written
+    # while the first one compiles and fill the time between them. Both
+    # tools compile the first round's shaders.
+    first_round = write_groups(
+        [group for index, members in groups for group in split(index, members, set())], "all", 0)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=5) as pool:
+        ours_groups = pool.submit(judge_groups, compile_ours, "ours", False, first_round)
         theirs_groups = pool.submit(
             judge_groups, lambda paths, error_lines: compile_files(
-                args.glslang, paths, [conf], error_lines=error_lines), "theirs", True)
+                args.glslang, paths, [conf], error_lines=error_lines), "theirs", True, first_round)
+        singles = {}  # path -> (index, label)
+        for index, label in absent:
+            path = write(os.path.join(directory, probe_names[(index, label)][1]),
+                         probe_text(index, [label])[0])
+            singles[path] = (index, label)
+        paths = sorted(singles)
         ours_alone = pool.submit(compile_ours, paths)
         theirs_alone = pool.submit(compile_files, args.glslang, paths, [conf])
+        late_task = pool.submit(compile_late, ours_groups, ours_alone, singles)
         ours_grouped, ours_grouped_missing = ours_groups.result()
         theirs_grouped, theirs_grouped_missing = theirs_groups.result()
         ours_singles, ours_missing = ours_alone.result()
@@ -633,19 +710,10 @@ def main():
                  for tool, missing in (("glslpp", ours_missing), ("glslangValidator", theirs_missing))
                  for path in sorted(missing)]
 
-    # glslangValidator offers the sparse and clamped lookups from 450 only:
-    # each of ours at 430 must be one of its overloads at 450.
-    late = {}
-    for (index, label), (a, _) in sorted(verdicts.items()):
-        name, file_name = probe_names[(index, label)]
-        if a and name.endswith("-430-desktop+ext") and LATE_FUNCTIONS.match(label):
-            config = runs[index][0]
-            text = probe_text(index, [label])[0]
-            path = os.path.join(directory, file_name.replace("-430-", "-450-"))
-            late[write(path, text.replace("#version 430", "#version 450", 1))] = (name, label)
-    late_accepted, _ = compile_files(args.glslang, sorted(late), [conf])
-    problems += ["%s: glslangValidator refuses %s at 450" % (name, label)
-                 for path, (name, label) in sorted(late.items()) if path not in late_accepted]
+    late, late_accepted = late_task.result()
+    problems += ["%s: glslangValidator refuses %s at 450" % (probe_names[key][0], key[1])
+                 for path, key in sorted(late.items())
+                 if key in verdicts and path not in late_accepted]
     used = set()
     for key, (a, b) in sorted(verdicts.items()):
         if a == b:
