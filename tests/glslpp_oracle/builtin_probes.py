@@ -25,6 +25,7 @@ import functools
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -352,7 +353,12 @@ def compile_files(tool, paths, options, batch=300, error_lines=None):
         if len(group) == 1:  # glslangValidator names a lone file only in a log
             for line in result.stdout.splitlines():
                 note_error(group[0], line)
-            return (set(group) if result.returncode == 0 else set()), set()
+            if result.returncode == 0:
+                return set(group), set()
+            # A crash, or a failure with no error named, is no verdict.
+            if result.returncode < 0 or "ERROR:" not in result.stdout + result.stderr:
+                return set(), set(group)
+            return set(), set()
         accepted, current, failed = set(), None, False
         names = set(group)
         for line in result.stdout.splitlines() + [None]:
@@ -741,4 +747,6 @@ def main():
 
 
 if __name__ == "__main__":
+    # A terminated run still removes its scratch files (they may be in memory).
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(128 + number))
     sys.exit(main())
