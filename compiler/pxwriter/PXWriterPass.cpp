@@ -268,8 +268,9 @@ PreservedAnalyses PXWriterPass::run(Module &M, ModuleAnalysisManager &AM) {
     for (const PXUnwrittenKernel &U : Unwritten)
       machine->unwrittenKernelLines->push_back(U.logLine());
 
-  // 8. The writer's state goes with this frame.
-  return PreservedAnalyses::all();
+  // 8. The writer's state goes with this frame. Released bodies take the
+  // analyses of their blocks and instructions with them.
+  return releaseBodies ? PreservedAnalyses::none() : PreservedAnalyses::all();
 }
 
 } // namespace pxc

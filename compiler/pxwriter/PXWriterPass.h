@@ -44,8 +44,8 @@ public:
   static llvm::StringRef name() { return "PXWriterPass"; }
   ZYTTargetMachine &getTargetMachine() const { return *machine; }
 
-  // Reports every analysis preserved: the module does not change, unless
-  // the caller asked for the bodies to be released as they are written.
+  // Reports every analysis preserved: the module does not change. When the
+  // bodies are released as they are written, it reports none preserved.
   llvm::PreservedAnalyses run(llvm::Module &M, llvm::ModuleAnalysisManager &AM);
 
   // For a caller that destroys the module right after the run: each
