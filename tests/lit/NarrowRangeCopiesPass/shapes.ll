@@ -11,6 +11,8 @@ define internal i32 @"::VEM:KernelEnqueue"(i8*, i32, %struct.ndrange_t*, i32) #0
   ret i32 0
 }
 declare void @other(%struct.ndrange_t*)
+declare void @clobber()
+@g = global %struct.ndrange_t* null
 declare void @llvm.memcpy.p0i8.p0i8.i64(i8*, i8*, i64, i1)
 ; A function of the program's own under the enqueue code's name.
 declare i32 @"::VEM:KernelEnqueue.user"(i8*, i32, %struct.ndrange_t*, i32)
@@ -147,5 +149,73 @@ define i32 @source_written(i32 %n) {
   %whole = load %struct.ndrange_t, %struct.ndrange_t* %tmp
   store %struct.ndrange_t %whole, %struct.ndrange_t* %copy
   %e = call i32 @"::VEM:KernelEnqueue"(i8* null, i32 0, %struct.ndrange_t* %copy, i32 1)
+  ret i32 %e
+}
+
+; The same when a call between the fill and the use may write the source (its
+; address escaped), a store through a loaded pointer may, or the source is
+; written in a loop after a fill before it.
+; CHECK-LABEL: define i32 @call_between(
+; CHECK: call void @llvm.memcpy
+; CHECK: getelementptr %struct.ndrange_t, %struct.ndrange_t* %tmp, i32 0, i32 0, i32 0
+define i32 @call_between(i32 %n) {
+  %copy = alloca %struct.ndrange_t
+  %r = alloca %struct.ndrange_t
+  %tmp = alloca %struct.ndrange_t
+  store %struct.ndrange_t zeroinitializer, %struct.ndrange_t* %r
+  store %struct.ndrange_t* %r, %struct.ndrange_t** @g
+  %to = bitcast %struct.ndrange_t* %tmp to i8*
+  %from = bitcast %struct.ndrange_t* %r to i8*
+  call void @llvm.memcpy.p0i8.p0i8.i64(i8* %to, i8* %from, i64 104, i1 false)
+  call void @clobber()
+  %whole = load %struct.ndrange_t, %struct.ndrange_t* %tmp
+  store %struct.ndrange_t %whole, %struct.ndrange_t* %copy
+  %e = call i32 @"::VEM:KernelEnqueue"(i8* null, i32 0, %struct.ndrange_t* %copy, i32 1)
+  ret i32 %e
+}
+
+; CHECK-LABEL: define i32 @store_other(
+; CHECK: call void @llvm.memcpy
+; CHECK: getelementptr %struct.ndrange_t, %struct.ndrange_t* %tmp, i32 0, i32 0, i32 0
+define i32 @store_other(i32 %n, i32** %pp) {
+  %copy = alloca %struct.ndrange_t
+  %r = alloca %struct.ndrange_t
+  %tmp = alloca %struct.ndrange_t
+  store %struct.ndrange_t zeroinitializer, %struct.ndrange_t* %r
+  %to = bitcast %struct.ndrange_t* %tmp to i8*
+  %from = bitcast %struct.ndrange_t* %r to i8*
+  call void @llvm.memcpy.p0i8.p0i8.i64(i8* %to, i8* %from, i64 104, i1 false)
+  %p = load i32*, i32** %pp
+  store i32 %n, i32* %p
+  %whole = load %struct.ndrange_t, %struct.ndrange_t* %tmp
+  store %struct.ndrange_t %whole, %struct.ndrange_t* %copy
+  %e = call i32 @"::VEM:KernelEnqueue"(i8* null, i32 0, %struct.ndrange_t* %copy, i32 1)
+  ret i32 %e
+}
+
+; CHECK-LABEL: define i32 @loop(
+; CHECK: call void @llvm.memcpy
+; CHECK: getelementptr %struct.ndrange_t, %struct.ndrange_t* %tmp, i32 0, i32 0, i32 0
+define i32 @loop(i32 %n) {
+entry:
+  %copy = alloca %struct.ndrange_t
+  %r = alloca %struct.ndrange_t
+  %tmp = alloca %struct.ndrange_t
+  store %struct.ndrange_t zeroinitializer, %struct.ndrange_t* %r
+  %to = bitcast %struct.ndrange_t* %tmp to i8*
+  %from = bitcast %struct.ndrange_t* %r to i8*
+  call void @llvm.memcpy.p0i8.p0i8.i64(i8* %to, i8* %from, i64 104, i1 false)
+  br label %body
+body:
+  %i = phi i32 [0, %entry], [%i1, %body]
+  %slot = getelementptr %struct.ndrange_t, %struct.ndrange_t* %r, i32 0, i32 0, i32 0
+  store i32 %i, i32* %slot
+  %whole = load %struct.ndrange_t, %struct.ndrange_t* %tmp
+  store %struct.ndrange_t %whole, %struct.ndrange_t* %copy
+  %e = call i32 @"::VEM:KernelEnqueue"(i8* null, i32 0, %struct.ndrange_t* %copy, i32 1)
+  %i1 = add i32 %i, 1
+  %c = icmp ult i32 %i1, %n
+  br i1 %c, label %body, label %exit
+exit:
   ret i32 %e
 }
