@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <tuple>
 
 using namespace llvm;
 using namespace pxc;
@@ -83,6 +85,9 @@ TEST(EnqueueLowering, CompletesTheChildRange) {
   } Cases[] = {{10, 4, 3, 2, 1}, {8, 4, 2, 1, 0}};
   const char *const Pipelines[] = {"lower-indirect-calls",
                                    "lower-indirect-calls,narrow-range-copies"};
+  std::map<uint32_t,
+           std::tuple<std::array<uint32_t, 32>, std::array<uint32_t, 32>, std::array<uint32_t, 32>>>
+      LaunchedByCase;
   for (const char *Pipeline : Pipelines)
     for (const auto &C : Cases) {
       SCOPED_TRACE(testing::Message()
@@ -123,9 +128,20 @@ TEST(EnqueueLowering, CompletesTheChildRange) {
       jit::JitModule J(*M, Options);
       ASSERT_TRUE(J.ok()) << J.preparedText();
 
+      // Offsets, and words the completion computes or never reads, hold
+      // values of their own: a copy that dropped a word read first would
+      // launch from whatever its stack slot held.
       NdrangeWords Nd{};
-      for (unsigned D = 0; D < 3; ++D)
+      for (unsigned D = 0; D < 3; ++D) {
         Nd.globalSize[D] = Nd.localSize[D] = 1;
+        Nd.globalOffset[D] = 3 + 2 * D;
+        Nd.nonUniformLocalSize[D] = 0x58000 + D;
+        Nd.numWGs[D] = 0x59000 + D;
+        Nd.workGroupOffset[D] = 0x5a000 + D;
+        Nd.enqueuedNumWorkGroups[D] = 0x5b000 + D;
+        Nd.enqueuedLocalWorkSize[D] = 0x5c000 + D;
+      }
+      Nd.cdmSlotSize = 0x5d000;
       Nd.globalSize[0] = C.Items;
       Nd.localSize[0] = C.Group;
       const NdrangeWords Before = Nd;
@@ -143,6 +159,13 @@ TEST(EnqueueLowering, CompletesTheChildRange) {
       };
       EXPECT_EQ(J.call<int32_t>("parent", NdPtr, Captured), 0);
       CheckRecord();
+      // Every word the child is launched with is the same whichever copy
+      // the parent's range went through.
+      const auto Launched = std::make_tuple(Stream, Data, Shared);
+      auto [It, First] = LaunchedByCase.emplace(C.Items, Launched);
+      if (!First) {
+        EXPECT_TRUE(It->second == Launched);
+      }
       // The parent's own record is left as it was.
       EXPECT_EQ(std::memcmp(&Nd, &Before, sizeof Nd), 0);
 
