@@ -67,4 +67,23 @@ void *allocateSpvMemory(size_t Size);
 // the arena's stays until its arena ends.
 void releaseSpvMemory(void *Memory);
 
+// The allocator of the containers inside model objects (operand lists,
+// decoration maps): from the open arena like the objects themselves, so
+// that reading, cloning and tearing down a module calls the heap little.
+// Stateless: any two compare equal, and a container's memory may come from
+// an arena and the heap by turns.
+template <typename T> struct SpvAllocator {
+  using value_type = T;
+  static_assert(alignof(T) <= 8, "the arena aligns to 8");
+
+  SpvAllocator() = default;
+  template <typename U> SpvAllocator(const SpvAllocator<U> &) {}
+
+  T *allocate(size_t Count) { return static_cast<T *>(allocateSpvMemory(Count * sizeof(T))); }
+  void deallocate(T *Memory, size_t) { releaseSpvMemory(Memory); }
+
+  template <typename U> bool operator==(const SpvAllocator<U> &) const { return true; }
+  template <typename U> bool operator!=(const SpvAllocator<U> &) const { return false; }
+};
+
 } // namespace pxc

@@ -10,6 +10,8 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "spirv/model/SpvArena.h"
+
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"
 
@@ -96,10 +98,13 @@ private:
 
 static_assert(sizeof(void *) != 8 || sizeof(SpvOperand) == 24, "an operand is 24 bytes");
 
-using SpvOperandList = std::vector<SpvOperand>;
+using SpvOperandList = std::vector<SpvOperand, SpvAllocator<SpvOperand>>;
+
+using SpvDecorationMapBase = std::map<int32_t, SpvOperandList, std::less<int32_t>,
+                                      SpvAllocator<std::pair<const int32_t, SpvOperandList>>>;
 
 // Decoration (or execution-mode) number -> its operands, ascending.
-class SpvDecorationMap : public std::map<int32_t, SpvOperandList> {
+class SpvDecorationMap : public SpvDecorationMapBase {
 public:
   // Replaces entry N with a copy of Operands; the copies carry no records.
   void set(int32_t N, llvm::ArrayRef<SpvOperand> Operands);
