@@ -13,7 +13,8 @@ using namespace llvm;
 
 namespace pxc {
 // Finds Object in List and moves the last element into its place.
-template <typename T> void SpvModule::swapRemove(std::vector<T *> &List, const SpvObject *Object) {
+template <typename T, typename Allocator>
+void SpvModule::swapRemove(std::vector<T *, Allocator> &List, const SpvObject *Object) {
   auto It = std::find(List.begin(), List.end(), Object);
   if (It == List.end())
     return;
