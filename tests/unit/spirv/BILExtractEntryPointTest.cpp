@@ -180,6 +180,28 @@ TEST(BILExtractEntryPointTest, FailuresLeaveTheOutputAlone) {
   EXPECT_TRUE(untouched(R));
 }
 
+// Calls share kept contexts: a failed call's errors must not fail the
+// next one, nor a good call hide the next one's errors. More calls than
+// contexts are kept, failures and successes by turns.
+TEST(BILExtractEntryPointTest, ErrorsStayWithTheirCall) {
+  std::vector<uint32_t> Garbage = {0x12345678, 0x00010000, 0, 10, 0, 0x00020011, 1, 2};
+  std::vector<uint32_t> Valid = assemble(tessellationModule("Quads"));
+  Allocator A;
+  for (int Call = 0; Call < 12; ++Call) {
+    bool Good = Call % 3 != 0;
+    BilExtractRequest R = requestFor(Good ? Valid : Garbage, A);
+    R.entryPointName = "main";
+    R.stage = ExtractStageTessEval;
+    ASSERT_EQ(BILExtractEntryPoint(&R), Good ? 1 : 0) << "call " << Call;
+    if (Good) {
+      EXPECT_NE(R.outWordCount, 0u);
+      EXPECT_EQ(R.tessellationPrimitive, 2u);
+    } else {
+      EXPECT_TRUE(untouched(R));
+    }
+  }
+}
+
 #ifdef SPV_VIEWPORT_SHADER_DIR
 // Both entry points of a linked module extract to modules spirv-val takes.
 TEST(BILExtractEntryPointTest, LinkedModuleEntryPointsValidate) {
