@@ -240,12 +240,33 @@ bool Decoder::run(ArrayRef<StringRef> Tokens, bool Nested) {
 
 } // namespace
 
-SpvResultFields getSpvResultFields(uint32_t Opcode) {
+namespace {
+
+SpvResultFields searchResultFields(uint32_t Opcode) {
   if (inRanges(ResultTypeAndIdRanges, Opcode))
     return SpvResultFields::ResultTypeAndId;
   if (inRanges(ResultIdRanges, Opcode))
     return SpvResultFields::ResultId;
   return SpvResultFields::None;
+}
+
+// The core opcodes, which make up nearly every instruction of a module,
+// looked up directly: the reader asks once per instruction.
+constexpr uint32_t CoreOpcodeCount = 1024;
+
+struct CoreResultFields {
+  SpvResultFields Fields[CoreOpcodeCount];
+  CoreResultFields() {
+    for (uint32_t Opcode = 0; Opcode < CoreOpcodeCount; ++Opcode)
+      Fields[Opcode] = searchResultFields(Opcode);
+  }
+};
+
+} // namespace
+
+SpvResultFields getSpvResultFields(uint32_t Opcode) {
+  static const CoreResultFields Core;
+  return Opcode < CoreOpcodeCount ? Core.Fields[Opcode] : searchResultFields(Opcode);
 }
 
 bool hasSpvOperandShape(uint32_t Opcode) { return getShapes().count(Opcode) != 0; }
