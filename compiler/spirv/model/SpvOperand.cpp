@@ -75,39 +75,6 @@ void SpvOperand::copyPayloadFrom(const SpvOperand &Other) {
     Payload = Other.Payload;
 }
 
-// A copy never shares the source's record: two owners freeing one record
-// would free it twice. Owners give their copies records of their own.
-SpvOperand::SpvOperand(const SpvOperand &Other) { copyPayloadFrom(Other); }
-
-SpvOperand::SpvOperand(SpvOperand &&Other) noexcept
-    : Kind(Other.Kind), Payload(Other.Payload), Record(Other.Record) {
-  Other.Kind = SpvOperandKind::Object;
-  Other.Payload.Object = nullptr;
-  Other.Record = nullptr;
-}
-
-SpvOperand &SpvOperand::operator=(const SpvOperand &Other) {
-  if (this == &Other)
-    return *this;
-  releasePayload();
-  copyPayloadFrom(Other);
-  Record = nullptr;
-  return *this;
-}
-
-SpvOperand &SpvOperand::operator=(SpvOperand &&Other) noexcept {
-  if (this == &Other)
-    return *this;
-  releasePayload();
-  Kind = Other.Kind;
-  Payload = Other.Payload;
-  Record = Other.Record;
-  Other.Kind = SpvOperandKind::Object;
-  Other.Payload.Object = nullptr;
-  Other.Record = nullptr;
-  return *this;
-}
-
 uint32_t SpvOperand::wordCount() const {
   switch (Kind) {
   case SpvOperandKind::Object:

@@ -42,11 +42,50 @@ public:
   static SpvOperand wide(uint64_t Bits, uint32_t BitWidth);
   static SpvOperand string(llvm::StringRef Text);
 
-  SpvOperand(const SpvOperand &Other);
-  SpvOperand(SpvOperand &&Other) noexcept;
-  SpvOperand &operator=(const SpvOperand &Other);
-  SpvOperand &operator=(SpvOperand &&Other) noexcept;
-  ~SpvOperand() { releasePayload(); }
+  // A copy never shares the source's record: two owners freeing one record
+  // would free it twice, so owners give their copies records of their own.
+  // Object references and literals, nearly every operand, copy inline.
+  SpvOperand(const SpvOperand &Other) : Kind(Other.Kind), Payload(Other.Payload) {
+    if (Other.ownsPayload())
+      copyPayloadFrom(Other);
+  }
+  SpvOperand(SpvOperand &&Other) noexcept
+      : Kind(Other.Kind), Payload(Other.Payload), Record(Other.Record) {
+    Other.Kind = SpvOperandKind::Object;
+    Other.Payload.Object = nullptr;
+    Other.Record = nullptr;
+  }
+  SpvOperand &operator=(const SpvOperand &Other) {
+    if (this == &Other)
+      return *this;
+    if (ownsPayload())
+      releasePayload();
+    if (Other.ownsPayload()) {
+      copyPayloadFrom(Other);
+    } else {
+      Kind = Other.Kind;
+      Payload = Other.Payload;
+    }
+    Record = nullptr;
+    return *this;
+  }
+  SpvOperand &operator=(SpvOperand &&Other) noexcept {
+    if (this == &Other)
+      return *this;
+    if (ownsPayload())
+      releasePayload();
+    Kind = Other.Kind;
+    Payload = Other.Payload;
+    Record = Other.Record;
+    Other.Kind = SpvOperandKind::Object;
+    Other.Payload.Object = nullptr;
+    Other.Record = nullptr;
+    return *this;
+  }
+  ~SpvOperand() {
+    if (ownsPayload())
+      releasePayload();
+  }
 
   SpvOperandKind getKind() const { return Kind; }
   bool isObject() const { return Kind == SpvOperandKind::Object; }
@@ -83,6 +122,9 @@ public:
   bool operator!=(const SpvOperand &Other) const { return !(*this == Other); }
 
 private:
+  bool ownsPayload() const {
+    return Kind == SpvOperandKind::WideLiteral || Kind == SpvOperandKind::String;
+  }
   void releasePayload();
   void copyPayloadFrom(const SpvOperand &Other);
 
