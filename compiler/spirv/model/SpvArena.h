@@ -15,6 +15,15 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PXC_SPV_ARENA_POISON 1
+#endif
+#endif
+#if !defined(PXC_SPV_ARENA_POISON) && defined(__SANITIZE_ADDRESS__)
+#define PXC_SPV_ARENA_POISON 1
+#endif
+
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -29,7 +38,15 @@ public:
   ~SpvArena();
 
   // Size bytes aligned to 8.
-  void *allocate(size_t Size);
+  void *allocate(size_t Size) {
+    Size = (Size + 7) & ~size_t(7);
+    if (static_cast<size_t>(End - Next) < Size)
+      return allocateFromNewBlock(Size);
+    void *Memory = Next;
+    Next += Size;
+    unpoisonAllocation(Memory, Size);
+    return Memory;
+  }
   // Bytes of the arena's blocks, and of those among them that an earlier
   // arena left (which the heap no longer counts as new).
   size_t getAllocatedBytes() const { return AllocatedBytes; }
@@ -39,6 +56,16 @@ public:
   static constexpr size_t FirstBlockSize = 16 * 1024;
 
 private:
+  // Size (aligned) bytes from a new block: a kept one, a fresh one, or one
+  // of its own for a large request.
+  void *allocateFromNewBlock(size_t Size);
+  // Lets the sanitizer builds read the bytes handed out (SpvArena.cpp).
+#ifdef PXC_SPV_ARENA_POISON
+  static void unpoisonAllocation(void *Memory, size_t Size);
+#else
+  static void unpoisonAllocation(void *, size_t) {}
+#endif
+
   std::vector<std::pair<void *, size_t>> Blocks;
   char *Next = nullptr;
   char *End = nullptr;
