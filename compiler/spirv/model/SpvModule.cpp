@@ -22,12 +22,20 @@ void SpvModule::swapRemove(std::vector<T *, Allocator> &List, const SpvObject *O
   List.pop_back();
 }
 
+void SpvModule::fileUnderOpcode(SpvInstruction *Inst) {
+  auto &List = OpcodeIndex[Inst->getOpcode()];
+  // An opcode seldom comes alone: skip the first steps of growth.
+  if (List.empty())
+    List.reserve(8);
+  List.push_back(Inst);
+}
+
 uint32_t SpvModule::addEntity(SpvObject *Object, uint32_t Id) {
   auto *Inst = spvDynCast<SpvInstruction>(Object);
   if (Inst && !Inst->getType()) {
     Object->Module = this;
     Object->Id = Id;
-    OpcodeIndex[Inst->getOpcode()].push_back(Inst);
+    fileUnderOpcode(Inst);
     return Id;
   }
   if (Id == 0)
@@ -36,7 +44,7 @@ uint32_t SpvModule::addEntity(SpvObject *Object, uint32_t Id) {
   Object->Module = this;
   Object->Id = Id;
   if (Inst) {
-    OpcodeIndex[Inst->getOpcode()].push_back(Inst);
+    fileUnderOpcode(Inst);
     return Id;
   }
   SpvObjectKind Kind = Object->getKind();

@@ -297,6 +297,7 @@ private:
   template <typename T, typename Allocator>
   static void swapRemove(std::vector<T *, Allocator> &List, const SpvObject *Object);
   template <typename T> T *getScalarType(T &&Template);
+  void fileUnderOpcode(SpvInstruction *Inst);
   // The first object of List equal to Template, or an adopted, named clone.
   SpvObject *findOrAdd(SpvUniquingIndex &Index, const std::vector<SpvObject *> &List,
                        const SpvObject &Template);
