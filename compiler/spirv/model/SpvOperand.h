@@ -112,7 +112,9 @@ public:
   uint32_t getUintValue() const;
 
   // Releases what a payload of Kind at PayloadAddress owns (a string or a
-  // wide literal), for code that discards operand payloads by hand.
+  // wide literal), for code that discards operand payloads by hand. Like
+  // the operands' own, such payloads live in memory from allocateSpvMemory
+  // (SpvArena.h).
   static void destroyPayload(SpvOperandKind Kind, void *PayloadAddress);
 
   // Number of 32-bit words the operand takes in the binary.
