@@ -20,7 +20,7 @@ if [ "$MODE" = thread ]; then
   fi
   ninja -C "$BUILD" -j"${JOBS:-2}" spirv_tests
   export TSAN_OPTIONS=halt_on_error=1
-  "$BUILD/tests/unit/spirv/spirv_tests" --gtest_brief=1 --gtest_filter='SpvSerialThreadTest.*:BILInit.*:SpvParseStreamsTest.TwoThreads*:SpvCompileDriverTest.TwoThreads*'
+  "$BUILD/tests/unit/spirv/spirv_tests" --gtest_brief=1 --gtest_filter='SpvSerialThreadTest.*:BILInit.*:SpvParseStreamsTest.TwoThreads*:SpvCompileDriverTest.TwoThreads*:BILExtractEntryPointTest.TwoThreads*'
   exit 0
 fi
 BUILD=${1:-$ROOT/build-spirv-asan}

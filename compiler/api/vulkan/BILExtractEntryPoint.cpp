@@ -1,7 +1,8 @@
 // The driver's request for one entry point of a multi-entry module as a
 // self-contained SPIR-V binary, with the entry point's tessellation
-// primitive. The call has no compile request: it makes its own LLVM context
-// and error channel, and any error reported there fails the call.
+// primitive. The call has no compile request: it takes an LLVM context of
+// its own with an error channel, and any error reported there fails the
+// call.
 #include "bil_compiler.h"
 
 #include "api/vulkan/SpvEntryPointChoice.h"
@@ -18,6 +19,7 @@
 
 #include "llvm/IR/LLVMContext.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -44,6 +46,63 @@ struct TessellationPrimitive {
   uint32_t Value = 0;
 };
 
+// Contexts of finished calls, kept for the next ones: making a context
+// costs about as much as cutting a small shader out of its module, and a
+// call uses its context only to collect its errors (the channel is the
+// call's own), so a kept one carries nothing from call to call. A few
+// slots shared by the threads, taken and given back with atomic exchanges
+// (the library takes no lock); freed when the library goes.
+class ContextCache {
+public:
+  ContextCache() = default;
+  ContextCache(const ContextCache &) = delete;
+  ContextCache &operator=(const ContextCache &) = delete;
+  ~ContextCache() {
+    for (std::atomic<llvm::LLVMContext *> &Slot : Slots)
+      delete Slot.exchange(nullptr);
+  }
+
+  std::unique_ptr<llvm::LLVMContext> take() {
+    for (std::atomic<llvm::LLVMContext *> &Slot : Slots)
+      if (Slot.load(std::memory_order_relaxed))
+        if (llvm::LLVMContext *Kept = Slot.exchange(nullptr, std::memory_order_acq_rel))
+          return std::unique_ptr<llvm::LLVMContext>(Kept);
+    return std::make_unique<llvm::LLVMContext>();
+  }
+
+  void give(std::unique_ptr<llvm::LLVMContext> Context) {
+    for (std::atomic<llvm::LLVMContext *> &Slot : Slots) {
+      llvm::LLVMContext *Empty = nullptr;
+      if (Slot.compare_exchange_strong(Empty, Context.get(), std::memory_order_acq_rel)) {
+        Context.release();
+        return;
+      }
+    }
+  }
+
+private:
+  static constexpr size_t KeptContexts = 4;
+  std::atomic<llvm::LLVMContext *> Slots[KeptContexts] = {};
+};
+
+ContextCache &contextCache() {
+  static ContextCache Cache;
+  return Cache;
+}
+
+// A context of the cache for one call, given back when the call ends.
+class CallContext {
+public:
+  CallContext() : Context(contextCache().take()) {}
+  CallContext(const CallContext &) = delete;
+  CallContext &operator=(const CallContext &) = delete;
+  ~CallContext() { contextCache().give(std::move(Context)); }
+  llvm::LLVMContext &get() { return *Context; }
+
+private:
+  std::unique_ptr<llvm::LLVMContext> Context;
+};
+
 TessellationPrimitive findTessellationPrimitive(const SpvEntryPoint &Entry) {
   if (Entry.findExecutionMode(ModeQuads))
     return {true, 2};
@@ -60,7 +119,8 @@ extern "C" BIL_COMPILER_EXPORT uint8_t BILExtractEntryPoint(BilExtractRequest *r
   // Fewer words than a header are no module to extract from.
   if (!request || !request->words || request->wordCount < SpvHeaderWordCount)
     return 0;
-  llvm::LLVMContext Ctx;
+  CallContext Call;
+  llvm::LLVMContext &Ctx = Call.get();
   CompileErrorChannel Errors(Ctx);
   SpvCompileContext::DriverPointers Driver;
   Driver.Allocate = request->alloc;

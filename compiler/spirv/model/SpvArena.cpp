@@ -6,14 +6,6 @@
 #include <new>
 #include <utility>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PXC_SPV_ARENA_POISON 1
-#endif
-#endif
-#if !defined(PXC_SPV_ARENA_POISON) && defined(__SANITIZE_ADDRESS__)
-#define PXC_SPV_ARENA_POISON 1
-#endif
 #ifdef PXC_SPV_ARENA_POISON
 #include <sanitizer/asan_interface.h>
 #endif
@@ -125,29 +117,30 @@ SpvArena::~SpvArena() {
     blockCache().give(B);
 }
 
-void *SpvArena::allocate(size_t Size) {
-  Size = roundUp(Size);
-  if (static_cast<size_t>(End - Next) < Size) {
-    // A request larger than a quarter of the next block gets a block of
-    // its own size, so that the current one keeps its free tail.
-    const bool OwnBlock = Size > NextBlockSize / 4;
-    size_t BlockSize = OwnBlock ? Size : NextBlockSize;
-    char *Start = OwnBlock ? nullptr : static_cast<char *>(blockCache().take(BlockSize));
-    if (Start)
-      ReusedBytes += BlockSize;
-    else
-      Start = static_cast<char *>(::operator new(BlockSize));
-    Blocks.emplace_back(Start, BlockSize);
-    AllocatedBytes += BlockSize;
-    if (OwnBlock) {
-      unpoison(Start, Size);
-      return Start;
-    }
-    Next = Start;
-    End = Start + BlockSize;
-    poison(Next, BlockSize);
-    NextBlockSize = std::min(NextBlockSize * 2, LargestBlockSize);
+#ifdef PXC_SPV_ARENA_POISON
+void SpvArena::unpoisonAllocation(void *Memory, size_t Size) { unpoison(Memory, Size); }
+#endif
+
+void *SpvArena::allocateFromNewBlock(size_t Size) {
+  // A request larger than a quarter of the next block gets a block of its
+  // own size, so that the current one keeps its free tail.
+  const bool OwnBlock = Size > NextBlockSize / 4;
+  size_t BlockSize = OwnBlock ? Size : NextBlockSize;
+  char *Start = OwnBlock ? nullptr : static_cast<char *>(blockCache().take(BlockSize));
+  if (Start)
+    ReusedBytes += BlockSize;
+  else
+    Start = static_cast<char *>(::operator new(BlockSize));
+  Blocks.emplace_back(Start, BlockSize);
+  AllocatedBytes += BlockSize;
+  if (OwnBlock) {
+    unpoison(Start, Size);
+    return Start;
   }
+  Next = Start;
+  End = Start + BlockSize;
+  poison(Next, BlockSize);
+  NextBlockSize = std::min(NextBlockSize * 2, LargestBlockSize);
   void *Memory = Next;
   Next += Size;
   unpoison(Memory, Size);

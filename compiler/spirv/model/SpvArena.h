@@ -15,6 +15,15 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PXC_SPV_ARENA_POISON 1
+#endif
+#endif
+#if !defined(PXC_SPV_ARENA_POISON) && defined(__SANITIZE_ADDRESS__)
+#define PXC_SPV_ARENA_POISON 1
+#endif
+
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -29,7 +38,15 @@ public:
   ~SpvArena();
 
   // Size bytes aligned to 8.
-  void *allocate(size_t Size);
+  void *allocate(size_t Size) {
+    Size = (Size + 7) & ~size_t(7);
+    if (static_cast<size_t>(End - Next) < Size)
+      return allocateFromNewBlock(Size);
+    void *Memory = Next;
+    Next += Size;
+    unpoisonAllocation(Memory, Size);
+    return Memory;
+  }
   // Bytes of the arena's blocks, and of those among them that an earlier
   // arena left (which the heap no longer counts as new).
   size_t getAllocatedBytes() const { return AllocatedBytes; }
@@ -39,6 +56,16 @@ public:
   static constexpr size_t FirstBlockSize = 16 * 1024;
 
 private:
+  // Size (aligned) bytes from a new block: a kept one, a fresh one, or one
+  // of its own for a large request.
+  void *allocateFromNewBlock(size_t Size);
+  // Lets the sanitizer builds read the bytes handed out (SpvArena.cpp).
+#ifdef PXC_SPV_ARENA_POISON
+  static void unpoisonAllocation(void *Memory, size_t Size);
+#else
+  static void unpoisonAllocation(void *, size_t) {}
+#endif
+
   std::vector<std::pair<void *, size_t>> Blocks;
   char *Next = nullptr;
   char *End = nullptr;
@@ -66,5 +93,24 @@ void *allocateSpvMemory(size_t Size);
 // Releases what allocateSpvMemory gave: the heap's goes back to the heap,
 // the arena's stays until its arena ends.
 void releaseSpvMemory(void *Memory);
+
+// The allocator of the containers inside model objects (operand lists,
+// decoration maps): from the open arena like the objects themselves, so
+// that reading, cloning and tearing down a module calls the heap little.
+// Stateless: any two compare equal, and a container's memory may come from
+// an arena and the heap by turns.
+template <typename T> struct SpvAllocator {
+  using value_type = T;
+  static_assert(alignof(T) <= 8, "the arena aligns to 8");
+
+  SpvAllocator() = default;
+  template <typename U> SpvAllocator(const SpvAllocator<U> &) {}
+
+  T *allocate(size_t Count) { return static_cast<T *>(allocateSpvMemory(Count * sizeof(T))); }
+  void deallocate(T *Memory, size_t) { releaseSpvMemory(Memory); }
+
+  template <typename U> bool operator==(const SpvAllocator<U> &) const { return true; }
+  template <typename U> bool operator!=(const SpvAllocator<U> &) const { return false; }
+};
 
 } // namespace pxc

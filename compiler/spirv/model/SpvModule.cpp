@@ -13,7 +13,8 @@ using namespace llvm;
 
 namespace pxc {
 // Finds Object in List and moves the last element into its place.
-template <typename T> void SpvModule::swapRemove(std::vector<T *> &List, const SpvObject *Object) {
+template <typename T, typename Allocator>
+void SpvModule::swapRemove(std::vector<T *, Allocator> &List, const SpvObject *Object) {
   auto It = std::find(List.begin(), List.end(), Object);
   if (It == List.end())
     return;
@@ -21,12 +22,20 @@ template <typename T> void SpvModule::swapRemove(std::vector<T *> &List, const S
   List.pop_back();
 }
 
+void SpvModule::fileUnderOpcode(SpvInstruction *Inst) {
+  auto &List = OpcodeIndex[Inst->getOpcode()];
+  // An opcode seldom comes alone: skip the first steps of growth.
+  if (List.empty())
+    List.reserve(8);
+  List.push_back(Inst);
+}
+
 uint32_t SpvModule::addEntity(SpvObject *Object, uint32_t Id) {
   auto *Inst = spvDynCast<SpvInstruction>(Object);
   if (Inst && !Inst->getType()) {
     Object->Module = this;
     Object->Id = Id;
-    OpcodeIndex[Inst->getOpcode()].push_back(Inst);
+    fileUnderOpcode(Inst);
     return Id;
   }
   if (Id == 0)
@@ -35,7 +44,7 @@ uint32_t SpvModule::addEntity(SpvObject *Object, uint32_t Id) {
   Object->Module = this;
   Object->Id = Id;
   if (Inst) {
-    OpcodeIndex[Inst->getOpcode()].push_back(Inst);
+    fileUnderOpcode(Inst);
     return Id;
   }
   SpvObjectKind Kind = Object->getKind();

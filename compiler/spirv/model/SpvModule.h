@@ -67,6 +67,13 @@ struct SpvReturnBlockIterator {
   }
 };
 
+// Instructions by opcode, each list in order of addition. Its lists come
+// from the module's arena while a scope of it is open, as the objects do.
+using SpvOpcodeIndex = std::map<
+    uint32_t, std::vector<SpvInstruction *, SpvAllocator<SpvInstruction *>>, std::less<uint32_t>,
+    SpvAllocator<
+        std::pair<const uint32_t, std::vector<SpvInstruction *, SpvAllocator<SpvInstruction *>>>>>;
+
 class SpvModule {
   // First member, so that it goes last: the objects made in it die before.
   SpvArena Arena;
@@ -267,9 +274,7 @@ public:
   }
   // The instructions with Opcode, in order of addition.
   llvm::ArrayRef<SpvInstruction *> instructionsWithOpcode(uint32_t Opcode) const;
-  const std::map<uint32_t, std::vector<SpvInstruction *>> &getOpcodeIndex() const {
-    return OpcodeIndex;
-  }
+  const SpvOpcodeIndex &getOpcodeIndex() const { return OpcodeIndex; }
   bool contains(const SpvObject *Object) const {
     return ObjectSet.count(const_cast<SpvObject *>(Object)) != 0;
   }
@@ -289,8 +294,10 @@ public:
   }
 
 private:
-  template <typename T> static void swapRemove(std::vector<T *> &List, const SpvObject *Object);
+  template <typename T, typename Allocator>
+  static void swapRemove(std::vector<T *, Allocator> &List, const SpvObject *Object);
   template <typename T> T *getScalarType(T &&Template);
+  void fileUnderOpcode(SpvInstruction *Inst);
   // The first object of List equal to Template, or an adopted, named clone.
   SpvObject *findOrAdd(SpvUniquingIndex &Index, const std::vector<SpvObject *> &List,
                        const SpvObject &Template);
@@ -309,7 +316,7 @@ private:
   std::vector<SpvFunction *> Functions;
   std::vector<SpvDecorationGroup *> DecorationGroups;
   std::vector<SpvObject *> Strings;
-  std::map<uint32_t, std::vector<SpvInstruction *>> OpcodeIndex;
+  SpvOpcodeIndex OpcodeIndex;
   std::vector<SpvVariable *> HitAttributeVariables;
   llvm::DenseSet<SpvObject *> ObjectSet;
   SpvObjectSerialSet ExtraInterfaceObjects;

@@ -1,10 +1,24 @@
 #include "spirv/model/SpvOperand.h"
 
+#include <new>
 #include <utility>
 
 using namespace llvm;
 
 namespace pxc {
+namespace {
+
+// Payloads live where their operand's owner does (SpvArena.h).
+template <typename T, typename... Args> T *makePayload(Args &&...Arguments) {
+  return new (allocateSpvMemory(sizeof(T))) T(std::forward<Args>(Arguments)...);
+}
+
+template <typename T> void freePayload(T *Payload) {
+  Payload->~T();
+  releaseSpvMemory(Payload);
+}
+
+} // namespace
 
 SpvOperand SpvOperand::literal(uint32_t Value) {
   SpvOperand Op;
@@ -16,15 +30,15 @@ SpvOperand SpvOperand::literal(uint32_t Value) {
 SpvOperand SpvOperand::wide(uint64_t Bits, uint32_t BitWidth) {
   SpvOperand Op;
   Op.Kind = SpvOperandKind::WideLiteral;
-  Op.Payload.Wide =
-      new SpvWideLiteral{static_cast<uint32_t>(Bits), static_cast<uint32_t>(Bits >> 32), BitWidth};
+  Op.Payload.Wide = makePayload<SpvWideLiteral>(
+      SpvWideLiteral{static_cast<uint32_t>(Bits), static_cast<uint32_t>(Bits >> 32), BitWidth});
   return Op;
 }
 
 SpvOperand SpvOperand::string(StringRef Text) {
   SpvOperand Op;
   Op.Kind = SpvOperandKind::String;
-  Op.Payload.Text = new std::string(Text);
+  Op.Payload.Text = makePayload<std::string>(Text);
   return Op;
 }
 
@@ -33,11 +47,11 @@ void SpvOperand::destroyPayload(SpvOperandKind Kind, void *PayloadAddress) {
     return;
   if (Kind == SpvOperandKind::WideLiteral) {
     auto *&Wide = *static_cast<SpvWideLiteral **>(PayloadAddress);
-    delete Wide;
+    freePayload(Wide);
     Wide = nullptr;
   } else if (Kind == SpvOperandKind::String) {
     auto *&Text = *static_cast<std::string **>(PayloadAddress);
-    delete Text;
+    freePayload(Text);
     Text = nullptr;
   }
 }
@@ -54,44 +68,11 @@ void SpvOperand::releasePayload() {
 void SpvOperand::copyPayloadFrom(const SpvOperand &Other) {
   Kind = Other.Kind;
   if (Kind == SpvOperandKind::WideLiteral)
-    Payload.Wide = new SpvWideLiteral(*Other.Payload.Wide);
+    Payload.Wide = makePayload<SpvWideLiteral>(*Other.Payload.Wide);
   else if (Kind == SpvOperandKind::String)
-    Payload.Text = new std::string(*Other.Payload.Text);
+    Payload.Text = makePayload<std::string>(*Other.Payload.Text);
   else
     Payload = Other.Payload;
-}
-
-// A copy never shares the source's record: two owners freeing one record
-// would free it twice. Owners give their copies records of their own.
-SpvOperand::SpvOperand(const SpvOperand &Other) { copyPayloadFrom(Other); }
-
-SpvOperand::SpvOperand(SpvOperand &&Other) noexcept
-    : Kind(Other.Kind), Payload(Other.Payload), Record(Other.Record) {
-  Other.Kind = SpvOperandKind::Object;
-  Other.Payload.Object = nullptr;
-  Other.Record = nullptr;
-}
-
-SpvOperand &SpvOperand::operator=(const SpvOperand &Other) {
-  if (this == &Other)
-    return *this;
-  releasePayload();
-  copyPayloadFrom(Other);
-  Record = nullptr;
-  return *this;
-}
-
-SpvOperand &SpvOperand::operator=(SpvOperand &&Other) noexcept {
-  if (this == &Other)
-    return *this;
-  releasePayload();
-  Kind = Other.Kind;
-  Payload = Other.Payload;
-  Record = Other.Record;
-  Other.Kind = SpvOperandKind::Object;
-  Other.Payload.Object = nullptr;
-  Other.Record = nullptr;
-  return *this;
 }
 
 uint32_t SpvOperand::wordCount() const {

@@ -10,6 +10,8 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "spirv/model/SpvArena.h"
+
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/StringRef.h"
 
@@ -40,11 +42,50 @@ public:
   static SpvOperand wide(uint64_t Bits, uint32_t BitWidth);
   static SpvOperand string(llvm::StringRef Text);
 
-  SpvOperand(const SpvOperand &Other);
-  SpvOperand(SpvOperand &&Other) noexcept;
-  SpvOperand &operator=(const SpvOperand &Other);
-  SpvOperand &operator=(SpvOperand &&Other) noexcept;
-  ~SpvOperand() { releasePayload(); }
+  // A copy never shares the source's record: two owners freeing one record
+  // would free it twice, so owners give their copies records of their own.
+  // Object references and literals, nearly every operand, copy inline.
+  SpvOperand(const SpvOperand &Other) : Kind(Other.Kind), Payload(Other.Payload) {
+    if (Other.ownsPayload())
+      copyPayloadFrom(Other);
+  }
+  SpvOperand(SpvOperand &&Other) noexcept
+      : Kind(Other.Kind), Payload(Other.Payload), Record(Other.Record) {
+    Other.Kind = SpvOperandKind::Object;
+    Other.Payload.Object = nullptr;
+    Other.Record = nullptr;
+  }
+  SpvOperand &operator=(const SpvOperand &Other) {
+    if (this == &Other)
+      return *this;
+    if (ownsPayload())
+      releasePayload();
+    if (Other.ownsPayload()) {
+      copyPayloadFrom(Other);
+    } else {
+      Kind = Other.Kind;
+      Payload = Other.Payload;
+    }
+    Record = nullptr;
+    return *this;
+  }
+  SpvOperand &operator=(SpvOperand &&Other) noexcept {
+    if (this == &Other)
+      return *this;
+    if (ownsPayload())
+      releasePayload();
+    Kind = Other.Kind;
+    Payload = Other.Payload;
+    Record = Other.Record;
+    Other.Kind = SpvOperandKind::Object;
+    Other.Payload.Object = nullptr;
+    Other.Record = nullptr;
+    return *this;
+  }
+  ~SpvOperand() {
+    if (ownsPayload())
+      releasePayload();
+  }
 
   SpvOperandKind getKind() const { return Kind; }
   bool isObject() const { return Kind == SpvOperandKind::Object; }
@@ -71,7 +112,9 @@ public:
   uint32_t getUintValue() const;
 
   // Releases what a payload of Kind at PayloadAddress owns (a string or a
-  // wide literal), for code that discards operand payloads by hand.
+  // wide literal), for code that discards operand payloads by hand. Like
+  // the operands' own, such payloads live in memory from allocateSpvMemory
+  // (SpvArena.h).
   static void destroyPayload(SpvOperandKind Kind, void *PayloadAddress);
 
   // Number of 32-bit words the operand takes in the binary.
@@ -81,6 +124,9 @@ public:
   bool operator!=(const SpvOperand &Other) const { return !(*this == Other); }
 
 private:
+  bool ownsPayload() const {
+    return Kind == SpvOperandKind::WideLiteral || Kind == SpvOperandKind::String;
+  }
   void releasePayload();
   void copyPayloadFrom(const SpvOperand &Other);
 
@@ -96,10 +142,13 @@ private:
 
 static_assert(sizeof(void *) != 8 || sizeof(SpvOperand) == 24, "an operand is 24 bytes");
 
-using SpvOperandList = std::vector<SpvOperand>;
+using SpvOperandList = std::vector<SpvOperand, SpvAllocator<SpvOperand>>;
+
+using SpvDecorationMapBase = std::map<int32_t, SpvOperandList, std::less<int32_t>,
+                                      SpvAllocator<std::pair<const int32_t, SpvOperandList>>>;
 
 // Decoration (or execution-mode) number -> its operands, ascending.
-class SpvDecorationMap : public std::map<int32_t, SpvOperandList> {
+class SpvDecorationMap : public SpvDecorationMapBase {
 public:
   // Replaces entry N with a copy of Operands; the copies carry no records.
   void set(int32_t N, llvm::ArrayRef<SpvOperand> Operands);

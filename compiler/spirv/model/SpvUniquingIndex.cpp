@@ -19,14 +19,19 @@ size_t hashUniquingKey(const SpvObject &Object) {
   return static_cast<size_t>(Object.getKind());
 }
 
-void SpvUniquingIndex::insert(SpvObject *Object) {
-  size_t Hash = hashUniquingKey(*Object);
-  if (!HashOf.try_emplace(Object, Hash).second)
-    return;
-  Buckets[Hash].push_back(Object);
+void SpvUniquingIndex::insert(SpvObject *Object) { Pending.push_back(Object); }
+
+void SpvUniquingIndex::filePending() {
+  for (SpvObject *Object : Pending) {
+    size_t Hash = hashUniquingKey(*Object);
+    if (HashOf.try_emplace(Object, Hash).second)
+      Buckets[Hash].push_back(Object);
+  }
+  Pending.clear();
 }
 
 void SpvUniquingIndex::erase(SpvObject *Object) {
+  filePending();
   Stale.remove(Object);
   auto It = HashOf.find(Object);
   if (It == HashOf.end())
@@ -42,6 +47,7 @@ void SpvUniquingIndex::erase(SpvObject *Object) {
 }
 
 void SpvUniquingIndex::markStale(SpvObject *Object) {
+  // A pending object is hashed with its content of the time it is filed.
   if (HashOf.count(Object))
     Stale.insert(Object);
 }
@@ -57,6 +63,7 @@ void SpvUniquingIndex::refreshStale() {
 }
 
 SpvObject *SpvUniquingIndex::find(const SpvObject &Template, ArrayRef<SpvObject *> List) {
+  filePending();
   refreshStale();
   auto Bucket = Buckets.find(hashUniquingKey(Template));
   if (Bucket == Buckets.end())

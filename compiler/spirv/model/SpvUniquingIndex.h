@@ -10,6 +10,10 @@
 // re-pointed, elements replaced) reports it; it is re-filed before the next
 // lookup. Decorations are not hashed, so they may change freely.
 //
+// Objects are hashed and filed only when the index is first used after
+// they were entered: reading or cutting out a module enters every type and
+// constant, and often nothing looks one up before the module goes.
+//
 //===----------------------------------------------------------------------===//
 #pragma once
 
@@ -19,6 +23,7 @@
 #include "llvm/ADT/SmallVector.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace pxc {
 
@@ -33,7 +38,11 @@ public:
   SpvObject *find(const SpvObject &Template, llvm::ArrayRef<SpvObject *> List);
 
 private:
+  void filePending();
   void refreshStale();
+
+  // Entered, in order, and not yet filed.
+  std::vector<SpvObject *> Pending;
 
   llvm::DenseMap<size_t, llvm::SmallVector<SpvObject *, 1>> Buckets;
   llvm::DenseMap<SpvObject *, size_t> HashOf;

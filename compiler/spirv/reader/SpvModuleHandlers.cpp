@@ -198,7 +198,7 @@ void SpvBinaryReader::applyDecoration(SpvObject *Object, int32_t N, ArrayRef<Spv
   if (N == DecorationFuncParamAttr) {
     std::vector<SpvOperand> Accumulated;
     if (const SpvOperandList *Existing = Object->getDecorations().findOperands(N))
-      Accumulated = *Existing;
+      Accumulated.assign(Existing->begin(), Existing->end());
     Accumulated.insert(Accumulated.end(), Operands.begin(), Operands.end());
     Object->setDecoration(N, Accumulated);
     return;

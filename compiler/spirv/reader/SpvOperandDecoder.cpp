@@ -53,16 +53,36 @@ Shape splitShape(StringRef Text) {
   return Tokens;
 }
 
-// Opcode -> its shape's tokens, built once.
-const DenseMap<uint32_t, Shape> &getShapes() {
-  static const DenseMap<uint32_t, Shape> Shapes = [] {
-    DenseMap<uint32_t, Shape> Map;
+// Opcode -> its shape's tokens, built once; the core opcodes, nearly every
+// instruction of a module, also straight by number.
+class ShapeTable {
+public:
+  ShapeTable() {
     for (const ShapeRow &Row : ShapeRows)
       for (uint32_t Opcode = Row.First; Opcode <= Row.Last; ++Opcode)
-        Map[Opcode] = splitShape(Row.Shape);
-    return Map;
-  }();
-  return Shapes;
+        Shapes[Opcode] = splitShape(Row.Shape);
+    for (const auto &Entry : Shapes)
+      if (Entry.first < CoreCount)
+        Core[Entry.first] = &Entry.second;
+  }
+
+  // Null for an opcode without a shape.
+  const Shape *find(uint32_t Opcode) const {
+    if (Opcode < CoreCount)
+      return Core[Opcode];
+    auto It = Shapes.find(Opcode);
+    return It == Shapes.end() ? nullptr : &It->second;
+  }
+
+private:
+  static constexpr uint32_t CoreCount = 1024;
+  DenseMap<uint32_t, Shape> Shapes;
+  const Shape *Core[CoreCount] = {};
+};
+
+const Shape *findShape(uint32_t Opcode) {
+  static const ShapeTable Table;
+  return Table.find(Opcode);
 }
 
 // The operands a decoration (an execution mode) carries after its number;
@@ -225,10 +245,10 @@ bool Decoder::run(ArrayRef<StringRef> Tokens, bool Nested) {
       uint32_t Operation = LastLiteral;
       if (Operation == SpecConstantOpOpcode)
         return false;
-      auto It = getShapes().find(Operation);
-      if (It == getShapes().end())
+      const Shape *Found = findShape(Operation);
+      if (!Found)
         return !remains();
-      Ok = run(It->second, true);
+      Ok = run(*Found, true);
     } else {
       return false; // SWITCH and anything unknown: not decoded here
     }
@@ -240,7 +260,9 @@ bool Decoder::run(ArrayRef<StringRef> Tokens, bool Nested) {
 
 } // namespace
 
-SpvResultFields getSpvResultFields(uint32_t Opcode) {
+namespace {
+
+SpvResultFields searchResultFields(uint32_t Opcode) {
   if (inRanges(ResultTypeAndIdRanges, Opcode))
     return SpvResultFields::ResultTypeAndId;
   if (inRanges(ResultIdRanges, Opcode))
@@ -248,14 +270,33 @@ SpvResultFields getSpvResultFields(uint32_t Opcode) {
   return SpvResultFields::None;
 }
 
-bool hasSpvOperandShape(uint32_t Opcode) { return getShapes().count(Opcode) != 0; }
+// The core opcodes, which make up nearly every instruction of a module,
+// looked up directly: the reader asks once per instruction.
+constexpr uint32_t CoreOpcodeCount = 1024;
+
+struct CoreResultFields {
+  SpvResultFields Fields[CoreOpcodeCount];
+  CoreResultFields() {
+    for (uint32_t Opcode = 0; Opcode < CoreOpcodeCount; ++Opcode)
+      Fields[Opcode] = searchResultFields(Opcode);
+  }
+};
+
+} // namespace
+
+SpvResultFields getSpvResultFields(uint32_t Opcode) {
+  static const CoreResultFields Core;
+  return Opcode < CoreOpcodeCount ? Core.Fields[Opcode] : searchResultFields(Opcode);
+}
+
+bool hasSpvOperandShape(uint32_t Opcode) { return findShape(Opcode) != nullptr; }
 
 bool decodeSpvOperands(uint32_t Opcode, ArrayRef<uint32_t> Words, uint32_t ConstantWidth,
                        std::vector<SpvDecodedOperand> &Out) {
-  auto It = getShapes().find(Opcode);
-  if (It == getShapes().end())
+  const Shape *Found = findShape(Opcode);
+  if (!Found)
     return Words.empty();
-  return Decoder(Words, ConstantWidth, Out).run(It->second, false);
+  return Decoder(Words, ConstantWidth, Out).run(*Found, false);
 }
 
 bool decodeSpvStringOperand(ArrayRef<uint32_t> Words, std::string &Text, uint32_t &Consumed) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace pxc::test;
@@ -178,6 +179,63 @@ TEST(BILExtractEntryPointTest, FailuresLeaveTheOutputAlone) {
   A.Refuse = true;
   EXPECT_EQ(BILExtractEntryPoint(&R), 0);
   EXPECT_TRUE(untouched(R));
+}
+
+// Calls share kept contexts: a failed call's errors must not fail the
+// next one, nor a good call hide the next one's errors. More calls than
+// contexts are kept, failures and successes by turns.
+TEST(BILExtractEntryPointTest, ErrorsStayWithTheirCall) {
+  std::vector<uint32_t> Garbage = {0x12345678, 0x00010000, 0, 10, 0, 0x00020011, 1, 2};
+  std::vector<uint32_t> Valid = assemble(tessellationModule("Quads"));
+  Allocator A;
+  for (int Call = 0; Call < 12; ++Call) {
+    bool Good = Call % 3 != 0;
+    BilExtractRequest R = requestFor(Good ? Valid : Garbage, A);
+    R.entryPointName = "main";
+    R.stage = ExtractStageTessEval;
+    ASSERT_EQ(BILExtractEntryPoint(&R), Good ? 1 : 0) << "call " << Call;
+    if (Good) {
+      EXPECT_NE(R.outWordCount, 0u);
+      EXPECT_EQ(R.tessellationPrimitive, 2u);
+    } else {
+      EXPECT_TRUE(untouched(R));
+    }
+  }
+}
+
+// Drivers extract on several threads at once, and the calls share the kept
+// contexts; scripts/sanitize-spirv.sh --threads runs this under
+// ThreadSanitizer. Every call gets the same words back.
+TEST(BILExtractEntryPointTest, TwoThreadsShareTheKeptContexts) {
+  std::vector<uint32_t> Valid = assemble(tessellationModule("Quads"));
+  std::vector<uint32_t> Garbage = {0x12345678, 0x00010000, 0, 10, 0, 0x00020011, 1, 2};
+  auto Extract = [&](std::vector<std::vector<uint32_t>> &Outputs, bool &Failed) {
+    Allocator A;
+    for (int Call = 0; Call < 20; ++Call) {
+      bool Good = Call % 4 != 0;
+      BilExtractRequest R = requestFor(Good ? Valid : Garbage, A);
+      R.entryPointName = "main";
+      R.stage = ExtractStageTessEval;
+      if (BILExtractEntryPoint(&R) != (Good ? 1 : 0))
+        Failed = true;
+      else if (Good)
+        Outputs.emplace_back(R.outWords, R.outWords + R.outWordCount);
+    }
+  };
+  std::vector<std::vector<uint32_t>> First, Second;
+  bool FirstFailed = false, SecondFailed = false;
+  std::thread A([&] { Extract(First, FirstFailed); });
+  std::thread B([&] { Extract(Second, SecondFailed); });
+  A.join();
+  B.join();
+  EXPECT_FALSE(FirstFailed);
+  EXPECT_FALSE(SecondFailed);
+  ASSERT_EQ(First.size(), 15u);
+  ASSERT_EQ(Second.size(), 15u);
+  for (size_t I = 0; I < First.size(); ++I) {
+    EXPECT_EQ(First[I], First.front()) << I;
+    EXPECT_EQ(Second[I], First.front()) << I;
+  }
 }
 
 #ifdef SPV_VIEWPORT_SHADER_DIR

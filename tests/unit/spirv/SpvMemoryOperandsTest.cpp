@@ -41,7 +41,7 @@ TEST_F(SpvMemoryOperandsTest, DecodeAndReencode) {
     SpvObject *ResultType;
     std::vector<SpvOperand> Operands;
     SpvMemoryOperands Target, Source;
-    std::vector<SpvOperand> Encoded; // what encode appends after the fixed operands
+    SpvOperandList Encoded; // what encode appends after the fixed operands
   };
   SpvMemoryOperands None;
   SpvMemoryOperands Aligned16;

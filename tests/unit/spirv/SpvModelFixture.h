@@ -41,7 +41,7 @@ protected:
   }
   // An instruction adopted by the module with the given operands.
   SpvInstruction *instruction(uint32_t Opcode, SpvObject *ResultType,
-                              std::vector<SpvOperand> Operands, SpvBlock *Block = nullptr) {
+                              llvm::ArrayRef<SpvOperand> Operands, SpvBlock *Block = nullptr) {
     auto *Inst = new SpvInstruction(Opcode, ResultType, static_cast<uint32_t>(Operands.size()));
     for (const SpvOperand &Op : Operands)
       Inst->appendOperand(Op);

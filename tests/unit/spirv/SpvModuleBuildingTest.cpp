@@ -94,6 +94,36 @@ TEST_F(SpvModuleBuildingTest, UniqueStructsAndArrays) {
   EXPECT_TRUE(checkSpvModel(&M));
 }
 
+// Types a reader enters are filed for lookup only when one is first looked
+// up: one re-pointed meanwhile is found under its new content, one
+// destroyed meanwhile is not found, and of two equal ones the first wins.
+TEST_F(SpvModuleBuildingTest, TypesEnteredBeforeTheFirstLookup) {
+  SpvConstant *Four = M.getUintConstant(4);
+  auto *Moved = new SpvTypeArray(Four, Int32);
+  M.addEntity(Moved, 0);
+  Moved->setSubType(0, Float32);
+  auto *Gone = new SpvTypeArray(Four, Bool);
+  M.addEntity(Gone, 0);
+  delete Gone;
+  auto *First = new SpvTypeArray(Four, Uint32);
+  auto *Second = new SpvTypeArray(Four, Uint32);
+  M.addEntity(First, 0);
+  M.addEntity(Second, 0);
+
+  EXPECT_EQ(SpvType::getArrayOf(Float32, 4, {}), Moved);
+  EXPECT_EQ(SpvType::getArrayOf(Uint32, 4, {}), First);
+  size_t Types = M.getTypes().size();
+  SpvType *Ints = SpvType::getArrayOf(Int32, 4, {});
+  EXPECT_NE(Ints, Moved);
+  SpvType *Bools = SpvType::getArrayOf(Bool, 4, {});
+  EXPECT_EQ(M.getTypes().size(), Types + 2);
+  EXPECT_EQ(spvDynCast<SpvTypeArray>(Bools)->getElementType(0), Bool);
+  // The checker takes no duplicates.
+  delete Second;
+  EXPECT_EQ(SpvType::getArrayOf(Uint32, 4, {}), First);
+  EXPECT_TRUE(checkSpvModel(&M));
+}
+
 TEST_F(SpvModuleBuildingTest, ExplicitLayout) {
   SpvType *Vec3 = SpvType::getVectorOf(3, Float32);
   auto *Laid = spvDynCast<SpvTypeStruct>(

@@ -1,5 +1,8 @@
 #include "SpvModelFixture.h"
 
+#include <new>
+#include <string>
+
 using namespace pxc;
 using namespace pxc::test;
 
@@ -193,10 +196,11 @@ TEST_F(SpvDecorationTest, ExecutionModesTrackKinds21To36Only) {
 // Payloads released by hand are freed once and their holders cleared (the
 // sanitizer runs report a leak or a double free otherwise).
 TEST(SpvOperandPayloadTest, DestroyPayloadReleasesWhatTheKindOwns) {
-  auto *Text = new std::string("text");
+  // Payloads as operands make them.
+  auto *Text = new (allocateSpvMemory(sizeof(std::string))) std::string("text");
   SpvOperand::destroyPayload(SpvOperandKind::String, &Text);
   EXPECT_EQ(Text, nullptr);
-  auto *Wide = new SpvWideLiteral{1, 2, 64};
+  auto *Wide = new (allocateSpvMemory(sizeof(SpvWideLiteral))) SpvWideLiteral{1, 2, 64};
   SpvOperand::destroyPayload(SpvOperandKind::WideLiteral, &Wide);
   EXPECT_EQ(Wide, nullptr);
   uint32_t Literal = 7;
