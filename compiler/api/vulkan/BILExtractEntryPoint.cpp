@@ -16,10 +16,10 @@
 #include "spirv/reader/SpvWordScan.h"
 
 #include "llvmcompat/CompileErrors.h"
+#include "target/Utils/KeptItems.h"
 
 #include "llvm/IR/LLVMContext.h"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -49,40 +49,31 @@ struct TessellationPrimitive {
 // Contexts of finished calls, kept for the next ones: making a context
 // costs about as much as cutting a small shader out of its module, and a
 // call uses its context only to collect its errors (the channel is the
-// call's own), so a kept one carries nothing from call to call. A few
-// slots shared by the threads, taken and given back with atomic exchanges
-// (the library takes no lock); freed when the library goes.
+// call's own), so a kept one carries nothing from call to call. Freed when
+// the library goes.
 class ContextCache {
 public:
   ContextCache() = default;
   ContextCache(const ContextCache &) = delete;
   ContextCache &operator=(const ContextCache &) = delete;
-  ~ContextCache() {
-    for (std::atomic<llvm::LLVMContext *> &Slot : Slots)
-      delete Slot.exchange(nullptr);
-  }
+  ~ContextCache() { Kept.clear(deleteContext); }
 
   std::unique_ptr<llvm::LLVMContext> take() {
-    for (std::atomic<llvm::LLVMContext *> &Slot : Slots)
-      if (Slot.load(std::memory_order_relaxed))
-        if (llvm::LLVMContext *Kept = Slot.exchange(nullptr, std::memory_order_acq_rel))
-          return std::unique_ptr<llvm::LLVMContext>(Kept);
+    if (llvm::LLVMContext *Context =
+            Kept.take([](llvm::LLVMContext *) { return true; }, deleteContext))
+      return std::unique_ptr<llvm::LLVMContext>(Context);
     return std::make_unique<llvm::LLVMContext>();
   }
 
   void give(std::unique_ptr<llvm::LLVMContext> Context) {
-    for (std::atomic<llvm::LLVMContext *> &Slot : Slots) {
-      llvm::LLVMContext *Empty = nullptr;
-      if (Slot.compare_exchange_strong(Empty, Context.get(), std::memory_order_acq_rel)) {
-        Context.release();
-        return;
-      }
-    }
+    if (Kept.give(Context.get()))
+      Context.release();
   }
 
 private:
-  static constexpr size_t KeptContexts = 4;
-  std::atomic<llvm::LLVMContext *> Slots[KeptContexts] = {};
+  static void deleteContext(llvm::LLVMContext *Context) { delete Context; }
+
+  KeptItems<llvm::LLVMContext, 4> Kept;
 };
 
 ContextCache &contextCache() {

@@ -1,7 +1,8 @@
 #include "spirv/model/SpvArena.h"
 
+#include "target/Utils/KeptItems.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -50,36 +51,21 @@ void freeBlock(const Block &B) {
 
 // Blocks of arenas gone, kept for the next ones: a driver reads module
 // after module, and fresh blocks for each would bring back the heap
-// traffic the arena saves. A few slots shared by the threads, taken and
-// filled with atomic exchanges (the library takes no lock); a kept block
-// holds its size in its first word. Freed when the library goes.
+// traffic the arena saves. A kept block holds its size in its first word.
+// Freed when the library goes.
 class BlockCache {
 public:
   BlockCache() = default;
   BlockCache(const BlockCache &) = delete;
   BlockCache &operator=(const BlockCache &) = delete;
-  ~BlockCache() {
-    for (std::atomic<void *> &Slot : Slots)
-      if (void *Kept = Slot.exchange(nullptr))
-        freeBlock(Block(Kept, sizeOf(Kept)));
-  }
+  ~BlockCache() { Kept.clear(freeKept); }
 
   // A kept block of Size bytes at least, or null; Size becomes its size.
   void *take(size_t &Size) {
-    for (std::atomic<void *> &Slot : Slots) {
-      if (!Slot.load(std::memory_order_relaxed))
-        continue;
-      void *Kept = Slot.exchange(nullptr, std::memory_order_acq_rel);
-      if (!Kept)
-        continue;
-      size_t KeptSize = sizeOf(Kept);
-      if (KeptSize >= Size) {
-        Size = KeptSize;
-        return Kept;
-      }
-      give(Block(Kept, KeptSize));
-    }
-    return nullptr;
+    void *Block = Kept.take([Size](void *B) { return sizeOf(B) >= Size; }, freeKept);
+    if (Block)
+      Size = sizeOf(Block);
+    return Block;
   }
 
   void give(const Block &B) {
@@ -87,20 +73,17 @@ public:
       unpoison(B.first, HeaderSize);
       *static_cast<Header *>(B.first) = B.second;
       poison(static_cast<char *>(B.first) + HeaderSize, B.second - HeaderSize);
-      for (std::atomic<void *> &Slot : Slots) {
-        void *Empty = nullptr;
-        if (Slot.compare_exchange_strong(Empty, B.first, std::memory_order_acq_rel))
-          return;
-      }
+      if (Kept.give(B.first))
+        return;
     }
     freeBlock(B);
   }
 
 private:
-  static size_t sizeOf(void *Kept) { return static_cast<size_t>(*static_cast<Header *>(Kept)); }
+  static size_t sizeOf(void *B) { return static_cast<size_t>(*static_cast<Header *>(B)); }
+  static void freeKept(void *B) { freeBlock(Block(B, sizeOf(B))); }
 
-  static constexpr size_t KeptBlocks = 4;
-  std::atomic<void *> Slots[KeptBlocks] = {};
+  KeptItems<void, 4> Kept;
 };
 
 thread_local SpvArena *CurrentArena = nullptr;
