@@ -80,6 +80,7 @@ void addOptimisingMiddle(ModulePassManager &MPM) {
   MPM.addPass(DeadArgumentEliminationPass());
   {
     FunctionPassManager FPM;
+    FPM.addPass(PromoteEnqueueRecordsPass());
     FPM.addPass(InstCombinePass());
     FPM.addPass(makeSimplifyCFG());
     addFunctionGroup(MPM, std::move(FPM));

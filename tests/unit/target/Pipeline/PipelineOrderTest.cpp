@@ -458,6 +458,7 @@ TEST(OpenCLPipelineOrder, Optimised) {
                   "IPSCCPPass",
                   "GlobalOptPass",
                   "DeadArgumentEliminationPass",
+                  "PromoteEnqueueRecordsPass",
                   "InstCombinePass",
                   "SimplifyCFGPass",
                   "ModuleInlinerWrapperPass",
