@@ -2,10 +2,11 @@
 //
 // A function that enqueues fills an ndrange record, a block literal and a
 // range copy word by word on the stack before each call of the generated
-// enqueue code. SROA would turn most of those words into values only after
-// the first InstCombine and both store passes have walked them; running it
-// earlier on just these functions spares that work and leaves every other
-// function's pipeline as it was.
+// enqueue code. The optimising middle's SROA would turn most of those words
+// into values only after the built-in lowering, the inliners and the first
+// InstCombine have walked them; running it right after the enqueue
+// lowering on just these functions spares that work and leaves every
+// other function's pipeline as it was.
 //
 //===----------------------------------------------------------------------===//
 #pragma once

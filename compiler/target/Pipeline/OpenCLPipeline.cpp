@@ -80,7 +80,6 @@ void addOptimisingMiddle(ModulePassManager &MPM) {
   MPM.addPass(DeadArgumentEliminationPass());
   {
     FunctionPassManager FPM;
-    FPM.addPass(PromoteEnqueueRecordsPass());
     FPM.addPass(InstCombinePass());
     FPM.addPass(makeSimplifyCFG());
     addFunctionGroup(MPM, std::move(FPM));
@@ -163,6 +162,8 @@ void addBuiltinLowering(ModulePassManager &MPM, ZYTTargetMachine &TM, bool Calle
   }
   MPM.addPass(LowerIndirectCallsPass());
   MPM.addPass(NarrowRangeCopiesPass());
+  if (!Options.disableOptimisations)
+    MPM.addPass(createModuleToFunctionPassAdaptor(PromoteEnqueueRecordsPass()));
   MPM.addPass(DuplicateKernelsPass());
   MPM.addPass(PipeSupportPass());
   MPM.addPass(MarkupUsedIdsPass());
