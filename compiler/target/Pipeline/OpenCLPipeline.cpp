@@ -162,6 +162,8 @@ void addBuiltinLowering(ModulePassManager &MPM, ZYTTargetMachine &TM, bool Calle
   }
   MPM.addPass(LowerIndirectCallsPass());
   MPM.addPass(NarrowRangeCopiesPass());
+  if (!Options.disableOptimisations)
+    MPM.addPass(createModuleToFunctionPassAdaptor(PromoteEnqueueRecordsPass()));
   MPM.addPass(DuplicateKernelsPass());
   MPM.addPass(PipeSupportPass());
   MPM.addPass(MarkupUsedIdsPass());

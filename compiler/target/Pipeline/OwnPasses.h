@@ -9,6 +9,7 @@
 #include "builtins/enqueue/DuplicateEnqueuersPass.h"
 #include "builtins/enqueue/LowerIndirectCallsPass.h"
 #include "builtins/enqueue/NarrowRangeCopiesPass.h"
+#include "builtins/enqueue/PromoteEnqueueRecordsPass.h"
 #include "builtins/math/DoubleSupportPass.h"
 #include "passes/feature/ArgCopyPropPass.h"
 #include "passes/feature/AtomicFuncSupportPass.h"

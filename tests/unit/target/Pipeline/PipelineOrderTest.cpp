@@ -429,6 +429,7 @@ const Names OpenCLHead = {"LowerImageStackSlotsPass",
                           "GVNPass",
                           "LowerIndirectCallsPass",
                           "NarrowRangeCopiesPass",
+                          "PromoteEnqueueRecordsPass",
                           "DuplicateKernelsPass",
                           "PipeSupportPass",
                           "MarkupUsedIdsPass",
@@ -551,11 +552,13 @@ TEST(OpenCLPipelineOrder, DisableOptimisations) {
                 "ImageSupportPass",
                 "PXWriterPreparePass",
                 "PXWriterPass"};
+  Names Head = OpenCLHead;
+  Head.erase(std::find(Head.begin(), Head.end(), "PromoteEnqueueRecordsPass"));
   Names N = runOpenCL({true});
-  EXPECT_EQ(join(N), join(concat({OpenCLHead, Middle, Tail})));
+  EXPECT_EQ(join(N), join(concat({Head, Middle, Tail})));
   for (const char *Absent :
-       {"IPSCCPPass", "SROAPass", "LoopUnrollPass", "GlobalPromoteReadOnlyPass",
-        "PromoteReadOnlyArgsPass", "MemOptPass", "KLDGlobalMergePass"})
+       {"IPSCCPPass", "SROAPass", "PromoteEnqueueRecordsPass", "LoopUnrollPass",
+        "GlobalPromoteReadOnlyPass", "PromoteReadOnlyArgsPass", "MemOptPass", "KLDGlobalMergePass"})
     EXPECT_FALSE(has(N, Absent)) << Absent;
 }
 
