@@ -1,8 +1,8 @@
 //===- NarrowRangeCopiesPass.cpp - Range copies of the fields read --------===//
 #include "builtins/enqueue/NarrowRangeCopiesPass.h"
 
+#include "builtins/enqueue/GeneratedEnqueuers.h"
 #include "passes/feature/DeviceEnqueueRuntime.h"
-#include "target/Utils/FinishedBodies.h"
 
 #include "llvm/ADT/Optional.h"
 #include "llvm/ADT/SetVector.h"
@@ -26,12 +26,6 @@ constexpr unsigned NdArrayLength = 3;
 using WordSet = std::bitset<NdFieldCount * NdArrayLength>;
 
 unsigned wordSlot(unsigned Field, unsigned Element) { return Field * NdArrayLength + Element; }
-
-// The generated enqueue code, not a function of the program's that took
-// its name.
-bool isEnqueuer(const Function &F) {
-  return F.getName().startswith("::VEM:KernelEnqueue") && !F.isDeclaration() && hasFinishedBody(F);
-}
 
 // Eight arrays of three words, then the two scalar words.
 bool hasRecordLayout(StructType *Nd) {
@@ -314,7 +308,7 @@ bool narrowCopy(CallBase &Call) {
 PreservedAnalyses NarrowRangeCopiesPass::run(Module &M, ModuleAnalysisManager &) {
   SmallVector<CallBase *, 8> Calls;
   for (Function &F : M)
-    if (isEnqueuer(F))
+    if (isGeneratedEnqueuer(F))
       for (User *U : F.users())
         if (auto *Call = dyn_cast<CallBase>(U); Call && Call->getCalledOperand() == &F)
           Calls.push_back(Call);
