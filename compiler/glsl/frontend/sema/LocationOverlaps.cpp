@@ -33,6 +33,11 @@ struct UsedLocationRange {
   uint8_t evenMask;
   uint8_t oddMask;
   uint32_t baseType; // GTS_Struct for a structure
+  // An array's elements and a block's members follow one another in the
+  // words, whatever their width; a component places a variable at a word
+  // of its location. Neither can share a location with the other.
+  bool packed;
+  bool atComponent;
 };
 
 namespace {
@@ -173,7 +178,8 @@ uint64_t InterfaceLocationCount(ParseContext *Context, const QualifiedType &Type
 }
 
 bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
-                           const QualifiedType &Type, int64_t First, uint64_t Count) {
+                           const QualifiedType &Type, int64_t First, uint64_t Count,
+                           bool BlockMember) {
   uint32_t Storage = Type.storageQualifier;
   LocationSpace Space = spaceOf(Storage);
   // Desktop vertex inputs may alias one another (only a link can tell
@@ -192,7 +198,12 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
                              0xF,
                              Type.typeSpecifier == GTS_Struct
                                  ? uint32_t(GTS_Struct)
-                                 : uint32_t(TypeInfo(Type.typeSpecifier).baseType)};
+                                 : uint32_t(TypeInfo(Type.typeSpecifier).baseType),
+                             false,
+                             false};
+  uint32_t OuterDimensions = !BlockMember && IsPerVertexStorage(Storage) ? 1 : 0;
+  Taken.packed = BlockMember || Type.arrayDimensionCount > OuterDimensions;
+  Taken.atComponent = layoutValue(Type, LQ_Component, -1) >= 0;
   componentMasksOf(Type, Space, &Taken.evenMask, &Taken.oddMask);
   bool FragmentOutput = Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut;
   for (const UsedLocationRange *R = Context->usedLocations; R; R = R->next) {
@@ -203,6 +214,10 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
     if (componentsMeet(*R, Taken, Start, R->end < End ? R->end : End, &Shared)) {
       InfoLogAddDiagAt(Context->log, Token, DiagId::LocationOverlap,
                        static_cast<long long>(Shared));
+      return false;
+    }
+    if ((R->packed && Taken.atComponent) || (R->atComponent && Taken.packed)) {
+      InfoLogAddDiagAt(Context->log, Token, DiagId::LayoutComponentUnsupported, "component");
       return false;
     }
     // Fragment outputs that share a location are one colour attachment
