@@ -38,6 +38,7 @@ struct UsedLocationRange {
   // of its location. Neither can share a location with the other.
   bool packed;
   bool atComponent;
+  uint32_t interpolation; // AuxiliaryBit: centroid, flat, noperspective, sample
 };
 
 namespace {
@@ -189,18 +190,19 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
     return true;
   int32_t Index = Storage == GSQ_FragmentOut ? layoutValue(Type, LQ_Index, 0) : 0;
   int64_t End = First + int64_t(Count < (uint64_t(1) << 40) ? Count : uint64_t(1) << 40);
-  UsedLocationRange Taken = {Context->usedLocations,
-                             Space,
-                             Index,
-                             First,
-                             End,
-                             0xF,
-                             0xF,
-                             Type.typeSpecifier == GTS_Struct
-                                 ? uint32_t(GTS_Struct)
-                                 : uint32_t(TypeInfo(Type.typeSpecifier).baseType),
-                             false,
-                             false};
+  UsedLocationRange Taken = {
+      Context->usedLocations,
+      Space,
+      Index,
+      First,
+      End,
+      0xF,
+      0xF,
+      Type.typeSpecifier == GTS_Struct ? uint32_t(GTS_Struct)
+                                       : uint32_t(TypeInfo(Type.typeSpecifier).baseType),
+      false,
+      false,
+      Type.auxiliaryQualifiers & (AB_Centroid | AB_Flat | AB_NoPerspective | AB_Sample)};
   uint32_t OuterDimensions = !BlockMember && IsPerVertexStorage(Storage) ? 1 : 0;
   Taken.packed = BlockMember || Type.arrayDimensionCount > OuterDimensions;
   Taken.atComponent = layoutValue(Type, LQ_Component, -1) >= 0;
@@ -224,6 +226,18 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
     // (GLSL 4.40 section 4.4.2).
     if (FragmentOutput && R->baseType != Taken.baseType) {
       InfoLogAddDiagAt(Context->log, Token, DiagId::FragmentOutputAliasType,
+                       static_cast<long long>(Start));
+      return false;
+    }
+    // Other inputs and outputs at disjoint components of a location share
+    // its register too, and its interpolation with it.
+    if (Space != LS_Uniform && R->baseType != Taken.baseType) {
+      InfoLogAddDiagAt(Context->log, Token, DiagId::LocationAliasType,
+                       static_cast<long long>(Start));
+      return false;
+    }
+    if (Space != LS_Uniform && R->interpolation != Taken.interpolation) {
+      InfoLogAddDiagAt(Context->log, Token, DiagId::LocationAliasInterpolation,
                        static_cast<long long>(Start));
       return false;
     }
