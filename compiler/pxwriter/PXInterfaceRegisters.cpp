@@ -113,6 +113,7 @@ private:
   }
   void placeAtLocation(Placement &P, unsigned Registers);
   bool placeInLocationGroup(Placement &P);
+  bool sharesPlacedWords(const Placement &P);
   uint64_t locationSpan(GlobalVariable &G, uint32_t Words) const;
   // Components per register of a class: kinds 12 and 23 count single
   // components.
@@ -248,6 +249,30 @@ bool InterfacePlacer::placeInLocationGroup(Placement &P) {
   return true;
 }
 
+// An array's elements and a block's members lie one after another, so a
+// located output narrower than its locations may reach words another
+// output takes at a component. Reports the first output placed on P's
+// words as an internal error: the two must not be written to the same
+// words.
+bool InterfacePlacer::sharesPlacedWords(const Placement &P) {
+  const uint32_t Kind = getRegisterKind(P.registerClass);
+  const uint64_t First = P.number, End = First + P.count;
+  for (const PXOperand *Op : factory.getOperands()) {
+    const auto *Other = dyn_cast_or_null<GlobalVariable>(Op->value);
+    if (!Other || Other == &global || Op->registerKind != Kind ||
+        Op->pointerClass != PXPC_OperandStorage ||
+        Other->getAddressSpace() != addrspace::VertexOutput)
+      continue;
+    const uint64_t OtherFirst = Op->registerNumber, OtherEnd = OtherFirst + Op->componentCount;
+    if (First < OtherEnd && OtherFirst < End) {
+      writer.reportInternalError("the located vertex outputs \"" + global.getName() + "\" and \"" +
+                                 Other->getName() + "\" share output words");
+      return true;
+    }
+  }
+  return false;
+}
+
 // Redirected inputs and outputs share the fragment outputs' counter.
 void InterfacePlacer::placeFromOutputCounter(Placement &P) {
   uint64_t Start = (uint64_t(factory.getClassCounter(FragmentOutputClass)) + 3) / 4 * 4;
@@ -356,6 +381,8 @@ const PXOperand *InterfacePlacer::place() {
       P.swizzle = P.count == 3 ? uint16_t(PXSwz_XYZX) : swizzleForCount(P.count);
     } else if (!placeInLocationGroup(P)) {
       placeGenerally(P, false, !marked("GLSL.PackedVertexOutput"));
+    } else if (sharesPlacedWords(P)) {
+      return nullptr;
     }
     break;
   case addrspace::VertexInput:

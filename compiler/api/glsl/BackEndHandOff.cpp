@@ -240,6 +240,20 @@ uint32_t tessellationDomain(uint32_t PrimitiveMode) {
   return PrimitiveMode == LQ_Quads ? 2 : 1;
 }
 
+// The words an output entry takes in its location from Component on: a
+// scalar's or a vector's own, the rest of the location for an array, a
+// matrix or a structure.
+uint32_t ownWordsInLocation(const GLSLInterfaceEntry &E, uint32_t Component) {
+  const uint32_t Rest = 4 - Component;
+  if (E.typeSpecifier >= GLSL_TYPE_SPECIFIER_COUNT || E.elementCount > 1 || E.outermostSize != 1 ||
+      E.memberCount)
+    return Rest;
+  const GLSLTypeSpecifierInfo &Info = asGLSLTypeSpecifierInfoTable[E.typeSpecifier];
+  return Info.registerRows == 1 && Info.registerColumns
+             ? std::min<uint32_t>(Info.registerColumns, Rest)
+             : Rest;
+}
+
 void fillTessellation(PolyvexTessellationInfo &T) {
   for (uint32_t I = 0; I != 6; ++I)
     T.order[I] = I;
@@ -252,8 +266,9 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexHwProgram &Hw,
   const int32_t *Table = Facts.shaderKind == SK_Geometry && Hw.geometryTableInUse
                              ? Hw.geometryOutputTable
                              : Hw.outputTable;
-  // An output at a component of its location takes the register of that
-  // component, as its slot was before renumbering.
+  // An output takes the register of the first of its own components the
+  // back end kept, as its slot was before renumbering: never that of
+  // another variable sharing the slot.
   std::vector<std::pair<uint32_t, uint32_t>> Windows; // {first, count} by slot
   for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S) {
     Windows.push_back({Result.outputSlots[S].firstRegister, Result.outputSlots[S].count});
@@ -284,12 +299,13 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexHwProgram &Hw,
     const GLSLOutputSlot *Slot = slotKeyed(Position ? 0 : uint64_t(Entry.firstRegister) / 4 + 1);
     if (!Slot)
       return false;
-    const uint32_t Component = Position ? 0 : Entry.firstRegister % 4;
-    if (Component) {
-      const auto &[First, Count] = Windows[size_t(Slot - Result.outputSlots)];
-      Entry.hwRegister = FirstKeptRegister(First, Count, Component, Table);
-    } else {
+    if (Position) {
       Entry.hwRegister = int32_t(Slot->firstRegister);
+    } else {
+      const uint32_t Component = Entry.firstRegister % 4;
+      const auto &[First, Count] = Windows[size_t(Slot - Result.outputSlots)];
+      Entry.hwRegister =
+          FirstKeptRegister(First, Count, Component, ownWordsInLocation(Entry, Component), Table);
     }
     for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M) {
       GLSLInterfaceEntry &Member = Entry.members[M];

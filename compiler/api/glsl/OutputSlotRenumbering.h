@@ -9,6 +9,7 @@
 
 #include "kld_polyvex.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace pxc {
@@ -20,11 +21,13 @@ inline int32_t hwOutputRegister(const int32_t *Table, uint64_t R) {
 }
 
 // The hardware register of the first component the back end kept among
-// components From to Count - 1 of a slot at First (before renumbering);
-// -1 when it kept none of them.
-inline int32_t FirstKeptRegister(uint32_t First, uint32_t Count, uint32_t From,
+// the Own components from From of a slot of Count at First (before
+// renumbering); -1 when it kept none of them. Components past the own
+// belong to other variables sharing the slot.
+inline int32_t FirstKeptRegister(uint32_t First, uint32_t Count, uint32_t From, uint32_t Own,
                                  const int32_t *Table) {
-  for (uint32_t C = From; C < Count && C != 16; ++C)
+  const uint32_t End = Own < Count - std::min(From, Count) ? From + Own : Count;
+  for (uint32_t C = From; C < End && C != 16; ++C)
     if (hwOutputRegister(Table, uint64_t(First) + C) != -1)
       return hwOutputRegister(Table, uint64_t(First) + C);
   return -1;

@@ -128,15 +128,17 @@ TEST(OutputSlotRenumbering, Cases) {
     EXPECT_EQ(S.writeMask, R.Out.writeMask);
     EXPECT_EQ(S.usedMask, R.Out.usedMask);
   }
-  // An output at a component of a slot takes the register of the first
-  // component kept from there on, -1 when none of them was.
+  // An output in a slot takes the register of the first of its own
+  // components kept, -1 when none of them was: never that of a later
+  // variable sharing the slot, whose component the back end kept.
   const struct {
-    uint32_t First, Count, From;
+    uint32_t First, Count, From, Own;
     int32_t Register;
-  } Kept[] = {{10, 3, 0, 5}, {10, 3, 2, 6}, {20, 3, 1, 22}, {20, 2, 1, -1}, {30, 4, 2, -1}};
+  } Kept[] = {{10, 3, 0, 3, 5},  {10, 3, 2, 1, 6},  {20, 3, 1, 2, 22}, {20, 2, 1, 1, -1},
+              {30, 4, 2, 2, -1}, {20, 3, 1, 1, -1}, {10, 3, 0, 1, -1}, {10, 3, 1, 4, 5}};
   for (const auto &K : Kept)
-    EXPECT_EQ(FirstKeptRegister(K.First, K.Count, K.From, Table), K.Register)
-        << K.First << " from " << K.From;
+    EXPECT_EQ(FirstKeptRegister(K.First, K.Count, K.From, K.Own, Table), K.Register)
+        << K.First << " from " << K.From << " own " << K.Own;
 }
 
 class RecordList {

@@ -273,6 +273,24 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
   }
 }
 
+// A located array lies in consecutive words whatever its elements' width:
+// an output at a component of one of its locations would share a word with
+// it, and the compile fails naming both rather than write it twice.
+TEST(InterfaceRegisters, VertexOutputsOnSharedWordsFailNamingThem) {
+  const std::string IR = "@_I1x = addrspace(13) global [2 x float] zeroinitializer\n"
+                         "@_I1z = addrspace(13) global float 0.0\n" +
+                         glslLayouts("x", {{7, 3}}, 10) + glslLayouts("z", {{7, 3}, {66, 1}}, 11) +
+                         "define void @glsl_main() {\n  ret void\n}\n";
+  test::WriterFixture F(IR, test::GLSLModule, "glsl_main", GraphicsDataLayout);
+  ASSERT_TRUE(F.M);
+  F.Writer.records().resetKernelMemoryState();
+  ASSERT_NE(F.Writer.packOutputs(*F.M->getNamedGlobal("_I1x")), nullptr);
+  EXPECT_EQ(F.Writer.packOutputs(*F.M->getNamedGlobal("_I1z")), nullptr);
+  EXPECT_NE(F.firstError().find("Internal error: "), std::string::npos) << F.firstError();
+  EXPECT_NE(F.firstError().find("\"_I1z\" and \"_I1x\" share output words"), std::string::npos)
+      << F.firstError();
+}
+
 // Variables the placement has no registers for fail the compile naming them.
 TEST(InterfaceRegisters, VariablesWithoutPlacementFailNamingThem) {
   struct Row {

@@ -206,7 +206,7 @@ void noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
       if (Next < 0)
         continue;
       uint64_t Count = InterfaceLocationCount(Context, T, true);
-      NoteExplicitLocations(Context, D->name ? D->name : NameToken, T, Next, Count);
+      NoteExplicitLocations(Context, D->name ? D->name : NameToken, T, Next, Count, true);
       Next += int64_t(Count);
     }
 }

@@ -33,6 +33,12 @@ struct UsedLocationRange {
   uint8_t evenMask;
   uint8_t oddMask;
   uint32_t baseType; // GTS_Struct for a structure
+  // An array's elements and a block's members follow one another in the
+  // words, whatever their width; a component places a variable at a word
+  // of its location. Neither can share a location with the other.
+  bool packed;
+  bool atComponent;
+  uint32_t interpolation; // AuxiliaryBit: centroid, flat, noperspective, sample
 };
 
 namespace {
@@ -173,7 +179,8 @@ uint64_t InterfaceLocationCount(ParseContext *Context, const QualifiedType &Type
 }
 
 bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
-                           const QualifiedType &Type, int64_t First, uint64_t Count) {
+                           const QualifiedType &Type, int64_t First, uint64_t Count,
+                           bool BlockMember) {
   uint32_t Storage = Type.storageQualifier;
   LocationSpace Space = spaceOf(Storage);
   // Desktop vertex inputs may alias one another (only a link can tell
@@ -183,16 +190,22 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
     return true;
   int32_t Index = Storage == GSQ_FragmentOut ? layoutValue(Type, LQ_Index, 0) : 0;
   int64_t End = First + int64_t(Count < (uint64_t(1) << 40) ? Count : uint64_t(1) << 40);
-  UsedLocationRange Taken = {Context->usedLocations,
-                             Space,
-                             Index,
-                             First,
-                             End,
-                             0xF,
-                             0xF,
-                             Type.typeSpecifier == GTS_Struct
-                                 ? uint32_t(GTS_Struct)
-                                 : uint32_t(TypeInfo(Type.typeSpecifier).baseType)};
+  UsedLocationRange Taken = {
+      Context->usedLocations,
+      Space,
+      Index,
+      First,
+      End,
+      0xF,
+      0xF,
+      Type.typeSpecifier == GTS_Struct ? uint32_t(GTS_Struct)
+                                       : uint32_t(TypeInfo(Type.typeSpecifier).baseType),
+      false,
+      false,
+      Type.auxiliaryQualifiers & (AB_Centroid | AB_Flat | AB_NoPerspective | AB_Sample)};
+  uint32_t OuterDimensions = !BlockMember && IsPerVertexStorage(Storage) ? 1 : 0;
+  Taken.packed = BlockMember || Type.arrayDimensionCount > OuterDimensions;
+  Taken.atComponent = layoutValue(Type, LQ_Component, -1) >= 0;
   componentMasksOf(Type, Space, &Taken.evenMask, &Taken.oddMask);
   bool FragmentOutput = Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut;
   for (const UsedLocationRange *R = Context->usedLocations; R; R = R->next) {
@@ -205,10 +218,26 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
                        static_cast<long long>(Shared));
       return false;
     }
+    if ((R->packed && Taken.atComponent) || (R->atComponent && Taken.packed)) {
+      InfoLogAddDiagAt(Context->log, Token, DiagId::LayoutComponentUnsupported, "component");
+      return false;
+    }
     // Fragment outputs that share a location are one colour attachment
     // (GLSL 4.40 section 4.4.2).
     if (FragmentOutput && R->baseType != Taken.baseType) {
       InfoLogAddDiagAt(Context->log, Token, DiagId::FragmentOutputAliasType,
+                       static_cast<long long>(Start));
+      return false;
+    }
+    // Other inputs and outputs at disjoint components of a location share
+    // its register too, and its interpolation with it.
+    if (Space != LS_Uniform && R->baseType != Taken.baseType) {
+      InfoLogAddDiagAt(Context->log, Token, DiagId::LocationAliasType,
+                       static_cast<long long>(Start));
+      return false;
+    }
+    if (Space != LS_Uniform && R->interpolation != Taken.interpolation) {
+      InfoLogAddDiagAt(Context->log, Token, DiagId::LocationAliasInterpolation,
                        static_cast<long long>(Start));
       return false;
     }

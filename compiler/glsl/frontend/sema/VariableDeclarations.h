@@ -79,10 +79,13 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
 // block member's outer dimension is never a per-vertex one.
 uint64_t InterfaceLocationCount(ParseContext *Context, const QualifiedType &Type, bool BlockMember);
 // Notes Count locations from First in the type's location space; reports
-// at Token and returns false when one of them was taken already. Desktop
-// vertex inputs and storages without locations are not noted.
+// at Token and returns false when one of them was taken already, or when
+// an array or a block member (BlockMember) would share a location with a
+// variable at a component. Desktop vertex inputs and storages without
+// locations are not noted.
 bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
-                           const QualifiedType &Type, int64_t First, uint64_t Count);
+                           const QualifiedType &Type, int64_t First, uint64_t Count,
+                           bool BlockMember = false);
 // The same for a declaration with a location layout value; true without.
 bool NoteExplicitLocation(ParseContext *Context, const ScannerToken *Token,
                           const QualifiedType &Type);

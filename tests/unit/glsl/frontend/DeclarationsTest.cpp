@@ -471,6 +471,75 @@ TEST_F(DeclarationsTest, SharedLocationsCollideOnlyWhereComponentsMeet) {
   }
 }
 
+// Variables at disjoint components of a location share its register:
+// they must agree on the basic type and on interpolation and auxiliary
+// qualifiers, and an array or a block (stored in consecutive words) shares
+// none of its locations with a variable at a component, in either order.
+TEST_F(DeclarationsTest, SharedLocationsAgreeOnTypeAndInterpolation) {
+  const std::string Enhanced = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
+  const std::string Type = "'location' : variables sharing the same location must be the same "
+                           "basic type ";
+  const std::string Interpolation = "'location' : variables sharing the same location must have "
+                                    "the same interpolation and auxiliary qualification ";
+  const std::string Unsupported = "'component' : layout qualifier is not supported";
+  struct {
+    uint32_t Kind;
+    std::string Declarations;
+    std::string Expected; // "": none of the three messages
+  } Rows[] = {
+      {0, "layout(location = 0) out float a;\nlayout(location = 0, component = 1) out float b;\n",
+       ""},
+      {0, "layout(location = 0) out int a;\nlayout(location = 0, component = 1) out float b;\n",
+       Type + "0"},
+      {0, "layout(location = 1) out vec2 a;\nlayout(location = 1, component = 2) out uvec2 b;\n",
+       Type + "1"},
+      {0, "layout(location = 0) out dvec3 d;\nlayout(location = 1, component = 2) out float a;\n",
+       Type + "1"},
+      {0, "layout(location = 0) out dvec3 d;\nlayout(location = 1, component = 2) out double a;\n",
+       ""},
+      {1,
+       "layout(location = 2) flat in int a;\nlayout(location = 2, component = 1) flat in int b;\n",
+       ""},
+      {1,
+       "layout(location = 2) flat in float a;\nlayout(location = 2, component = 1) in float b;\n",
+       Interpolation + "2"},
+      {1,
+       "layout(location = 2) centroid in float a;\n"
+       "layout(location = 2, component = 1) sample in float b;\n",
+       Interpolation + "2"},
+      {0,
+       "layout(location = 2) invariant out float a;\n"
+       "layout(location = 2, component = 1) out float b;\n",
+       ""},
+      {0,
+       "layout(location = 3) out float x[2];\nlayout(location = 4, component = 1) out float y;\n",
+       Unsupported},
+      {0,
+       "layout(location = 4, component = 1) out float y;\nlayout(location = 3) out float x[2];\n",
+       Unsupported},
+      {0,
+       "layout(location = 3) out float x[2];\nlayout(location = 5, component = 1) out float y;\n",
+       ""},
+      {0,
+       "layout(location = 1) out B { vec2 m; vec2 n; } b;\n"
+       "layout(location = 2, component = 2) out vec2 z;\n",
+       Unsupported},
+      {1, "layout(location = 0) in float x[2];\nlayout(location = 1, component = 1) in float y;\n",
+       Unsupported},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = Enhanced + R.Declarations + "void main() {}\n";
+    std::string Log = compile({Source}, R.Kind);
+    if (R.Expected.empty()) {
+      EXPECT_EQ(Log.find(Type), std::string::npos) << Source << Log;
+      EXPECT_EQ(Log.find(Interpolation), std::string::npos) << Source << Log;
+      EXPECT_EQ(Log.find(Unsupported), std::string::npos) << Source << Log;
+    } else {
+      EXPECT_NE(Log.find(R.Expected), std::string::npos) << Source << Log;
+    }
+  }
+}
+
 TEST_F(DeclarationsTest, StorageByStage) {
   check({
       {4, std::string("#version 400\npatch out vec4 p;\n") + DeclMain, ""},
