@@ -7,6 +7,7 @@
 #include "target/Utils/PassReporting.h"
 
 #include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
@@ -19,9 +20,14 @@ namespace {
 // its calls must use instead (the function itself, or the root's copy).
 using VersionList = SmallVector<std::pair<Function *, Function *>, 8>;
 
-bool belongsTo(const Function *Caller, const Function *Root, const VersionList &Versions) {
-  return Caller == Root ||
-         any_of(Versions, [&](const auto &Pair) { return Pair.second == Caller; });
+// The root and the versions its calls use: the functions whose calls
+// belong to the root. Looked up, never iterated.
+SmallPtrSet<const Function *, 16> functionsOf(const Function *Root, const VersionList &Versions) {
+  SmallPtrSet<const Function *, 16> Own;
+  Own.insert(Root);
+  for (const auto &Pair : Versions)
+    Own.insert(Pair.second);
+  return Own;
 }
 
 } // namespace
@@ -53,13 +59,13 @@ bool uniqueFunctionCalls(Module &M, const APIInfo &API) {
 
   SmallVector<std::pair<CallInst *, Function *>, 16> Redirections;
   for (auto &[Root, Mine] : Versions) {
+    const SmallPtrSet<const Function *, 16> Own = functionsOf(Root, Mine);
     for (const auto &[Source, Version] : Mine) {
       if (Source == Version)
         continue;
       for (User *U : Source->users()) {
         auto *Call = dyn_cast<CallInst>(U);
-        if (!Call || Call->getCalledOperand() != Source ||
-            !belongsTo(Call->getFunction(), Root, Mine))
+        if (!Call || Call->getCalledOperand() != Source || !Own.count(Call->getFunction()))
           continue;
         Redirections.emplace_back(Call, Version);
       }
