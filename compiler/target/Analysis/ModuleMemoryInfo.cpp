@@ -62,10 +62,20 @@ PointerSpaces spacesOfAddressSpace(unsigned AS) {
 } // namespace
 
 ModuleMemoryInfo::ModuleMemoryInfo(Module &M, const APIInfo &Info)
-    : apiKind(Info.getKind()), entryList(Info.entryPoints.begin(), Info.entryPoints.end()),
-      enqueuedList(Info.enqueuedKernels.begin(), Info.enqueuedKernels.end()), typeSizes(M) {
-  entrySet.insert(entryList.begin(), entryList.end());
-  enqueuedSet.insert(enqueuedList.begin(), enqueuedList.end());
+    : apiInfo(Info), apiKind(Info.getKind()), typeSizes(M) {}
+
+bool ModuleMemoryInfo::isEntryPoint(const Function *F) const { return apiInfo.isEntryPoint(F); }
+
+bool ModuleMemoryInfo::isEnqueuedKernel(const Function *F) const {
+  return apiInfo.isEnqueuedKernel(F);
+}
+
+ArrayRef<Function *> ModuleMemoryInfo::getEntryPoints() const {
+  return apiInfo.entryPoints.getArrayRef();
+}
+
+ArrayRef<Function *> ModuleMemoryInfo::getEnqueuedKernels() const {
+  return apiInfo.enqueuedKernels.getArrayRef();
 }
 
 // An element pointer or cast has the base object of the pointer it is
