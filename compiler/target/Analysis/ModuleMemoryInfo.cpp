@@ -9,6 +9,7 @@
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Utils/CoefficientUpdateTasks.h"
 
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
@@ -565,11 +566,9 @@ bool ModuleMemoryInfo::isUsedInCallTree(Value *V, const Function *F,
   if (It != callTreeUseMap.end())
     return It->second;
   bool Answer = false;
-  for (User *U : V->users()) {
-    if (isUsedWithinCallTree(CallGraph, U, F)) {
-      Answer = true;
-      break;
-    }
+  if (!V->use_empty()) {
+    const CallTree Tree = getCallTree(CallGraph, F);
+    Answer = any_of(V->users(), [&](User *U) { return isUsedWithinTree(Tree, U); });
   }
   callTreeUseMap[Key] = Answer;
   return Answer;
