@@ -565,13 +565,16 @@ bool ModuleMemoryInfo::isUsedInCallTree(Value *V, const Function *F,
   auto It = callTreeUseMap.find(Key);
   if (It != callTreeUseMap.end())
     return It->second;
-  bool Answer = false;
-  if (!V->use_empty()) {
-    const CallTree Tree = getCallTree(CallGraph, F);
-    Answer = any_of(V->users(), [&](User *U) { return isUsedWithinTree(Tree, U); });
-  }
-  callTreeUseMap[Key] = Answer;
-  return Answer;
+  if (V->use_empty())
+    return callTreeUseMap[Key] = false;
+  return isUsedInCallTree(V, F, getCallTree(CallGraph, F));
+}
+
+bool ModuleMemoryInfo::isUsedInCallTree(Value *V, const Function *F, const CallTree &Tree) {
+  auto [It, New] = callTreeUseMap.try_emplace({V, F}, false);
+  if (New)
+    It->second = any_of(V->users(), [&](User *U) { return isUsedWithinTree(Tree, U); });
+  return It->second;
 }
 
 unsigned ModuleMemoryInfo::getPrivateMemorySize(Function *F) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "target/Analysis/APIKind.h"
+#include "target/Analysis/CallGraphInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
 
 #include "llvm/ADT/ArrayRef.h"
@@ -40,7 +41,6 @@ class raw_ostream;
 namespace pxc {
 
 class APIInfo;
-class CallGraphInfo;
 
 // The address spaces a pointer may point into.
 enum PointerSpaceFlags : unsigned {
@@ -83,6 +83,9 @@ public:
   bool isUsedBeyondPrintf(llvm::Value *V);
   // Whether some user of V lies in F's call tree.
   bool isUsedInCallTree(llvm::Value *V, const llvm::Function *F, const CallGraphInfo &CallGraph);
+  // The same with F's call tree (getCallTree of F) at hand, for asking about
+  // many values of one function; shares the answers of the other form.
+  bool isUsedInCallTree(llvm::Value *V, const llvm::Function *F, const CallTree &Tree);
   // Private memory in 32-bit slots that F needs at its deepest point,
   // callees included. Recursion fails the compile ("Function recursion is
   // not allowed in OpenCL"); the recursive call then counts nothing.
