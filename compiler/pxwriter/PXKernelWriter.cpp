@@ -426,9 +426,10 @@ void PXKernelRecordWriter::prepareKernel(Function &F) {
     Graph = OwnGraph.get();
   }
   std::vector<std::pair<uint64_t, GlobalVariable *>> Keyed;
+  const CallTree KernelTree = getCallTree(*Graph, &F);
   for (GlobalVariable &G : writer.getModule().globals())
     if (G.getAddressSpace() == addrspace::Local &&
-        writer.getMemoryInfo().isUsedInCallTree(&G, &F, *Graph))
+        writer.getMemoryInfo().isUsedInCallTree(&G, &F, KernelTree))
       Keyed.push_back({alignmentKey(G, TSI), &G});
   std::stable_sort(Keyed.begin(), Keyed.end(),
                    [](const auto &L, const auto &R) { return L.first > R.first; });

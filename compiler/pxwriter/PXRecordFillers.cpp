@@ -472,10 +472,11 @@ void PXKernelRecordWriter::fillGraphicsRecord(const ResourceBindingTable &Bindin
     OwnGraph = std::make_unique<CallGraphInfo>(writer.getModule());
     Graph = OwnGraph.get();
   }
+  const CallTree KernelTree = getCallTree(*Graph, F);
   for (GlobalVariable &G : writer.getModule().globals()) {
     unsigned Space = G.getAddressSpace();
     if (Space == addrspace::Private || Space == addrspace::Constant ||
-        !writer.getMemoryInfo().isUsedInCallTree(&G, F, *Graph))
+        !writer.getMemoryInfo().isUsedInCallTree(&G, F, KernelTree))
       continue;
     unsigned Start = 0, Position = 0, Count = 0;
     if (!getResourceBindingInfo(Bindings, &G, Start, Position, Count) && Count != 0)

@@ -5,6 +5,7 @@
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/Utils/ValueReplacer.h"
 
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"
@@ -35,15 +36,29 @@ struct ReachingSize {
   uint64_t widestOfAll() const { return *std::max_element(Widest.begin(), Widest.end()); }
 };
 
-ReachingSize findReachingSize(const CallBase &Call, const APIInfo &Info,
-                              const CallGraphInfo &CallGraph) {
+// For each function, the entry points that are it or reach it, in entry
+// point order: one walk of the call graph per entry point instead of one
+// per entry point and calling function. Looked up, never iterated.
+using ReachingEntries = DenseMap<const Function *, SmallVector<Function *, 4>>;
+
+ReachingEntries findReachingEntries(const APIInfo &Info, const CallGraphInfo &CallGraph) {
+  ReachingEntries Reaching;
+  for (Function *Entry : Info.entryPoints) {
+    Reaching[Entry].push_back(Entry);
+    for (Function *Reached : CallGraph.getReachableFunctions(Entry))
+      if (Reached != Entry)
+        Reaching[Reached].push_back(Entry);
+  }
+  return Reaching;
+}
+
+ReachingSize findReachingSize(const Function *Caller, const APIInfo &Info,
+                              const ReachingEntries &Reaching) {
   ReachingSize R;
-  const Function *Caller = Call.getFunction();
   bool First = true;
   WorkGroupSize FirstSize{};
-  for (Function *Entry : Info.entryPoints) {
-    if (Entry != Caller && !CallGraph.isReachable(Entry, Caller))
-      continue;
+  auto Entries = Reaching.find(Caller);
+  for (Function *Entry : Entries == Reaching.end() ? ArrayRef<Function *>() : Entries->second) {
     WorkGroupSize Size{};
     Info.getWorkGroupSize(Entry, Size[0], Size[1], Size[2]);
     if (Size[0] == 0) {
@@ -96,9 +111,10 @@ static bool rewriteQueryCalls(Module &M, const APIInfo &Info, const CallGraphInf
   Function *Query = M.getFunction(Name);
   if (!Query || Query->use_empty())
     return false;
+  const ReachingEntries Reaching = findReachingEntries(Info, CallGraph);
   ValueReplacer Replacements(/*EraseAll=*/true);
   for (CallInst *Call : directCalls(*Query))
-    Rewrite(Call, findReachingSize(*Call, Info, CallGraph), Replacements);
+    Rewrite(Call, findReachingSize(Call->getFunction(), Info, Reaching), Replacements);
   Replacements.apply();
   return true;
 }

@@ -77,10 +77,18 @@ bool callGraphReaches(const CallGraphInfo &Info, const Function *G, const Functi
 }
 
 bool isUsedWithinCallTree(const CallGraphInfo &Info, const Value *V, const Function *F) {
-  SmallPtrSet<const Function *, 16> Tree;
+  return isUsedWithinTree(getCallTree(Info, F), V);
+}
+
+CallTree getCallTree(const CallGraphInfo &Info, const Function *F) {
+  CallTree Tree;
   Tree.insert(F);
   for (Function *G : Info.getReachableFunctions(F))
     Tree.insert(G);
+  return Tree;
+}
+
+bool isUsedWithinTree(const CallTree &Tree, const Value *V) {
   auto InTree = [&](const Instruction *I) {
     const BasicBlock *BB = I->getParent();
     return BB && Tree.count(BB->getParent());

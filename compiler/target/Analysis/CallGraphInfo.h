@@ -8,6 +8,7 @@
 #pragma once
 
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/PassManager.h"
 #include "llvm/Pass.h"
@@ -63,6 +64,13 @@ bool callGraphReaches(const CallGraphInfo &Info, const llvm::Function *G, const 
 // looking through constant and global users (a global's initialiser that
 // refers to V counts as a use by that global).
 bool isUsedWithinCallTree(const CallGraphInfo &Info, const llvm::Value *V, const llvm::Function *F);
+
+// F and the functions it reaches, for asking isUsedWithinTree about many
+// values without walking the call graph for each.
+using CallTree = llvm::SmallPtrSet<const llvm::Function *, 16>;
+CallTree getCallTree(const CallGraphInfo &Info, const llvm::Function *F);
+// isUsedWithinCallTree for the call tree Tree.
+bool isUsedWithinTree(const CallTree &Tree, const llvm::Value *V);
 
 // Prints, for each function, the functions it reaches, and for each global
 // variable the defined functions whose call tree uses it.

@@ -9,6 +9,7 @@
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Utils/CoefficientUpdateTasks.h"
 
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
@@ -62,10 +63,20 @@ PointerSpaces spacesOfAddressSpace(unsigned AS) {
 } // namespace
 
 ModuleMemoryInfo::ModuleMemoryInfo(Module &M, const APIInfo &Info)
-    : apiKind(Info.getKind()), entryList(Info.entryPoints.begin(), Info.entryPoints.end()),
-      enqueuedList(Info.enqueuedKernels.begin(), Info.enqueuedKernels.end()), typeSizes(M) {
-  entrySet.insert(entryList.begin(), entryList.end());
-  enqueuedSet.insert(enqueuedList.begin(), enqueuedList.end());
+    : apiInfo(Info), apiKind(Info.getKind()), typeSizes(M) {}
+
+bool ModuleMemoryInfo::isEntryPoint(const Function *F) const { return apiInfo.isEntryPoint(F); }
+
+bool ModuleMemoryInfo::isEnqueuedKernel(const Function *F) const {
+  return apiInfo.isEnqueuedKernel(F);
+}
+
+ArrayRef<Function *> ModuleMemoryInfo::getEntryPoints() const {
+  return apiInfo.entryPoints.getArrayRef();
+}
+
+ArrayRef<Function *> ModuleMemoryInfo::getEnqueuedKernels() const {
+  return apiInfo.enqueuedKernels.getArrayRef();
 }
 
 // An element pointer or cast has the base object of the pointer it is
@@ -554,15 +565,16 @@ bool ModuleMemoryInfo::isUsedInCallTree(Value *V, const Function *F,
   auto It = callTreeUseMap.find(Key);
   if (It != callTreeUseMap.end())
     return It->second;
-  bool Answer = false;
-  for (User *U : V->users()) {
-    if (isUsedWithinCallTree(CallGraph, U, F)) {
-      Answer = true;
-      break;
-    }
-  }
-  callTreeUseMap[Key] = Answer;
-  return Answer;
+  if (V->use_empty())
+    return callTreeUseMap[Key] = false;
+  return isUsedInCallTree(V, F, getCallTree(CallGraph, F));
+}
+
+bool ModuleMemoryInfo::isUsedInCallTree(Value *V, const Function *F, const CallTree &Tree) {
+  auto [It, New] = callTreeUseMap.try_emplace({V, F}, false);
+  if (New)
+    It->second = any_of(V->users(), [&](User *U) { return isUsedWithinTree(Tree, U); });
+  return It->second;
 }
 
 unsigned ModuleMemoryInfo::getPrivateMemorySize(Function *F) {

@@ -18,16 +18,16 @@
 #pragma once
 
 #include "target/Analysis/APIKind.h"
+#include "target/Analysis/CallGraphInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
 
-#include "llvm/ADT/DenseSet.h"
+#include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/PassManager.h"
 
 #include <map>
 #include <utility>
-#include <vector>
 
 namespace llvm {
 class CallBase;
@@ -41,7 +41,6 @@ class raw_ostream;
 namespace pxc {
 
 class APIInfo;
-class CallGraphInfo;
 
 // The address spaces a pointer may point into.
 enum PointerSpaceFlags : unsigned {
@@ -53,6 +52,7 @@ using PointerSpaces = unsigned;
 
 class ModuleMemoryInfo {
 public:
+  // Info must outlive this object.
   ModuleMemoryInfo(llvm::Module &M, const APIInfo &Info);
   ModuleMemoryInfo(const ModuleMemoryInfo &) = delete;
   ModuleMemoryInfo &operator=(const ModuleMemoryInfo &) = delete;
@@ -83,6 +83,9 @@ public:
   bool isUsedBeyondPrintf(llvm::Value *V);
   // Whether some user of V lies in F's call tree.
   bool isUsedInCallTree(llvm::Value *V, const llvm::Function *F, const CallGraphInfo &CallGraph);
+  // The same with F's call tree (getCallTree of F) at hand, for asking about
+  // many values of one function; shares the answers of the other form.
+  bool isUsedInCallTree(llvm::Value *V, const llvm::Function *F, const CallTree &Tree);
   // Private memory in 32-bit slots that F needs at its deepest point,
   // callees included. Recursion fails the compile ("Function recursion is
   // not allowed in OpenCL"); the recursive call then counts nothing.
@@ -98,10 +101,10 @@ public:
 
   APIKind getAPIKind() const { return apiKind; }
   const TypeSizeInfo &getTypeSizeInfo() const { return typeSizes; }
-  bool isEntryPoint(const llvm::Function *F) const { return entrySet.count(F) != 0; }
-  bool isEnqueuedKernel(const llvm::Function *F) const { return enqueuedSet.count(F) != 0; }
-  const std::vector<llvm::Function *> &getEntryPoints() const { return entryList; }
-  const std::vector<llvm::Function *> &getEnqueuedKernels() const { return enqueuedList; }
+  bool isEntryPoint(const llvm::Function *F) const;
+  bool isEnqueuedKernel(const llvm::Function *F) const;
+  llvm::ArrayRef<llvm::Function *> getEntryPoints() const;
+  llvm::ArrayRef<llvm::Function *> getEnqueuedKernels() const;
 
 private:
   void getSpaceInputs(llvm::Value *P, PointerSpaces &Own,
@@ -130,11 +133,10 @@ private:
   // tables, the values asked about (some entries may be stale).
   std::map<const llvm::Value *, llvm::SmallVector<const llvm::Value *, 2>> answerKeys;
 
+  // The module's kernel lists, shared rather than copied: the function
+  // passes build one of these objects per function.
+  const APIInfo &apiInfo;
   APIKind apiKind = API_None;
-  llvm::DenseSet<const llvm::Function *> entrySet;
-  std::vector<llvm::Function *> entryList;
-  llvm::DenseSet<const llvm::Function *> enqueuedSet;
-  std::vector<llvm::Function *> enqueuedList;
   TypeSizeInfo typeSizes;
 
   // Functions whose private size is being computed further up the current

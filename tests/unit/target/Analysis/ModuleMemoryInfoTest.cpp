@@ -584,6 +584,57 @@ define void @other() {
   EXPECT_TRUE(F.MMI.isEntryPoint(F.fn("glsl_main")));
 }
 
+// The writer asks with a kernel's call tree built once; both forms give the
+// same answers, also through constant expressions, globals' initialisers and
+// calls two levels down, and for a global nothing uses.
+TEST(ModuleMemoryInfo, CallTreeFormsAgree) {
+  MemoryFixture F(R"(
+@near = addrspace(3) global [4 x i32] zeroinitializer
+@far = addrspace(3) global [4 x i32] zeroinitializer
+@elsewhere = addrspace(3) global i32 0
+@unused = addrspace(3) global i32 0
+@alias = addrspace(1) global i32 addrspace(3)* getelementptr ([4 x i32], [4 x i32] addrspace(3)* @far, i32 0, i32 1)
+define void @leaf() {
+  %p = load i32 addrspace(3)*, i32 addrspace(3)* addrspace(1)* @alias
+  store i32 1, i32 addrspace(3)* %p
+  ret void
+}
+define void @mid() {
+  call void @leaf()
+  ret void
+}
+define spir_kernel void @k() {
+  store i32 1, i32 addrspace(3)* getelementptr ([4 x i32], [4 x i32] addrspace(3)* @near, i32 0, i32 2)
+  call void @mid()
+  ret void
+}
+define spir_kernel void @other() {
+  store i32 2, i32 addrspace(3)* @elsewhere
+  ret void
+}
+)");
+  const struct {
+    const char *Global;
+    bool InK, InOther;
+  } Cases[] = {
+      {"near", true, false},
+      {"far", true, false},
+      {"elsewhere", false, true},
+      {"unused", false, false},
+  };
+  Function *K = F.fn("k"), *Other = F.fn("other");
+  const CallTree KTree = getCallTree(F.CallGraph, K);
+  ModuleMemoryInfo ByGraph(*F.M, F.Info);
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Global);
+    Value *G = F.global(C.Global);
+    EXPECT_EQ(F.MMI.isUsedInCallTree(G, K, KTree), C.InK);
+    EXPECT_EQ(ByGraph.isUsedInCallTree(G, K, F.CallGraph), C.InK);
+    EXPECT_EQ(F.MMI.isUsedInCallTree(G, Other, getCallTree(F.CallGraph, Other)), C.InOther);
+    EXPECT_EQ(ByGraph.isUsedInCallTree(G, Other, F.CallGraph), C.InOther);
+  }
+}
+
 // Every fact the object memoises about P (call trees and private sizes
 // asked of F), as plain words: erased values are compared by address only.
 struct MemoryFacts {
