@@ -10,8 +10,7 @@ namespace pxc {
 // The generated enqueue code ("::VEM:KernelEnqueue..." with its finished
 // body), not a function of the program's that took its name.
 inline bool isGeneratedEnqueuer(const llvm::Function &F) {
-  return F.getName().startswith("::VEM:KernelEnqueue") && !F.isDeclaration() &&
-         hasFinishedBody(F);
+  return F.getName().startswith("::VEM:KernelEnqueue") && !F.isDeclaration() && hasFinishedBody(F);
 }
 
 } // namespace pxc
