@@ -466,6 +466,13 @@ void fillParseContext(ParseContext &Context, const GLSLShaderRequest *Request,
   } else {
     unionUnitExtensions(Stream, Context.enabledExtensions, Warn);
   }
+  // The parse-tree nodes start in the rest of the token array: pages the
+  // preprocessor touched already, instead of fresh ones. The stream is
+  // freed after the nodes (releaseCompile).
+  size_t TokenBytes = sizeof(ScannerToken) * size_t(Stream->tokenCount);
+  if (Stream->tokens && Stream->tokenBytes > TokenBytes)
+    ArenaLendBlock(&Context.nodeArena, reinterpret_cast<char *>(Stream->tokens) + TokenBytes,
+                   Stream->tokenBytes - TokenBytes);
 }
 
 // Phase 9: the next free atomic-counter offset of every binding.

@@ -20,8 +20,9 @@ namespace pxc {
 void FreeTokenStream(TokenStream *Stream) {
   if (!Stream)
     return;
-  std::free(Stream->tokens);
+  // The arena first: it may serve from the rest of the token array.
   ArenaFree(&Stream->arena);
+  std::free(Stream->tokens);
   for (uint32_t U = 0; U < Stream->unitCount; ++U) {
     if (!Stream->unitStrings || !Stream->unitStrings[U])
       continue;
@@ -243,6 +244,7 @@ void dumpUnitLines(GLSLCompilerState *State, uint32_t Api, PreprocessedUnit *Uni
 struct UnitResult {
   ScannerToken *Tokens;
   uint32_t Count;
+  size_t Bytes; // allocated at Tokens
 };
 
 bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t UnitIndex,
@@ -327,7 +329,7 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
       }
     }
     bool Failed = false;
-    Tokens = TokenPoolCompactList(Pool, Head, &Kept, &Failed);
+    Tokens = TokenPoolCompactList(Pool, Head, &Kept, &Failed, &Out->Bytes);
     if (Failed)
       Ok = CountOutOfMemory(Log);
   }
@@ -471,10 +473,18 @@ bool PreprocessCompileRequest(const GLSLShaderRequest *Request, TokenStream **St
   uint64_t Total = 1;
   for (uint32_t U = 0; U < Units; ++U)
     Total += Results[U].Count + 1;
-  auto *Joined = Total * sizeof(ScannerToken) <= SIZE_MAX / 2
-                     ? static_cast<ScannerToken *>(
-                           FrontEndRealloc(Results[0].Tokens, Total * sizeof(ScannerToken)))
-                     : nullptr;
+  // An array with room keeps the rest of its chunk, already touched: the
+  // parse's records reuse it.
+  size_t JoinedBytes = Total * sizeof(ScannerToken);
+  ScannerToken *Joined = nullptr;
+  if (JoinedBytes <= SIZE_MAX / 2) {
+    if (Results[0].Tokens && JoinedBytes <= Results[0].Bytes) {
+      Joined = Results[0].Tokens;
+      JoinedBytes = Results[0].Bytes;
+    } else {
+      Joined = static_cast<ScannerToken *>(FrontEndRealloc(Results[0].Tokens, JoinedBytes));
+    }
+  }
   if (!Joined) {
     Ok = CountOutOfMemory(Log);
   } else {
@@ -519,6 +529,7 @@ bool PreprocessCompileRequest(const GLSLShaderRequest *Request, TokenStream **St
     State->languageVersion = Highest;
     Stream->tokens = Joined;
     Stream->tokenCount = N;
+    Stream->tokenBytes = JoinedBytes;
   }
   for (uint32_t U = 0; U < Units; ++U)
     std::free(Results[U].Tokens);

@@ -93,9 +93,12 @@ TokenPool *TokenPoolCreateFromTokens(ScannerToken *Tokens, uint32_t Count, PPTok
 constexpr uint8_t kNodeUnread = 0; // in the list, not copied yet
 constexpr uint8_t kNodeDone = 2;   // copied, released or the sentinel
 
-ScannerToken *TokenPoolCompactList(TokenPool *Pool, PPToken *Head, uint32_t *Count, bool *Failed) {
+ScannerToken *TokenPoolCompactList(TokenPool *Pool, PPToken *Head, uint32_t *Count, bool *Failed,
+                                   size_t *BytesOut) {
   *Count = 0;
   *Failed = false;
+  if (BytesOut)
+    *BytesOut = 0;
   // The list keeps only the tokens to copy, each unread.
   size_t Kept = 0;
   for (PPToken *T = Head->next; T;) {
@@ -122,6 +125,8 @@ ScannerToken *TokenPoolCompactList(TokenPool *Pool, PPToken *Head, uint32_t *Cou
     ReleaseTokenList(Pool, Head);
     *Failed = !Tokens;
     *Count = N;
+    if (BytesOut && Tokens)
+      *BytesOut = sizeof(ScannerToken) * Kept;
     return Tokens;
   }
   // Released nodes are done with; those outside the chunk go now.
@@ -187,14 +192,19 @@ ScannerToken *TokenPoolCompactList(TokenPool *Pool, PPToken *Head, uint32_t *Cou
     T = Next;
   }
   void *Chunk = Pool->chunkStart;
+  size_t ChunkBytes = Pool->chunkBytes;
   Pool->chunkStart = Pool->chunkEnd = Pool->bump = nullptr;
   if (!W) {
     free(Chunk);
     return nullptr;
   }
+  *Count = W;
+  if (BytesOut) {
+    *BytesOut = ChunkBytes;
+    return static_cast<ScannerToken *>(Chunk);
+  }
   // Give back the rest of the chunk; should that fail the chunk stays whole.
   void *Shrunk = FrontEndRealloc(Chunk, sizeof(ScannerToken) * W);
-  *Count = W;
   return static_cast<ScannerToken *>(Shrunk ? Shrunk : Chunk);
 }
 

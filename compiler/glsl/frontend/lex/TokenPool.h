@@ -98,8 +98,11 @@ TokenPool *TokenPoolCreateFromTokens(ScannerToken *Tokens, uint32_t Count, PPTok
 // whose removed flag is clear, written over the pool's chunk, which the
 // array then takes over (free it with std::free); the pool is left empty.
 // Returns the array (null for none) and its count in *Count; when out of
-// memory null with *Failed set, the list gone either way.
-ScannerToken *TokenPoolCompactList(TokenPool *Pool, PPToken *Head, uint32_t *Count, bool *Failed);
+// memory null with *Failed set, the list gone either way. With BytesOut
+// the chunk is handed over whole, its size in *BytesOut (the rest after
+// the array is the caller's to reuse); without, the rest is given back.
+ScannerToken *TokenPoolCompactList(TokenPool *Pool, PPToken *Head, uint32_t *Count, bool *Failed,
+                                   size_t *BytesOut = nullptr);
 // Frees the pool, its chunk and the nodes allocated outside it.
 void TokenPoolDestroy(TokenPool *Pool);
 // One node (contents undefined, links cleared), or null.

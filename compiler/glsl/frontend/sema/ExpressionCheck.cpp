@@ -37,9 +37,8 @@ struct ExprOperand {
   uint32_t lvalue = LVS_Assignable;
   uint32_t arrayKind = AK_None;
   bool missing = false;
-  char text[256];
 
-  ExprOperand() { text[0] = '\0'; }
+  ExprOperand() { textBuffer[0] = '\0'; }
   ExprOperand(const ExprOperand &) = delete;
   ExprOperand &operator=(const ExprOperand &) = delete;
   void reset() {
@@ -48,8 +47,38 @@ struct ExprOperand {
     lvalue = LVS_Assignable;
     arrayKind = AK_None;
     missing = false;
-    text[0] = '\0';
+    textBuffer[0] = '\0';
+    textPending = false;
   }
+  // The operand's type as the messages write it, as it was read: written
+  // out only when a message needs it.
+  const char *text() const {
+    if (textPending) {
+      textPending = false;
+      StrBuf Text;
+      StrBufInitFixed(&Text, textBuffer, sizeof textBuffer);
+      AppendTypeText(&Text, &textType);
+    }
+    return textBuffer;
+  }
+  void setText(const char *Text) {
+    std::snprintf(textBuffer, sizeof textBuffer, "%s", Text);
+    textPending = false;
+  }
+  // Keeps the words of the type that its text shows.
+  void noteTextType() {
+    textType = QualifiedType();
+    textType.arrayDimensionCount = type.arrayDimensionCount;
+    textType.parameterQualifier = type.parameterQualifier;
+    textType.typeSpecifier = type.typeSpecifier;
+    textType.storageQualifier = type.storageQualifier;
+    textPending = true;
+  }
+
+private:
+  mutable char textBuffer[256];
+  mutable bool textPending = false;
+  QualifiedType textType = {};
 };
 
 uint32_t exprBase(uint32_t T) { return TypeInfo(T).baseType; }
@@ -100,18 +129,17 @@ bool exprReadOperand(ParseContext *Context, ParseTreeNode *Child, ExprOperand &O
     Op.missing = true;
     Op.type.typeSpecifier = GTS_Float;
     Op.type.storageQualifier = GSQ_None;
-    std::snprintf(Op.text, sizeof Op.text, "float");
+    Op.setText("float");
     return true;
   }
   if (!Child->symbolId) {
-    std::snprintf(Op.text, sizeof Op.text, "no-symbol-id");
+    Op.setText("no-symbol-id");
     return true;
   }
-  StrBuf Text;
-  StrBufInitFixed(&Text, Op.text, sizeof Op.text);
   uint32_t Before = Context->log ? Context->log->internalErrors : 0;
   GetSymbolType(exprState(Context), Context->programTable, Child->symbolId, Context->stage,
-                &Op.type, &Op.lvalue, nullptr, &Op.arrayKind, &Text);
+                &Op.type, &Op.lvalue, nullptr, &Op.arrayKind, nullptr);
+  Op.noteTextType();
   return !Context->log || Context->log->internalErrors == Before;
 }
 
@@ -141,14 +169,14 @@ void exprTwoOperandError(ParseContext *Context, ParseTreeNode *Node, const ExprO
   if (exprFromError(Context, L) || exprFromError(Context, R))
     return;
   const char *Op = exprTokenText(Node);
-  InfoLogAddErrorAtNode(Context->log, Node, DiagId::WrongOperandTypes, Op, Op, L.text, R.text);
+  InfoLogAddErrorAtNode(Context->log, Node, DiagId::WrongOperandTypes, Op, Op, L.text(), R.text());
 }
 
 void exprOneOperandError(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Op) {
   if (exprFromError(Context, Op))
     return;
   const char *Text = exprTokenText(Node);
-  InfoLogAddErrorAtNode(Context->log, Node, DiagId::WrongOperandType, Text, Text, Op.text);
+  InfoLogAddErrorAtNode(Context->log, Node, DiagId::WrongOperandType, Text, Text, Op.text());
 }
 
 // How a kind reads its children: the count (-1 any), the written operand
@@ -313,7 +341,7 @@ void exprEquality(ParseContext *Context, ParseTreeNode *Node, const ExprOperand 
       EitherArray) {
     Result.error = true;
     if (!exprFromError(Context, L) && !exprFromError(Context, R))
-      ASTReportOperandTypeError(Context->log, Node, L.text, R.text, L.type.arrayDimensionCount,
+      ASTReportOperandTypeError(Context->log, Node, L.text(), R.text(), L.type.arrayDimensionCount,
                                 L.type.arraySizes, R.type.arrayDimensionCount, R.type.arraySizes);
   } else {
     uint32_t A = L.type.typeSpecifier, B = R.type.typeSpecifier;
@@ -321,7 +349,7 @@ void exprEquality(ParseContext *Context, ParseTreeNode *Node, const ExprOperand 
     if (ArraysAcceptable && Same && !IsSamplerType(A) && !IsImageType(A) && A != GTS_AtomicUint &&
         B != GTS_AtomicUint) {
       if (R.type.storageQualifier == GSQ_SubroutineUniform)
-        InfoLogAddErrorAtNode(Context->log, Node, DiagId::SubroutineUniformCompared, R.text);
+        InfoLogAddErrorAtNode(Context->log, Node, DiagId::SubroutineUniformCompared, R.text());
     } else {
       exprTwoOperandError(Context, Node, L, R);
       Result.error = true;
@@ -371,7 +399,8 @@ void exprConditional(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Op
   // but indexing, member selection and parentheses.
   if (exprOpaque(TA) || exprOpaque(TB)) {
     if (!exprFromError(Context, A) && !exprFromError(Context, B))
-      InfoLogAddErrorAtNode(Context->log, Node, DiagId::ConditionalOperandTypes, A.text, B.text);
+      InfoLogAddErrorAtNode(Context->log, Node, DiagId::ConditionalOperandTypes, A.text(),
+                            B.text());
     Result.error = true;
     return;
   }
@@ -385,7 +414,8 @@ void exprConditional(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Op
       B.type.typeSpecifier = TA;
   } else {
     if (!exprFromError(Context, A) && !exprFromError(Context, B))
-      InfoLogAddErrorAtNode(Context->log, Node, DiagId::ConditionalOperandTypes, A.text, B.text);
+      InfoLogAddErrorAtNode(Context->log, Node, DiagId::ConditionalOperandTypes, A.text(),
+                            B.text());
     Result.error = true;
   }
 }
@@ -450,7 +480,7 @@ void exprFieldSelection(ParseContext *Context, ParseTreeNode *Node, const ExprOp
     }
     return;
   }
-  InfoLogAddErrorAtNode(Context->log, Node, DiagId::DotOnType, Value.text);
+  InfoLogAddErrorAtNode(Context->log, Node, DiagId::DotOnType, Value.text());
   Result.error = true;
 }
 
@@ -766,8 +796,8 @@ void exprAssign(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L
   exprTakeType(Result, L);
   // An operand whose error was reported is not judged again.
   bool TargetBad = exprFromError(Context, L), ValueBad = exprFromError(Context, R);
-  AssignOperand Target = {&L.type, L.lvalue, L.arrayKind, L.text, TargetBad};
-  AssignOperand Value = {&R.type, R.lvalue, R.arrayKind, R.text, ValueBad};
+  AssignOperand Target = {&L.type, L.lvalue, L.arrayKind, L.text(), TargetBad};
+  AssignOperand Value = {&R.type, R.lvalue, R.arrayKind, R.text(), ValueBad};
   if (TargetBad)
     return;
   if (!ASTCheckAssignment(Context, Node, Target, Value, ArraysAcceptable, IsInitialisation))

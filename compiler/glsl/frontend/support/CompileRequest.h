@@ -21,6 +21,7 @@ struct TokenStream {
   ArenaBlock *arena; // the tokens' texts and the parser's records
   uint32_t tokenCount;
   uint32_t readIndex;
+  size_t tokenBytes; // allocated at tokens; the rest after tokenCount is free
   uint32_t unitRecordCount;
   PreprocessedUnit **unitRecords;
   void *parseNodes;

@@ -10,7 +10,7 @@ namespace pxc {
 
 char *ArenaAlloc(ArenaBlock **Arena, size_t Size) {
   ArenaBlock *Newest = *Arena;
-  if (Newest && Newest->used + Size <= kArenaRoomLimit && Size <= kArenaRoomLimit) {
+  if (Newest && Size <= ArenaRoomLimit(Newest) && Newest->used + Size <= ArenaRoomLimit(Newest)) {
     char *Text = Newest->data + Newest->used;
     Newest->used += static_cast<uint32_t>(Size);
     return Text;
@@ -26,6 +26,8 @@ char *ArenaAlloc(ArenaBlock **Arena, size_t Size) {
     if (!Block)
       return nullptr;
     Block->used = static_cast<uint32_t>(Size);
+    Block->capacity = static_cast<uint32_t>(Size);
+    Block->lent = 0;
     if (Newest) {
       Block->previous = Newest->previous;
       Newest->previous = Block;
@@ -40,8 +42,29 @@ char *ArenaAlloc(ArenaBlock **Arena, size_t Size) {
     return nullptr;
   Block->previous = Newest;
   Block->used = static_cast<uint32_t>(Size);
+  Block->capacity = static_cast<uint32_t>(kArenaBlockDataBytes);
+  Block->lent = 0;
   *Arena = Block;
   return Block->data;
+}
+
+void ArenaLendBlock(ArenaBlock **Arena, void *Memory, size_t Bytes) {
+  constexpr size_t Align = alignof(ArenaBlock);
+  const size_t Header = offsetof(ArenaBlock, data);
+  size_t Pad = -reinterpret_cast<uintptr_t>(Memory) & (Align - 1);
+  // Smaller than an ordinary block is not worth the room it would cut off
+  // the newest block.
+  if (!Memory || Bytes < Pad + Header + kArenaBlockDataBytes)
+    return;
+  size_t Capacity = Bytes - Pad - Header;
+  if (Capacity > UINT32_MAX)
+    Capacity = UINT32_MAX;
+  auto *Block = reinterpret_cast<ArenaBlock *>(static_cast<char *>(Memory) + Pad);
+  Block->previous = *Arena;
+  Block->used = 0;
+  Block->capacity = static_cast<uint32_t>(Capacity);
+  Block->lent = 1;
+  *Arena = Block;
 }
 
 void *ArenaAllocRecordInNewBlock(ArenaBlock **Arena, size_t Size, bool Clear) {
@@ -73,7 +96,8 @@ void ArenaFree(ArenaBlock **Arena) {
   ArenaBlock *Block = *Arena;
   while (Block) {
     ArenaBlock *Previous = Block->previous;
-    free(Block);
+    if (!Block->lent)
+      free(Block);
     Block = Previous;
   }
   *Arena = nullptr;

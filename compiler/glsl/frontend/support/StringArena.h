@@ -2,7 +2,9 @@
 //
 // String arena: token texts, other small strings and records of a compile,
 // freed in one piece. An arena is named by a pointer to its newest block (null when
-// empty); blocks are chained through their previous pointers.
+// empty); blocks are chained through their previous pointers. A block may
+// be lent: memory of someone else's (ArenaLendBlock) that the arena serves
+// from but never frees.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -13,15 +15,23 @@
 
 namespace pxc {
 
-constexpr size_t kArenaBlockBytes = 16400; // one block, header included
+constexpr size_t kArenaBlockBytes = 16408; // one block, header included
 constexpr size_t kArenaBlockDataBytes = 16384;
 
 struct ArenaBlock {
   ArenaBlock *previous;
-  uint32_t used; // bytes used in data
+  uint32_t used;     // bytes used in data
+  uint32_t capacity; // bytes of data: kArenaBlockDataBytes but for a lent block
+  uint32_t lent;     // 1: not the arena's to free
   char data[kArenaBlockDataBytes];
 };
 static_assert(sizeof(ArenaBlock) == kArenaBlockBytes, "arena block layout");
+
+// Makes Bytes of memory at Memory the arena's newest block, for it to
+// serve from; the arena never frees it, and the memory must outlive the
+// arena (until ArenaFree). Too small a piece is left alone. Allocates
+// nothing.
+void ArenaLendBlock(ArenaBlock **Arena, void *Memory, size_t Bytes);
 
 // size bytes of text storage (no alignment), or null when out of memory.
 // Requests larger than a block get a block of their own.
@@ -31,6 +41,7 @@ void *ArenaAllocRecordInNewBlock(ArenaBlock **Arena, size_t Size, bool Clear);
 
 // A block has room while used + size stays at most one byte short of full.
 constexpr size_t kArenaRoomLimit = kArenaBlockDataBytes - 1;
+inline size_t ArenaRoomLimit(const ArenaBlock *Block) { return size_t(Block->capacity) - 1; }
 
 // Size bytes aligned for any record (zero-filled only when Clear), or null
 // when out of memory: the records of a compile that live as long as it.
@@ -41,7 +52,8 @@ inline void *ArenaAllocRecord(ArenaBlock **Arena, size_t Size, bool Clear) {
   if (ArenaBlock *Newest = *Arena) {
     char *Free = Newest->data + Newest->used;
     size_t Pad = -reinterpret_cast<uintptr_t>(Free) & (Align - 1);
-    if (Size <= kArenaRoomLimit - Pad && Newest->used + Pad + Size <= kArenaRoomLimit) {
+    size_t Limit = ArenaRoomLimit(Newest);
+    if (Size <= Limit - Pad && Newest->used + Pad + Size <= Limit) {
       Newest->used += static_cast<uint32_t>(Pad + Size);
       char *Record = Free + Pad;
       if (Clear)

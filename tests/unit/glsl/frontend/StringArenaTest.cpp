@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace pxc;
 
@@ -106,4 +107,37 @@ TEST(StringArenaTest, RecordsAreAlignedAndCleared) {
     memset(Record, 0xab, Size);
   }
   ArenaFree(&Arena);
+}
+
+// A lent piece serves records and texts until full, ordinary blocks follow
+// it, and freeing the arena leaves the piece to its owner (the sanitizer
+// build catches a free of it). A piece smaller than a block is not taken.
+TEST(StringArenaTest, LentBlockServesUntilFullAndIsNotFreed) {
+  std::vector<char> Owner(100000, '\0');
+  ArenaBlock *Arena = nullptr;
+  ASSERT_TRUE(ArenaAlloc(&Arena, 10)); // an ordinary block first
+  ArenaBlock *First = Arena;
+  ArenaLendBlock(&Arena, Owner.data() + 1, Owner.size() - 1);
+  ASSERT_NE(Arena, First);
+  EXPECT_EQ(Arena->previous, First);
+  const char *Begin = Owner.data();
+  const char *End = Begin + Owner.size();
+  size_t Served = 0;
+  for (; Served < 90000; Served += 232) {
+    auto *Record = static_cast<char *>(ArenaAllocRecord(&Arena, 232, true));
+    ASSERT_NE(Record, nullptr);
+    ASSERT_TRUE(Record >= Begin && Record + 232 <= End) << Served;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(Record) % alignof(std::max_align_t), 0u);
+    memset(Record, 0x5a, 232);
+  }
+  char *Text = ArenaAlloc(&Arena, 20000); // past the piece's end
+  ASSERT_NE(Text, nullptr);
+  EXPECT_TRUE(Text + 20000 <= Begin || Text >= End);
+  memset(Text, 't', 20000);
+  ArenaFree(&Arena);
+  EXPECT_EQ(Arena, nullptr);
+
+  std::vector<char> Small(kArenaBlockDataBytes, '\0');
+  ArenaLendBlock(&Arena, Small.data(), Small.size());
+  EXPECT_EQ(Arena, nullptr);
 }

@@ -233,7 +233,8 @@ TEST(TokenPoolTest, ListIsMadeOverTheScannerArray) {
 // The kept tokens are written over the chunk in list order, whatever
 // order their nodes have in memory: removed tokens are left out, nodes
 // taken from the free list or made outside the chunk are read in their
-// place, and nodes the writing would cover are moved first.
+// place, and nodes the writing would cover are moved first. Asked for its
+// size, the array keeps the whole chunk, all of it writable.
 TEST(TokenPoolTest, CompactedListIsWrittenOverTheChunk) {
   const struct {
     const char *Name;
@@ -248,44 +249,56 @@ TEST(TokenPoolTest, CompactedListIsWrittenOverTheChunk) {
       {"removed and moved", 12, {4}, {1, 6}, 2},
       {"more tokens than the chunk holds", 3, {1}, {0}, 9},
   };
-  for (const auto &C : Cases) {
-    std::vector<std::string> Strings;
-    PPToken *Head = nullptr;
-    TokenPool *Pool = TokenPoolCreateFromTokens(ScannerArray(C.Count, Strings), C.Count, &Head);
-    ASSERT_NE(Pool, nullptr) << C.Name;
-    std::vector<PPToken *> Nodes;
-    for (PPToken *T = Head->next; T; T = T->next)
-      Nodes.push_back(T);
-    for (uint32_t R : C.Removed)
-      Nodes[R]->removed = 1;
-    for (uint32_t M : C.MovedLast)
-      MoveToEnd(Nodes[M]);
-    std::vector<std::string> ExtraTexts;
-    for (uint32_t E = 0; E < C.Extra; ++E)
-      ExtraTexts.push_back("x" + std::to_string(E));
-    for (uint32_t E = 0; E < C.Extra; ++E) {
-      PPToken *Last = Head;
-      while (Last->next)
-        Last = Last->next;
-      PPToken *Node = TokenPoolAllocNode(Pool);
-      ASSERT_NE(Node, nullptr);
-      AssignScannerFields(*Node, Token(kIdentifier, ExtraTexts[E].c_str()));
-      Node->removed = 0;
-      LinkAfter(Last, Node, Node);
+  for (bool WholeChunk : {false, true})
+    for (const auto &C : Cases) {
+      std::vector<std::string> Strings;
+      PPToken *Head = nullptr;
+      TokenPool *Pool = TokenPoolCreateFromTokens(ScannerArray(C.Count, Strings), C.Count, &Head);
+      ASSERT_NE(Pool, nullptr) << C.Name;
+      std::vector<PPToken *> Nodes;
+      for (PPToken *T = Head->next; T; T = T->next)
+        Nodes.push_back(T);
+      for (uint32_t R : C.Removed)
+        Nodes[R]->removed = 1;
+      for (uint32_t M : C.MovedLast)
+        MoveToEnd(Nodes[M]);
+      std::vector<std::string> ExtraTexts;
+      for (uint32_t E = 0; E < C.Extra; ++E)
+        ExtraTexts.push_back("x" + std::to_string(E));
+      for (uint32_t E = 0; E < C.Extra; ++E) {
+        PPToken *Last = Head;
+        while (Last->next)
+          Last = Last->next;
+        PPToken *Node = TokenPoolAllocNode(Pool);
+        ASSERT_NE(Node, nullptr);
+        AssignScannerFields(*Node, Token(kIdentifier, ExtraTexts[E].c_str()));
+        Node->removed = 0;
+        LinkAfter(Last, Node, Node);
+      }
+      std::vector<std::string> Expected;
+      for (PPToken *T = Head->next; T; T = T->next)
+        if (!T->removed)
+          Expected.push_back(T->text);
+      uint32_t Count = 0;
+      bool Failed = true;
+      size_t Bytes = 0;
+      size_t ChunkBytes = Pool->chunkBytes;
+      ScannerToken *Tokens =
+          TokenPoolCompactList(Pool, Head, &Count, &Failed, WholeChunk ? &Bytes : nullptr);
+      EXPECT_FALSE(Failed) << C.Name;
+      ASSERT_EQ(Count, Expected.size()) << C.Name;
+      EXPECT_EQ(Texts(Tokens, Count), Expected) << C.Name;
+      for (uint32_t I = 0; I < Count; ++I)
+        EXPECT_EQ(Tokens[I].unitIndex, 0u) << C.Name;
+      if (WholeChunk) {
+        EXPECT_GE(Bytes, sizeof(ScannerToken) * Count) << C.Name;
+        if (sizeof(ScannerToken) * Count <= ChunkBytes) {
+          EXPECT_EQ(Bytes, ChunkBytes) << C.Name;
+        }
+        memset(reinterpret_cast<char *>(Tokens) + sizeof(ScannerToken) * Count, 0,
+               Bytes - sizeof(ScannerToken) * Count);
+      }
+      free(Tokens);
+      TokenPoolDestroy(Pool);
     }
-    std::vector<std::string> Expected;
-    for (PPToken *T = Head->next; T; T = T->next)
-      if (!T->removed)
-        Expected.push_back(T->text);
-    uint32_t Count = 0;
-    bool Failed = true;
-    ScannerToken *Tokens = TokenPoolCompactList(Pool, Head, &Count, &Failed);
-    EXPECT_FALSE(Failed) << C.Name;
-    ASSERT_EQ(Count, Expected.size()) << C.Name;
-    EXPECT_EQ(Texts(Tokens, Count), Expected) << C.Name;
-    for (uint32_t I = 0; I < Count; ++I)
-      EXPECT_EQ(Tokens[I].unitIndex, 0u) << C.Name;
-    free(Tokens);
-    TokenPoolDestroy(Pool);
-  }
 }
