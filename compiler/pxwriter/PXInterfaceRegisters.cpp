@@ -114,6 +114,16 @@ private:
   void placeAtLocation(Placement &P, unsigned Registers);
   bool placeInLocationGroup(Placement &P);
   bool sharesPlacedWords(const Placement &P);
+  // The vertex output, other than this one, whose storage operand of
+  // register kind Kind Op is; null for any other operand.
+  const GlobalVariable *otherVertexOutput(const PXOperand &Op, uint32_t Kind) const {
+    const auto *Other = dyn_cast_or_null<GlobalVariable>(Op.value);
+    if (!Other || Other == &global || Op.registerKind != Kind ||
+        Op.pointerClass != PXPC_OperandStorage ||
+        Other->getAddressSpace() != addrspace::VertexOutput)
+      return nullptr;
+    return Other;
+  }
   uint64_t locationSpan(GlobalVariable &G, uint32_t Words) const;
   // Components per register of a class: kinds 12 and 23 count single
   // components.
@@ -225,10 +235,8 @@ bool InterfacePlacer::placeInLocationGroup(Placement &P) {
   const uint32_t Kind = getRegisterKind(P.registerClass);
   std::optional<uint64_t> Region;
   for (const PXOperand *Op : factory.getOperands()) {
-    const auto *Other = dyn_cast_or_null<GlobalVariable>(Op->value);
-    if (!Other || Other == &global || Op->registerKind != Kind ||
-        Op->pointerClass != PXPC_OperandStorage ||
-        Other->getAddressSpace() != addrspace::VertexOutput)
+    const GlobalVariable *Other = otherVertexOutput(*Op, Kind);
+    if (!Other)
       continue;
     InterfacePlacer Placed(writer, *const_cast<GlobalVariable *>(Other));
     unsigned OtherLocation = 0;
@@ -258,10 +266,8 @@ bool InterfacePlacer::sharesPlacedWords(const Placement &P) {
   const uint32_t Kind = getRegisterKind(P.registerClass);
   const uint64_t First = P.number, End = First + P.count;
   for (const PXOperand *Op : factory.getOperands()) {
-    const auto *Other = dyn_cast_or_null<GlobalVariable>(Op->value);
-    if (!Other || Other == &global || Op->registerKind != Kind ||
-        Op->pointerClass != PXPC_OperandStorage ||
-        Other->getAddressSpace() != addrspace::VertexOutput)
+    const GlobalVariable *Other = otherVertexOutput(*Op, Kind);
+    if (!Other)
       continue;
     const uint64_t OtherFirst = Op->registerNumber, OtherEnd = OtherFirst + Op->componentCount;
     if (First < OtherEnd && OtherFirst < End) {
