@@ -20,7 +20,9 @@ namespace pxc {
 void FreeTokenStream(TokenStream *Stream) {
   if (!Stream)
     return;
-  // The arena first: it may serve from the rest of the token array.
+  // The arena before the token array it was made beside. (The parse-tree
+  // node arena, freed before the stream, is the one that may serve from
+  // the rest of the array.)
   ArenaFree(&Stream->arena);
   std::free(Stream->tokens);
   for (uint32_t U = 0; U < Stream->unitCount; ++U) {

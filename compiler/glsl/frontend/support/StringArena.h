@@ -1,7 +1,7 @@
 //===- StringArena.h - Arena for the small strings of a compile -----------===//
 //
 // String arena: token texts, other small strings and records of a compile,
-// freed in one piece. An arena is named by a pointer to its newest block (null when
+// freed all at once. An arena is named by a pointer to its newest block (null when
 // empty); blocks are chained through their previous pointers. A block may
 // be lent: memory of someone else's (ArenaLendBlock) that the arena serves
 // from but never frees.
@@ -29,7 +29,7 @@ static_assert(sizeof(ArenaBlock) == kArenaBlockBytes, "arena block layout");
 
 // Makes Bytes of memory at Memory the arena's newest block, for it to
 // serve from; the arena never frees it, and the memory must outlive the
-// arena (until ArenaFree). Too small a piece is left alone. Allocates
+// arena (until ArenaFree). Too small a region is left alone. Allocates
 // nothing.
 void ArenaLendBlock(ArenaBlock **Arena, void *Memory, size_t Bytes);
 

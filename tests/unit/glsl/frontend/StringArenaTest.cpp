@@ -109,9 +109,9 @@ TEST(StringArenaTest, RecordsAreAlignedAndCleared) {
   ArenaFree(&Arena);
 }
 
-// A lent piece serves records and texts until full, ordinary blocks follow
-// it, and freeing the arena leaves the piece to its owner (the sanitizer
-// build catches a free of it). A piece smaller than a block is not taken.
+// A lent region serves records and texts until full, ordinary blocks follow
+// it, and freeing the arena leaves the region to its owner (the sanitizer
+// build catches a free of it). A region smaller than a block is not taken.
 TEST(StringArenaTest, LentBlockServesUntilFullAndIsNotFreed) {
   std::vector<char> Owner(100000, '\0');
   ArenaBlock *Arena = nullptr;
@@ -130,7 +130,7 @@ TEST(StringArenaTest, LentBlockServesUntilFullAndIsNotFreed) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(Record) % alignof(std::max_align_t), 0u);
     memset(Record, 0x5a, 232);
   }
-  char *Text = ArenaAlloc(&Arena, 20000); // past the piece's end
+  char *Text = ArenaAlloc(&Arena, 20000); // past the region's end
   ASSERT_NE(Text, nullptr);
   EXPECT_TRUE(Text + 20000 <= Begin || Text >= End);
   memset(Text, 't', 20000);
