@@ -9,8 +9,12 @@ target triple = "zyt64"
 define internal void @"::VEM:KernelEnqueue"(%struct.ndrange_t*, i32) #0 {
   ret void
 }
-; A function of the program's own under the enqueue code's name.
+; Functions of the program's own under the enqueue code's name: one
+; declared, one with a body that is not the generated one.
 declare void @"::VEM:KernelEnqueue.user"(%struct.ndrange_t*, i32)
+define void @"::VEM:KernelEnqueue.defined"(%struct.ndrange_t*, i32) {
+  ret void
+}
 
 attributes #0 = { noinline "px-finished-body" }
 
@@ -46,9 +50,22 @@ define i32 @no_enqueue(i32 %n) {
 ; CHECK: %range = alloca %struct.ndrange_t
 define void @user_named(i32 %n) {
   %range = alloca %struct.ndrange_t
+  %copy = alloca %struct.ndrange_t
   %range.size = getelementptr %struct.ndrange_t, %struct.ndrange_t* %range, i32 0, i32 0, i32 0
   store i32 %n, i32* %range.size
   %w = load i32, i32* %range.size
-  call void @"::VEM:KernelEnqueue.user"(%struct.ndrange_t* %range, i32 %w)
+  call void @"::VEM:KernelEnqueue.user"(%struct.ndrange_t* %copy, i32 %w)
+  ret void
+}
+
+; CHECK-LABEL: define void @user_defined(
+; CHECK: %range = alloca %struct.ndrange_t
+define void @user_defined(i32 %n) {
+  %range = alloca %struct.ndrange_t
+  %copy = alloca %struct.ndrange_t
+  %range.size = getelementptr %struct.ndrange_t, %struct.ndrange_t* %range, i32 0, i32 0, i32 0
+  store i32 %n, i32* %range.size
+  %w = load i32, i32* %range.size
+  call void @"::VEM:KernelEnqueue.defined"(%struct.ndrange_t* %copy, i32 %w)
   ret void
 }
