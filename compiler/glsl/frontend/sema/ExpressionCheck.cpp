@@ -796,8 +796,9 @@ void exprAssign(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L
   exprTakeType(Result, L);
   // An operand whose error was reported is not judged again.
   bool TargetBad = exprFromError(Context, L), ValueBad = exprFromError(Context, R);
-  AssignOperand Target = {&L.type, L.lvalue, L.arrayKind, L.text(), TargetBad};
-  AssignOperand Value = {&R.type, R.lvalue, R.arrayKind, R.text(), ValueBad};
+  auto TextOf = [](const void *Op) { return static_cast<const ExprOperand *>(Op)->text(); };
+  AssignOperand Target = {&L.type, L.lvalue, L.arrayKind, TargetBad, TextOf, &L};
+  AssignOperand Value = {&R.type, R.lvalue, R.arrayKind, ValueBad, TextOf, &R};
   if (TargetBad)
     return;
   if (!ASTCheckAssignment(Context, Node, Target, Value, ArraysAcceptable, IsInitialisation))

@@ -129,7 +129,7 @@ bool ASTCheckAssignment(ParseContext *Context, ParseTreeNode *Assign, const Assi
     if (IsInitialisation && Agree && initHasUnsizedDimension(VT))
       Arrays = true; // sized by the initialiser below
     if (!Agree) {
-      ASTReportOperandTypeError(Log, Assign, Target.text, Value.text, VT.arrayDimensionCount,
+      ASTReportOperandTypeError(Log, Assign, Target.text(), Value.text(), VT.arrayDimensionCount,
                                 VT.arraySizes, IT.arrayDimensionCount, IT.arraySizes);
       ShapeReported = true;
       Ok = false;
@@ -156,7 +156,7 @@ bool ASTCheckAssignment(ParseContext *Context, ParseTreeNode *Assign, const Assi
         InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialisedWithParameter);
         Ok = false;
       } else if (IT.storageQualifier != GSQ_Const && !initConstantValue(Context, ValueNode)) {
-        InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialisedWithNonConst, Value.text);
+        InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialisedWithNonConst, Value.text());
         Ok = false;
       }
     }
@@ -173,7 +173,7 @@ bool ASTCheckAssignment(ParseContext *Context, ParseTreeNode *Assign, const Assi
     if (ConstRules && !initNonConstantAllowed(Context))
       InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialiserTypes);
     else
-      InfoLogAddErrorAtNode(Log, Assign, DiagId::AssignCannotConvert, Value.text, Target.text);
+      InfoLogAddErrorAtNode(Log, Assign, DiagId::AssignCannotConvert, Value.text(), Target.text());
     Ok = false;
   }
 

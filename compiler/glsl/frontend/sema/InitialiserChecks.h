@@ -25,8 +25,11 @@ struct AssignOperand {
   const QualifiedType *type;
   uint32_t lvalue;    // LValueStatus
   uint32_t arrayKind; // ArrayKind
-  const char *text;   // the type text of messages
   bool missing;       // an error node or no operand: its rules are skipped
+  // The type text of messages, written out only when one needs it.
+  const char *(*textOf)(const void *Source);
+  const void *textSource;
+  const char *text() const { return textOf(textSource); }
 };
 
 // The operand rules of "=": array shapes (Arrays: arrays are acceptable
