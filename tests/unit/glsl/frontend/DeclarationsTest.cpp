@@ -471,10 +471,13 @@ TEST_F(DeclarationsTest, SharedLocationsCollideOnlyWhereComponentsMeet) {
   }
 }
 
-// Variables at disjoint components of a location share its register:
-// they must agree on the basic type and on interpolation and auxiliary
-// qualifiers, and an array or a block (stored in consecutive words) shares
-// none of its locations with a variable at a component, in either order.
+// GLSL 4.40 section 4.4.1 (location aliasing): variables at disjoint
+// components of a location must agree on the basic type and on the
+// interpolation and auxiliary qualifiers (glslangValidator checks this
+// only for fragment outputs). They share the location's register here, so
+// an array, a block or a matrix (stored in consecutive words) shares none
+// of its locations with a variable at a component, in either order: that
+// form is refused as unsupported.
 TEST_F(DeclarationsTest, SharedLocationsAgreeOnTypeAndInterpolation) {
   const std::string Enhanced = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
   const std::string Type = "'location' : variables sharing the same location must be the same "
@@ -524,6 +527,10 @@ TEST_F(DeclarationsTest, SharedLocationsAgreeOnTypeAndInterpolation) {
        "layout(location = 1) out B { vec2 m; vec2 n; } b;\n"
        "layout(location = 2, component = 2) out vec2 z;\n",
        Unsupported},
+      {0, "layout(location = 0) out mat2 m;\nlayout(location = 1, component = 2) out vec2 x;\n",
+       Unsupported},
+      {0, "layout(location = 0) out mat2 m;\nlayout(location = 2, component = 2) out vec2 x;\n",
+       ""},
       {1, "layout(location = 0) in float x[2];\nlayout(location = 1, component = 1) in float y;\n",
        Unsupported},
   };
