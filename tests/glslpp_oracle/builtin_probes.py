@@ -335,6 +335,17 @@ class Shader:
         return "\n".join(head + probes + ["}"]) + "\n", first
 
 
+# The most the probe files take at once, with room to spare: a small
+# in-memory file system (a container's, say) is passed over.
+SCRATCH_BYTES = 1 << 30
+
+
+def free_bytes(path):
+    """The bytes free to this user on the file system holding path."""
+    stats = os.statvfs(path)
+    return stats.f_bavail * stats.f_frsize
+
+
 ERROR_LINE = re.compile(r"ERROR: \d+:(\d+):")
 
 
@@ -434,7 +445,7 @@ def main():
         # On a busy disk their removal alone took minutes.
         memory = "/dev/shm"
         in_memory = "TMPDIR" not in os.environ and os.path.isdir(memory) \
-            and os.access(memory, os.W_OK)
+            and os.access(memory, os.W_OK) and free_bytes(memory) >= SCRATCH_BYTES
         scratch = tempfile.TemporaryDirectory(prefix="builtin-probes-",
                                               dir=memory if in_memory else None)
         directory = scratch.name
