@@ -156,10 +156,7 @@ TEST(InterfaceRegisters, PlacementByAddressSpaceDecorationsAndMarkers) {
     EXPECT_EQ(F.firstError(), "");
     for (const Expected &E : C.Registers) {
       SCOPED_TRACE(E.Global);
-      const PXOperand *Op = nullptr;
-      for (const PXOperand *Made : F.Operands.getOperands())
-        if (Made->value == F.global(E.Global) && !Made->isImmediate())
-          Op = Made;
+      const PXOperand *Op = F.registerOperandOf(E.Global);
       ASSERT_NE(Op, nullptr);
       EXPECT_EQ(Op->registerKind, E.Kind);
       EXPECT_EQ(Op->registerNumber, E.Number);
@@ -254,10 +251,7 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
     EXPECT_EQ(F.firstError(), "");
     for (const Expected &E : C.Registers) {
       SCOPED_TRACE(E.Global);
-      const PXOperand *Op = nullptr;
-      for (const PXOperand *Made : F.Operands.getOperands())
-        if (Made->value == F.global(E.Global) && !Made->isImmediate())
-          Op = Made;
+      const PXOperand *Op = F.registerOperandOf(E.Global);
       ASSERT_NE(Op, nullptr);
       EXPECT_EQ(Op->registerKind, E.Kind);
       EXPECT_EQ(Op->registerNumber, E.Number);

@@ -41,6 +41,14 @@ struct WriterFixture : IRFixture {
   }
 
   llvm::Value *global(llvm::StringRef Name) { return M->getNamedValue(Name); }
+  // The last register operand made for global Name, null when none was.
+  const PXOperand *registerOperandOf(llvm::StringRef Name) {
+    const PXOperand *Found = nullptr;
+    for (const PXOperand *Made : Operands.getOperands())
+      if (Made->value == global(Name) && !Made->isImmediate())
+        Found = Made;
+    return Found;
+  }
 };
 
 } // namespace pxc::test
