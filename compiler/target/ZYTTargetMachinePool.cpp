@@ -14,11 +14,8 @@ namespace {
 // More compiles at once than this make machines that are not kept.
 constexpr size_t MaxKeptMachines = 4;
 
-struct MachinePool : KeptItems<ZYTTargetMachine, MaxKeptMachines> {
-  ~MachinePool() {
-    clear([](ZYTTargetMachine *TM) { delete TM; });
-  }
-};
+using MachinePool =
+    KeptItems<ZYTTargetMachine, MaxKeptMachines, std::default_delete<ZYTTargetMachine>>;
 
 MachinePool &getPool() {
   static MachinePool Pool;
@@ -32,8 +29,7 @@ void ZYTTargetMachineReturn::operator()(ZYTTargetMachine *TM) const {
   if (!Owned)
     return;
   Owned->resetCompileSettings();
-  if (getPool().give(Owned.get()))
-    Owned.release();
+  getPool().keepOrDrop(Owned.release());
 }
 
 PooledZYTTargetMachine takePooledZYTTargetMachine(StringRef TripleName, StringRef Features,
@@ -41,7 +37,7 @@ PooledZYTTargetMachine takePooledZYTTargetMachine(StringRef TripleName, StringRe
   auto Fits = [&](const ZYTTargetMachine *TM) {
     return TM->getTargetTriple().str() == TripleName && TM->getTargetFeatureString() == Features;
   };
-  if (ZYTTargetMachine *Kept = getPool().take(Fits, [](ZYTTargetMachine *TM) { delete TM; }))
+  if (ZYTTargetMachine *Kept = getPool().take(Fits))
     return PooledZYTTargetMachine(Kept);
   return PooledZYTTargetMachine(
       createZYTTargetMachineFor(TripleName, Features, TargetOptions(), Error).release());

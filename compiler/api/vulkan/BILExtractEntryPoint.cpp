@@ -51,30 +51,7 @@ struct TessellationPrimitive {
 // call uses its context only to collect its errors (the channel is the
 // call's own), so a kept one carries nothing from call to call. Freed when
 // the library goes.
-class ContextCache {
-public:
-  ContextCache() = default;
-  ContextCache(const ContextCache &) = delete;
-  ContextCache &operator=(const ContextCache &) = delete;
-  ~ContextCache() { Kept.clear(deleteContext); }
-
-  std::unique_ptr<llvm::LLVMContext> take() {
-    if (llvm::LLVMContext *Context =
-            Kept.take([](llvm::LLVMContext *) { return true; }, deleteContext))
-      return std::unique_ptr<llvm::LLVMContext>(Context);
-    return std::make_unique<llvm::LLVMContext>();
-  }
-
-  void give(std::unique_ptr<llvm::LLVMContext> Context) {
-    if (Kept.give(Context.get()))
-      Context.release();
-  }
-
-private:
-  static void deleteContext(llvm::LLVMContext *Context) { delete Context; }
-
-  KeptItems<llvm::LLVMContext, 4> Kept;
-};
+using ContextCache = KeptItems<llvm::LLVMContext, 4, std::default_delete<llvm::LLVMContext>>;
 
 ContextCache &contextCache() {
   static ContextCache Cache;
@@ -84,14 +61,17 @@ ContextCache &contextCache() {
 // A context of the cache for one call, given back when the call ends.
 class CallContext {
 public:
-  CallContext() : Context(contextCache().take()) {}
+  CallContext() : Context(contextCache().take()) {
+    if (!Context)
+      Context = new llvm::LLVMContext;
+  }
   CallContext(const CallContext &) = delete;
   CallContext &operator=(const CallContext &) = delete;
-  ~CallContext() { contextCache().give(std::move(Context)); }
+  ~CallContext() { contextCache().keepOrDrop(Context); }
   llvm::LLVMContext &get() { return *Context; }
 
 private:
-  std::unique_ptr<llvm::LLVMContext> Context;
+  llvm::LLVMContext *Context;
 };
 
 TessellationPrimitive findTessellationPrimitive(const SpvEntryPoint &Entry) {

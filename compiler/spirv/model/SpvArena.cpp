@@ -49,20 +49,20 @@ void freeBlock(const Block &B) {
   ::operator delete(B.first);
 }
 
+// A kept block, freed with the size its first word holds.
+struct FreeKeptBlock {
+  void operator()(void *B) const { freeBlock(Block(B, *static_cast<Header *>(B))); }
+};
+
 // Blocks of arenas gone, kept for the next ones: a driver reads module
 // after module, and fresh blocks for each would bring back the heap
 // traffic the arena saves. A kept block holds its size in its first word.
 // Freed when the library goes.
 class BlockCache {
 public:
-  BlockCache() = default;
-  BlockCache(const BlockCache &) = delete;
-  BlockCache &operator=(const BlockCache &) = delete;
-  ~BlockCache() { Kept.clear(freeKept); }
-
   // A kept block of Size bytes at least, or null; Size becomes its size.
   void *take(size_t &Size) {
-    void *Block = Kept.take([Size](void *B) { return sizeOf(B) >= Size; }, freeKept);
+    void *Block = Kept.take([Size](void *B) { return sizeOf(B) >= Size; });
     if (Block)
       Size = sizeOf(Block);
     return Block;
@@ -81,9 +81,8 @@ public:
 
 private:
   static size_t sizeOf(void *B) { return static_cast<size_t>(*static_cast<Header *>(B)); }
-  static void freeKept(void *B) { freeBlock(Block(B, sizeOf(B))); }
 
-  KeptItems<void, 4> Kept;
+  KeptItems<void, 4, FreeKeptBlock> Kept;
 };
 
 thread_local SpvArena *CurrentArena = nullptr;

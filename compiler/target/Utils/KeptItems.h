@@ -16,15 +16,22 @@
 
 namespace pxc {
 
-template <typename T, size_t SlotCount> class KeptItems {
+// Drop frees an item the slots do not keep: a stateless callable taking
+// a T *.
+template <typename T, size_t SlotCount, typename Drop> class KeptItems {
 public:
   KeptItems() = default;
   KeptItems(const KeptItems &) = delete;
   KeptItems &operator=(const KeptItems &) = delete;
+  ~KeptItems() {
+    for (std::atomic<T *> &Slot : Slots)
+      if (T *Item = Slot.exchange(nullptr, std::memory_order_acq_rel))
+        Drop()(Item);
+  }
 
   // The first kept item Fits accepts, null when none does. An item it
-  // refuses is kept again, or handed to Drop when every slot has filled.
-  template <typename FitsFn, typename DropFn> T *take(FitsFn Fits, DropFn Drop) {
+  // refuses is kept again, or dropped when every slot has filled.
+  template <typename FitsFn> T *take(FitsFn Fits) {
     for (std::atomic<T *> &Slot : Slots) {
       if (!Slot.load(std::memory_order_relaxed))
         continue;
@@ -33,10 +40,12 @@ public:
         continue;
       if (Fits(Item))
         return Item;
-      if (!give(Item))
-        Drop(Item);
+      keepOrDrop(Item);
     }
     return nullptr;
+  }
+  T *take() {
+    return take([](T *) { return true; });
   }
 
   // Keeps Item; false, with Item still the caller's, when every slot is full.
@@ -48,12 +57,10 @@ public:
     }
     return false;
   }
-
-  // Hands every kept item to Drop.
-  template <typename DropFn> void clear(DropFn Drop) {
-    for (std::atomic<T *> &Slot : Slots)
-      if (T *Item = Slot.exchange(nullptr, std::memory_order_acq_rel))
-        Drop(Item);
+  // Keeps Item, or drops it when every slot is full.
+  void keepOrDrop(T *Item) {
+    if (!give(Item))
+      Drop()(Item);
   }
 
   size_t count() const {
