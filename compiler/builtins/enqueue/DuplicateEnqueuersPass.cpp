@@ -1,5 +1,6 @@
 //===- DuplicateEnqueuersPass.cpp - Enqueue code per child kernel ---------===//
 #include "builtins/enqueue/DuplicateEnqueuersPass.h"
+#include "builtins/enqueue/GeneratedEnqueuers.h"
 
 #include "builtins/math/ConstantArgumentClone.h"
 
@@ -13,8 +14,6 @@ using namespace llvm;
 
 namespace pxc {
 namespace {
-
-bool isEnqueuer(const Function &F) { return F.getName().startswith("::VEM:KernelEnqueue"); }
 
 // The index of F's parameter "kernelID" when F has one that is used.
 Optional<unsigned> usedKernelIdParameter(const Function &F) {
@@ -60,7 +59,7 @@ bool specialiseCalls(Function &E) {
 PreservedAnalyses DuplicateEnqueuersPass::run(Module &M, ModuleAnalysisManager &) {
   SmallVector<Function *, 4> Enqueuers;
   for (Function &F : M)
-    if (isEnqueuer(F))
+    if (isEnqueuerName(F.getName()))
       Enqueuers.push_back(&F);
   bool Changed = false;
   for (Function *E : Enqueuers)

@@ -7,10 +7,13 @@
 
 namespace pxc {
 
-// The generated enqueue code ("::VEM:KernelEnqueue..." with its finished
-// body), not a function of the program's that took its name.
+// A name of the enqueue code: "::VEM:KernelEnqueue" and its copies.
+inline bool isEnqueuerName(llvm::StringRef Name) { return Name.startswith("::VEM:KernelEnqueue"); }
+
+// The generated enqueue code (an enqueuer's name with its finished body),
+// not a function of the program's that took its name.
 inline bool isGeneratedEnqueuer(const llvm::Function &F) {
-  return F.getName().startswith("::VEM:KernelEnqueue") && !F.isDeclaration() && hasFinishedBody(F);
+  return isEnqueuerName(F.getName()) && !F.isDeclaration() && hasFinishedBody(F);
 }
 
 } // namespace pxc

@@ -2,6 +2,7 @@
 #include "builtins/enqueue/LowerIndirectCallsPass.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
+#include "builtins/enqueue/GeneratedEnqueuers.h"
 #include "builtins/enqueue/IndirectKernelCalls.h"
 #include "builtins/math/CalleeIndexBuiltin.h"
 #include "llvmcompat/CompileErrors.h"
@@ -257,8 +258,7 @@ SmallVector<Instruction *, 4> enqueuesOf(Function &F) {
     for (User *IU : IdCall->users())
       if (auto *Call = dyn_cast<CallInst>(IU);
           Call && Call->getCalledFunction() &&
-          demangleBuiltinName(Call->getCalledFunction()->getName())
-              .startswith("::VEM:KernelEnqueue"))
+          isEnqueuerName(demangleBuiltinName(Call->getCalledFunction()->getName())))
         Enqueues.push_back(Call);
   }
   return Enqueues;
