@@ -279,10 +279,11 @@ ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
 }
 
 bool openCLPipelineKeepsPrecisionMarks(const Module &M) {
+  const unsigned Mark = M.getContext().getMDKindID(MediumPrecisionMDName);
   for (const Function &F : M)
     for (const BasicBlock &BB : F)
       for (const Instruction &I : BB)
-        if (I.hasMetadataOtherThanDebugLoc() && I.getMetadata(MediumPrecisionMDName))
+        if (I.hasMetadataOtherThanDebugLoc() && I.getMetadata(Mark))
           return true;
   return false;
 }
