@@ -15,7 +15,6 @@
 
 #include <map>
 #include <string>
-#include <string_view>
 
 using namespace llvm;
 
@@ -147,12 +146,8 @@ static MDNode *markOf(const Instruction &I, unsigned Kind) {
 }
 
 static bool isContainerPass(StringRef PassID) {
-  // std::string_view's search: StringRef's builds a skip table per call,
-  // which costs more than the search itself on names this short.
-  std::string_view Name(PassID.data(), PassID.size());
-  auto Contains = [&](std::string_view Part) { return Name.find(Part) != Name.npos; };
-  return Contains("PassManager") || Contains("Adaptor") || Contains("RepeatedPass") ||
-         PassID == "ModuleInlinerWrapperPass";
+  return PassID.contains("PassManager") || PassID.contains("Adaptor") ||
+         PassID.contains("RepeatedPass") || PassID == "ModuleInlinerWrapperPass";
 }
 
 void MediumPrecisionKeeper::State::takeSnapshot(StringRef PassID, const Any &IR) {
