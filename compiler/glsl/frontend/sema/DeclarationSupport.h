@@ -34,4 +34,10 @@ inline bool IsPerVertexStorage(uint32_t Storage) {
   return Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalIn;
 }
 
+// The storage whose variables the later stages place at a layout
+// component: outputs before rasterisation, fragment inputs and outputs.
+inline bool IsPlacedAtComponents(uint32_t Storage) {
+  return Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn || Storage == GSQ_FragmentOut;
+}
+
 } // namespace pxc

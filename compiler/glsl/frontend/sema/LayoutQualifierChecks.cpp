@@ -747,9 +747,7 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
   // inputs) nothing after the front end places a variable at a component,
   // so accepting it would drop its meaning.
   if (Checker.component) {
-    const bool Placed =
-        Kind == LDK_Variable &&
-        (Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn || Storage == GSQ_FragmentOut);
+    const bool Placed = Kind == LDK_Variable && IsPlacedAtComponents(Storage);
     if (!Checker.anyLocation || !Placed) {
       InfoLogAddDiagAt(Log, Checker.component->name,
                        Checker.anyLocation ? DiagId::LayoutComponentUnsupported

@@ -394,9 +394,7 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   // The elements of an array follow one another in the registers, so
   // nothing after the front end places them each at a component of its
   // own location. The declaration goes on.
-  const bool PlacedAtComponents =
-      Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn || Storage == GSQ_FragmentOut;
-  if (Type.arrayDimensionCount && PlacedAtComponents && !Type.blockMember &&
+  if (Type.arrayDimensionCount && IsPlacedAtComponents(Storage) && !Type.blockMember &&
       FindEntryByKey(LQ_Component, Type.layoutEntryCount, Type.layoutEntries, true))
     InfoLogAddDiagAt(Log, Token, DiagId::LayoutComponentUnsupported, "component");
   // Locations taken twice are reported and the declaration goes on; a
