@@ -40,7 +40,6 @@ char *ArenaAlloc(ArenaBlock **Arena, size_t Size);
 void *ArenaAllocRecordInNewBlock(ArenaBlock **Arena, size_t Size, bool Clear);
 
 // A block has room while used + size stays at most one byte short of full.
-constexpr size_t kArenaRoomLimit = kArenaBlockDataBytes - 1;
 inline size_t ArenaRoomLimit(const ArenaBlock *Block) { return size_t(Block->capacity) - 1; }
 
 // Size bytes aligned for any record (zero-filled only when Clear), or null
