@@ -57,7 +57,12 @@ struct ExprOperand {
       textPending = false;
       StrBuf Text;
       StrBufInitFixed(&Text, textBuffer, sizeof textBuffer);
-      AppendTypeText(&Text, &textType);
+      QualifiedType Shown = {};
+      Shown.arrayDimensionCount = textWords[0];
+      Shown.parameterQualifier = textWords[1];
+      Shown.typeSpecifier = textWords[2];
+      Shown.storageQualifier = textWords[3];
+      AppendTypeText(&Text, &Shown);
     }
     return textBuffer;
   }
@@ -67,18 +72,17 @@ struct ExprOperand {
   }
   // Keeps the words of the type that its text shows.
   void noteTextType() {
-    textType = QualifiedType();
-    textType.arrayDimensionCount = type.arrayDimensionCount;
-    textType.parameterQualifier = type.parameterQualifier;
-    textType.typeSpecifier = type.typeSpecifier;
-    textType.storageQualifier = type.storageQualifier;
+    textWords[0] = type.arrayDimensionCount;
+    textWords[1] = type.parameterQualifier;
+    textWords[2] = type.typeSpecifier;
+    textWords[3] = type.storageQualifier;
     textPending = true;
   }
 
 private:
   mutable char textBuffer[256];
   mutable bool textPending = false;
-  QualifiedType textType = {};
+  uint32_t textWords[4] = {}; // array dimensions, parameter, specifier, storage
 };
 
 uint32_t exprBase(uint32_t T) { return TypeInfo(T).baseType; }
