@@ -39,13 +39,10 @@ void Check(bool ok, const char *what) {
 void RawBuffer(uint32_t size) {
   const int fd = memfd_create("bench", MFD_CLOEXEC);
   Check(fd >= 0, "memfd_create");
-  if (fd < 0)
-    return;
   Check(ftruncate(fd, size) == 0, "ftruncate");
   void *map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   Check(map != MAP_FAILED, "mmap");
-  if (map != MAP_FAILED)
-    munmap(map, size);
+  munmap(map, size);
   close(fd);
 }
 
@@ -102,8 +99,7 @@ int main() {
                    void *map =
                        mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, caller_fd, 0);
                    Check(map != MAP_FAILED, "mmap");
-                   if (map != MAP_FAILED)
-                     munmap(map, kSize);
+                   munmap(map, kSize);
                  }));
 
     // Imports: the import list is searched by dev_addr on every destroy.
@@ -132,8 +128,6 @@ int main() {
           live.push_back(buf);
       }
       Check(live.size() == others.size(), "1000 imports");
-      if (live.empty())
-        return;
       many.push_back(BatchNs(kBatch, import_destroy));
       // The oldest import sits at the end of the list.
       size_t next = 0;

@@ -132,8 +132,6 @@ int main(int argc, char **argv) {
         std::vector<uint8_t> model(kFrame, 0);
         auto *host = static_cast<uint8_t *>(std::malloc(kFrame));
         Check(host ? 0 : -1, "malloc");
-        if (!host)
-          return;
         host[kFrame - 1] = model[kFrame - 1];
         sink = reinterpret_cast<uintptr_t>(host) + host[kFrame - 1];
         std::free(host);
