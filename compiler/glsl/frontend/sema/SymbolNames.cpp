@@ -35,12 +35,8 @@ int formatResultName(ParseContext *Context, const QualifiedType *Type, uint32_t 
     if (!TypeText)
       TypeText = "(null)"; // as the C library prints it
   }
-  // The number's digits, written backwards from the end of Digits.
-  char Digits[10];
-  size_t First = sizeof Digits;
-  do
-    Digits[--First] = static_cast<char>('0' + Counter % 10);
-  while (Counter /= 10);
+  char Digits[11];
+  const char *First = WriteDigits(Digits + sizeof Digits - 1, Counter, 10);
 
   size_t Length = 0;
   auto Append = [&](const char *Text, size_t TextLength) {
@@ -53,7 +49,7 @@ int formatResultName(ParseContext *Context, const QualifiedType *Type, uint32_t 
   if (Struct)
     Append("_struct", 7);
   Append("@", 1);
-  Append(Digits + First, sizeof Digits - First);
+  Append(First, size_t(Digits + sizeof Digits - 1 - First));
   if (Buffer && Size)
     Buffer[std::min(Length, Size - 1)] = '\0';
   return Length > INT_MAX ? -1 : static_cast<int>(Length);
@@ -192,11 +188,7 @@ bool MakeCallResultName(char *Buffer, size_t Size, const char *Method, const cha
     Length += TextLength;
   };
   char Digits[11];
-  size_t DigitCount = sizeof Digits - 1;
-  Digits[DigitCount] = '\0';
-  do
-    Digits[--DigitCount] = static_cast<char>('0' + Counter % 10);
-  while (Counter /= 10);
+  const char *First = WriteDigits(Digits + sizeof Digits - 1, Counter, 10);
   Append("@function_call_");
   Append(Method);
   Append("_");
@@ -204,7 +196,7 @@ bool MakeCallResultName(char *Buffer, size_t Size, const char *Method, const cha
   Append("_");
   Append(TypeText);
   Append("@");
-  Append(Digits + DigitCount);
+  Append(First);
   Buffer[Length] = '\0';
   return Whole;
 }

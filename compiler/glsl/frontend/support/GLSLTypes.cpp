@@ -186,10 +186,7 @@ static int AddConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint3
   return CreateVariableSymbol(State, Table, Name, &Record, true, IdOut);
 }
 
-// Writes Value's digits in Base (10 or 16, capitals) backwards from End,
-// NUL-terminated at End; returns the first digit. Constants are named by
-// their value, and a shader names thousands.
-static char *writeDigits(char *End, uint64_t Value, unsigned Base) {
+char *WriteDigits(char *End, uint64_t Value, unsigned Base) {
   *End = '\0';
   do
     *--End = "0123456789ABCDEF"[Value % Base];
@@ -208,7 +205,7 @@ int AddIntConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, int32_t V
                          uint32_t Precision, SymbolId *IdOut) {
   char ValueName[32];
   uint32_t Magnitude = Value < 0 ? 0u - static_cast<uint32_t>(Value) : static_cast<uint32_t>(Value);
-  char *Digits = writeDigits(ValueName + sizeof(ValueName) - 1, Magnitude, 10);
+  char *Digits = WriteDigits(ValueName + sizeof(ValueName) - 1, Magnitude, 10);
   if (Value < 0)
     *--Digits = '-';
   return AddConstantSymbol(State, Table, GTS_Int, Precision, &Value, 4, Digits, IdOut);
@@ -218,7 +215,7 @@ int AddUintConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_t
                           uint32_t Precision, SymbolId *IdOut) {
   char ValueName[32];
   // Printed unsigned: large values read as written ("4000000000u").
-  char *Digits = writeDigits(ValueName + sizeof(ValueName) - 2, Value, 10);
+  char *Digits = WriteDigits(ValueName + sizeof(ValueName) - 2, Value, 10);
   ValueName[sizeof(ValueName) - 2] = 'u';
   ValueName[sizeof(ValueName) - 1] = '\0';
   return AddConstantSymbol(State, Table, GTS_Uint, Precision, &Value, 4, Digits, IdOut);
@@ -230,7 +227,7 @@ int AddFloatConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, uint32_
   memcpy(&Bits, &Value, sizeof(Bits));
   // The bits as eight hexadecimal digits ("3F800000").
   char ValueName[32];
-  char *Digits = writeDigits(ValueName + 9, Bits | 0x100000000ull, 16) + 1;
+  char *Digits = WriteDigits(ValueName + 9, Bits | 0x100000000ull, 16) + 1;
   return AddConstantSymbol(State, Table, GTS_Float, Precision, &Value, 4, Digits, IdOut);
 }
 

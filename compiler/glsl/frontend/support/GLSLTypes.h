@@ -369,6 +369,11 @@ int AddUnlistedTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const c
                            const TypedRecord *Record, SymbolId *IdOut);
 void FreeStructRecord(void *Record);
 
+// Writes Value's digits in Base (10 or 16, capitals) backwards from End,
+// NUL-terminated at End; returns the first digit. Symbols are named by
+// values and counters, and a shader names thousands.
+char *WriteDigits(char *End, uint64_t Value, unsigned Base);
+
 int AddBoolConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, bool Value,
                           SymbolId *IdOut);
 int AddIntConstantSymbol(GLSLCompilerState *State, SymbolTable *Table, int32_t Value,
