@@ -432,6 +432,14 @@ const PXOperand *InterfacePlacer::place() {
     break;
   case addrspace::VertexInput:
     if (marked("GLSL.VUP.RedirectInput")) {
+      // A redirected input is read from the register of its slot in the
+      // driver's list, which need not hold its location's attribute at
+      // its channels.
+      if (glslComponent()) {
+        writer.reportInternalError("the vertex input \"" + global.getName() +
+                                   "\" at a component cannot be read from a redirected register");
+        return nullptr;
+      }
       placeFromOutputCounter(P);
     } else {
       P.registerClass = VertexInputClass;

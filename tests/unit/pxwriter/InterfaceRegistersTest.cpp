@@ -311,6 +311,7 @@ TEST(InterfaceRegisters, VariablesWithoutPlacementFailNamingThem) {
     const char *Name;
     std::string IR;
     const char *Message;
+    const char *Kind = test::VulkanModule;
   };
   const Row Rows[] = {
       {"an address space without registers", "@_I5stray = addrspace(7) global i32 0\n",
@@ -319,11 +320,15 @@ TEST(InterfaceRegisters, VariablesWithoutPlacementFailNamingThem) {
        "@_I5empty = addrspace(15) global {} zeroinitializer\n" +
            decorations("empty", {{63, 1}}, 10),
        "\"_I5empty\" has no 32-bit slot"},
+      {"a redirected vertex input at a component",
+       "@_I1a = addrspace(12) global float 0.0\n!GLSL.VUP.RedirectInput = !{}\n" +
+           glslLayouts("a", {{7, 0}, {66, 1}}, 10),
+       "\"_I1a\" at a component cannot be read from a redirected register", test::GLSLModule},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
-    test::WriterFixture F(R.IR + "define void @glsl_main() {\n  ret void\n}\n", test::VulkanModule,
-                          "glsl_main", GraphicsDataLayout);
+    test::WriterFixture F(R.IR + "define void @glsl_main() {\n  ret void\n}\n", R.Kind, "glsl_main",
+                          GraphicsDataLayout);
     ASSERT_TRUE(F.M);
     F.Writer.records().resetKernelMemoryState();
     EXPECT_EQ(F.Writer.packOutputs(*F.M->globals().begin()), nullptr);
