@@ -112,6 +112,7 @@ private:
     return glslLayout(GLSLLayoutComponent, Component) && Component < 4 ? Component : 0;
   }
   void placeAtLocation(Placement &P, unsigned Registers);
+  bool placeInAttributeRegister(Placement &P);
   bool placeInLocationGroup(Placement &P);
   bool sharesPlacedWords(const Placement &P);
   // The vertex output, other than this one, whose storage operand of
@@ -193,6 +194,44 @@ void InterfacePlacer::placeAtLocation(Placement &P, unsigned Registers) {
   const uint64_t End = uint64_t(Registers) * 4 + (uint64_t(P.count) + Channel + 3) / 4 * 4;
   if (factory.getClassCounter(P.registerClass) < End)
     factory.advanceClassCounter(P.registerClass, End);
+}
+
+// A vertex input at a location where an input has a component: the
+// attribute of a location is fetched into one register, so the inputs at
+// its components share it, each from its own channel. The first one placed
+// takes the next register. False, with nothing placed, for an input
+// without a location or one whose location has no input at a component.
+bool InterfacePlacer::placeInAttributeRegister(Placement &P) {
+  unsigned Location = 0;
+  if (!glslLocation(Location))
+    return false;
+  auto AtLocation = [&](const GlobalVariable &G) {
+    InterfacePlacer Placer(writer, const_cast<GlobalVariable &>(G));
+    unsigned Other = 0;
+    return G.getAddressSpace() == addrspace::VertexInput && Placer.glslLocation(Other) &&
+           Other == Location;
+  };
+  unsigned Component = 0;
+  if (!any_of(module.globals(), [&](GlobalVariable &Other) {
+        return AtLocation(Other) &&
+               InterfacePlacer(writer, Other).glslLayout(GLSLLayoutComponent, Component);
+      }))
+    return false;
+  const unsigned Channel = glslComponent();
+  P.swizzle = Channel ? rotatedSwizzle(Channel, P.count) : swizzleForCount(P.count);
+  const uint32_t Kind = getRegisterKind(P.registerClass);
+  for (const PXOperand *Op : factory.getOperands()) {
+    const auto *Other = dyn_cast_or_null<GlobalVariable>(Op->value);
+    if (Other && Other != &global && Op->registerKind == Kind &&
+        Op->pointerClass == PXPC_OperandStorage && AtLocation(*Other)) {
+      P.number = Op->registerNumber;
+      return true;
+    }
+  }
+  const uint64_t Start = (uint64_t(factory.getClassCounter(P.registerClass)) + 3) / 4 * 4;
+  P.number = static_cast<uint32_t>(Start / 4);
+  factory.advanceClassCounter(P.registerClass, Start + (uint64_t(Channel) + P.count + 3) / 4 * 4);
+  return true;
 }
 
 // The locations a GLSL vertex output takes from its own on: four
@@ -393,10 +432,19 @@ const PXOperand *InterfacePlacer::place() {
     break;
   case addrspace::VertexInput:
     if (marked("GLSL.VUP.RedirectInput")) {
+      // A redirected input is read from the register of its slot in the
+      // driver's list, which need not hold its location's attribute at
+      // its channels.
+      if (glslComponent()) {
+        writer.reportInternalError("the vertex input \"" + global.getName() +
+                                   "\" at a component cannot be read from a redirected register");
+        return nullptr;
+      }
       placeFromOutputCounter(P);
     } else {
       P.registerClass = VertexInputClass;
-      placeGenerally(P, false, false);
+      if (!placeInAttributeRegister(P))
+        placeGenerally(P, false, false);
     }
     break;
   case addrspace::FragmentOutput:

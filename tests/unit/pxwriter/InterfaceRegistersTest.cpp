@@ -196,7 +196,8 @@ std::string glslLayouts(const std::string &Name,
 // GLSL inputs and outputs at a component of their location: fragment
 // interfaces take the channels from it; vertex outputs that share a
 // location lie in one four-word run, each at its component, whatever the
-// order they are placed in.
+// order they are placed in; vertex inputs that share a location with one
+// at a component share its register.
 TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
   const PlacementCase Cases[] = {
       {"fragment inputs sharing a location",
@@ -238,6 +239,25 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
        "!GLSL.PackedVertexOutput = !{}\n" +
            glslLayouts("w", {{7, 0}, {66, 0}}, 10) + glslLayouts("x", {{7, 1}, {66, 2}}, 11),
        {{"_I1x", 12, 6, 520, 2, 0}, {"_I1w", 12, 0, 1672, 6, 0}, {"_I1n", 12, 8, 0, 1, 0}}},
+      {"vertex inputs sharing a location's register, the higher component first",
+       "@_I1a = addrspace(12) global float 0.0\n"
+       "@_I1p = addrspace(12) global <4 x float> zeroinitializer\n"
+       "@_I1b = addrspace(12) global <2 x float> zeroinitializer\n"
+       "@_I1d = addrspace(12) global double 0.0\n"
+       "@_I1c = addrspace(12) global float 0.0\n" +
+           glslLayouts("a", {{7, 0}, {66, 2}}, 10) + glslLayouts("p", {{7, 1}}, 11) +
+           glslLayouts("b", {{7, 0}}, 12) + glslLayouts("d", {{7, 2}, {66, 2}}, 13) +
+           glslLayouts("c", {{7, 3}}, 14),
+       {{"_I1a", 11, 0, 1170, 1, 0},
+        {"_I1p", 11, 1, PXSwz_XYZW, 4, 0},
+        {"_I1b", 11, 0, 520, 2, 0},
+        {"_I1d", 11, 2, 1690, 2, 0},
+        {"_I1c", 11, 3, 0, 1, 0}}},
+      {"vertex inputs aliasing a location without components",
+       "@_I1x = addrspace(12) global float 0.0\n"
+       "@_I1y = addrspace(12) global float 0.0\n" +
+           glslLayouts("x", {{7, 0}}, 10) + glslLayouts("y", {{7, 0}}, 11),
+       {{"_I1x", 11, 0, 0, 1, 0}, {"_I1y", 11, 1, 0, 1, 0}}},
   };
   for (const PlacementCase &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -291,6 +311,7 @@ TEST(InterfaceRegisters, VariablesWithoutPlacementFailNamingThem) {
     const char *Name;
     std::string IR;
     const char *Message;
+    const char *Kind = test::VulkanModule;
   };
   const Row Rows[] = {
       {"an address space without registers", "@_I5stray = addrspace(7) global i32 0\n",
@@ -299,11 +320,15 @@ TEST(InterfaceRegisters, VariablesWithoutPlacementFailNamingThem) {
        "@_I5empty = addrspace(15) global {} zeroinitializer\n" +
            decorations("empty", {{63, 1}}, 10),
        "\"_I5empty\" has no 32-bit slot"},
+      {"a redirected vertex input at a component",
+       "@_I1a = addrspace(12) global float 0.0\n!GLSL.VUP.RedirectInput = !{}\n" +
+           glslLayouts("a", {{7, 0}, {66, 1}}, 10),
+       "\"_I1a\" at a component cannot be read from a redirected register", test::GLSLModule},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
-    test::WriterFixture F(R.IR + "define void @glsl_main() {\n  ret void\n}\n", test::VulkanModule,
-                          "glsl_main", GraphicsDataLayout);
+    test::WriterFixture F(R.IR + "define void @glsl_main() {\n  ret void\n}\n", R.Kind, "glsl_main",
+                          GraphicsDataLayout);
     ASSERT_TRUE(F.M);
     F.Writer.records().resetKernelMemoryState();
     EXPECT_EQ(F.Writer.packOutputs(*F.M->globals().begin()), nullptr);

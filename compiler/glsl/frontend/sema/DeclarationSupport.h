@@ -35,9 +35,11 @@ inline bool IsPerVertexStorage(uint32_t Storage) {
 }
 
 // The storage whose variables the later stages place at a layout
-// component: outputs before rasterisation, fragment inputs and outputs.
+// component: vertex inputs, outputs before rasterisation, fragment inputs
+// and outputs.
 inline bool IsPlacedAtComponents(uint32_t Storage) {
-  return Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn || Storage == GSQ_FragmentOut;
+  return Storage == GSQ_VertexIn || Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn ||
+         Storage == GSQ_FragmentOut;
 }
 
 } // namespace pxc

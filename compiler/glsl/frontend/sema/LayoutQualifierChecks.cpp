@@ -740,12 +740,12 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
       }
     }
   }
-  // A component that keeps the rules needs its location. The stage
-  // outputs before rasterisation and the fragment inputs and outputs are
-  // placed at their components (but arrays, refused with their
-  // declarators); elsewhere (block members, attributes, arrayed stage
-  // inputs) nothing after the front end places a variable at a component,
-  // so accepting it would drop its meaning.
+  // A component that keeps the rules needs its location. The vertex
+  // inputs, the stage outputs before rasterisation and the fragment inputs
+  // and outputs are placed at their components (but arrays, refused with
+  // their declarators); elsewhere (block members, arrayed stage inputs)
+  // nothing after the front end places a variable at a component, so
+  // accepting it would drop its meaning.
   if (Checker.component) {
     const bool Placed = Kind == LDK_Variable && IsPlacedAtComponents(Storage);
     if (!Checker.anyLocation || !Placed) {

@@ -183,11 +183,12 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
                            bool BlockMember) {
   uint32_t Storage = Type.storageQualifier;
   LocationSpace Space = spaceOf(Storage);
-  // Desktop vertex inputs may alias one another (only a link can tell
-  // whether two of them are used together).
-  if (Space == LS_None || First < 0 || !Count ||
-      (Storage == GSQ_VertexIn && ContextApi(Context) == 0))
+  if (Space == LS_None || First < 0 || !Count)
     return true;
+  // Desktop vertex inputs may alias one another (only a link can tell
+  // whether two of them are used together); those at components of a
+  // location are still one attribute fetched into one register.
+  const bool Aliasing = Storage == GSQ_VertexIn && ContextApi(Context) == 0;
   int32_t Index = Storage == GSQ_FragmentOut ? layoutValue(Type, LQ_Index, 0) : 0;
   int64_t End = First + int64_t(Count < (uint64_t(1) << 40) ? Count : uint64_t(1) << 40);
   UsedLocationRange Taken = {
@@ -216,7 +217,9 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
       continue;
     int64_t Start = R->first > First ? R->first : First;
     int64_t Shared = Start;
-    if (componentsMeet(*R, Taken, Start, R->end < End ? R->end : End, &Shared)) {
+    if (Aliasing && !R->atComponent && !Taken.atComponent)
+      continue;
+    if (!Aliasing && componentsMeet(*R, Taken, Start, R->end < End ? R->end : End, &Shared)) {
       InfoLogAddDiagAt(Context->log, Token, DiagId::LocationOverlap,
                        static_cast<long long>(Shared));
       return false;

@@ -66,11 +66,11 @@ TEST_F(LayoutQualifierChecksTest, WhereEachQualifierMayStand) {
 
 // component and the xfb_* qualifiers (GLSL 4.40 section 4.4, and
 // GL_ARB_enhanced_layouts) are valid desktop GLSL. A component is placed on
-// the outputs before rasterisation and the fragment inputs and outputs;
-// where nothing past the front end would place a variable at a component
-// (arrays, block members, attributes, arrayed stage inputs) and for every
-// transform-feedback capture, a use that keeps the language's rules is
-// refused by name instead of being dropped. GLSL ES has none of them.
+// the vertex inputs, the outputs before rasterisation and the fragment
+// inputs and outputs; where nothing past the front end would place a
+// variable at a component (arrays, block members, arrayed stage inputs)
+// and for every transform-feedback capture, a use that keeps the
+// language's rules is refused by name instead of being dropped. GLSL ES has none of them.
 TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
   const std::string Enhanced = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
   auto Unsupported = [](int Line) {
@@ -94,6 +94,22 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
        Enhanced + "layout(points) in;\nlayout(points, max_vertices = 1) out;\n"
                   "layout(location = 1, component = 1) out vec3 g;\n",
        ""},
+      {Vertex,
+       Enhanced + "layout(location = 0, component = 1) in float a;\nlayout(location = 0) in "
+                  "float b;\n",
+       ""},
+      // Vertex inputs may alias, but those at components of one location
+      // are one attribute of one basic type.
+      {Vertex,
+       Enhanced + "layout(location = 0) in vec4 p;\nlayout(location = 0, component = 1) in "
+                  "float a;\n",
+       ""},
+      {Vertex,
+       Enhanced + "layout(location = 0) in float b;\nlayout(location = 0, component = 1) in "
+                  "int a;\n",
+       "ERROR: 0:4: 'location' : variables sharing the same location must be the same basic type "
+       "0\n"},
+      {Vertex, Enhanced + "layout(location = 0) in int b;\nlayout(location = 0) in float a;\n", ""},
       {Vertex, Enhanced + "layout(component = 3, location = 1) in float v[4];\n", Unsupported(3)},
       {Vertex, Enhanced + "layout(location = 1, component = 3) out float v[2];\n", Unsupported(3)},
       {Fragment, Enhanced + "layout(location = 1, component = 2) in vec2[2] v;\n", Unsupported(3)},
