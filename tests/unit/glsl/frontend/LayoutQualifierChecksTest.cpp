@@ -68,7 +68,8 @@ TEST_F(LayoutQualifierChecksTest, WhereEachQualifierMayStand) {
 // GL_ARB_enhanced_layouts) are valid desktop GLSL. A component is placed on
 // the outputs before rasterisation and the fragment inputs and outputs;
 // where nothing past the front end would place a variable at a component
-// (arrays, block members, attributes, arrayed stage inputs) and for every
+// (fragment output arrays, block members, attributes, arrayed stage
+// inputs) and for every
 // transform-feedback capture, a use that keeps the language's rules is
 // refused by name instead of being dropped. GLSL ES has none of them.
 TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
@@ -95,8 +96,9 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
                   "layout(location = 1, component = 1) out vec3 g;\n",
        ""},
       {Vertex, Enhanced + "layout(component = 3, location = 1) in float v[4];\n", Unsupported(3)},
-      {Vertex, Enhanced + "layout(location = 1, component = 3) out float v[2];\n", Unsupported(3)},
-      {Fragment, Enhanced + "layout(location = 1, component = 2) in vec2[2] v;\n", Unsupported(3)},
+      {Vertex, Enhanced + "layout(location = 1, component = 3) out float v[2];\n", ""},
+      {Fragment, Enhanced + "layout(location = 1, component = 2) in vec2[2] v;\n", ""},
+      {Fragment, Enhanced + "layout(location = 1, component = 2) out vec2 o[2];\n", Unsupported(3)},
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n",
        Unsupported(4)},
       {Geometry,
