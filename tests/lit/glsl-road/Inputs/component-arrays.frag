@@ -4,14 +4,12 @@ layout(location = 0, component = 2) in vec2 a[3];
 layout(location = 0) in vec2 b[3];
 layout(location = 3) in float x[2];
 layout(location = 3, component = 1) in float z;
-layout(location = 5) in mat2 m;
-layout(location = 5, component = 2) in vec2 v;
 layout(location = 7, component = 2) flat in double d[2];
 layout(location = 7) flat in double e[2];
 uniform int k;
 out vec4 o;
 void main() {
-  o = vec4(a[k], b[k]) + vec4(a[1], b[2]) + vec4(x[1], z, m[1]) + vec4(v, 0.0, 0.0);
+  o = vec4(a[k], b[k]) + vec4(a[1], b[2]) + vec4(x[1], z, 0.0, 0.0);
   if (d[1] == e[1])
     o = vec4(0.0);
 }

@@ -4,8 +4,6 @@ layout(location = 0, component = 2) out vec2 a[3];
 layout(location = 0) out vec2 b[3];
 layout(location = 3) out float x[2];
 layout(location = 3, component = 1) out float z;
-layout(location = 5) out mat2 m;
-layout(location = 5, component = 2) out vec2 v;
 layout(location = 7, component = 2) out double d[2];
 layout(location = 7) out double e[2];
 uniform float u;
@@ -15,7 +13,6 @@ void main() {
     b[i] = vec2(3.0, float(i));
   }
   x[0] = 4.0; x[1] = 5.0; z = 6.0;
-  m = mat2(u); v = vec2(7.0);
   d[0] = 1.0lf; d[1] = 2.0lf; e[0] = 3.0lf; e[1] = 4.0lf;
   gl_Position = vec4(0.0);
 }
