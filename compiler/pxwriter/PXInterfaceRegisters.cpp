@@ -93,19 +93,25 @@ bool isPadType(Type *T) {
 
 // Appends the runs of words of T, from word Offset on, that hold data:
 // the pads of elements and columns placed a location each hold none.
+// Types nested deeper, or arrays longer, than a location group's
+// variables are counted as data throughout.
 void appendDataWords(Type *T, uint64_t Offset, const TypeSizeInfo &Sizes,
-                     SmallVectorImpl<std::pair<uint64_t, uint64_t>> &Runs) {
+                     SmallVectorImpl<std::pair<uint64_t, uint64_t>> &Runs, unsigned Depth = 0) {
+  constexpr unsigned MaxDepth = 8;
+  constexpr uint64_t MaxElements = 256;
   if (isPadType(T))
     return;
-  if (auto *A = dyn_cast<ArrayType>(T)) {
+  auto *A = dyn_cast<ArrayType>(T);
+  auto *S = dyn_cast<StructType>(T);
+  if (Depth < MaxDepth && A && A->getNumElements() <= MaxElements) {
     const uint64_t Step = Sizes.getNumDwords(A->getElementType());
     for (uint64_t I = 0; I < A->getNumElements(); ++I)
-      appendDataWords(A->getElementType(), Offset + I * Step, Sizes, Runs);
+      appendDataWords(A->getElementType(), Offset + I * Step, Sizes, Runs, Depth + 1);
     return;
   }
-  if (auto *S = dyn_cast<StructType>(T)) {
+  if (Depth < MaxDepth && S) {
     for (Type *Member : S->elements()) {
-      appendDataWords(Member, Offset, Sizes, Runs);
+      appendDataWords(Member, Offset, Sizes, Runs, Depth + 1);
       Offset += Sizes.getNumDwords(Member);
     }
     return;
