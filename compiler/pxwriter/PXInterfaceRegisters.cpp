@@ -231,7 +231,13 @@ void InterfacePlacer::placeAtLocation(Placement &P, unsigned Registers) {
   const unsigned Channel = glslComponent();
   P.number = Registers;
   P.swizzle = Channel ? rotatedSwizzle(Channel, P.count) : swizzleForCount(P.count);
-  const uint64_t End = uint64_t(Registers) * 4 + (uint64_t(P.count) + Channel + 3) / 4 * 4;
+  // At a component, the pads after the last element's data would reach
+  // into a register of their own: they take none.
+  SmallVector<std::pair<uint64_t, uint64_t>, 4> Data;
+  if (Channel)
+    appendDataWords(global.getValueType(), 0, writer.getTypeSizeInfo(), Data);
+  const uint64_t Words = Data.empty() ? P.count : Data.back().second;
+  const uint64_t End = uint64_t(Registers) * 4 + (Words + Channel + 3) / 4 * 4;
   if (factory.getClassCounter(P.registerClass) < End)
     factory.advanceClassCounter(P.registerClass, End);
 }

@@ -252,6 +252,12 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
            glslLayouts("x", {{7, 3}}, 10) + glslLayouts("z", {{7, 3}, {66, 1}}, 11) +
            glslLayouts("y", {{7, 4}, {66, 3}}, 12),
        {{"_I1x", 12, 12, 1672, 8, 0}, {"_I1z", 12, 13, 0, 1, 0}, {"_I1y", 12, 19, 0, 1, 0}}},
+      {"a fragment input array of a location per element at a component",
+       "%pd = type <{ i32 }>\n"
+       "@_I1a = addrspace(14) global [3 x { <2 x float>, %pd, %pd }] zeroinitializer\n"
+       "@_I1g = addrspace(14) global float 0.0\n" +
+           glslLayouts("a", {{7, 0}, {66, 2}}, 10),
+       {{"_I1a", 1, 0, 538, 12, 0}, {"_I1g", 1, 3, 0, 1, 0}}},
       {"a column of a location each beside a vector",
        "%pd = type <{ i32 }>\n"
        "%m2x2std140 = type { [2 x { <2 x float>, %pd, %pd }] }\n"
