@@ -25,6 +25,8 @@
 #include "target/Utils/AddressSpaces.h"
 #include "target/Utils/MetadataUtils.h"
 
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
@@ -80,6 +82,45 @@ uint64_t arrayLengthOf(Type *T) {
     T = A->getElementType();
   }
   return Length;
+}
+
+// The pad members that fill an array element or a matrix column to whole
+// locations.
+bool isPadType(Type *T) {
+  auto *S = dyn_cast<StructType>(T);
+  return S && S->hasName() && (S->getName() == "pd" || S->getName() == "dpd");
+}
+
+// Appends the runs of words of T, from word Offset on, that hold data:
+// the pads of elements and columns placed a location each hold none.
+// Types nested deeper, or arrays longer, than a location group's
+// variables are counted as data throughout.
+void appendDataWords(Type *T, uint64_t Offset, const TypeSizeInfo &Sizes,
+                     SmallVectorImpl<std::pair<uint64_t, uint64_t>> &Runs, unsigned Depth = 0) {
+  constexpr unsigned MaxDepth = 8;
+  constexpr uint64_t MaxElements = 256;
+  if (isPadType(T))
+    return;
+  auto *A = dyn_cast<ArrayType>(T);
+  auto *S = dyn_cast<StructType>(T);
+  if (Depth < MaxDepth && A && A->getNumElements() <= MaxElements) {
+    const uint64_t Step = Sizes.getNumDwords(A->getElementType());
+    for (uint64_t I = 0; I < A->getNumElements(); ++I)
+      appendDataWords(A->getElementType(), Offset + I * Step, Sizes, Runs, Depth + 1);
+    return;
+  }
+  if (Depth < MaxDepth && S) {
+    for (Type *Member : S->elements()) {
+      appendDataWords(Member, Offset, Sizes, Runs, Depth + 1);
+      Offset += Sizes.getNumDwords(Member);
+    }
+    return;
+  }
+  const uint64_t Words = Sizes.getNumDwords(T);
+  if (!Runs.empty() && Runs.back().second == Offset)
+    Runs.back().second += Words;
+  else if (Words)
+    Runs.push_back({Offset, Offset + Words});
 }
 
 // One variable's placement; the register operand is built from these.
@@ -191,7 +232,13 @@ void InterfacePlacer::placeAtLocation(Placement &P, unsigned Registers) {
   const unsigned Channel = glslComponent();
   P.number = Registers;
   P.swizzle = Channel ? rotatedSwizzle(Channel, P.count) : swizzleForCount(P.count);
-  const uint64_t End = uint64_t(Registers) * 4 + (uint64_t(P.count) + Channel + 3) / 4 * 4;
+  // At a component, the pads after the last element's data would reach
+  // into a register of their own: they take none.
+  SmallVector<std::pair<uint64_t, uint64_t>, 4> Data;
+  if (Channel)
+    appendDataWords(global.getValueType(), 0, writer.getTypeSizeInfo(), Data);
+  const uint64_t Words = Data.empty() ? P.count : Data.back().second;
+  const uint64_t End = uint64_t(Registers) * 4 + (Words + Channel + 3) / 4 * 4;
   if (factory.getClassCounter(P.registerClass) < End)
     factory.advanceClassCounter(P.registerClass, End);
 }
@@ -296,20 +343,29 @@ bool InterfacePlacer::placeInLocationGroup(Placement &P) {
   return true;
 }
 
-// An array's elements and a block's members lie one after another, so a
-// located output narrower than its locations may reach words another
-// output takes at a component. Reports the first output placed on P's
+// A block's members lie one after another, so a located output narrower
+// than its locations may reach words another output takes at a
+// component; the pads of elements and columns placed a location each are
+// free for such an output. Reports the first output placed on P's
 // words as an internal error: the two must not be written to the same
 // words.
 bool InterfacePlacer::sharesPlacedWords(const Placement &P) {
   const uint32_t Kind = getRegisterKind(P.registerClass);
-  const uint64_t First = P.number, End = First + P.count;
+  const TypeSizeInfo &Sizes = writer.getTypeSizeInfo();
+  SmallVector<std::pair<uint64_t, uint64_t>, 4> Own;
+  appendDataWords(global.getValueType(), P.number, Sizes, Own);
   for (const PXOperand *Op : factory.getOperands()) {
     const GlobalVariable *Other = otherVertexOutput(*Op, Kind);
     if (!Other)
       continue;
-    const uint64_t OtherFirst = Op->registerNumber, OtherEnd = OtherFirst + Op->componentCount;
-    if (First < OtherEnd && OtherFirst < End) {
+    SmallVector<std::pair<uint64_t, uint64_t>, 4> Theirs;
+    appendDataWords(Other->getValueType(), Op->registerNumber, Sizes, Theirs);
+    const bool Meet = any_of(Own, [&](const std::pair<uint64_t, uint64_t> &A) {
+      return any_of(Theirs, [&](const std::pair<uint64_t, uint64_t> &B) {
+        return A.first < B.second && B.first < A.second;
+      });
+    });
+    if (Meet) {
       writer.reportInternalError("the located vertex outputs \"" + global.getName() + "\" and \"" +
                                  Other->getName() + "\" share output words");
       return true;

@@ -240,16 +240,17 @@ uint32_t tessellationDomain(uint32_t PrimitiveMode) {
   return PrimitiveMode == LQ_Quads ? 2 : 1;
 }
 
-// The words an output entry takes in its location from Component on: a
-// scalar's or a vector's own, the rest of the location for an array, a
-// matrix or a structure.
+// The words an output entry takes in its first location from Component
+// on: a scalar's or a vector's own, also as the first element of an array;
+// a single-precision matrix column's; the rest of the location for a
+// structure or a wider double.
 uint32_t ownWordsInLocation(const GLSLInterfaceEntry &E, uint32_t Component) {
   const uint32_t Rest = 4 - Component;
-  if (E.typeSpecifier >= GLSL_TYPE_SPECIFIER_COUNT || E.elementCount > 1 || E.outermostSize != 1 ||
-      E.memberCount)
+  if (E.typeSpecifier >= GLSL_TYPE_SPECIFIER_COUNT || E.memberCount)
     return Rest;
   const GLSLTypeSpecifierInfo &Info = asGLSLTypeSpecifierInfoTable[E.typeSpecifier];
-  return Info.registerRows == 1 && Info.registerColumns
+  const bool Column = IsMatrixType(E.typeSpecifier) && Info.baseType == GTS_Float;
+  return (Info.registerRows == 1 || Column) && Info.registerColumns
              ? std::min<uint32_t>(Info.registerColumns, Rest)
              : Rest;
 }

@@ -151,7 +151,8 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
       outputSlotRegisterCode(R.builtIn, varyingInterpolationCode(CoreVariant, false, Interpolation,
                                                                  Flat, R.typeSpecifier));
   // The register the code reads the input's first register from; an
-  // input at a component is read from that channel on.
+  // input at a component is read from that channel on, and so is each
+  // element and column of one placed a location each (four words each).
   const uint32_t Component = R.firstComponent;
   uint32_t FirstRead = R.slot;
   if (FragmentInput && KnowsInputWords && R.translated && !R.member) {
@@ -159,7 +160,8 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
     if (Read == InputWords.end()) {
       R.hwInput = kInputNeverRead;
     } else if (Read->second.first % 4 == Component &&
-               (uint64_t(Read->second.count) + Component + 3) / 4 == Size.registers) {
+               ((uint64_t(Read->second.count) + Component + 3) / 4 == Size.registers ||
+                uint64_t(Read->second.count) == 4 * uint64_t(Size.registers))) {
       FirstRead = Read->second.first / 4 + 1;
       R.hwInput = int32_t(Read->second.first);
     }

@@ -172,12 +172,18 @@ Type *TypeTranslator::translateType(const FullySpecifiedType &Record, uint32_t S
   return fail();
 }
 
+bool TypeTranslator::takesLocationsApart(const QualifiedType &T) const {
+  return locationsApart && !T.blockMember && T.typeSpecifier != GTS_Struct &&
+         (T.storageQualifier == GSQ_VertexOut || T.storageQualifier == GSQ_FragmentIn);
+}
+
 Type *TypeTranslator::translateMatrixType(const FullySpecifiedType &Record, uint32_t Storage,
                                           uint32_t Layout, int32_t OuterArraySize) {
   const QualifiedType &T = Record.type;
   bool UniformOrBuffer = Storage == GSQ_Uniform || Storage == GSQ_Buffer;
-  bool Std140 = Layout == BL_Std140 || (!UniformOrBuffer && Storage == GSQ_VertexIn);
-  bool Packed = !isMemoryBackedQualifier(Storage);
+  bool Apart = takesLocationsApart(T);
+  bool Std140 = Layout == BL_Std140 || (!UniformOrBuffer && Storage == GSQ_VertexIn) || Apart;
+  bool Packed = !isMemoryBackedQualifier(Storage) && !Apart;
   uint32_t TS = T.typeSpecifier;
   const LayoutEntry *Order = layoutEntry(T, 1);
   if (UniformOrBuffer && T.layoutEntryCount > 1 && Order && Order->layoutId == LQ_RowMajor) {
@@ -274,6 +280,12 @@ Type *TypeTranslator::translateArrayType(const FullySpecifiedType &Record, uint3
     } else if (Rest == 1 && Size > 1) {
       Wrapped.push_back(Pad);
     }
+  } else if (takesLocationsApart(T)) {
+    // Whole locations: floats to four words, doubles to two.
+    const bool Double = isDoubleBase(T.typeSpecifier);
+    const uint32_t Words = typeSizeInfo->getNumDwords(Element);
+    const uint32_t Pads = Double ? (Words / 2) % 2 : (4 - Words % 4) % 4;
+    Wrapped.append(Pads, Double ? static_cast<Type *>(getDoublePadType()) : getPadType());
   }
   return ArrayType::get(StructType::get(*context, Wrapped), Count);
 }

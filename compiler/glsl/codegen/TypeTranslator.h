@@ -39,6 +39,7 @@ namespace pxc {
 
 class TypeSizeInfo;
 struct FullySpecifiedType;
+struct QualifiedType;
 struct StructDefinition;
 struct SymbolTable;
 
@@ -113,6 +114,14 @@ public:
   // NoStructElement; WordOffset receives its word offset.
   uint32_t findStructElement(llvm::StructType *T, uint32_t N, uint32_t *WordOffset = nullptr) const;
 
+  // Set when an output before rasterisation or a fragment input of the
+  // shader is placed at a layout component: each array element and matrix
+  // column of these storages then takes four words, one location of its
+  // own, so that a variable at another component of a location meets them
+  // there.
+  void placeLocationsApart(bool Apart) { locationsApart = Apart; }
+  bool takesLocationsApart(const QualifiedType &T) const;
+
   std::map<uint32_t, StructLayoutRecord> structLayouts;
   std::map<llvm::StructType *, uint32_t> std430Alignments;
   GLSLCompilerState *state;
@@ -122,6 +131,7 @@ public:
   const TypeSizeInfo *typeSizeInfo;
 
 private:
+  bool locationsApart = false;
   llvm::Type *translateOpaqueType(const FullySpecifiedType &Record, int32_t OuterArraySize);
   llvm::Type *translateMatrixType(const FullySpecifiedType &Record, uint32_t Storage,
                                   uint32_t Layout, int32_t OuterArraySize);

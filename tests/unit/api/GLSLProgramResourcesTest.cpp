@@ -240,6 +240,37 @@ TEST_F(GLSLProgramResourcesTest, VaryingsAtComponentsShareTheirLocationsSlot) {
   EXPECT_EQ(Log.internalErrors, 0u);
 }
 
+// Beside a varying at a component, the elements of an array and the
+// columns of a matrix are read a location each from the variable's
+// component: the words the code reads them from match their registers.
+TEST_F(GLSLProgramResourcesTest, InputArraysBesideComponentsAreReadALocationEach) {
+  Data.languageProfile = 0;
+  ASSERT_TRUE(translate("#version 410\n"
+                        "#extension GL_ARB_enhanced_layouts : require\n"
+                        "layout(location = 0, component = 2) in vec2 a[2];\n"
+                        "layout(location = 0) in vec2 b[2];\n"
+                        "layout(location = 2) in mat2 m;\n"
+                        "layout(location = 2, component = 2) in vec2 v;\n"
+                        "layout(location = 4, component = 2) flat in double d[2];\n"
+                        "uniform int k;\n"
+                        "out vec4 o;\n"
+                        "void main() { o = vec4(a[k], b[k]) + vec4(m[1], v) + float(d[k]); }\n",
+                        1));
+  ASSERT_TRUE(build());
+  const struct {
+    const char *Name;
+    uint32_t Slot, Register;
+  } Inputs[] = {{"a", 1, 2}, {"b", 1, 0}, {"m", 3, 8}, {"v", 3, 10}, {"d", 5, 18}};
+  for (const auto &I : Inputs) {
+    SCOPED_TRACE(I.Name);
+    ASSERT_TRUE(resource(I.Name));
+    EXPECT_EQ(resource(I.Name)->slot, I.Slot);
+    EXPECT_EQ(resource(I.Name)->registerIndex, I.Register);
+    EXPECT_EQ(resource(I.Name)->hwInput, int32_t(I.Register));
+  }
+  EXPECT_EQ(Log.internalErrors, 0u);
+}
+
 TEST_F(GLSLProgramResourcesTest, ALaterDeclaredLocationIsNotTakenByAnEarlierVarying) {
   ASSERT_TRUE(translate("#version 310 es\n"
                         "precision highp float;\n"

@@ -258,6 +258,33 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
        "@_I1y = addrspace(12) global float 0.0\n" +
            glslLayouts("x", {{7, 0}}, 10) + glslLayouts("y", {{7, 0}}, 11),
        {{"_I1x", 11, 0, 0, 1, 0}, {"_I1y", 11, 1, 0, 1, 0}}},
+      {"arrays of a location per element share their locations",
+       "%pd = type <{ i32 }>\n"
+       "@_I1a = addrspace(13) global [3 x { <2 x float>, %pd, %pd }] zeroinitializer\n"
+       "@_I1b = addrspace(13) global [3 x { <2 x float>, %pd, %pd }] zeroinitializer\n" +
+           glslLayouts("a", {{7, 0}, {66, 2}}, 10) + glslLayouts("b", {{7, 0}}, 11),
+       {{"_I1a", 12, 2, 1672, 12, 0}, {"_I1b", 12, 0, 1672, 12, 0}}},
+      {"a float in the pads of an array's locations",
+       "%pd = type <{ i32 }>\n"
+       "@_I1x = addrspace(13) global [2 x { float, %pd, %pd, %pd }] zeroinitializer\n"
+       "@_I1z = addrspace(13) global float 0.0\n"
+       "@_I1y = addrspace(13) global float 0.0\n" +
+           glslLayouts("x", {{7, 3}}, 10) + glslLayouts("z", {{7, 3}, {66, 1}}, 11) +
+           glslLayouts("y", {{7, 4}, {66, 3}}, 12),
+       {{"_I1x", 12, 12, 1672, 8, 0}, {"_I1z", 12, 13, 0, 1, 0}, {"_I1y", 12, 19, 0, 1, 0}}},
+      {"a fragment input array of a location per element at a component",
+       "%pd = type <{ i32 }>\n"
+       "@_I1a = addrspace(14) global [3 x { <2 x float>, %pd, %pd }] zeroinitializer\n"
+       "@_I1g = addrspace(14) global float 0.0\n" +
+           glslLayouts("a", {{7, 0}, {66, 2}}, 10),
+       {{"_I1a", 1, 0, 538, 12, 0}, {"_I1g", 1, 3, 0, 1, 0}}},
+      {"a column of a location each beside a vector",
+       "%pd = type <{ i32 }>\n"
+       "%m2x2std140 = type { [2 x { <2 x float>, %pd, %pd }] }\n"
+       "@_I1v = addrspace(13) global <2 x float> zeroinitializer\n"
+       "@_I1m = addrspace(13) global %m2x2std140 zeroinitializer\n" +
+           glslLayouts("m", {{7, 1}}, 10) + glslLayouts("v", {{7, 1}, {66, 2}}, 11),
+       {{"_I1v", 12, 6, 520, 2, 0}, {"_I1m", 12, 4, 1672, 8, 0}}},
   };
   for (const PlacementCase &C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -287,22 +314,38 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
   }
 }
 
-// A located array lies in consecutive words whatever its elements' width:
-// an output at a component of one of its locations would share a word with
-// it, and the compile fails naming both rather than write it twice.
+// An array without pads lies in consecutive words whatever its elements'
+// width, and an array of a location per element holds data in the first
+// words of each: an output at a component that reaches such a word would
+// share it, and the compile fails naming both rather than write it twice.
 TEST(InterfaceRegisters, VertexOutputsOnSharedWordsFailNamingThem) {
-  const std::string IR = "@_I1x = addrspace(13) global [2 x float] zeroinitializer\n"
-                         "@_I1z = addrspace(13) global float 0.0\n" +
-                         glslLayouts("x", {{7, 3}}, 10) + glslLayouts("z", {{7, 3}, {66, 1}}, 11) +
-                         "define void @glsl_main() {\n  ret void\n}\n";
-  test::WriterFixture F(IR, test::GLSLModule, "glsl_main", GraphicsDataLayout);
-  ASSERT_TRUE(F.M);
-  F.Writer.records().resetKernelMemoryState();
-  ASSERT_NE(F.Writer.packOutputs(*F.M->getNamedGlobal("_I1x")), nullptr);
-  EXPECT_EQ(F.Writer.packOutputs(*F.M->getNamedGlobal("_I1z")), nullptr);
-  EXPECT_NE(F.firstError().find("Internal error: "), std::string::npos) << F.firstError();
-  EXPECT_NE(F.firstError().find("\"_I1z\" and \"_I1x\" share output words"), std::string::npos)
-      << F.firstError();
+  struct Row {
+    const char *Name;
+    const char *Array;
+    unsigned Location, Component;
+  };
+  const Row Rows[] = {
+      {"a component of a packed array's location", "[2 x float]", 3, 1},
+      {"the word of a padded array's second element", "[2 x { float, %pd, %pd, %pd }]", 4, 0},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    const std::string IR = "%pd = type <{ i32 }>\n@_I1x = addrspace(13) global " +
+                           std::string(R.Array) +
+                           " zeroinitializer\n"
+                           "@_I1z = addrspace(13) global float 0.0\n" +
+                           glslLayouts("x", {{7, 3}}, 10) +
+                           glslLayouts("z", {{7, R.Location}, {66, R.Component}}, 11) +
+                           "define void @glsl_main() {\n  ret void\n}\n";
+    test::WriterFixture F(IR, test::GLSLModule, "glsl_main", GraphicsDataLayout);
+    ASSERT_TRUE(F.M);
+    F.Writer.records().resetKernelMemoryState();
+    ASSERT_NE(F.Writer.packOutputs(*F.M->getNamedGlobal("_I1x")), nullptr);
+    EXPECT_EQ(F.Writer.packOutputs(*F.M->getNamedGlobal("_I1z")), nullptr);
+    EXPECT_NE(F.firstError().find("Internal error: "), std::string::npos) << F.firstError();
+    EXPECT_NE(F.firstError().find("\"_I1z\" and \"_I1x\" share output words"), std::string::npos)
+        << F.firstError();
+  }
 }
 
 // Variables the placement has no registers for fail the compile naming them.

@@ -68,9 +68,10 @@ TEST_F(LayoutQualifierChecksTest, WhereEachQualifierMayStand) {
 // GL_ARB_enhanced_layouts) are valid desktop GLSL. A component is placed on
 // the vertex inputs, the outputs before rasterisation and the fragment
 // inputs and outputs; where nothing past the front end would place a
-// variable at a component (arrays, block members, arrayed stage inputs)
-// and for every transform-feedback capture, a use that keeps the
-// language's rules is refused by name instead of being dropped. GLSL ES has none of them.
+// variable at a component (vertex input and fragment output arrays, block
+// members, arrayed stage inputs) and for every transform-feedback capture,
+// a use that keeps the language's rules is refused by name instead of
+// being dropped. GLSL ES has none of them.
 TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
   const std::string Enhanced = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
   auto Unsupported = [](int Line) {
@@ -111,8 +112,9 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
        "0\n"},
       {Vertex, Enhanced + "layout(location = 0) in int b;\nlayout(location = 0) in float a;\n", ""},
       {Vertex, Enhanced + "layout(component = 3, location = 1) in float v[4];\n", Unsupported(3)},
-      {Vertex, Enhanced + "layout(location = 1, component = 3) out float v[2];\n", Unsupported(3)},
-      {Fragment, Enhanced + "layout(location = 1, component = 2) in vec2[2] v;\n", Unsupported(3)},
+      {Vertex, Enhanced + "layout(location = 1, component = 3) out float v[2];\n", ""},
+      {Fragment, Enhanced + "layout(location = 1, component = 2) in vec2[2] v;\n", ""},
+      {Fragment, Enhanced + "layout(location = 1, component = 2) out vec2 o[2];\n", Unsupported(3)},
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n",
        Unsupported(4)},
       {Geometry,
