@@ -22,6 +22,7 @@
 #include "glsl/frontend/support/NameHashSet.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -123,7 +124,7 @@ public:
     Key[0] = char(Request.methodKind);
     std::memcpy(Key + 1, Request.name, NameLength + 1);
     for (uint32_t P = 0; P < Request.parameterCount; ++P) {
-      ParamTypeCode Code = Request.parameterTypes[P][Overload];
+      ParamTypeCode Code = Request.overloadCodes(Overload)[P];
       if ((Code & 0xff) == GTS_Struct) // named through the table
         return nullptr;
       std::memcpy(Key + 2 + NameLength + 4 * P, &Code, 4);
@@ -242,12 +243,10 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
   ReturnType.typeSpecifier = Request.returnTypes[Overload];
   FullySpecifiedType Value = builtInLocal(ReturnType, Word);
   Value.usageFlags = UF_BuiltIn | UF_Assigned;
-  SymbolId ParameterIdsOnStack[8];
-  SymbolId *ParameterIds = Count <= 8
-                               ? ParameterIdsOnStack
-                               : static_cast<SymbolId *>(FrontEndCalloc(Count, sizeof(SymbolId)));
+  // DeclareBuiltInFunction bounds Count.
+  SymbolId ParameterIds[kMaxBuiltInParameters];
   FunctionRecord F = {};
-  bool Pushed = ParameterIds && SymTabPushUnhashedScope(Table);
+  bool Pushed = SymTabPushUnhashedScope(Table);
   // Nothing looks a built-in's return value up by name: it is reached
   // through the function record.
   bool Ok = Pushed &&
@@ -279,11 +278,9 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
     F.methodKind = Request.methodKind;
     F.featureWord = Word;
     Ok = AddFunctionSymbol(State, Table, Signature, &F, nullptr);
-  } else if (!ParameterIds || !Pushed) {
+  } else if (!Pushed) {
     ReportOutOfMemoryZero(State);
   }
-  if (ParameterIds != ParameterIdsOnStack)
-    std::free(ParameterIds);
   return Ok;
 }
 
@@ -293,6 +290,19 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
 
 bool BuiltInRun::available(GLSLFeature Feature, std::initializer_list<uint32_t> Extensions) {
   return BuiltInFeatureAvailable(state, Feature, Extensions);
+}
+
+std::vector<uint32_t> BuiltInRun::takeList() {
+  if (spareLists.empty())
+    return {};
+  std::vector<uint32_t> List = std::move(spareLists.back());
+  spareLists.pop_back();
+  return List;
+}
+
+void BuiltInRun::giveList(std::vector<uint32_t> &&List) {
+  List.clear();
+  spareLists.push_back(std::move(List));
 }
 
 bool BuiltInRun::named(const char *Name) const {
@@ -344,10 +354,23 @@ BuiltInOverloads::BuiltInOverloads(BuiltInRun &R, uint32_t N, const char *F,
 BuiltInOverloads::BuiltInOverloads(BuiltInRun &R, uint32_t N, const char *F, const char *const *P,
                                    uint32_t Count, uint32_t M)
     : Run(R), Number(N), MethodKind(M), Name(F), Wanted(R.named(F)) {
-  if (!P && Count)
+  if ((!P && Count) || Count > kMaxBuiltInParameters) {
     ReportInternalErrorZero(R.state);
-  else if (Wanted)
-    ParameterNames.assign(P, P + Count);
+    Wanted = false;
+  }
+  if (!Wanted)
+    return;
+  std::copy(P, P + Count, ParameterNames);
+  ParameterCount = Count;
+  Returns = R.takeList();
+  Codes = R.takeList();
+}
+
+BuiltInOverloads::~BuiltInOverloads() {
+  if (!Wanted)
+    return;
+  Run.giveList(std::move(Returns));
+  Run.giveList(std::move(Codes));
 }
 
 void BuiltInOverloads::add(uint32_t ReturnType, std::initializer_list<ParamTypeCode> Parameters) {
@@ -357,7 +380,7 @@ void BuiltInOverloads::add(uint32_t ReturnType, std::initializer_list<ParamTypeC
 void BuiltInOverloads::add(uint32_t ReturnType, const ParamTypeCode *Parameters, uint32_t Count) {
   if (!Wanted)
     return;
-  if (Count != ParameterNames.size() || (Count && !Parameters)) {
+  if (Count != ParameterCount || (Count && !Parameters)) {
     ReportInternalErrorZero(Run.state);
     return;
   }
@@ -367,19 +390,10 @@ void BuiltInOverloads::add(uint32_t ReturnType, const ParamTypeCode *Parameters,
 
 bool BuiltInOverloads::declare() {
   uint32_t Overloads = uint32_t(Returns.size());
-  uint32_t Count = uint32_t(ParameterNames.size());
   bool Ok = true;
   if (Overloads) {
-    // Columns: one per parameter, one code per overload.
-    std::vector<ParamTypeCode> Columns(size_t(Overloads) * Count);
-    std::vector<const ParamTypeCode *> ColumnStarts(Count);
-    for (uint32_t P = 0; P < Count; ++P) {
-      ColumnStarts[P] = &Columns[size_t(P) * Overloads];
-      for (uint32_t O = 0; O < Overloads; ++O)
-        Columns[size_t(P) * Overloads + O] = Codes[size_t(O) * Count + P];
-    }
-    BuiltInFunctionRequest Request = {Number,    MethodKind, Name,           ParameterNames.data(),
-                                      Overloads, Count,      Returns.data(), ColumnStarts.data()};
+    BuiltInFunctionRequest Request = {Number,    MethodKind,     Name,           ParameterNames,
+                                      Overloads, ParameterCount, Returns.data(), Codes.data()};
     Ok = DeclareBuiltInFunction(Run.state, Run.table, Run.identifiers, Request);
   }
   Returns.clear();
@@ -477,6 +491,8 @@ bool DeclareBuiltInFunction(GLSLCompilerState *State, SymbolTable *Table,
   if (Identifiers && !NameHashSetContains(Identifiers, Request.name))
     return true;
   uint32_t Count = Request.parameterCount;
+  if (Count > kMaxBuiltInParameters)
+    return ReportInternalErrorZero(State);
   // The overloads' scopes are not hashed, so a name given twice is refused
   // here, once for all of them.
   for (uint32_t I = 0; I < Count; ++I)
@@ -484,13 +500,14 @@ bool DeclareBuiltInFunction(GLSLCompilerState *State, SymbolTable *Table,
       if (Request.parameterNames[I] && Request.parameterNames[Before] &&
           std::strcmp(Request.parameterNames[I], Request.parameterNames[Before]) == 0)
         return ReportInternalErrorZero(State);
-  std::vector<QualifiedType> Parameters(Count);
-  std::vector<int32_t> Sizes(Count);
+  QualifiedType Parameters[kMaxBuiltInParameters];
+  int32_t Sizes[kMaxBuiltInParameters];
   for (uint32_t O = 0; O < Request.overloadCount; ++O) {
+    const ParamTypeCode *Codes = Request.overloadCodes(O);
     for (uint32_t P = 0; P < Count; ++P)
-      Parameters[P] = decodeParameter(Request.parameterTypes[P][O], &Sizes[P]);
+      Parameters[P] = decodeParameter(Codes[P], &Sizes[P]);
     // A failed overload ends the request; those before it stay.
-    if (!declareOverload(State, Table, Request, O, Parameters.data()))
+    if (!declareOverload(State, Table, Request, O, Parameters))
       return ReportInternalErrorZero(State);
   }
   return true;

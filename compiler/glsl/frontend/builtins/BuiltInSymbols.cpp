@@ -41,8 +41,7 @@ NameHashSet *sourceIdentifiers(GLSLCompilerState *State, const ScannerToken *Tok
 bool DeclareBuiltInSymbols(GLSLCompilerState *State, SymbolTable *Table, const ScannerToken *Tokens,
                            uint32_t Stage, const GLSLCompilerData *Data, std::string *Answers) {
   NameHashSet *Identifiers = sourceIdentifiers(State, Tokens);
-  BuiltInRun Run = {State, Table, Identifiers, Stage, Data};
-  Run.answers = Answers;
+  BuiltInRun Run(State, Table, Identifiers, Stage, Data, Answers);
   // Ids of an earlier table: the sections set them again if this one has them.
   State->positionSymbolId = 0;
   State->workGroupSizeSymbolId = 0;
