@@ -228,17 +228,9 @@ static void FreeScopeRecord(SymbolScopeRecord &Scope) {
   free(Scope.buckets);
 }
 
-// Room for one more hash entry: the entries of removed symbols are dropped
-// first, and the arrays double only when at least half is still live.
-static bool ReserveHash(const SymbolTable *Table, SymbolScopeRecord &Scope) {
-  if (Scope.hashCount < Scope.hashCapacity)
-    return true;
-  RehashScope(Table, Scope);
-  if (Scope.hashCount < Scope.hashCapacity / 2)
-    return true;
-  if (Scope.hashCapacity > UINT32_MAX / 4)
-    return false;
-  uint32_t Capacity = Scope.hashCapacity * 2;
+// Moves the scope's hash entries to arrays of Capacity (a power of two,
+// above the count) and rebuilds the chains.
+static bool GrowScopeHashes(const SymbolTable *Table, SymbolScopeRecord &Scope, uint32_t Capacity) {
   const size_t HashBytes = sizeof(SymbolHashEntry) * static_cast<size_t>(Capacity);
   auto *Hashes = static_cast<SymbolHashEntry *>(
       Scope.pooledArrays ? FrontEndMalloc(HashBytes) : FrontEndRealloc(Scope.hashes, HashBytes));
@@ -265,6 +257,19 @@ static bool ReserveHash(const SymbolTable *Table, SymbolScopeRecord &Scope) {
   Scope.bucketShift = ShiftFor(Capacity);
   RehashScope(Table, Scope);
   return true;
+}
+
+// Room for one more hash entry: the entries of removed symbols are dropped
+// first, and the arrays double only when at least half is still live.
+static bool ReserveHash(const SymbolTable *Table, SymbolScopeRecord &Scope) {
+  if (Scope.hashCount < Scope.hashCapacity)
+    return true;
+  RehashScope(Table, Scope);
+  if (Scope.hashCount < Scope.hashCapacity / 2)
+    return true;
+  if (Scope.hashCapacity > UINT32_MAX / 4)
+    return false;
+  return GrowScopeHashes(Table, Scope, Scope.hashCapacity * 2);
 }
 
 SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capacity,
@@ -374,6 +379,26 @@ bool SymTabEnsureCapacity(SymbolTable *Table) {
   Table->entries = Entries;
   Table->entryCapacity = static_cast<uint32_t>(Capacity);
   return true;
+}
+
+bool SymTabReserve(SymbolTable *Table, uint32_t Entries, uint32_t ScopeNames) {
+  if (!Table || Entries > Table->maxEntries || ScopeNames > (1u << 30))
+    return false;
+  if (Entries > Table->entryCapacity) {
+    auto *Grown = static_cast<SymbolTableEntry *>(
+        FrontEndRealloc(Table->entries, sizeof(SymbolTableEntry) * size_t(Entries)));
+    if (!Grown)
+      return false;
+    Table->entries = Grown;
+    Table->entryCapacity = Entries;
+  }
+  SymbolScopeRecord &Scope = Table->scopes[Table->currentScope];
+  if (ScopeNames <= Scope.hashCapacity)
+    return true;
+  uint32_t Capacity = Scope.hashCapacity;
+  while (Capacity < ScopeNames)
+    Capacity *= 2;
+  return GrowScopeHashes(Table, Scope, Capacity);
 }
 
 void *SymTabAllocRecord(SymbolTable *Table, size_t Size) {

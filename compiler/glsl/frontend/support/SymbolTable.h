@@ -140,6 +140,11 @@ void SymTabListFree(SymbolTableList *List);
 
 // Insertion and scopes --------------------------------------------------------
 bool SymTabEnsureCapacity(SymbolTable *Table);
+// Room for Entries entries in all and ScopeNames names in the current
+// scope, made at once: a caller that knows it will add thousands spares
+// the copies of growing step by step. False when out of memory or past the
+// table's bounds (the table stays usable as it was).
+bool SymTabReserve(SymbolTable *Table, uint32_t Entries, uint32_t ScopeNames);
 // Zero-filled room for a record that lives as long as the table (its
 // release function frees only what the record owns), or null when out of
 // memory or without a table.
