@@ -249,8 +249,9 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
   bool Pushed = SymTabPushUnhashedScope(Table);
   // Nothing looks a built-in's return value up by name: it is reached
   // through the function record.
-  bool Ok = Pushed &&
-            CreateUnlistedVariableSymbol(State, Table, ReturnValueName, &Value, &F.returnValueId);
+  // A shared name outlives every table; the table copies one of its own.
+  bool Ok = Pushed && CreateUnlistedVariableSymbol(State, Table, ReturnValueName, &Value,
+                                                   &F.returnValueId, Own.empty());
   for (uint32_t I = 0; Ok && I < Count; ++I) {
     FullySpecifiedType P = builtInLocal(Parameters[I], Word);
     P.type.parameterQualifier = Parameters[I].parameterQualifier;
@@ -261,7 +262,7 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
     // The overload's scope closes below, so no lookup ever reaches its
     // parameters by name (the request's names are checked once, apart).
     Ok = AddCheckedUnlistedVariableSymbol(State, Table, Request.parameterNames[I], &P,
-                                          &ParameterIds[I]);
+                                          &ParameterIds[I], true);
   }
   if (Pushed)
     Ok = SymTabPopUnhashedScope(Table) && Ok;

@@ -88,7 +88,9 @@ constexpr uint32_t kMaxBuiltInParameters = 12;
 
 // The arguments of DeclareBuiltInFunction: overloads of one name with the
 // same parameter count, at most kMaxBuiltInParameters. ParameterTypes holds
-// the overloads one after the other, parameterCount codes each.
+// the overloads one after the other, parameterCount codes each. The
+// parameter names outlive every table (the sections' literals): the
+// parameters' entries point at them.
 struct BuiltInFunctionRequest {
   uint32_t number;
   uint32_t methodKind;
@@ -149,7 +151,8 @@ struct BuiltInRun {
 };
 
 // One name's overloads, collected and declared as one request; all
-// overloads must have ParameterNames.size() parameters.
+// overloads have as many parameters as ParameterNames names (at most
+// kMaxBuiltInParameters), and the names outlive every table.
 class BuiltInOverloads {
 public:
   BuiltInOverloads(BuiltInRun &Run, uint32_t Number, const char *Name,

@@ -63,14 +63,14 @@ bool AddCheckedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, cons
 
 bool AddCheckedUnlistedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table,
                                       const char *Name, const FullySpecifiedType *Type,
-                                      SymbolId *IdOut) {
+                                      SymbolId *IdOut, bool LastingName) {
   checkMadeVariable(State, Type);
   if (Type->kind != SK_Variable) {
     if (IdOut)
       *IdOut = 0;
     return ReportInternalErrorZero(State);
   }
-  return CreateUnlistedVariableSymbol(State, Table, Name, Type, IdOut) != 0;
+  return CreateUnlistedVariableSymbol(State, Table, Name, Type, IdOut, LastingName) != 0;
 }
 
 template <typename T> static bool DuplicateArray(T **Array, const T *Source, uint32_t Count) {

@@ -22,10 +22,11 @@ bool ASTAddVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const ch
 bool AddCheckedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
                               const FullySpecifiedType *Type, SymbolId *IdOut);
 // The same under a name no lookup reaches (see SymTabAddUnlisted): the
-// caller makes sure it is unique in its scope.
+// caller makes sure it is unique in its scope. LastingName as for
+// SymTabAddUnlisted.
 bool AddCheckedUnlistedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table,
                                       const char *Name, const FullySpecifiedType *Type,
-                                      SymbolId *IdOut);
+                                      SymbolId *IdOut, bool LastingName = false);
 bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
                        const FunctionRecord *Function, SymbolId *IdOut);
 bool AddStructSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,

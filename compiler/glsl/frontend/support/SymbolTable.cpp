@@ -588,11 +588,14 @@ bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t Reco
 }
 
 bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
-                       SymbolId *IdOut, SymbolReleaseFn Release) {
+                       SymbolId *IdOut, SymbolReleaseFn Release, bool LastingName) {
   if (!Table || !SymTabEnsureCapacity(Table))
     return false;
   size_t Length = Name ? strlen(Name) : 0;
-  char *NameCopy = Name ? ArenaCopyText(&Table->arena, Name, Length) : nullptr;
+  // Names are only read through the table.
+  char *NameCopy = !Name         ? nullptr
+                   : LastingName ? const_cast<char *>(Name)
+                                 : ArenaCopyText(&Table->arena, Name, Length);
   if (Name && !NameCopy)
     return false;
   SymbolId Id = appendEntry(Table, NameCopy, Length, Record, RecordSize, Release, false);

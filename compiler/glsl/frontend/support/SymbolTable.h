@@ -159,9 +159,10 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
 // Adds a symbol under a name no lookup asks for (the checks' own names,
 // unique by a running number): it is not hashed in its scope, so adding it
 // searches nothing. A null name makes an unnamed symbol. Ownership as for
-// SymTabAdd.
+// SymTabAdd. With LastingName, Name outlives the table (a literal, or text
+// made once per process) and the entry points at it rather than at a copy.
 bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
-                       SymbolId *IdOut, SymbolReleaseFn Release);
+                       SymbolId *IdOut, SymbolReleaseFn Release, bool LastingName = false);
 // Drops one reference; at 0 the symbol is no longer found.
 void SymTabRemove(SymbolTable *Table, SymbolId Id);
 bool SymTabPushScope(SymbolTable *Table);
