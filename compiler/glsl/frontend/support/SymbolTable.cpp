@@ -360,7 +360,7 @@ void SymTabListFree(SymbolTableList *List) {
 
 // Insertion and scopes --------------------------------------------------------
 
-bool SymTabEnsureCapacity(SymbolTable *Table) {
+bool SymTabGrowEntries(SymbolTable *Table) {
   if (Table->entryCount >= Table->maxEntries)
     return false;
   if (Table->entryCount < Table->entryCapacity)

@@ -139,7 +139,13 @@ void SymTabListRemove(SymbolTableList *List, SymbolTable *Table);
 void SymTabListFree(SymbolTableList *List);
 
 // Insertion and scopes --------------------------------------------------------
-bool SymTabEnsureCapacity(SymbolTable *Table);
+// SymTabEnsureCapacity when the entries are full.
+bool SymTabGrowEntries(SymbolTable *Table);
+// Room for one more entry. Inline: every add asks, and the capacity never
+// passes maxEntries, so an entry left below it is room.
+inline bool SymTabEnsureCapacity(SymbolTable *Table) {
+  return Table->entryCount < Table->entryCapacity || SymTabGrowEntries(Table);
+}
 // Room for Entries entries in all and ScopeNames names in the current
 // scope, made at once: a caller that knows it will add thousands spares
 // the copies of growing step by step. False when out of memory or past the
