@@ -102,65 +102,78 @@ const char *methodPrefix(uint32_t MethodKind) {
 
 // The return-value names of the built-in overloads ("@returnval_" and the
 // signature) depend only on a request's name, method kind and parameter
-// codes, never on a compile: each is made once per process and shared by
-// every compiler context, so that a compile only inserts symbols. The
+// codes, never on a compile: each is made once per process, with its
+// signature's hashes, and shared by every compiler context, so that a
+// compile only inserts symbols (pointing at the shared text). The
 // entries are never freed (reachable through the cache for the process's
 // lifetime) and never iterated where order shows; the tables bound their
 // number.
+// An overload's shared names: its return value's, and its signature (the
+// text after "@returnval_") with the signature's key.
+struct SharedOverloadNames {
+  const char *returnValueName;
+  SymbolNameKey signature;
+};
+
 class SharedReturnValueNames {
 public:
   static SharedReturnValueNames &get() {
     static SharedReturnValueNames *Cache = new SharedReturnValueNames;
     return *Cache;
   }
-  // The name of the overload, or null (not shareable, or out of memory).
-  const char *name(SymbolTable *Table, const BuiltInFunctionRequest &Request, uint32_t Overload,
-                   const QualifiedType *Parameters) {
+  // The names of the overload; false when not shareable or out of memory.
+  bool names(SymbolTable *Table, const BuiltInFunctionRequest &Request, uint32_t Overload,
+             const QualifiedType *Parameters, SharedOverloadNames *Out) {
     char Key[256];
     size_t NameLength = std::strlen(Request.name);
     size_t Length = 1 + NameLength + 1 + 4 * size_t(Request.parameterCount);
     if (Length > sizeof(Key))
-      return nullptr;
+      return false;
     Key[0] = char(Request.methodKind);
     std::memcpy(Key + 1, Request.name, NameLength + 1);
     for (uint32_t P = 0; P < Request.parameterCount; ++P) {
       ParamTypeCode Code = Request.overloadCodes(Overload)[P];
       if ((Code & 0xff) == GTS_Struct) // named through the table
-        return nullptr;
+        return false;
       std::memcpy(Key + 2 + NameLength + 4 * P, &Code, 4);
     }
     std::string_view View(Key, Length);
     size_t Hash = std::hash<std::string_view>()(View);
     {
       std::shared_lock<std::shared_mutex> Reading(Lock);
-      if (const char *Found = find(View, Hash))
-        return Found;
+      if (const Slot *Found = find(View, Hash)) {
+        *Out = Found->names;
+        return true;
+      }
     }
     char *Signature = MakeFunctionSignatureName(Table, methodPrefix(Request.methodKind),
                                                 Request.name, Request.parameterCount, Parameters);
     if (!Signature)
-      return nullptr;
+      return false;
     size_t SignatureLength = std::strlen(Signature);
     auto *Block = static_cast<char *>(FrontEndMalloc(Length + 11 + SignatureLength + 1));
     if (!Block) {
       std::free(Signature);
-      return nullptr;
+      return false;
     }
     std::memcpy(Block, Key, Length);
     char *Made = Block + Length;
     std::memcpy(Made, "@returnval_", 11);
     std::memcpy(Made + 11, Signature, SignatureLength + 1);
     std::free(Signature);
+    SharedOverloadNames Names = {Made, SymbolNameKeyOf(Made + 11)};
     std::unique_lock<std::shared_mutex> Writing(Lock);
-    if (const char *Found = find(View, Hash)) { // another context made it meanwhile
+    if (const Slot *Found = find(View, Hash)) { // another context made it meanwhile
       std::free(Block);
-      return Found;
+      *Out = Found->names;
+      return true;
     }
-    if (!insert(Block, Length, Hash, Made)) {
+    if (!insert(Block, Length, Hash, Names)) {
       std::free(Block);
-      return nullptr;
+      return false;
     }
-    return Made;
+    *Out = Names;
+    return true;
   }
 
 private:
@@ -170,22 +183,22 @@ private:
     size_t hash;
     const char *key; // null: empty
     size_t length;
-    const char *name;
+    SharedOverloadNames names;
   };
 
-  const char *find(std::string_view Key, size_t Hash) const {
+  const Slot *find(std::string_view Key, size_t Hash) const {
     if (!Slots)
       return nullptr;
     size_t Mask = Capacity - 1;
     for (size_t S = Hash & Mask; Slots[S].key; S = (S + 1) & Mask)
       if (Slots[S].hash == Hash && Slots[S].length == Key.size() &&
           std::memcmp(Slots[S].key, Key.data(), Key.size()) == 0)
-        return Slots[S].name;
+        return &Slots[S];
     return nullptr;
   }
 
   // False when out of memory (the table stays as it was).
-  bool insert(const char *Key, size_t Length, size_t Hash, const char *Name) {
+  bool insert(const char *Key, size_t Length, size_t Hash, const SharedOverloadNames &Names) {
     if (2 * (Used + 1) > Capacity) {
       size_t Grown = Capacity ? 2 * Capacity : 4096;
       auto *Fresh = static_cast<Slot *>(FrontEndCalloc(Grown, sizeof(Slot)));
@@ -200,7 +213,7 @@ private:
           place(Old[I]);
       std::free(Old);
     }
-    place(Slot{Hash, Key, Length, Name});
+    place(Slot{Hash, Key, Length, Names});
     ++Used;
     return true;
   }
@@ -226,9 +239,11 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
                      QualifiedType *Parameters) {
   uint32_t Count = Request.parameterCount;
   std::string Own;
-  const char *ReturnValueName =
-      SharedReturnValueNames::get().name(Table, Request, Overload, Parameters);
-  if (!ReturnValueName) {
+  SharedOverloadNames Shared = {};
+  bool IsShared =
+      SharedReturnValueNames::get().names(Table, Request, Overload, Parameters, &Shared);
+  const char *ReturnValueName = Shared.returnValueName;
+  if (!IsShared) {
     char *Made = MakeFunctionSignatureName(Table, methodPrefix(Request.methodKind), Request.name,
                                            Count, Parameters);
     if (!Made)
@@ -251,7 +266,7 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
   // through the function record.
   // A shared name outlives every table; the table copies one of its own.
   bool Ok = Pushed && CreateUnlistedVariableSymbol(State, Table, ReturnValueName, &Value,
-                                                   &F.returnValueId, Own.empty());
+                                                   &F.returnValueId, IsShared);
   for (uint32_t I = 0; Ok && I < Count; ++I) {
     FullySpecifiedType P = builtInLocal(Parameters[I], Word);
     P.type.parameterQualifier = Parameters[I].parameterQualifier;
@@ -278,7 +293,8 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
     F.builtinNumber = Request.number;
     F.methodKind = Request.methodKind;
     F.featureWord = Word;
-    Ok = AddFunctionSymbol(State, Table, Signature, &F, nullptr);
+    Ok = AddFunctionSymbol(State, Table, Signature, &F, nullptr,
+                           IsShared ? &Shared.signature : nullptr);
   } else if (!Pushed) {
     ReportOutOfMemoryZero(State);
   }

@@ -85,7 +85,7 @@ template <typename T> static bool DuplicateArray(T **Array, const T *Source, uin
 }
 
 bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
-                       const FunctionRecord *Function, SymbolId *IdOut) {
+                       const FunctionRecord *Function, SymbolId *IdOut, const SymbolNameKey *Key) {
   if (IdOut)
     *IdOut = 0;
   if (!Table)
@@ -161,7 +161,10 @@ bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char 
     return ReportOutOfMemoryZero(State);
   }
   SymbolId Id = 0;
-  if (!SymTabAdd(Table, Name, Copy, sizeof(FunctionRecord), false, &Id, FreePooledFunctionRecord)) {
+  if (Key ? !SymTabAddKeyed(Table, *Key, Copy, sizeof(FunctionRecord), false, &Id,
+                            FreePooledFunctionRecord)
+          : !SymTabAdd(Table, Name, Copy, sizeof(FunctionRecord), false, &Id,
+                       FreePooledFunctionRecord)) {
     FreePooledFunctionRecord(Copy);
     return ReportInternalErrorZero(State);
   }

@@ -13,6 +13,7 @@ struct GLSLCompilerState;
 
 namespace pxc {
 
+struct SymbolNameKey;
 struct SymbolTable;
 
 bool ASTAddVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
@@ -27,8 +28,10 @@ bool AddCheckedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, cons
 bool AddCheckedUnlistedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table,
                                       const char *Name, const FullySpecifiedType *Type,
                                       SymbolId *IdOut, bool LastingName = false);
+// With Key (Name's, see SymTabAddKeyed), the entry points at Name.
 bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
-                       const FunctionRecord *Function, SymbolId *IdOut);
+                       const FunctionRecord *Function, SymbolId *IdOut,
+                       const SymbolNameKey *Key = nullptr);
 bool AddStructSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
                      const StructDefinition *Definition, SymbolId *IdOut);
 

@@ -48,6 +48,12 @@ static size_t hashName(const char *Name, uint32_t *Full, uint32_t *Prefix) {
   return static_cast<size_t>(reinterpret_cast<const char *>(C) - Name);
 }
 
+SymbolNameKey SymbolNameKeyOf(const char *Name) {
+  SymbolNameKey Key = {Name, 0, 0, 0};
+  Key.length = static_cast<uint32_t>(hashName(Name, &Key.fullHash, &Key.prefixHash));
+  return Key;
+}
+
 bool SymbolIdListAppend(SymbolIdList *List, SymbolId Id) {
   if (List->count == List->capacity) {
     uint32_t Capacity = List->capacity ? List->capacity * 2 : 16;
@@ -519,16 +525,12 @@ static SymbolId appendEntry(SymbolTable *Table, char *Name, size_t Length, void 
   return Entry.id;
 }
 
-bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
-                    bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release,
-                    bool ScopeMarker) {
+// SymTabAddEntry with the name's length and hashes known; a lasting name
+// is not copied.
+static bool addEntry(SymbolTable *Table, const char *Name, size_t Length, uint32_t FullHash,
+                     uint32_t PrefixHash, void *Record, uint32_t RecordSize, bool AllowExisting,
+                     SymbolId *IdOut, SymbolReleaseFn Release, bool ScopeMarker, bool LastingName) {
   const bool NormalNamed = !ScopeMarker && Name;
-  uint32_t FullHash = 0, PrefixHash = 0;
-  size_t Length = 0;
-  if (NormalNamed)
-    Length = hashName(Name, &FullHash, &PrefixHash);
-  else if (Name)
-    Length = strlen(Name);
   if (NormalNamed && mayHold(Table, FullHash, false)) {
     SymbolId Existing = 0;
     if (FindInScope(Table, Table->scopes[Table->currentScope], Name, Length, FullHash, false, 0,
@@ -560,7 +562,8 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
 
   char *NameCopy = nullptr;
   if (Name) {
-    NameCopy = ArenaCopyText(&Table->arena, Name, Length);
+    // Names are only read through the table.
+    NameCopy = LastingName ? const_cast<char *>(Name) : ArenaCopyText(&Table->arena, Name, Length);
     if (!NameCopy)
       return false;
   }
@@ -578,6 +581,27 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
   if (IdOut)
     *IdOut = Id;
   return true;
+}
+
+bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
+                    bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release,
+                    bool ScopeMarker) {
+  uint32_t FullHash = 0, PrefixHash = 0;
+  size_t Length = 0;
+  if (!ScopeMarker && Name)
+    Length = hashName(Name, &FullHash, &PrefixHash);
+  else if (Name)
+    Length = strlen(Name);
+  return addEntry(Table, Name, Length, FullHash, PrefixHash, Record, RecordSize, AllowExisting,
+                  IdOut, Release, ScopeMarker, false);
+}
+
+bool SymTabAddKeyed(SymbolTable *Table, const SymbolNameKey &Key, void *Record, uint32_t RecordSize,
+                    bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release) {
+  if (!Table || !Key.name || !SymTabEnsureCapacity(Table))
+    return false;
+  return addEntry(Table, Key.name, Key.length, Key.fullHash, Key.prefixHash, Record, RecordSize,
+                  AllowExisting, IdOut, Release, false, true);
 }
 
 bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,

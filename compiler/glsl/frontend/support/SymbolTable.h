@@ -124,6 +124,16 @@ struct SymbolNameSuffix {
   uint32_t hashFrom(uint32_t Hash) const { return Hash * multiplier + addend; }
 };
 
+// A name with its length and hashes worked out ahead: for a name added to
+// many tables (the built-in signatures, made once per process).
+struct SymbolNameKey {
+  const char *name;
+  uint32_t length;
+  uint32_t fullHash;
+  uint32_t prefixHash;
+};
+SymbolNameKey SymbolNameKeyOf(const char *Name);
+
 // Growable id list helpers.
 bool SymbolIdListAppend(SymbolIdList *List, SymbolId Id);
 void SymbolIdListFree(SymbolIdList *List);
@@ -162,6 +172,10 @@ bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t Reco
                bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release);
 bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
                     bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release, bool ScopeMarker);
+// SymTabAdd under a key whose name outlives the table: the entry points at
+// it rather than at a copy, and nothing is hashed.
+bool SymTabAddKeyed(SymbolTable *Table, const SymbolNameKey &Key, void *Record, uint32_t RecordSize,
+                    bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release);
 // Adds a symbol under a name no lookup asks for (the checks' own names,
 // unique by a running number): it is not hashed in its scope, so adding it
 // searches nothing. A null name makes an unnamed symbol. Ownership as for

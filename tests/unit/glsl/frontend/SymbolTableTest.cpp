@@ -488,4 +488,27 @@ TEST_F(TableFixture, ReservedRoomKeepsTheNamesAndTakesMore) {
   EXPECT_EQ(find("outer", true), Outer);
 }
 
+// A keyed add finds and is found as a plain one: by the whole name and by
+// its prefix, refused when the scope has the name, and its entry points at
+// the caller's text.
+TEST_F(TableFixture, KeyedAddMatchesAPlainOne) {
+  static const char Signature[] = "mix@vec3@vec3@float";
+  SymbolNameKey Key = SymbolNameKeyOf(Signature);
+  EXPECT_EQ(Key.length, sizeof(Signature) - 1);
+  EXPECT_EQ(Key.fullHash, SymbolNameHash(Signature));
+  EXPECT_EQ(Key.prefixHash, SymbolNamePrefixHash(Signature));
+  SymbolId Id = 0;
+  Record *R = MakeRecord(7, 1);
+  ASSERT_TRUE(SymTabAddKeyed(table, Key, R, sizeof(Record), false, &Id, ReleaseRecord));
+  EXPECT_EQ(SymTabGetSymbolName(table, Id), Signature);
+  EXPECT_EQ(find(Signature), Id);
+  SymbolId ByPrefix = 0;
+  EXPECT_TRUE(SymTabPrefixLookup(table, "mix", &ByPrefix, false, false, 0));
+  EXPECT_EQ(ByPrefix, Id);
+  EXPECT_EQ(add(Signature), 0u);
+  Record *Again = MakeRecord(7, 2);
+  EXPECT_FALSE(SymTabAddKeyed(table, Key, Again, sizeof(Record), false, nullptr, ReleaseRecord));
+  free(Again);
+}
+
 } // namespace
