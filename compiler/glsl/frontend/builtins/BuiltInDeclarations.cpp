@@ -22,6 +22,7 @@
 #include "glsl/frontend/support/NameHashSet.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -101,65 +102,78 @@ const char *methodPrefix(uint32_t MethodKind) {
 
 // The return-value names of the built-in overloads ("@returnval_" and the
 // signature) depend only on a request's name, method kind and parameter
-// codes, never on a compile: each is made once per process and shared by
-// every compiler context, so that a compile only inserts symbols. The
+// codes, never on a compile: each is made once per process, with its
+// signature's hashes, and shared by every compiler context, so that a
+// compile only inserts symbols (pointing at the shared text). The
 // entries are never freed (reachable through the cache for the process's
 // lifetime) and never iterated where order shows; the tables bound their
 // number.
+// An overload's shared names: its return value's, and its signature (the
+// text after "@returnval_") with the signature's key.
+struct SharedOverloadNames {
+  const char *returnValueName;
+  SymbolNameKey signature;
+};
+
 class SharedReturnValueNames {
 public:
   static SharedReturnValueNames &get() {
     static SharedReturnValueNames *Cache = new SharedReturnValueNames;
     return *Cache;
   }
-  // The name of the overload, or null (not shareable, or out of memory).
-  const char *name(SymbolTable *Table, const BuiltInFunctionRequest &Request, uint32_t Overload,
-                   const QualifiedType *Parameters) {
+  // The names of the overload; false when not shareable or out of memory.
+  bool names(SymbolTable *Table, const BuiltInFunctionRequest &Request, uint32_t Overload,
+             const QualifiedType *Parameters, SharedOverloadNames *Out) {
     char Key[256];
     size_t NameLength = std::strlen(Request.name);
     size_t Length = 1 + NameLength + 1 + 4 * size_t(Request.parameterCount);
     if (Length > sizeof(Key))
-      return nullptr;
+      return false;
     Key[0] = char(Request.methodKind);
     std::memcpy(Key + 1, Request.name, NameLength + 1);
     for (uint32_t P = 0; P < Request.parameterCount; ++P) {
-      ParamTypeCode Code = Request.parameterTypes[P][Overload];
+      ParamTypeCode Code = Request.overloadCodes(Overload)[P];
       if ((Code & 0xff) == GTS_Struct) // named through the table
-        return nullptr;
+        return false;
       std::memcpy(Key + 2 + NameLength + 4 * P, &Code, 4);
     }
     std::string_view View(Key, Length);
     size_t Hash = std::hash<std::string_view>()(View);
     {
       std::shared_lock<std::shared_mutex> Reading(Lock);
-      if (const char *Found = find(View, Hash))
-        return Found;
+      if (const Slot *Found = find(View, Hash)) {
+        *Out = Found->names;
+        return true;
+      }
     }
     char *Signature = MakeFunctionSignatureName(Table, methodPrefix(Request.methodKind),
                                                 Request.name, Request.parameterCount, Parameters);
     if (!Signature)
-      return nullptr;
+      return false;
     size_t SignatureLength = std::strlen(Signature);
     auto *Block = static_cast<char *>(FrontEndMalloc(Length + 11 + SignatureLength + 1));
     if (!Block) {
       std::free(Signature);
-      return nullptr;
+      return false;
     }
     std::memcpy(Block, Key, Length);
     char *Made = Block + Length;
     std::memcpy(Made, "@returnval_", 11);
     std::memcpy(Made + 11, Signature, SignatureLength + 1);
     std::free(Signature);
+    SharedOverloadNames Names = {Made, SymbolNameKeyOf(Made + 11)};
     std::unique_lock<std::shared_mutex> Writing(Lock);
-    if (const char *Found = find(View, Hash)) { // another context made it meanwhile
+    if (const Slot *Found = find(View, Hash)) { // another context made it meanwhile
       std::free(Block);
-      return Found;
+      *Out = Found->names;
+      return true;
     }
-    if (!insert(Block, Length, Hash, Made)) {
+    if (!insert(Block, Length, Hash, Names)) {
       std::free(Block);
-      return nullptr;
+      return false;
     }
-    return Made;
+    *Out = Names;
+    return true;
   }
 
 private:
@@ -169,22 +183,22 @@ private:
     size_t hash;
     const char *key; // null: empty
     size_t length;
-    const char *name;
+    SharedOverloadNames names;
   };
 
-  const char *find(std::string_view Key, size_t Hash) const {
+  const Slot *find(std::string_view Key, size_t Hash) const {
     if (!Slots)
       return nullptr;
     size_t Mask = Capacity - 1;
     for (size_t S = Hash & Mask; Slots[S].key; S = (S + 1) & Mask)
       if (Slots[S].hash == Hash && Slots[S].length == Key.size() &&
           std::memcmp(Slots[S].key, Key.data(), Key.size()) == 0)
-        return Slots[S].name;
+        return &Slots[S];
     return nullptr;
   }
 
   // False when out of memory (the table stays as it was).
-  bool insert(const char *Key, size_t Length, size_t Hash, const char *Name) {
+  bool insert(const char *Key, size_t Length, size_t Hash, const SharedOverloadNames &Names) {
     if (2 * (Used + 1) > Capacity) {
       size_t Grown = Capacity ? 2 * Capacity : 4096;
       auto *Fresh = static_cast<Slot *>(FrontEndCalloc(Grown, sizeof(Slot)));
@@ -199,7 +213,7 @@ private:
           place(Old[I]);
       std::free(Old);
     }
-    place(Slot{Hash, Key, Length, Name});
+    place(Slot{Hash, Key, Length, Names});
     ++Used;
     return true;
   }
@@ -225,9 +239,11 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
                      QualifiedType *Parameters) {
   uint32_t Count = Request.parameterCount;
   std::string Own;
-  const char *ReturnValueName =
-      SharedReturnValueNames::get().name(Table, Request, Overload, Parameters);
-  if (!ReturnValueName) {
+  SharedOverloadNames Shared = {};
+  bool IsShared =
+      SharedReturnValueNames::get().names(Table, Request, Overload, Parameters, &Shared);
+  const char *ReturnValueName = Shared.returnValueName;
+  if (!IsShared) {
     char *Made = MakeFunctionSignatureName(Table, methodPrefix(Request.methodKind), Request.name,
                                            Count, Parameters);
     if (!Made)
@@ -242,16 +258,15 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
   ReturnType.typeSpecifier = Request.returnTypes[Overload];
   FullySpecifiedType Value = builtInLocal(ReturnType, Word);
   Value.usageFlags = UF_BuiltIn | UF_Assigned;
-  SymbolId ParameterIdsOnStack[8];
-  SymbolId *ParameterIds = Count <= 8
-                               ? ParameterIdsOnStack
-                               : static_cast<SymbolId *>(FrontEndCalloc(Count, sizeof(SymbolId)));
+  // DeclareBuiltInFunction bounds Count.
+  SymbolId ParameterIds[kMaxBuiltInParameters];
   FunctionRecord F = {};
-  bool Pushed = ParameterIds && SymTabPushUnhashedScope(Table);
+  bool Pushed = SymTabPushUnhashedScope(Table);
   // Nothing looks a built-in's return value up by name: it is reached
   // through the function record.
-  bool Ok = Pushed &&
-            CreateUnlistedVariableSymbol(State, Table, ReturnValueName, &Value, &F.returnValueId);
+  // A shared name outlives every table; the table copies one of its own.
+  bool Ok = Pushed && CreateUnlistedVariableSymbol(State, Table, ReturnValueName, &Value,
+                                                   &F.returnValueId, IsShared);
   for (uint32_t I = 0; Ok && I < Count; ++I) {
     FullySpecifiedType P = builtInLocal(Parameters[I], Word);
     P.type.parameterQualifier = Parameters[I].parameterQualifier;
@@ -262,7 +277,7 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
     // The overload's scope closes below, so no lookup ever reaches its
     // parameters by name (the request's names are checked once, apart).
     Ok = AddCheckedUnlistedVariableSymbol(State, Table, Request.parameterNames[I], &P,
-                                          &ParameterIds[I]);
+                                          &ParameterIds[I], true);
   }
   if (Pushed)
     Ok = SymTabPopUnhashedScope(Table) && Ok;
@@ -278,12 +293,11 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
     F.builtinNumber = Request.number;
     F.methodKind = Request.methodKind;
     F.featureWord = Word;
-    Ok = AddFunctionSymbol(State, Table, Signature, &F, nullptr);
-  } else if (!ParameterIds || !Pushed) {
+    Ok = AddFunctionSymbol(State, Table, Signature, &F, nullptr,
+                           IsShared ? &Shared.signature : nullptr);
+  } else if (!Pushed) {
     ReportOutOfMemoryZero(State);
   }
-  if (ParameterIds != ParameterIdsOnStack)
-    std::free(ParameterIds);
   return Ok;
 }
 
@@ -293,6 +307,19 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
 
 bool BuiltInRun::available(GLSLFeature Feature, std::initializer_list<uint32_t> Extensions) {
   return BuiltInFeatureAvailable(state, Feature, Extensions);
+}
+
+std::vector<uint32_t> BuiltInRun::takeList() {
+  if (spareLists.empty())
+    return {};
+  std::vector<uint32_t> List = std::move(spareLists.back());
+  spareLists.pop_back();
+  return List;
+}
+
+void BuiltInRun::giveList(std::vector<uint32_t> &&List) {
+  List.clear();
+  spareLists.push_back(std::move(List));
 }
 
 bool BuiltInRun::named(const char *Name) const {
@@ -344,10 +371,23 @@ BuiltInOverloads::BuiltInOverloads(BuiltInRun &R, uint32_t N, const char *F,
 BuiltInOverloads::BuiltInOverloads(BuiltInRun &R, uint32_t N, const char *F, const char *const *P,
                                    uint32_t Count, uint32_t M)
     : Run(R), Number(N), MethodKind(M), Name(F), Wanted(R.named(F)) {
-  if (!P && Count)
+  if ((!P && Count) || Count > kMaxBuiltInParameters) {
     ReportInternalErrorZero(R.state);
-  else if (Wanted)
-    ParameterNames.assign(P, P + Count);
+    Wanted = false;
+  }
+  if (!Wanted)
+    return;
+  std::copy(P, P + Count, ParameterNames);
+  ParameterCount = Count;
+  Returns = R.takeList();
+  Codes = R.takeList();
+}
+
+BuiltInOverloads::~BuiltInOverloads() {
+  if (!Wanted)
+    return;
+  Run.giveList(std::move(Returns));
+  Run.giveList(std::move(Codes));
 }
 
 void BuiltInOverloads::add(uint32_t ReturnType, std::initializer_list<ParamTypeCode> Parameters) {
@@ -357,7 +397,7 @@ void BuiltInOverloads::add(uint32_t ReturnType, std::initializer_list<ParamTypeC
 void BuiltInOverloads::add(uint32_t ReturnType, const ParamTypeCode *Parameters, uint32_t Count) {
   if (!Wanted)
     return;
-  if (Count != ParameterNames.size() || (Count && !Parameters)) {
+  if (Count != ParameterCount || (Count && !Parameters)) {
     ReportInternalErrorZero(Run.state);
     return;
   }
@@ -367,19 +407,10 @@ void BuiltInOverloads::add(uint32_t ReturnType, const ParamTypeCode *Parameters,
 
 bool BuiltInOverloads::declare() {
   uint32_t Overloads = uint32_t(Returns.size());
-  uint32_t Count = uint32_t(ParameterNames.size());
   bool Ok = true;
   if (Overloads) {
-    // Columns: one per parameter, one code per overload.
-    std::vector<ParamTypeCode> Columns(size_t(Overloads) * Count);
-    std::vector<const ParamTypeCode *> ColumnStarts(Count);
-    for (uint32_t P = 0; P < Count; ++P) {
-      ColumnStarts[P] = &Columns[size_t(P) * Overloads];
-      for (uint32_t O = 0; O < Overloads; ++O)
-        Columns[size_t(P) * Overloads + O] = Codes[size_t(O) * Count + P];
-    }
-    BuiltInFunctionRequest Request = {Number,    MethodKind, Name,           ParameterNames.data(),
-                                      Overloads, Count,      Returns.data(), ColumnStarts.data()};
+    BuiltInFunctionRequest Request = {Number,    MethodKind,     Name,           ParameterNames,
+                                      Overloads, ParameterCount, Returns.data(), Codes.data()};
     Ok = DeclareBuiltInFunction(Run.state, Run.table, Run.identifiers, Request);
   }
   Returns.clear();
@@ -477,6 +508,8 @@ bool DeclareBuiltInFunction(GLSLCompilerState *State, SymbolTable *Table,
   if (Identifiers && !NameHashSetContains(Identifiers, Request.name))
     return true;
   uint32_t Count = Request.parameterCount;
+  if (Count > kMaxBuiltInParameters)
+    return ReportInternalErrorZero(State);
   // The overloads' scopes are not hashed, so a name given twice is refused
   // here, once for all of them.
   for (uint32_t I = 0; I < Count; ++I)
@@ -484,13 +517,14 @@ bool DeclareBuiltInFunction(GLSLCompilerState *State, SymbolTable *Table,
       if (Request.parameterNames[I] && Request.parameterNames[Before] &&
           std::strcmp(Request.parameterNames[I], Request.parameterNames[Before]) == 0)
         return ReportInternalErrorZero(State);
-  std::vector<QualifiedType> Parameters(Count);
-  std::vector<int32_t> Sizes(Count);
+  QualifiedType Parameters[kMaxBuiltInParameters];
+  int32_t Sizes[kMaxBuiltInParameters];
   for (uint32_t O = 0; O < Request.overloadCount; ++O) {
+    const ParamTypeCode *Codes = Request.overloadCodes(O);
     for (uint32_t P = 0; P < Count; ++P)
-      Parameters[P] = decodeParameter(Request.parameterTypes[P][O], &Sizes[P]);
+      Parameters[P] = decodeParameter(Codes[P], &Sizes[P]);
     // A failed overload ends the request; those before it stay.
-    if (!declareOverload(State, Table, Request, O, Parameters.data()))
+    if (!declareOverload(State, Table, Request, O, Parameters))
       return ReportInternalErrorZero(State);
   }
   return true;

@@ -82,9 +82,15 @@ enum BuiltInMethodKind : uint32_t {
   BIMK_None = 3, // a plain function
 };
 
+// The most parameters a built-in function takes (the sparse texture
+// lookups with every operand take seven).
+constexpr uint32_t kMaxBuiltInParameters = 12;
+
 // The arguments of DeclareBuiltInFunction: overloads of one name with the
-// same parameter count. ParameterTypes holds one column per parameter, each
-// with one code per overload.
+// same parameter count, at most kMaxBuiltInParameters. ParameterTypes holds
+// the overloads one after the other, parameterCount codes each. The
+// parameter names outlive every table (the sections' literals): the
+// parameters' entries point at them.
 struct BuiltInFunctionRequest {
   uint32_t number;
   uint32_t methodKind;
@@ -93,7 +99,10 @@ struct BuiltInFunctionRequest {
   uint32_t overloadCount;
   uint32_t parameterCount;
   const uint32_t *returnTypes;
-  const ParamTypeCode *const *parameterTypes;
+  const ParamTypeCode *parameterTypes;
+  const ParamTypeCode *overloadCodes(uint32_t Overload) const {
+    return parameterTypes + size_t(Overload) * parameterCount;
+  }
 };
 
 // The members of the built-in blocks and the fixed-function structs are
@@ -101,6 +110,11 @@ struct BuiltInFunctionRequest {
 
 // The inputs of one run, shared by every section.
 struct BuiltInRun {
+  BuiltInRun(GLSLCompilerState *State, SymbolTable *Table, const NameHashSet *Identifiers,
+             uint32_t Stage, const GLSLCompilerData *Data, std::string *Answers = nullptr)
+      : state(State), table(Table), identifiers(Identifiers), stage(Stage), data(Data),
+        answers(Answers) {}
+
   GLSLCompilerState *state;
   SymbolTable *table;
   const NameHashSet *identifiers; // null: declare everything admitted
@@ -111,6 +125,13 @@ struct BuiltInRun {
   // When set, every name named() is asked about, with its answer
   // (BuiltInSymbols.h describes the form).
   std::string *answers = nullptr;
+  // Emptied lists the requests of the run pass on: a stage's declarations
+  // make thousands of requests, which then allocate only while the lists
+  // still grow.
+  std::vector<std::vector<uint32_t>> spareLists;
+
+  std::vector<uint32_t> takeList();
+  void giveList(std::vector<uint32_t> &&List);
 
   // BuiltInFeatureAvailable with the listed extensions (EXT_ numbers).
   bool available(GLSLFeature Feature, std::initializer_list<uint32_t> Extensions = {});
@@ -130,7 +151,8 @@ struct BuiltInRun {
 };
 
 // One name's overloads, collected and declared as one request; all
-// overloads must have ParameterNames.size() parameters.
+// overloads have as many parameters as ParameterNames names (at most
+// kMaxBuiltInParameters), and the names outlive every table.
 class BuiltInOverloads {
 public:
   BuiltInOverloads(BuiltInRun &Run, uint32_t Number, const char *Name,
@@ -140,6 +162,9 @@ public:
   BuiltInOverloads(BuiltInRun &Run, uint32_t Number, const char *Name,
                    const char *const *ParameterNames, uint32_t Count,
                    uint32_t MethodKind = BIMK_None);
+  BuiltInOverloads(const BuiltInOverloads &) = delete;
+  BuiltInOverloads &operator=(const BuiltInOverloads &) = delete;
+  ~BuiltInOverloads();
   // False when the source never names the function: nothing to build
   // (overloads added then are dropped).
   bool wanted() const { return Wanted; }
@@ -154,7 +179,9 @@ private:
   BuiltInRun &Run;
   uint32_t Number, MethodKind;
   const char *Name;
-  std::vector<const char *> ParameterNames;
+  const char *ParameterNames[kMaxBuiltInParameters];
+  uint32_t ParameterCount = 0;
+  // From the run's spare lists while wanted.
   std::vector<uint32_t> Returns;
   std::vector<ParamTypeCode> Codes; // overload-major
   bool Wanted;

@@ -21,6 +21,9 @@ namespace pxc {
 
 namespace {
 
+constexpr uint32_t kWholeStageEntries = 20480;
+constexpr uint32_t kWholeStageNames = 4096;
+
 // The set of the stream's identifier names (null: no stream, or no memory,
 // an internal error counted; everything admitted is then declared).
 NameHashSet *sourceIdentifiers(GLSLCompilerState *State, const ScannerToken *Tokens) {
@@ -41,8 +44,13 @@ NameHashSet *sourceIdentifiers(GLSLCompilerState *State, const ScannerToken *Tok
 bool DeclareBuiltInSymbols(GLSLCompilerState *State, SymbolTable *Table, const ScannerToken *Tokens,
                            uint32_t Stage, const GLSLCompilerData *Data, std::string *Answers) {
   NameHashSet *Identifiers = sourceIdentifiers(State, Tokens);
-  BuiltInRun Run = {State, Table, Identifiers, Stage, Data};
-  Run.answers = Answers;
+  // Everything a stage admits is 14k-19k entries, 2.5k-3k of them hashed
+  // in the outermost scope: made room for at once rather than by four
+  // growths of the entries and five of the scope's hashes. Without room
+  // the table grows as it goes.
+  if (!Identifiers)
+    SymTabReserve(Table, kWholeStageEntries, kWholeStageNames);
+  BuiltInRun Run(State, Table, Identifiers, Stage, Data, Answers);
   // Ids of an earlier table: the sections set them again if this one has them.
   State->positionSymbolId = 0;
   State->workGroupSizeSymbolId = 0;

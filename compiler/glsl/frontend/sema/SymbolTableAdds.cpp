@@ -63,14 +63,14 @@ bool AddCheckedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, cons
 
 bool AddCheckedUnlistedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table,
                                       const char *Name, const FullySpecifiedType *Type,
-                                      SymbolId *IdOut) {
+                                      SymbolId *IdOut, bool LastingName) {
   checkMadeVariable(State, Type);
   if (Type->kind != SK_Variable) {
     if (IdOut)
       *IdOut = 0;
     return ReportInternalErrorZero(State);
   }
-  return CreateUnlistedVariableSymbol(State, Table, Name, Type, IdOut) != 0;
+  return CreateUnlistedVariableSymbol(State, Table, Name, Type, IdOut, LastingName) != 0;
 }
 
 template <typename T> static bool DuplicateArray(T **Array, const T *Source, uint32_t Count) {
@@ -85,7 +85,7 @@ template <typename T> static bool DuplicateArray(T **Array, const T *Source, uin
 }
 
 bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
-                       const FunctionRecord *Function, SymbolId *IdOut) {
+                       const FunctionRecord *Function, SymbolId *IdOut, const SymbolNameKey *Key) {
   if (IdOut)
     *IdOut = 0;
   if (!Table)
@@ -161,7 +161,10 @@ bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char 
     return ReportOutOfMemoryZero(State);
   }
   SymbolId Id = 0;
-  if (!SymTabAdd(Table, Name, Copy, sizeof(FunctionRecord), false, &Id, FreePooledFunctionRecord)) {
+  if (Key ? !SymTabAddKeyed(Table, *Key, Copy, sizeof(FunctionRecord), false, &Id,
+                            FreePooledFunctionRecord)
+          : !SymTabAdd(Table, Name, Copy, sizeof(FunctionRecord), false, &Id,
+                       FreePooledFunctionRecord)) {
     FreePooledFunctionRecord(Copy);
     return ReportInternalErrorZero(State);
   }

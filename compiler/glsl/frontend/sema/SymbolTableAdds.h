@@ -13,6 +13,7 @@ struct GLSLCompilerState;
 
 namespace pxc {
 
+struct SymbolNameKey;
 struct SymbolTable;
 
 bool ASTAddVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
@@ -22,12 +23,15 @@ bool ASTAddVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const ch
 bool AddCheckedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
                               const FullySpecifiedType *Type, SymbolId *IdOut);
 // The same under a name no lookup reaches (see SymTabAddUnlisted): the
-// caller makes sure it is unique in its scope.
+// caller makes sure it is unique in its scope. LastingName as for
+// SymTabAddUnlisted.
 bool AddCheckedUnlistedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table,
                                       const char *Name, const FullySpecifiedType *Type,
-                                      SymbolId *IdOut);
+                                      SymbolId *IdOut, bool LastingName = false);
+// With Key (Name's, see SymTabAddKeyed), the entry points at Name.
 bool AddFunctionSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
-                       const FunctionRecord *Function, SymbolId *IdOut);
+                       const FunctionRecord *Function, SymbolId *IdOut,
+                       const SymbolNameKey *Key = nullptr);
 bool AddStructSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
                      const StructDefinition *Definition, SymbolId *IdOut);
 

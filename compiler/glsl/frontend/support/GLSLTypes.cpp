@@ -26,7 +26,7 @@ void ASTInitFullySpecifiedType(FullySpecifiedType *Record) {
 
 static int createVariable(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
                           const FullySpecifiedType *Record, bool Reuse, bool Unlisted,
-                          SymbolId *IdOut) {
+                          bool LastingName, SymbolId *IdOut) {
   if (IdOut)
     *IdOut = 0;
   if (!Table)
@@ -54,7 +54,7 @@ static int createVariable(GLSLCompilerState *State, SymbolTable *Table, const ch
   uint32_t EntriesBefore = Table->entryCount;
   SymbolId Id = 0;
   if (Unlisted ? !SymTabAddUnlisted(Table, Name, Copy, sizeof(FullySpecifiedType), &Id,
-                                    FreePooledTypeWithIds)
+                                    FreePooledTypeWithIds, LastingName)
                : !SymTabAdd(Table, Name, Copy, sizeof(FullySpecifiedType), Reuse, &Id,
                             FreePooledTypeWithIds)) {
     FreePooledTypeWithIds(Copy);
@@ -70,12 +70,13 @@ static int createVariable(GLSLCompilerState *State, SymbolTable *Table, const ch
 
 int CreateVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
                          const FullySpecifiedType *Record, bool Reuse, SymbolId *IdOut) {
-  return createVariable(State, Table, Name, Record, Reuse, false, IdOut);
+  return createVariable(State, Table, Name, Record, Reuse, false, false, IdOut);
 }
 
 int CreateUnlistedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
-                                 const FullySpecifiedType *Record, SymbolId *IdOut) {
-  return createVariable(State, Table, Name, Record, false, true, IdOut);
+                                 const FullySpecifiedType *Record, SymbolId *IdOut,
+                                 bool LastingName) {
+  return createVariable(State, Table, Name, Record, false, true, LastingName, IdOut);
 }
 
 static int addTyped(GLSLCompilerState *State, SymbolTable *Table, const char *Name,

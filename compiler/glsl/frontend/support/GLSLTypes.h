@@ -363,8 +363,10 @@ int AddTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Nam
                    const TypedRecord *Record, SymbolId *IdOut);
 // The same under a name no lookup asks for, unique to the compile (see
 // SymTabAddUnlisted): the results of expressions, calls and conversions.
+// LastingName as for SymTabAddUnlisted.
 int CreateUnlistedVariableSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
-                                 const FullySpecifiedType *Record, SymbolId *IdOut);
+                                 const FullySpecifiedType *Record, SymbolId *IdOut,
+                                 bool LastingName = false);
 int AddUnlistedTypedSymbol(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
                            const TypedRecord *Record, SymbolId *IdOut);
 void FreeStructRecord(void *Record);

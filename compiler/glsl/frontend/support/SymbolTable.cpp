@@ -48,6 +48,12 @@ static size_t hashName(const char *Name, uint32_t *Full, uint32_t *Prefix) {
   return static_cast<size_t>(reinterpret_cast<const char *>(C) - Name);
 }
 
+SymbolNameKey SymbolNameKeyOf(const char *Name) {
+  SymbolNameKey Key = {Name, 0, 0, 0};
+  Key.length = static_cast<uint32_t>(hashName(Name, &Key.fullHash, &Key.prefixHash));
+  return Key;
+}
+
 bool SymbolIdListAppend(SymbolIdList *List, SymbolId Id) {
   if (List->count == List->capacity) {
     uint32_t Capacity = List->capacity ? List->capacity * 2 : 16;
@@ -228,17 +234,9 @@ static void FreeScopeRecord(SymbolScopeRecord &Scope) {
   free(Scope.buckets);
 }
 
-// Room for one more hash entry: the entries of removed symbols are dropped
-// first, and the arrays double only when at least half is still live.
-static bool ReserveHash(const SymbolTable *Table, SymbolScopeRecord &Scope) {
-  if (Scope.hashCount < Scope.hashCapacity)
-    return true;
-  RehashScope(Table, Scope);
-  if (Scope.hashCount < Scope.hashCapacity / 2)
-    return true;
-  if (Scope.hashCapacity > UINT32_MAX / 4)
-    return false;
-  uint32_t Capacity = Scope.hashCapacity * 2;
+// Moves the scope's hash entries to arrays of Capacity (a power of two,
+// above the count) and rebuilds the chains.
+static bool GrowScopeHashes(const SymbolTable *Table, SymbolScopeRecord &Scope, uint32_t Capacity) {
   const size_t HashBytes = sizeof(SymbolHashEntry) * static_cast<size_t>(Capacity);
   auto *Hashes = static_cast<SymbolHashEntry *>(
       Scope.pooledArrays ? FrontEndMalloc(HashBytes) : FrontEndRealloc(Scope.hashes, HashBytes));
@@ -265,6 +263,19 @@ static bool ReserveHash(const SymbolTable *Table, SymbolScopeRecord &Scope) {
   Scope.bucketShift = ShiftFor(Capacity);
   RehashScope(Table, Scope);
   return true;
+}
+
+// Room for one more hash entry: the entries of removed symbols are dropped
+// first, and the arrays double only when at least half is still live.
+static bool ReserveHash(const SymbolTable *Table, SymbolScopeRecord &Scope) {
+  if (Scope.hashCount < Scope.hashCapacity)
+    return true;
+  RehashScope(Table, Scope);
+  if (Scope.hashCount < Scope.hashCapacity / 2)
+    return true;
+  if (Scope.hashCapacity > UINT32_MAX / 4)
+    return false;
+  return GrowScopeHashes(Table, Scope, Scope.hashCapacity * 2);
 }
 
 SymbolTable *SymTabCreate(SymbolTableList *List, const char *Name, uint32_t Capacity,
@@ -355,7 +366,7 @@ void SymTabListFree(SymbolTableList *List) {
 
 // Insertion and scopes --------------------------------------------------------
 
-bool SymTabEnsureCapacity(SymbolTable *Table) {
+bool SymTabGrowEntries(SymbolTable *Table) {
   if (Table->entryCount >= Table->maxEntries)
     return false;
   if (Table->entryCount < Table->entryCapacity)
@@ -374,6 +385,26 @@ bool SymTabEnsureCapacity(SymbolTable *Table) {
   Table->entries = Entries;
   Table->entryCapacity = static_cast<uint32_t>(Capacity);
   return true;
+}
+
+bool SymTabReserve(SymbolTable *Table, uint32_t Entries, uint32_t ScopeNames) {
+  if (!Table || Entries > Table->maxEntries || ScopeNames > (1u << 30))
+    return false;
+  if (Entries > Table->entryCapacity) {
+    auto *Grown = static_cast<SymbolTableEntry *>(
+        FrontEndRealloc(Table->entries, sizeof(SymbolTableEntry) * size_t(Entries)));
+    if (!Grown)
+      return false;
+    Table->entries = Grown;
+    Table->entryCapacity = Entries;
+  }
+  SymbolScopeRecord &Scope = Table->scopes[Table->currentScope];
+  if (ScopeNames <= Scope.hashCapacity)
+    return true;
+  uint32_t Capacity = Scope.hashCapacity;
+  while (Capacity < ScopeNames)
+    Capacity *= 2;
+  return GrowScopeHashes(Table, Scope, Capacity);
 }
 
 void *SymTabAllocRecord(SymbolTable *Table, size_t Size) {
@@ -494,16 +525,12 @@ static SymbolId appendEntry(SymbolTable *Table, char *Name, size_t Length, void 
   return Entry.id;
 }
 
-bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
-                    bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release,
-                    bool ScopeMarker) {
+// SymTabAddEntry with the name's length and hashes known; a lasting name
+// is not copied.
+static bool addEntry(SymbolTable *Table, const char *Name, size_t Length, uint32_t FullHash,
+                     uint32_t PrefixHash, void *Record, uint32_t RecordSize, bool AllowExisting,
+                     SymbolId *IdOut, SymbolReleaseFn Release, bool ScopeMarker, bool LastingName) {
   const bool NormalNamed = !ScopeMarker && Name;
-  uint32_t FullHash = 0, PrefixHash = 0;
-  size_t Length = 0;
-  if (NormalNamed)
-    Length = hashName(Name, &FullHash, &PrefixHash);
-  else if (Name)
-    Length = strlen(Name);
   if (NormalNamed && mayHold(Table, FullHash, false)) {
     SymbolId Existing = 0;
     if (FindInScope(Table, Table->scopes[Table->currentScope], Name, Length, FullHash, false, 0,
@@ -535,7 +562,8 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
 
   char *NameCopy = nullptr;
   if (Name) {
-    NameCopy = ArenaCopyText(&Table->arena, Name, Length);
+    // Names are only read through the table.
+    NameCopy = LastingName ? const_cast<char *>(Name) : ArenaCopyText(&Table->arena, Name, Length);
     if (!NameCopy)
       return false;
   }
@@ -555,6 +583,27 @@ bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t
   return true;
 }
 
+bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
+                    bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release,
+                    bool ScopeMarker) {
+  uint32_t FullHash = 0, PrefixHash = 0;
+  size_t Length = 0;
+  if (!ScopeMarker && Name)
+    Length = hashName(Name, &FullHash, &PrefixHash);
+  else if (Name)
+    Length = strlen(Name);
+  return addEntry(Table, Name, Length, FullHash, PrefixHash, Record, RecordSize, AllowExisting,
+                  IdOut, Release, ScopeMarker, false);
+}
+
+bool SymTabAddKeyed(SymbolTable *Table, const SymbolNameKey &Key, void *Record, uint32_t RecordSize,
+                    bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release) {
+  if (!Table || !Key.name || !SymTabEnsureCapacity(Table))
+    return false;
+  return addEntry(Table, Key.name, Key.length, Key.fullHash, Key.prefixHash, Record, RecordSize,
+                  AllowExisting, IdOut, Release, false, true);
+}
+
 bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
                bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release) {
   if (!Table || !SymTabEnsureCapacity(Table))
@@ -563,11 +612,14 @@ bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t Reco
 }
 
 bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
-                       SymbolId *IdOut, SymbolReleaseFn Release) {
+                       SymbolId *IdOut, SymbolReleaseFn Release, bool LastingName) {
   if (!Table || !SymTabEnsureCapacity(Table))
     return false;
   size_t Length = Name ? strlen(Name) : 0;
-  char *NameCopy = Name ? ArenaCopyText(&Table->arena, Name, Length) : nullptr;
+  // Names are only read through the table.
+  char *NameCopy = !Name         ? nullptr
+                   : LastingName ? const_cast<char *>(Name)
+                                 : ArenaCopyText(&Table->arena, Name, Length);
   if (Name && !NameCopy)
     return false;
   SymbolId Id = appendEntry(Table, NameCopy, Length, Record, RecordSize, Release, false);

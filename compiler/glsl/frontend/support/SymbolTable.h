@@ -124,6 +124,16 @@ struct SymbolNameSuffix {
   uint32_t hashFrom(uint32_t Hash) const { return Hash * multiplier + addend; }
 };
 
+// A name with its length and hashes worked out ahead: for a name added to
+// many tables (the built-in signatures, made once per process).
+struct SymbolNameKey {
+  const char *name;
+  uint32_t length;
+  uint32_t fullHash;
+  uint32_t prefixHash;
+};
+SymbolNameKey SymbolNameKeyOf(const char *Name);
+
 // Growable id list helpers.
 bool SymbolIdListAppend(SymbolIdList *List, SymbolId Id);
 void SymbolIdListFree(SymbolIdList *List);
@@ -139,7 +149,18 @@ void SymTabListRemove(SymbolTableList *List, SymbolTable *Table);
 void SymTabListFree(SymbolTableList *List);
 
 // Insertion and scopes --------------------------------------------------------
-bool SymTabEnsureCapacity(SymbolTable *Table);
+// SymTabEnsureCapacity when the entries are full.
+bool SymTabGrowEntries(SymbolTable *Table);
+// Room for one more entry. Inline: every add asks, and the capacity never
+// passes maxEntries, so an entry left below it is room.
+inline bool SymTabEnsureCapacity(SymbolTable *Table) {
+  return Table->entryCount < Table->entryCapacity || SymTabGrowEntries(Table);
+}
+// Room for Entries entries in all and ScopeNames names in the current
+// scope, made at once: a caller that knows it will add thousands spares
+// the copies of growing step by step. False when out of memory or past the
+// table's bounds (the table stays usable as it was).
+bool SymTabReserve(SymbolTable *Table, uint32_t Entries, uint32_t ScopeNames);
 // Zero-filled room for a record that lives as long as the table (its
 // release function frees only what the record owns), or null when out of
 // memory or without a table.
@@ -151,12 +172,17 @@ bool SymTabAdd(SymbolTable *Table, const char *Name, void *Record, uint32_t Reco
                bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release);
 bool SymTabAddEntry(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
                     bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release, bool ScopeMarker);
+// SymTabAdd under a key whose name outlives the table: the entry points at
+// it rather than at a copy, and nothing is hashed.
+bool SymTabAddKeyed(SymbolTable *Table, const SymbolNameKey &Key, void *Record, uint32_t RecordSize,
+                    bool AllowExisting, SymbolId *IdOut, SymbolReleaseFn Release);
 // Adds a symbol under a name no lookup asks for (the checks' own names,
 // unique by a running number): it is not hashed in its scope, so adding it
 // searches nothing. A null name makes an unnamed symbol. Ownership as for
-// SymTabAdd.
+// SymTabAdd. With LastingName, Name outlives the table (a literal, or text
+// made once per process) and the entry points at it rather than at a copy.
 bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
-                       SymbolId *IdOut, SymbolReleaseFn Release);
+                       SymbolId *IdOut, SymbolReleaseFn Release, bool LastingName = false);
 // Drops one reference; at 0 the symbol is no longer found.
 void SymTabRemove(SymbolTable *Table, SymbolId Id);
 bool SymTabPushScope(SymbolTable *Table);

@@ -7,6 +7,13 @@
 
 namespace pxc {
 
+// Most records own none of their arrays: a table's destruction releases
+// tens of thousands of them, so the empty ones skip the call.
+static void freeIfSet(void *Memory) {
+  if (Memory)
+    free(Memory);
+}
+
 // Copies count elements of size bytes; count 0 gives null. False on failure.
 template <typename T>
 static bool CopyArray(T **Destination, uint32_t *DestinationCount, const T *Source,
@@ -65,19 +72,19 @@ bool CopyQualifiedTypeArrays(QualifiedType *Destination, const QualifiedType *So
 }
 
 void FreeArrayDimensions(QualifiedType *Type) {
-  free(Type->arraySizes);
+  freeIfSet(Type->arraySizes);
   Type->arraySizes = nullptr;
   Type->arrayDimensionCount = 0;
 }
 
 void FreeLayoutEntries(QualifiedType *Type) {
-  free(Type->layoutEntries);
+  freeIfSet(Type->layoutEntries);
   Type->layoutEntries = nullptr;
   Type->layoutEntryCount = 0;
 }
 
 void FreeSubroutineTypeList(QualifiedType *Type) {
-  free(Type->subroutineTypes);
+  freeIfSet(Type->subroutineTypes);
   Type->subroutineTypes = nullptr;
   Type->subroutineTypeCount = 0;
 }
@@ -98,9 +105,9 @@ void FreePooledFunctionRecord(void *Record) {
   FreeLayoutEntries(&Function->returnType);
   FreeSubroutineTypeList(&Function->returnType);
   FreeArrayDimensions(&Function->returnType);
-  free(Function->callees);
+  freeIfSet(Function->callees);
   Function->callees = nullptr;
-  free(Function->implementations);
+  freeIfSet(Function->implementations);
   Function->implementations = nullptr;
 }
 
@@ -116,7 +123,7 @@ void FreePooledTypeWithIds(void *Record) {
   auto *Variable = static_cast<FullySpecifiedType *>(Record);
   if (!Variable)
     return;
-  free(Variable->constantValue);
+  freeIfSet(Variable->constantValue);
   Variable->constantValue = nullptr;
   FreeQualifiedTypeArrays(&Variable->type);
 }

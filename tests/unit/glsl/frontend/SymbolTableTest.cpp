@@ -452,4 +452,63 @@ TEST_F(TableFixture, ScopeHashTableFindsEveryNameAndDropsRemovedOnes) {
   EXPECT_LE(Scope.hashCount, Scope.hashCapacity);
 }
 
+// Room made ahead keeps what the scope held (its first arrays came from
+// the table's arena), takes the names added after it without growing, and
+// a request past the table's bounds leaves the table as it was.
+TEST_F(TableFixture, ReservedRoomKeepsTheNamesAndTakesMore) {
+  SymbolId Outer = add("outer", 1);
+  ASSERT_TRUE(SymTabPushScope(table));
+  std::vector<SymbolId> Before;
+  for (int I = 0; I < 3; ++I)
+    Before.push_back(add(("b" + std::to_string(I)).c_str(), I));
+  ASSERT_TRUE(SymTabReserve(table, 3000, 2000));
+  EXPECT_GE(table->entryCapacity, 3000u);
+  const SymbolScopeRecord &Scope = table->scopes[table->currentScope];
+  EXPECT_EQ(Scope.hashCapacity, 2048u);
+  SymbolTableEntry *Entries = table->entries;
+  std::vector<SymbolId> After;
+  for (int I = 0; I < 2000; ++I)
+    After.push_back(add(("a" + std::to_string(I)).c_str(), I));
+  EXPECT_EQ(table->entries, Entries);
+  EXPECT_EQ(table->scopes[table->currentScope].hashCapacity, 2048u);
+  for (int I = 0; I < 3; ++I)
+    EXPECT_EQ(find(("b" + std::to_string(I)).c_str(), true), Before[I]) << I;
+  for (int I = 0; I < 2000; I += 13)
+    EXPECT_EQ(find(("a" + std::to_string(I)).c_str(), true), After[I]) << I;
+  EXPECT_EQ(find("outer"), Outer);
+  EXPECT_EQ(find("outer", true), 0u);
+
+  uint32_t Capacity = table->entryCapacity;
+  EXPECT_FALSE(SymTabReserve(table, table->maxEntries + 1, 0));
+  EXPECT_FALSE(SymTabReserve(nullptr, 1, 1));
+  EXPECT_EQ(table->entryCapacity, Capacity);
+  EXPECT_EQ(find("a1999", true), After[1999]);
+  ASSERT_TRUE(SymTabPopScope(table));
+  EXPECT_EQ(find("a0"), 0u);
+  EXPECT_EQ(find("outer", true), Outer);
+}
+
+// A keyed add finds and is found as a plain one: by the whole name and by
+// its prefix, refused when the scope has the name, and its entry points at
+// the caller's text.
+TEST_F(TableFixture, KeyedAddMatchesAPlainOne) {
+  static const char Signature[] = "mix@vec3@vec3@float";
+  SymbolNameKey Key = SymbolNameKeyOf(Signature);
+  EXPECT_EQ(Key.length, sizeof(Signature) - 1);
+  EXPECT_EQ(Key.fullHash, SymbolNameHash(Signature));
+  EXPECT_EQ(Key.prefixHash, SymbolNamePrefixHash(Signature));
+  SymbolId Id = 0;
+  Record *R = MakeRecord(7, 1);
+  ASSERT_TRUE(SymTabAddKeyed(table, Key, R, sizeof(Record), false, &Id, ReleaseRecord));
+  EXPECT_EQ(SymTabGetSymbolName(table, Id), Signature);
+  EXPECT_EQ(find(Signature), Id);
+  SymbolId ByPrefix = 0;
+  EXPECT_TRUE(SymTabPrefixLookup(table, "mix", &ByPrefix, false, false, 0));
+  EXPECT_EQ(ByPrefix, Id);
+  EXPECT_EQ(add(Signature), 0u);
+  Record *Again = MakeRecord(7, 2);
+  EXPECT_FALSE(SymTabAddKeyed(table, Key, Again, sizeof(Record), false, nullptr, ReleaseRecord));
+  free(Again);
+}
+
 } // namespace
