@@ -15,6 +15,7 @@
 #include "llvm/ADT/Twine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 using namespace llvm;
@@ -103,14 +104,25 @@ bool emitPolyvexInsts(LLVMContext &Ctx, ArrayRef<const PXInstList *> Lists, Poly
   // One spare record per list for the return it may lack.
   uint64_t Count = Total + Lists.size();
   if (Count > std::numeric_limits<uint32_t>::max() ||
-      !(Records =
-            static_cast<PolyvexInst *>(instructionRecordCalloc(Count, sizeof(PolyvexInst))))) {
+      !(Records = static_cast<PolyvexInst *>(instructionRecordAlloc(Count, sizeof(PolyvexInst))))) {
     reportCompileError(Ctx, msg::OutOfMemory);
     return false;
   }
 
   RecordWriter Writer(Ctx);
   uint64_t Next = 0;
+  // Each record is cleared, filled and linked to the one before while its
+  // lines are in the cache: the block is written once, in array order.
+  auto Take = [&]() -> PolyvexInst & {
+    PolyvexInst &R = Records[Next];
+    std::memset(static_cast<void *>(&R), 0, sizeof(PolyvexInst));
+    if (Next > 0) {
+      R.prev = &Records[Next - 1];
+      Records[Next - 1].next = &R;
+    }
+    ++Next;
+    return R;
+  };
   for (const PXInstList *L : Lists) {
     const uint64_t First = Next;
     int64_t ReturnIndex = NoReturn;
@@ -118,23 +130,21 @@ bool emitPolyvexInsts(LLVMContext &Ctx, ArrayRef<const PXInstList *> Lists, Poly
       KLDPolyvexGetInputInstDesc(I->opcode, 0);
       uint32_t Parts = I->backEndRecordCount();
       for (uint32_t K = 0; K < Parts; ++K)
-        Writer.fillRecord(Records[Next++], *I, K);
+        Writer.fillRecord(Take(), *I, K);
       if (I->opcode == ReturnOpcode)
         ReturnIndex = ReturnIndex == NoReturn ? int64_t(Next - First) : SeveralReturns;
     }
     if (Next == First || Records[Next - 1].opcode != ReturnOpcode)
-      Records[Next++].opcode = ReturnOpcode;
+      Take().opcode = ReturnOpcode;
     if (EntryReturnIndex && isEntryFunctionList(*L))
       *EntryReturnIndex =
           static_cast<uint32_t>(ReturnIndex < 0 ? ReturnIndex : ReturnIndex + int64_t(First));
   }
-
+  // The spare records the lists left unused stay zero.
+  if (Next < Count)
+    std::memset(static_cast<void *>(&Records[Next]), 0, (Count - Next) * sizeof(PolyvexInst));
   // Record 0 links to record 1 even when it is the only one written.
   Records[0].next = &Records[1];
-  for (uint64_t I = 1; I < Next; ++I) {
-    Records[I].prev = &Records[I - 1];
-    Records[I - 1].next = &Records[I];
-  }
   return true;
 }
 

@@ -23,9 +23,10 @@ namespace pxc {
 
 class PXInstList;
 
-// Converts Lists, in order, into one heap array (recordCalloc; released
-// with free) stored in Records: the records of every list, an appended return
-// where a list lacks one, and zero-filled spare records up to one per list.
+// Converts Lists, in order, into one heap array (instructionRecordAlloc;
+// released with free) stored in Records: the records of every list, an
+// appended return where a list lacks one, and zero-filled spare records up
+// to one per list.
 // Records is null when there is nothing to convert. The list whose first
 // instruction's first source is the label of the function being written
 // (the entry function's list) stores in EntryReturnIndex, when given, the

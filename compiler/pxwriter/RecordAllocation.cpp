@@ -39,23 +39,28 @@ void adviseLargePages(void *Block, size_t Bytes) {
   (void)Bytes;
 #endif
 }
+
+// Whether a block of Count elements of Size bytes may be asked for: no
+// injected failure and no overflowing size (refused here, as calloc would,
+// but before a sanitizer's allocator can stop the process over it).
+bool mayAllocate(size_t Count, size_t Size) {
+  if (AllocationsBeforeFailure != 0 && --AllocationsBeforeFailure == 0)
+    return false;
+  return Size == 0 || Count <= SIZE_MAX / Size;
+}
 } // namespace
 
 void failRecordAllocationAfter(unsigned N) { AllocationsBeforeFailure = N; }
 
 void *recordCalloc(size_t Count, size_t Size) {
-  if (AllocationsBeforeFailure != 0 && --AllocationsBeforeFailure == 0)
-    return nullptr;
-  // An overflowing size fails here, as calloc would, but before a
-  // sanitizer's calloc can stop the process over it.
-  if (Size != 0 && Count > SIZE_MAX / Size)
-    return nullptr;
-  return calloc(Count, Size);
+  return mayAllocate(Count, Size) ? calloc(Count, Size) : nullptr;
 }
 
-void *instructionRecordCalloc(size_t Count, size_t Size) {
-  void *Block = recordCalloc(Count, Size);
-  // recordCalloc has checked that Count * Size does not overflow.
+void *instructionRecordAlloc(size_t Count, size_t Size) {
+  if (!mayAllocate(Count, Size))
+    return nullptr;
+  // A zero-byte request still gets a block of its own, as calloc gives.
+  void *Block = malloc(Count * Size != 0 ? Count * Size : 1);
   if (Block && Count * Size >= LargePageAdviceBytes)
     adviseLargePages(Block, Count * Size);
   return Block;

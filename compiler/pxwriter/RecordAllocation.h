@@ -21,9 +21,12 @@ namespace pxc {
 // A zero-filled block of Count elements of Size bytes, or null when the heap
 // is exhausted (or an injected failure says so). Reports nothing.
 void *recordCalloc(size_t Count, size_t Size);
-// recordCalloc for a kernel's instruction records, which are all written at
-// once: a block of 4 MB or more is advised to take large pages.
-void *instructionRecordCalloc(size_t Count, size_t Size);
+// A block for a kernel's instruction records, left as the heap gives it:
+// the emission writes every byte of each record once, in place, so a
+// zero-fill first would write the block twice. A block of 4 MB or more is
+// advised to take large pages. Null when the heap is exhausted, the size
+// overflows or an injected failure says so; reports nothing.
+void *instructionRecordAlloc(size_t Count, size_t Size);
 
 // A NUL-terminated heap copy of the first Length characters of Text (fewer
 // when Text ends before them). Null Text gives an empty string.

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -251,6 +253,55 @@ TEST_F(Emission, ReturnsAreAppendedWhereAListLacksOne) {
   EXPECT_EQ(R[7].next, nullptr);
   EXPECT_EQ(R[8].opcode, 0u) << "three spare records, one used per list that lacked a return";
   (void)C;
+}
+
+// The records are written into a block as the heap hands it out: every
+// byte of every record, the spare ones included, must come out the same
+// whatever the block held before. Two emissions over blocks that held
+// different bytes agree (links taken as record indices).
+TEST_F(Emission, EveryByteIsWrittenWhateverTheBlockHeld) {
+  PXInstList &A = newList(entryLabel());
+  A.appendMove(temp(0, 7))->destination = temp(8, 7);
+  PXInst *I = A.appendInst(5, {temp(1, 1), imm(2)}, 1, PXMO_Release, PXMS_WorkGroup);
+  I->destination = temp(4, 1);
+  A.appendOp(140, PXMO_NotAtomic, PXMS_System);
+  newList(label(2)).appendBranchTarget(label(9)); // gets an appended return
+  std::vector<const PXInstList *> All;
+  for (auto &L : Lists)
+    All.push_back(L.get());
+  const size_t Count = 5 + 2 + 2; // the instructions' records and a spare per list
+  const size_t Bytes = Count * sizeof(PolyvexInst);
+
+  auto EmitOver = [&](unsigned char Junk) {
+    void *Old = std::malloc(Bytes);
+    EXPECT_NE(Old, nullptr);
+    // Volatile stores: a plain fill before free would be dropped.
+    auto *Bytes8 = static_cast<volatile unsigned char *>(Old);
+    for (size_t B = 0; B < Bytes; ++B)
+      Bytes8[B] = Junk;
+    const auto OldAddress = reinterpret_cast<uintptr_t>(Old);
+    std::free(Old);
+    PolyvexInst *Out = nullptr;
+    EXPECT_TRUE(emitPolyvexInsts(Ctx, All, Out, nullptr));
+    Records R(Out);
+    bool Reused = reinterpret_cast<uintptr_t>(Out) == OldAddress;
+    std::vector<PolyvexInst> Copy(R.get(), R.get() + Count);
+    for (PolyvexInst &P : Copy) {
+      P.next = P.next ? reinterpret_cast<PolyvexInst *>(P.next - R.get() + 1) : nullptr;
+      P.prev = P.prev ? reinterpret_cast<PolyvexInst *>(P.prev - R.get() + 1) : nullptr;
+    }
+    return std::make_pair(Copy, Reused);
+  };
+  auto [First, FirstReused] = EmitOver(0xAB);
+  auto [Second, SecondReused] = EmitOver(0x5C);
+  if (!FirstReused && !SecondReused)
+    GTEST_SKIP() << "the heap handed out fresh blocks, which proves nothing";
+  for (size_t Index = 0; Index < Count; ++Index)
+    EXPECT_EQ(std::memcmp(&First[Index], &Second[Index], sizeof(PolyvexInst)), 0)
+        << "record " << Index;
+  const PolyvexInst Zero{};
+  EXPECT_EQ(std::memcmp(&First[Count - 1], &Zero, sizeof(Zero)), 0) << "a spare record";
+  EXPECT_EQ(First[7].opcode, 140u) << "the appended return";
 }
 
 TEST_F(Emission, TheEntryFunctionsReturnIndex) {

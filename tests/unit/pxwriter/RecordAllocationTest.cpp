@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace pxc;
@@ -61,25 +62,30 @@ TEST_F(RecordAllocation, WordArraysAreZeroFilled) {
   EXPECT_FALSE(Errors.hasErrors()) << "an empty table is no failure";
 }
 
-// Blocks of instruction records are large enough to be given large pages:
-// they still come zero-filled, whatever their alignment, and a count whose
-// product with the size overflows is refused.
-TEST_F(RecordAllocation, LargeBlocksAreZeroFilled) {
-  const size_t Sizes[] = {992, 4096, 1};
-  const size_t Counts[] = {4300, 1024 + 1, (size_t(9) << 20) + 7};
-  for (size_t I = 0; I < 3; ++I) {
+// Blocks of instruction records, large enough to be given large pages at
+// any alignment, can be written whole; a count whose product with the size
+// overflows is refused, and an injected failure counts them too.
+TEST_F(RecordAllocation, InstructionRecordBlocks) {
+  const size_t Sizes[] = {992, 4096, 1, 992};
+  const size_t Counts[] = {4300, 1024 + 1, (size_t(9) << 20) + 7, 0};
+  for (size_t I = 0; I < 4; ++I) {
     SCOPED_TRACE(Sizes[I]);
-    auto *Block = static_cast<unsigned char *>(instructionRecordCalloc(Counts[I], Sizes[I]));
+    auto *Block = static_cast<unsigned char *>(instructionRecordAlloc(Counts[I], Sizes[I]));
     ASSERT_NE(Block, nullptr);
     const size_t Bytes = Counts[I] * Sizes[I];
-    size_t NonZero = 0;
-    for (size_t B = 0; B < Bytes; ++B)
-      NonZero += Block[B] != 0;
-    EXPECT_EQ(NonZero, 0u);
-    Block[0] = Block[Bytes / 2] = Block[Bytes - 1] = 0xAB;
+    if (Bytes != 0) {
+      std::memset(Block, 0xAB, Bytes);
+      EXPECT_EQ(Block[Bytes / 2], 0xAB);
+      EXPECT_EQ(Block[Bytes - 1], 0xAB);
+    }
     free(Block);
   }
-  EXPECT_EQ(instructionRecordCalloc(SIZE_MAX / 8, 992), nullptr);
+  EXPECT_EQ(instructionRecordAlloc(SIZE_MAX / 8, 992), nullptr);
+  failRecordAllocationAfter(1);
+  EXPECT_EQ(instructionRecordAlloc(1, 992), nullptr);
+  void *After = instructionRecordAlloc(1, 992);
+  EXPECT_NE(After, nullptr) << "only the one allocation fails";
+  free(After);
 }
 
 TEST_F(RecordAllocation, AnExhaustedHeapFailsTheCompile) {
