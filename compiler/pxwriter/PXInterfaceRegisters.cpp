@@ -32,6 +32,7 @@
 #include "llvm/IR/Module.h"
 
 #include <optional>
+#include <vector>
 
 using namespace llvm;
 
@@ -82,6 +83,31 @@ uint64_t arrayLengthOf(Type *T) {
   return Length;
 }
 
+// The words from First a variable of type T written to Count words takes:
+// all of them, but a block's padding between the members it lays at their
+// components.
+struct WordRun {
+  uint64_t first, end;
+};
+std::vector<WordRun> writtenWords(Type *T, uint64_t First, uint64_t Count,
+                                  const TypeSizeInfo &Sizes) {
+  auto *Struct = dyn_cast<StructType>(T);
+  if (!Struct)
+    return {{First, First + Count}};
+  std::vector<WordRun> Runs;
+  uint64_t Offset = First;
+  for (Type *Element : Struct->elements()) {
+    const uint64_t Words = Sizes.getNumDwords(Element);
+    auto *Pad = dyn_cast<StructType>(Element);
+    const bool Padding = Pad && Pad->hasName() &&
+                         (Pad->getName().startswith("pd") || Pad->getName().startswith("dpd"));
+    if (!Padding && Words)
+      Runs.push_back({Offset, Offset + Words});
+    Offset += Words;
+  }
+  return Runs;
+}
+
 // One variable's placement; the register operand is built from these.
 struct Placement {
   uint32_t registerClass = 0;
@@ -106,7 +132,14 @@ private:
   }
   bool marked(StringRef Name) const { return module.getNamedMetadata(Name) != nullptr; }
   bool glslLayout(unsigned Code, unsigned &Value) const;
-  bool glslLocation(unsigned &Registers) const { return glslLayout(GLSLLayoutLocation, Registers); }
+  bool glslBlockAtComponents(unsigned *FirstLocation) const;
+  bool glslLocation(unsigned &Registers) const {
+    return glslBlockAtComponents(&Registers) || glslLayout(GLSLLayoutLocation, Registers);
+  }
+  bool glslHasComponent() const {
+    unsigned Component = 0;
+    return glslLayout(GLSLLayoutComponent, Component) || glslBlockAtComponents(nullptr);
+  }
   unsigned glslComponent() const {
     unsigned Component = 0;
     return glslLayout(GLSLLayoutComponent, Component) && Component < 4 ? Component : 0;
@@ -165,10 +198,7 @@ void InterfacePlacer::placeGenerally(Placement &P, bool Pack, bool Pad) {
 // {code, value, set}; a declared location (in registers) is the set entry
 // of code 7, the channel it starts at the set entry of code 66. Unset
 // entries hold defaults the source never wrote.
-bool InterfacePlacer::glslLayout(unsigned LayoutCode, unsigned &Result) const {
-  if (writer.getAPIKind() != API_GLSL)
-    return false;
-  const NamedMDNode *Node = getSpvDecorationNode(&global);
+static bool glslLayoutOf(const NamedMDNode *Node, unsigned LayoutCode, unsigned &Result) {
   const MDNode *Entries =
       Node && Node->getNumOperands() ? getNodeOperand(Node->getOperand(0), 2) : nullptr;
   for (unsigned I = 0; Entries && I < Entries->getNumOperands(); ++I) {
@@ -182,6 +212,36 @@ bool InterfacePlacer::glslLayout(unsigned LayoutCode, unsigned &Result) const {
       return parseDecimalU32(Value->getString(), Result);
   }
   return false;
+}
+
+bool InterfacePlacer::glslLayout(unsigned LayoutCode, unsigned &Result) const {
+  return writer.getAPIKind() == API_GLSL &&
+         glslLayoutOf(getSpvDecorationNode(&global), LayoutCode, Result);
+}
+
+// A block with a member at a component lays each member at its own
+// location's word from the block's first location, which it is placed
+// at; its members' entries are on the nodes named after the block's and
+// the member's element. False for any other variable.
+bool InterfacePlacer::glslBlockAtComponents(unsigned *FirstLocation) const {
+  auto *Struct = dyn_cast<StructType>(global.getValueType());
+  const NamedMDNode *Node = getSpvDecorationNode(&global);
+  if (!Struct || !Node || writer.getAPIKind() != API_GLSL)
+    return false;
+  bool AtComponent = false;
+  std::optional<unsigned> First;
+  for (unsigned I = 0; I < Struct->getNumElements(); ++I) {
+    const NamedMDNode *Member = module.getNamedMetadata(Node->getName() + "." + Twine(I));
+    unsigned Value = 0;
+    AtComponent |= glslLayoutOf(Member, GLSLLayoutComponent, Value);
+    if (glslLayoutOf(Member, GLSLLayoutLocation, Value) && (!First || Value < *First))
+      First = Value;
+  }
+  if (!AtComponent || !First)
+    return false;
+  if (FirstLocation)
+    *FirstLocation = *First;
+  return true;
 }
 
 // A fragment input or output at its declared location: the registers from
@@ -261,10 +321,10 @@ bool InterfacePlacer::placeInLocationGroup(Placement &P) {
   const TypeSizeInfo &Sizes = writer.getTypeSizeInfo();
   for (GlobalVariable &Other : module.globals()) {
     InterfacePlacer Placer(writer, Other);
-    unsigned OtherLocation = 0, Component = 0;
+    unsigned OtherLocation = 0;
     if (Other.getAddressSpace() != addrspace::VertexOutput || !Placer.glslLocation(OtherLocation))
       continue;
-    Components |= Placer.glslLayout(GLSLLayoutComponent, Component);
+    Components |= Placer.glslHasComponent();
     End = std::max(End,
                    OtherLocation + locationSpan(Other, Sizes.getNumDwords(Other.getValueType())));
   }
@@ -303,13 +363,18 @@ bool InterfacePlacer::placeInLocationGroup(Placement &P) {
 // words.
 bool InterfacePlacer::sharesPlacedWords(const Placement &P) {
   const uint32_t Kind = getRegisterKind(P.registerClass);
-  const uint64_t First = P.number, End = First + P.count;
+  const TypeSizeInfo &Sizes = writer.getTypeSizeInfo();
+  const std::vector<WordRun> Own = writtenWords(global.getValueType(), P.number, P.count, Sizes);
   for (const PXOperand *Op : factory.getOperands()) {
     const GlobalVariable *Other = otherVertexOutput(*Op, Kind);
     if (!Other)
       continue;
-    const uint64_t OtherFirst = Op->registerNumber, OtherEnd = OtherFirst + Op->componentCount;
-    if (First < OtherEnd && OtherFirst < End) {
+    const std::vector<WordRun> Others =
+        writtenWords(Other->getValueType(), Op->registerNumber, Op->componentCount, Sizes);
+    if (any_of(Own, [&](const WordRun &A) {
+          return any_of(Others,
+                        [&](const WordRun &B) { return A.first < B.end && B.first < A.end; });
+        })) {
       writer.reportInternalError("the located vertex outputs \"" + global.getName() + "\" and \"" +
                                  Other->getName() + "\" share output words");
       return true;
