@@ -114,7 +114,7 @@ void VaryingSlotAssigner::reserveDeclaredSlots(const SymbolResource &R) {
   int32_t Location = declaredLocation(R.symbol->type);
   uint64_t Registers = 0;
   // A block whose members lie at their own locations takes those.
-  auto *Definition = R.typeSpecifier == GTS_Struct && typeElements(*R.symbol) <= 1
+  auto *Definition = R.symbol->type.typeSpecifier == GTS_Struct && typeElements(*R.symbol) <= 1
                          ? static_cast<const StructDefinition *>(
                                SymTabGetData(Part.symbols, R.symbol->type.structId))
                          : nullptr;
