@@ -9,7 +9,8 @@ namespace {
 
 int32_t memberLayout(const StructMember &Member, uint32_t Id) {
   const QualifiedType &T = Member.type.type;
-  const LayoutEntry *E = FindEntryByKey(Id, T.layoutEntryCount, const_cast<LayoutEntry *>(T.layoutEntries), true);
+  const LayoutEntry *E =
+      FindEntryByKey(Id, T.layoutEntryCount, const_cast<LayoutEntry *>(T.layoutEntries), true);
   return E ? E->value : -1;
 }
 
