@@ -34,6 +34,7 @@
 #include "llvm/IR/Module.h"
 
 #include <optional>
+#include <vector>
 
 using namespace llvm;
 
@@ -84,11 +85,11 @@ uint64_t arrayLengthOf(Type *T) {
   return Length;
 }
 
-// The pad members that fill an array element or a matrix column to whole
-// locations.
+// The pad members that fill an array element, a matrix column or a block's
+// gap between members to whole locations.
 bool isPadType(Type *T) {
   auto *S = dyn_cast<StructType>(T);
-  return S && S->hasName() && (S->getName() == "pd" || S->getName() == "dpd");
+  return S && S->hasName() && (S->getName().startswith("pd") || S->getName().startswith("dpd"));
 }
 
 // Appends the runs of words of T, from word Offset on, that hold data:
@@ -147,7 +148,14 @@ private:
   }
   bool marked(StringRef Name) const { return module.getNamedMetadata(Name) != nullptr; }
   bool glslLayout(unsigned Code, unsigned &Value) const;
-  bool glslLocation(unsigned &Registers) const { return glslLayout(GLSLLayoutLocation, Registers); }
+  bool glslBlockAtComponents(unsigned *FirstLocation) const;
+  bool glslLocation(unsigned &Registers) const {
+    return glslBlockAtComponents(&Registers) || glslLayout(GLSLLayoutLocation, Registers);
+  }
+  bool glslHasComponent() const {
+    unsigned Component = 0;
+    return glslLayout(GLSLLayoutComponent, Component) || glslBlockAtComponents(nullptr);
+  }
   unsigned glslComponent() const {
     unsigned Component = 0;
     return glslLayout(GLSLLayoutComponent, Component) && Component < 4 ? Component : 0;
@@ -206,10 +214,7 @@ void InterfacePlacer::placeGenerally(Placement &P, bool Pack, bool Pad) {
 // {code, value, set}; a declared location (in registers) is the set entry
 // of code 7, the channel it starts at the set entry of code 66. Unset
 // entries hold defaults the source never wrote.
-bool InterfacePlacer::glslLayout(unsigned LayoutCode, unsigned &Result) const {
-  if (writer.getAPIKind() != API_GLSL)
-    return false;
-  const NamedMDNode *Node = getSpvDecorationNode(&global);
+static bool glslLayoutOf(const NamedMDNode *Node, unsigned LayoutCode, unsigned &Result) {
   const MDNode *Entries =
       Node && Node->getNumOperands() ? getNodeOperand(Node->getOperand(0), 2) : nullptr;
   for (unsigned I = 0; Entries && I < Entries->getNumOperands(); ++I) {
@@ -223,6 +228,36 @@ bool InterfacePlacer::glslLayout(unsigned LayoutCode, unsigned &Result) const {
       return parseDecimalU32(Value->getString(), Result);
   }
   return false;
+}
+
+bool InterfacePlacer::glslLayout(unsigned LayoutCode, unsigned &Result) const {
+  return writer.getAPIKind() == API_GLSL &&
+         glslLayoutOf(getSpvDecorationNode(&global), LayoutCode, Result);
+}
+
+// A block with a member at a component lays each member at its own
+// location's word from the block's first location, which it is placed
+// at; its members' entries are on the nodes named after the block's and
+// the member's element. False for any other variable.
+bool InterfacePlacer::glslBlockAtComponents(unsigned *FirstLocation) const {
+  auto *Struct = dyn_cast<StructType>(global.getValueType());
+  const NamedMDNode *Node = getSpvDecorationNode(&global);
+  if (!Struct || !Node || writer.getAPIKind() != API_GLSL)
+    return false;
+  bool AtComponent = false;
+  std::optional<unsigned> First;
+  for (unsigned I = 0; I < Struct->getNumElements(); ++I) {
+    const NamedMDNode *Member = module.getNamedMetadata(Node->getName() + "." + Twine(I));
+    unsigned Value = 0;
+    AtComponent |= glslLayoutOf(Member, GLSLLayoutComponent, Value);
+    if (glslLayoutOf(Member, GLSLLayoutLocation, Value) && (!First || Value < *First))
+      First = Value;
+  }
+  if (!AtComponent || !First)
+    return false;
+  if (FirstLocation)
+    *FirstLocation = *First;
+  return true;
 }
 
 // A fragment input or output at its declared location: the registers from
@@ -308,10 +343,10 @@ bool InterfacePlacer::placeInLocationGroup(Placement &P) {
   const TypeSizeInfo &Sizes = writer.getTypeSizeInfo();
   for (GlobalVariable &Other : module.globals()) {
     InterfacePlacer Placer(writer, Other);
-    unsigned OtherLocation = 0, Component = 0;
+    unsigned OtherLocation = 0;
     if (Other.getAddressSpace() != addrspace::VertexOutput || !Placer.glslLocation(OtherLocation))
       continue;
-    Components |= Placer.glslLayout(GLSLLayoutComponent, Component);
+    Components |= Placer.glslHasComponent();
     End = std::max(End,
                    OtherLocation + locationSpan(Other, Sizes.getNumDwords(Other.getValueType())));
   }

@@ -308,12 +308,24 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexHwProgram &Hw,
       Entry.hwRegister =
           FirstKeptRegister(First, Count, Component, ownWordsInLocation(Entry, Component), Table);
     }
+    // Members of a block laid at their components are placed as
+    // variables are.
+    bool AtComponents = false;
+    for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M)
+      AtComponents |= Entry.members[M].firstRegister % 4 != 0;
     for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M) {
       GLSLInterfaceEntry &Member = Entry.members[M];
       const GLSLOutputSlot *MemberSlot = slotKeyed(uint64_t(Member.firstRegister) / 4 + 1);
       if (!MemberSlot)
         return false;
-      Member.hwRegister = int32_t(MemberSlot->firstRegister + Member.firstRegister % 4);
+      const uint32_t Component = Member.firstRegister % 4;
+      if (AtComponents) {
+        const auto &[First, Count] = Windows[size_t(MemberSlot - Result.outputSlots)];
+        Member.hwRegister = FirstKeptRegister(First, Count, Component,
+                                              ownWordsInLocation(Member, Component), Table);
+      } else {
+        Member.hwRegister = int32_t(MemberSlot->firstRegister + Component);
+      }
     }
   }
   return true;

@@ -4,7 +4,9 @@
 #include "api/glsl/ProgramResources.h"
 
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "target/Utils/NameUtils.h"
 
 #include "compute_program.h"
@@ -50,6 +52,22 @@ public:
           Unwritten.push_back({R->slot, Size.registers});
         continue;
       }
+      // The members of a block laid at their components each lie at their
+      // own location's word from the block's first.
+      if (atComponents(*R)) {
+        for (const auto &Leaf : R->members) {
+          const uint32_t Words =
+              componentsOf(Leaf->typeSpecifier) *
+              (asGLSLTypeSpecifierInfoTable[Leaf->typeSpecifier].baseType == GTS_Double ? 2 : 1);
+          const RegisterSize Size = VariableRegisterSize(Leaf->typeSpecifier, 1);
+          const uint64_t Offset = 4 * uint64_t(Leaf->slot - R->slot) + Leaf->firstComponent;
+          if (!W || Leaf->slot < R->slot || Offset + Words > W->count ||
+              !placeLeaf(Leaf->slot, Size, 1, W->first + uint32_t(Offset), Words,
+                         Leaf->firstComponent))
+            Unwritten.push_back({Leaf->slot, Size.registers});
+        }
+        continue;
+      }
       // The leaves of a structure follow one another, each as many words
       // as its components: that must add up to what the code writes.
       uint32_t LeafWords = 0;
@@ -80,6 +98,15 @@ public:
   }
 
 private:
+  bool atComponents(const SymbolResource &R) const {
+    if (!R.symbol || R.typeSpecifier != GTS_Struct || ElementCountOf(*R.symbol) > 1)
+      return false;
+    auto *Definition =
+        static_cast<const StructDefinition *>(SymTabGetData(Part.symbols, R.symbol->type.structId));
+    return Definition && Definition->kind == SK_StructDefinition &&
+           BlockHasMemberAtComponent(*Definition);
+  }
+
   const WrittenWords *written(const SymbolResource &R) const {
     auto Found = Written.find(R.translated);
     return Found == Written.end() ? nullptr : &Found->second;

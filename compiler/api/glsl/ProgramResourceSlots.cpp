@@ -3,6 +3,7 @@
 
 #include "api/glsl/BackEndHandOff.h"
 
+#include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
 namespace pxc {
 
@@ -46,6 +48,15 @@ uint32_t auxiliaryOf(uint32_t Flags) {
 }
 
 uint32_t typeElements(const FullySpecifiedType &T) { return ElementCountOf(T); }
+
+// The words of a block's members at their locations' components (see
+// BlockMemberWords); empty for a block whose members follow one another.
+std::vector<uint32_t> memberWordsOf(const StructDefinition &Block, uint32_t *FirstLocation) {
+  std::vector<uint32_t> Words(Block.memberCount);
+  if (!Block.memberCount || !BlockMemberWords(Block, Words.data(), FirstLocation))
+    Words.clear();
+  return Words;
+}
 
 // A varying's interpolation word is its precision: 1 lowp and 2 mediump
 // (which a core variant with half-precision interpolation takes at half
@@ -100,11 +111,30 @@ uint64_t VaryingSlotAssigner::structureRegisters(const FullySpecifiedType &Type)
 void VaryingSlotAssigner::reserveDeclaredSlots(const SymbolResource &R) {
   if (!R.symbol || R.builtIn || (R.storage != GSQ_VertexOut && R.storage != GSQ_FragmentIn))
     return;
-  const int32_t Location = declaredLocation(R.symbol->type);
+  int32_t Location = declaredLocation(R.symbol->type);
+  uint64_t Registers = 0;
+  // A block whose members lie at their own locations takes those.
+  auto *Definition = R.symbol->type.typeSpecifier == GTS_Struct && typeElements(*R.symbol) <= 1
+                         ? static_cast<const StructDefinition *>(
+                               SymTabGetData(Part.symbols, R.symbol->type.structId))
+                         : nullptr;
+  uint32_t FirstLocation = 0;
+  const std::vector<uint32_t> Words = Definition && Definition->kind == SK_StructDefinition
+                                          ? memberWordsOf(*Definition, &FirstLocation)
+                                          : std::vector<uint32_t>();
+  for (uint32_t M = 0; M < Words.size(); ++M)
+    Registers = std::max<uint64_t>(
+        Registers,
+        Words[M] / 4 +
+            VariableRegisterSize(Definition->members[M].type.type.typeSpecifier, 1).registers);
+  if (!Words.empty())
+    Location = int32_t(FirstLocation);
+  else if (Location >= 0)
+    Registers = structureRegisters(*R.symbol);
   if (Location < 0)
     return;
   const uint64_t First = uint64_t(Location) + 1;
-  const uint64_t End = std::min<uint64_t>(First + structureRegisters(*R.symbol), kMaxVaryingSlots);
+  const uint64_t End = std::min<uint64_t>(First + Registers, kMaxVaryingSlots);
   if (End > Reserved.size())
     Reserved.resize(End, 0);
   for (uint64_t Slot = First; Slot < End; ++Slot)
@@ -195,7 +225,7 @@ void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t E
                                     uint32_t Slot) {
   const RegisterSize Size = VariableRegisterSize(Type, Elements);
   const uint32_t PerElement = Size.registers / (Elements ? Elements : 1);
-  const uint32_t Component = R.symbol && !R.member ? declaredComponent(R.symbol->type) : 0;
+  const uint32_t Component = R.symbol ? declaredComponent(R.symbol->type) : 0;
   R.slot = Slot;
   R.registerClass = kClassConstant;
   R.registerIndex = Slot ? 4 * (Slot - 1) + Component : 0;
@@ -216,6 +246,12 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
       SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
   if (!Definition)
     return false;
+  // Members at their locations' components take the slot of their own
+  // location, from the block's first.
+  uint32_t FirstLocation = 0;
+  const std::vector<uint32_t> Words =
+      Elements <= 1 ? memberWordsOf(*Definition, &FirstLocation) : std::vector<uint32_t>();
+  const uint32_t Base = Slot;
   for (uint32_t E = 0; E < (Elements ? Elements : 1) && E < kMaxFlattenedElements; ++E) {
     for (uint32_t M = 0; M < Definition->memberCount; ++M) {
       const StructMember &Member = Definition->members[M];
@@ -240,10 +276,11 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
       Leaf->elementCount = MemberElements;
       Leaf->arraySize = Member.type.arraySize > 0 ? Member.type.arraySize : 0;
       const RegisterSize Size = VariableRegisterSize(Leaf->typeSpecifier, MemberElements);
-      if (!fits(Slot, Size.registers))
+      const uint32_t LeafSlot = Words.empty() ? Slot : Base + Words[M] / 4;
+      if (!fits(LeafSlot, Size.registers))
         return false;
-      placeLeaf(*Leaf, Leaf->typeSpecifier, MemberElements, Slot);
-      Slot += Size.registers;
+      placeLeaf(*Leaf, Leaf->typeSpecifier, MemberElements, LeafSlot);
+      Slot = Words.empty() ? Slot + Size.registers : std::max(Slot, LeafSlot + Size.registers);
       Parent.members.push_back(std::move(Leaf));
     }
   }
@@ -274,7 +311,13 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
 
   if (R.typeSpecifier == GTS_Struct) {
     const uint64_t Registers = structureRegisters(Symbol);
-    uint32_t Slot = Location >= 0
+    auto *Definition =
+        static_cast<const StructDefinition *>(SymTabGetData(Part.symbols, Symbol.type.structId));
+    uint32_t FirstLocation = 0;
+    const bool AtWords = Definition && Definition->kind == SK_StructDefinition && Elements <= 1 &&
+                         !memberWordsOf(*Definition, &FirstLocation).empty();
+    uint32_t Slot = AtWords ? FirstLocation + 1
+                    : Location >= 0
                         ? uint32_t(Location) + 1
                         : nextSlot(uint32_t(std::min<uint64_t>(Registers, UINT32_MAX)), Output);
     if (!fits(Slot, Registers))

@@ -4,6 +4,7 @@
 #include "glsl/codegen/LayoutTypes.h"
 #include "glsl/codegen/TypeClassRanks.h"
 #include "glsl/codegen/TypeNameSuffixes.h"
+#include "glsl/frontend/sema/BlockMemberWords.h"
 
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
@@ -338,6 +339,18 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
     Layouted.sorted = 1;
   }
   Layouted.memberOrder.append(Trailing.begin(), Trailing.end());
+  // A varying block with a member at a component lays each member at its
+  // own word of its location, in the order of the words.
+  SmallVector<uint32_t, 16> MemberWords(Definition->memberCount);
+  uint32_t FirstLocation = 0;
+  const bool AtWords = (DeclaredStorage == GSQ_VertexOut || DeclaredStorage == GSQ_FragmentIn) &&
+                       Trailing.empty() &&
+                       BlockMemberWords(*Definition, MemberWords.data(), &FirstLocation);
+  if (AtWords)
+    std::stable_sort(Layouted.memberOrder.begin(), Layouted.memberOrder.end(),
+                     [&](uint64_t A, uint64_t B) {
+                       return MemberWords[uint32_t(A)] < MemberWords[uint32_t(B)];
+                     });
 
   bool Padded = isMemoryBackedQualifier(Storage) || Storage == GSQ_FragmentIn;
   SmallVector<Type *, 16> Elements;
@@ -414,7 +427,12 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
     StructAlignment = std::max(StructAlignment, Alignment);
     // Fragment inputs place every member on a whole register.
     uint32_t Placement = Storage == GSQ_FragmentIn ? 4 : Alignment;
-    if (Padded && Placement && Offset % Placement) {
+    if (AtWords) {
+      if (Offset < MemberWords[Index]) {
+        Elements.append(MemberWords[Index] - Offset, getPadType());
+        Offset = MemberWords[Index];
+      }
+    } else if (Padded && Placement && Offset % Placement) {
       uint32_t Gap = Placement - Offset % Placement;
       Elements.append(Gap, getPadType());
       Offset += Gap;

@@ -260,7 +260,9 @@ TEST_F(HandOff, OutputSlotsAndEntriesAreRenumberedFromTheHardwareTable) {
   EXPECT_EQ(Slots[0].usedMask, 0b110);
   EXPECT_EQ(Slots[1].usedMask, 0b1111);
   EXPECT_EQ(Entries[0].hwRegister, 9);
-  EXPECT_EQ(Members[0].hwRegister, 10);
+  // The member at component 1 takes its own first kept word, as a
+  // variable there does.
+  EXPECT_EQ(Members[0].hwRegister, 9);
   EXPECT_EQ(Entries[1].hwRegister, -1);
   EXPECT_EQ(Entries[2].hwRegister, 0);
   EXPECT_EQ(bitsOf(Kept.outputMask), (std::vector<unsigned>{0, 1, 2, 3, 8, 9, 10}));

@@ -169,6 +169,43 @@ TEST_F(GLSLProgramResourcesTest, VertexOutputsMeetTheFragmentInputsOfTheirSlots)
 // starts at the word of component 0 and reaches to the last component any
 // of them takes; each varying's register is location x 4 + component, and
 // a fragment input at a component is read from that channel on.
+// A block with a member at a component places each member at its own
+// location: its slot, register 4L + C and component; the block keeps the
+// locations its members take from varyings placed without one.
+TEST_F(GLSLProgramResourcesTest, BlockMembersAtComponentsTakeTheirLocationsSlots) {
+  Data.languageProfile = 0;
+  ASSERT_TRUE(translate("#version 410\n#extension GL_ARB_enhanced_layouts : require\n"
+                        "out B {\n"
+                        "  layout(location = 2, component = 2) vec2 m;\n"
+                        "  layout(location = 2) vec2 n;\n"
+                        "  layout(location = 3, component = 1) float k;\n"
+                        "} b;\n"
+                        "out vec4 u;\nout vec4 w;\nout vec4 y;\n"
+                        "void main() { b.m = vec2(1.0); b.n = vec2(2.0); b.k = 3.0;\n"
+                        "  u = vec4(1.0); w = vec4(2.0); y = vec4(3.0); }\n",
+                        0));
+  ASSERT_TRUE(build());
+  const SymbolResource *Block = resource("b");
+  ASSERT_TRUE(Block);
+  ASSERT_EQ(Block->members.size(), 3u);
+  const struct {
+    const char *Name;
+    uint32_t Slot, Register, Component;
+  } Members[] = {{"m", 3, 10, 2}, {"n", 3, 8, 0}, {"k", 4, 13, 1}};
+  for (size_t M = 0; M < 3; ++M) {
+    SCOPED_TRACE(Members[M].Name);
+    EXPECT_EQ(Block->members[M]->slot, Members[M].Slot);
+    EXPECT_EQ(Block->members[M]->registerIndex, Members[M].Register);
+    EXPECT_EQ(Block->members[M]->firstComponent, Members[M].Component);
+  }
+  EXPECT_EQ(Block->slot, 3u);
+  ASSERT_TRUE(resource("u") && resource("w") && resource("y"));
+  EXPECT_EQ(resource("u")->slot, 1u);
+  EXPECT_EQ(resource("w")->slot, 2u);
+  EXPECT_EQ(resource("y")->slot, 5u) << "past the block's locations";
+  EXPECT_EQ(Log.errors + Log.internalErrors, 0u);
+}
+
 TEST_F(GLSLProgramResourcesTest, VaryingsAtComponentsShareTheirLocationsSlot) {
   const char *const Head = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
   Data.languageProfile = 0;

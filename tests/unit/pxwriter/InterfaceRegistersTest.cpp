@@ -253,6 +253,32 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
         {"_I1b", 11, 0, 520, 2, 0},
         {"_I1d", 11, 2, 1690, 2, 0},
         {"_I1c", 11, 3, 0, 1, 0}}},
+      // A block with members at components is laid from its first
+      // location, padded between its members; another output may lie in
+      // its padding.
+      {"a vertex output block at its first location, a variable in its padding",
+       "%pd = type <{ i32 }>\n"
+       "@_I1b = addrspace(13) global <{ <2 x float>, <2 x float>, %pd, float }> "
+       "zeroinitializer\n"
+       "@_I1x = addrspace(13) global float 0.0\n" +
+           glslLayouts("b", {}, 10) + glslLayouts("b.0", {{7, 1}}, 11) +
+           glslLayouts("b.1", {{7, 1}, {66, 2}}, 12) + glslLayouts("b.3", {{7, 2}, {66, 1}}, 13) +
+           glslLayouts("x", {{7, 2}}, 14),
+       {{"_I1b", 12, 4, 1672, 6, 0}, {"_I1x", 12, 8, 0, 1, 0}}},
+      {"the variable in the padding placed first",
+       "%pd = type <{ i32 }>\n"
+       "@_I1x = addrspace(13) global float 0.0\n"
+       "@_I1b = addrspace(13) global <{ <2 x float>, <2 x float>, %pd, float }> "
+       "zeroinitializer\n" +
+           glslLayouts("b", {}, 10) + glslLayouts("b.0", {{7, 1}}, 11) +
+           glslLayouts("b.1", {{7, 1}, {66, 2}}, 12) + glslLayouts("b.3", {{7, 2}, {66, 1}}, 13) +
+           glslLayouts("x", {{7, 2}}, 14),
+       {{"_I1x", 12, 8, 0, 1, 0}, {"_I1b", 12, 4, 1672, 6, 0}}},
+      {"a fragment input block at its members' first location",
+       "@_I1f = addrspace(14) global <{ <2 x float>, <2 x float> }> zeroinitializer\n" +
+           glslLayouts("f", {}, 10) + glslLayouts("f.0", {{7, 3}}, 11) +
+           glslLayouts("f.1", {{7, 3}, {66, 2}}, 12),
+       {{"_I1f", 1, 3, PXSwz_XYZW, 4, 0}}},
       {"vertex inputs aliasing a location without components",
        "@_I1x = addrspace(12) global float 0.0\n"
        "@_I1y = addrspace(12) global float 0.0\n" +
@@ -346,6 +372,24 @@ TEST(InterfaceRegisters, VertexOutputsOnSharedWordsFailNamingThem) {
     EXPECT_NE(F.firstError().find("\"_I1z\" and \"_I1x\" share output words"), std::string::npos)
         << F.firstError();
   }
+}
+
+// A block's members lie in its words as well as an array's elements do.
+TEST(InterfaceRegisters, BlockMembersOnSharedWordsFailNamingThem) {
+  const std::string IR = "@_I1b = addrspace(13) global <{ <2 x float>, <2 x float> }> "
+                         "zeroinitializer\n"
+                         "@_I1z = addrspace(13) global float 0.0\n" +
+                         glslLayouts("b", {}, 10) + glslLayouts("b.0", {{7, 1}}, 11) +
+                         glslLayouts("b.1", {{7, 1}, {66, 2}}, 12) +
+                         glslLayouts("z", {{7, 1}, {66, 3}}, 13) +
+                         "define void @glsl_main() {\n  ret void\n}\n";
+  test::WriterFixture F(IR, test::GLSLModule, "glsl_main", GraphicsDataLayout);
+  ASSERT_TRUE(F.M);
+  F.Writer.records().resetKernelMemoryState();
+  ASSERT_NE(F.Writer.packOutputs(*F.M->getNamedGlobal("_I1b")), nullptr);
+  EXPECT_EQ(F.Writer.packOutputs(*F.M->getNamedGlobal("_I1z")), nullptr);
+  EXPECT_NE(F.firstError().find("\"_I1z\" and \"_I1b\" share output words"), std::string::npos)
+      << F.firstError();
 }
 
 // Variables the placement has no registers for fail the compile naming them.

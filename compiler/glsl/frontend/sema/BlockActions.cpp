@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/ParserActions.h"
+#include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/LayoutEntries.h"
 #include "glsl/frontend/sema/LayoutQualifierChecks.h"
@@ -192,6 +193,8 @@ void noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
   int32_t BlockLocation = -1;
   hasLayout(Q.layouts, LQ_Location, &BlockLocation);
   int64_t Next = BlockLocation;
+  // Members laid at their components are placed as variables are.
+  const bool Packed = !BlockHasMemberAtComponent(Definition);
   uint32_t Index = 0;
   for (const StructMemberGroup *G = Groups.first; G; G = G->next)
     for (const StructDeclaratorValue *D = G->first; D; D = D->next, ++Index) {
@@ -205,8 +208,8 @@ void noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
       }
       if (Next < 0)
         continue;
-      uint64_t Count = InterfaceLocationCount(Context, T, true);
-      NoteExplicitLocations(Context, D->name ? D->name : NameToken, T, Next, Count, true);
+      uint64_t Count = InterfaceLocationCount(Context, T, Packed);
+      NoteExplicitLocations(Context, D->name ? D->name : NameToken, T, Next, Count, Packed);
       Next += int64_t(Count);
     }
 }
@@ -256,6 +259,15 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   auto *Definition = static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Id));
   if (!Definition || Definition->kind != SK_StructDefinition)
     return CountInternalError(Log);
+  // The later stages lay a block's members at their components only one
+  // location (one scalar or vector) each, all located, once per block.
+  // (Elsewhere the member's own check refused its component.)
+  if ((Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn) &&
+      BlockHasMemberAtComponent(*Definition)) {
+    uint32_t First = 0;
+    if (InstanceArray || !BlockMemberWords(*Definition, nullptr, &First))
+      InfoLogAddDiagAt(Log, NameToken, DiagId::LayoutComponentUnsupported, "component");
+  }
   if (blockIsInOut(Storage))
     noteBlockLocations(Context, NameToken, *Q, *Definition, *Groups);
   if (Instance) {

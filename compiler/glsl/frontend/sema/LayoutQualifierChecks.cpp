@@ -743,11 +743,14 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
   // A component that keeps the rules needs its location. The vertex
   // inputs, the stage outputs before rasterisation and the fragment inputs
   // and outputs are placed at their components (but arrays, refused with
-  // their declarators); elsewhere (block members, arrayed stage inputs)
-  // nothing after the front end places a variable at a component, so
-  // accepting it would drop its meaning.
+  // their declarators), and so are the members of the blocks between
+  // those stages (but those the block refuses); elsewhere (arrayed stage
+  // inputs and outputs) nothing after the front end places a variable at
+  // a component, so accepting it would drop its meaning.
   if (Checker.component) {
-    const bool Placed = Kind == LDK_Variable && IsPlacedAtComponents(Storage);
+    const bool Placed =
+        (Kind == LDK_Variable && IsPlacedAtComponents(Storage)) ||
+        (Kind == LDK_BlockMember && (Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn));
     if (!Checker.anyLocation || !Placed) {
       InfoLogAddDiagAt(Log, Checker.component->name,
                        Checker.anyLocation ? DiagId::LayoutComponentUnsupported

@@ -517,7 +517,8 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
         T.layoutEntries = Own;
       }
       if (AssignsLocations) {
-        if (const LayoutEntry *Own = D == G->first ? findSetEntry(T, kBlockLocation) : nullptr)
+        if (const LayoutEntry *Own =
+                D == G->first && G->ownLocation ? findSetEntry(T, kBlockLocation) : nullptr)
           Location = Own->value;
         if (LayoutEntry *Entry = findEntry(T, kBlockLocation)) {
           if (Location >= 0) {

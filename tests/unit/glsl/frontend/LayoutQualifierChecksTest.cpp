@@ -68,10 +68,10 @@ TEST_F(LayoutQualifierChecksTest, WhereEachQualifierMayStand) {
 // GL_ARB_enhanced_layouts) are valid desktop GLSL. A component is placed on
 // the vertex inputs, the outputs before rasterisation and the fragment
 // inputs and outputs; where nothing past the front end would place a
-// variable at a component (vertex input and fragment output arrays, block
-// members, arrayed stage inputs) and for every transform-feedback capture,
-// a use that keeps the language's rules is refused by name instead of
-// being dropped. GLSL ES has none of them.
+// variable at a component (vertex input and fragment output arrays,
+// arrayed stages' block members and inputs) and for every
+// transform-feedback capture, a use that keeps the language's rules is
+// refused by name instead of being dropped. GLSL ES has none of them.
 TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
   const std::string Enhanced = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
   auto Unsupported = [](int Line) {
@@ -115,8 +115,27 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
       {Vertex, Enhanced + "layout(location = 1, component = 3) out float v[2];\n", ""},
       {Fragment, Enhanced + "layout(location = 1, component = 2) in vec2[2] v;\n", ""},
       {Fragment, Enhanced + "layout(location = 1, component = 2) out vec2 o[2];\n", Unsupported(3)},
-      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n",
-       Unsupported(4)},
+      // The members of a block between stages lie at their components
+      // once one of them has one: then each must be a located scalar or
+      // vector, and the block no array; an arrayed stage's block stays
+      // refused.
+      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n", ""},
+      {Fragment,
+       Enhanced + "in B {\n  layout(location = 1, component = 2) vec2 m;\n"
+                  "  layout(location = 1) vec2 n;\n};\n",
+       ""},
+      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b[2];\n",
+       Unsupported(3)},
+      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 1) float m[2];\n} b;\n",
+       Unsupported(3)},
+      {Vertex,
+       Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n"
+                  "  layout(location = 2) mat2 q;\n} b;\n",
+       Unsupported(3)},
+      {TessControl,
+       Enhanced + "layout(vertices = 3) out;\nout B {\n  layout(location = 1, component = 2) "
+                  "vec2 m;\n} b[];\n",
+       Unsupported(5)},
       {Geometry,
        Enhanced + "layout(points) in;\nlayout(location = 1, component = 2) in vec2 g[];\n",
        Unsupported(4)},

@@ -417,7 +417,9 @@ protected:
     SourceCompileTest::TearDown();
   }
   // One group per member: a vec4 with a location entry, set to Location
-  // when it is 0 or more.
+  // (its own) when it is 0 or more, set to the block's (as the member's
+  // entries start with the block's) when it is kInherited.
+  static constexpr int32_t kInherited = -2;
   StructDefinition *build(uint32_t Storage, int32_t BlockLocation, std::vector<int32_t> Locations) {
     Tokens.resize(Locations.size());
     Groups.resize(Locations.size());
@@ -429,7 +431,9 @@ protected:
       Names.push_back("m" + std::to_string(I));
       Tokens[I] = {};
       Tokens[I].text = Names.back().c_str();
-      Entries[I] = {uint8_t(Locations[I] >= 0), 7, Locations[I]};
+      const bool Inherited = Locations[I] == kInherited;
+      Entries[I] = {uint8_t(Locations[I] >= 0 || Inherited), 7,
+                    Inherited ? BlockLocation : Locations[I]};
       Types[I] = {};
       Types[I].type.typeSpecifier = GTS_Float + 3; // vec4
       Types[I].type.storageQualifier = Storage;
@@ -437,7 +441,7 @@ protected:
       Types[I].type.layoutEntries = &Entries[I];
       Declarators[I] = {&Tokens[I], nullptr, nullptr};
       Groups[I] = {&Types[I],       &Tokens[I],      nullptr, nullptr,
-                   &Declarators[I], &Declarators[I], nullptr, 0};
+                   &Declarators[I], &Declarators[I], nullptr, uint8_t(Locations[I] >= 0)};
       if (List.last)
         List.last->next = &Groups[I];
       else
@@ -488,6 +492,11 @@ TEST_F(BlockRecordTest, MemberLocationsRunOnFromTheBlockOrMember) {
   D = build(GSQ_FragmentIn, -1, {5, -1});
   ASSERT_NE(D, nullptr);
   EXPECT_EQ(locations(D), (std::vector<int64_t>{5, 6}));
+  // Members that carry the block's location in their entries still run
+  // on from the member before.
+  D = build(GSQ_VertexOut, 2, {kInherited, kInherited, 7, kInherited});
+  ASSERT_NE(D, nullptr);
+  EXPECT_EQ(locations(D), (std::vector<int64_t>{2, 3, 7, 8}));
   // Neither: the locations stay unset, not -1 marked as set.
   D = build(GSQ_TessCtrlIn, -1, {-1, -1});
   ASSERT_NE(D, nullptr);

@@ -1,0 +1,28 @@
+//===- BlockMemberWords.h - Words of a block's members at components -----===//
+//
+// The members of an input or output block follow one another in the
+// words, whatever their locations. Once one of them is at a component,
+// each must lie at its own location from its component on instead, so
+// that variables outside the block and the next stage meet it there: its
+// word is 4 x location + component, counted from the block's first
+// location. The locations are those the struct builder wrote into the
+// members' entries (their own, or following the member before).
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include "glsl/frontend/support/GLSLTypes.h"
+
+#include <cstdint>
+
+namespace pxc {
+
+// True for a block with a member at a component.
+bool BlockHasMemberAtComponent(const StructDefinition &Block);
+
+// The word of each member (Words, if given, has memberCount entries) from
+// word 4 x FirstLocation, for a block with a member at a component whose
+// members are all located scalars or vectors; false for any other block.
+bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *FirstLocation);
+
+} // namespace pxc
