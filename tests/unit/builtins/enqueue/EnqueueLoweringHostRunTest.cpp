@@ -316,7 +316,11 @@ TEST(EnqueueLowering, CompletesEveryRangeShape) {
   uint64_t Offsets[3] = {3, 5, 9};
   const char *const Pipelines[] = {
       "lower-indirect-calls",
-      "lower-indirect-calls,narrow-range-copies,function(promote-enqueue-records)"};
+      "lower-indirect-calls,narrow-range-copies,function(promote-enqueue-records)",
+      // Nine enqueues of one enqueuer: the flag word they agree on moves
+      // into the enqueue code.
+      "always-inline,lower-indirect-calls,narrow-range-copies,function(promote-enqueue-records),"
+      "fold-agreed-range-words"};
   for (const char *Pipeline : Pipelines) {
     LLVMContext Ctx;
     std::unique_ptr<Module> M = jit::parseModule(Ctx, ShapesIR);
