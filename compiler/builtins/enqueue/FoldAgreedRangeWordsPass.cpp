@@ -6,10 +6,13 @@
 #include "passes/feature/DeviceEnqueueRuntime.h"
 
 #include "llvm/ADT/Optional.h"
+#include "llvm/Analysis/InstructionSimplify.h"
+#include "llvm/Analysis/ValueTracking.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Transforms/Utils/Local.h"
 
 #include <array>
 
@@ -105,6 +108,69 @@ bool copyStores(CallBase &Call, ArrayRef<RangeWord> Words, SmallVectorImpl<Store
   return true;
 }
 
+// The position in Words of the word of Range that Ptr addresses, if any.
+Optional<unsigned> rangeWordAt(const Value *Ptr, const Argument &Range, ArrayRef<RangeWord> Words) {
+  auto *GEP = dyn_cast<GetElementPtrInst>(Ptr);
+  if (!GEP || GEP->getPointerOperand() != &Range ||
+      GEP->getSourceElementType() != getPointerElementType(Range.getType()))
+    return None;
+  return wordIndex(*GEP, Words);
+}
+
+// Whether a store through Ptr leaves the words of Range in Words alone: it
+// writes one of the body's stack slots, or another word of the record.
+bool leavesWordsAlone(const Value *Ptr, const Argument &Range) {
+  if (isa<AllocaInst>(getUnderlyingObject(Ptr)))
+    return true;
+  auto *GEP = dyn_cast<GetElementPtrInst>(Ptr);
+  return GEP && GEP->getPointerOperand() == &Range && GEP->hasAllConstantIndices();
+}
+
+// No pass folds the enqueue code: the words it now stores itself are read
+// as those constants where its entry block reads them before anything may
+// write them, and what they decide folds (the group counts of the
+// dimensions a range leaves at 1, for one).
+void readStoredWords(Function &Enqueuer, ArrayRef<RangeWord> Words) {
+  const Argument &Range = *Enqueuer.getArg(RangeParam);
+  SmallVector<Constant *, 10> Known(Words.size(), nullptr);
+  SmallVector<std::pair<LoadInst *, Constant *>, 16> Folded;
+  for (Instruction &I : Enqueuer.getEntryBlock()) {
+    if (auto *Load = dyn_cast<LoadInst>(&I); Load && Load->isSimple()) {
+      Optional<unsigned> Word = rangeWordAt(Load->getPointerOperand(), Range, Words);
+      if (Word && Known[*Word] && Known[*Word]->getType() == Load->getType())
+        Folded.push_back({Load, Known[*Word]});
+      continue;
+    }
+    auto *Store = dyn_cast<StoreInst>(&I);
+    if (Store && Store->isSimple()) {
+      if (Optional<unsigned> Word = rangeWordAt(Store->getPointerOperand(), Range, Words))
+        Known[*Word] = dyn_cast<Constant>(Store->getValueOperand());
+      else if (!leavesWordsAlone(Store->getPointerOperand(), Range))
+        break;
+      continue;
+    }
+    if (I.mayWriteToMemory())
+      break;
+  }
+  const DataLayout &DL = Enqueuer.getParent()->getDataLayout();
+  SmallVector<Instruction *, 32> Work;
+  SmallVector<WeakTrackingVH, 32> Dead;
+  auto Replace = [&](Instruction *I, Value *By) {
+    for (User *U : I->users())
+      Work.push_back(cast<Instruction>(U));
+    I->replaceAllUsesWith(By);
+    Dead.push_back(I);
+  };
+  for (auto [Load, Value] : Folded)
+    Replace(Load, Value);
+  while (!Work.empty()) {
+    Instruction *I = Work.pop_back_val();
+    if (Value *Simpler = SimplifyInstruction(I, SimplifyQuery(DL, I)))
+      Replace(I, Simpler);
+  }
+  RecursivelyDeleteTriviallyDeadInstructionsPermissive(Dead);
+}
+
 // Moves into Enqueuer the stores of the read words every call gives the
 // same constant; true when one moved.
 bool foldAgreedWords(Function &Enqueuer) {
@@ -156,6 +222,8 @@ bool foldAgreedWords(Function &Enqueuer) {
     }
     Changed = true;
   }
+  if (Changed)
+    readStoredWords(Enqueuer, Words);
   return Changed;
 }
 

@@ -101,6 +101,55 @@ define internal i32 @"::VEM:KernelEnqueue.1"(i8*, i32, %struct.ndrange_t*, i32) 
   ret i32 0
 }
 
+declare void @clobber()
+
+; The enqueue code reads a word it now stores itself as that constant, and
+; what the constant decides folds: groups of 1 divide nothing. Past a call
+; the word is read again.
+; CHECK-LABEL: define i32 @groups_of_one_a(
+; CHECK-NOT: %local0
+; CHECK: call i32 @"::VEM:KernelEnqueue.2"
+define i32 @groups_of_one_a(i32 %n) {
+  %copy = alloca %struct.ndrange_t
+  %global0 = getelementptr %struct.ndrange_t, %struct.ndrange_t* %copy, i32 0, i32 0, i32 0
+  store i32 %n, i32* %global0
+  %local0 = getelementptr %struct.ndrange_t, %struct.ndrange_t* %copy, i32 0, i32 1, i32 0
+  store i32 1, i32* %local0
+  %e = call i32 @"::VEM:KernelEnqueue.2"(i8* null, i32 0, %struct.ndrange_t* %copy, i32 1)
+  ret i32 %e
+}
+define i32 @groups_of_one_b() {
+  %copy = alloca %struct.ndrange_t
+  %global0 = getelementptr %struct.ndrange_t, %struct.ndrange_t* %copy, i32 0, i32 0, i32 0
+  store i32 7, i32* %global0
+  %local0 = getelementptr %struct.ndrange_t, %struct.ndrange_t* %copy, i32 0, i32 1, i32 0
+  store i32 1, i32* %local0
+  %e = call i32 @"::VEM:KernelEnqueue.2"(i8* null, i32 0, %struct.ndrange_t* %copy, i32 1)
+  ret i32 %e
+}
+; CHECK-LABEL: define internal i32 @"::VEM:KernelEnqueue.2"(
+; CHECK: store i32 1,
+; CHECK: %global = load i32
+; CHECK-NOT: load
+; CHECK: %sum = add i32 %global, 1
+; CHECK-NEXT: store i32 %sum, i32* %slot
+; CHECK-NEXT: call void @clobber()
+; CHECK-NEXT: %late = load i32
+; CHECK-NEXT: ret i32 %late
+define internal i32 @"::VEM:KernelEnqueue.2"(i8*, i32, %struct.ndrange_t* %nd, i32) #0 {
+  %slot = alloca i32
+  %g = getelementptr %struct.ndrange_t, %struct.ndrange_t* %nd, i32 0, i32 0, i32 0
+  %global = load i32, i32* %g
+  %l = getelementptr %struct.ndrange_t, %struct.ndrange_t* %nd, i32 0, i32 1, i32 0
+  %local = load i32, i32* %l
+  %sum = add i32 %global, %local
+  %groups = udiv i32 %sum, %local
+  store i32 %groups, i32* %slot
+  call void @clobber()
+  %late = load i32, i32* %l
+  ret i32 %late
+}
+
 ; A function of the program's own under the enqueue code's name.
 ; CHECK-LABEL: define i32 @not_generated(
 ; CHECK: store i32 4, i32* %local0

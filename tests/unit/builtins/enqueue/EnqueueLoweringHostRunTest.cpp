@@ -184,6 +184,7 @@ TEST(EnqueueLowering, CompletesTheChildRange) {
 constexpr char ShapesIR[] = R"(
 %struct.ndrange_t = type { [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], i32, i32 }
 %lit = type <{ i32, i32, i8 addrspace(4)*, i32 }>
+%lit2 = type <{ i32, i32, i8 addrspace(4)*, i32, i32 }>
 %queue = type opaque
 
 declare i32 @__enqueue_kernel_basic(%queue*, i32, %struct.ndrange_t*, i8 addrspace(4)*, i8 addrspace(4)*)
@@ -216,6 +217,43 @@ define internal i32 @enqueue(%struct.ndrange_t* %range) alwaysinline {
   store i32 5, i32* %f3
   %generic = addrspacecast %lit* %literal to i8 addrspace(4)*
   %r = call i32 @__enqueue_kernel_basic(%queue* null, i32 0, %struct.ndrange_t* %range, i8 addrspace(4)* addrspacecast (i8* bitcast (void (i8 addrspace(4)*)* @block_kernel to i8*) to i8 addrspace(4)*), i8 addrspace(4)* %generic)
+  ret i32 %r
+}
+
+; Two enqueues of a second child, of constant ranges that differ in the
+; global size alone.
+define internal void @block2(i8 addrspace(4)* %b) {
+  %p = addrspacecast i8 addrspace(4)* %b to i8*
+  ret void
+}
+
+define spir_kernel void @block2_kernel(i8 addrspace(4)* %b) {
+  call void @block2(i8 addrspace(4)* %b)
+  ret void
+}
+
+define internal i32 @enqueue2(%struct.ndrange_t* %range) alwaysinline {
+  %literal = alloca %lit2
+  %f3 = getelementptr inbounds %lit2, %lit2* %literal, i32 0, i32 3
+  store i32 5, i32* %f3
+  %f4 = getelementptr inbounds %lit2, %lit2* %literal, i32 0, i32 4
+  store i32 6, i32* %f4
+  %generic = addrspacecast %lit2* %literal to i8 addrspace(4)*
+  %r = call i32 @__enqueue_kernel_basic(%queue* null, i32 0, %struct.ndrange_t* %range, i8 addrspace(4)* addrspacecast (i8* bitcast (void (i8 addrspace(4)*)* @block2_kernel to i8*) to i8 addrspace(4)*), i8 addrspace(4)* %generic)
+  ret i32 %r
+}
+
+define i32 @constant_uneven(i64* %offset, i64* %global, i64* %local) {
+  %range = alloca %struct.ndrange_t
+  call void @_Z10ndrange_1Dmm(%struct.ndrange_t* sret(%struct.ndrange_t) %range, i64 10, i64 4)
+  %r = call i32 @enqueue2(%struct.ndrange_t* %range)
+  ret i32 %r
+}
+
+define i32 @constant_even(i64* %offset, i64* %global, i64* %local) {
+  %range = alloca %struct.ndrange_t
+  call void @_Z10ndrange_1Dmm(%struct.ndrange_t* sret(%struct.ndrange_t) %range, i64 8, i64 4)
+  %r = call i32 @enqueue2(%struct.ndrange_t* %range)
   ret i32 %r
 }
 
@@ -302,11 +340,19 @@ TEST(EnqueueLowering, CompletesEveryRangeShape) {
     unsigned Dims;
     bool Local, Offset;
   } Shapes[] = {
-      {"range_1D", 1, false, false},      {"range_1D_local", 1, true, false},
-      {"range_1D_offset", 1, true, true}, {"range_2D", 2, false, false},
-      {"range_2D_local", 2, true, false}, {"range_2D_offset", 2, true, true},
-      {"range_3D", 3, false, false},      {"range_3D_local", 3, true, false},
+      {"range_1D", 1, false, false},
+      {"range_1D_local", 1, true, false},
+      {"range_1D_offset", 1, true, true},
+      {"range_2D", 2, false, false},
+      {"range_2D_local", 2, true, false},
+      {"range_2D_offset", 2, true, true},
+      {"range_3D", 3, false, false},
+      {"range_3D_local", 3, true, false},
       {"range_3D_offset", 3, true, true},
+      // Constant ranges of 10 and 8 items in groups of 4, whatever the
+      // arrays hold: one enqueuer whose words but the first agree.
+      {"constant_uneven", 0, false, false},
+      {"constant_even", 0, false, false},
   };
   // Uneven in the first and last dimension, even in the second; uneven in
   // the last alone; even in every dimension.
@@ -318,7 +364,8 @@ TEST(EnqueueLowering, CompletesEveryRangeShape) {
       "lower-indirect-calls",
       "lower-indirect-calls,narrow-range-copies,function(promote-enqueue-records)",
       // Nine enqueues of one enqueuer: the flag word they agree on moves
-      // into the enqueue code.
+      // into the enqueue code; of the constant ranges' enqueuer, every word
+      // but the global size does.
       "always-inline,lower-indirect-calls,narrow-range-copies,function(promote-enqueue-records),"
       "fold-agreed-range-words"};
   for (const char *Pipeline : Pipelines) {
@@ -364,9 +411,14 @@ TEST(EnqueueLowering, CompletesEveryRangeShape) {
                      << Size.Global[1] << "x" << Size.Global[2]);
         uint32_t Global[3], Local[3], Offset[3], Groups[3], Partial[3];
         bool NonUniform = false;
+        const bool Constant = Shape.Dims == 0;
         for (unsigned D = 0; D < 3; ++D) {
           Global[D] = D < Shape.Dims ? Size.Global[D] : 1;
           Local[D] = D < Shape.Dims && Shape.Local ? Size.Local[D] : 1;
+          if (Constant && D == 0) {
+            Global[D] = std::strcmp(Shape.Parent, "constant_even") ? 10 : 8;
+            Local[D] = 4;
+          }
           Offset[D] = D < Shape.Dims && Shape.Offset ? Offsets[D] : 0;
           Groups[D] = (Global[D] + Local[D] - 1) / Local[D];
           Partial[D] = Global[D] % Local[D] ? Global[D] % Local[D] : 1;
