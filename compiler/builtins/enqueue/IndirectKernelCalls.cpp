@@ -365,10 +365,12 @@ Function *kernelEnqueuer(IndirectCallLoweringState &State, Module &M, FunctionTy
       return F;
   Function *F = Function::Create(FT, GlobalValue::InternalLinkage, "::VEM:KernelEnqueue", M);
   F->addFnAttr(Attribute::NoUnwind);
+  // The range is the caller's own copy, which the enqueue code completes.
   for (Argument &A : F->args())
     if (A.getType()->isPointerTy()) {
       A.addAttr(Attribute::NoCapture);
-      A.addAttr(Attribute::ReadOnly);
+      if (A.getArgNo() != 2)
+        A.addAttr(Attribute::ReadOnly);
     }
   EnqueueRuntime RT;
   declareEnqueueRuntime(RT, M);
@@ -407,8 +409,8 @@ Function *kernelIdFunction(IndirectCallLoweringState &State, Type *WrapperPtr) {
   return F;
 }
 
-// Copies the call's range into "range_copy", completes the group counts,
-// the partial sizes and nonUniform there, and calls Enqueuer with it.
+// Copies the call's range into "range_copy", which the enqueue code
+// completes, and calls Enqueuer with it.
 Value *emitEnqueueResult(CallInst &Call, Function *Enqueuer, SmallVectorImpl<Value *> &Args) {
   Function &F = *Call.getFunction();
   auto *NdTy = cast<StructType>(getPointerElementType(Args[2]->getType()));
@@ -420,22 +422,6 @@ Value *emitEnqueueResult(CallInst &Call, Function *Enqueuer, SmallVectorImpl<Val
   IRBuilder<> B(&Call);
   B.CreateStore(B.CreateLoad(NdTy, Args[2], "source_range"), Copy);
   Args[2] = Copy;
-  auto At = [&](unsigned Field, unsigned D) {
-    return B.CreateGEP(NdTy, Copy, {B.getInt32(0), B.getInt32(Field), B.getInt32(D)});
-  };
-  Value *Partial = B.getFalse();
-  for (unsigned D = 0; D < 3; ++D) {
-    Value *Global = B.CreateLoad(B.getInt32Ty(), At(NdGlobalSize, D));
-    Value *Local = B.CreateLoad(B.getInt32Ty(), At(NdLocalSize, D));
-    Value *Groups = B.CreateUDiv(B.CreateSub(B.CreateAdd(Global, Local), B.getInt32(1)), Local);
-    B.CreateStore(Groups, At(NdNumWGs, D));
-    Value *Rest = B.CreateURem(Global, Local);
-    Value *HasRest = B.CreateICmpNE(Rest, B.getInt32(0));
-    B.CreateStore(B.CreateSelect(HasRest, Rest, B.getInt32(1)), At(NdNonUniformLocalSize, D));
-    Partial = B.CreateOr(Partial, HasRest);
-  }
-  Value *Flag = B.CreateStructGEP(NdTy, Copy, NdNonUniform);
-  B.CreateStore(B.CreateSelect(Partial, B.getInt32(1), B.CreateLoad(B.getInt32Ty(), Flag)), Flag);
   return B.CreateCall(Enqueuer, Args, "EnqueueResult");
 }
 

@@ -172,6 +172,30 @@ void writeWorkGroupConstants(KernelEnqueueBuiltin &G, const BuiltinValue &Kernel
   Store(19, Product / 128u);
 }
 
+void completeRange(KernelEnqueueBuiltin &G, const BuiltinValue &NDRange) {
+  BuiltinGenerator::Builder &B = G.builder();
+  Type *NdTy = getPointerElementType(NDRange.getType());
+  Value *Nd = NDRange.getValue();
+  auto At = [&](unsigned Field, unsigned D) {
+    return B.CreateGEP(NdTy, Nd, {B.getInt32(0), B.getInt32(Field), B.getInt32(D)});
+  };
+  Type *I32 = B.getInt32Ty();
+  // No pass folds this body: the flag starts from the first dimension's.
+  Value *Partial = nullptr;
+  for (unsigned D = 0; D < 3; ++D) {
+    Value *Global = B.CreateLoad(I32, At(NdGlobalSize, D));
+    Value *Local = B.CreateLoad(I32, At(NdLocalSize, D));
+    Value *Groups = B.CreateUDiv(B.CreateSub(B.CreateAdd(Global, Local), B.getInt32(1)), Local);
+    B.CreateStore(Groups, At(NdNumWGs, D));
+    Value *Rest = B.CreateURem(Global, Local);
+    Value *HasRest = B.CreateICmpNE(Rest, B.getInt32(0));
+    B.CreateStore(B.CreateSelect(HasRest, Rest, B.getInt32(1)), At(NdNonUniformLocalSize, D));
+    Partial = Partial ? B.CreateOr(Partial, HasRest) : HasRest;
+  }
+  Value *Flag = B.CreateStructGEP(NdTy, Nd, NdNonUniform);
+  B.CreateStore(B.CreateSelect(Partial, B.getInt32(1), B.CreateLoad(I32, Flag)), Flag);
+}
+
 void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
   Function &F = G.function();
   BuiltinGenerator::Builder &B = G.builder();
@@ -186,6 +210,10 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
     G.arg(K, "childArg");
   for (unsigned U = G.FirstLocalSize; U < F.arg_size(); ++U)
     G.arg(U, "localMemorySize");
+  // The caller's copy holds the sizes and offsets it was given; the group
+  // counts, partial sizes and nonUniform are worked out here, once per
+  // child kernel instead of at every enqueue.
+  completeRange(G, NDRange);
 
   Type *I32 = B.getInt32Ty();
   BuiltinVariable WriteOffset(G, "WriteOffset", I32, false);

@@ -7,9 +7,9 @@
 // local-memory sizes and work-group constants, and writes the child's
 // control-stream record. It returns the enqueue status.
 //
-// Parameters: "queue", "flags" (neither read), "NDRange", "kernelID", one
-// "childArg" per child argument, then one "localMemorySize" per
-// local-memory argument.
+// Parameters: "queue", "flags" (neither read), "NDRange" (the sizes and
+// offsets given, completed in place), "kernelID", one "childArg" per child
+// argument, then one "localMemorySize" per local-memory argument.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -34,6 +34,11 @@ public:
 };
 
 void emitKernelEnqueue(KernelEnqueueBuiltin &G);
+
+// Completes the record NDRange points to from its global and local sizes:
+// the group counts, the partial group sizes (1 where a dimension divides
+// evenly) and nonUniform, set when any dimension has a partial group.
+void completeRange(KernelEnqueueBuiltin &G, const BuiltinValue &NDRange);
 
 // Word J of V as an i32.
 BuiltinValue argumentDword(KernelEnqueueBuiltin &G, const BuiltinValue &V, unsigned J);

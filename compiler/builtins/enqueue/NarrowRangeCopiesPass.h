@@ -1,11 +1,11 @@
 //===- NarrowRangeCopiesPass.h - Range copies of the fields read ----------===//
 //
 // Each enqueue passes the generated enqueue code a copy of its ndrange
-// record, taken whole and then completed (group counts, partial sizes).
-// The enqueue code reads only some of the 26 words, and LLVM's store
-// passes pay for every word stored before each call. The whole-record
-// store into such a copy becomes word copies of the fields the enqueue
-// code reads and the completion does not write first.
+// record, taken whole; the enqueue code completes the group counts and
+// partial sizes there. It reads only some of the 26 words, and LLVM's
+// store passes pay for every word stored before each call. The
+// whole-record store into such a copy becomes word copies of the fields
+// the enqueue code reads, less the words written before the call.
 // A copy taken from a by-value temporary reads the record the temporary
 // was filled from, and a record that is only read word by word keeps, of
 // its whole-record stores (the range functions' defaults), the words read.

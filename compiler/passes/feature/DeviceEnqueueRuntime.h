@@ -36,9 +36,11 @@ enum NdrangeField : unsigned {
 };
 
 // Whether the generated enqueue code (the enqueue body and the
-// control-stream body) reads field Field of the record it is given.
+// control-stream body) reads field Field of the record it is given before
+// writing it: the sizes, the offsets and nonUniform. The enqueue body
+// completes the group counts and partial sizes itself.
 constexpr bool isNdrangeFieldRead(unsigned Field) {
-  return Field <= NdNumWGs || Field == NdNonUniform;
+  return Field <= NdGlobalOffset || Field == NdNonUniform;
 }
 
 // Handles on the runtime functions of one module: each is the function, or

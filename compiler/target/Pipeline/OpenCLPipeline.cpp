@@ -162,8 +162,10 @@ void addBuiltinLowering(ModulePassManager &MPM, ZYTTargetMachine &TM, bool Calle
   }
   MPM.addPass(LowerIndirectCallsPass());
   MPM.addPass(NarrowRangeCopiesPass());
-  if (!Options.disableOptimisations)
+  if (!Options.disableOptimisations) {
     MPM.addPass(createModuleToFunctionPassAdaptor(PromoteEnqueueRecordsPass()));
+    MPM.addPass(FoldAgreedRangeWordsPass());
+  }
   MPM.addPass(DuplicateKernelsPass());
   MPM.addPass(PipeSupportPass());
   MPM.addPass(MarkupUsedIdsPass());

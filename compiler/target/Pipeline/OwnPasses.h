@@ -7,6 +7,7 @@
 
 #include "builtins/core/BuiltinsWriterPass.h"
 #include "builtins/enqueue/DuplicateEnqueuersPass.h"
+#include "builtins/enqueue/FoldAgreedRangeWordsPass.h"
 #include "builtins/enqueue/LowerIndirectCallsPass.h"
 #include "builtins/enqueue/NarrowRangeCopiesPass.h"
 #include "builtins/enqueue/PromoteEnqueueRecordsPass.h"

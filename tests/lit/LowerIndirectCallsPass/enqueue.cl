@@ -1,7 +1,7 @@
 // enqueue_kernel becomes a call of a generated "::VEM:KernelEnqueue" on the
 // block's wrapper kernel, with a null queue, the wrapper's identifier and a
-// completed copy of the range; the runtime functions are declared and the
-// control-buffer ones defined.
+// copy of the range, which the enqueue code completes; the runtime
+// functions are declared and the control-buffer ones defined.
 // RUN: %pxc -c %s -cl-std=CL2.0 -o %t.bc
 // RUN: %pxopt -passes=lower-indirect-calls -S %t.bc | FileCheck %s
 
@@ -12,8 +12,7 @@
 // CHECK: %KernelID = call i32 @"::VEM:GetKernelID"(void (i32 addrspace(1)*, i32)* @"::VEM::EnqueuedKernel")
 // CHECK: %source_range = load %struct.ndrange_t, %struct.ndrange_t*
 // CHECK-NEXT: store %struct.ndrange_t %source_range, %struct.ndrange_t* %range_copy
-// CHECK: udiv i32
-// CHECK: urem i32
+// CHECK-NOT: udiv i32
 // CHECK: %EnqueueResult = call i32 @"::VEM:KernelEnqueue"(%opencl.queue_t* null, i32 0, %struct.ndrange_t* %range_copy, i32 %KernelID, i32 addrspace(1)* %{{.*}}, i32 %{{.*}})
 // The same block enqueued again shares the wrapper and the enqueue code.
 // CHECK: %KernelID{{[0-9]+}} = call i32 @"::VEM:GetKernelID"(void (i32 addrspace(1)*, i32)* @"::VEM::EnqueuedKernel")
@@ -28,7 +27,13 @@
 // CHECK: define void @"::VEM::EnqueuedKernel"(i32 addrspace(1)* %0, i32 %1)
 // CHECK-NEXT: entry:
 // CHECK-NEXT: %CallContext = alloca
-// CHECK: define internal i32 @"::VEM:KernelEnqueue"(%opencl.queue_t* nocapture readonly %queue, i32 %flags, %struct.ndrange_t* nocapture readonly %NDRange, i32 %kernelID, i32 addrspace(1)* nocapture readonly %childArg, i32 %childArg1)
+// CHECK: define internal i32 @"::VEM:KernelEnqueue"(%opencl.queue_t* nocapture readonly %queue, i32 %flags, %struct.ndrange_t* nocapture %NDRange, i32 %kernelID, i32 addrspace(1)* nocapture readonly %childArg, i32 %childArg1)
+// The group counts and partial sizes are completed first, in the copy.
+// CHECK-NOT: call
+// CHECK: udiv i32
+// CHECK: store i32 %{{[0-9]+}}, i32* %{{[0-9]+}}
+// CHECK: urem i32
+// CHECK: call i32 @"::VEM:GetMaxNumChildKernels"()
 // CHECK: define i32 @"::VEM::CBUF_GetBufferSpace"(
 // CHECK: cmpxchg i32 addrspace(5)* %cbufWriteOffset, i32 %writeOffset, i32 %{{.*}} monotonic monotonic
 // CHECK: store i32 4, i32* %pError

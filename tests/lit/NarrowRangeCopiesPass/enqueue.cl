@@ -1,8 +1,8 @@
 // The range copy an enqueue passes holds only what the enqueue code reads:
 // the global and local sizes, the offsets and the non-uniform flag copied
-// word by word, the group counts and partial sizes as the completion
-// computes them, and no word of the four fields nothing reads. The record
-// the range functions fill keeps only the words read too.
+// word by word, and no word of the group counts and partial sizes (the
+// enqueue code completes them) nor of the four fields nothing reads. The
+// record the range functions fill keeps only the words read too.
 // RUN: %pxc -c %s -cl-std=CL2.0 -o %t.bc
 // RUN: %pxopt -passes=lower-indirect-calls,narrow-range-copies -S %t.bc | FileCheck %s
 
@@ -16,9 +16,8 @@
 // CHECK-COUNT-3: getelementptr %struct.ndrange_t, %struct.ndrange_t* %range_copy, i32 0, i32 1, i32 {{[0-2]}}
 // CHECK-COUNT-3: getelementptr %struct.ndrange_t, %struct.ndrange_t* %range_copy, i32 0, i32 2, i32 {{[0-2]}}
 // CHECK: getelementptr %struct.ndrange_t, %struct.ndrange_t* %range_copy, i32 0, i32 9
-// CHECK-NOT: %range_copy, i32 0, i32 {{[5-8]}}
-// CHECK: udiv i32
-// CHECK-NOT: %range_copy, i32 0, i32 {{[5-8]}}
+// CHECK-NOT: %range_copy, i32 0, i32 {{[3-8]}}
+// CHECK-NOT: udiv i32
 // CHECK: %EnqueueResult = call i32 @"::VEM:KernelEnqueue"({{.*}}%struct.ndrange_t* %range_copy,
 // The second enqueue's copy is narrowed too.
 // CHECK-NOT: store %struct.ndrange_t %{{.*}}, %struct.ndrange_t* %range_copy
@@ -30,7 +29,7 @@
 // CHECK-LABEL: define {{.*}}spir_kernel void @twice(
 // CHECK-NOT: llvm.memcpy{{.*}}i64 104
 // CHECK-NOT: store %struct.ndrange_t
-// CHECK-NOT: %range, i32 0, i32 {{[5-8]}}
+// CHECK-NOT: %range, i32 0, i32 {{[3-8]}}
 // CHECK: getelementptr %struct.ndrange_t, %struct.ndrange_t* %range, i32 0, i32 9
 // CHECK: %EnqueueResult = call
 // CHECK-NOT: llvm.memcpy{{.*}}i64 104

@@ -1,4 +1,4 @@
-; Only a copy that nothing but the completion and the generated enqueue
+; Only a copy that nothing but its own word accesses and the generated enqueue
 ; code reads is narrowed: one passed elsewhere too, read after the call, or
 ; passed to a function that only has the enqueue code's name keeps its
 ; whole-record store. A record that is no load is copied by its elements.
@@ -43,23 +43,25 @@ define i32 @read_after(%struct.ndrange_t* %r) {
   ret i32 %sum
 }
 
-; A word the completion writes before any read is not copied; one it reads
-; first is, even of a field the enqueue code leaves alone.
+; A word written before any read is not copied; one read first is, even of
+; a field the enqueue code leaves alone. The group counts and partial sizes
+; the enqueue code completes itself are not copied.
 ; CHECK-LABEL: define i32 @by_value(
 ; CHECK-NOT: store %struct.ndrange_t
 ; CHECK: extractvalue %struct.ndrange_t %v, 0, 0
-; CHECK-NOT: extractvalue %struct.ndrange_t %v, 4, 0
-; CHECK: extractvalue %struct.ndrange_t %v, 4, 1
+; CHECK-NOT: extractvalue %struct.ndrange_t %v, 2, 0
+; CHECK: extractvalue %struct.ndrange_t %v, 2, 1
+; CHECK-NOT: extractvalue %struct.ndrange_t %v, {{[3-5]}}
 ; CHECK: extractvalue %struct.ndrange_t %v, 6, 2
-; CHECK-NOT: extractvalue %struct.ndrange_t %v, {{[5-8]}}
+; CHECK-NOT: extractvalue %struct.ndrange_t %v, {{[3-578]}}
 ; CHECK: extractvalue %struct.ndrange_t %v, 9
 ; CHECK-NOT: extractvalue
-; CHECK: store i32 7, i32* %groups
+; CHECK: store i32 7, i32* %offset
 define i32 @by_value(%struct.ndrange_t %v) {
   %copy = alloca %struct.ndrange_t
   store %struct.ndrange_t %v, %struct.ndrange_t* %copy
-  %groups = getelementptr %struct.ndrange_t, %struct.ndrange_t* %copy, i32 0, i32 4, i32 0
-  store i32 7, i32* %groups
+  %offset = getelementptr %struct.ndrange_t, %struct.ndrange_t* %copy, i32 0, i32 2, i32 0
+  store i32 7, i32* %offset
   %late = getelementptr %struct.ndrange_t, %struct.ndrange_t* %copy, i32 0, i32 6, i32 2
   %w = load i32, i32* %late
   %e = call i32 @"::VEM:KernelEnqueue"(i8* null, i32 %w, %struct.ndrange_t* %copy, i32 1)
@@ -99,15 +101,15 @@ define i32 @not_generated(%struct.ndrange_t* %r) {
 ; CHECK-LABEL: define i32 @through_temporary(
 ; CHECK-NOT: memcpy
 ; CHECK-NOT: store %struct.ndrange_t
-; CHECK-NOT: %r, i32 0, i32 {{[578]}}
+; CHECK-NOT: %r, i32 0, i32 {{[3-578]}}
 ; CHECK: %r, i32 0, i32 6, i32 2
-; CHECK-NOT: %r, i32 0, i32 {{[578]}}
+; CHECK-NOT: %r, i32 0, i32 {{[3-578]}}
 ; CHECK: store i32 8, i32* %slot
 ; CHECK-NOT: memcpy
-; CHECK-NOT: %r, i32 0, i32 {{[578]}}
+; CHECK-NOT: %r, i32 0, i32 {{[3-578]}}
 ; CHECK: %r, i32 0, i32 6, i32 2
 ; CHECK-NEXT: load i32
-; CHECK-NOT: %r, i32 0, i32 {{[578]}}
+; CHECK-NOT: %r, i32 0, i32 {{[3-578]}}
 ; CHECK: %e = call
 define i32 @through_temporary(i32 %n) {
   %copy = alloca %struct.ndrange_t

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -175,6 +176,285 @@ TEST(EnqueueLowering, CompletesTheChildRange) {
       EXPECT_EQ(J.call<int32_t>("parent_local", C.Items, C.Group, Captured), 0);
       CheckRecord();
     }
+}
+
+// One parent per range function shape, each taking its offsets, sizes and
+// group sizes from host arrays. The child's work-group constants land at
+// their own numbers in its shared registers.
+constexpr char ShapesIR[] = R"(
+%struct.ndrange_t = type { [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], i32, i32 }
+%lit = type <{ i32, i32, i8 addrspace(4)*, i32 }>
+%lit2 = type <{ i32, i32, i8 addrspace(4)*, i32, i32 }>
+%queue = type opaque
+
+declare i32 @__enqueue_kernel_basic(%queue*, i32, %struct.ndrange_t*, i8 addrspace(4)*, i8 addrspace(4)*)
+declare void @_Z10ndrange_1Dm(%struct.ndrange_t* sret(%struct.ndrange_t), i64)
+declare void @_Z10ndrange_1Dmm(%struct.ndrange_t* sret(%struct.ndrange_t), i64, i64)
+declare void @_Z10ndrange_1Dmmm(%struct.ndrange_t* sret(%struct.ndrange_t), i64, i64, i64)
+declare void @_Z10ndrange_2DPU9CLprivateKm(%struct.ndrange_t* sret(%struct.ndrange_t), i64*)
+declare void @_Z10ndrange_2DPU9CLprivateKmS1_(%struct.ndrange_t* sret(%struct.ndrange_t), i64*, i64*)
+declare void @_Z10ndrange_2DPU9CLprivateKmS1_S1_(%struct.ndrange_t* sret(%struct.ndrange_t), i64*, i64*, i64*)
+declare void @_Z10ndrange_3DPU9CLprivateKm(%struct.ndrange_t* sret(%struct.ndrange_t), i64*)
+declare void @_Z10ndrange_3DPU9CLprivateKmS1_(%struct.ndrange_t* sret(%struct.ndrange_t), i64*, i64*)
+declare void @_Z10ndrange_3DPU9CLprivateKmS1_S1_(%struct.ndrange_t* sret(%struct.ndrange_t), i64*, i64*, i64*)
+
+define i32 @"::VEM:GetWGConstSharedOffset"(i32 %id, i32 %which) {
+  ret i32 %which
+}
+
+define internal void @block(i8 addrspace(4)* %b) {
+  ret void
+}
+
+define spir_kernel void @block_kernel(i8 addrspace(4)* %b) {
+  call void @block(i8 addrspace(4)* %b)
+  ret void
+}
+
+define internal i32 @enqueue(%struct.ndrange_t* %range) alwaysinline {
+  %literal = alloca %lit
+  %f3 = getelementptr inbounds %lit, %lit* %literal, i32 0, i32 3
+  store i32 5, i32* %f3
+  %generic = addrspacecast %lit* %literal to i8 addrspace(4)*
+  %r = call i32 @__enqueue_kernel_basic(%queue* null, i32 0, %struct.ndrange_t* %range, i8 addrspace(4)* addrspacecast (i8* bitcast (void (i8 addrspace(4)*)* @block_kernel to i8*) to i8 addrspace(4)*), i8 addrspace(4)* %generic)
+  ret i32 %r
+}
+
+; Two enqueues of a second child, of constant ranges that differ in the
+; global size alone.
+define internal void @block2(i8 addrspace(4)* %b) {
+  %p = addrspacecast i8 addrspace(4)* %b to i8*
+  ret void
+}
+
+define spir_kernel void @block2_kernel(i8 addrspace(4)* %b) {
+  call void @block2(i8 addrspace(4)* %b)
+  ret void
+}
+
+define internal i32 @enqueue2(%struct.ndrange_t* %range) alwaysinline {
+  %literal = alloca %lit2
+  %f3 = getelementptr inbounds %lit2, %lit2* %literal, i32 0, i32 3
+  store i32 5, i32* %f3
+  %f4 = getelementptr inbounds %lit2, %lit2* %literal, i32 0, i32 4
+  store i32 6, i32* %f4
+  %generic = addrspacecast %lit2* %literal to i8 addrspace(4)*
+  %r = call i32 @__enqueue_kernel_basic(%queue* null, i32 0, %struct.ndrange_t* %range, i8 addrspace(4)* addrspacecast (i8* bitcast (void (i8 addrspace(4)*)* @block2_kernel to i8*) to i8 addrspace(4)*), i8 addrspace(4)* %generic)
+  ret i32 %r
+}
+
+define i32 @constant_uneven(i64* %offset, i64* %global, i64* %local) {
+  %range = alloca %struct.ndrange_t
+  call void @_Z10ndrange_1Dmm(%struct.ndrange_t* sret(%struct.ndrange_t) %range, i64 10, i64 4)
+  %r = call i32 @enqueue2(%struct.ndrange_t* %range)
+  ret i32 %r
+}
+
+define i32 @constant_even(i64* %offset, i64* %global, i64* %local) {
+  %range = alloca %struct.ndrange_t
+  call void @_Z10ndrange_1Dmm(%struct.ndrange_t* sret(%struct.ndrange_t) %range, i64 8, i64 4)
+  %r = call i32 @enqueue2(%struct.ndrange_t* %range)
+  ret i32 %r
+}
+
+define i32 @range_1D(i64* %offset, i64* %global, i64* %local) {
+  %range = alloca %struct.ndrange_t
+  %g = load i64, i64* %global
+  call void @_Z10ndrange_1Dm(%struct.ndrange_t* sret(%struct.ndrange_t) %range, i64 %g)
+  %r = call i32 @enqueue(%struct.ndrange_t* %range)
+  ret i32 %r
+}
+
+define i32 @range_1D_local(i64* %offset, i64* %global, i64* %local) {
+  %range = alloca %struct.ndrange_t
+  %g = load i64, i64* %global
+  %l = load i64, i64* %local
+  call void @_Z10ndrange_1Dmm(%struct.ndrange_t* sret(%struct.ndrange_t) %range, i64 %g, i64 %l)
+  %r = call i32 @enqueue(%struct.ndrange_t* %range)
+  ret i32 %r
+}
+
+define i32 @range_1D_offset(i64* %offset, i64* %global, i64* %local) {
+  %range = alloca %struct.ndrange_t
+  %o = load i64, i64* %offset
+  %g = load i64, i64* %global
+  %l = load i64, i64* %local
+  call void @_Z10ndrange_1Dmmm(%struct.ndrange_t* sret(%struct.ndrange_t) %range, i64 %o, i64 %g, i64 %l)
+  %r = call i32 @enqueue(%struct.ndrange_t* %range)
+  ret i32 %r
+}
+
+define i32 @range_2D(i64* %offset, i64* %global, i64* %local) {
+  %range = alloca %struct.ndrange_t
+  call void @_Z10ndrange_2DPU9CLprivateKm(%struct.ndrange_t* sret(%struct.ndrange_t) %range, i64* %global)
+  %r = call i32 @enqueue(%struct.ndrange_t* %range)
+  ret i32 %r
+}
+
+define i32 @range_2D_local(i64* %offset, i64* %global, i64* %local) {
+  %range = alloca %struct.ndrange_t
+  call void @_Z10ndrange_2DPU9CLprivateKmS1_(%struct.ndrange_t* sret(%struct.ndrange_t) %range, i64* %global, i64* %local)
+  %r = call i32 @enqueue(%struct.ndrange_t* %range)
+  ret i32 %r
+}
+
+define i32 @range_2D_offset(i64* %offset, i64* %global, i64* %local) {
+  %range = alloca %struct.ndrange_t
+  call void @_Z10ndrange_2DPU9CLprivateKmS1_S1_(%struct.ndrange_t* sret(%struct.ndrange_t) %range, i64* %offset, i64* %global, i64* %local)
+  %r = call i32 @enqueue(%struct.ndrange_t* %range)
+  ret i32 %r
+}
+
+define i32 @range_3D(i64* %offset, i64* %global, i64* %local) {
+  %range = alloca %struct.ndrange_t
+  call void @_Z10ndrange_3DPU9CLprivateKm(%struct.ndrange_t* sret(%struct.ndrange_t) %range, i64* %global)
+  %r = call i32 @enqueue(%struct.ndrange_t* %range)
+  ret i32 %r
+}
+
+define i32 @range_3D_local(i64* %offset, i64* %global, i64* %local) {
+  %range = alloca %struct.ndrange_t
+  call void @_Z10ndrange_3DPU9CLprivateKmS1_(%struct.ndrange_t* sret(%struct.ndrange_t) %range, i64* %global, i64* %local)
+  %r = call i32 @enqueue(%struct.ndrange_t* %range)
+  ret i32 %r
+}
+
+define i32 @range_3D_offset(i64* %offset, i64* %global, i64* %local) {
+  %range = alloca %struct.ndrange_t
+  call void @_Z10ndrange_3DPU9CLprivateKmS1_S1_(%struct.ndrange_t* sret(%struct.ndrange_t) %range, i64* %offset, i64* %global, i64* %local)
+  %r = call i32 @enqueue(%struct.ndrange_t* %range)
+  ret i32 %r
+}
+
+!opencl.ocl.version = !{!0}
+!0 = !{i32 2, i32 0}
+)";
+
+// Every range function shape launches the child with the sizes it was
+// given, 1 (sizes) and 0 (offsets) for the rest, and the group counts,
+// partial groups and flag worked out from them: in the control-stream
+// record and in the work-group constants.
+TEST(EnqueueLowering, CompletesEveryRangeShape) {
+  const struct {
+    const char *Parent;
+    unsigned Dims;
+    bool Local, Offset;
+  } Shapes[] = {
+      {"range_1D", 1, false, false},
+      {"range_1D_local", 1, true, false},
+      {"range_1D_offset", 1, true, true},
+      {"range_2D", 2, false, false},
+      {"range_2D_local", 2, true, false},
+      {"range_2D_offset", 2, true, true},
+      {"range_3D", 3, false, false},
+      {"range_3D_local", 3, true, false},
+      {"range_3D_offset", 3, true, true},
+      // Constant ranges of 10 and 8 items in groups of 4, whatever the
+      // arrays hold: one enqueuer whose words but the first agree.
+      {"constant_uneven", 0, false, false},
+      {"constant_even", 0, false, false},
+  };
+  // Uneven in the first and last dimension, even in the second; uneven in
+  // the last alone; even in every dimension.
+  const struct {
+    uint64_t Global[3], Local[3];
+  } Sizes[] = {{{10, 14, 5}, {4, 7, 2}}, {{12, 9, 5}, {4, 3, 2}}, {{12, 9, 6}, {4, 3, 2}}};
+  uint64_t Offsets[3] = {3, 5, 9};
+  const char *const Pipelines[] = {
+      "lower-indirect-calls",
+      "lower-indirect-calls,narrow-range-copies,function(promote-enqueue-records)",
+      // Nine enqueues of one enqueuer: the flag word they agree on moves
+      // into the enqueue code; of the constant ranges' enqueuer, every word
+      // but the global size does.
+      "always-inline,lower-indirect-calls,narrow-range-copies,function(promote-enqueue-records),"
+      "fold-agreed-range-words"};
+  for (const char *Pipeline : Pipelines) {
+    LLVMContext Ctx;
+    std::unique_ptr<Module> M = jit::parseModule(Ctx, ShapesIR);
+    ASSERT_TRUE(M);
+    jit::retargetToZYT64(*M);
+
+    constexpr unsigned SharedSize = 24;
+    std::array<uint32_t, 64> Stream{}, Pre{}, Data{}, Shared{}, Original{};
+    for (unsigned I = 0; I < Pre.size(); ++I)
+      Pre[I] = 0xa000 + I;
+    uint32_t StreamRead = 0, StreamWrite = 0, DataWrite = 0, SharedWrite = 0;
+    jit::JitOptions Options;
+    Options.runBuiltinsWriter = false;
+    Options.pipeline = Pipeline;
+    Options.stub("::VEM:GetMaxNumChildKernels", uint32_t(2))
+        .stub("::VEM:GetCtrlStreamSize", uint32_t(18))
+        .stub("::VEM:GetCtrlStreamBase", Stream.data())
+        .stub("::VEM:GetPreGeneratedStream", Pre.data())
+        .stub("::VEM:GetDSUDataSegmentBase", Data.data())
+        .stub("::VEM:GetDSUDataOffset", uint32_t(3))
+        .stub("::VEM:GetDSUDataSize", uint32_t(2))
+        .stub("::VEM:GetOriginalSharedRegsFor", Original.data())
+        .stub("::VEM:GetOriginalDSUDataAddress", Original.data())
+        .stub("::VEM:GetSharedRegsBase", Shared.data())
+        .stub("::VEM:GetChildSharedSize", SharedSize)
+        .stub("::VEM:GetChildDSUSharedOffset", uint32_t(0))
+        .stub("::VEM:GetCtrlStreamCBUFReadOffset", &StreamRead)
+        .stub("::VEM:GetCtrlStreamCBUFWriteOffset", &StreamWrite)
+        .stub("::VEM:GetDSUDataCBUFWriteOffset", &DataWrite)
+        .stub("::VEM:GetSharedRegsCBUFWriteOffset", &SharedWrite)
+        .stub("::VEM:GetLowPart", uint32_t(0x100))
+        .stub("::VEM:GetHighPart", uint32_t(0))
+        .stub("::VEM:GetArgSharedOffset", uint32_t(0xffffffff));
+    jit::JitModule J(*M, Options);
+    ASSERT_TRUE(J.ok()) << J.preparedText();
+
+    for (const auto &Shape : Shapes)
+      for (const auto &Size : Sizes) {
+        SCOPED_TRACE(testing::Message()
+                     << Pipeline << ": " << Shape.Parent << " of " << Size.Global[0] << "x"
+                     << Size.Global[1] << "x" << Size.Global[2]);
+        uint32_t Global[3], Local[3], Offset[3], Groups[3], Partial[3];
+        bool NonUniform = false;
+        const bool Constant = Shape.Dims == 0;
+        for (unsigned D = 0; D < 3; ++D) {
+          Global[D] = D < Shape.Dims ? Size.Global[D] : 1;
+          Local[D] = D < Shape.Dims && Shape.Local ? Size.Local[D] : 1;
+          if (Constant && D == 0) {
+            Global[D] = std::strcmp(Shape.Parent, "constant_even") ? 10 : 8;
+            Local[D] = 4;
+          }
+          Offset[D] = D < Shape.Dims && Shape.Offset ? Offsets[D] : 0;
+          Groups[D] = (Global[D] + Local[D] - 1) / Local[D];
+          Partial[D] = Global[D] % Local[D] ? Global[D] % Local[D] : 1;
+          NonUniform |= Global[D] % Local[D] != 0;
+        }
+        Stream.fill(0);
+        Shared.fill(0);
+        StreamWrite = DataWrite = SharedWrite = 0;
+        uint64_t GlobalIn[3], LocalIn[3];
+        std::copy(Size.Global, Size.Global + 3, GlobalIn);
+        std::copy(Size.Local, Size.Local + 3, LocalIn);
+        uint64_t *OffsetPtr = Offsets, *GlobalPtr = GlobalIn, *LocalPtr = LocalIn;
+        EXPECT_EQ(J.call<int32_t>(Shape.Parent, OffsetPtr, GlobalPtr, LocalPtr), 0);
+
+        auto Packed = [](const uint32_t *S) {
+          return ((S[0] - 1) << 20) | ((S[1] - 1) << 10) | (S[2] - 1);
+        };
+        EXPECT_EQ(StreamWrite, 18u + NonUniform);
+        for (unsigned D = 0; D < 3; ++D)
+          EXPECT_EQ(Stream[11 + D], Groups[D] - 1) << D;
+        EXPECT_EQ(Stream[8] & 0x200000u, NonUniform ? 0x200000u : 0u);
+        EXPECT_EQ(Stream[15], Packed(Local));
+        EXPECT_EQ(Stream[16], NonUniform ? Packed(Partial) : Pre[16]);
+
+        uint32_t Product = Local[0] * Local[1] * Local[2];
+        for (unsigned D = 0; D < 3; ++D) {
+          EXPECT_EQ(Shared[1 + D], Global[D]) << D;
+          EXPECT_EQ(Shared[4 + D], Local[D]) << D;
+          EXPECT_EQ(Shared[7 + D], NonUniform ? Partial[D] : Local[D]) << D;
+          EXPECT_EQ(Shared[10 + D], Groups[D]) << D;
+          EXPECT_EQ(Shared[16 + D], Offset[D]) << D;
+        }
+        EXPECT_EQ(Shared[19], Product / 128);
+        EXPECT_EQ(Shared[20], Product > 128 ? 1u : 0u);
+      }
+  }
 }
 
 } // namespace

@@ -90,13 +90,15 @@ TEST(KernelEnqueueBody, CopiesTheImagesAndWritesTheRecord) {
   jit::JitModule J(*M, Options);
   ASSERT_TRUE(J.ok());
 
+  // 10 items in groups of 4: the body completes 3 groups, the last of 2,
+  // over the counts left in the record.
   NdrangeRecord Nd{};
-  for (unsigned D = 0; D < 3; ++D)
-    Nd.globalSize[D] = Nd.localSize[D] = Nd.nonUniformLocalSize[D] = Nd.numWGs[D] = 1;
+  for (unsigned D = 0; D < 3; ++D) {
+    Nd.globalSize[D] = Nd.localSize[D] = 1;
+    Nd.nonUniformLocalSize[D] = Nd.numWGs[D] = 0x77;
+  }
+  Nd.globalSize[0] = 10;
   Nd.localSize[0] = 4;
-  Nd.numWGs[0] = 3;
-  Nd.nonUniform = 1;
-  Nd.nonUniformLocalSize[0] = 2;
   void *Queue = nullptr;
   NdrangeRecord *NdPtr = &Nd;
   uint32_t *Global = nullptr;
@@ -128,6 +130,8 @@ TEST(KernelEnqueueBody, CopiesTheImagesAndWritesTheRecord) {
   EXPECT_EQ(Record[8], 0xa008u | 0x300000u);
   EXPECT_EQ(Record[3], 0xaaaa0002u); // the data-section word
   EXPECT_EQ(Record[11], 2u);
+  EXPECT_EQ(Record[12], 0u);
+  EXPECT_EQ(Record[13], 0u);
   EXPECT_EQ(Record[15], 3u << 20);
   // 10 bytes of local memory: 3 words, one unit of 16, plus the child's 3.
   EXPECT_EQ(Record[14] & 0x7ffu, 4u);

@@ -430,6 +430,7 @@ const Names OpenCLHead = {"LowerImageStackSlotsPass",
                           "LowerIndirectCallsPass",
                           "NarrowRangeCopiesPass",
                           "PromoteEnqueueRecordsPass",
+                          "FoldAgreedRangeWordsPass",
                           "DuplicateKernelsPass",
                           "PipeSupportPass",
                           "MarkupUsedIdsPass",
@@ -553,12 +554,14 @@ TEST(OpenCLPipelineOrder, DisableOptimisations) {
                 "PXWriterPreparePass",
                 "PXWriterPass"};
   Names Head = OpenCLHead;
-  Head.erase(std::find(Head.begin(), Head.end(), "PromoteEnqueueRecordsPass"));
+  for (const char *Optimising : {"PromoteEnqueueRecordsPass", "FoldAgreedRangeWordsPass"})
+    Head.erase(std::find(Head.begin(), Head.end(), Optimising));
   Names N = runOpenCL({true});
   EXPECT_EQ(join(N), join(concat({Head, Middle, Tail})));
   for (const char *Absent :
-       {"IPSCCPPass", "SROAPass", "PromoteEnqueueRecordsPass", "LoopUnrollPass",
-        "GlobalPromoteReadOnlyPass", "PromoteReadOnlyArgsPass", "MemOptPass", "KLDGlobalMergePass"})
+       {"IPSCCPPass", "SROAPass", "PromoteEnqueueRecordsPass", "FoldAgreedRangeWordsPass",
+        "LoopUnrollPass", "GlobalPromoteReadOnlyPass", "PromoteReadOnlyArgsPass", "MemOptPass",
+        "KLDGlobalMergePass"})
     EXPECT_FALSE(has(N, Absent)) << Absent;
 }
 

@@ -1,0 +1,244 @@
+//===- FoldAgreedRangeWordsPass.cpp - Range words every enqueue agrees on -===//
+#include "builtins/enqueue/FoldAgreedRangeWordsPass.h"
+
+#include "builtins/enqueue/GeneratedEnqueuers.h"
+#include "llvmcompat/TypedPointers.h"
+#include "passes/feature/DeviceEnqueueRuntime.h"
+
+#include "llvm/ADT/Optional.h"
+#include "llvm/Analysis/InstructionSimplify.h"
+#include "llvm/Analysis/ValueTracking.h"
+#include "llvm/IR/Constants.h"
+#include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/Instructions.h"
+#include "llvm/IR/Module.h"
+#include "llvm/Transforms/Utils/Local.h"
+
+#include <array>
+
+using namespace llvm;
+
+namespace pxc {
+namespace {
+
+constexpr unsigned RangeParam = 2;
+constexpr unsigned ArrayLength = 3;
+
+// The words of the record the enqueue code reads before writing, by
+// field and element.
+struct RangeWord {
+  unsigned Field, Element;
+};
+
+SmallVector<RangeWord, 10> readWords(StructType *Nd) {
+  SmallVector<RangeWord, 10> Words;
+  for (unsigned Field = 0; Field < Nd->getNumElements(); ++Field) {
+    if (!isNdrangeFieldRead(Field))
+      continue;
+    Type *T = Nd->getElementType(Field);
+    if (T->isIntegerTy(32)) {
+      Words.push_back({Field, 0});
+      continue;
+    }
+    auto *AT = dyn_cast<ArrayType>(T);
+    if (!AT || AT->getNumElements() != ArrayLength || !AT->getElementType()->isIntegerTy(32))
+      return {};
+    for (unsigned E = 0; E < ArrayLength; ++E)
+      Words.push_back({Field, E});
+  }
+  return Words;
+}
+
+// The position in Words of the word a GEP of the copy addresses, if it is
+// one of them.
+Optional<unsigned> wordIndex(const GetElementPtrInst &GEP, ArrayRef<RangeWord> Words) {
+  if (GEP.getNumIndices() < 2 || GEP.getNumIndices() > 3 ||
+      !GEP.getResultElementType()->isIntegerTy(32))
+    return None;
+  SmallVector<uint64_t, 3> Indices;
+  for (const Use &Index : GEP.indices()) {
+    auto *C = dyn_cast<ConstantInt>(Index);
+    if (!C || C->getValue().getActiveBits() > 32)
+      return None;
+    Indices.push_back(C->getZExtValue());
+  }
+  if (Indices[0] != 0)
+    return None;
+  uint64_t Element = Indices.size() == 3 ? Indices[2] : 0;
+  for (unsigned I = 0; I < Words.size(); ++I)
+    if (Words[I].Field == Indices[1] && Words[I].Element == Element)
+      return I;
+  return None;
+}
+
+// The one store of each read word into the range copy a call passes, when
+// the copy is a stack record that nothing but the call and those stores
+// (in the call's block, before it) uses; false otherwise.
+bool copyStores(CallBase &Call, ArrayRef<RangeWord> Words, SmallVectorImpl<StoreInst *> &Stores) {
+  auto *Copy = dyn_cast<AllocaInst>(Call.getArgOperand(RangeParam));
+  if (!Copy || Copy->isArrayAllocation())
+    return false;
+  Stores.assign(Words.size(), nullptr);
+  for (User *U : Copy->users()) {
+    if (U == &Call) {
+      for (unsigned I = 0; I < Call.arg_size(); ++I)
+        if (I != RangeParam && Call.getArgOperand(I) == Copy)
+          return false;
+      continue;
+    }
+    auto *GEP = dyn_cast<GetElementPtrInst>(U);
+    if (!GEP || GEP->getPointerOperand() != Copy ||
+        GEP->getSourceElementType() != Copy->getAllocatedType())
+      return false;
+    Optional<unsigned> Index = wordIndex(*GEP, Words);
+    for (User *GU : GEP->users()) {
+      auto *Store = dyn_cast<StoreInst>(GU);
+      // A store of an unread word may stay: the enqueue code writes it or
+      // leaves it alone.
+      if (!Store || !Store->isSimple() || Store->getPointerOperand() != GEP ||
+          Store->getParent() != Call.getParent() || !Store->comesBefore(&Call))
+        return false;
+      if (!Index)
+        continue;
+      if (Stores[*Index])
+        return false;
+      Stores[*Index] = Store;
+    }
+  }
+  return true;
+}
+
+// The position in Words of the word of Range that Ptr addresses, if any.
+Optional<unsigned> rangeWordAt(const Value *Ptr, const Argument &Range, ArrayRef<RangeWord> Words) {
+  auto *GEP = dyn_cast<GetElementPtrInst>(Ptr);
+  if (!GEP || GEP->getPointerOperand() != &Range ||
+      GEP->getSourceElementType() != getPointerElementType(Range.getType()))
+    return None;
+  return wordIndex(*GEP, Words);
+}
+
+// Whether a store through Ptr leaves the words of Range in Words alone: it
+// writes one of the body's stack slots, or another word of the record.
+bool leavesWordsAlone(const Value *Ptr, const Argument &Range) {
+  if (isa<AllocaInst>(getUnderlyingObject(Ptr)))
+    return true;
+  auto *GEP = dyn_cast<GetElementPtrInst>(Ptr);
+  return GEP && GEP->getPointerOperand() == &Range && GEP->hasAllConstantIndices();
+}
+
+// No pass folds the enqueue code: the words it now stores itself are read
+// as those constants where its entry block reads them before anything may
+// write them, and what they decide folds (the group counts of the
+// dimensions a range leaves at 1, for one).
+void readStoredWords(Function &Enqueuer, ArrayRef<RangeWord> Words) {
+  const Argument &Range = *Enqueuer.getArg(RangeParam);
+  SmallVector<Constant *, 10> Known(Words.size(), nullptr);
+  SmallVector<std::pair<LoadInst *, Constant *>, 16> Folded;
+  for (Instruction &I : Enqueuer.getEntryBlock()) {
+    if (auto *Load = dyn_cast<LoadInst>(&I); Load && Load->isSimple()) {
+      Optional<unsigned> Word = rangeWordAt(Load->getPointerOperand(), Range, Words);
+      if (Word && Known[*Word] && Known[*Word]->getType() == Load->getType())
+        Folded.push_back({Load, Known[*Word]});
+      continue;
+    }
+    auto *Store = dyn_cast<StoreInst>(&I);
+    if (Store && Store->isSimple()) {
+      if (Optional<unsigned> Word = rangeWordAt(Store->getPointerOperand(), Range, Words))
+        Known[*Word] = dyn_cast<Constant>(Store->getValueOperand());
+      else if (!leavesWordsAlone(Store->getPointerOperand(), Range))
+        break;
+      continue;
+    }
+    if (I.mayWriteToMemory())
+      break;
+  }
+  const DataLayout &DL = Enqueuer.getParent()->getDataLayout();
+  SmallVector<Instruction *, 32> Work;
+  SmallVector<WeakTrackingVH, 32> Dead;
+  auto Replace = [&](Instruction *I, Value *By) {
+    for (User *U : I->users())
+      Work.push_back(cast<Instruction>(U));
+    I->replaceAllUsesWith(By);
+    Dead.push_back(I);
+  };
+  for (auto [Load, Value] : Folded)
+    Replace(Load, Value);
+  while (!Work.empty()) {
+    Instruction *I = Work.pop_back_val();
+    if (Value *Simpler = SimplifyInstruction(I, SimplifyQuery(DL, I)))
+      Replace(I, Simpler);
+  }
+  RecursivelyDeleteTriviallyDeadInstructionsPermissive(Dead);
+}
+
+// Moves into Enqueuer the stores of the read words every call gives the
+// same constant; true when one moved.
+bool foldAgreedWords(Function &Enqueuer) {
+  if (!Enqueuer.hasLocalLinkage() || Enqueuer.arg_size() <= RangeParam)
+    return false;
+  auto *Nd =
+      dyn_cast_or_null<StructType>(getPointerElementType(Enqueuer.getArg(RangeParam)->getType()));
+  if (!Nd)
+    return false;
+  SmallVector<RangeWord, 10> Words = readWords(Nd);
+  if (Words.empty())
+    return false;
+  SmallVector<SmallVector<StoreInst *, 10>, 4> PerCall;
+  for (Use &U : Enqueuer.uses()) {
+    auto *Call = dyn_cast<CallBase>(U.getUser());
+    if (!Call || !Call->isCallee(&U))
+      return false;
+    if (!copyStores(*Call, Words, PerCall.emplace_back()))
+      return false;
+  }
+  if (PerCall.empty())
+    return false;
+
+  IRBuilder<> B(&*Enqueuer.getEntryBlock().getFirstInsertionPt());
+  while (isa<AllocaInst>(&*B.GetInsertPoint()))
+    B.SetInsertPoint(B.GetInsertPoint()->getNextNode());
+  bool Changed = false;
+  for (unsigned I = 0; I < Words.size(); ++I) {
+    Constant *Agreed = nullptr;
+    for (const SmallVector<StoreInst *, 10> &Stores : PerCall) {
+      auto *C = Stores[I] ? dyn_cast<ConstantInt>(Stores[I]->getValueOperand()) : nullptr;
+      if (!C || (Agreed && Agreed != C)) {
+        Agreed = nullptr;
+        break;
+      }
+      Agreed = C;
+    }
+    if (!Agreed)
+      continue;
+    SmallVector<Value *, 3> Indices{B.getInt32(0), B.getInt32(Words[I].Field)};
+    if (Nd->getElementType(Words[I].Field)->isArrayTy())
+      Indices.push_back(B.getInt32(Words[I].Element));
+    B.CreateStore(Agreed, B.CreateGEP(Nd, Enqueuer.getArg(RangeParam), Indices));
+    for (const SmallVector<StoreInst *, 10> &Stores : PerCall) {
+      auto *GEP = cast<GetElementPtrInst>(Stores[I]->getPointerOperand());
+      Stores[I]->eraseFromParent();
+      if (GEP->use_empty())
+        GEP->eraseFromParent();
+    }
+    Changed = true;
+  }
+  if (Changed)
+    readStoredWords(Enqueuer, Words);
+  return Changed;
+}
+
+} // namespace
+
+PreservedAnalyses FoldAgreedRangeWordsPass::run(Module &M, ModuleAnalysisManager &) {
+  bool Changed = false;
+  for (Function &F : M)
+    if (isGeneratedEnqueuer(F))
+      Changed |= foldAgreedWords(F);
+  if (!Changed)
+    return PreservedAnalyses::all();
+  PreservedAnalyses PA;
+  PA.preserveSet<CFGAnalyses>();
+  return PA;
+}
+
+} // namespace pxc
