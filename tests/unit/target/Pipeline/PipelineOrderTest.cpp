@@ -441,7 +441,7 @@ const Names OpenCLHead = {"LowerImageStackSlotsPass",
                           "RemoveDeadFunctionsPass",
                           "ReplaceMatmulByBuiltinPass",
                           "InlineFunctionsPass",
-                          "AlwaysInlinerPass",
+                          "LeanAlwaysInlinerPass",
                           "RemoveDeadFunctionsPass",
                           "ExpandWorkGroupSizeQueriesPass"};
 
