@@ -1,4 +1,5 @@
 //===- OpenCLPipeline.cpp - Pipeline of OpenCL executables ----------------===//
+#include "passes/feature/LeanAlwaysInlinerPass.h"
 #include "target/Pipeline/OwnPasses.h"
 #include "target/Pipeline/PipelineGroups.h"
 #include "target/Pipeline/Pipelines.h"
@@ -6,7 +7,6 @@
 #include "target/ZYTTargetMachine.h"
 
 #include "llvm/IR/Operator.h"
-#include "llvm/Transforms/IPO/AlwaysInliner.h"
 #include "llvm/Transforms/IPO/ArgumentPromotion.h"
 #include "llvm/Transforms/IPO/ConstantMerge.h"
 #include "llvm/Transforms/IPO/DeadArgumentElimination.h"
@@ -181,7 +181,7 @@ void addBuiltinLowering(ModulePassManager &MPM, ZYTTargetMachine &TM, bool Calle
   MPM.addPass(RemoveDeadFunctionsPass());
   MPM.addPass(ReplaceMatmulByBuiltinPass());
   MPM.addPass(InlineFunctionsPass());
-  MPM.addPass(AlwaysInlinerPass(/*InsertLifetimeIntrinsics=*/true));
+  MPM.addPass(LeanAlwaysInlinerPass(/*InsertLifetimeIntrinsics=*/true));
   MPM.addPass(RemoveDeadFunctionsPass());
   MPM.addPass(ExpandWorkGroupSizeQueriesPass());
 }

@@ -442,7 +442,7 @@ const Names OpenCLHead = {"LowerImageStackSlotsPass",
                           "RemoveDeadFunctionsPass",
                           "ReplaceMatmulByBuiltinPass",
                           "InlineFunctionsPass",
-                          "AlwaysInlinerPass",
+                          "LeanAlwaysInlinerPass",
                           "RemoveDeadFunctionsPass",
                           "ExpandWorkGroupSizeQueriesPass"};
 
