@@ -58,6 +58,7 @@ bool compileSpvModuleToPX(SpvCompileContext &Context, SpvToLlvmTranslator &Trans
   const uint32_t *Flags = Context.getOptions();
   PipelineSetupOptions SetupOptions;
   SetupOptions.DebugLogging = Flags && (*Flags & OptionDebugLogging);
+  SetupOptions.KeepMediumPrecision = graphicsPipelineKeepsPrecisionMarks(*M);
   {
     PipelineSetup Setup(*TM, SetupOptions);
     ModulePassManager MPM =

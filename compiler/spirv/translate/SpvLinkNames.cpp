@@ -58,8 +58,9 @@ std::string getVariableMetadataName(StringRef Name) {
 }
 
 void SpvToLlvmTranslator::assignLinkNames() {
-  // The next suffix to try per first candidate: every suffix below it is
-  // taken already, so many objects of one name are named in linear time.
+  // The next suffix to try per first candidate that was taken: every suffix
+  // below it is taken already, so many objects of one name are named in
+  // linear time. A free first candidate needs no entry.
   std::unordered_map<std::string, uint32_t> NextSuffix;
   std::vector<SpvObject *> Objects(Module.getObjectSet().begin(), Module.getObjectSet().end());
   std::sort(Objects.begin(), Objects.end(), SpvSerialOrder());
@@ -84,10 +85,13 @@ void SpvToLlvmTranslator::assignLinkNames() {
         const std::string Code = getTypeCode(Variable->getDataType());
         Candidate = lengthPrefixed(Source, Code);
         std::string Raw = Source;
-        uint32_t &Next = NextSuffix[Candidate];
-        while (LlvmNames.count(Candidate) || VariableSourceNames.count(Raw)) {
-          Raw = Source + "_" + std::to_string(Next++);
-          Candidate = lengthPrefixed(Raw, Code);
+        auto Taken = [&] { return LlvmNames.count(Candidate) || VariableSourceNames.count(Raw); };
+        if (Taken()) {
+          uint32_t &Next = NextSuffix[Candidate];
+          do {
+            Raw = Source + "_" + std::to_string(Next++);
+            Candidate = lengthPrefixed(Raw, Code);
+          } while (Taken());
         }
         VariableSourceNames.emplace(Raw, Object);
       } else if (auto *Function = spvDynCast<SpvFunction>(Object)) {
@@ -98,14 +102,20 @@ void SpvToLlvmTranslator::assignLinkNames() {
             Params.push_back({translateType(Parameter), hasSignedIntegerElement(Parameter)});
           }
         Candidate = mangleBuiltinName(Source, Params);
-        uint32_t &Next = NextSuffix[Candidate];
-        while (LlvmNames.count(Candidate))
-          Candidate = mangleBuiltinName(Source + "_" + std::to_string(Next++), Params);
+        if (LlvmNames.count(Candidate)) {
+          uint32_t &Next = NextSuffix[Candidate];
+          do
+            Candidate = mangleBuiltinName(Source + "_" + std::to_string(Next++), Params);
+          while (LlvmNames.count(Candidate));
+        }
       } else {
         Candidate = Source;
-        uint32_t &Next = NextSuffix[Candidate];
-        while (LlvmNames.count(Candidate))
-          Candidate = Source + "_" + std::to_string(Next++);
+        if (LlvmNames.count(Candidate)) {
+          uint32_t &Next = NextSuffix[Candidate];
+          do
+            Candidate = Source + "_" + std::to_string(Next++);
+          while (LlvmNames.count(Candidate));
+        }
       }
     }
     Object->setLinkName(Candidate);

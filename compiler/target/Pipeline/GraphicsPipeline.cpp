@@ -2,7 +2,10 @@
 #include "target/Pipeline/OwnPasses.h"
 #include "target/Pipeline/PipelineGroups.h"
 #include "target/Pipeline/Pipelines.h"
+#include "target/Transforms/PrecisionInfo.h"
 #include "target/ZYTTargetMachine.h"
+
+#include "builtins/core/BuiltinNameMangling.h"
 
 #include "llvm/Analysis/OptimizationRemarkEmitter.h"
 #include "llvm/CodeGen/UnreachableBlockElim.h"
@@ -296,6 +299,24 @@ ModulePassManager buildGraphicsPipeline(ZYTTargetMachine &TM, const Module &M,
     MPM.addPass(PXWriterPass(TM));
   }
   return MPM;
+}
+
+bool graphicsPipelineKeepsPrecisionMarks(const Module &M) {
+  const unsigned Mark = M.getContext().getMDKindID(MediumPrecisionMDName);
+  for (const Function &F : M) {
+    if (F.isDeclaration()) {
+      bool Relaxed = false;
+      demangleBuiltinName(F.getName(), /*WholeRest=*/false, &Relaxed);
+      if (Relaxed)
+        return true;
+      continue;
+    }
+    for (const BasicBlock &BB : F)
+      for (const Instruction &I : BB)
+        if (I.hasMetadataOtherThanDebugLoc() && I.getMetadata(Mark))
+          return true;
+  }
+  return false;
 }
 
 } // namespace pxc

@@ -54,6 +54,14 @@ llvm::ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
 // program's own passes run, which keep the mark themselves.
 bool openCLPipelineKeepsPrecisionMarks(const llvm::Module &M);
 
+// Whether the graphics pipeline over M, built without an extension, has
+// "mediumPrecision" marks for the keeper to follow: only when M arrives with
+// one or calls a relaxed-precision built-in (an "l:" name), whose body the
+// built-in writer writes with marks. Otherwise only HalfSupportPass and
+// ForceMediumPrecisionPass set the mark, and after them only the program's
+// own passes run, which keep the mark themselves.
+bool graphicsPipelineKeepsPrecisionMarks(const llvm::Module &M);
+
 // The pass-request word of the GLSL road: what the context set-up asks
 // the last pipeline to run before the writer.
 using GLSLPassRequests = uint32_t;

@@ -337,6 +337,49 @@ TEST(GraphicsPipelineOrder, WriterIsLastAfterTheExtension) {
   EXPECT_EQ(N.back(), "PreSerializationModuleUpdatePass");
 }
 
+// Without an extension nothing of LLVM's follows the passes that set
+// precision marks: a module that brings none runs without the keeper.
+TEST(GraphicsPipelineOrder, NothingOfLLVMsAfterThePrecisionPasses) {
+  GraphicsRun R;
+  R.Features = 0x7FFD4;
+  R.AddWriter = true;
+  R.ForceMedium = true;
+  Names N = runGraphics(R);
+  size_t First =
+      std::min(firstIndex(N, "HalfSupportPass"), firstIndex(N, "ForceMediumPrecisionPass"));
+  ASSERT_LT(First, N.size());
+  for (size_t I = First + 1; I < N.size(); ++I)
+    EXPECT_NE(findOwnPassByClassName(N[I]), nullptr) << N[I];
+}
+
+// The keeper has marks to follow when the module brings one, in any
+// function, or calls a built-in at relaxed precision, whose body carries
+// them; other metadata and plain built-ins bring none.
+TEST(GraphicsPipelinePrecision, KeeperOnlyForModulesThatCanCarryMarks) {
+  struct Row {
+    const char *What, *InF, *InG, *Callee;
+    bool Keeps;
+  } Rows[] = {
+      {"no mark", "", "", "_Z6lengthDv3_f", false},
+      {"a mark in the first function", ", !mediumPrecision !0", "", "_Z6lengthDv3_f", true},
+      {"a mark in the last function", "", ", !mediumPrecision !0", "_Z6lengthDv3_f", true},
+      {"other metadata only", ", !fpmath !1", "", "_Z6lengthDv3_f", false},
+      {"a relaxed built-in", "", "", "\"_Z8l:lengthDv3_f\"", true},
+  };
+  for (const Row &R : Rows) {
+    LLVMContext Ctx;
+    std::string IR = std::string("declare float @") + R.Callee + "(<3 x float>)\n" +
+                     "define float @f(<3 x float> %v) {\n  %l = call float @" + R.Callee +
+                     "(<3 x float> %v)\n  %y = fadd float %l, 1.0" + R.InF +
+                     "\n  ret float %y\n}\n" +
+                     "define float @g(float %x) {\n  %y = fmul float %x, 2.0" + R.InG +
+                     "\n  ret float %y\n}\n!0 = !{}\n!1 = !{float 2.5}\n";
+    std::unique_ptr<Module> M = test::parseIR(Ctx, IR);
+    ASSERT_TRUE(M) << R.What;
+    EXPECT_EQ(graphicsPipelineKeepsPrecisionMarks(*M), R.Keeps) << R.What;
+  }
+}
+
 TEST(GraphicsPipelineOrder, FastMathWordOfBuiltinsWriter) {
   TargetOptions O;
   EXPECT_EQ(graphicsBuiltinsFastMathFlags(O, 0), 0x19u);
