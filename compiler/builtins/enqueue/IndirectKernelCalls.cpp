@@ -240,14 +240,18 @@ Function *dispatchFunction(IndirectCallLoweringState &State, FunctionType *FT) {
 }
 
 // Whether A and B do the same: arguments, blocks and instructions paired in
-// order, each operand pair identical or paired before.
-bool structurallyEqual(Function *A, Function *B) {
+// order, each operand pair identical or paired before. SeedA and SeedB, when
+// given, count as paired from the start.
+bool structurallyEqual(Function *A, Function *B, const Value *SeedA = nullptr,
+                       const Value *SeedB = nullptr) {
   if (A == B)
     return true;
   if (A->getFunctionType() != B->getFunctionType() || A->size() != B->size() ||
       A->isDeclaration() || B->isDeclaration())
     return false;
   DenseMap<const Value *, const Value *> Paired;
+  if (SeedA)
+    Paired[SeedA] = SeedB;
   for (auto [X, Y] : zip(A->args(), B->args()))
     Paired[&X] = &Y;
   for (auto [BA, BB] : zip(*A, *B))
@@ -449,13 +453,30 @@ bool lowerEnqueue(IndirectCallLoweringState &State, CallInst &Call, ValueReplace
   if (!LiteralTy || !Invoke || Invoke->isDeclaration())
     return false;
 
-  // One wrapper per block function, shared by blocks that do the same.
+  SmallVector<Value *, 8> Captures;
+  for (unsigned Field = 3; Field < LiteralTy->getNumElements(); ++Field) {
+    Value *Stored = storedCapture(Literal, Field);
+    Captures.push_back(Stored ? Stored : UndefValue::get(LiteralTy->getElementType(Field)));
+  }
+
+  // One wrapper per block function, shared by blocks that do the same with
+  // the same literal layout and capture types.
   auto *First = dyn_cast<CallBase>(&Invoke->getEntryBlock().front());
   Function *Key = First && First->getCalledFunction() ? First->getCalledFunction() : Invoke;
+  auto SameCaptures = [&](Function *W) {
+    if (W->arg_size() < Captures.size())
+      return false;
+    for (unsigned I = 0; I < Captures.size(); ++I)
+      if (Captures[I]->getType() != W->getFunctionType()->getParamType(I))
+        return false;
+    return true;
+  };
   Function *Wrapper = nullptr;
-  for (auto [CachedKey, CachedWrapper] : Table.Wrappers)
-    if (structurallyEqual(CachedKey, Key)) {
-      Wrapper = CachedWrapper;
+  for (const EnqueuedKernelWrapperEntry &Entry : Table.Wrappers)
+    if (Entry.LiteralType == LiteralTy && Entry.Varargs == Varargs && SameCaptures(Entry.Wrapper) &&
+        structurallyEqual(Entry.BlockFunction, Key) &&
+        structurallyEqual(Entry.Invoke, Invoke, Entry.BlockFunction, Key)) {
+      Wrapper = Entry.Wrapper;
       break;
     }
   if (!Wrapper) {
@@ -463,14 +484,9 @@ bool lowerEnqueue(IndirectCallLoweringState &State, CallInst &Call, ValueReplace
     if (!Wrapper)
       return false;
     State.EnqueuedKernels.push_back(Wrapper);
+    Table.Wrappers.push_back({Key, Invoke, LiteralTy, Varargs, Wrapper});
   }
-  Table.Wrappers.push_back({Key, Wrapper});
 
-  SmallVector<Value *, 8> Captures;
-  for (unsigned Field = 3; Field < LiteralTy->getNumElements(); ++Field) {
-    Value *Stored = storedCapture(Literal, Field);
-    Captures.push_back(Stored ? Stored : UndefValue::get(LiteralTy->getElementType(Field)));
-  }
   unsigned Count = 0;
   SmallVector<Value *, 4> Sizes;
   if (Varargs) {

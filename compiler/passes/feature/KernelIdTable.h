@@ -28,6 +28,18 @@ namespace pxc {
 
 class APIInfo;
 
+// An enqueued-kernel wrapper and everything it was built from: the block's
+// kernel function (Invoke), the block function it calls (BlockFunction, or
+// Invoke itself), the literal's layout and whether the "_varargs" form made
+// it. An enqueue shares the wrapper only when all of these agree.
+struct EnqueuedKernelWrapperEntry {
+  llvm::Function *BlockFunction;
+  llvm::Function *Invoke;
+  llvm::Type *LiteralType;
+  bool Varargs;
+  llvm::Function *Wrapper;
+};
+
 // The identifiers of one run of the indirect-call lowering over a module.
 struct KernelIdTable {
   KernelIdTable(llvm::Module &M, const APIInfo *API);
@@ -55,8 +67,8 @@ struct KernelIdTable {
   llvm::IntegerType *IdType;
   // The dispatch functions made so far, one per called function type.
   llvm::SmallVector<llvm::Function *, 4> DispatchFunctions;
-  // Block functions and the enqueued-kernel wrapper made for each.
-  llvm::SmallVector<std::pair<llvm::Function *, llvm::Function *>, 4> Wrappers;
+  // The enqueued-kernel wrappers made so far, with what each was made from.
+  llvm::SmallVector<EnqueuedKernelWrapperEntry, 4> Wrappers;
   // The "::VEM:KernelEnqueue" functions with their local-memory size counts.
   llvm::SmallVector<std::pair<llvm::Function *, unsigned>, 4> KernelEnqueuers;
   // The "::VEM:GetKernelID" functions, one per wrapper type, made outside

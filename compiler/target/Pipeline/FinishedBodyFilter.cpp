@@ -22,11 +22,14 @@ const Function *functionOf(const Any &IR) {
   return nullptr;
 }
 
-// What a finished body still gets from LLVM: its stack slots promoted, and
-// the loop form the program's loop passes expect.
+// What a finished body still gets: its stack slots promoted, the loop form
+// the program's loop passes expect, and the program's own passes but the
+// memory-access merging, which finds nothing to merge in the enqueue code.
 bool runsOnFinishedBodies(StringRef PassID) {
-  return PassID == "PromotePass" || PassID == "LoopSimplifyPass" || PassID == "LCSSAPass" ||
-         findOwnPassByClassName(PassID) != nullptr;
+  if (PassID == "PromotePass" || PassID == "LoopSimplifyPass" || PassID == "LCSSAPass")
+    return true;
+  const OwnPassInfo *Own = findOwnPassByClassName(PassID);
+  return Own && StringRef(Own->Name) != "mem-opt";
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 // that enqueues. LLVM's general optimisations find nothing to improve there
 // but cost most of the compile when they run over every copy, so such a
 // function carries this attribute, is never inlined, and the pipelines run
-// only the program's own passes and the promotion of its stack slots on it.
+// only the program's own passes (less the memory-access merging) and the
+// promotion of its stack slots on it.
 //
 //===----------------------------------------------------------------------===//
 #pragma once

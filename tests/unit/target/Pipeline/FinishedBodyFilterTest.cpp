@@ -1,5 +1,6 @@
 // LLVM's passes leave functions marked finished alone; the program's own
-// passes, stack-slot promotion and loop canonicalisation still run there.
+// passes but the memory-access merging, stack-slot promotion and loop
+// canonicalisation still run there.
 #include "Support/Passes.h"
 
 #include "target/Pipeline/OwnPasses.h"
@@ -74,8 +75,9 @@ TEST(FinishedBodyFilter, OnlyOwnPassesPromotionAndLoopFormRunThere) {
     if (any_isa<const Function *>(IR) && hasFinishedBody(*any_cast<const Function *>(IR)))
       RanOnFinished.insert(Pass.str());
   });
-  test::runPassPipeline(*M, "function(mem2reg,instcombine,loop-simplify,gvn,replace-byval-args)",
-                        *TM, test::reportingTo(PIC));
+  test::runPassPipeline(
+      *M, "function(mem2reg,instcombine,loop-simplify,gvn,replace-byval-args,mem-opt)", *TM,
+      test::reportingTo(PIC));
 
   const Function &Plain = *M->getFunction("plain");
   const Function &Finished = *M->getFunction("finished");
@@ -89,6 +91,7 @@ TEST(FinishedBodyFilter, OnlyOwnPassesPromotionAndLoopFormRunThere) {
   EXPECT_TRUE(RanOnFinished.count(ReplaceByValArgsPass::name().str()));
   EXPECT_FALSE(RanOnFinished.count("InstCombinePass"));
   EXPECT_FALSE(RanOnFinished.count("GVNPass"));
+  EXPECT_FALSE(RanOnFinished.count(MemOptPass::name().str()));
 }
 
 TEST(FinishedBodyFilter, MarkingAlsoForbidsInlining) {
