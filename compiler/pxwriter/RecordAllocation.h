@@ -41,5 +41,10 @@ uint32_t *xcalloc(llvm::LLVMContext &Ctx, size_t Count);
 // Tests: makes the N-th record allocation from now on this thread fail as if
 // the heap were exhausted (1: the next one); 0 switches the failure off.
 void failRecordAllocationAfter(unsigned N);
+// Tests: fills every block instructionRecordAlloc hands out on this thread
+// with Pattern, so that a test sees what the emission leaves unwritten.
+void fillInstructionRecordsWith(uint8_t Pattern);
+// Tests: switches the fill off again.
+void stopFillingInstructionRecords();
 
 } // namespace pxc
