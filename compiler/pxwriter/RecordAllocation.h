@@ -22,10 +22,11 @@ namespace pxc {
 // is exhausted (or an injected failure says so). Reports nothing.
 void *recordCalloc(size_t Count, size_t Size);
 // A block for a kernel's instruction records, left as the heap gives it:
-// the emission writes every byte of each record once, in place, so a
-// zero-fill first would write the block twice. A block of 4 MB or more is
-// advised to take large pages. Null when the heap is exhausted, the size
-// overflows or an injected failure says so; reports nothing.
+// the emission clears each record and fills it while the record is in the
+// cache, where a zero-fill of the whole block first would bring every line
+// in twice. A block of 4 MB or more is advised to take large pages. Null
+// when the heap is exhausted, the size overflows or an injected failure
+// says so; reports nothing.
 void *instructionRecordAlloc(size_t Count, size_t Size);
 
 // A NUL-terminated heap copy of the first Length characters of Text (fewer
