@@ -334,6 +334,37 @@ TEST_F(BuiltInMachineryTest, AParameterNameGivenTwiceEndsItsRequest) {
   EXPECT_EQ(overloadCount("min"), 0u) << dump();
 }
 
+// One parameter past the fixed room, asked for through either door, is an
+// internal error that declares nothing at all (no entry, no scope).
+TEST_F(BuiltInMachineryTest, ThirteenParametersAreAnInternalError) {
+  static_assert(kMaxBuiltInParameters == 12, "the cases give one parameter more");
+  static const char *const Names[] = {"p0", "p1", "p2", "p3", "p4", "p5", "p6",
+                                      "p7", "p8", "p9", "pa", "pb", "pc"};
+  static const ParamTypeCode Codes[13] = {GTS_Float, GTS_Float, GTS_Float, GTS_Float, GTS_Float,
+                                          GTS_Float, GTS_Float, GTS_Float, GTS_Float, GTS_Float,
+                                          GTS_Float, GTS_Float, GTS_Float};
+  static const uint32_t Returns[] = {GTS_Float};
+  configure({BIS_Vertex, 450});
+  BuiltInRun Run = run(BIS_Vertex);
+  const uint32_t Entries = Table->entryCount;
+
+  BuiltInOverloads O(Run, bifn::Min, "min", Names, 13);
+  EXPECT_FALSE(O.wanted());
+  EXPECT_EQ(internalErrors(), 1u);
+  O.add(GTS_Float, Codes, 13);
+  EXPECT_TRUE(O.declare()) << "nothing was kept to declare";
+
+  const BuiltInFunctionRequest Request = {bifn::Max, BIMK_None, "max",   Names,
+                                          1,         13,        Returns, Codes};
+  EXPECT_FALSE(DeclareBuiltInFunction(State, Table, nullptr, Request));
+  EXPECT_EQ(internalErrors(), 2u);
+
+  EXPECT_EQ(Table->entryCount, Entries);
+  collectRows();
+  EXPECT_EQ(overloadCount("min"), 0u) << dump();
+  EXPECT_EQ(overloadCount("max"), 0u) << dump();
+}
+
 TEST_F(BuiltInMachineryTest, TableRequestsMatchListRequests) {
   configure({BIS_Vertex, 450});
   BuiltInRun Run = run(BIS_Vertex);
