@@ -27,6 +27,19 @@ protected:
     return O.declare();
   }
   uint32_t internalErrors() const { return Log.internalErrors; }
+  // Every entry of the table in order: index, name, level, marker, kind.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> All;
+    for (uint32_t I = 0; I < Table->entryCount; ++I) {
+      const SymbolTableEntry &E = Table->entries[I];
+      const uint32_t Kind = E.record ? *static_cast<const uint32_t *>(E.record) : ~0u;
+      All.push_back(std::to_string(E.id & Table->indexMask) + " " +
+                    std::string(E.name ? E.name : "(unnamed)") + " level " +
+                    std::to_string(E.level) + " marker " + std::to_string(E.scopeMarker) +
+                    " kind " + std::to_string(Kind));
+    }
+    return All;
+  }
 };
 
 // The guard ----------------------------------------------------------------
@@ -568,6 +581,9 @@ TEST_F(BuiltInMachineryTest, TrackedIdsBelongToTheNewTable) {
   EXPECT_EQ(State->positionSymbolId, 0u);
 }
 
+// Only a declaration without a stream makes room for the whole stage up
+// front; one whose source names everything grows the table as it goes, and
+// the two tables hold the same entries, parameters and scopes included.
 TEST_F(BuiltInMachineryTest, SourceNamingEveryBuiltInDeclaresWhatNoStreamDeclares) {
   struct Case {
     uint32_t Stage, Version, Api;
@@ -583,6 +599,7 @@ TEST_F(BuiltInMachineryTest, SourceNamingEveryBuiltInDeclaresWhatNoStreamDeclare
     SCOPED_TRACE(testing::Message() << "stage " << C.Stage << " version " << C.Version);
     ASSERT_TRUE(declare({C.Stage, C.Version, C.Api, C.Extensions}));
     std::vector<BuiltInRow> Everything = Rows;
+    const std::vector<std::string> Reserved = entries();
     std::string Source;
     for (const BuiltInRow &R : Everything)
       if (!R.name.empty() && R.name[0] != '@' && R.name[0] != '#')
@@ -593,6 +610,10 @@ TEST_F(BuiltInMachineryTest, SourceNamingEveryBuiltInDeclaresWhatNoStreamDeclare
       EXPECT_EQ(Rows[I].symbol, Everything[I].symbol);
       EXPECT_EQ(Rows[I].featureWord, Everything[I].featureWord) << Rows[I].symbol;
     }
+    const std::vector<std::string> Grown = entries();
+    ASSERT_EQ(Grown.size(), Reserved.size());
+    for (size_t I = 0; I < Grown.size(); ++I)
+      ASSERT_EQ(Grown[I], Reserved[I]) << "the first entry that differs";
     // A source that names nothing keeps only what bypasses the filter.
     ASSERT_TRUE(declare({C.Stage, C.Version, C.Api, C.Extensions, "void main() {}"}));
     EXPECT_LT(Rows.size(), Everything.size());
