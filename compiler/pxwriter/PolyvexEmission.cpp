@@ -111,8 +111,9 @@ bool emitPolyvexInsts(LLVMContext &Ctx, ArrayRef<const PXInstList *> Lists, Poly
 
   RecordWriter Writer(Ctx);
   uint64_t Next = 0;
-  // Each record is cleared, filled and linked to the one before while its
-  // lines are in the cache: the block is written once, in array order.
+  // Each record is cleared, then filled and linked to the one before while
+  // its lines are still in the cache: the block is brought in once, in
+  // array order, rather than once to clear and again to fill.
   auto Take = [&]() -> PolyvexInst & {
     PolyvexInst &R = Records[Next];
     std::memset(static_cast<void *>(&R), 0, sizeof(PolyvexInst));

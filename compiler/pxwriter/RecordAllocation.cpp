@@ -18,6 +18,9 @@ namespace pxc {
 namespace {
 // Allocations left before the injected failure; 0 when none is injected.
 thread_local unsigned AllocationsBeforeFailure = 0;
+// The byte a test has every instruction record block filled with.
+thread_local bool FillInstructionRecords = false;
+thread_local uint8_t InstructionRecordFill = 0;
 
 // Instruction records (992 bytes each) are written into fresh pages, and the
 // first write into each small page cost more than filling the record. Large
@@ -52,6 +55,13 @@ bool mayAllocate(size_t Count, size_t Size) {
 
 void failRecordAllocationAfter(unsigned N) { AllocationsBeforeFailure = N; }
 
+void fillInstructionRecordsWith(uint8_t Pattern) {
+  FillInstructionRecords = true;
+  InstructionRecordFill = Pattern;
+}
+
+void stopFillingInstructionRecords() { FillInstructionRecords = false; }
+
 void *recordCalloc(size_t Count, size_t Size) {
   return mayAllocate(Count, Size) ? calloc(Count, Size) : nullptr;
 }
@@ -63,6 +73,8 @@ void *instructionRecordAlloc(size_t Count, size_t Size) {
   void *Block = malloc(Count * Size != 0 ? Count * Size : 1);
   if (Block && Count * Size >= LargePageAdviceBytes)
     adviseLargePages(Block, Count * Size);
+  if (Block && FillInstructionRecords)
+    memset(Block, InstructionRecordFill, Count * Size);
   return Block;
 }
 

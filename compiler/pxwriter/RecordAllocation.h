@@ -22,10 +22,11 @@ namespace pxc {
 // is exhausted (or an injected failure says so). Reports nothing.
 void *recordCalloc(size_t Count, size_t Size);
 // A block for a kernel's instruction records, left as the heap gives it:
-// the emission writes every byte of each record once, in place, so a
-// zero-fill first would write the block twice. A block of 4 MB or more is
-// advised to take large pages. Null when the heap is exhausted, the size
-// overflows or an injected failure says so; reports nothing.
+// the emission clears each record and fills it while the record is in the
+// cache, where a zero-fill of the whole block first would bring every line
+// in twice. A block of 4 MB or more is advised to take large pages. Null
+// when the heap is exhausted, the size overflows or an injected failure
+// says so; reports nothing.
 void *instructionRecordAlloc(size_t Count, size_t Size);
 
 // A NUL-terminated heap copy of the first Length characters of Text (fewer
@@ -41,5 +42,10 @@ uint32_t *xcalloc(llvm::LLVMContext &Ctx, size_t Count);
 // Tests: makes the N-th record allocation from now on this thread fail as if
 // the heap were exhausted (1: the next one); 0 switches the failure off.
 void failRecordAllocationAfter(unsigned N);
+// Tests: fills every block instructionRecordAlloc hands out on this thread
+// with Pattern, so that a test sees what the emission leaves unwritten.
+void fillInstructionRecordsWith(uint8_t Pattern);
+// Tests: switches the fill off again.
+void stopFillingInstructionRecords();
 
 } // namespace pxc

@@ -39,7 +39,10 @@ using Records = std::unique_ptr<PolyvexInst[], FreeRecords>;
 
 class Emission : public ::testing::Test {
 protected:
-  void TearDown() override { failRecordAllocationAfter(0); }
+  void TearDown() override {
+    failRecordAllocationAfter(0);
+    stopFillingInstructionRecords();
+  }
 
   const PXOperand *op(uint32_t Kind, uint32_t Number, uint32_t Count, uint16_t Swizzle,
                       uint32_t Type = PXDT_Float32) {
@@ -257,7 +260,7 @@ TEST_F(Emission, ReturnsAreAppendedWhereAListLacksOne) {
 
 // The records are written into a block as the heap hands it out: every
 // byte of every record, the spare ones included, must come out the same
-// whatever the block held before. Two emissions over blocks that held
+// whatever the block held before. Two emissions over blocks filled with
 // different bytes agree (links taken as record indices).
 TEST_F(Emission, EveryByteIsWrittenWhateverTheBlockHeld) {
   PXInstList &A = newList(entryLabel());
@@ -266,36 +269,21 @@ TEST_F(Emission, EveryByteIsWrittenWhateverTheBlockHeld) {
   I->destination = temp(4, 1);
   A.appendOp(140, PXMO_NotAtomic, PXMS_System);
   newList(label(2)).appendBranchTarget(label(9)); // gets an appended return
-  std::vector<const PXInstList *> All;
-  for (auto &L : Lists)
-    All.push_back(L.get());
-  const size_t Count = 5 + 2 + 2; // the instructions' records and a spare per list
-  const size_t Bytes = Count * sizeof(PolyvexInst);
+  const size_t Count = 5 + 2 + 2;                 // the instructions' records and a spare per list
 
-  auto EmitOver = [&](unsigned char Junk) {
-    void *Old = std::malloc(Bytes);
-    EXPECT_NE(Old, nullptr);
-    // Volatile stores: a plain fill before free would be dropped.
-    auto *Bytes8 = static_cast<volatile unsigned char *>(Old);
-    for (size_t B = 0; B < Bytes; ++B)
-      Bytes8[B] = Junk;
-    const auto OldAddress = reinterpret_cast<uintptr_t>(Old);
-    std::free(Old);
-    PolyvexInst *Out = nullptr;
-    EXPECT_TRUE(emitPolyvexInsts(Ctx, All, Out, nullptr));
-    Records R(Out);
-    bool Reused = reinterpret_cast<uintptr_t>(Out) == OldAddress;
+  auto EmitOver = [&](uint8_t Fill) {
+    fillInstructionRecordsWith(Fill);
+    Records R = emit();
+    stopFillingInstructionRecords();
     std::vector<PolyvexInst> Copy(R.get(), R.get() + Count);
     for (PolyvexInst &P : Copy) {
       P.next = P.next ? reinterpret_cast<PolyvexInst *>(P.next - R.get() + 1) : nullptr;
       P.prev = P.prev ? reinterpret_cast<PolyvexInst *>(P.prev - R.get() + 1) : nullptr;
     }
-    return std::make_pair(Copy, Reused);
+    return Copy;
   };
-  auto [First, FirstReused] = EmitOver(0xAB);
-  auto [Second, SecondReused] = EmitOver(0x5C);
-  if (!FirstReused && !SecondReused)
-    GTEST_SKIP() << "the heap handed out fresh blocks, which proves nothing";
+  const std::vector<PolyvexInst> First = EmitOver(0xAB);
+  const std::vector<PolyvexInst> Second = EmitOver(0x5C);
   for (size_t Index = 0; Index < Count; ++Index)
     EXPECT_EQ(std::memcmp(&First[Index], &Second[Index], sizeof(PolyvexInst)), 0)
         << "record " << Index;

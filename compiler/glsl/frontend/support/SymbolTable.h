@@ -20,7 +20,10 @@ using SymbolReleaseFn = void (*)(void *Record);
 struct ArenaBlock;
 
 struct SymbolTableEntry {
-  char *name; // copy in the table's arena, or null for unnamed symbols
+  // A copy in the table's arena, text that outlives the table (a literal or
+  // a name made once per process, never written through), or null for
+  // unnamed symbols.
+  char *name;
   uint32_t nameLength;
   SymbolId id;          // 0 once the symbol has been removed
   uint32_t scopeMarker; // 1 for the entries written at scope changes

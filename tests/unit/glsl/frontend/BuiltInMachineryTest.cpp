@@ -27,6 +27,19 @@ protected:
     return O.declare();
   }
   uint32_t internalErrors() const { return Log.internalErrors; }
+  // Every entry of the table in order: index, name, level, marker, kind.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> All;
+    for (uint32_t I = 0; I < Table->entryCount; ++I) {
+      const SymbolTableEntry &E = Table->entries[I];
+      const uint32_t Kind = E.record ? *static_cast<const uint32_t *>(E.record) : ~0u;
+      All.push_back(std::to_string(E.id & Table->indexMask) + " " +
+                    std::string(E.name ? E.name : "(unnamed)") + " level " +
+                    std::to_string(E.level) + " marker " + std::to_string(E.scopeMarker) +
+                    " kind " + std::to_string(Kind));
+    }
+    return All;
+  }
 };
 
 // The guard ----------------------------------------------------------------
@@ -334,6 +347,37 @@ TEST_F(BuiltInMachineryTest, AParameterNameGivenTwiceEndsItsRequest) {
   EXPECT_EQ(overloadCount("min"), 0u) << dump();
 }
 
+// One parameter past the fixed room, asked for through either door, is an
+// internal error that declares nothing at all (no entry, no scope).
+TEST_F(BuiltInMachineryTest, ThirteenParametersAreAnInternalError) {
+  static_assert(kMaxBuiltInParameters == 12, "the cases give one parameter more");
+  static const char *const Names[] = {"p0", "p1", "p2", "p3", "p4", "p5", "p6",
+                                      "p7", "p8", "p9", "pa", "pb", "pc"};
+  static const ParamTypeCode Codes[13] = {GTS_Float, GTS_Float, GTS_Float, GTS_Float, GTS_Float,
+                                          GTS_Float, GTS_Float, GTS_Float, GTS_Float, GTS_Float,
+                                          GTS_Float, GTS_Float, GTS_Float};
+  static const uint32_t Returns[] = {GTS_Float};
+  configure({BIS_Vertex, 450});
+  BuiltInRun Run = run(BIS_Vertex);
+  const uint32_t Entries = Table->entryCount;
+
+  BuiltInOverloads O(Run, bifn::Min, "min", Names, 13);
+  EXPECT_FALSE(O.wanted());
+  EXPECT_EQ(internalErrors(), 1u);
+  O.add(GTS_Float, Codes, 13);
+  EXPECT_TRUE(O.declare()) << "nothing was kept to declare";
+
+  const BuiltInFunctionRequest Request = {bifn::Max, BIMK_None, "max",   Names,
+                                          1,         13,        Returns, Codes};
+  EXPECT_FALSE(DeclareBuiltInFunction(State, Table, nullptr, Request));
+  EXPECT_EQ(internalErrors(), 2u);
+
+  EXPECT_EQ(Table->entryCount, Entries);
+  collectRows();
+  EXPECT_EQ(overloadCount("min"), 0u) << dump();
+  EXPECT_EQ(overloadCount("max"), 0u) << dump();
+}
+
 TEST_F(BuiltInMachineryTest, TableRequestsMatchListRequests) {
   configure({BIS_Vertex, 450});
   BuiltInRun Run = run(BIS_Vertex);
@@ -537,6 +581,9 @@ TEST_F(BuiltInMachineryTest, TrackedIdsBelongToTheNewTable) {
   EXPECT_EQ(State->positionSymbolId, 0u);
 }
 
+// Only a declaration without a stream makes room for the whole stage up
+// front; one whose source names everything grows the table as it goes, and
+// the two tables hold the same entries, parameters and scopes included.
 TEST_F(BuiltInMachineryTest, SourceNamingEveryBuiltInDeclaresWhatNoStreamDeclares) {
   struct Case {
     uint32_t Stage, Version, Api;
@@ -552,6 +599,7 @@ TEST_F(BuiltInMachineryTest, SourceNamingEveryBuiltInDeclaresWhatNoStreamDeclare
     SCOPED_TRACE(testing::Message() << "stage " << C.Stage << " version " << C.Version);
     ASSERT_TRUE(declare({C.Stage, C.Version, C.Api, C.Extensions}));
     std::vector<BuiltInRow> Everything = Rows;
+    const std::vector<std::string> Reserved = entries();
     std::string Source;
     for (const BuiltInRow &R : Everything)
       if (!R.name.empty() && R.name[0] != '@' && R.name[0] != '#')
@@ -562,6 +610,10 @@ TEST_F(BuiltInMachineryTest, SourceNamingEveryBuiltInDeclaresWhatNoStreamDeclare
       EXPECT_EQ(Rows[I].symbol, Everything[I].symbol);
       EXPECT_EQ(Rows[I].featureWord, Everything[I].featureWord) << Rows[I].symbol;
     }
+    const std::vector<std::string> Grown = entries();
+    ASSERT_EQ(Grown.size(), Reserved.size());
+    for (size_t I = 0; I < Grown.size(); ++I)
+      ASSERT_EQ(Grown[I], Reserved[I]) << "the first entry that differs";
     // A source that names nothing keeps only what bypasses the filter.
     ASSERT_TRUE(declare({C.Stage, C.Version, C.Api, C.Extensions, "void main() {}"}));
     EXPECT_LT(Rows.size(), Everything.size());

@@ -1,5 +1,6 @@
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
 
 #include <gtest/gtest.h>
@@ -486,6 +487,45 @@ TEST_F(TableFixture, ReservedRoomKeepsTheNamesAndTakesMore) {
   ASSERT_TRUE(SymTabPopScope(table));
   EXPECT_EQ(find("a0"), 0u);
   EXPECT_EQ(find("outer", true), Outer);
+}
+
+// Room that cannot be had at any of the reservation's allocations (the
+// entries, a scope's hashes, its buckets; the scope's first arrays still
+// pooled or already its own) is refused, and the table goes on as before:
+// its names are found and it takes more.
+TEST_F(TableFixture, ReservationWithoutMemoryLeavesTheTableUsable) {
+  for (bool OwnArrays : {false, true}) {
+    for (uint64_t FailAt = 1;; ++FailAt) {
+      SCOPED_TRACE(testing::Message() << "own arrays " << OwnArrays << ", failing at " << FailAt);
+      TearDown();
+      SetUp();
+      ASSERT_TRUE(SymTabPushScope(table));
+      if (OwnArrays)
+        ASSERT_TRUE(SymTabReserve(table, 600, 512));
+      std::vector<SymbolId> Before;
+      for (int I = 0; I < 300; ++I)
+        Before.push_back(add(("b" + std::to_string(I)).c_str(), I));
+      SetFrontEndAllocationFailure(FailAt);
+      const bool Reserved = SymTabReserve(table, 20000, 4096);
+      const uint64_t Allocations = FrontEndAllocationCount();
+      SetFrontEndAllocationFailure(0);
+      for (int I = 0; I < 300; I += 7)
+        EXPECT_EQ(find(("b" + std::to_string(I)).c_str(), true), Before[I]) << I;
+      for (int I = 0; I < 1000; ++I) {
+        const std::string Name = "a" + std::to_string(I);
+        SymbolId Id = add(Name.c_str(), I);
+        ASSERT_NE(Id, 0u) << Name;
+        ASSERT_EQ(find(Name.c_str(), true), Id) << Name;
+      }
+      EXPECT_EQ(find("b299", true), Before[299]);
+      ASSERT_TRUE(SymTabPopScope(table));
+      EXPECT_EQ(find("a0"), 0u);
+      if (Reserved) {
+        EXPECT_GE(FailAt, Allocations + 1) << "room was made with a failed allocation";
+        break;
+      }
+    }
+  }
 }
 
 // A keyed add finds and is found as a plain one: by the whole name and by
