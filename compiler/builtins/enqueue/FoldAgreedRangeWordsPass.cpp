@@ -139,8 +139,8 @@ bool leavesOtherWordsAlone(const Value *Ptr, const Argument &Range, StructType *
   return isa<AllocaInst>(getUnderlyingObject(Ptr)) || rangeWordAt(Ptr, Range, Nd);
 }
 
-// No pass folds the enqueue code: the words it now stores itself are read
-// as those constants where its entry block reads
+// No function pass folds the enqueue code (only module and CGSCC passes
+// see it): the words it now stores itself are read as those constants where its entry block reads
 // them before anything may write them, and what they decide folds (the group counts of the
 // dimensions a range leaves at 1, for one).
 void readStoredWords(Function &Enqueuer, StructType *Nd, ArrayRef<RangeWord> Words) {
