@@ -11,6 +11,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Transforms/Utils/Local.h"
 
@@ -83,8 +84,9 @@ Optional<unsigned> wordIndex(RangeWord Word, ArrayRef<RangeWord> Words) {
 }
 
 // The one store of each read word into the range copy a call passes, when
-// the copy is a stack record that nothing but the call and those stores
-// (in the call's block, before it) uses; false otherwise.
+// the copy is a stack record that nothing but the call, those stores (in
+// the call's block, before it) and its lifetime markers uses; false
+// otherwise.
 bool copyStores(CallBase &Call, StructType *Nd, ArrayRef<RangeWord> Words,
                 SmallVectorImpl<StoreInst *> &Stores) {
   auto *Copy = dyn_cast<AllocaInst>(Call.getArgOperand(RangeParam));
@@ -96,6 +98,14 @@ bool copyStores(CallBase &Call, StructType *Nd, ArrayRef<RangeWord> Words,
       for (unsigned I = 0; I < Call.arg_size(); ++I)
         if (I != RangeParam && Call.getArgOperand(I) == Copy)
           return false;
+      continue;
+    }
+    // The inliner marks the copy's lifetime, which no word depends on.
+    if (auto *Cast = dyn_cast<BitCastInst>(U)) {
+      if (!all_of(Cast->users(), [](const User *CU) {
+            return isa<IntrinsicInst>(CU) && cast<IntrinsicInst>(CU)->isLifetimeStartOrEnd();
+          }))
+        return false;
       continue;
     }
     auto *GEP = dyn_cast<GetElementPtrInst>(U);
