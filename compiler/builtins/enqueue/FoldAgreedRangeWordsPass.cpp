@@ -11,6 +11,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Transforms/Utils/Local.h"
 
@@ -49,10 +50,11 @@ SmallVector<RangeWord, 10> readWords(StructType *Nd) {
   return Words;
 }
 
-// The position in Words of the word a GEP of the copy addresses, if it is
-// one of them.
-Optional<unsigned> wordIndex(const GetElementPtrInst &GEP, ArrayRef<RangeWord> Words) {
-  if (GEP.getNumIndices() < 2 || GEP.getNumIndices() > 3 ||
+// The word a GEP of the record addresses, when it names one i32 field or
+// one element of an array field; a GEP past a field's end or of a whole
+// array gives None.
+Optional<RangeWord> wordAt(const GetElementPtrInst &GEP, StructType *Nd) {
+  if (GEP.getSourceElementType() != Nd || GEP.getNumIndices() < 2 || GEP.getNumIndices() > 3 ||
       !GEP.getResultElementType()->isIntegerTy(32))
     return None;
   SmallVector<uint64_t, 3> Indices;
@@ -62,21 +64,33 @@ Optional<unsigned> wordIndex(const GetElementPtrInst &GEP, ArrayRef<RangeWord> W
       return None;
     Indices.push_back(C->getZExtValue());
   }
-  if (Indices[0] != 0)
+  if (Indices[0] != 0 || Indices[1] >= Nd->getNumElements())
     return None;
-  uint64_t Element = Indices.size() == 3 ? Indices[2] : 0;
+  auto Field = static_cast<unsigned>(Indices[1]);
+  if (Indices.size() == 2)
+    return RangeWord{Field, 0};
+  auto *AT = dyn_cast<ArrayType>(Nd->getElementType(Field));
+  if (!AT || Indices[2] >= AT->getNumElements())
+    return None;
+  return RangeWord{Field, static_cast<unsigned>(Indices[2])};
+}
+
+// The position in Words of Word, if it is one of them.
+Optional<unsigned> wordIndex(RangeWord Word, ArrayRef<RangeWord> Words) {
   for (unsigned I = 0; I < Words.size(); ++I)
-    if (Words[I].Field == Indices[1] && Words[I].Element == Element)
+    if (Words[I].Field == Word.Field && Words[I].Element == Word.Element)
       return I;
   return None;
 }
 
 // The one store of each read word into the range copy a call passes, when
-// the copy is a stack record that nothing but the call and those stores
-// (in the call's block, before it) uses; false otherwise.
-bool copyStores(CallBase &Call, ArrayRef<RangeWord> Words, SmallVectorImpl<StoreInst *> &Stores) {
+// the copy is a stack record that nothing but the call, those stores (in
+// the call's block, before it) and its lifetime markers uses; false
+// otherwise.
+bool copyStores(CallBase &Call, StructType *Nd, ArrayRef<RangeWord> Words,
+                SmallVectorImpl<StoreInst *> &Stores) {
   auto *Copy = dyn_cast<AllocaInst>(Call.getArgOperand(RangeParam));
-  if (!Copy || Copy->isArrayAllocation())
+  if (!Copy || Copy->isArrayAllocation() || Copy->getAllocatedType() != Nd)
     return false;
   Stores.assign(Words.size(), nullptr);
   for (User *U : Copy->users()) {
@@ -86,11 +100,23 @@ bool copyStores(CallBase &Call, ArrayRef<RangeWord> Words, SmallVectorImpl<Store
           return false;
       continue;
     }
+    // The inliner marks the copy's lifetime, which no word depends on.
+    if (auto *Cast = dyn_cast<BitCastInst>(U)) {
+      if (!all_of(Cast->users(), [](const User *CU) {
+            return isa<IntrinsicInst>(CU) && cast<IntrinsicInst>(CU)->isLifetimeStartOrEnd();
+          }))
+        return false;
+      continue;
+    }
     auto *GEP = dyn_cast<GetElementPtrInst>(U);
-    if (!GEP || GEP->getPointerOperand() != Copy ||
-        GEP->getSourceElementType() != Copy->getAllocatedType())
+    if (!GEP || GEP->getPointerOperand() != Copy)
       return false;
-    Optional<unsigned> Index = wordIndex(*GEP, Words);
+    // A store the record's layout does not place (a variable index, one
+    // past a field) may write any word, an agreed one too.
+    Optional<RangeWord> Word = wordAt(*GEP, Nd);
+    if (!Word)
+      return false;
+    Optional<unsigned> Index = wordIndex(*Word, Words);
     for (User *GU : GEP->users()) {
       auto *Store = dyn_cast<StoreInst>(GU);
       // A store of an unread word may stay: the enqueue code writes it or
@@ -108,45 +134,46 @@ bool copyStores(CallBase &Call, ArrayRef<RangeWord> Words, SmallVectorImpl<Store
   return true;
 }
 
-// The position in Words of the word of Range that Ptr addresses, if any.
-Optional<unsigned> rangeWordAt(const Value *Ptr, const Argument &Range, ArrayRef<RangeWord> Words) {
+// The word of Range that Ptr addresses, if the record's layout places it.
+Optional<RangeWord> rangeWordAt(const Value *Ptr, const Argument &Range, StructType *Nd) {
   auto *GEP = dyn_cast<GetElementPtrInst>(Ptr);
-  if (!GEP || GEP->getPointerOperand() != &Range ||
-      GEP->getSourceElementType() != getPointerElementType(Range.getType()))
+  if (!GEP || GEP->getPointerOperand() != &Range)
     return None;
-  return wordIndex(*GEP, Words);
+  return wordAt(*GEP, Nd);
 }
 
-// Whether a store through Ptr leaves the words of Range in Words alone: it
-// writes one of the body's stack slots, or another word of the record.
-bool leavesWordsAlone(const Value *Ptr, const Argument &Range) {
-  if (isa<AllocaInst>(getUnderlyingObject(Ptr)))
-    return true;
-  auto *GEP = dyn_cast<GetElementPtrInst>(Ptr);
-  return GEP && GEP->getPointerOperand() == &Range && GEP->hasAllConstantIndices();
+// Whether a store through Ptr leaves the words of Range alone but the one
+// it names: it writes one of the body's stack slots, or a word the
+// record's layout places.
+bool leavesOtherWordsAlone(const Value *Ptr, const Argument &Range, StructType *Nd) {
+  return isa<AllocaInst>(getUnderlyingObject(Ptr)) || rangeWordAt(Ptr, Range, Nd);
 }
 
-// No pass folds the enqueue code: the words it now stores itself are read
-// as those constants where its entry block reads them before anything may
-// write them, and what they decide folds (the group counts of the
+// No function pass folds the enqueue code (only module and CGSCC passes
+// see it): the words it now stores itself are read as those constants where its entry block reads
+// them before anything may write them, and what they decide folds (the group counts of the
 // dimensions a range leaves at 1, for one).
-void readStoredWords(Function &Enqueuer, ArrayRef<RangeWord> Words) {
+void readStoredWords(Function &Enqueuer, StructType *Nd, ArrayRef<RangeWord> Words) {
   const Argument &Range = *Enqueuer.getArg(RangeParam);
   SmallVector<Constant *, 10> Known(Words.size(), nullptr);
   SmallVector<std::pair<LoadInst *, Constant *>, 16> Folded;
   for (Instruction &I : Enqueuer.getEntryBlock()) {
     if (auto *Load = dyn_cast<LoadInst>(&I); Load && Load->isSimple()) {
-      Optional<unsigned> Word = rangeWordAt(Load->getPointerOperand(), Range, Words);
-      if (Word && Known[*Word] && Known[*Word]->getType() == Load->getType())
-        Folded.push_back({Load, Known[*Word]});
+      Optional<RangeWord> Word = rangeWordAt(Load->getPointerOperand(), Range, Nd);
+      Optional<unsigned> Index;
+      if (Word)
+        Index = wordIndex(*Word, Words);
+      if (Index && Known[*Index] && Known[*Index]->getType() == Load->getType())
+        Folded.push_back({Load, Known[*Index]});
       continue;
     }
     auto *Store = dyn_cast<StoreInst>(&I);
     if (Store && Store->isSimple()) {
-      if (Optional<unsigned> Word = rangeWordAt(Store->getPointerOperand(), Range, Words))
-        Known[*Word] = dyn_cast<Constant>(Store->getValueOperand());
-      else if (!leavesWordsAlone(Store->getPointerOperand(), Range))
+      if (!leavesOtherWordsAlone(Store->getPointerOperand(), Range, Nd))
         break;
+      if (Optional<RangeWord> Word = rangeWordAt(Store->getPointerOperand(), Range, Nd))
+        if (Optional<unsigned> Index = wordIndex(*Word, Words))
+          Known[*Index] = dyn_cast<Constant>(Store->getValueOperand());
       continue;
     }
     if (I.mayWriteToMemory())
@@ -188,7 +215,7 @@ bool foldAgreedWords(Function &Enqueuer) {
     auto *Call = dyn_cast<CallBase>(U.getUser());
     if (!Call || !Call->isCallee(&U))
       return false;
-    if (!copyStores(*Call, Words, PerCall.emplace_back()))
+    if (!copyStores(*Call, Nd, Words, PerCall.emplace_back()))
       return false;
   }
   if (PerCall.empty())
@@ -223,7 +250,7 @@ bool foldAgreedWords(Function &Enqueuer) {
     Changed = true;
   }
   if (Changed)
-    readStoredWords(Enqueuer, Words);
+    readStoredWords(Enqueuer, Nd, Words);
   return Changed;
 }
 

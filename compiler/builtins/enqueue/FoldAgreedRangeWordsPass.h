@@ -6,8 +6,8 @@
 // of one enqueuer stores alike (the sizes of the dimensions not given, the
 // offsets, the flag): the enqueue code stores such a word into the copy
 // itself, once per enqueuer, and the callers store only the words that
-// differ between them. The enqueue code, which no later pass folds, then
-// reads those words as the constants they are.
+// differ between them. The enqueue code, which no later function pass
+// folds, then reads those words as the constants they are.
 //
 //===----------------------------------------------------------------------===//
 #pragma once

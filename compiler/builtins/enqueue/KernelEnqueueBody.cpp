@@ -211,8 +211,9 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
   for (unsigned U = G.FirstLocalSize; U < F.arg_size(); ++U)
     G.arg(U, "localMemorySize");
   // The caller's copy holds the sizes and offsets it was given; the group
-  // counts, partial sizes and nonUniform are worked out here, once per
-  // child kernel instead of at every enqueue.
+  // counts, partial sizes and nonUniform are worked out here, still at
+  // every enqueue, but from code emitted once per child kernel instead of
+  // at every call site.
   completeRange(G, NDRange);
 
   Type *I32 = B.getInt32Ty();

@@ -183,6 +183,11 @@ void addBuiltinLowering(ModulePassManager &MPM, ZYTTargetMachine &TM, bool Calle
   MPM.addPass(InlineFunctionsPass());
   MPM.addPass(LeanAlwaysInlinerPass(/*InsertLifetimeIntrinsics=*/true));
   MPM.addPass(RemoveDeadFunctionsPass());
+  // Each kernel now has its own enqueue code and its helpers' enqueues
+  // inlined: the words one kernel's enqueues agree on can move too. This
+  // runs before dead-argument elimination renumbers the parameters.
+  if (!Options.disableOptimisations)
+    MPM.addPass(FoldAgreedRangeWordsPass());
   MPM.addPass(ExpandWorkGroupSizeQueriesPass());
 }
 

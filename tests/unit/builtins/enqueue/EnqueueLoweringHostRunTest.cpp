@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <tuple>
 
 using namespace llvm;
@@ -330,6 +331,17 @@ define i32 @range_3D_offset(i64* %offset, i64* %global, i64* %local) {
 !0 = !{i32 2, i32 0}
 )";
 
+// The text of the definition of Function in the module text Text, empty
+// when there is none.
+std::string definitionOf(const std::string &Text, const std::string &Function) {
+  size_t Begin = Text.find("@" + Function + "(");
+  Begin = Begin == std::string::npos ? Text.npos : Text.rfind("\ndefine ", Begin);
+  if (Begin == std::string::npos)
+    return {};
+  size_t End = Text.find("\n}\n", Begin);
+  return Text.substr(Begin, End == std::string::npos ? End : End - Begin);
+}
+
 // Every range function shape launches the child with the sizes it was
 // given, 1 (sizes) and 0 (offsets) for the rest, and the group counts,
 // partial groups and flag worked out from them: in the control-stream
@@ -403,6 +415,18 @@ TEST(EnqueueLowering, CompletesEveryRangeShape) {
         .stub("::VEM:GetArgSharedOffset", uint32_t(0xffffffff));
     jit::JitModule J(*M, Options);
     ASSERT_TRUE(J.ok()) << J.preparedText();
+    if (std::strstr(Pipeline, "fold-agreed-range-words")) {
+      // No enqueue stores the flag word any more, nor a constant range
+      // its local size: the enqueue code does.
+      for (const auto &Shape : Shapes) {
+        std::string Body = definitionOf(J.preparedText(), Shape.Parent);
+        ASSERT_FALSE(Body.empty()) << Shape.Parent;
+        EXPECT_EQ(Body.find("i32 0, i32 9\n"), std::string::npos) << Body;
+        if (Shape.Dims == 0) {
+          EXPECT_EQ(Body.find("i32 0, i32 1, i32 0\n"), std::string::npos) << Body;
+        }
+      }
+    }
 
     for (const auto &Shape : Shapes)
       for (const auto &Size : Sizes) {

@@ -487,6 +487,7 @@ const Names OpenCLHead = {"LowerImageStackSlotsPass",
                           "InlineFunctionsPass",
                           "LeanAlwaysInlinerPass",
                           "RemoveDeadFunctionsPass",
+                          "FoldAgreedRangeWordsPass",
                           "ExpandWorkGroupSizeQueriesPass"};
 
 Names concat(std::initializer_list<Names> Parts) {
@@ -598,7 +599,7 @@ TEST(OpenCLPipelineOrder, DisableOptimisations) {
                 "PXWriterPass"};
   Names Head = OpenCLHead;
   for (const char *Optimising : {"PromoteEnqueueRecordsPass", "FoldAgreedRangeWordsPass"})
-    Head.erase(std::find(Head.begin(), Head.end(), Optimising));
+    Head.erase(std::remove(Head.begin(), Head.end(), Optimising), Head.end());
   Names N = runOpenCL({true});
   EXPECT_EQ(join(N), join(concat({Head, Middle, Tail})));
   for (const char *Absent :
