@@ -260,9 +260,16 @@ bool structurallyEqual(Function *A, Function *B, const Value *SeedA = nullptr,
     if (BA.size() != BB.size())
       return false;
     for (auto [IA, IB] : zip(BA, BB)) {
-      if (IA.getOpcode() != IB.getOpcode() || IA.getNumOperands() != IB.getNumOperands() ||
-          IA.getType() != IB.getType())
+      // The same operation covers what lies outside the operands too: the
+      // predicate, indices, masks, memory flags and call attributes.
+      if (!IA.isSameOperationAs(&IB))
         return false;
+      if (auto *PA = dyn_cast<PHINode>(&IA)) {
+        auto *PB = cast<PHINode>(&IB);
+        for (unsigned K = 0; K < PA->getNumIncomingValues(); ++K)
+          if (Paired.lookup(PA->getIncomingBlock(K)) != PB->getIncomingBlock(K))
+            return false;
+      }
       for (unsigned K = 0; K < IA.getNumOperands(); ++K) {
         const Value *OA = IA.getOperand(K), *OB = IB.getOperand(K);
         auto It = Paired.find(OA);

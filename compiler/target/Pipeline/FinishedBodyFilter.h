@@ -2,8 +2,9 @@
 //
 // Registers the pass-manager callback that keeps LLVM's optional passes off
 // functions marked as finished (target/Utils/FinishedBodies.h) and off their
-// loops. The program's own passes still run there, as do the promotion of
-// stack slots and the loop canonicalisation the loop passes rely on.
+// loops. The program's own passes still run there (but the memory-access
+// merging), as do the promotion of stack slots and the loop
+// canonicalisation the loop passes rely on.
 //
 //===----------------------------------------------------------------------===//
 #pragma once

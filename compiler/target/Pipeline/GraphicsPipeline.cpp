@@ -5,7 +5,7 @@
 #include "target/Transforms/PrecisionInfo.h"
 #include "target/ZYTTargetMachine.h"
 
-#include "builtins/core/BuiltinNameMangling.h"
+#include "builtins/core/BuiltinsWriterPass.h"
 
 #include "llvm/Analysis/OptimizationRemarkEmitter.h"
 #include "llvm/CodeGen/UnreachableBlockElim.h"
@@ -305,9 +305,8 @@ bool graphicsPipelineKeepsPrecisionMarks(const Module &M) {
   const unsigned Mark = M.getContext().getMDKindID(MediumPrecisionMDName);
   for (const Function &F : M) {
     if (F.isDeclaration()) {
-      bool Relaxed = false;
-      demangleBuiltinName(F.getName(), /*WholeRest=*/false, &Relaxed);
-      if (Relaxed)
+      // The built-in writer's own test for a body at relaxed precision.
+      if (getBuiltinIdentifier(F.getName()).startswith("l:"))
         return true;
       continue;
     }

@@ -203,8 +203,12 @@ TEST(LeanAlwaysInliner, CasesShowWhatTheyCover) {
   EXPECT_NE(After(Cases[0]).find("llvm.lifetime.start"), std::string::npos);
   EXPECT_EQ(After(Cases[0]).find("@slot("), std::string::npos);
   EXPECT_NE(After(Cases[0]).find("define i32 @kept("), std::string::npos);
-  EXPECT_NE(After(Cases[1]).find("call i32 @plain"), std::string::npos);
-  EXPECT_NE(After(Cases[1]).find("mul i32 %x, 3"), std::string::npos);
+  // The marked call is inlined into @k, the unmarked one stays.
+  const std::string CallOnly = After(Cases[1]);
+  EXPECT_NE(CallOnly.find("%y.i = mul i32 %x, 3"), std::string::npos);
+  const size_t Call = CallOnly.find("call i32 @plain");
+  ASSERT_NE(Call, std::string::npos);
+  EXPECT_EQ(CallOnly.find("call i32 @plain", Call + 1), std::string::npos);
   EXPECT_NE(After(Cases[2]).find("!alias.scope"), std::string::npos);
   EXPECT_NE(After(Cases[3]).find("function_entry_count\", i64 92"), std::string::npos);
   EXPECT_EQ(After(Cases[4]).find("@shared("), std::string::npos);
