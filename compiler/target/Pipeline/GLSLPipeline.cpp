@@ -3,7 +3,7 @@
 #include "target/Pipeline/Pipelines.h"
 #include "target/ZYTTargetMachine.h"
 
-#include "llvm/Transforms/IPO/AlwaysInliner.h"
+#include "passes/feature/LeanAlwaysInlinerPass.h"
 #include "llvm/Transforms/Scalar/DCE.h"
 #include "llvm/Transforms/Scalar/InstSimplifyPass.h"
 #include "llvm/Transforms/Scalar/SROA.h"
@@ -50,7 +50,7 @@ ModulePassManager buildGLSLFinishingPipeline(ZYTTargetMachine &TM,
   auto Asked = [&](GLSLPassRequests Bit) { return (Options.requests & Bit) != 0; };
   ModulePassManager MPM;
   if (Asked(PR::AlwaysInline))
-    MPM.addPass(AlwaysInlinerPass(/*InsertLifetimeIntrinsics=*/true));
+    MPM.addPass(LeanAlwaysInlinerPass(/*InsertLifetimeIntrinsics=*/true));
   if (Asked(PR::RemoveDeadFunctions))
     MPM.addPass(RemoveDeadFunctionsPass());
   // The adaptor stays even when it holds no pass.

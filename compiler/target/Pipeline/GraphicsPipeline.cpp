@@ -7,12 +7,12 @@
 
 #include "builtins/core/BuiltinsWriterPass.h"
 
+#include "passes/feature/LeanAlwaysInlinerPass.h"
 #include "llvm/Analysis/OptimizationRemarkEmitter.h"
 #include "llvm/CodeGen/UnreachableBlockElim.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Operator.h"
-#include "llvm/Transforms/IPO/AlwaysInliner.h"
 #include "llvm/Transforms/IPO/ArgumentPromotion.h"
 #include "llvm/Transforms/IPO/DeadArgumentElimination.h"
 #include "llvm/Transforms/IPO/FunctionAttrs.h"
@@ -119,7 +119,7 @@ void addBuiltinLowering(ModulePassManager &MPM, ZYTTargetMachine &TM,
     FPM.addPass(PromotePass());
     addFunctionGroup(MPM, std::move(FPM));
   }
-  MPM.addPass(AlwaysInlinerPass(/*InsertLifetimeIntrinsics=*/true));
+  MPM.addPass(LeanAlwaysInlinerPass(/*InsertLifetimeIntrinsics=*/true));
   MPM.addPass(RemoveDeadFunctionsPass());
   MPM.addPass(DeadArgumentEliminationPass());
 }

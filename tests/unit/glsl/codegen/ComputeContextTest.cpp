@@ -189,7 +189,7 @@ TEST_F(ComputeContextTest, SecondPipelineFollowsTheRequests) {
        "#version 430\nlayout(local_size_x = 8) in;\nlayout(rgba8) uniform writeonly image2D img;\n"
        "void main() { imageStore(img, ivec2(gl_GlobalInvocationID.xy), vec4(1.0)); }\n",
        0,
-       {"glslCompilerInitContextPass", "AlwaysInlinerPass", "ModuleToFunctionPassAdaptor",
+       {"glslCompilerInitContextPass", "LeanAlwaysInlinerPass", "ModuleToFunctionPassAdaptor",
         "BreakConstExprPass"}},
       {"nothing asked",
        shader("local_size_x = 32", "", GlobalIdStore),

@@ -179,7 +179,7 @@ TEST(GraphicsPipelineOrder, EveryFeatureWithWriterAndExtension) {
                     "InlineAnalysisPass",
                     "InlineFunctionsPass",
                     "PromotePass",
-                    "AlwaysInlinerPass",
+                    "LeanAlwaysInlinerPass",
                     "RemoveDeadFunctionsPass",
                     "DeadArgumentEliminationPass",
                     "PromotePass",
