@@ -86,7 +86,8 @@ uint64_t arrayLengthOf(Type *T) {
 }
 
 // The pad members that fill an array element, a matrix column or a block's
-// gap between members to whole locations.
+// gap between members to whole locations. The code generator's own test
+// lies above this layer, so the names are matched here again.
 bool isPadType(Type *T) {
   auto *S = dyn_cast<StructType>(T);
   return S && S->hasName() && (S->getName().startswith("pd") || S->getName().startswith("dpd"));
@@ -378,12 +379,12 @@ bool InterfacePlacer::placeInLocationGroup(Placement &P) {
   return true;
 }
 
-// A block's members lie one after another, so a located output narrower
-// than its locations may reach words another output takes at a
-// component; the pads of elements and columns placed a location each are
-// free for such an output. Reports the first output placed on P's
-// words as an internal error: the two must not be written to the same
-// words.
+// A block's members lie one after another unless it is laid at its
+// members' components, so a located output narrower than its locations
+// may reach words another output takes at a component; the pads of
+// elements, columns and such a block's gaps are free for that output.
+// Reports the first output placed on P's words as an internal error: the
+// two must not be written to the same words.
 bool InterfacePlacer::sharesPlacedWords(const Placement &P) {
   const uint32_t Kind = getRegisterKind(P.registerClass);
   const TypeSizeInfo &Sizes = writer.getTypeSizeInfo();

@@ -327,6 +327,16 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexHwProgram &Hw,
         Member.hwRegister = int32_t(MemberSlot->firstRegister + Component);
       }
     }
+    // The rest of the block's first location may hold other variables'
+    // words: the block starts at its lowest kept member instead.
+    if (AtComponents) {
+      Entry.hwRegister = -1;
+      for (uint32_t M = 0; M != Entry.memberCount; ++M) {
+        const int32_t Member = Entry.members[M].hwRegister;
+        if (Member >= 0 && (Entry.hwRegister < 0 || Member < Entry.hwRegister))
+          Entry.hwRegister = Member;
+      }
+    }
   }
   return true;
 }

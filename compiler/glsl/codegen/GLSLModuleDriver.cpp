@@ -31,6 +31,7 @@
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -160,8 +161,18 @@ void declareGlobals(AST_Translator &Translator, SymbolTable *Table) {
   }
 }
 
+// Whether a block variable's members include one at a component.
+bool hasMemberAtComponent(SymbolTable *Table, const QualifiedType &T) {
+  if (T.typeSpecifier != GTS_Struct)
+    return false;
+  auto *Definition = static_cast<const StructDefinition *>(SymTabGetData(Table, T.structId));
+  return Definition && Definition->kind == SK_StructDefinition &&
+         BlockHasMemberAtComponent(*Definition);
+}
+
 // Whether an output before rasterisation or a fragment input of the shader
-// is declared at a component of its location.
+// is declared at a component of its location, itself or as a member of an
+// instance-named block.
 bool placesAtComponents(SymbolTable *Table) {
   const SymbolIdList &List = Table->interfaceList;
   for (uint32_t I = 0; I < List.count; ++I) {
@@ -170,7 +181,8 @@ bool placesAtComponents(SymbolTable *Table) {
       continue;
     QualifiedType &T = Record->type;
     if ((T.storageQualifier == GSQ_VertexOut || T.storageQualifier == GSQ_FragmentIn) &&
-        FindEntryByKey(LQ_Component, T.layoutEntryCount, T.layoutEntries, true))
+        (FindEntryByKey(LQ_Component, T.layoutEntryCount, T.layoutEntries, true) ||
+         hasMemberAtComponent(Table, T)))
       return true;
   }
   return false;

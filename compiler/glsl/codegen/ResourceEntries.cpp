@@ -442,7 +442,10 @@ TranslatedSymbol *createResourceEntries(TranslatedSymbolInfo &Info, Module &M,
     uint32_t J = Translator.getMemberElementIndex(U, RT.structId, Member);
     if (J == NoStructElement || J >= U->getNumElements())
       continue;
-    for (uint32_t K = J; K > 1 && isPaddingType(U->getElementType(K - 1)); --K) {
+    // The pads before the member, from word 0 on: a block laid at its
+    // members' components starts with some when its first member does not
+    // stand at component 0.
+    for (uint32_t K = J; K > 0 && isPaddingType(U->getElementType(K - 1)); --K) {
       ++Cursor;
       ++Running;
     }

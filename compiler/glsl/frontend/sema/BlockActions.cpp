@@ -265,7 +265,12 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   if ((Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn) &&
       BlockHasMemberAtComponent(*Definition)) {
     uint32_t First = 0;
-    if (InstanceArray || !BlockMemberWords(*Definition, nullptr, &First))
+    const int32_t Beyond = BlockMemberLocationBeyondLimit(*Definition);
+    if (Beyond >= 0)
+      InfoLogAddDiagAt(Log, NameToken, DiagId::UniformLocationRange,
+                       static_cast<long long>(kVaryingLocationLimit - 1),
+                       static_cast<long long>(Beyond), static_cast<long long>(Beyond));
+    else if (InstanceArray || !BlockMemberWords(*Definition, nullptr, &First))
       InfoLogAddDiagAt(Log, NameToken, DiagId::LayoutComponentUnsupported, "component");
   }
   if (blockIsInOut(Storage))

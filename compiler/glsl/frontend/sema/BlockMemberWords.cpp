@@ -23,6 +23,15 @@ bool BlockHasMemberAtComponent(const StructDefinition &Block) {
   return false;
 }
 
+int32_t BlockMemberLocationBeyondLimit(const StructDefinition &Block) {
+  for (uint32_t M = 0; M < Block.memberCount && Block.members; ++M) {
+    const int32_t Location = memberLayout(Block.members[M], LQ_Location);
+    if (Location >= kVaryingLocationLimit)
+      return Location;
+  }
+  return -1;
+}
+
 bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *FirstLocation) {
   if (!BlockHasMemberAtComponent(Block))
     return false;
@@ -30,8 +39,8 @@ bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *
   for (uint32_t M = 0; M < Block.memberCount; ++M) {
     const QualifiedType &T = Block.members[M].type.type;
     const int32_t Location = memberLayout(Block.members[M], LQ_Location);
-    if (Location < 0 || T.arrayDimensionCount || T.typeSpecifier == GTS_Struct ||
-        IsMatrixType(T.typeSpecifier))
+    if (Location < 0 || Location >= kVaryingLocationLimit || T.arrayDimensionCount ||
+        T.typeSpecifier == GTS_Struct || IsMatrixType(T.typeSpecifier))
       return false;
     First = Location < First ? Location : First;
   }
@@ -39,8 +48,6 @@ bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *
     const int32_t Component = memberLayout(Block.members[M], LQ_Component);
     const int64_t Word = 4 * (int64_t(memberLayout(Block.members[M], LQ_Location)) - First) +
                          (Component > 0 && Component < 4 ? Component : 0);
-    if (Word > INT32_MAX)
-      return false;
     if (Words)
       Words[M] = uint32_t(Word);
   }

@@ -17,12 +17,22 @@
 
 namespace pxc {
 
+// The locations a varying may take: no register file holds more. A block
+// with a member at a component pads the words up to each member, so a
+// member from this location on is refused before anything is laid.
+constexpr int32_t kVaryingLocationLimit = 1 << 16;
+
+// The first member location at or beyond kVaryingLocationLimit, -1 when
+// every member lies below it.
+int32_t BlockMemberLocationBeyondLimit(const StructDefinition &Block);
+
 // True for a block with a member at a component.
 bool BlockHasMemberAtComponent(const StructDefinition &Block);
 
 // The word of each member (Words, if given, has memberCount entries) from
 // word 4 x FirstLocation, for a block with a member at a component whose
-// members are all located scalars or vectors; false for any other block.
+// members are all located scalars or vectors below kVaryingLocationLimit;
+// false for any other block.
 bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *FirstLocation);
 
 } // namespace pxc

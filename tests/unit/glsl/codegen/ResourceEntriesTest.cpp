@@ -239,6 +239,27 @@ TEST_F(ResourceEntries, BlockMembersAndTheirSlots) {
   EXPECT_EQ(info->find("v00000008.1")->memberOrdinal, 1u);
 }
 
+// A block laid at its members' components may start with pads (its first
+// member at a component past 0): each member's slot offset counts every
+// pad before it, also those from word 0.
+TEST_F(ResourceEntries, BlockMembersAtComponentsCountTheLeadingPads) {
+  auto Member = [&](uint32_t T, int32_t Location, int32_t Component) {
+    return record(T, GSQ_VertexOut, {}, {{1, LQ_Location, Location}, {1, LQ_Component, Component}});
+  };
+  FullySpecifiedType Declared = record(GTS_Struct, GSQ_VertexOut);
+  SymbolId B = structDefinition("B", {Member(ty::Vec2, 1, 2), Member(ty::Float, 2, 1)}, &Declared);
+  FullySpecifiedType Block = record(GTS_Struct, GSQ_VertexOut, {}, {}, B);
+  Block.type.blockFlags = 1;
+  Block.usageFlags = UF_Assigned;
+  TranslatedSymbol *R = describe(translate(Block), 9, "v00000009", Block);
+  ASSERT_NE(R, nullptr);
+  ASSERT_EQ(R->memberRecords.size(), 2u);
+  // m at words 2-3 from the block's first location, n at word 5.
+  EXPECT_EQ(R->memberRecords[0]->slotOffset, 2);
+  EXPECT_EQ(R->memberRecords[1]->slotOffset, 5);
+  EXPECT_EQ(internalErrors(), 0u);
+}
+
 TEST_F(ResourceEntries, AMissingStructDefinitionLeavesTheRecordWithoutMembers) {
   SymbolId P = structDefinition("P", {record(ty::Float)});
   FullySpecifiedType R = record(GTS_Struct, GSQ_Uniform, {}, {}, P);
