@@ -500,8 +500,9 @@ TEST_F(TableFixture, ReservationWithoutMemoryLeavesTheTableUsable) {
       TearDown();
       SetUp();
       ASSERT_TRUE(SymTabPushScope(table));
-      if (OwnArrays)
+      if (OwnArrays) {
         ASSERT_TRUE(SymTabReserve(table, 600, 512));
+      }
       std::vector<SymbolId> Before;
       for (int I = 0; I < 300; ++I)
         Before.push_back(add(("b" + std::to_string(I)).c_str(), I));
