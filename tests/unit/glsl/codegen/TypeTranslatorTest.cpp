@@ -109,15 +109,18 @@ TEST_F(TypeTranslation, VaryingsAtTheirOwnComponentTakeALocationPerElement) {
     unsigned words;
     const char *packed;
   } Rows[] = {
-      {ty::Vec2, GSQ_VertexOut, {3}, "[3 x { <2 x float>, %pd, %pd }]", 12,
+      {ty::Vec2,
+       GSQ_VertexOut,
+       {3},
+       "[3 x { <2 x float>, %pd, %pd }]",
+       12,
        "[3 x { <2 x float> }]"},
       {ty::Float, GSQ_FragmentIn, {2}, "[2 x { float, %pd, %pd, %pd }]", 8, "[2 x { float }]"},
       {ty::Vec3, GSQ_VertexOut, {2}, "[2 x { <3 x float>, %pd }]", 8, "[2 x { <3 x float> }]"},
       {ty::Vec4, GSQ_FragmentIn, {2}, "[2 x { <4 x float> }]", 8, "[2 x { <4 x float> }]"},
       {ty::Double, GSQ_VertexOut, {2}, "[2 x { double, %dpd }]", 8, "[2 x { double }]"},
       {ty::DVec2, GSQ_FragmentIn, {2}, "[2 x { <2 x double> }]", 8, "[2 x { <2 x double> }]"},
-      {ty::DVec3, GSQ_VertexOut, {2}, "[2 x { <3 x double>, %dpd }]", 16,
-       "[2 x { <3 x double> }]"},
+      {ty::DVec3, GSQ_VertexOut, {2}, "[2 x { <3 x double>, %dpd }]", 16, "[2 x { <3 x double> }]"},
       {ty::Mat2x2, GSQ_VertexOut, {}, "%m2x2std140", 8, "%m2x2"},
       {ty::Mat3x3, GSQ_FragmentIn, {}, "%m3x3", 12, "%m3x3packed"},
       {ty::Mat3x2, GSQ_VertexOut, {}, "%m3x2std140", 12, "%m3x2"},
