@@ -31,11 +31,9 @@
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
-#include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
-#include "glsl/frontend/support/TypeRecordCopies.h"
 #include "glsl_compiler.h"
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/PXKernelState.h"
@@ -161,33 +159,6 @@ void declareGlobals(AST_Translator &Translator, SymbolTable *Table) {
   }
 }
 
-// Whether a block variable's members include one at a component.
-bool hasMemberAtComponent(SymbolTable *Table, const QualifiedType &T) {
-  if (T.typeSpecifier != GTS_Struct)
-    return false;
-  auto *Definition = static_cast<const StructDefinition *>(SymTabGetData(Table, T.structId));
-  return Definition && Definition->kind == SK_StructDefinition &&
-         BlockHasMemberAtComponent(*Definition);
-}
-
-// Whether an output before rasterisation or a fragment input of the shader
-// is declared at a component of its location, itself or as a member of an
-// instance-named block.
-bool placesAtComponents(SymbolTable *Table) {
-  const SymbolIdList &List = Table->interfaceList;
-  for (uint32_t I = 0; I < List.count; ++I) {
-    auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Table, List.ids[I]));
-    if (!Record || Record->kind != SK_Variable)
-      continue;
-    QualifiedType &T = Record->type;
-    if ((T.storageQualifier == GSQ_VertexOut || T.storageQualifier == GSQ_FragmentIn) &&
-        (FindEntryByKey(LQ_Component, T.layoutEntryCount, T.layoutEntries, true) ||
-         hasMemberAtComponent(Table, T)))
-      return true;
-  }
-  return false;
-}
-
 // Steps of the walk: the pre-scan, the global symbols, the root and the
 // finished module. False when the code generator failed.
 bool translateProgram(AST_Translator &Translator, ParseContext *Context, SymbolTable *Table,
@@ -196,7 +167,6 @@ bool translateProgram(AST_Translator &Translator, ParseContext *Context, SymbolT
   if (Root && wantsSymbolPrescan(Context))
     Translator.prescanSymbols(Root);
   Translator.beginTranslation(Root);
-  Translator.typeTranslator.placeLocationsApart(placesAtComponents(Table));
   declareGlobals(Translator, Table);
   if (Root && !Translator.hasError)
     Translator.translateStatement(Root);

@@ -10,6 +10,7 @@
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 #include "llvmcompat/TypedPointers.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
@@ -174,8 +175,9 @@ Type *TypeTranslator::translateType(const FullySpecifiedType &Record, uint32_t S
 }
 
 bool TypeTranslator::takesLocationsApart(const QualifiedType &T) const {
-  return locationsApart && !T.blockMember && T.typeSpecifier != GTS_Struct &&
-         (T.storageQualifier == GSQ_VertexOut || T.storageQualifier == GSQ_FragmentIn);
+  return !T.blockMember && T.typeSpecifier != GTS_Struct &&
+         (T.storageQualifier == GSQ_VertexOut || T.storageQualifier == GSQ_FragmentIn) &&
+         FindEntryByKey(LQ_Component, T.layoutEntryCount, T.layoutEntries, true);
 }
 
 Type *TypeTranslator::translateMatrixType(const FullySpecifiedType &Record, uint32_t Storage,

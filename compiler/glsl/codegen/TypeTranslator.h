@@ -114,12 +114,11 @@ public:
   // NoStructElement; WordOffset receives its word offset.
   uint32_t findStructElement(llvm::StructType *T, uint32_t N, uint32_t *WordOffset = nullptr) const;
 
-  // Set when an output before rasterisation or a fragment input of the
-  // shader is placed at a layout component: each array element and matrix
-  // column of these storages then takes four words, one location of its
-  // own, so that a variable at another component of a location meets them
-  // there.
-  void placeLocationsApart(bool Apart) { locationsApart = Apart; }
+  // Whether T is an output before rasterisation or a fragment input placed
+  // at a layout component of its own: each of its array elements and
+  // matrix columns then takes four words, one location of its own, from
+  // that component on. Without one they follow one another, so that every
+  // stage lays the variable by its declaration alone.
   bool takesLocationsApart(const QualifiedType &T) const;
 
   std::map<uint32_t, StructLayoutRecord> structLayouts;
@@ -131,7 +130,6 @@ public:
   const TypeSizeInfo *typeSizeInfo;
 
 private:
-  bool locationsApart = false;
   llvm::Type *translateOpaqueType(const FullySpecifiedType &Record, int32_t OuterArraySize);
   llvm::Type *translateMatrixType(const FullySpecifiedType &Record, uint32_t Storage,
                                   uint32_t Layout, int32_t OuterArraySize);

@@ -277,16 +277,17 @@ TEST_F(GLSLProgramResourcesTest, VaryingsAtComponentsShareTheirLocationsSlot) {
   EXPECT_EQ(Log.internalErrors, 0u);
 }
 
-// Beside a varying at a component, the elements of an array and the
-// columns of a matrix are read a location each from the variable's
-// component: the words the code reads them from match their registers.
-TEST_F(GLSLProgramResourcesTest, InputArraysBesideComponentsAreReadALocationEach) {
+// The elements of an input array at a component of its own are read a
+// location each from that component, beside other variables at the rest
+// of those locations: the words the code reads them from match their
+// registers.
+TEST_F(GLSLProgramResourcesTest, InputArraysAtComponentsAreReadALocationEach) {
   Data.languageProfile = 0;
   ASSERT_TRUE(translate("#version 410\n"
                         "#extension GL_ARB_enhanced_layouts : require\n"
                         "layout(location = 0, component = 2) in vec2 a[2];\n"
-                        "layout(location = 0) in vec2 b[2];\n"
-                        "layout(location = 2) in mat2 m;\n"
+                        "layout(location = 0, component = 0) in vec2 b[2];\n"
+                        "layout(location = 2, component = 0) in vec2 m[2];\n"
                         "layout(location = 2, component = 2) in vec2 v;\n"
                         "layout(location = 4, component = 2) flat in double d[2];\n"
                         "uniform int k;\n"

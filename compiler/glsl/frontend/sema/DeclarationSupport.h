@@ -44,7 +44,7 @@ inline bool IsPlacedAtComponents(uint32_t Storage) {
 
 // The storage whose array elements and matrix columns the later stages
 // place a location each, from the component of the variable's location,
-// once the shader places any of its variables at a component.
+// when the variable itself stands at a component.
 inline bool TakesLocationsApart(uint32_t Storage) {
   return Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn;
 }

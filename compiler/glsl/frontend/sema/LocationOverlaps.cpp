@@ -205,14 +205,14 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
       false,
       Type.auxiliaryQualifiers & (AB_Centroid | AB_Flat | AB_NoPerspective | AB_Sample)};
   uint32_t OuterDimensions = !BlockMember && IsPerVertexStorage(Storage) ? 1 : 0;
-  // Block members, and the array elements and matrix columns of other
-  // storage, are laid out one after another, narrower than the locations
-  // they are counted in; those of outputs before rasterisation and of
-  // fragment inputs take a location each.
-  Taken.packed = BlockMember ||
-                 (!TakesLocationsApart(Storage) &&
-                  (Type.arrayDimensionCount > OuterDimensions || IsMatrixType(Type.typeSpecifier)));
   Taken.atComponent = layoutValue(Type, LQ_Component, -1) >= 0;
+  // Block members, array elements and matrix columns are laid out one
+  // after another, narrower than the locations they are counted in, but
+  // for those of an output before rasterisation or a fragment input at a
+  // component of its own: they take a location each.
+  Taken.packed = BlockMember ||
+                 (!(TakesLocationsApart(Storage) && Taken.atComponent) &&
+                  (Type.arrayDimensionCount > OuterDimensions || IsMatrixType(Type.typeSpecifier)));
   componentMasksOf(Type, Space, &Taken.evenMask, &Taken.oddMask);
   bool FragmentOutput = Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut;
   for (const UsedLocationRange *R = Context->usedLocations; R; R = R->next) {

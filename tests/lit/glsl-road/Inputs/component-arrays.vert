@@ -1,11 +1,11 @@
 #version 410
 #extension GL_ARB_enhanced_layouts : require
 layout(location = 0, component = 2) out vec2 a[3];
-layout(location = 0) out vec2 b[3];
-layout(location = 3) out float x[2];
+layout(location = 0, component = 0) out vec2 b[3];
+layout(location = 3, component = 0) out float x[2];
 layout(location = 3, component = 1) out float z;
 layout(location = 7, component = 2) out double d[2];
-layout(location = 7) out double e[2];
+layout(location = 7, component = 0) out double e[2];
 uniform float u;
 void main() {
   for (int i = 0; i < 3; ++i) {

@@ -96,39 +96,47 @@ TEST_F(TypeTranslation, ArraysAreOneFlatArrayOfPaddedElements) {
   EXPECT_EQ(internalErrors(), 0u);
 }
 
-// In a shader with a varying at a component, each array element and matrix
-// column of an output before rasterisation or a fragment input fills whole
-// locations; other storage keeps its layout.
-TEST_F(TypeTranslation, VaryingsBesideComponentsTakeALocationPerElement) {
-  translator->placeLocationsApart(true);
+// An output before rasterisation or a fragment input at a component of its
+// own fills whole locations with each array element and matrix column;
+// without one, and in other storage, they follow one another whatever
+// else the shader places at components.
+TEST_F(TypeTranslation, VaryingsAtTheirOwnComponentTakeALocationPerElement) {
   struct Row {
     uint32_t type;
     uint32_t storage;
     std::vector<int32_t> dimensions;
-    const char *expected;
+    const char *apart;
     unsigned words;
+    const char *packed;
   } Rows[] = {
-      {ty::Vec2, GSQ_VertexOut, {3}, "[3 x { <2 x float>, %pd, %pd }]", 12},
-      {ty::Float, GSQ_FragmentIn, {2}, "[2 x { float, %pd, %pd, %pd }]", 8},
-      {ty::Vec3, GSQ_VertexOut, {2}, "[2 x { <3 x float>, %pd }]", 8},
-      {ty::Vec4, GSQ_FragmentIn, {2}, "[2 x { <4 x float> }]", 8},
-      {ty::Double, GSQ_VertexOut, {2}, "[2 x { double, %dpd }]", 8},
-      {ty::DVec2, GSQ_FragmentIn, {2}, "[2 x { <2 x double> }]", 8},
-      {ty::DVec3, GSQ_VertexOut, {2}, "[2 x { <3 x double>, %dpd }]", 16},
-      {ty::Mat2x2, GSQ_VertexOut, {}, "%m2x2std140", 8},
-      {ty::Mat3x3, GSQ_FragmentIn, {}, "%m3x3", 12},
-      {ty::Mat3x2, GSQ_VertexOut, {}, "%m3x2std140", 12},
-      {ty::DMat2x3, GSQ_VertexOut, {}, "%dm2x3", 16},
-      {ty::Mat2x2, GSQ_FragmentIn, {2}, "[2 x { %m2x2std140 }]", 16},
-      {ty::Float, GSQ_None, {2}, "[2 x { float }]", 2},
-      {ty::Vec2, GSQ_TessCtrlOut, {3}, "[3 x { <2 x float> }]", 6},
+      {ty::Vec2,
+       GSQ_VertexOut,
+       {3},
+       "[3 x { <2 x float>, %pd, %pd }]",
+       12,
+       "[3 x { <2 x float> }]"},
+      {ty::Float, GSQ_FragmentIn, {2}, "[2 x { float, %pd, %pd, %pd }]", 8, "[2 x { float }]"},
+      {ty::Vec3, GSQ_VertexOut, {2}, "[2 x { <3 x float>, %pd }]", 8, "[2 x { <3 x float> }]"},
+      {ty::Vec4, GSQ_FragmentIn, {2}, "[2 x { <4 x float> }]", 8, "[2 x { <4 x float> }]"},
+      {ty::Double, GSQ_VertexOut, {2}, "[2 x { double, %dpd }]", 8, "[2 x { double }]"},
+      {ty::DVec2, GSQ_FragmentIn, {2}, "[2 x { <2 x double> }]", 8, "[2 x { <2 x double> }]"},
+      {ty::DVec3, GSQ_VertexOut, {2}, "[2 x { <3 x double>, %dpd }]", 16, "[2 x { <3 x double> }]"},
+      {ty::Mat2x2, GSQ_VertexOut, {}, "%m2x2std140", 8, "%m2x2"},
+      {ty::Mat3x3, GSQ_FragmentIn, {}, "%m3x3", 12, "%m3x3packed"},
+      {ty::Mat3x2, GSQ_VertexOut, {}, "%m3x2std140", 12, "%m3x2"},
+      {ty::DMat2x3, GSQ_VertexOut, {}, "%dm2x3", 16, "%dm2x3packed"},
+      {ty::Mat2x2, GSQ_FragmentIn, {2}, "[2 x { %m2x2std140 }]", 16, "[2 x { %m2x2 }]"},
+      {ty::Float, GSQ_None, {2}, "[2 x { float }]", 2, "[2 x { float }]"},
+      {ty::Vec2, GSQ_TessCtrlOut, {3}, "[3 x { <2 x float> }]", 6, "[3 x { <2 x float> }]"},
   };
   for (const Row &R : Rows) {
-    SCOPED_TRACE(R.expected);
-    Type *T = translate(record(R.type, R.storage, R.dimensions, {}));
+    SCOPED_TRACE(R.apart);
+    Type *T = translate(record(R.type, R.storage, R.dimensions, {{1, LQ_Component, 0}}));
     ASSERT_NE(T, nullptr);
-    EXPECT_EQ(text(T), R.expected);
+    EXPECT_EQ(text(T), R.apart);
     EXPECT_EQ(sizes->getNumDwords(T), R.words);
+    EXPECT_EQ(text(translate(record(R.type, R.storage, R.dimensions, {{1, LQ_Location, 0}}))),
+              R.packed);
   }
   EXPECT_EQ(internalErrors(), 0u);
 }

@@ -475,10 +475,11 @@ TEST_F(DeclarationsTest, SharedLocationsCollideOnlyWhereComponentsMeet) {
 // components of a location must agree on the basic type and on the
 // interpolation and auxiliary qualifiers (glslangValidator checks this
 // only for fragment outputs). They share the location's register here:
-// an array's elements and a matrix's columns take a location each and may
-// share them, while a block (its members stored in consecutive words)
-// shares none of its locations with a variable at a component, in either
-// order: that form is refused as unsupported.
+// the elements of an array and the columns of a matrix at a component of
+// their own take a location each and may share them, while those of any
+// other array, matrix or block (stored in consecutive words) share none of
+// their locations with a variable at a component, in either order: that
+// form is refused as unsupported.
 TEST_F(DeclarationsTest, SharedLocationsAgreeOnTypeAndInterpolation) {
   const std::string Enhanced = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
   const std::string Type = "'location' : variables sharing the same location must be the same "
@@ -517,9 +518,17 @@ TEST_F(DeclarationsTest, SharedLocationsAgreeOnTypeAndInterpolation) {
        ""},
       {0,
        "layout(location = 3) out float x[2];\nlayout(location = 4, component = 1) out float y;\n",
-       ""},
+       Unsupported},
       {0,
        "layout(location = 4, component = 1) out float y;\nlayout(location = 3) out float x[2];\n",
+       Unsupported},
+      {0,
+       "layout(location = 3, component = 0) out float x[2];\n"
+       "layout(location = 4, component = 1) out float y;\n",
+       ""},
+      {0,
+       "layout(location = 4, component = 1) out float y;\n"
+       "layout(location = 3, component = 0) out float x[2];\n",
        ""},
       {0,
        "layout(location = 3) out float x[2];\nlayout(location = 5, component = 1) out float y;\n",
@@ -529,8 +538,12 @@ TEST_F(DeclarationsTest, SharedLocationsAgreeOnTypeAndInterpolation) {
        "layout(location = 2, component = 2) out vec2 z;\n",
        Unsupported},
       {0, "layout(location = 0) out mat2 m;\nlayout(location = 1, component = 2) out vec2 x;\n",
-       ""},
-      {0, "layout(location = 0) out mat2 m;\nlayout(location = 1, component = 2) out ivec2 x;\n",
+       Unsupported},
+      {0, "layout(location = 1, component = 2) out vec2 x;\nlayout(location = 0) out mat2 m;\n",
+       Unsupported},
+      {0,
+       "layout(location = 0, component = 0) out vec2 a[2];\n"
+       "layout(location = 1, component = 2) out ivec2 x;\n",
        Type + "1"},
       {0,
        "layout(location = 0, component = 2) out vec2 a[2];\n"
@@ -539,6 +552,10 @@ TEST_F(DeclarationsTest, SharedLocationsAgreeOnTypeAndInterpolation) {
       {0, "layout(location = 0) out mat2 m;\nlayout(location = 2, component = 2) out vec2 x;\n",
        ""},
       {1, "layout(location = 0) in float x[2];\nlayout(location = 1, component = 1) in float y;\n",
+       Unsupported},
+      {1,
+       "layout(location = 0, component = 0) in float x[2];\n"
+       "layout(location = 1, component = 1) in float y;\n",
        ""},
   };
   for (const auto &R : Rows) {
