@@ -302,18 +302,11 @@ ModulePassManager buildGraphicsPipeline(ZYTTargetMachine &TM, const Module &M,
 }
 
 bool graphicsPipelineKeepsPrecisionMarks(const Module &M) {
-  const unsigned Mark = M.getContext().getMDKindID(MediumPrecisionMDName);
   for (const Function &F : M) {
-    if (F.isDeclaration()) {
-      // The built-in writer's own test for a body at relaxed precision.
-      if (getBuiltinIdentifier(F.getName()).startswith("l:"))
-        return true;
-      continue;
-    }
-    for (const BasicBlock &BB : F)
-      for (const Instruction &I : BB)
-        if (I.hasMetadataOtherThanDebugLoc() && I.getMetadata(Mark))
-          return true;
+    // The built-in writer's own test for a body at relaxed precision.
+    if (F.isDeclaration() ? getBuiltinIdentifier(F.getName()).startswith("l:")
+                          : hasMediumPrecisionMark(F))
+      return true;
   }
   return false;
 }

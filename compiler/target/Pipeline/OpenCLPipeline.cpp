@@ -286,13 +286,7 @@ ModulePassManager buildOpenCLPipeline(ZYTTargetMachine &TM,
 }
 
 bool openCLPipelineKeepsPrecisionMarks(const Module &M) {
-  const unsigned Mark = M.getContext().getMDKindID(MediumPrecisionMDName);
-  for (const Function &F : M)
-    for (const BasicBlock &BB : F)
-      for (const Instruction &I : BB)
-        if (I.hasMetadataOtherThanDebugLoc() && I.getMetadata(Mark))
-          return true;
-  return false;
+  return any_of(M, [](const Function &F) { return hasMediumPrecisionMark(F); });
 }
 
 } // namespace pxc

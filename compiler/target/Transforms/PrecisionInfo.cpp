@@ -1,6 +1,7 @@
 //===- PrecisionInfo.cpp - Precision of an existing instruction -----------===//
 #include "target/Transforms/PrecisionInfo.h"
 
+#include "llvm/IR/Function.h"
 #include "llvm/IR/Instruction.h"
 #include "llvm/IR/Operator.h"
 
@@ -24,6 +25,15 @@ PrecisionInfo getPrecisionInfo(const Value *V) {
   if (I->hasMetadata())
     Info.mediumPrecision = I->getMetadata(MediumPrecisionMDName) != nullptr;
   return Info;
+}
+
+bool hasMediumPrecisionMark(const llvm::Function &F) {
+  const unsigned Mark = F.getContext().getMDKindID(MediumPrecisionMDName);
+  for (const llvm::BasicBlock &BB : F)
+    for (const llvm::Instruction &I : BB)
+      if (I.hasMetadataOtherThanDebugLoc() && I.getMetadata(Mark))
+        return true;
+  return false;
 }
 
 } // namespace pxc

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 namespace llvm {
+class Function;
 class Value;
 } // namespace llvm
 
@@ -29,5 +30,8 @@ struct PrecisionInfo {
 // (0, false) for anything but an instruction; the flags only for operations
 // that can carry fast-math flags.
 PrecisionInfo getPrecisionInfo(const llvm::Value *V);
+
+// Whether an instruction of F carries the medium-precision mark.
+bool hasMediumPrecisionMark(const llvm::Function &F);
 
 } // namespace pxc
