@@ -50,29 +50,10 @@ SmallVector<RangeWord, 10> readWords(StructType *Nd) {
   return Words;
 }
 
-// The word a GEP of the record addresses, when it names one i32 field or
-// one element of an array field; a GEP past a field's end or of a whole
-// array gives None.
 Optional<RangeWord> wordAt(const GetElementPtrInst &GEP, StructType *Nd) {
-  if (GEP.getSourceElementType() != Nd || GEP.getNumIndices() < 2 || GEP.getNumIndices() > 3 ||
-      !GEP.getResultElementType()->isIntegerTy(32))
-    return None;
-  SmallVector<uint64_t, 3> Indices;
-  for (const Use &Index : GEP.indices()) {
-    auto *C = dyn_cast<ConstantInt>(Index);
-    if (!C || C->getValue().getActiveBits() > 32)
-      return None;
-    Indices.push_back(C->getZExtValue());
-  }
-  if (Indices[0] != 0 || Indices[1] >= Nd->getNumElements())
-    return None;
-  auto Field = static_cast<unsigned>(Indices[1]);
-  if (Indices.size() == 2)
-    return RangeWord{Field, 0};
-  auto *AT = dyn_cast<ArrayType>(Nd->getElementType(Field));
-  if (!AT || Indices[2] >= AT->getNumElements())
-    return None;
-  return RangeWord{Field, static_cast<unsigned>(Indices[2])};
+  if (auto Word = ndrangeWordAt(GEP, Nd))
+    return RangeWord{Word->first, Word->second};
+  return None;
 }
 
 // The position in Words of Word, if it is one of them.

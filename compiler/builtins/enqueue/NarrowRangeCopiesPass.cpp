@@ -42,25 +42,17 @@ bool hasRecordLayout(StructType *Nd) {
   return true;
 }
 
-// The word a GEP of Copy addresses with constant indices, if it is one.
+// The word a GEP of Copy addresses with constant indices, if it is one
+// (Copy has the record's layout).
 Optional<unsigned> wordOf(const Value *Ptr, const AllocaInst *Copy) {
   auto *GEP = dyn_cast<GetElementPtrInst>(Ptr);
-  if (!GEP || GEP->getPointerOperand() != Copy ||
-      GEP->getSourceElementType() != Copy->getAllocatedType() ||
-      !GEP->getResultElementType()->isIntegerTy(32) || GEP->getNumIndices() < 2 ||
-      GEP->getNumIndices() > 3)
+  if (!GEP || GEP->getPointerOperand() != Copy)
     return None;
-  SmallVector<uint64_t, 3> Indices;
-  for (const Use &Index : GEP->indices()) {
-    auto *C = dyn_cast<ConstantInt>(Index);
-    if (!C || C->getValue().getActiveBits() > 32)
-      return None;
-    Indices.push_back(C->getZExtValue());
-  }
-  unsigned Element = Indices.size() == 3 ? Indices[2] : 0;
-  if (Indices[0] != 0 || Indices[1] >= NdFieldCount || Element >= NdArrayLength)
+  auto *Nd = dyn_cast<StructType>(Copy->getAllocatedType());
+  auto Word = Nd ? ndrangeWordAt(*GEP, Nd) : None;
+  if (!Word)
     return None;
-  return wordSlot(Indices[1], Element);
+  return wordSlot(Word->first, Word->second);
 }
 
 // The words of Copy read and written, in order, from the instruction after
