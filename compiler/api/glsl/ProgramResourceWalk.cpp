@@ -420,11 +420,14 @@ bool ResourceWalk::classify(const WorkItem &Item) {
   case GSQ_TessEvalIn:
   case GSQ_TessConstData:
   case GSQ_TessEvalConst: {
-    // Per-vertex and patch values are addressed by their location.
+    // Per-vertex and patch values are addressed by their location, and a
+    // variable at a component by its own word there: the driver fills the
+    // variable's input-map entry with that word of the vertex.
     const int32_t Location = layoutValue(Item.symbol->type, LQ_Location, 0);
+    const int32_t Component = layoutValue(Item.symbol->type, LQ_Component, 0);
     R->registerClass = kClassConstant;
-    R->firstComponent = 0;
-    R->registerIndex = uint32_t(std::max(Location, 0)) * 4;
+    R->firstComponent = Component > 0 && Component < 4 ? uint32_t(Component) : 0;
+    R->registerIndex = uint32_t(std::max(Location, 0)) * 4 + R->firstComponent;
     R->componentCount = uint32_t(std::max(T.slotCount, 0));
     R->registerCount = R->componentCount * std::max<uint32_t>(R->elementCount, 1);
     R->present = 1;
