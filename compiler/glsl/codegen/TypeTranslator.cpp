@@ -341,11 +341,13 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
     Layouted.sorted = 1;
   }
   Layouted.memberOrder.append(Trailing.begin(), Trailing.end());
-  // A varying block with a member at a component lays each member at its
-  // own word of its location, in the order of the words.
+  // A varying block (or a per-vertex block of an arrayed stage) with a
+  // member at a component lays each member at its own word of its
+  // location, in the order of the words.
   SmallVector<uint32_t, 16> MemberWords(Definition->memberCount);
   uint32_t FirstLocation = 0;
-  const bool AtWords = (DeclaredStorage == GSQ_VertexOut || DeclaredStorage == GSQ_FragmentIn) &&
+  const bool AtWords = (DeclaredStorage == GSQ_VertexOut || DeclaredStorage == GSQ_FragmentIn ||
+                        (DeclaredStorage >= GSQ_GeometryIn && DeclaredStorage <= GSQ_TessEvalIn)) &&
                        Trailing.empty() &&
                        BlockMemberWords(*Definition, MemberWords.data(), &FirstLocation);
   if (AtWords)
