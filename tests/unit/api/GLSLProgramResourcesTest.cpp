@@ -668,6 +668,14 @@ TEST_F(GLSLProgramResourcesTest, ArrayedVariablesAtComponentsArePublishedAtTheir
        "layout(location = 4, component = 2) in double d[];\n"
        "void main() { gl_Position = vec4(h[0], g[0] + float(d[0])); EmitVertex(); }\n",
        {{"g", 11}, {"h", 8}, {"d", 18}}},
+      // A per-vertex block with a member at a component starts at its
+      // lowest member location.
+      {3,
+       "layout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "in B {\n  layout(location = 3, component = 2) vec2 m;\n"
+       "  layout(location = 2, component = 1) float n;\n} b[];\n"
+       "void main() { gl_Position = vec4(b[0].m, b[0].n, 1.0); EmitVertex(); }\n",
+       {{"b", 8}}},
   };
   Data.languageProfile = 0;
   Data.driverWords[GLSL_DRIVER_OUTPUT_PATCH_SIZE] = 3;
