@@ -261,10 +261,10 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
     return CountInternalError(Log);
   // The later stages lay a block's members at their components only one
   // location (one scalar or vector) each, all located, once per block (or
-  // per vertex of an arrayed stage). (Elsewhere the member's own check
-  // refused its component.)
+  // per vertex of an arrayed stage's per-vertex block). (Elsewhere the
+  // member's own check refused its component.)
   const bool PerVertex = IsPerVertexStorage(Storage);
-  if ((Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn || PerVertex) &&
+  if ((Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn || IsArrayedAtComponents(Storage)) &&
       BlockHasMemberAtComponent(*Definition)) {
     uint32_t First = 0;
     const int32_t Beyond = BlockMemberLocationBeyondLimit(*Definition);

@@ -118,7 +118,8 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
       // The members of a block between stages lie at their components
       // once one of them has one: then each must be a located scalar or
       // vector, and the block no array (but one of a block per vertex);
-      // a patch block and an arrayed stage's array of its own stay refused.
+      // an array of patch blocks and an arrayed stage's array of its own
+      // stay refused.
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n", ""},
       {Fragment,
        Enhanced + "in B {\n  layout(location = 1, component = 2) vec2 m;\n"
@@ -144,7 +145,11 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
       {TessControl,
        Enhanced + "layout(vertices = 3) out;\npatch out P {\n  layout(location = 1, component = 2) "
                   "vec2 m;\n} p;\n",
-       Unsupported(5)},
+       ""},
+      {TessControl,
+       Enhanced + "layout(vertices = 3) out;\npatch out P {\n  layout(location = 1, component = 2) "
+                  "vec2 m;\n} p[2];\n",
+       Unsupported(4)},
       {TessControl,
        Enhanced + "layout(vertices = 3) out;\nlayout(location = 1, component = 2) patch out vec2 "
                   "p[2];\n",
