@@ -15,6 +15,7 @@
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/SymbolKeys.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
@@ -82,6 +83,17 @@ TranslatedSymbol *findTranslated(const TranslatedSymbolInfo &Info, uint32_t Id,
   if (TranslatedSymbol *T = Info.find(makeSymbolKey(Id, false, false)))
     return T;
   return Info.find(makeSymbolKey(Id, true, true));
+}
+
+// True for a block with a member at a component (its members lie at
+// their locations' words from FirstLocation on).
+bool blockAtWords(SymbolTable *Symbols, const FullySpecifiedType &Symbol, uint32_t *FirstLocation) {
+  if (Symbol.type.typeSpecifier != GTS_Struct)
+    return false;
+  auto *Definition =
+      static_cast<const StructDefinition *>(SymTabGetData(Symbols, Symbol.type.structId));
+  return Definition && Definition->kind == SK_StructDefinition &&
+         BlockMemberWords(*Definition, nullptr, FirstLocation);
 }
 
 int32_t layoutValue(const QualifiedType &T, uint32_t Id, int32_t Default) {
@@ -420,11 +432,19 @@ bool ResourceWalk::classify(const WorkItem &Item) {
   case GSQ_TessEvalIn:
   case GSQ_TessConstData:
   case GSQ_TessEvalConst: {
-    // Per-vertex and patch values are addressed by their location.
-    const int32_t Location = layoutValue(Item.symbol->type, LQ_Location, 0);
+    // Per-vertex and patch values are addressed by their location, and a
+    // variable at a component by its own word there: the driver fills the
+    // variable's input-map entry with that word of the vertex.
+    // A block whose members lie at their components starts at its first
+    // member's location.
+    int32_t Location = layoutValue(Item.symbol->type, LQ_Location, 0);
+    const int32_t Component = layoutValue(Item.symbol->type, LQ_Component, 0);
+    uint32_t FirstLocation = 0;
+    if (blockAtWords(Part.symbols, *Item.symbol, &FirstLocation))
+      Location = int32_t(FirstLocation);
     R->registerClass = kClassConstant;
-    R->firstComponent = 0;
-    R->registerIndex = uint32_t(std::max(Location, 0)) * 4;
+    R->firstComponent = Component > 0 && Component < 4 ? uint32_t(Component) : 0;
+    R->registerIndex = uint32_t(std::max(Location, 0)) * 4 + R->firstComponent;
     R->componentCount = uint32_t(std::max(T.slotCount, 0));
     R->registerCount = R->componentCount * std::max<uint32_t>(R->elementCount, 1);
     R->present = 1;

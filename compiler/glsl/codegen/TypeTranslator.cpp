@@ -5,6 +5,7 @@
 #include "glsl/codegen/TypeClassRanks.h"
 #include "glsl/codegen/TypeNameSuffixes.h"
 #include "glsl/frontend/sema/BlockMemberWords.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
 
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
@@ -341,11 +342,13 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
     Layouted.sorted = 1;
   }
   Layouted.memberOrder.append(Trailing.begin(), Trailing.end());
-  // A varying block with a member at a component lays each member at its
-  // own word of its location, in the order of the words.
+  // A varying block (or a per-vertex or patch block of an arrayed stage)
+  // with a member at a component lays each member at its own word of its
+  // location, in the order of the words.
   SmallVector<uint32_t, 16> MemberWords(Definition->memberCount);
   uint32_t FirstLocation = 0;
-  const bool AtWords = (DeclaredStorage == GSQ_VertexOut || DeclaredStorage == GSQ_FragmentIn) &&
+  const bool AtWords = (DeclaredStorage == GSQ_VertexOut || DeclaredStorage == GSQ_FragmentIn ||
+                        IsArrayedAtComponents(DeclaredStorage)) &&
                        Trailing.empty() &&
                        BlockMemberWords(*Definition, MemberWords.data(), &FirstLocation);
   if (AtWords)

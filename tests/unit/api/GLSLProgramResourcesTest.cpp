@@ -631,6 +631,72 @@ TEST_F(GLSLProgramResourcesTest, TessellationStagesCountTheirRegisters) {
   EXPECT_EQ(Part->tessRegisters[2], 1u);
 }
 
+// The arrayed stages read and write each variable through words of its
+// own (the input map's entry, the control point's words), so a variable at
+// a component is published at its own word of the location, 4L + C, for
+// the driver to fill its entry from: per-vertex inputs and outputs and the
+// patch outputs of a control stage, the inputs of a geometry stage.
+TEST_F(GLSLProgramResourcesTest, ArrayedVariablesAtComponentsArePublishedAtTheirWords) {
+  const char *const Head = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
+  const struct {
+    uint32_t Stage;
+    const char *Body;
+    std::vector<std::pair<const char *, uint32_t>> Registers;
+  } Cases[] = {
+      {4,
+       "layout(vertices = 3) out;\n"
+       "layout(location = 1, component = 2) in vec2 a[];\n"
+       "layout(location = 1) in vec2 b[];\n"
+       "layout(location = 3, component = 1) out vec3 t[];\n"
+       "layout(location = 3) out float u[];\n"
+       "layout(location = 5, component = 2) patch out vec2 p;\n"
+       "layout(location = 5) patch out vec2 q;\n"
+       "void main() { t[gl_InvocationID] = vec3(a[gl_InvocationID], 1.0);\n"
+       "  u[gl_InvocationID] = b[gl_InvocationID].x; p = a[0]; q = b[1]; }\n",
+       {{"a", 6}, {"b", 4}, {"t", 13}, {"u", 12}, {"p", 22}, {"q", 20}}},
+      {5,
+       "layout(triangles) in;\n"
+       "layout(location = 3, component = 1) in vec3 t[];\n"
+       "layout(location = 3) in float u[];\n"
+       "layout(location = 5, component = 2) patch in vec2 p;\n"
+       "void main() { gl_Position = vec4(t[1] * u[2], p.x); }\n",
+       {{"t", 13}, {"u", 12}, {"p", 22}}},
+      {3,
+       "layout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "layout(location = 2, component = 3) in float g[];\n"
+       "layout(location = 2, component = 0) in vec3 h[];\n"
+       "layout(location = 4, component = 2) in double d[];\n"
+       "void main() { gl_Position = vec4(h[0], g[0] + float(d[0])); EmitVertex(); }\n",
+       {{"g", 11}, {"h", 8}, {"d", 18}}},
+      // A per-vertex block with a member at a component starts at its
+      // lowest member location.
+      {3,
+       "layout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "in B {\n  layout(location = 3, component = 2) vec2 m;\n"
+       "  layout(location = 2, component = 1) float n;\n} b[];\n"
+       "void main() { gl_Position = vec4(b[0].m, b[0].n, 1.0); EmitVertex(); }\n",
+       {{"b", 8}}},
+  };
+  Data.languageProfile = 0;
+  Data.driverWords[GLSL_DRIVER_OUTPUT_PATCH_SIZE] = 3;
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.Stage);
+    free(Slots);
+    Slots = nullptr;
+    pxc::FreeGLSLModuleResult(Module);
+    Module = nullptr;
+    ASSERT_TRUE(translate((std::string(Head) + C.Body).c_str(), C.Stage));
+    ASSERT_TRUE(build());
+    EXPECT_EQ(Log.errors + Log.internalErrors, 0u);
+    for (const auto &[Name, Register] : C.Registers) {
+      SCOPED_TRACE(Name);
+      ASSERT_TRUE(resource(Name));
+      EXPECT_EQ(resource(Name)->registerIndex, Register);
+      EXPECT_EQ(resource(Name)->firstComponent, Register % 4);
+    }
+  }
+}
+
 TEST_F(GLSLProgramResourcesTest, TheProgramBorrowsTheResourceArrays) {
   ASSERT_TRUE(translate(FragmentWithQualifiers, 1));
   ASSERT_TRUE(build());

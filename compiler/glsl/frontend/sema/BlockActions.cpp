@@ -260,9 +260,11 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   if (!Definition || Definition->kind != SK_StructDefinition)
     return CountInternalError(Log);
   // The later stages lay a block's members at their components only one
-  // location (one scalar or vector) each, all located, once per block.
-  // (Elsewhere the member's own check refused its component.)
-  if ((Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn) &&
+  // location (one scalar or vector) each, all located, once per block (or
+  // per vertex of an arrayed stage's per-vertex block). (Elsewhere the
+  // member's own check refused its component.)
+  const bool PerVertex = IsPerVertexStorage(Storage);
+  if ((Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn || IsArrayedAtComponents(Storage)) &&
       BlockHasMemberAtComponent(*Definition)) {
     uint32_t First = 0;
     const int32_t Beyond = BlockMemberLocationBeyondLimit(*Definition);
@@ -270,7 +272,8 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
       InfoLogAddDiagAt(Log, NameToken, DiagId::UniformLocationRange,
                        static_cast<long long>(kVaryingLocationLimit - 1),
                        static_cast<long long>(Beyond), static_cast<long long>(Beyond));
-    else if (InstanceArray || !BlockMemberWords(*Definition, nullptr, &First))
+    else if ((InstanceArray && !(PerVertex && InstanceArray->count == 1)) ||
+             !BlockMemberWords(*Definition, nullptr, &First))
       InfoLogAddDiagAt(Log, NameToken, DiagId::LayoutComponentUnsupported, "component");
   }
   if (blockIsInOut(Storage))

@@ -42,6 +42,16 @@ inline bool IsPlacedAtComponents(uint32_t Storage) {
          Storage == GSQ_FragmentOut;
 }
 
+// The storage of the arrayed stages (per-vertex inputs, tessellation
+// control per-vertex outputs, the patch outputs and inputs), whose scalars
+// and vectors the later stages place at a layout component: each such
+// variable is read or written through words of its own, published at its
+// location x 4 + component.
+inline bool IsArrayedAtComponents(uint32_t Storage) {
+  return (Storage >= GSQ_GeometryIn && Storage <= GSQ_TessEvalIn) || Storage == GSQ_TessConstData ||
+         Storage == GSQ_TessEvalConst;
+}
+
 // The storage whose array elements and matrix columns the later stages
 // place a location each, from the component of the variable's location,
 // when the variable itself stands at a component.

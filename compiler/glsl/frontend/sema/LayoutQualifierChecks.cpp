@@ -744,13 +744,17 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
   // inputs, the stage outputs before rasterisation and the fragment inputs
   // and outputs are placed at their components (but arrays, refused with
   // their declarators), and so are the members of the blocks between
-  // those stages (but those the block refuses); elsewhere (arrayed stage
-  // inputs and outputs) nothing after the front end places a variable at
-  // a component, so accepting it would drop its meaning.
+  // those stages and of the arrayed stages' per-vertex and patch blocks
+  // (but those the block refuses) and the variables of the arrayed stages
+  // (but arrays of their own); elsewhere nothing after the front end
+  // places a variable at a component, so accepting it would drop its
+  // meaning.
   if (Checker.component) {
     const bool Placed =
-        (Kind == LDK_Variable && IsPlacedAtComponents(Storage)) ||
-        (Kind == LDK_BlockMember && (Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn));
+        (Kind == LDK_Variable &&
+         (IsPlacedAtComponents(Storage) || IsArrayedAtComponents(Storage))) ||
+        (Kind == LDK_BlockMember &&
+         (Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn || IsArrayedAtComponents(Storage)));
     if (!Checker.anyLocation || !Placed) {
       InfoLogAddDiagAt(Log, Checker.component->name,
                        Checker.anyLocation ? DiagId::LayoutComponentUnsupported

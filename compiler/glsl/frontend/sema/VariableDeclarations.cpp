@@ -398,6 +398,13 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
       !Type.blockMember &&
       FindEntryByKey(LQ_Component, Type.layoutEntryCount, Type.layoutEntries, true))
     InfoLogAddDiagAt(Log, Token, DiagId::LayoutComponentUnsupported, "component");
+  // An arrayed stage reads and writes a variable's words one after
+  // another, so the elements of an array of its own (beyond the vertex)
+  // would not each start a location at the component.
+  if (IsArrayedAtComponents(Storage) &&
+      Type.arrayDimensionCount > (IsPerVertexStorage(Storage) ? 1u : 0u) && !Type.blockMember &&
+      FindEntryByKey(LQ_Component, Type.layoutEntryCount, Type.layoutEntries, true))
+    InfoLogAddDiagAt(Log, Token, DiagId::LayoutComponentUnsupported, "component");
   // Locations taken twice are reported and the declaration goes on; a
   // block notes its members' locations itself.
   if (Type.layoutEntries && Context && !Facts.builtIn && !Type.blockMember &&

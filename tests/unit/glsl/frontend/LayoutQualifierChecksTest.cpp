@@ -117,8 +117,9 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
       {Fragment, Enhanced + "layout(location = 1, component = 2) out vec2 o[2];\n", Unsupported(3)},
       // The members of a block between stages lie at their components
       // once one of them has one: then each must be a located scalar or
-      // vector, and the block no array; an arrayed stage's block stays
-      // refused.
+      // vector, and the block no array (but one of a block per vertex);
+      // an array of patch blocks and an arrayed stage's array of its own
+      // stay refused.
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n", ""},
       {Fragment,
        Enhanced + "in B {\n  layout(location = 1, component = 2) vec2 m;\n"
@@ -135,9 +136,23 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
       {TessControl,
        Enhanced + "layout(vertices = 3) out;\nout B {\n  layout(location = 1, component = 2) "
                   "vec2 m;\n} b[];\n",
-       Unsupported(5)},
+       ""},
       {Geometry,
-       Enhanced + "layout(points) in;\nlayout(location = 1, component = 2) in vec2 g[];\n",
+       Enhanced + "layout(points) in;\nlayout(location = 1, component = 2) in vec2 g[];\n", ""},
+      {TessEvaluation,
+       Enhanced + "layout(triangles) in;\nlayout(location = 1, component = 1) patch in float p;\n",
+       ""},
+      {TessControl,
+       Enhanced + "layout(vertices = 3) out;\npatch out P {\n  layout(location = 1, component = 2) "
+                  "vec2 m;\n} p;\n",
+       ""},
+      {TessControl,
+       Enhanced + "layout(vertices = 3) out;\npatch out P {\n  layout(location = 1, component = 2) "
+                  "vec2 m;\n} p[2];\n",
+       Unsupported(4)},
+      {TessControl,
+       Enhanced + "layout(vertices = 3) out;\nlayout(location = 1, component = 2) patch out vec2 "
+                  "p[2];\n",
        Unsupported(4)},
       {Vertex, Enhanced + "layout(xfb_buffer = 1, xfb_offset = 4) out vec4 v;\n",
        Xfb(3, "xfb_buffer") + Xfb(3, "xfb_offset")},
