@@ -275,6 +275,10 @@ void InterfacePlacer::placeAtLocation(Placement &P, unsigned Registers) {
   if (Channel)
     appendDataWords(global.getValueType(), 0, writer.getTypeSizeInfo(), Data);
   const uint64_t Words = Data.empty() ? P.count : Data.back().second;
+  // Nor are they written outputs: the render target after the last
+  // element is not the array's.
+  if (P.registerClass == FragmentOutputClass)
+    P.count = static_cast<uint32_t>(Words);
   const uint64_t End = uint64_t(Registers) * 4 + (Words + Channel + 3) / 4 * 4;
   if (factory.getClassCounter(P.registerClass) < End)
     factory.advanceClassCounter(P.registerClass, End);

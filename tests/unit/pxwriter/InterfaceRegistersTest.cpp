@@ -322,6 +322,14 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
         {"_I1v", 11, 3, 1690, 2, 0},
         {"_I1m", 11, 2, PXSwz_XYZW, 8, 0},
         {"_I1g", 11, 4, 0, 1, 0}}},
+      // The pads after the last element are no render target's.
+      {"a fragment output array at a component",
+       "%pd = type <{ i32 }>\n"
+       "@_I1f = addrspace(15) global [2 x { float, %pd, %pd, %pd }] zeroinitializer\n" +
+           glslLayouts("f", {{7, 0}, {66, 1}}, 10),
+       {{"_I1f", 6, 0, 209, 5, 0}},
+       {},
+       {"_I1f"}},
       {"a column of a location each beside a vector",
        "%pd = type <{ i32 }>\n"
        "%m2x2std140 = type { [2 x { <2 x float>, %pd, %pd }] }\n"
