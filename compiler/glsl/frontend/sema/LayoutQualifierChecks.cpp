@@ -742,8 +742,8 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
   }
   // A component that keeps the rules needs its location. The vertex
   // inputs, the stage outputs before rasterisation and the fragment inputs
-  // and outputs are placed at their components (but arrays, refused with
-  // their declarators), and so are the members of the blocks between
+  // and outputs are placed at their components, arrays among them, and so
+  // are the members of the blocks between
   // those stages (but those the block refuses); elsewhere (arrayed stage
   // inputs and outputs) nothing after the front end places a variable at
   // a component, so accepting it would drop its meaning.
