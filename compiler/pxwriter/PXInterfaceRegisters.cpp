@@ -311,19 +311,20 @@ bool InterfacePlacer::placeInAttributeRegister(Placement &P) {
     uint64_t first, end;
     bool atComponent;
   };
+  auto AtComponentOf = [&](GlobalVariable &G) {
+    unsigned Component = 0;
+    return G.getAddressSpace() == addrspace::VertexInput &&
+           InterfacePlacer(writer, G).glslLayout(GLSLLayoutComponent, Component);
+  };
+  if (none_of(module.globals(), AtComponentOf))
+    return false;
   SmallVector<Located, 8> Inputs;
-  bool AnyComponent = false;
   for (GlobalVariable &G : module.globals()) {
     InterfacePlacer Placer(writer, G);
-    unsigned First = 0, Component = 0;
-    if (G.getAddressSpace() != addrspace::VertexInput || !Placer.glslLocation(First))
-      continue;
-    const bool AtComponent = Placer.glslLayout(GLSLLayoutComponent, Component);
-    AnyComponent |= AtComponent;
-    Inputs.push_back({&G, First, First + Placer.attributeSpan(), AtComponent});
+    unsigned First = 0;
+    if (G.getAddressSpace() == addrspace::VertexInput && Placer.glslLocation(First))
+      Inputs.push_back({&G, First, First + Placer.attributeSpan(), AtComponentOf(G)});
   }
-  if (!AnyComponent)
-    return false;
   // The run of locations that meet this input's, grown until no other
   // input meets it.
   uint64_t First = Location, End = Location + attributeSpan();
