@@ -162,6 +162,7 @@ private:
     return glslLayout(GLSLLayoutComponent, Component) && Component < 4 ? Component : 0;
   }
   void placeAtLocation(Placement &P, unsigned Registers);
+  uint64_t attributeSpan() const;
   bool placeInAttributeRegister(Placement &P);
   bool placeInLocationGroup(Placement &P);
   bool sharesPlacedWords(const Placement &P);
@@ -274,46 +275,94 @@ void InterfacePlacer::placeAtLocation(Placement &P, unsigned Registers) {
   if (Channel)
     appendDataWords(global.getValueType(), 0, writer.getTypeSizeInfo(), Data);
   const uint64_t Words = Data.empty() ? P.count : Data.back().second;
+  // Nor are they written outputs: the render target after the last
+  // element is not the array's.
+  if (P.registerClass == FragmentOutputClass)
+    P.count = static_cast<uint32_t>(Words);
   const uint64_t End = uint64_t(Registers) * 4 + (Words + Channel + 3) / 4 * 4;
   if (factory.getClassCounter(P.registerClass) < End)
     factory.advanceClassCounter(P.registerClass, End);
 }
 
-// A vertex input at a location where an input has a component: the
-// attribute of a location is fetched into one register, so the inputs at
-// its components share it, each from its own channel. The first one placed
-// takes the next register. False, with nothing placed, for an input
-// without a location or one whose location has no input at a component.
+// The registers a located vertex input takes from its location on: one
+// per location, from its component on; an array element or a matrix
+// column takes a location of its own, and the pads after the last one
+// take none.
+uint64_t InterfacePlacer::attributeSpan() const {
+  SmallVector<std::pair<uint64_t, uint64_t>, 4> Data;
+  appendDataWords(global.getValueType(), 0, writer.getTypeSizeInfo(), Data);
+  const uint64_t Words = Data.empty() ? 0 : Data.back().second;
+  return std::max<uint64_t>(1, (glslComponent() + Words + 3) / 4);
+}
+
+// A located vertex input whose locations meet those of an input at a
+// component: each location's attribute is fetched into one register, so
+// the inputs at its components share it, each from its own channels. The
+// inputs whose locations meet, directly or through one another, lie in
+// one run of registers, a location each, which the first of them placed
+// opens at the next register. False, with nothing placed, for an input
+// without a location or one whose locations meet no input at a component.
 bool InterfacePlacer::placeInAttributeRegister(Placement &P) {
   unsigned Location = 0;
   if (!glslLocation(Location))
     return false;
-  auto AtLocation = [&](const GlobalVariable &G) {
-    InterfacePlacer Placer(writer, const_cast<GlobalVariable &>(G));
-    unsigned Other = 0;
-    return G.getAddressSpace() == addrspace::VertexInput && Placer.glslLocation(Other) &&
-           Other == Location;
+  struct Located {
+    GlobalVariable *global;
+    uint64_t first, end;
+    bool atComponent;
   };
-  unsigned Component = 0;
-  if (!any_of(module.globals(), [&](GlobalVariable &Other) {
-        return AtLocation(Other) &&
-               InterfacePlacer(writer, Other).glslLayout(GLSLLayoutComponent, Component);
-      }))
+  auto AtComponentOf = [&](GlobalVariable &G) {
+    unsigned Component = 0;
+    return G.getAddressSpace() == addrspace::VertexInput &&
+           InterfacePlacer(writer, G).glslLayout(GLSLLayoutComponent, Component);
+  };
+  if (none_of(module.globals(), AtComponentOf))
+    return false;
+  SmallVector<Located, 8> Inputs;
+  for (GlobalVariable &G : module.globals()) {
+    InterfacePlacer Placer(writer, G);
+    unsigned First = 0;
+    if (G.getAddressSpace() == addrspace::VertexInput && Placer.glslLocation(First))
+      Inputs.push_back({&G, First, First + Placer.attributeSpan(), AtComponentOf(G)});
+  }
+  // The run of locations that meet this input's, grown until no other
+  // input meets it.
+  uint64_t First = Location, End = Location + attributeSpan();
+  bool AtComponent = false;
+  for (bool Grown = true; Grown;) {
+    Grown = false;
+    AtComponent = false;
+    for (const Located &I : Inputs) {
+      if (I.end <= First || End <= I.first)
+        continue;
+      AtComponent |= I.atComponent;
+      if (I.first < First || End < I.end) {
+        First = std::min(First, I.first);
+        End = std::max(End, I.end);
+        Grown = true;
+      }
+    }
+  }
+  if (!AtComponent)
     return false;
   const unsigned Channel = glslComponent();
   P.swizzle = Channel ? rotatedSwizzle(Channel, P.count) : swizzleForCount(P.count);
   const uint32_t Kind = getRegisterKind(P.registerClass);
   for (const PXOperand *Op : factory.getOperands()) {
     const auto *Other = dyn_cast_or_null<GlobalVariable>(Op->value);
-    if (Other && Other != &global && Op->registerKind == Kind &&
-        Op->pointerClass == PXPC_OperandStorage && AtLocation(*Other)) {
-      P.number = Op->registerNumber;
-      return true;
-    }
+    if (!Other || Other == &global || Op->registerKind != Kind ||
+        Op->pointerClass != PXPC_OperandStorage)
+      continue;
+    const Located *Placed = find_if(Inputs, [&](const Located &I) { return I.global == Other; });
+    if (Placed == Inputs.end() || Placed->end <= First || End <= Placed->first)
+      continue;
+    P.number =
+        static_cast<uint32_t>(Op->registerNumber - (Placed->first - First) + (Location - First));
+    return true;
   }
   const uint64_t Start = (uint64_t(factory.getClassCounter(P.registerClass)) + 3) / 4 * 4;
-  P.number = static_cast<uint32_t>(Start / 4);
-  factory.advanceClassCounter(P.registerClass, Start + (uint64_t(Channel) + P.count + 3) / 4 * 4);
+  P.number = static_cast<uint32_t>(Start / 4 + (Location - First));
+  factory.advanceClassCounter(P.registerClass, Start + 4 * (End - First));
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 #include "glsl_compiler.h"
 #include "passes/memory/PointerUseReplacement.h"
 #include "target/Analysis/TypeSizeInfo.h"
@@ -310,6 +311,21 @@ void FragmentContextUpdate::storeOutputDefaults(Module &M, ArrayRef<Instruction 
       continue;
     GLSLIRBuilder &Builder = getBuilder(M.getContext());
     setInsertPointAfterPhisAndAllocas(Builder, Main->getEntryBlock());
+    // An array at a component starts each element there in its own
+    // render target, so the last element's pads reach into the next one:
+    // only the elements themselves take the default.
+    auto *Array = dyn_cast<ArrayType>(G->getValueType());
+    auto *Element = Array ? dyn_cast<StructType>(Array->getElementType()) : nullptr;
+    if (Element && Element->getNumElements() &&
+        FindEntryByKey(LQ_Component, Record->type.layoutEntryCount, Record->type.layoutEntries,
+                       true)) {
+      for (uint64_t K = 0; K < Array->getNumElements(); ++K)
+        Builder.CreateStore(
+            Constant::getNullValue(Element->getElementType(0)),
+            Builder.CreateInBoundsGEP(
+                Array, G, {Builder.getInt32(0), Builder.getInt32(K), Builder.getInt32(0)}));
+      continue;
+    }
     Builder.CreateStore(Constant::getNullValue(G->getValueType()), G);
   }
 }

@@ -34,6 +34,7 @@
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 #include "glsl_compiler.h"
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/PXKernelState.h"
@@ -159,6 +160,23 @@ void declareGlobals(AST_Translator &Translator, SymbolTable *Table) {
   }
 }
 
+// Whether a vertex input of the shader is declared at a component of its
+// location.
+bool placesAttributesAtComponents(const ParseContext *Context, const SymbolTable *Table) {
+  if (Context->stage != 0)
+    return false;
+  for (uint32_t I = 0; I < Table->entryCount; ++I) {
+    const SymbolTableEntry &E = Table->entries[I];
+    const auto *Record = static_cast<const FullySpecifiedType *>(E.record);
+    if (E.id && !E.scopeMarker && Record && Record->kind == SK_Variable &&
+        Record->type.storageQualifier == GSQ_VertexIn &&
+        FindEntryByKey(LQ_Component, Record->type.layoutEntryCount, Record->type.layoutEntries,
+                       true))
+      return true;
+  }
+  return false;
+}
+
 // Steps of the walk: the pre-scan, the global symbols, the root and the
 // finished module. False when the code generator failed.
 bool translateProgram(AST_Translator &Translator, ParseContext *Context, SymbolTable *Table,
@@ -167,6 +185,7 @@ bool translateProgram(AST_Translator &Translator, ParseContext *Context, SymbolT
   if (Root && wantsSymbolPrescan(Context))
     Translator.prescanSymbols(Root);
   Translator.beginTranslation(Root);
+  Translator.typeTranslator.placeAttributesApart(placesAttributesAtComponents(Context, Table));
   declareGlobals(Translator, Table);
   if (Root && !Translator.hasError)
     Translator.translateStatement(Root);

@@ -274,7 +274,8 @@ Type *TypeTranslator::translateArrayType(const FullySpecifiedType &Record, uint3
     uint32_t Rest = Size % Modulus;
     Type *Pad = Double ? static_cast<Type *>(getDoublePadType()) : getPadType();
     bool Struct = T.typeSpecifier == GTS_Struct;
-    if (Rest == 2 && Layout == BL_Std140 && !Double) {
+    const bool Attribute = Storage == GSQ_VertexIn && attributesApart;
+    if (Rest == 2 && (Layout == BL_Std140 || Attribute) && !Double) {
       Wrapped.append(2, Pad);
     } else if (Rest == 3) {
       Wrapped.push_back(Pad);

@@ -120,6 +120,11 @@ public:
   // that component on. Without one they follow one another, so that every
   // stage lays the variable by its declaration alone.
   bool takesLocationsApart(const QualifiedType &T) const;
+  // Set when a vertex input of the shader stands at a layout component:
+  // the inputs at one location then share its attribute's register, so
+  // every element of a vertex input array takes a register of its own
+  // (two-component elements otherwise share one).
+  void placeAttributesApart(bool Apart) { attributesApart = Apart; }
 
   std::map<uint32_t, StructLayoutRecord> structLayouts;
   std::map<llvm::StructType *, uint32_t> std430Alignments;
@@ -130,6 +135,7 @@ public:
   const TypeSizeInfo *typeSizeInfo;
 
 private:
+  bool attributesApart = false;
   llvm::Type *translateOpaqueType(const FullySpecifiedType &Record, int32_t OuterArraySize);
   llvm::Type *translateMatrixType(const FullySpecifiedType &Record, uint32_t Storage,
                                   uint32_t Layout, int32_t OuterArraySize);

@@ -304,6 +304,32 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
        "@_I1g = addrspace(14) global float 0.0\n" +
            glslLayouts("a", {{7, 0}, {66, 2}}, 10),
        {{"_I1a", 1, 0, 538, 12, 0}, {"_I1g", 1, 3, 0, 1, 0}}},
+      // Vertex inputs whose locations meet lie in one run of registers, a
+      // location each, whichever of them is placed first.
+      {"vertex input arrays and a matrix in the registers of their locations",
+       "%pd = type <{ i32 }>\n"
+       "%m2x2std140 = type { [2 x { <2 x float>, %pd, %pd }] }\n"
+       "@_I1a = addrspace(12) global [2 x { <2 x float>, %pd, %pd }] zeroinitializer\n"
+       "@_I1b = addrspace(12) global [2 x { <2 x float>, %pd, %pd }] zeroinitializer\n"
+       "@_I1v = addrspace(12) global <2 x float> zeroinitializer\n"
+       "@_I1m = addrspace(12) global %m2x2std140 zeroinitializer\n"
+       "@_I1g = addrspace(12) global float 0.0\n" +
+           glslLayouts("a", {{7, 0}, {66, 2}}, 10) + glslLayouts("b", {{7, 0}}, 11) +
+           glslLayouts("v", {{7, 3}, {66, 2}}, 12) + glslLayouts("m", {{7, 2}}, 13) +
+           glslLayouts("g", {{7, 4}}, 14),
+       {{"_I1a", 11, 0, 538, 8, 0},
+        {"_I1b", 11, 0, PXSwz_XYZW, 8, 0},
+        {"_I1v", 11, 3, 1690, 2, 0},
+        {"_I1m", 11, 2, PXSwz_XYZW, 8, 0},
+        {"_I1g", 11, 4, 0, 1, 0}}},
+      // The pads after the last element are no render target's.
+      {"a fragment output array at a component",
+       "%pd = type <{ i32 }>\n"
+       "@_I1f = addrspace(15) global [2 x { float, %pd, %pd, %pd }] zeroinitializer\n" +
+           glslLayouts("f", {{7, 0}, {66, 1}}, 10),
+       {{"_I1f", 6, 0, 209, 5, 0}},
+       {},
+       {"_I1f"}},
       {"a column of a location each beside a vector",
        "%pd = type <{ i32 }>\n"
        "%m2x2std140 = type { [2 x { <2 x float>, %pd, %pd }] }\n"

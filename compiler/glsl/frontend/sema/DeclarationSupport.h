@@ -59,4 +59,11 @@ inline bool TakesLocationsApart(uint32_t Storage) {
   return Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn;
 }
 
+// The storage whose array elements and matrix columns always take a
+// location each: each vertex input location is an attribute of its own,
+// each fragment output location a render target of its own.
+inline bool LaysElementsApart(uint32_t Storage) {
+  return Storage == GSQ_VertexIn || Storage == GSQ_FragmentOut;
+}
+
 } // namespace pxc

@@ -208,11 +208,13 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
   Taken.atComponent = layoutValue(Type, LQ_Component, -1) >= 0;
   // Block members, array elements and matrix columns are laid out one
   // after another, narrower than the locations they are counted in, but
-  // for those of an output before rasterisation or a fragment input at a
-  // component of its own: they take a location each.
-  Taken.packed = BlockMember ||
-                 (!(TakesLocationsApart(Storage) && Taken.atComponent) &&
-                  (Type.arrayDimensionCount > OuterDimensions || IsMatrixType(Type.typeSpecifier)));
+  // for those of a vertex input or fragment output, and of an output
+  // before rasterisation or a fragment input at a component of its own:
+  // they take a location each.
+  Taken.packed =
+      BlockMember ||
+      (!LaysElementsApart(Storage) && !(TakesLocationsApart(Storage) && Taken.atComponent) &&
+       (Type.arrayDimensionCount > OuterDimensions || IsMatrixType(Type.typeSpecifier)));
   componentMasksOf(Type, Space, &Taken.evenMask, &Taken.oddMask);
   bool FragmentOutput = Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut;
   for (const UsedLocationRange *R = Context->usedLocations; R; R = R->next) {

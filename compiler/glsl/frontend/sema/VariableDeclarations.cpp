@@ -391,13 +391,6 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   // nothing to check.
   if (Type.layoutEntries && Context && !CheckLayoutRanges(Context, Token, Name, Type, 0, Elements))
     return 0;
-  // The elements of a fragment output array follow one another in the
-  // registers, so nothing after the front end places them each at a
-  // component of its own location. The declaration goes on.
-  if (Type.arrayDimensionCount && !TakesLocationsApart(Storage) && IsPlacedAtComponents(Storage) &&
-      !Type.blockMember &&
-      FindEntryByKey(LQ_Component, Type.layoutEntryCount, Type.layoutEntries, true))
-    InfoLogAddDiagAt(Log, Token, DiagId::LayoutComponentUnsupported, "component");
   // An arrayed stage reads and writes a variable's words one after
   // another, so the elements of an array of its own (beyond the vertex)
   // would not each start a location at the component.

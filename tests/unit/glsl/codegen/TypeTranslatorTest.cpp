@@ -141,6 +141,43 @@ TEST_F(TypeTranslation, VaryingsAtTheirOwnComponentTakeALocationPerElement) {
   EXPECT_EQ(internalErrors(), 0u);
 }
 
+// Vertex inputs at the components of a location share its attribute's
+// register, so beside one every array element takes a register of its
+// own; two-component elements otherwise share one, and the other shapes
+// already take one each.
+TEST_F(TypeTranslation, AttributesBesideComponentsTakeARegisterPerElement) {
+  struct Row {
+    uint32_t type;
+    std::vector<int32_t> dimensions;
+    const char *apart;
+    const char *alone;
+  } Rows[] = {
+      {ty::Vec2, {2}, "[2 x { <2 x float>, %pd, %pd }]", "[2 x { <2 x float> }]"},
+      {ty::IVec2, {3}, "[3 x { <2 x i32>, %pd, %pd }]", "[3 x { <2 x i32> }]"},
+      {ty::Float, {2}, "[2 x { float, %pd, %pd, %pd }]", "[2 x { float, %pd, %pd, %pd }]"},
+      {ty::Vec3, {2}, "[2 x { <3 x float>, %pd }]", "[2 x { <3 x float>, %pd }]"},
+      {ty::Double, {2}, "[2 x { double, %dpd }]", "[2 x { double, %dpd }]"},
+      {ty::DVec2, {2}, "[2 x { <2 x double> }]", "[2 x { <2 x double> }]"},
+      {ty::Mat2x2, {}, "%m2x2std140", "%m2x2std140"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.apart);
+    translator->placeAttributesApart(true);
+    EXPECT_EQ(text(translate(record(R.type, GSQ_VertexIn, R.dimensions, {{1, LQ_Location, 0}}))),
+              R.apart);
+    translator->placeAttributesApart(false);
+    EXPECT_EQ(text(translate(record(R.type, GSQ_VertexIn, R.dimensions, {{1, LQ_Location, 0}}))),
+              R.alone);
+  }
+  // Only vertex inputs.
+  translator->placeAttributesApart(true);
+  EXPECT_EQ(text(translate(record(ty::Vec2, GSQ_FragmentOut, {2}, {{1, LQ_Location, 0}}))),
+            "[2 x { <2 x float>, %pd, %pd }]");
+  EXPECT_EQ(text(translate(record(ty::Vec2, GSQ_VertexOut, {2}, {{1, LQ_Location, 0}}))),
+            "[2 x { <2 x float> }]");
+  EXPECT_EQ(internalErrors(), 0u);
+}
+
 // 65536 x 65536 elements wrapped to 0 in 32 bits.
 TEST_F(TypeTranslation, ArrayCountsThatDoNotFitFailTheCompile) {
   for (std::vector<int32_t> Dimensions :

@@ -111,10 +111,21 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
        "ERROR: 0:4: 'location' : variables sharing the same location must be the same basic type "
        "0\n"},
       {Vertex, Enhanced + "layout(location = 0) in int b;\nlayout(location = 0) in float a;\n", ""},
-      {Vertex, Enhanced + "layout(component = 3, location = 1) in float v[4];\n", Unsupported(3)},
+      {Vertex, Enhanced + "layout(component = 3, location = 1) in float v[4];\n", ""},
       {Vertex, Enhanced + "layout(location = 1, component = 3) out float v[2];\n", ""},
       {Fragment, Enhanced + "layout(location = 1, component = 2) in vec2[2] v;\n", ""},
-      {Fragment, Enhanced + "layout(location = 1, component = 2) out vec2 o[2];\n", Unsupported(3)},
+      {Fragment, Enhanced + "layout(location = 1, component = 2) out vec2 o[2];\n", ""},
+      // A vertex input or fragment output array, and a vertex input matrix,
+      // take a location per element or column with or without a component.
+      {Vertex,
+       Enhanced + "layout(location = 0) in vec2 a[2];\nlayout(location = 1, component = 2) in "
+                  "vec2 b;\nlayout(location = 2) in mat2 m;\nlayout(location = 3, component = 2) "
+                  "in vec2 c;\n",
+       ""},
+      {Fragment,
+       Enhanced + "layout(location = 0) out float f[2];\nlayout(location = 1, component = 1) out "
+                  "float g;\n",
+       ""},
       // The members of a block between stages lie at their components
       // once one of them has one: then each must be a located scalar or
       // vector, and the block no array (but one of a block per vertex);
