@@ -125,8 +125,9 @@ void VaryingSlotAssigner::reserveDeclaredSlots(const SymbolResource &R) {
   for (uint32_t M = 0; M < Words.size(); ++M)
     Registers = std::max<uint64_t>(
         Registers,
-        Words[M] / 4 +
-            VariableRegisterSize(Definition->members[M].type.type.typeSpecifier, 1).registers);
+        Words[M] / 4 + VariableRegisterSize(Definition->members[M].type.type.typeSpecifier,
+                                            typeElements(Definition->members[M].type))
+                           .registers);
   if (!Words.empty())
     Location = int32_t(FirstLocation);
   else if (Location >= 0)

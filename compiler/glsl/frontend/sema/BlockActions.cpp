@@ -209,7 +209,8 @@ void noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
       if (Next < 0)
         continue;
       uint64_t Count = InterfaceLocationCount(Context, T, Packed);
-      NoteExplicitLocations(Context, D->name ? D->name : NameToken, T, Next, Count, Packed);
+      NoteExplicitLocations(Context, D->name ? D->name : NameToken, T, Next, Count, Packed,
+                            !Packed);
       Next += int64_t(Count);
     }
 }
@@ -259,8 +260,8 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   auto *Definition = static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Id));
   if (!Definition || Definition->kind != SK_StructDefinition)
     return CountInternalError(Log);
-  // The later stages lay a block's members at their components only one
-  // location (one scalar or vector) each, all located, once per block.
+  // The later stages lay a block's members at their components each in
+  // its own words, all located, none a structure, once per block.
   // (Elsewhere the member's own check refused its component.)
   if ((Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn) &&
       BlockHasMemberAtComponent(*Definition)) {

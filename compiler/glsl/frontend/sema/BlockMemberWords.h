@@ -29,10 +29,16 @@ int32_t BlockMemberLocationBeyondLimit(const StructDefinition &Block);
 // True for a block with a member at a component.
 bool BlockHasMemberAtComponent(const StructDefinition &Block);
 
+// The words a member of such a block takes from its first: a scalar's or
+// a vector's components, four for each location of an array's elements
+// or a matrix's columns (each padded to the next location).
+uint32_t BlockMemberWordCount(const QualifiedType &Member);
+
 // The word of each member (Words, if given, has memberCount entries) from
 // word 4 x FirstLocation, for a block with a member at a component whose
-// members are all located scalars or vectors below kVaryingLocationLimit;
-// false for any other block.
+// members are all located below kVaryingLocationLimit, none a structure,
+// and none starting among the words of another; false for any other
+// block.
 bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *FirstLocation);
 
 } // namespace pxc

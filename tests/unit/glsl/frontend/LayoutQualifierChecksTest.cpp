@@ -116,8 +116,10 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
       {Fragment, Enhanced + "layout(location = 1, component = 2) in vec2[2] v;\n", ""},
       {Fragment, Enhanced + "layout(location = 1, component = 2) out vec2 o[2];\n", Unsupported(3)},
       // The members of a block between stages lie at their components
-      // once one of them has one: then each must be a located scalar or
-      // vector, and the block no array; an arrayed stage's block stays
+      // once one of them has one: then each must be located, none a
+      // structure, none starting among another's words (an array's
+      // elements and a matrix's columns take a location each, with their
+      // pads), and the block no array; an arrayed stage's block stays
       // refused.
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n", ""},
       {Fragment,
@@ -126,12 +128,27 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
        ""},
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b[2];\n",
        Unsupported(3)},
-      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 1) float m[2];\n} b;\n",
-       Unsupported(3)},
+      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 1) float m[2];\n} b;\n", ""},
       {Vertex,
        Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n"
                   "  layout(location = 2) mat2 q;\n} b;\n",
+       ""},
+      {Fragment,
+       Enhanced + "layout(location = 0) in B {\n  layout(location = 0, component = 3) float m;\n"
+                  "  vec3 n[2];\n  flat dmat2 d;\n};\n",
+       ""},
+      {Vertex,
+       Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n"
+                  "  layout(location = 1) vec2 n[2];\n} b;\n",
        Unsupported(3)},
+      {Vertex,
+       Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m[2];\n"
+                  "  layout(location = 2) float f;\n} b;\n",
+       Unsupported(3)},
+      {Vertex,
+       Enhanced + "struct S { float f; };\nout B {\n  layout(location = 1, component = 2) vec2 m;\n"
+                  "  layout(location = 2) S s;\n} b;\n",
+       Unsupported(4)},
       {TessControl,
        Enhanced + "layout(vertices = 3) out;\nout B {\n  layout(location = 1, component = 2) "
                   "vec2 m;\n} b[];\n",
