@@ -99,7 +99,7 @@ public:
 
 private:
   bool atComponents(const SymbolResource &R) const {
-    if (!R.symbol || R.typeSpecifier != GTS_Struct || ElementCountOf(*R.symbol) > 1)
+    if (!R.symbol || R.typeSpecifier != GTS_Struct)
       return false;
     auto *Definition =
         static_cast<const StructDefinition *>(SymTabGetData(Part.symbols, R.symbol->type.structId));

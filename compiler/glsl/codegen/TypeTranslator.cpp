@@ -455,6 +455,12 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
   }
 
   const QualifiedType &T = Record.type;
+  // Each element of an array of such blocks starts at a whole location.
+  if (AtWords && T.arrayDimensionCount)
+    while (Offset % 4) {
+      Elements.push_back(getPadType());
+      ++Offset;
+    }
   bool SizedSingle = T.arrayDimensionCount && T.arraySizes && T.arraySizes[0] >= 0 && Offset == 1;
   if ((Layout == BL_Std140 || Layout == BL_Std430 || BlockFlag) && StructAlignment && !SizedSingle)
     while (Offset % StructAlignment) {

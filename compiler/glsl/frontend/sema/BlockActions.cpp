@@ -185,14 +185,15 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
 }
 
 // The locations of an input or output block's members, each from its own
-// location or following the member before, from the block's location.
-// Only the first element of an array of blocks is noted.
+// location or following the member before, from the block's location,
+// moved by Shift locations. Only the first element of an array of blocks
+// is noted here.
 void noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
                         const TypeQualifierSet &Q, const StructDefinition &Definition,
-                        const StructMemberGroupList &Groups) {
+                        const StructMemberGroupList &Groups, int64_t Shift = 0) {
   int32_t BlockLocation = -1;
   hasLayout(Q.layouts, LQ_Location, &BlockLocation);
-  int64_t Next = BlockLocation;
+  int64_t Next = BlockLocation < 0 ? -1 : BlockLocation + Shift;
   // Members laid at their components are placed as variables are.
   const bool Packed = !BlockHasMemberAtComponent(Definition);
   uint32_t Index = 0;
@@ -204,7 +205,7 @@ void noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
       if (G->ownLocation) {
         const LayoutEntry *Own =
             FindEntryByKey(LQ_Location, T.layoutEntryCount, T.layoutEntries, true);
-        Next = Own ? Own->value : -1;
+        Next = Own ? Own->value + Shift : -1;
       }
       if (Next < 0)
         continue;
@@ -213,6 +214,35 @@ void noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
                             !Packed);
       Next += int64_t(Count);
     }
+}
+
+// The later elements of an array of blocks laid at their members'
+// components, each its block's locations on from the element before.
+void noteLaterElements(ParseContext *Context, const ScannerToken *NameToken,
+                       const TypeQualifierSet &Q, SymbolId Id, const StructMemberGroupList &Groups,
+                       const ParseTreeNode *Leaf) {
+  auto *Definition = static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Id));
+  auto *Variable = Leaf->symbolId ? static_cast<const FullySpecifiedType *>(
+                                        SymTabGetData(Context->programTable, Leaf->symbolId))
+                                  : nullptr;
+  if (!Definition || Definition->kind != SK_StructDefinition || !Variable ||
+      Variable->kind != SK_Variable || Variable->type.arrayDimensionCount != 1 ||
+      !Variable->type.arraySizes)
+    return;
+  // Far more locations than any register file holds are refused before
+  // each element is noted against all the others.
+  constexpr int64_t MaxLocations = 4096;
+  const int64_t Stride = BlockElementLocations(*Definition);
+  const int64_t Elements = Variable->type.arraySizes[0];
+  uint32_t First = 0;
+  if (Stride &&
+      (Elements > MaxLocations / Stride || !BlockMemberWords(*Definition, nullptr, &First) ||
+       First + Stride * Elements > kVaryingLocationLimit)) {
+    InfoLogAddDiagAt(Context->log, NameToken, DiagId::LayoutComponentUnsupported, "component");
+    return;
+  }
+  for (int64_t E = 1; Stride && E < Elements; ++E)
+    noteBlockLocations(Context, NameToken, Q, *Definition, Groups, E * Stride);
 }
 
 bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
@@ -271,7 +301,8 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
       InfoLogAddDiagAt(Log, NameToken, DiagId::UniformLocationRange,
                        static_cast<long long>(kVaryingLocationLimit - 1),
                        static_cast<long long>(Beyond), static_cast<long long>(Beyond));
-    else if (InstanceArray || !BlockMemberWords(*Definition, nullptr, &First))
+    else if (!BlockMemberWords(*Definition, nullptr, &First) ||
+             (InstanceArray && (InstanceArray->count != 1 || !BlockElementLocations(*Definition))))
       InfoLogAddDiagAt(Log, NameToken, DiagId::LayoutComponentUnsupported, "component");
   }
   if (blockIsInOut(Storage))
@@ -285,6 +316,8 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
     ParseTreeNode *Node = Leaf ? ASTCreateNode(Context, PNK_Declaration, Instance) : nullptr;
     if (!Node || !ASTAddChild(Log, Node, Leaf))
       return false;
+    if (blockIsInOut(Storage) && InstanceArray)
+      noteLaterElements(Context, NameToken, *Q, Id, *Groups, Leaf);
     Result.value = Node;
     return true;
   }

@@ -82,4 +82,19 @@ bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *
   return true;
 }
 
+uint32_t BlockElementLocations(const StructDefinition &Block) {
+  std::vector<uint32_t> Words(Block.memberCount);
+  uint32_t First = 0;
+  if (!Block.memberCount || !BlockMemberWords(Block, Words.data(), &First))
+    return 0;
+  uint64_t EndWord = 0, Taken = 0;
+  for (uint32_t M = 0; M < Block.memberCount; ++M) {
+    const uint32_t Count = BlockMemberWordCount(Block.members[M].type.type);
+    EndWord = std::max<uint64_t>(EndWord, uint64_t(Words[M]) + Count);
+    Taken = std::max<uint64_t>(Taken, Words[M] / 4 + (uint64_t(Count) + 3) / 4);
+  }
+  const uint64_t Stride = (EndWord + 3) / 4;
+  return Stride <= Taken && Stride < kVaryingLocationLimit ? uint32_t(Stride) : 0;
+}
+
 } // namespace pxc

@@ -41,4 +41,12 @@ uint32_t BlockMemberWordCount(const QualifiedType &Member);
 // block.
 bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *FirstLocation);
 
+// The locations one element of an array of such blocks takes, from its
+// first to its last member's: the next element starts that many locations
+// on. 0 when the block is not laid at its members' components, or when the
+// pads of an array or matrix member at a component reach into a location
+// no member takes (the elements could not follow one another at whole
+// locations).
+uint32_t BlockElementLocations(const StructDefinition &Block);
+
 } // namespace pxc

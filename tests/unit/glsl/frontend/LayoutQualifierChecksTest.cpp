@@ -119,14 +119,27 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
       // once one of them has one: then each must be located, none a
       // structure, none starting among another's words (an array's
       // elements and a matrix's columns take a location each, with their
-      // pads), and the block no array; an arrayed stage's block stays
-      // refused.
+      // pads); an arrayed stage's block stays refused.
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n", ""},
       {Fragment,
        Enhanced + "in B {\n  layout(location = 1, component = 2) vec2 m;\n"
                   "  layout(location = 1) vec2 n;\n};\n",
        ""},
-      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b[2];\n",
+      // Each element of an array of such blocks takes the locations of
+      // one block after the other, which must then hold its words whole.
+      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b[2];\n", ""},
+      {Fragment,
+       Enhanced + "layout(location = 1) in B {\n  layout(location = 1, component = 1) float k;\n"
+                  "  vec3 j;\n} b[3];\n",
+       ""},
+      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m[2];\n} b[2];\n",
+       Unsupported(3)},
+      {Vertex,
+       Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b[100000000];\n",
+       Unsupported(3)},
+      {Vertex,
+       "#version 430\n#extension GL_ARB_enhanced_layouts : require\nout B {\n"
+       "  layout(location = 1, component = 2) vec2 m;\n} b[2][2];\n",
        Unsupported(3)},
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 1) float m[2];\n} b;\n", ""},
       {Vertex,
