@@ -242,14 +242,26 @@ bool InterfacePlacer::glslLayout(unsigned LayoutCode, unsigned &Result) const {
 // at; its members' entries are on the nodes named after the block's and
 // the member's element. False for any other variable.
 bool InterfacePlacer::glslBlockAtComponents(unsigned *FirstLocation) const {
-  auto *Struct = dyn_cast<StructType>(global.getValueType());
   const NamedMDNode *Node = getSpvDecorationNode(&global);
-  if (!Struct || !Node || writer.getAPIKind() != API_GLSL)
+  if (!Node || writer.getAPIKind() != API_GLSL)
+    return false;
+  // An array of such blocks is placed from its first element's location;
+  // each element wraps the block, whose members' nodes are named after
+  // the wrapper's.
+  Type *Element = global.getValueType();
+  std::string Prefix = Node->getName().str();
+  if (auto *Array = dyn_cast<ArrayType>(Element)) {
+    auto *Wrapper = dyn_cast<StructType>(Array->getElementType());
+    Element = Wrapper && Wrapper->getNumElements() == 1 ? Wrapper->getElementType(0) : nullptr;
+    Prefix += ".X.0";
+  }
+  auto *Struct = dyn_cast_or_null<StructType>(Element);
+  if (!Struct)
     return false;
   bool AtComponent = false;
   std::optional<unsigned> First;
   for (unsigned I = 0; I < Struct->getNumElements(); ++I) {
-    const NamedMDNode *Member = module.getNamedMetadata(Node->getName() + "." + Twine(I));
+    const NamedMDNode *Member = module.getNamedMetadata(Prefix + "." + Twine(I));
     unsigned Value = 0;
     AtComponent |= glslLayoutOf(Member, GLSLLayoutComponent, Value);
     if (glslLayoutOf(Member, GLSLLayoutLocation, Value) && (!First || Value < *First))

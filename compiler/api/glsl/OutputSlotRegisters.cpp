@@ -53,16 +53,16 @@ public:
         continue;
       }
       // The members of a block laid at their components each lie at their
-      // own location's word from the block's first.
+      // own location's word from the block's first, an array's elements
+      // and a matrix's columns a location each.
       if (atComponents(*R)) {
         for (const auto &Leaf : R->members) {
-          const uint32_t Words =
-              componentsOf(Leaf->typeSpecifier) *
-              (asGLSLTypeSpecifierInfoTable[Leaf->typeSpecifier].baseType == GTS_Double ? 2 : 1);
-          const RegisterSize Size = VariableRegisterSize(Leaf->typeSpecifier, 1);
+          const uint32_t Words = Leaf->symbol ? BlockMemberWordCount(Leaf->symbol->type) : 0;
+          const uint32_t Elements = std::max<uint32_t>(Leaf->elementCount, 1);
+          const RegisterSize Size = VariableRegisterSize(Leaf->typeSpecifier, Elements);
           const uint64_t Offset = 4 * uint64_t(Leaf->slot - R->slot) + Leaf->firstComponent;
           if (!W || Leaf->slot < R->slot || Offset + Words > W->count ||
-              !placeLeaf(Leaf->slot, Size, 1, W->first + uint32_t(Offset), Words,
+              !placeLeaf(Leaf->slot, Size, Elements, W->first + uint32_t(Offset), Words,
                          Leaf->firstComponent))
             Unwritten.push_back({Leaf->slot, Size.registers});
         }
@@ -99,7 +99,7 @@ public:
 
 private:
   bool atComponents(const SymbolResource &R) const {
-    if (!R.symbol || R.typeSpecifier != GTS_Struct || ElementCountOf(*R.symbol) > 1)
+    if (!R.symbol || R.typeSpecifier != GTS_Struct)
       return false;
     auto *Definition =
         static_cast<const StructDefinition *>(SymTabGetData(Part.symbols, R.symbol->type.structId));

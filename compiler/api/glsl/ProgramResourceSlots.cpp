@@ -113,8 +113,10 @@ void VaryingSlotAssigner::reserveDeclaredSlots(const SymbolResource &R) {
     return;
   int32_t Location = declaredLocation(R.symbol->type);
   uint64_t Registers = 0;
-  // A block whose members lie at their own locations takes those.
-  auto *Definition = R.symbol->type.typeSpecifier == GTS_Struct && typeElements(*R.symbol) <= 1
+  // A block whose members lie at their own locations takes those, an
+  // array of them those of each element in turn.
+  const uint32_t Elements = typeElements(*R.symbol);
+  auto *Definition = R.symbol->type.typeSpecifier == GTS_Struct
                          ? static_cast<const StructDefinition *>(
                                SymTabGetData(Part.symbols, R.symbol->type.structId))
                          : nullptr;
@@ -125,8 +127,11 @@ void VaryingSlotAssigner::reserveDeclaredSlots(const SymbolResource &R) {
   for (uint32_t M = 0; M < Words.size(); ++M)
     Registers = std::max<uint64_t>(
         Registers,
-        Words[M] / 4 +
-            VariableRegisterSize(Definition->members[M].type.type.typeSpecifier, 1).registers);
+        Words[M] / 4 + VariableRegisterSize(Definition->members[M].type.type.typeSpecifier,
+                                            typeElements(Definition->members[M].type))
+                           .registers);
+  if (!Words.empty() && Elements > 1)
+    Registers = uint64_t(BlockElementLocations(*Definition)) * Elements;
   if (!Words.empty())
     Location = int32_t(FirstLocation);
   else if (Location >= 0)
@@ -247,12 +252,18 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
   if (!Definition)
     return false;
   // Members at their locations' components take the slot of their own
-  // location, from the block's first.
+  // location, from the block's first, each element of an array of such
+  // blocks its block's locations on from the element before.
   uint32_t FirstLocation = 0;
-  const std::vector<uint32_t> Words =
-      Elements <= 1 ? memberWordsOf(*Definition, &FirstLocation) : std::vector<uint32_t>();
-  const uint32_t Base = Slot;
+  const std::vector<uint32_t> Words = memberWordsOf(*Definition, &FirstLocation);
+  const uint32_t Stride = Words.empty() ? 0 : BlockElementLocations(*Definition);
+  if (!Words.empty() && Elements > 1 && !Stride) {
+    ReportInternalErrorZero(State);
+    return false;
+  }
+  const uint32_t Slot0 = Slot;
   for (uint32_t E = 0; E < (Elements ? Elements : 1) && E < kMaxFlattenedElements; ++E) {
+    const uint32_t Base = Slot0 + E * Stride;
     for (uint32_t M = 0; M < Definition->memberCount; ++M) {
       const StructMember &Member = Definition->members[M];
       const uint32_t MemberElements = typeElements(Member.type);
@@ -314,7 +325,7 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     auto *Definition =
         static_cast<const StructDefinition *>(SymTabGetData(Part.symbols, Symbol.type.structId));
     uint32_t FirstLocation = 0;
-    const bool AtWords = Definition && Definition->kind == SK_StructDefinition && Elements <= 1 &&
+    const bool AtWords = Definition && Definition->kind == SK_StructDefinition &&
                          !memberWordsOf(*Definition, &FirstLocation).empty();
     uint32_t Slot = AtWords ? FirstLocation + 1
                     : Location >= 0

@@ -176,9 +176,16 @@ Type *TypeTranslator::translateType(const FullySpecifiedType &Record, uint32_t S
 }
 
 bool TypeTranslator::takesLocationsApart(const QualifiedType &T) const {
-  return !T.blockMember && T.typeSpecifier != GTS_Struct &&
-         (T.storageQualifier == GSQ_VertexOut || T.storageQualifier == GSQ_FragmentIn) &&
-         FindEntryByKey(LQ_Component, T.layoutEntryCount, T.layoutEntries, true);
+  if (membersApart)
+    return T.typeSpecifier != GTS_Struct;
+  if (T.typeSpecifier == GTS_Struct ||
+      (T.storageQualifier != GSQ_VertexOut && T.storageQualifier != GSQ_FragmentIn))
+    return false;
+  if (!T.blockMember)
+    return FindEntryByKey(LQ_Component, T.layoutEntryCount, T.layoutEntries, true);
+  // A member of a block without an instance name is a variable of its own.
+  auto *Block = static_cast<const StructDefinition *>(SymTabGetData(symbolTable, T.blockMember));
+  return Block && Block->kind == SK_StructDefinition && BlockHasMemberAtComponent(*Block);
 }
 
 Type *TypeTranslator::translateMatrixType(const FullySpecifiedType &Record, uint32_t Storage,
@@ -377,8 +384,11 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
       continue;
     }
     uint8_t NestedOpaque = 0;
+    const bool OuterApart = membersApart;
+    membersApart = AtWords;
     Type *MemberType =
         translateType(*Member, MT.structId, Storage, Layout, 0, false, &NestedOpaque);
+    membersApart = OuterApart;
     if (!MemberType)
       return nullptr;
     if (NestedOpaque) {
@@ -449,6 +459,12 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
   }
 
   const QualifiedType &T = Record.type;
+  // Each element of an array of such blocks starts at a whole location.
+  if (AtWords && T.arrayDimensionCount)
+    while (Offset % 4) {
+      Elements.push_back(getPadType());
+      ++Offset;
+    }
   bool SizedSingle = T.arrayDimensionCount && T.arraySizes && T.arraySizes[0] >= 0 && Offset == 1;
   if ((Layout == BL_Std140 || Layout == BL_Std430 || BlockFlag) && StructAlignment && !SizedSingle)
     while (Offset % StructAlignment) {

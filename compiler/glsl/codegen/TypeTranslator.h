@@ -118,7 +118,9 @@ public:
   // at a layout component of its own: each of its array elements and
   // matrix columns then takes four words, one location of its own, from
   // that component on. Without one they follow one another, so that every
-  // stage lays the variable by its declaration alone.
+  // stage lays the variable by its declaration alone. The members of a
+  // block laid at its members' components are placed so too, with or
+  // without a component of their own.
   bool takesLocationsApart(const QualifiedType &T) const;
   // Set when a vertex input of the shader stands at a layout component:
   // the inputs at one location then share its attribute's register, so
@@ -143,6 +145,10 @@ private:
   const StructLayoutRecord *findLayoutRecord(llvm::StructType *T, uint32_t StructId) const;
   llvm::StructType *namedStruct(const char *Name) const;
   std::nullptr_t fail();
+
+  // Set while the members of a block laid at their components are
+  // translated.
+  bool membersApart = false;
 };
 
 // The type of a record: struct id, storage and layout from the record

@@ -279,6 +279,19 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
            glslLayouts("f", {}, 10) + glslLayouts("f.0", {{7, 3}}, 11) +
            glslLayouts("f.1", {{7, 3}, {66, 2}}, 12),
        {{"_I1f", 1, 3, PXSwz_XYZW, 4, 0}}},
+      // Each element of an array of such blocks wraps the block, whose
+      // members' nodes are named after the wrapper's.
+      {"an array of vertex output blocks at its first element's location",
+       "@_I1b = addrspace(13) global [2 x { <{ <2 x float>, <2 x float> }> }] zeroinitializer\n"
+       "@_I1z = addrspace(13) global float 0.0\n" +
+           glslLayouts("b", {}, 10) + glslLayouts("b.X.0.0", {{7, 1}}, 11) +
+           glslLayouts("b.X.0.1", {{7, 1}, {66, 2}}, 12) + glslLayouts("z", {{7, 3}, {66, 1}}, 13),
+       {{"_I1b", 12, 4, 1672, 8, 0}, {"_I1z", 12, 13, 0, 1, 0}}},
+      {"an array of fragment input blocks at its first element's location",
+       "@_I1f = addrspace(14) global [2 x { <{ <2 x float>, <2 x float> }> }] zeroinitializer\n" +
+           glslLayouts("f", {}, 10) + glslLayouts("f.X.0.0", {{7, 2}}, 11) +
+           glslLayouts("f.X.0.1", {{7, 2}, {66, 2}}, 12),
+       {{"_I1f", 1, 2, PXSwz_XYZW, 8, 0}}},
       {"vertex inputs aliasing a location without components",
        "@_I1x = addrspace(12) global float 0.0\n"
        "@_I1y = addrspace(12) global float 0.0\n" +

@@ -185,14 +185,15 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
 }
 
 // The locations of an input or output block's members, each from its own
-// location or following the member before, from the block's location.
-// Only the first element of an array of blocks is noted.
+// location or following the member before, from the block's location,
+// moved by Shift locations. Only the first element of an array of blocks
+// is noted here.
 void noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
                         const TypeQualifierSet &Q, const StructDefinition &Definition,
-                        const StructMemberGroupList &Groups) {
+                        const StructMemberGroupList &Groups, int64_t Shift = 0) {
   int32_t BlockLocation = -1;
   hasLayout(Q.layouts, LQ_Location, &BlockLocation);
-  int64_t Next = BlockLocation;
+  int64_t Next = BlockLocation < 0 ? -1 : BlockLocation + Shift;
   // Members laid at their components are placed as variables are.
   const bool Packed = !BlockHasMemberAtComponent(Definition);
   uint32_t Index = 0;
@@ -204,14 +205,55 @@ void noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
       if (G->ownLocation) {
         const LayoutEntry *Own =
             FindEntryByKey(LQ_Location, T.layoutEntryCount, T.layoutEntries, true);
-        Next = Own ? Own->value : -1;
+        Next = Own ? Own->value + Shift : -1;
       }
       if (Next < 0)
         continue;
       uint64_t Count = InterfaceLocationCount(Context, T, Packed);
-      NoteExplicitLocations(Context, D->name ? D->name : NameToken, T, Next, Count, Packed);
+      NoteExplicitLocations(Context, D->name ? D->name : NameToken, T, Next, Count, Packed,
+                            !Packed);
       Next += int64_t(Count);
     }
+}
+
+// The later elements of an array of blocks laid at their members'
+// components, each its block's locations on from the element before.
+void noteLaterElements(ParseContext *Context, const ScannerToken *NameToken,
+                       const TypeQualifierSet &Q, SymbolId Id, const StructMemberGroupList &Groups,
+                       const ParseTreeNode *Leaf) {
+  auto *Definition = static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Id));
+  auto *Variable = Leaf->symbolId ? static_cast<const FullySpecifiedType *>(
+                                        SymTabGetData(Context->programTable, Leaf->symbolId))
+                                  : nullptr;
+  if (!Definition || Definition->kind != SK_StructDefinition || !Variable ||
+      Variable->kind != SK_Variable || Variable->type.arrayDimensionCount != 1 ||
+      !Variable->type.arraySizes)
+    return;
+  // Far more locations than any register file holds are refused before
+  // each element is noted against all the others.
+  constexpr int64_t MaxLocations = 4096;
+  const int64_t Stride = BlockElementLocations(*Definition);
+  const int64_t Elements = Variable->type.arraySizes[0];
+  uint32_t First = 0;
+  if (Stride &&
+      (Elements > MaxLocations / Stride || !BlockMemberWords(*Definition, nullptr, &First) ||
+       First + Stride * Elements > kVaryingLocationLimit)) {
+    InfoLogAddDiagAt(Context->log, NameToken, DiagId::LayoutComponentUnsupported, "component");
+    return;
+  }
+  for (int64_t E = 1; Stride && E < Elements; ++E)
+    noteBlockLocations(Context, NameToken, Q, *Definition, Groups, E * Stride);
+}
+
+// True when every member of the block is a scalar or a vector: an arrayed
+// stage lays its blocks' members at their components only so.
+bool membersAreScalarsOrVectors(const StructDefinition &Definition) {
+  for (uint32_t M = 0; M < Definition.memberCount && Definition.members; ++M) {
+    const QualifiedType &T = Definition.members[M].type.type;
+    if (T.arrayDimensionCount || IsMatrixType(T.typeSpecifier) || T.typeSpecifier == GTS_Struct)
+      return false;
+  }
+  return true;
 }
 
 bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
@@ -259,12 +301,14 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   auto *Definition = static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Id));
   if (!Definition || Definition->kind != SK_StructDefinition)
     return CountInternalError(Log);
-  // The later stages lay a block's members at their components only one
-  // location (one scalar or vector) each, all located, once per block (or
-  // per vertex of an arrayed stage's per-vertex block). (Elsewhere the
-  // member's own check refused its component.)
+  // The later stages lay a block's members at their components each in
+  // its own words, all located, none a structure, once per block (or per
+  // vertex of an arrayed stage's per-vertex block, whose members must be
+  // scalars or vectors). (Elsewhere the member's own check refused its
+  // component.)
+  const bool Arrayed = IsArrayedAtComponents(Storage);
   const bool PerVertex = IsPerVertexStorage(Storage);
-  if ((Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn || IsArrayedAtComponents(Storage)) &&
+  if ((Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn || Arrayed) &&
       BlockHasMemberAtComponent(*Definition)) {
     uint32_t First = 0;
     const int32_t Beyond = BlockMemberLocationBeyondLimit(*Definition);
@@ -272,8 +316,11 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
       InfoLogAddDiagAt(Log, NameToken, DiagId::UniformLocationRange,
                        static_cast<long long>(kVaryingLocationLimit - 1),
                        static_cast<long long>(Beyond), static_cast<long long>(Beyond));
-    else if ((InstanceArray && !(PerVertex && InstanceArray->count == 1)) ||
-             !BlockMemberWords(*Definition, nullptr, &First))
+    else if (!BlockMemberWords(*Definition, nullptr, &First) ||
+             (Arrayed && !membersAreScalarsOrVectors(*Definition)) ||
+             (InstanceArray &&
+              (Arrayed ? !(PerVertex && InstanceArray->count == 1)
+                       : (InstanceArray->count != 1 || !BlockElementLocations(*Definition)))))
       InfoLogAddDiagAt(Log, NameToken, DiagId::LayoutComponentUnsupported, "component");
   }
   if (blockIsInOut(Storage))
@@ -287,6 +334,8 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
     ParseTreeNode *Node = Leaf ? ASTCreateNode(Context, PNK_Declaration, Instance) : nullptr;
     if (!Node || !ASTAddChild(Log, Node, Leaf))
       return false;
+    if (blockIsInOut(Storage) && InstanceArray && !IsArrayedAtComponents(Storage))
+      noteLaterElements(Context, NameToken, *Q, Id, *Groups, Leaf);
     Result.value = Node;
     return true;
   }

@@ -3,6 +3,10 @@
 
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace pxc {
 
 namespace {
@@ -32,6 +36,22 @@ int32_t BlockMemberLocationBeyondLimit(const StructDefinition &Block) {
   return -1;
 }
 
+uint32_t BlockMemberWordCount(const QualifiedType &T) {
+  const GLSLTypeSpecifierInfo &Info = TypeInfo(T.typeSpecifier);
+  const uint32_t Scale = Info.baseType == GTS_Double ? 2 : 1;
+  if (!T.arrayDimensionCount && !IsMatrixType(T.typeSpecifier))
+    return Info.components * Scale;
+  // Each element and column from the member's component to the same
+  // component of the next location; a double column of three or four
+  // takes two.
+  uint64_t Locations = IsMatrixType(T.typeSpecifier) ? Info.columns : 1;
+  if (Scale == 2 && (IsMatrixType(T.typeSpecifier) ? Info.rows : Info.components) > 2)
+    Locations *= 2;
+  for (uint32_t D = 0; D < T.arrayDimensionCount; ++D)
+    Locations *= T.arraySizes && T.arraySizes[D] > 0 ? uint64_t(T.arraySizes[D]) : 1;
+  return Locations < kVaryingLocationLimit ? uint32_t(4 * Locations) : 4 * kVaryingLocationLimit;
+}
+
 bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *FirstLocation) {
   if (!BlockHasMemberAtComponent(Block))
     return false;
@@ -39,20 +59,42 @@ bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *
   for (uint32_t M = 0; M < Block.memberCount; ++M) {
     const QualifiedType &T = Block.members[M].type.type;
     const int32_t Location = memberLayout(Block.members[M], LQ_Location);
-    if (Location < 0 || Location >= kVaryingLocationLimit || T.arrayDimensionCount ||
-        T.typeSpecifier == GTS_Struct || IsMatrixType(T.typeSpecifier))
+    if (Location < 0 || Location >= kVaryingLocationLimit || T.typeSpecifier == GTS_Struct)
       return false;
     First = Location < First ? Location : First;
   }
+  std::vector<std::pair<int64_t, int64_t>> Spans; // {first word, end}
   for (uint32_t M = 0; M < Block.memberCount; ++M) {
     const int32_t Component = memberLayout(Block.members[M], LQ_Component);
     const int64_t Word = 4 * (int64_t(memberLayout(Block.members[M], LQ_Location)) - First) +
                          (Component > 0 && Component < 4 ? Component : 0);
+    Spans.push_back({Word, Word + BlockMemberWordCount(Block.members[M].type.type)});
     if (Words)
       Words[M] = uint32_t(Word);
   }
+  // The members are laid in one run of words: an element's or a column's
+  // pads are its own, so no other member may start among them.
+  std::sort(Spans.begin(), Spans.end());
+  for (size_t I = 1; I < Spans.size(); ++I)
+    if (Spans[I].first < Spans[I - 1].second)
+      return false;
   *FirstLocation = uint32_t(First);
   return true;
+}
+
+uint32_t BlockElementLocations(const StructDefinition &Block) {
+  std::vector<uint32_t> Words(Block.memberCount);
+  uint32_t First = 0;
+  if (!Block.memberCount || !BlockMemberWords(Block, Words.data(), &First))
+    return 0;
+  uint64_t EndWord = 0, Taken = 0;
+  for (uint32_t M = 0; M < Block.memberCount; ++M) {
+    const uint32_t Count = BlockMemberWordCount(Block.members[M].type.type);
+    EndWord = std::max<uint64_t>(EndWord, uint64_t(Words[M]) + Count);
+    Taken = std::max<uint64_t>(Taken, Words[M] / 4 + (uint64_t(Count) + 3) / 4);
+  }
+  const uint64_t Stride = (EndWord + 3) / 4;
+  return Stride <= Taken && Stride < kVaryingLocationLimit ? uint32_t(Stride) : 0;
 }
 
 } // namespace pxc

@@ -29,10 +29,24 @@ int32_t BlockMemberLocationBeyondLimit(const StructDefinition &Block);
 // True for a block with a member at a component.
 bool BlockHasMemberAtComponent(const StructDefinition &Block);
 
+// The words a member of such a block takes from its first: a scalar's or
+// a vector's components, four for each location of an array's elements
+// or a matrix's columns (each padded to the next location).
+uint32_t BlockMemberWordCount(const QualifiedType &Member);
+
 // The word of each member (Words, if given, has memberCount entries) from
 // word 4 x FirstLocation, for a block with a member at a component whose
-// members are all located scalars or vectors below kVaryingLocationLimit;
-// false for any other block.
+// members are all located below kVaryingLocationLimit, none a structure,
+// and none starting among the words of another; false for any other
+// block.
 bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *FirstLocation);
+
+// The locations one element of an array of such blocks takes, from its
+// first to its last member's: the next element starts that many locations
+// on. 0 when the block is not laid at its members' components, or when the
+// pads of an array or matrix member at a component reach into a location
+// no member takes (the elements could not follow one another at whole
+// locations).
+uint32_t BlockElementLocations(const StructDefinition &Block);
 
 } // namespace pxc

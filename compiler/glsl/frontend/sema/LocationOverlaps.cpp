@@ -180,7 +180,7 @@ uint64_t InterfaceLocationCount(ParseContext *Context, const QualifiedType &Type
 
 bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
                            const QualifiedType &Type, int64_t First, uint64_t Count,
-                           bool BlockMember) {
+                           bool BlockMember, bool LaidApart) {
   uint32_t Storage = Type.storageQualifier;
   LocationSpace Space = spaceOf(Storage);
   if (Space == LS_None || First < 0 || !Count)
@@ -210,11 +210,12 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
   // after another, narrower than the locations they are counted in, but
   // for those of a vertex input or fragment output, and of an output
   // before rasterisation or a fragment input at a component of its own:
-  // they take a location each.
-  Taken.packed =
-      BlockMember ||
-      (!LaysElementsApart(Storage) && !(TakesLocationsApart(Storage) && Taken.atComponent) &&
-       (Type.arrayDimensionCount > OuterDimensions || IsMatrixType(Type.typeSpecifier)));
+  // they take a location each. So are the members of a block laid at its
+  // members' components.
+  Taken.packed = BlockMember ||
+                 (!LaysElementsApart(Storage) &&
+                  !(TakesLocationsApart(Storage) && (Taken.atComponent || LaidApart)) &&
+                  (Type.arrayDimensionCount > OuterDimensions || IsMatrixType(Type.typeSpecifier)));
   componentMasksOf(Type, Space, &Taken.evenMask, &Taken.oddMask);
   bool FragmentOutput = Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut;
   for (const UsedLocationRange *R = Context->usedLocations; R; R = R->next) {

@@ -82,10 +82,12 @@ uint64_t InterfaceLocationCount(ParseContext *Context, const QualifiedType &Type
 // at Token and returns false when one of them was taken already, or when
 // an array or a block member (BlockMember) would share a location with a
 // variable at a component. Desktop vertex inputs and storages without
-// locations are not noted.
+// locations are not noted. A member of a block laid at its members'
+// components (LaidApart) takes a location for each of its elements and
+// columns, as a variable at a component does.
 bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
                            const QualifiedType &Type, int64_t First, uint64_t Count,
-                           bool BlockMember = false);
+                           bool BlockMember = false, bool LaidApart = false);
 // The same for a declaration with a location layout value; true without.
 bool NoteExplicitLocation(ParseContext *Context, const ScannerToken *Token,
                           const QualifiedType &Type);

@@ -260,6 +260,32 @@ TEST_F(ResourceEntries, BlockMembersAtComponentsCountTheLeadingPads) {
   EXPECT_EQ(internalErrors(), 0u);
 }
 
+// An array or matrix member of such a block takes a location per element
+// or column, after the pads that fill its first location's words before it.
+TEST_F(ResourceEntries, BlockArrayAndMatrixMembersAtComponentsStartAtTheirLocations) {
+  auto Member = [&](uint32_t T, std::vector<int32_t> Dimensions, std::vector<LayoutEntry> Layouts) {
+    return record(T, GSQ_VertexOut, std::move(Dimensions), std::move(Layouts));
+  };
+  FullySpecifiedType Declared = record(GTS_Struct, GSQ_VertexOut);
+  SymbolId B = structDefinition("B",
+                                {Member(ty::Float, {}, {{1, LQ_Location, 0}, {1, LQ_Component, 3}}),
+                                 Member(ty::Vec3, {2}, {{1, LQ_Location, 1}}),
+                                 Member(ty::Mat2, {}, {{1, LQ_Location, 3}}),
+                                 Member(ty::Float, {}, {{1, LQ_Location, 5}})},
+                                &Declared);
+  FullySpecifiedType Block = record(GTS_Struct, GSQ_VertexOut, {}, {}, B);
+  Block.type.blockFlags = 1;
+  Block.usageFlags = UF_Assigned;
+  TranslatedSymbol *R = describe(translate(Block), 10, "v0000000a", Block);
+  ASSERT_NE(R, nullptr);
+  ASSERT_EQ(R->memberRecords.size(), 4u);
+  EXPECT_EQ(R->memberRecords[0]->slotOffset, 3);
+  EXPECT_EQ(R->memberRecords[1]->slotOffset, 4);
+  EXPECT_EQ(R->memberRecords[2]->slotOffset, 12);
+  EXPECT_EQ(R->memberRecords[3]->slotOffset, 20);
+  EXPECT_EQ(internalErrors(), 0u);
+}
+
 TEST_F(ResourceEntries, AMissingStructDefinitionLeavesTheRecordWithoutMembers) {
   SymbolId P = structDefinition("P", {record(ty::Float)});
   FullySpecifiedType R = record(GTS_Struct, GSQ_Uniform, {}, {}, P);

@@ -4,6 +4,7 @@
 #include "TypeFixture.h"
 
 #include "glsl/codegen/LayoutTypes.h"
+#include "glsl/frontend/sema/BlockMemberWords.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,52 @@ void expectOffsets(const TypeTranslator &Translator, Type *T, SymbolId StructId,
     ASSERT_NE(Translator.getMemberElementIndex(T, StructId, M.member, &Offset), NoStructElement);
     EXPECT_EQ(Offset, M.wordOffset);
   }
+}
+
+// out B { layout(location = 0, component = 1) float c;
+// layout(location = 1) T x; } for a table of member types: x is laid from
+// word 4, an element or column a location each as for a variable at a
+// component of its own, and takes the words the front end counts for it
+// (BlockMemberWordCount), which the later stages place the next member
+// after.
+TEST_F(TypeTranslation, BlockMembersBesideAComponentTakeALocationPerElement) {
+  struct Row {
+    uint32_t type;
+    std::vector<int32_t> dimensions;
+    const char *member;
+    unsigned words;
+  } Rows[] = {
+      {ty::Vec2, {}, "<2 x float>", 2},
+      {ty::DVec3, {}, "<3 x double>", 6},
+      {ty::Vec2, {3}, "[3 x { <2 x float>, %pd, %pd }]", 12},
+      {ty::Float, {2, 2}, "[4 x { float, %pd, %pd, %pd }]", 16},
+      {ty::Double, {2}, "[2 x { double, %dpd }]", 8},
+      {ty::DVec3, {2}, "[2 x { <3 x double>, %dpd }]", 16},
+      {ty::Mat2x2, {}, "%m2x2std140", 8},
+      {ty::Mat3x3, {}, "%m3x3", 12},
+      {ty::DMat2x3, {}, "%dm2x3", 16},
+      {ty::Mat2x2, {2}, "[2 x { %m2x2std140 }]", 16},
+  };
+  uint32_t Index = 0;
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.member);
+    FullySpecifiedType C =
+        record(ty::Float, GSQ_VertexOut, {}, {{1, LQ_Location, 0}, {1, LQ_Component, 1}});
+    FullySpecifiedType X = record(R.type, GSQ_VertexOut, R.dimensions, {{1, LQ_Location, 1}});
+    FullySpecifiedType Declared = record(GTS_Struct, GSQ_VertexOut);
+    const std::string Name = "B" + std::to_string(Index++);
+    SymbolId B = structDefinition(Name.c_str(), {C, X}, &Declared);
+    FullySpecifiedType Block = record(GTS_Struct, GSQ_VertexOut, {}, {}, B);
+    Block.type.blockFlags = 1;
+    auto *T = dyn_cast_or_null<StructType>(translate(Block));
+    ASSERT_NE(T, nullptr);
+    ASSERT_EQ(T->getNumElements(), 5u);
+    EXPECT_EQ(text(T->getElementType(4)), R.member);
+    expectOffsets(*translator, T, B, {{"c", 0, 1}, {"x", 1, 4}});
+    EXPECT_EQ(sizes->getNumDwords(T->getElementType(4)), R.words);
+    EXPECT_EQ(BlockMemberWordCount(X.type), R.words);
+  }
+  EXPECT_EQ(internalErrors(), 0u);
 }
 
 // layout(std140) uniform B { float a; vec2 b; float c; mat2 m; }:

@@ -127,23 +127,54 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
                   "float g;\n",
        ""},
       // The members of a block between stages lie at their components
-      // once one of them has one: then each must be a located scalar or
-      // vector, and the block no array (but one of a block per vertex);
-      // an array of patch blocks and an arrayed stage's array of its own
-      // stay refused.
+      // once one of them has one: then each must be located, none a
+      // structure, none starting among another's words (an array's
+      // elements and a matrix's columns take a location each, with their
+      // pads); an arrayed stage's block takes only scalars and vectors, no
+      // array of patch blocks, and an arrayed stage's array of its own
+      // stays refused.
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n", ""},
       {Fragment,
        Enhanced + "in B {\n  layout(location = 1, component = 2) vec2 m;\n"
                   "  layout(location = 1) vec2 n;\n};\n",
        ""},
-      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b[2];\n",
+      // Each element of an array of such blocks takes the locations of
+      // one block after the other, which must then hold its words whole.
+      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b[2];\n", ""},
+      {Fragment,
+       Enhanced + "layout(location = 1) in B {\n  layout(location = 1, component = 1) float k;\n"
+                  "  vec3 j;\n} b[3];\n",
+       ""},
+      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m[2];\n} b[2];\n",
        Unsupported(3)},
-      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 1) float m[2];\n} b;\n",
+      {Vertex,
+       Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b[100000000];\n",
        Unsupported(3)},
+      {Vertex,
+       "#version 430\n#extension GL_ARB_enhanced_layouts : require\nout B {\n"
+       "  layout(location = 1, component = 2) vec2 m;\n} b[2][2];\n",
+       Unsupported(3)},
+      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 1) float m[2];\n} b;\n", ""},
       {Vertex,
        Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n"
                   "  layout(location = 2) mat2 q;\n} b;\n",
+       ""},
+      {Fragment,
+       Enhanced + "layout(location = 0) in B {\n  layout(location = 0, component = 3) float m;\n"
+                  "  vec3 n[2];\n  flat dmat2 d;\n};\n",
+       ""},
+      {Vertex,
+       Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n"
+                  "  layout(location = 1) vec2 n[2];\n} b;\n",
        Unsupported(3)},
+      {Vertex,
+       Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m[2];\n"
+                  "  layout(location = 2) float f;\n} b;\n",
+       Unsupported(3)},
+      {Vertex,
+       Enhanced + "struct S { float f; };\nout B {\n  layout(location = 1, component = 2) vec2 m;\n"
+                  "  layout(location = 2) S s;\n} b;\n",
+       Unsupported(4)},
       {TessControl,
        Enhanced + "layout(vertices = 3) out;\nout B {\n  layout(location = 1, component = 2) "
                   "vec2 m;\n} b[];\n",
