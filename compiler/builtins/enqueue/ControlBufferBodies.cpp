@@ -301,6 +301,12 @@ void defineControlBufferFunctions(const EnqueueRuntime &RT, const APIInfo *API) 
     CbufGetBufferSpaceBuiltin G(BuiltinContext{*F, API, 0, 0, 0, 0, 0}, RT);
     G.generate();
     G.finish();
+    // Every enqueue body reserves three times, and a loop of atomic
+    // exchanges never fits an inlining budget: saying so spares the
+    // inliner weighing each call, and the block frequencies of every
+    // enqueue body that weighing needs. The stream writer, called once,
+    // stays inlinable.
+    F->addFnAttr(Attribute::NoInline);
   }
   if (auto *F = dyn_cast<Function>(WriteStream.getCallee()); F && F->isDeclaration()) {
     CbufWriteCtrlStreamBuiltin G(BuiltinContext{*F, API, 0, 0, 0, 0, 0}, RT);

@@ -136,8 +136,9 @@ bool rewriteToAsyncCopies(Function &F, PostDominatorTree &PDT, DivergenceInfo &D
 }
 
 PreservedAnalyses RewriteToAsyncCopyPass::run(Function &F, FunctionAnalysisManager &AM) {
-  // A declaration has no blocks to analyse.
-  if (F.isDeclaration())
+  // Only a kernel of a one-dimensional group can hold such a copy: asked
+  // first, as the analyses below cost far more than the question.
+  if (F.isDeclaration() || !oneDimensionalGroupWidth(F))
     return PreservedAnalyses::all();
   PostDominatorTree &PDT = AM.getResult<PostDominatorTreeAnalysis>(F);
   DivergenceInfo &Divergence = AM.getResult<GPUDivergenceAnalysisWrapper>(F);

@@ -5,6 +5,13 @@
 // function and the kernel), and each kernel's calls go to its own copies,
 // so that later passes can specialise a function for one kernel's facts.
 //
+// The finished enqueue bodies and the control-buffer bodies they call are
+// copied too, though the writer would translate a shared body once per
+// kernel alike: each kernel's copy is what the second range-word fold, the
+// interprocedural constant propagation and the inlining of a body called
+// once specialise, and sharing them makes the enqueuing kernels' code
+// larger.
+//
 //===----------------------------------------------------------------------===//
 #pragma once
 

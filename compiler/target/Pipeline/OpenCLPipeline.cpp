@@ -104,13 +104,13 @@ void addOptimisingMiddle(ModulePassManager &MPM) {
     LoopPassManager Rotate;
     Rotate.addPass(LoopRotatePass(/*EnableHeaderDuplication=*/true));
     Rotate.addPass(LICMPass());
-    addLoopGroup(FPM, std::move(Rotate), /*HoldsLICM=*/true);
+    addLLVMLoopGroup(FPM, std::move(Rotate), /*HoldsLICM=*/true);
     FPM.addPass(InstCombinePass());
     LoopPassManager Simplify;
     Simplify.addPass(IndVarSimplifyPass());
     Simplify.addPass(LoopIdiomRecognizePass());
     Simplify.addPass(LoopDeletionPass());
-    addLoopGroup(FPM, std::move(Simplify), /*HoldsLICM=*/false);
+    addLLVMLoopGroup(FPM, std::move(Simplify), /*HoldsLICM=*/false);
     // Thresholds come from the target's unrolling preferences.
     LoopUnrollOptions Unroll(/*OptLevel=*/2, /*OnlyWhenForced=*/false, /*ForgetSCEV=*/false);
     Unroll.setPartial(false).setPeeling(true).setRuntime(true).setUpperBound(false);
@@ -126,7 +126,7 @@ void addOptimisingMiddle(ModulePassManager &MPM) {
     FPM.addPass(DSEPass());
     LoopPassManager Hoist;
     Hoist.addPass(LICMPass());
-    addLoopGroup(FPM, std::move(Hoist), /*HoldsLICM=*/true);
+    addLLVMLoopGroup(FPM, std::move(Hoist), /*HoldsLICM=*/true);
     FPM.addPass(ADCEPass());
     FPM.addPass(makeSimplifyCFG());
     FPM.addPass(InstCombinePass());

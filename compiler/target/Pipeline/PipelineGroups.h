@@ -1,6 +1,8 @@
 //===- PipelineGroups.h - Stock passes as both pipelines configure them ---===//
 #pragma once
 
+#include "target/Pipeline/LLVMLoopGroupAdaptor.h"
+
 #include "llvm/Analysis/CGSCCPassManager.h"
 #include "llvm/IR/PassManager.h"
 #include "llvm/Transforms/IPO/Inliner.h"
@@ -49,6 +51,13 @@ inline void addFunctionGroup(llvm::ModulePassManager &MPM, llvm::FunctionPassMan
 inline void addLoopGroup(llvm::FunctionPassManager &FPM, llvm::LoopPassManager &&LPM,
                          bool HoldsLICM) {
   FPM.addPass(llvm::createFunctionToLoopPassAdaptor(std::move(LPM), /*UseMemorySSA=*/HoldsLICM));
+}
+
+// The same for a group of LLVM's loop passes only: finished bodies, where
+// none of them runs, get their loops canonicalised without the analyses.
+inline void addLLVMLoopGroup(llvm::FunctionPassManager &FPM, llvm::LoopPassManager &&LPM,
+                             bool HoldsLICM) {
+  FPM.addPass(LLVMLoopGroupAdaptor(std::move(LPM), /*UseMemorySSA=*/HoldsLICM));
 }
 
 } // namespace pxc

@@ -97,12 +97,17 @@ private:
   static bool isStructural(llvm::StringRef N) {
     return N.startswith("PassManager<") || N.endswith("Adaptor");
   }
+  // LLVM's loop adaptor, or the program's, which canonicalises the loops of
+  // finished bodies itself.
+  static bool isLoopAdaptor(llvm::StringRef N) {
+    return N == "FunctionToLoopPassAdaptor" || N == "LLVMLoopGroupAdaptor";
+  }
   bool insideLoopCanonicalisation() const {
     size_t N = Stack.size();
-    if (N >= 1 && Stack[N - 1].Name == "FunctionToLoopPassAdaptor")
+    if (N >= 1 && isLoopAdaptor(Stack[N - 1].Name))
       return true;
     return N >= 2 && llvm::StringRef(Stack[N - 1].Name).startswith("PassManager<llvm::Function") &&
-           Stack[N - 2].Name == "FunctionToLoopPassAdaptor";
+           isLoopAdaptor(Stack[N - 2].Name);
   }
   void before(llvm::StringRef P) {
     bool Inside = false;

@@ -50,6 +50,16 @@ std::unique_ptr<Module> moduleWithBodies(LLVMContext &Ctx) {
 
 constexpr uint32_t ChildDataLow = 0x1234567b;
 
+// The reservation, called three times by every enqueue body, is never
+// inlined; the stream writer is, where one enqueue body calls it.
+TEST(ControlBufferBodies, OnlyTheReservationStaysOutOfItsCallers) {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = moduleWithBodies(Ctx);
+  ASSERT_TRUE(M);
+  EXPECT_TRUE(M->getFunction("::VEM::CBUF_GetBufferSpace")->hasFnAttribute(Attribute::NoInline));
+  EXPECT_FALSE(M->getFunction("::VEM::CBUF_WriteCtrlStream")->hasFnAttribute(Attribute::NoInline));
+}
+
 // A circular buffer of NumMaxChildren records: aligned starts, a wrap to 0
 // for a record that would pass the end, and a refusal (the error word set,
 // the offsets as they were) for one that would reach unread words.

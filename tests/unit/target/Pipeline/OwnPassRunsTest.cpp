@@ -244,29 +244,9 @@ TEST(OwnPassRuns, EnforceOCLAlignmentKeepsAll) {
   EXPECT_EQ(F.getParamAlign(0).valueOrOne().value(), 128u);
 }
 
-TEST(OwnPassRuns, RewriteToAsyncCopyAsksForPostDominatorsThenDivergence) {
-  PassRun R(KernelModule);
-  ASSERT_TRUE(R.M);
-  Function &F = *R.M->getFunction("b_kernel");
-  EXPECT_TRUE(RewriteToAsyncCopyPass().run(F, R.FAM).areAllPreserved());
-  ASSERT_GE(R.Computed.size(), 2u);
-  EXPECT_EQ(R.Computed.front(), "PostDominatorTreeAnalysis@b_kernel");
-  // The divergence analysis finds the post-dominator tree already there.
-  EXPECT_EQ(R.Computed[1], "GPUDivergenceAnalysisWrapper@b_kernel");
-  EXPECT_EQ(std::count(R.Computed.begin(), R.Computed.end(), "PostDominatorTreeAnalysis@b_kernel"),
-            1);
-  EXPECT_TRUE(R.unchanged());
-
-  // A declaration has nothing to analyse.
-  R.Computed.clear();
-  EXPECT_TRUE(RewriteToAsyncCopyPass().run(*R.M->getFunction("helper"), R.FAM).areAllPreserved());
-  EXPECT_TRUE(R.Computed.empty());
-}
-
-TEST(OwnPassRuns, RewriteToAsyncCopyKeepsOnlyTheCFGAfterARewrite) {
-  // The divergence result holds the erased load and store: only the CFG
-  // analyses stay valid.
-  PassRun R(R"(
+// A kernel of a 64-wide one-dimensional group whose work-items copy one
+// element each into local memory, and a kernel without a required size.
+const char *const GroupCopyModule = R"(
 target triple = "zyt64"
 @tile = internal addrspace(3) global [64 x float] undef
 declare i32 @llvm.zyt.ugetlocalid(i32)
@@ -278,10 +258,58 @@ define spir_kernel void @copy(float addrspace(1)* %in) !reqd_work_group_size !1 
   store float %v, float addrspace(3)* %dst
   ret void
 }
+define spir_kernel void @any_size(float addrspace(1)* %in) {
+  %lid = call i32 @llvm.zyt.ugetlocalid(i32 0)
+  %src = getelementptr float, float addrspace(1)* %in, i32 %lid
+  %v = load float, float addrspace(1)* %src
+  %dst = getelementptr [64 x float], [64 x float] addrspace(3)* @tile, i32 0, i32 %lid
+  store float %v, float addrspace(3)* %dst
+  ret void
+}
 !opencl.ocl.version = !{!0}
 !0 = !{i32 2, i32 0}
 !1 = !{i32 64, i32 1, i32 1}
-)");
+)";
+
+TEST(OwnPassRuns, RewriteToAsyncCopyAsksForPostDominatorsThenDivergence) {
+  PassRun R(GroupCopyModule);
+  ASSERT_TRUE(R.M);
+  RewriteToAsyncCopyPass().run(*R.M->getFunction("copy"), R.FAM);
+  ASSERT_GE(R.Computed.size(), 2u);
+  EXPECT_EQ(R.Computed.front(), "PostDominatorTreeAnalysis@copy");
+  // The divergence analysis finds the post-dominator tree already there.
+  EXPECT_EQ(R.Computed[1], "GPUDivergenceAnalysisWrapper@copy");
+  EXPECT_EQ(std::count(R.Computed.begin(), R.Computed.end(), "PostDominatorTreeAnalysis@copy"), 1);
+}
+
+TEST(OwnPassRuns, RewriteToAsyncCopyAnalysesOnlyKernelsOfOneDimensionalGroups) {
+  // The same copy in a kernel of any group size, a function that is no
+  // kernel and a declaration: nothing to rewrite, nothing analysed.
+  PassRun R(GroupCopyModule);
+  ASSERT_TRUE(R.M);
+  EXPECT_TRUE(RewriteToAsyncCopyPass().run(*R.M->getFunction("any_size"), R.FAM).areAllPreserved());
+  EXPECT_TRUE(RewriteToAsyncCopyPass()
+                  .run(*R.M->getFunction("llvm.zyt.ugetlocalid"), R.FAM)
+                  .areAllPreserved());
+  EXPECT_TRUE(R.Computed.empty());
+  EXPECT_TRUE(R.unchanged());
+
+  PassRun Kernels(KernelModule);
+  ASSERT_TRUE(Kernels.M);
+  EXPECT_TRUE(RewriteToAsyncCopyPass()
+                  .run(*Kernels.M->getFunction("b_kernel"), Kernels.FAM)
+                  .areAllPreserved());
+  EXPECT_TRUE(RewriteToAsyncCopyPass()
+                  .run(*Kernels.M->getFunction("helper"), Kernels.FAM)
+                  .areAllPreserved());
+  EXPECT_TRUE(Kernels.Computed.empty());
+  EXPECT_TRUE(Kernels.unchanged());
+}
+
+TEST(OwnPassRuns, RewriteToAsyncCopyKeepsOnlyTheCFGAfterARewrite) {
+  // The divergence result holds the erased load and store: only the CFG
+  // analyses stay valid.
+  PassRun R(GroupCopyModule);
   ASSERT_TRUE(R.M);
   PreservedAnalyses PA = RewriteToAsyncCopyPass().run(*R.M->getFunction("copy"), R.FAM);
   EXPECT_FALSE(R.unchanged());
