@@ -19,7 +19,7 @@ LLVMLoopGroupAdaptor::LLVMLoopGroupAdaptor(LoopPassManager &&LPM, bool UseMemory
 PreservedAnalyses LLVMLoopGroupAdaptor::run(Function &F, FunctionAnalysisManager &AM) {
   // Either pass is run the way a pass manager runs it, so the
   // instrumentation sees what it saw with LLVM's adaptor alone.
-  auto runNested = [&](auto &Pass) {
+  auto RunNested = [&](auto &Pass) {
     PassInstrumentation PI = AM.getResult<PassInstrumentationAnalysis>(F);
     if (!PI.runBeforePass<Function>(Pass, F))
       return PreservedAnalyses::all();
@@ -27,7 +27,7 @@ PreservedAnalyses LLVMLoopGroupAdaptor::run(Function &F, FunctionAnalysisManager
     PI.runAfterPass<Function>(Pass, F, PA);
     return PA;
   };
-  return hasFinishedBody(F) ? runNested(Canonicalisation) : runNested(Adaptor);
+  return hasFinishedBody(F) ? RunNested(Canonicalisation) : RunNested(Adaptor);
 }
 
 } // namespace pxc
