@@ -542,7 +542,12 @@ void PXMemoryTranslator::loadControlPointArray(LoadInst *L, const PXOperand *Add
 
 void PXMemoryTranslator::storeOutputControlPoints(StoreInst *S, const PXOperand *Address) {
   const PXOperand *V = writer.getOperand(S->getValueOperand());
-  uint32_t N = V->componentCount;
+  // A constant of one repeated word is a single immediate that every lane
+  // reads: the count comes from the stored type, or only the first word of
+  // the output would be written.
+  uint32_t N = V->isImmediate()
+                   ? storedSlotCount(S->getValueOperand()->getType(), writer.getTypeSizeInfo())
+                   : V->componentCount;
   if (N < 5) {
     storeOutputControlPoint(Address, V, N);
     return;
@@ -551,7 +556,8 @@ void PXMemoryTranslator::storeOutputControlPoints(StoreInst *S, const PXOperand 
   // count) or two components, the address following each piece.
   uint32_t Piece = N % 4 == 0 ? 4 : N % 2 ? 1 : 2;
   for (uint32_t C = 0; C < N; C += Piece) {
-    const PXOperand *Part = factory.viewWithCount(factory.componentOrSelf(V, C), Piece, 0);
+    const PXOperand *Part =
+        V->isImmediate() ? V : factory.viewWithCount(factory.componentOrSelf(V, C), Piece, 0);
     storeOutputControlPoint(Address, Part, 4);
     if (C + Piece >= N)
       break;

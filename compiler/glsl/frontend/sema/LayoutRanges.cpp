@@ -7,6 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
@@ -73,6 +74,35 @@ bool rangeLocation(ParseContext *Context, const ScannerToken *Token, QualifiedTy
   return false;
 }
 
+// The interfaces of the geometry and tessellation stages lay a location l
+// at register 4 x l in 32 bits: a location from the varying limit on would
+// wrap onto another declaration's registers.
+bool rangeStageLocation(ParseContext *Context, const ScannerToken *Token, QualifiedType &Type) {
+  switch (Type.storageQualifier) {
+  case GSQ_GeometryIn:
+  case GSQ_TessCtrlIn:
+  case GSQ_TessEvalIn:
+  case GSQ_TessCtrlOut:
+  case GSQ_TessConstData:
+  case GSQ_TessEvalConst:
+    break;
+  default:
+    return true;
+  }
+  const LayoutEntry *Location = rangeEntry(Type, LQ_Location);
+  if (!Location || Location->value < 0)
+    return true;
+  const int64_t First = Location->value;
+  const uint64_t Count = InterfaceLocationCount(Context, Type, Type.blockMember);
+  const int64_t Last = First + int64_t(Count ? Count : 1) - 1;
+  if (Last < kVaryingLocationLimit)
+    return true;
+  InfoLogAddDiagAt(Context->log, Token, DiagId::UniformLocationRange,
+                   static_cast<long long>(kVaryingLocationLimit - 1), static_cast<long long>(First),
+                   static_cast<long long>(Last));
+  return false;
+}
+
 } // namespace
 
 bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const char *Name,
@@ -111,6 +141,8 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
                  Uniform ? DiagId::UniformBlockBindingRange : DiagId::StorageBlockBindingRange);
   } else if (Storage == GSQ_Uniform && T != GTS_AtomicUint) {
     rangeLocation(Context, Token, Type, Count);
+  } else {
+    rangeStageLocation(Context, Token, Type);
   }
   // Alignments of blocks and their members.
   if ((Storage == GSQ_Uniform || Storage == GSQ_Buffer) && (Block || Type.blockMember)) {
