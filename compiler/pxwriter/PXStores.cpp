@@ -429,9 +429,14 @@ void PXMemoryTranslator::translateSpace37Access(Instruction *I) {
   if (auto *S = dyn_cast<StoreInst>(I)) {
     const PXOperand *PO = writer.getOperand(S->getPointerOperand());
     const PXOperand *VO = writer.getOperand(S->getValueOperand());
+    // A constant of one repeated word is a single immediate: the stored
+    // type says how many words it fills.
+    const uint32_t Words = VO->isImmediate() ? storedSlotCount(S->getValueOperand()->getType(),
+                                                               writer.getTypeSizeInfo())
+                                             : VO->componentCount;
     insts.appendPlain(PXSpaceOp_Space37Store,
                       {addressLow(PO), addressHigh(PO, false), factory.componentOrSelf(VO, 0)});
-    for (uint32_t C = 1; C < VO->componentCount; ++C) {
+    for (uint32_t C = 1; C < Words; ++C) {
       const PXOperand *T = factory.newTempOperand(PO->dataType, PO->componentCount);
       PXDestinationSetter(emitAddressArithmetic(PO, immU(factory, 4 * C)), writer).set(T);
       insts.appendPlain(PXSpaceOp_Space37Store,
