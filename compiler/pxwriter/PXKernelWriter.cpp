@@ -323,6 +323,9 @@ GlobalVariable *PXKernelRecordWriter::makeInternalBuffer(const char *Name, uint3
 
 void PXKernelRecordWriter::writeKernels(Module &M, ArrayRef<Function *> List) {
   PXKernelState &S = kernelState();
+  // Once an OpenCL kernel is in its record, nothing names its operands
+  // again; the debug builder's tables would.
+  const bool OwnOperands = writer.getAPIKind() == API_OpenCL && !S.inputs.debugHooks;
   for (Function *F : List) {
     if (!F || !S.written.insert(F).second)
       continue;
@@ -330,6 +333,8 @@ void PXKernelRecordWriter::writeKernels(Module &M, ArrayRef<Function *> List) {
     if (CompileErrorChannel *Channel = CompileErrorChannel::get(writer.getContext()))
       Errors = Channel->errors().size();
     resetKernelState(M);
+    if (OwnOperands)
+      factory.startKernelOperands();
     bool Ok = writeKernel(*F);
     CompileErrorChannel *Channel = CompileErrorChannel::get(writer.getContext());
     if (!Ok || (Channel && Channel->errors().size() != Errors)) {
@@ -338,6 +343,8 @@ void PXKernelRecordWriter::writeKernels(Module &M, ArrayRef<Function *> List) {
     }
     cleanUpKernel();
     releaseWrittenBodies(*F);
+    if (OwnOperands)
+      factory.releaseKernelOperands();
   }
   resetKernelState(M);
   S.kernel = nullptr;

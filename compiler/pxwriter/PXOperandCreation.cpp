@@ -27,8 +27,9 @@ void PXOperandFactory::reportInternalError(const Twine &What) const {
   reportCompileError(context, "Internal error: " + What + ".");
 }
 
-PXOperand *PXOperandFactory::allocateOperand(const PXOperand &Proto) {
-  return new (allocator.Allocate<PXOperand>()) PXOperand(Proto);
+PXOperand *PXOperandFactory::allocateOperand(const PXOperand &Proto, bool Lasting) {
+  llvm::BumpPtrAllocator &From = inKernelOperands && !Lasting ? kernelAllocator : allocator;
+  return new (From.Allocate<PXOperand>()) PXOperand(Proto);
 }
 
 const PXOperand *PXOperandFactory::makeOperand(const PXOperand &Proto) {
@@ -68,6 +69,25 @@ void PXOperandFactory::setClassCounter(uint32_t Class, uint32_t Components) {
 void PXOperandFactory::forgetValuesAndCounters() {
   valueMap = {};
   classCounters.clear();
+}
+
+void PXOperandFactory::startKernelOperands() {
+  if (inKernelOperands)
+    return;
+  inKernelOperands = true;
+  firstKernelOperand = operands.size();
+}
+
+void PXOperandFactory::releaseKernelOperands() {
+  if (!inKernelOperands || !constantSlots.empty())
+    return;
+  for (const auto &Key : kernelComponentKeys)
+    components.erase(Key);
+  kernelComponentKeys.clear();
+  operands.resize(firstKernelOperand);
+  valueMap = {};
+  kernelAllocator.Reset();
+  inKernelOperands = false;
 }
 
 //===----------------------------------------------------------------------===//
@@ -127,7 +147,8 @@ const PXOperand *PXOperandFactory::getRegisterOperand(uint32_t Pattern, uint32_t
     Op.componentCount = 1;
     Op.registerNumber = Pattern;
     Op.swizzle = PXSwz_X;
-    Slot = allocateOperand(Op);
+    // Every kernel shares the one immediate of a pattern and type.
+    Slot = allocateOperand(Op, /*Lasting=*/true);
   }
   return Slot;
 }
@@ -191,6 +212,8 @@ const PXOperand *PXOperandFactory::getComponentOperand(const PXOperand *Op, uint
     View.swizzle = replicatedSwizzle(Lane % 4);
   }
   Slot = allocateOperand(View);
+  if (inKernelOperands)
+    kernelComponentKeys.emplace_back(Op, Index);
   return Slot;
 }
 

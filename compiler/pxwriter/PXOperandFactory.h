@@ -118,14 +118,31 @@ public:
   // Operands made by the creation operations, in creation order.
   llvm::ArrayRef<const PXOperand *> getOperands() const { return operands; }
 
+  // Operands made from now on, immediates aside, belong to the kernel being
+  // written and go with releaseKernelOperands: a writer whose kernels share
+  // no operand then holds those of one kernel at a time.
+  void startKernelOperands();
+  // Releases the operands made since startKernelOperands, their component
+  // views and the value-to-operand map. While a constant slot still names
+  // one of them, nothing goes and the kernel's operands join the next's.
+  void releaseKernelOperands();
+
 private:
-  PXOperand *allocateOperand(const PXOperand &Proto);
+  // A copy of Proto from the kernel's operands, or, with Lasting or outside
+  // a kernel's, from those of the whole write.
+  PXOperand *allocateOperand(const PXOperand &Proto, bool Lasting = false);
   uint32_t &counter(uint32_t Class) { return classCounters[Class]; }
   void roundCounterUp(uint32_t Class, uint32_t Multiple);
   void reportInternalError(const llvm::Twine &What) const;
 
   llvm::LLVMContext &context;
   llvm::BumpPtrAllocator allocator;
+  // The operands of the kernel being written (startKernelOperands): where
+  // they begin in operands and the component views made among them.
+  llvm::BumpPtrAllocator kernelAllocator;
+  bool inKernelOperands = false;
+  size_t firstKernelOperand = 0;
+  std::vector<std::pair<const PXOperand *, uint32_t>> kernelComponentKeys;
   std::vector<const PXOperand *> operands;
   // Per class, allocated components; any class number may occur.
   std::map<uint32_t, uint32_t> classCounters;

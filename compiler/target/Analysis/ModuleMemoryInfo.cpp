@@ -149,8 +149,7 @@ void ModuleMemoryInfo::forgetValue(const Value *V) {
   callTreeUseMap.erase(First, Last);
   if (auto *F = dyn_cast<Function>(V)) {
     privateSizeMap.erase(F);
-    for (auto It = callTreeUseMap.begin(); It != callTreeUseMap.end();)
-      It = It->first.second == F ? callTreeUseMap.erase(It) : std::next(It);
+    forgetCallTreeUses(F);
   }
 
   // Entries that name V as their answer. A key listed here may itself have
@@ -167,6 +166,11 @@ void ModuleMemoryInfo::forgetValue(const Value *V) {
       pointerRootMap.erase(Root);
   }
   answerKeys.erase(Answered);
+}
+
+void ModuleMemoryInfo::forgetCallTreeUses(const Function *F) {
+  for (auto It = callTreeUseMap.begin(); It != callTreeUseMap.end();)
+    It = It->first.second == F ? callTreeUseMap.erase(It) : std::next(It);
 }
 
 void forgetErasedPointer(ModuleMemoryInfo &Owner, Value *V) { Owner.forgetValue(V); }

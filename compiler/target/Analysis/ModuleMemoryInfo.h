@@ -94,6 +94,10 @@ public:
   // reaches a work-group collective or barrier.
   bool checkLargeWorkGroupCallTree(llvm::Function *K, const CallGraphInfo &CallGraph);
 
+  // Drops the memoised answers about F's call tree. A writer that is done
+  // with kernel F calls it: nothing asks about F again, and the answers for
+  // every other kernel would otherwise pile up until the module goes.
+  void forgetCallTreeUses(const llvm::Function *F);
   // Drops every memoised fact about V, whether V was asked about or given
   // as an answer, so that a value deleted after the query is never handed
   // out again and a new value at its address starts afresh.

@@ -213,6 +213,53 @@ TEST_F(OperandCreation, RetypedViews) {
   EXPECT_FALSE(verifyModule(*F.M, &errs()));
 }
 
+// A kernel's operands go with it; what was made before it, and the
+// immediates every kernel shares, stay. A constant slot naming one of the
+// kernel's operands keeps them all until the slots are taken.
+TEST_F(OperandCreation, KernelOperandsGoWithTheirKernel) {
+  PXOperandFactory &Ops = W.getOperandFactory();
+  Value *Ret = &*F.fn("k")->getEntryBlock().begin();
+  const PXOperand *Before = Ops.newTempOperand(PXDT_Float32, 4);
+  const PXOperand *BeforeView = Ops.getComponentOperand(Before, 1);
+
+  Ops.startKernelOperands();
+  const PXOperand *Own = Ops.newTempOperand(PXDT_Int32, 2);
+  Ops.getComponentOperand(Before, 2);
+  Ops.getComponentOperand(Own, 1);
+  const PXOperand *Imm = Ops.getRegisterOperand(0x40400000, PXDT_Float32);
+  Ops.mapValue(Ret, Own);
+  EXPECT_EQ(Ops.getOperands().size(), 2u);
+  Ops.releaseKernelOperands();
+
+  EXPECT_EQ(Ops.getOperands().size(), 1u);
+  EXPECT_EQ(Ops.getOperands()[0], Before);
+  EXPECT_EQ(Ops.lookupValue(Ret), nullptr);
+  EXPECT_EQ(Ops.getComponentOperand(Before, 1), BeforeView);
+  EXPECT_EQ(Ops.getRegisterOperand(0x40400000, PXDT_Float32), Imm);
+  EXPECT_EQ(Imm->registerNumber, 0x40400000u);
+  EXPECT_EQ(Imm->registerKind, 15u);
+
+  // The next kernel's views are made afresh, with the right register.
+  Ops.startKernelOperands();
+  const PXOperand *View2 = Ops.getComponentOperand(Before, 2);
+  EXPECT_EQ(View2->registerNumber, Before->registerNumber);
+  EXPECT_EQ(View2->swizzle, 1170);
+  EXPECT_EQ(View2->componentCount, 1u);
+  const PXOperand *Slot = Ops.newTempOperand(PXDT_Float32, 1);
+  Ops.addConstantSlot(Slot);
+  Ops.releaseKernelOperands();
+  ASSERT_EQ(Ops.getOperands().size(), 2u);
+  EXPECT_EQ(Ops.getOperands()[1], Slot);
+  EXPECT_EQ(Ops.getComponentOperand(Before, 2), View2);
+
+  // The kernel after it joins; both go once the slots are taken.
+  Ops.startKernelOperands();
+  Ops.newTempOperand(PXDT_Float32, 1);
+  Ops.clearConstantSlots();
+  Ops.releaseKernelOperands();
+  EXPECT_EQ(Ops.getOperands().size(), 1u);
+}
+
 TEST_F(OperandCreation, BindingAValueToAnOperand) {
   Value *Ret = &*F.fn("k")->getEntryBlock().begin();
   const PXOperand *T = W.getOperandFactory().newTempOperand(PXDT_Float32, 2);

@@ -555,6 +555,32 @@ define spir_kernel void @k() {
   }
 }
 
+// The answers about a written kernel's call tree go when the writer says so;
+// those about other kernels stay, even where the module has changed since.
+TEST(ModuleMemoryInfo, ForgettingOneKernelsCallTree) {
+  MemoryFixture F(R"(
+@shared = addrspace(3) global [4 x i32] zeroinitializer
+define spir_kernel void @k() {
+  store i32 1, i32 addrspace(3)* getelementptr ([4 x i32], [4 x i32] addrspace(3)* @shared, i32 0, i32 1)
+  ret void
+}
+define spir_kernel void @other() {
+  store i32 2, i32 addrspace(3)* getelementptr ([4 x i32], [4 x i32] addrspace(3)* @shared, i32 0, i32 2)
+  ret void
+}
+)");
+  Value *G = F.global("shared");
+  Function *K = F.fn("k"), *Other = F.fn("other");
+  EXPECT_TRUE(F.MMI.isUsedInCallTree(G, K, F.CallGraph));
+  EXPECT_TRUE(F.MMI.isUsedInCallTree(G, Other, F.CallGraph));
+  for (Function *Fn : {K, Other})
+    Fn->getEntryBlock().begin()->eraseFromParent();
+  EXPECT_TRUE(F.MMI.isUsedInCallTree(G, K, F.CallGraph)) << "the memoised answer";
+  F.MMI.forgetCallTreeUses(K);
+  EXPECT_FALSE(F.MMI.isUsedInCallTree(G, K, F.CallGraph));
+  EXPECT_TRUE(F.MMI.isUsedInCallTree(G, Other, F.CallGraph));
+}
+
 TEST(ModuleMemoryInfo, GraphicsBaseObjectsAndCallTrees) {
   MemoryFixture F(R"(
 @block = addrspace(10) global [4 x i32] zeroinitializer
