@@ -2,10 +2,11 @@
 #include "target/Analysis/CallGraphInfo.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
-#include "llvm/Analysis/CallGraph.h"
+#include "llvm/IR/AbstractCallSite.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
-#include "llvm/IR/Instruction.h"
+#include "llvm/IR/InstIterator.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/InitializePasses.h"
 #include "llvm/PassRegistry.h"
@@ -17,38 +18,56 @@ using namespace llvm;
 
 namespace pxc {
 
-CallGraphInfo::CallGraphInfo(Module &M) : Graph(std::make_unique<CallGraph>(M)) {
-  for (auto &Entry : *Graph)
-    if (Entry.first)
-      Nodes[Entry.first] = Entry.second.get();
+// The edges LLVM's call graph gives a function: a call site names its callee
+// when that is a function other than an intrinsic (an indirect call, or an
+// intrinsic that may call anything, goes to the graph's external node, which
+// no walk enters), and each function of its callback metadata.
+static void appendCallees(Function &F, std::vector<Function *> &Out) {
+  for (Instruction &I : instructions(F)) {
+    auto *Call = dyn_cast<CallBase>(&I);
+    if (!Call)
+      continue;
+    Function *Callee = Call->getCalledFunction();
+    if (Callee && !Callee->isIntrinsic())
+      Out.push_back(Callee);
+    forEachCallbackFunction(*Call, [&](Function *Callback) { Out.push_back(Callback); });
+  }
+}
+
+CallGraphInfo::CallGraphInfo(Module &M) {
+  Ranges.reserve(M.size());
+  for (Function &F : M) {
+    const unsigned Begin = Callees.size();
+    appendCallees(F, Callees);
+    Ranges[&F] = {Begin, unsigned(Callees.size())};
+  }
 }
 
 CallGraphInfo::CallGraphInfo(CallGraphInfo &&) = default;
 CallGraphInfo &CallGraphInfo::operator=(CallGraphInfo &&) = default;
 CallGraphInfo::~CallGraphInfo() = default;
 
-const CallGraphNode *CallGraphInfo::getNode(const Function *F) const {
-  auto It = Nodes.find(F);
-  return It == Nodes.end() ? nullptr : It->second;
-}
-
-// Breadth-first walk from F's node; Visit sees each reached function once
-// and stops the walk by returning true.
-template <typename VisitFn> static void walkCallees(const CallGraphNode *Start, VisitFn Visit) {
-  if (!Start)
+// Breadth-first walk from Start; Visit sees each reached function once and
+// stops the walk by returning true.
+template <typename VisitFn>
+void CallGraphInfo::walkCallees(const Function *Start, VisitFn Visit) const {
+  if (!Ranges.count(Start))
     return;
-  SmallPtrSet<const CallGraphNode *, 8> Visited;
-  std::deque<const CallGraphNode *> Queue;
+  SmallPtrSet<const Function *, 8> Visited;
+  std::deque<const Function *> Queue;
   Visited.insert(Start);
   Queue.push_back(Start);
   while (!Queue.empty()) {
-    const CallGraphNode *Node = Queue.front();
+    const Function *Caller = Queue.front();
     Queue.pop_front();
-    for (const CallGraphNode::CallRecord &Edge : *Node) {
-      const CallGraphNode *Callee = Edge.second;
-      if (!Callee || !Callee->getFunction() || !Visited.insert(Callee).second)
+    auto It = Ranges.find(Caller);
+    if (It == Ranges.end())
+      continue;
+    for (unsigned E = It->second.first; E != It->second.second; ++E) {
+      Function *Callee = Callees[E];
+      if (!Visited.insert(Callee).second)
         continue;
-      if (Visit(Callee->getFunction()))
+      if (Visit(Callee))
         return;
       Queue.push_back(Callee);
     }
@@ -57,7 +76,7 @@ template <typename VisitFn> static void walkCallees(const CallGraphNode *Start, 
 
 FunctionList CallGraphInfo::getReachableFunctions(const Function *F) const {
   FunctionList Result;
-  walkCallees(getNode(F), [&](Function *G) {
+  walkCallees(F, [&](Function *G) {
     Result.push_back(G);
     return false;
   });
@@ -66,7 +85,7 @@ FunctionList CallGraphInfo::getReachableFunctions(const Function *F) const {
 
 bool CallGraphInfo::isReachable(const Function *F, const Function *G) const {
   bool Found = false;
-  walkCallees(getNode(F), [&](Function *Reached) { return Found = (Reached == G); });
+  walkCallees(F, [&](Function *Reached) { return Found = (Reached == G); });
   return Found;
 }
 

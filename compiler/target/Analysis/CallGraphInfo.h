@@ -1,8 +1,9 @@
 //===- CallGraphInfo.h - Which functions an entry point reaches -----------===//
 //
-// Reachability over LLVM's call graph of a module, as of the time it was
-// built: functions created later have no reachable functions, and passes
-// that add or remove calls rely on the analysis manager to drop the result.
+// Reachability over the direct calls of a module, the edges LLVM's call
+// graph records, as of the time it was built: functions created later have
+// no reachable functions, and passes that add or remove calls rely on the
+// analysis manager to drop the result.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -14,10 +15,10 @@
 #include "llvm/Pass.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace llvm {
-class CallGraph;
-class CallGraphNode;
 class Function;
 class Module;
 class PassRegistry;
@@ -43,15 +44,15 @@ public:
   // Whether G is in getReachableFunctions(F).
   bool isReachable(const llvm::Function *F, const llvm::Function *G) const;
 
-  const llvm::CallGraph &getCallGraph() const { return *Graph; }
-
   // New-pass-manager invalidation: the default rule (dropped unless
   // preserved).
 private:
-  const llvm::CallGraphNode *getNode(const llvm::Function *F) const;
+  template <typename VisitFn> void walkCallees(const llvm::Function *Start, VisitFn Visit) const;
 
-  std::unique_ptr<llvm::CallGraph> Graph;
-  llvm::DenseMap<const llvm::Function *, const llvm::CallGraphNode *> Nodes;
+  // A function's callees, in the order of its call sites (repeats kept),
+  // are Callees[Begin, End) for its entry {Begin, End}.
+  llvm::DenseMap<const llvm::Function *, std::pair<unsigned, unsigned>> Ranges;
+  std::vector<llvm::Function *> Callees;
 };
 
 CallGraphInfo buildCallGraphInfo(llvm::Module &M);

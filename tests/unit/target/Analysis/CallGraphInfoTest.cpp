@@ -2,12 +2,15 @@
 
 #include "Support/Passes.h"
 
+#include "llvm/Analysis/CallGraph.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/PassManager.h"
 #include "llvm/Pass.h"
 #include "llvm/PassInfo.h"
 #include "llvm/PassRegistry.h"
 
+#include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,83 @@ TEST(CallGraphInfo, ReachableFunctionsBreadthFirst) {
       Function::Create(T.fn("h")->getFunctionType(), GlobalValue::ExternalLinkage, "late", *T.M);
   EXPECT_TRUE(Info.getReachableFunctions(Late).empty());
   EXPECT_FALSE(Info.isReachable(T.fn("f"), Late));
+}
+
+// The functions F reaches over LLVM's own call graph, breadth-first (none
+// for a function the graph leaves out, as it does debug intrinsics).
+std::vector<std::string> reachedByLLVM(const CallGraph &CG, const Function *F) {
+  std::vector<std::string> Out;
+  const CallGraphNode *Start = nullptr;
+  for (const auto &Entry : CG)
+    if (Entry.first == F)
+      Start = Entry.second.get();
+  if (!Start)
+    return Out;
+  std::set<const CallGraphNode *> Seen{Start};
+  std::deque<const CallGraphNode *> Queue{Start};
+  while (!Queue.empty()) {
+    const CallGraphNode *N = Queue.front();
+    Queue.pop_front();
+    for (const CallGraphNode::CallRecord &Edge : *N)
+      if (Edge.second->getFunction() && Seen.insert(Edge.second).second) {
+        Out.push_back(Edge.second->getFunction()->getName().str());
+        Queue.push_back(Edge.second);
+      }
+  }
+  return Out;
+}
+
+// The call sites LLVM's graph treats apart: intrinsics (a memory copy, a
+// debug value, a statepoint that may call anything), calls through
+// pointers and through a cast callee, callback metadata, invokes, repeated
+// and recursive calls. Every function must reach what it reaches there.
+TEST(CallGraphInfo, ReachesWhatLLVMsCallGraphReaches) {
+  IRFixture T(R"(
+declare void @ext()
+declare !callback !0 void @broker(void (i8*)*, i8*)
+declare void @llvm.memcpy.p0i8.p0i8.i64(i8*, i8*, i64, i1)
+declare void @llvm.dbg.value(metadata, metadata, metadata)
+declare token @llvm.experimental.gc.statepoint.p0f_isVoidf(i64, i32, void ()*, i32, i32, ...)
+declare i32 @personality(...)
+define void @cb(i8* %p) {
+  call void @leaf()
+  ret void
+}
+define void @leaf() {
+  call void @ext()
+  call void @leaf()
+  ret void
+}
+define void @other() { ret void }
+define void @root(i8* %a, i8* %b, void ()* %fp) personality i32 (...)* @personality {
+  call void @llvm.memcpy.p0i8.p0i8.i64(i8* %a, i8* %b, i64 4, i1 false)
+  call void @llvm.dbg.value(metadata i8* %a, metadata !1, metadata !DIExpression())
+  %t = call token (i64, i32, void ()*, i32, i32, ...) @llvm.experimental.gc.statepoint.p0f_isVoidf(i64 0, i32 0, void ()* @other, i32 0, i32 0, i32 0, i32 0)
+  call void %fp()
+  call void bitcast (void ()* @other to void (i8*)*)(i8* %a)
+  call void @broker(void (i8*)* @cb, i8* %a)
+  call void @leaf()
+  call void @leaf()
+  invoke void @ext() to label %done unwind label %lp
+done:
+  ret void
+lp:
+  %l = landingpad { i8*, i32 } cleanup
+  ret void
+}
+!0 = !{!2}
+!1 = !DILocalVariable(name: "a", scope: !3)
+!2 = !{i64 0, i64 1, i1 false}
+!3 = distinct !DISubprogram(name: "root", unit: !4)
+!4 = distinct !DICompileUnit(language: DW_LANG_C99, file: !5)
+!5 = !DIFile(filename: "a.c", directory: "/")
+)");
+  pxc::CallGraphInfo Info = pxc::buildCallGraphInfo(*T.M);
+  CallGraph CG(*T.M);
+  for (const Function &F : *T.M)
+    EXPECT_EQ(names(Info.getReachableFunctions(&F)), reachedByLLVM(CG, &F)) << F.getName().str();
+  EXPECT_EQ(names(Info.getReachableFunctions(T.fn("root"))),
+            (std::vector<std::string>{"broker", "cb", "leaf", "ext"}));
 }
 
 TEST(CallGraphInfo, UsedWithinCallTree) {
