@@ -628,6 +628,18 @@ bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint3
   return true;
 }
 
+bool SymTabAddUnlistedLasting(SymbolTable *Table, const char *Name, uint32_t Length, void *Record,
+                              uint32_t RecordSize, SymbolId *IdOut, SymbolReleaseFn Release) {
+  if (!Table || !SymTabEnsureCapacity(Table))
+    return false;
+  // Names are only read through the table.
+  SymbolId Id =
+      appendEntry(Table, const_cast<char *>(Name), Length, Record, RecordSize, Release, false);
+  if (IdOut)
+    *IdOut = Id;
+  return true;
+}
+
 void SymTabRemove(SymbolTable *Table, SymbolId Id) {
   SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
   if (!Entry || Entry->refCount == 0)

@@ -186,6 +186,10 @@ bool SymTabAddKeyed(SymbolTable *Table, const SymbolNameKey &Key, void *Record, 
 // made once per process) and the entry points at it rather than at a copy.
 bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
                        SymbolId *IdOut, SymbolReleaseFn Release, bool LastingName = false);
+// SymTabAddUnlisted of a lasting name (or null) whose length the caller
+// knows.
+bool SymTabAddUnlistedLasting(SymbolTable *Table, const char *Name, uint32_t Length, void *Record,
+                              uint32_t RecordSize, SymbolId *IdOut, SymbolReleaseFn Release);
 // Drops one reference; at 0 the symbol is no longer found.
 void SymTabRemove(SymbolTable *Table, SymbolId Id);
 bool SymTabPushScope(SymbolTable *Table);
