@@ -160,7 +160,7 @@ inline bool SymTabEnsureCapacity(SymbolTable *Table) {
   return Table->entryCount < Table->entryCapacity || SymTabGrowEntries(Table);
 }
 // Room for Entries entries in all and ScopeNames names in the current
-// scope, made at once: a caller that knows it will add thousands spares
+// scope (and in the name filter), made at once: a caller that knows it will add thousands spares
 // the copies of growing step by step. False when out of memory or past the
 // table's bounds (the table stays usable as it was).
 bool SymTabReserve(SymbolTable *Table, uint32_t Entries, uint32_t ScopeNames);
