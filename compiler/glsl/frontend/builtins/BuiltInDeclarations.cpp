@@ -313,9 +313,12 @@ bool addBuiltInLocal(GLSLCompilerState *State, SymbolTable *Table, const char *N
     if (!CopyArrayDimensions(&V->type, &Type))
       return ReportOutOfMemoryZero(State);
   }
+  // Only a parameter's dimension is owned: the other records need no
+  // release, and a table's destruction skips thousands of calls.
+  SymbolReleaseFn Release = Type.arrayDimensionCount ? FreePooledTypeWithIds : nullptr;
   SymbolId Id = 0;
   if (!SymTabAddUnlistedLasting(Table, Name, NameLength, V, sizeof(FullySpecifiedType), &Id,
-                                FreePooledTypeWithIds)) {
+                                Release)) {
     FreePooledTypeWithIds(V);
     return ReportInternalErrorZero(State);
   }
