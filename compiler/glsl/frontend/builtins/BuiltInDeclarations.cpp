@@ -347,23 +347,20 @@ bool ownOverloadNames(GLSLCompilerState *State, SymbolTable *Table,
 
 // One overload of a request: its return-value variable and parameters in a
 // scope of their own, then the function symbol under its signature, each
-// record made in place.
+// record made in place. Parameters, decoded into the table's arena with
+// their dimensions on the caller's stack, become the function record's.
 bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
                      const BuiltInFunctionRequest &Request, uint32_t Overload,
-                     const QualifiedType *Parameters, const uint32_t *ParameterNameLengths,
+                     QualifiedType *Parameters, const uint32_t *ParameterNameLengths,
                      const SharedOverloadNames &Names) {
   uint32_t Count = Request.parameterCount;
   uint32_t Word = State->admittedFeatureWord;
   auto *F = static_cast<FunctionRecord *>(SymTabAllocRecord(Table, sizeof(FunctionRecord)));
   SymbolId *Ids = nullptr;
-  QualifiedType *Types = nullptr;
-  if (F && Count) {
+  if (F && Count)
     Ids = static_cast<SymbolId *>(
         ArenaAllocRecord(&Table->arena, sizeof(SymbolId) * size_t(Count), false));
-    Types = static_cast<QualifiedType *>(
-        ArenaAllocRecord(&Table->arena, sizeof(QualifiedType) * size_t(Count), false));
-  }
-  if (!F || (Count && (!Ids || !Types)))
+  if (!F || (Count && !Ids))
     return ReportOutOfMemoryZero(State);
   QualifiedType ReturnType = {};
   ReturnType.typeSpecifier = Request.returnTypes[Overload];
@@ -397,17 +394,21 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
   F->returnType = ReturnType;
   F->parameterCount = Count;
   F->parameterIds = Ids;
-  F->parameterTypes = Types;
+  F->parameterTypes = Count ? Parameters : nullptr;
   F->builtinNumber = Request.number;
   F->methodKind = Request.methodKind;
   F->featureWord = Word;
+  // The record takes the decoded types as they are, but for a dimension
+  // of its own in place of the caller's.
   for (uint32_t I = 0; I < Count; ++I) {
-    Types[I] = Parameters[I];
-    Types[I].arraySizes = nullptr;
-    Types[I].arrayDimensionCount = 0;
+    if (!Parameters[I].arrayDimensionCount)
+      continue;
+    const QualifiedType Decoded = Parameters[I];
+    Parameters[I].arraySizes = nullptr;
+    Parameters[I].arrayDimensionCount = 0;
+    if (Ok)
+      Ok = CopyArrayDimensions(&Parameters[I], &Decoded);
   }
-  for (uint32_t I = 0; Ok && I < Count; ++I)
-    Ok = CopyArrayDimensions(&Types[I], &Parameters[I]);
   if (!Ok) {
     FreePooledFunctionRecord(F);
     return ReportOutOfMemoryZero(State);
@@ -627,7 +628,7 @@ bool DeclareBuiltInFunction(GLSLCompilerState *State, SymbolTable *Table,
   if (Identifiers && !NameHashSetContains(Identifiers, Request.name))
     return true;
   uint32_t Count = Request.parameterCount;
-  if (Count > kMaxBuiltInParameters)
+  if (Count > kMaxBuiltInParameters || !Table)
     return ReportInternalErrorZero(State);
   // The overloads' scopes are not hashed, so a name given twice is refused
   // here, once for all of them.
@@ -644,7 +645,6 @@ bool DeclareBuiltInFunction(GLSLCompilerState *State, SymbolTable *Table,
   size_t NameLength = std::strlen(Request.name);
   OverloadKey Key;
   SharedReturnValueNames::startKey(Request, NameLength, &Key);
-  QualifiedType Parameters[kMaxBuiltInParameters];
   int32_t Sizes[kMaxBuiltInParameters];
   // The cache is read a batch of overloads at a time, under one lock.
   SharedOverloadNames Names[kSharedNamesBatch];
@@ -655,6 +655,15 @@ bool DeclareBuiltInFunction(GLSLCompilerState *State, SymbolTable *Table,
     for (uint32_t B = 0; B < Batch; ++B) {
       uint32_t O = First + B;
       const ParamTypeCode *Codes = Request.overloadCodes(O);
+      QualifiedType *Parameters = nullptr;
+      if (Count) {
+        Parameters = static_cast<QualifiedType *>(
+            ArenaAllocRecord(&Table->arena, sizeof(QualifiedType) * size_t(Count), false));
+        if (!Parameters) {
+          ReportOutOfMemoryZero(State);
+          return ReportInternalErrorZero(State);
+        }
+      }
       for (uint32_t P = 0; P < Count; ++P)
         Parameters[P] = decodeParameter(Codes[P], &Sizes[P]);
       bool Named = Found[B] || Cache.make(Table, Request, O, Parameters, &Key, &Names[B]) ||
