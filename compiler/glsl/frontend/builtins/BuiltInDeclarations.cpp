@@ -399,10 +399,14 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
   F->methodKind = Request.methodKind;
   F->featureWord = Word;
   // The record takes the decoded types as they are, but for a dimension
-  // of its own in place of the caller's.
+  // of its own in place of the caller's. A built-in is never a caller and
+  // has no implementations: its record owns those dimensions alone, and
+  // without them needs no release.
+  SymbolReleaseFn Release = nullptr;
   for (uint32_t I = 0; I < Count; ++I) {
     if (!Parameters[I].arrayDimensionCount)
       continue;
+    Release = FreePooledFunctionRecord;
     const QualifiedType Decoded = Parameters[I];
     Parameters[I].arraySizes = nullptr;
     Parameters[I].arrayDimensionCount = 0;
@@ -413,8 +417,7 @@ bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
     FreePooledFunctionRecord(F);
     return ReportOutOfMemoryZero(State);
   }
-  if (!SymTabAddKeyed(Table, Names.signature, F, sizeof(FunctionRecord), false, nullptr,
-                      FreePooledFunctionRecord)) {
+  if (!SymTabAddKeyed(Table, Names.signature, F, sizeof(FunctionRecord), false, nullptr, Release)) {
     FreePooledFunctionRecord(F);
     return ReportInternalErrorZero(State);
   }
