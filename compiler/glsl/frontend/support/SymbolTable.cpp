@@ -774,28 +774,6 @@ bool SymTabMayHoldName(const SymbolTable *Table, uint32_t FullHash, bool SearchP
          (SearchParents && Table->parent && mayHold(Table->parent, FullHash, false));
 }
 
-SymbolTableEntry *SymTabGetEntry(SymbolTable *Table, SymbolId Id) {
-  if (!Table || Id == 0)
-    return nullptr;
-  uint32_t Bits = SymbolIdTableBits(Id);
-  SymbolTable *Owner = nullptr;
-  if (Bits == Table->tableBits)
-    Owner = Table;
-  else if (Table->parent && Bits == Table->parent->tableBits)
-    Owner = Table->parent;
-  if (!Owner)
-    return nullptr;
-  uint32_t Index = SymbolIdIndex(Id);
-  if (Index >= Owner->entryCount || Owner->entries[Index].id == 0)
-    return nullptr;
-  return &Owner->entries[Index];
-}
-
-void *SymTabGetData(SymbolTable *Table, SymbolId Id) {
-  SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
-  return Entry ? Entry->record : nullptr;
-}
-
 void *SymTabGetCheckedData(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id,
                            bool CheckKind, uint32_t Kind) {
   void *Record = Id ? SymTabGetData(Table, Id) : nullptr;

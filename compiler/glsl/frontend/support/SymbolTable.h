@@ -206,8 +206,27 @@ bool SymTabPopUnhashedScope(SymbolTable *Table);
 // with SearchParents, to its parent): a lookup of it would miss. True says
 // only that it may not.
 bool SymTabMayHoldName(const SymbolTable *Table, uint32_t FullHash, bool SearchParents);
-SymbolTableEntry *SymTabGetEntry(SymbolTable *Table, SymbolId Id);
-void *SymTabGetData(SymbolTable *Table, SymbolId Id);
+// Inline: every check of an operand asks for its record by id.
+inline SymbolTableEntry *SymTabGetEntry(SymbolTable *Table, SymbolId Id) {
+  if (!Table || Id == 0)
+    return nullptr;
+  const uint32_t Bits = SymbolIdTableBits(Id);
+  SymbolTable *Owner = nullptr;
+  if (Bits == Table->tableBits)
+    Owner = Table;
+  else if (Table->parent && Bits == Table->parent->tableBits)
+    Owner = Table->parent;
+  if (!Owner)
+    return nullptr;
+  const uint32_t Index = SymbolIdIndex(Id);
+  if (Index >= Owner->entryCount || Owner->entries[Index].id == 0)
+    return nullptr;
+  return &Owner->entries[Index];
+}
+inline void *SymTabGetData(SymbolTable *Table, SymbolId Id) {
+  SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
+  return Entry ? Entry->record : nullptr;
+}
 // The record; with checkKind its first word must equal kind. A failure
 // counts an internal error in the state's log and gives null.
 void *SymTabGetCheckedData(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id,
