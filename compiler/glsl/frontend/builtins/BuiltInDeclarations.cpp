@@ -20,7 +20,9 @@
 #include "glsl/frontend/support/GLSLDiagnostics.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/NameHashSet.h"
+#include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,7 +30,6 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
-#include <string_view>
 
 namespace pxc {
 
@@ -108,11 +109,25 @@ const char *methodPrefix(uint32_t MethodKind) {
 // entries are never freed (reachable through the cache for the process's
 // lifetime) and never iterated where order shows; the tables bound their
 // number.
-// An overload's shared names: its return value's, and its signature (the
-// text after "@returnval_") with the signature's key.
+// An overload's shared names: its plain name, its return value's, and its
+// signature (the text after "@returnval_") with the signature's key.
 struct SharedOverloadNames {
+  const char *plainName;
   const char *returnValueName;
   SymbolNameKey signature;
+};
+
+// Overloads whose shared names are looked up under one lock.
+constexpr uint32_t kSharedNamesBatch = 32;
+
+// An overload's cache key: the method kind, the name and its NUL (the
+// request's part, hashed once per request), then the parameter codes.
+struct OverloadKey {
+  char text[256];
+  size_t prefixLength; // 0: the request's key does not fit
+  uint64_t prefixHash;
+  size_t length;
+  uint64_t hash;
 };
 
 class SharedReturnValueNames {
@@ -121,54 +136,65 @@ public:
     static SharedReturnValueNames *Cache = new SharedReturnValueNames;
     return *Cache;
   }
-  // The names of the overload; false when not shareable or out of memory.
-  bool names(SymbolTable *Table, const BuiltInFunctionRequest &Request, uint32_t Overload,
-             const QualifiedType *Parameters, SharedOverloadNames *Out) {
-    char Key[256];
-    size_t NameLength = std::strlen(Request.name);
-    size_t Length = 1 + NameLength + 1 + 4 * size_t(Request.parameterCount);
-    if (Length > sizeof(Key))
+
+  // The request's part of its overloads' keys.
+  static void startKey(const BuiltInFunctionRequest &Request, size_t NameLength, OverloadKey *Key) {
+    Key->prefixLength = 0;
+    size_t Prefix = 1 + NameLength + 1;
+    if (Prefix + 4 * size_t(Request.parameterCount) > sizeof(Key->text))
+      return;
+    Key->text[0] = char(Request.methodKind);
+    std::memcpy(Key->text + 1, Request.name, NameLength + 1);
+    uint64_t Hash = 14695981039346656037ull; // FNV-1a
+    for (size_t I = 0; I < Prefix; ++I)
+      Hash = (Hash ^ static_cast<unsigned char>(Key->text[I])) * 1099511628211ull;
+    Key->prefixLength = Prefix;
+    Key->prefixHash = Hash;
+  }
+
+  // The names of each of Count overloads from First that the cache holds,
+  // under one lock; Found[i] tells which.
+  void find(const BuiltInFunctionRequest &Request, OverloadKey *Key, uint32_t First, uint32_t Count,
+            SharedOverloadNames *Out, bool *Found) {
+    std::shared_lock<std::shared_mutex> Reading(Lock);
+    for (uint32_t I = 0; I < Count; ++I) {
+      const Slot *Hit = overloadKey(Request, First + I, Key) ? find(*Key) : nullptr;
+      Found[I] = Hit != nullptr;
+      if (Hit)
+        Out[I] = Hit->names;
+    }
+  }
+
+  // Makes the names of an overload find did not find; false when not
+  // shareable or out of memory.
+  bool make(SymbolTable *Table, const BuiltInFunctionRequest &Request, uint32_t Overload,
+            const QualifiedType *Parameters, OverloadKey *Key, SharedOverloadNames *Out) {
+    if (!overloadKey(Request, Overload, Key))
       return false;
-    Key[0] = char(Request.methodKind);
-    std::memcpy(Key + 1, Request.name, NameLength + 1);
-    for (uint32_t P = 0; P < Request.parameterCount; ++P) {
-      ParamTypeCode Code = Request.overloadCodes(Overload)[P];
-      if ((Code & 0xff) == GTS_Struct) // named through the table
-        return false;
-      std::memcpy(Key + 2 + NameLength + 4 * P, &Code, 4);
-    }
-    std::string_view View(Key, Length);
-    size_t Hash = std::hash<std::string_view>()(View);
-    {
-      std::shared_lock<std::shared_mutex> Reading(Lock);
-      if (const Slot *Found = find(View, Hash)) {
-        *Out = Found->names;
-        return true;
-      }
-    }
     char *Signature = MakeFunctionSignatureName(Table, methodPrefix(Request.methodKind),
                                                 Request.name, Request.parameterCount, Parameters);
     if (!Signature)
       return false;
+    size_t Length = Key->length;
     size_t SignatureLength = std::strlen(Signature);
     auto *Block = static_cast<char *>(FrontEndMalloc(Length + 11 + SignatureLength + 1));
     if (!Block) {
       std::free(Signature);
       return false;
     }
-    std::memcpy(Block, Key, Length);
+    std::memcpy(Block, Key->text, Length);
     char *Made = Block + Length;
     std::memcpy(Made, "@returnval_", 11);
     std::memcpy(Made + 11, Signature, SignatureLength + 1);
     std::free(Signature);
-    SharedOverloadNames Names = {Made, SymbolNameKeyOf(Made + 11)};
+    SharedOverloadNames Names = {Block + 1, Made, SymbolNameKeyOf(Made + 11)};
     std::unique_lock<std::shared_mutex> Writing(Lock);
-    if (const Slot *Found = find(View, Hash)) { // another context made it meanwhile
+    if (const Slot *Found = find(*Key)) { // another context made it meanwhile
       std::free(Block);
       *Out = Found->names;
       return true;
     }
-    if (!insert(Block, Length, Hash, Names)) {
+    if (!insert(Block, Length, Key->hash, Names)) {
       std::free(Block);
       return false;
     }
@@ -177,28 +203,49 @@ public:
   }
 
 private:
+  // Completes Key with the overload's codes; false when the overload is
+  // not shareable.
+  static bool overloadKey(const BuiltInFunctionRequest &Request, uint32_t Overload,
+                          OverloadKey *Key) {
+    if (!Key->prefixLength)
+      return false;
+    const ParamTypeCode *Codes = Request.overloadCodes(Overload);
+    uint64_t Hash = Key->prefixHash;
+    char *Out = Key->text + Key->prefixLength;
+    for (uint32_t P = 0; P < Request.parameterCount; ++P) {
+      ParamTypeCode Code = Codes[P];
+      if ((Code & 0xff) == GTS_Struct) // named through the table
+        return false;
+      std::memcpy(Out + 4 * P, &Code, 4);
+      Hash = (Hash ^ Code) * 0x9E3779B97F4A7C15ull;
+    }
+    Key->length = Key->prefixLength + 4 * size_t(Request.parameterCount);
+    Key->hash = Hash ^ (Hash >> 32);
+    return true;
+  }
+
   // Open addressing, linear probing, at most half full: a lookup mostly
   // reads one slot and the key it names.
   struct Slot {
-    size_t hash;
+    uint64_t hash;
     const char *key; // null: empty
     size_t length;
     SharedOverloadNames names;
   };
 
-  const Slot *find(std::string_view Key, size_t Hash) const {
+  const Slot *find(const OverloadKey &Key) const {
     if (!Slots)
       return nullptr;
     size_t Mask = Capacity - 1;
-    for (size_t S = Hash & Mask; Slots[S].key; S = (S + 1) & Mask)
-      if (Slots[S].hash == Hash && Slots[S].length == Key.size() &&
-          std::memcmp(Slots[S].key, Key.data(), Key.size()) == 0)
+    for (size_t S = Key.hash & Mask; Slots[S].key; S = (S + 1) & Mask)
+      if (Slots[S].hash == Key.hash && Slots[S].length == Key.length &&
+          std::memcmp(Slots[S].key, Key.text, Key.length) == 0)
         return &Slots[S];
     return nullptr;
   }
 
   // False when out of memory (the table stays as it was).
-  bool insert(const char *Key, size_t Length, size_t Hash, const SharedOverloadNames &Names) {
+  bool insert(const char *Key, size_t Length, uint64_t Hash, const SharedOverloadNames &Names) {
     if (2 * (Used + 1) > Capacity) {
       size_t Grown = Capacity ? 2 * Capacity : 4096;
       auto *Fresh = static_cast<Slot *>(FrontEndCalloc(Grown, sizeof(Slot)));
@@ -232,73 +279,149 @@ private:
   size_t Used = 0;
 };
 
+// A variable of the function machinery (an overload's return value or a
+// parameter), made in place in the table's arena: no storage, no
+// precision, assignable, a built-in declared by no shader, owning at most
+// a parameter's one array dimension. Its name outlives the table; no
+// lookup reaches it (the overload's scope closes at once).
+bool addBuiltInLocal(GLSLCompilerState *State, SymbolTable *Table, const char *Name,
+                     uint32_t NameLength, const QualifiedType &Type, uint32_t UsageFlags,
+                     uint32_t FeatureWord, SymbolId *IdOut) {
+  static const FullySpecifiedType Blank = [] {
+    FullySpecifiedType B;
+    ASTInitFullySpecifiedType(&B);
+    B.type.storageQualifier = GSQ_None;
+    B.arrayKind = AK_None;
+    B.lvalueStatus = LVS_Assignable;
+    B.declaringShader = -1;
+    B.positionPattern = PositionPattern{3, 0, 0, 0, {0, 0, 0, 0}};
+    return B;
+  }();
+  *IdOut = 0;
+  auto *V = static_cast<FullySpecifiedType *>(
+      ArenaAllocRecord(&Table->arena, sizeof(FullySpecifiedType), false));
+  if (!V)
+    return ReportOutOfMemoryZero(State);
+  *V = Blank;
+  V->type.parameterQualifier = Type.parameterQualifier;
+  V->type.typeSpecifier = Type.typeSpecifier;
+  V->usageFlags = UsageFlags;
+  V->featureWord = FeatureWord;
+  if (Type.arrayDimensionCount) {
+    V->arraySize = Type.arraySizes[0];
+    V->arrayKind = AK_Sized;
+    if (!CopyArrayDimensions(&V->type, &Type))
+      return ReportOutOfMemoryZero(State);
+  }
+  // Only a parameter's dimension is owned: the other records need no
+  // release, and a table's destruction skips thousands of calls.
+  SymbolReleaseFn Release = Type.arrayDimensionCount ? FreePooledTypeWithIds : nullptr;
+  SymbolId Id = 0;
+  if (!SymTabAddUnlistedLasting(Table, Name, NameLength, V, sizeof(FullySpecifiedType), &Id,
+                                Release)) {
+    FreePooledTypeWithIds(V);
+    return ReportInternalErrorZero(State);
+  }
+  V->symbolId = Id;
+  *IdOut = Id;
+  return true;
+}
+
+// The names of an overload the cache cannot share, in the table's arena.
+bool ownOverloadNames(GLSLCompilerState *State, SymbolTable *Table,
+                      const BuiltInFunctionRequest &Request, size_t NameLength,
+                      const QualifiedType *Parameters, SharedOverloadNames *Out) {
+  char *Made = MakeFunctionSignatureName(Table, methodPrefix(Request.methodKind), Request.name,
+                                         Request.parameterCount, Parameters);
+  if (!Made)
+    return ReportOutOfMemoryZero(State);
+  std::string Own = std::string("@returnval_") + Made;
+  std::free(Made);
+  char *ReturnValueName = ArenaCopyText(&Table->arena, Own.data(), Own.size());
+  char *PlainName = ArenaCopyText(&Table->arena, Request.name, NameLength);
+  if (!ReturnValueName || !PlainName)
+    return ReportOutOfMemoryZero(State);
+  *Out = {PlainName, ReturnValueName, SymbolNameKeyOf(ReturnValueName + 11)};
+  return true;
+}
+
 // One overload of a request: its return-value variable and parameters in a
-// scope of their own, then the function symbol under its signature.
+// scope of their own, then the function symbol under its signature, each
+// record made in place. Parameters, decoded into the table's arena with
+// their dimensions on the caller's stack, become the function record's.
 bool declareOverload(GLSLCompilerState *State, SymbolTable *Table,
                      const BuiltInFunctionRequest &Request, uint32_t Overload,
-                     QualifiedType *Parameters) {
+                     QualifiedType *Parameters, const uint32_t *ParameterNameLengths,
+                     const SharedOverloadNames &Names) {
   uint32_t Count = Request.parameterCount;
-  std::string Own;
-  SharedOverloadNames Shared = {};
-  bool IsShared =
-      SharedReturnValueNames::get().names(Table, Request, Overload, Parameters, &Shared);
-  const char *ReturnValueName = Shared.returnValueName;
-  if (!IsShared) {
-    char *Made = MakeFunctionSignatureName(Table, methodPrefix(Request.methodKind), Request.name,
-                                           Count, Parameters);
-    if (!Made)
-      return ReportOutOfMemoryZero(State);
-    Own = std::string("@returnval_") + Made;
-    std::free(Made);
-    ReturnValueName = Own.c_str();
-  }
-  const char *Signature = ReturnValueName + 11;
   uint32_t Word = State->admittedFeatureWord;
+  auto *F = static_cast<FunctionRecord *>(SymTabAllocRecord(Table, sizeof(FunctionRecord)));
+  SymbolId *Ids = nullptr;
+  if (F && Count)
+    Ids = static_cast<SymbolId *>(
+        ArenaAllocRecord(&Table->arena, sizeof(SymbolId) * size_t(Count), false));
+  if (!F || (Count && !Ids))
+    return ReportOutOfMemoryZero(State);
   QualifiedType ReturnType = {};
   ReturnType.typeSpecifier = Request.returnTypes[Overload];
-  FullySpecifiedType Value = builtInLocal(ReturnType, Word);
-  Value.usageFlags = UF_BuiltIn | UF_Assigned;
-  // DeclareBuiltInFunction bounds Count.
-  SymbolId ParameterIds[kMaxBuiltInParameters];
-  FunctionRecord F = {};
+  ReturnType.storageQualifier = GSQ_None;
+  ReturnType.memberPrecision = GP_NotRecorded;
   bool Pushed = SymTabPushUnhashedScope(Table);
   // Nothing looks a built-in's return value up by name: it is reached
   // through the function record.
-  // A shared name outlives every table; the table copies one of its own.
-  bool Ok = Pushed && CreateUnlistedVariableSymbol(State, Table, ReturnValueName, &Value,
-                                                   &F.returnValueId, IsShared);
+  bool Ok = Pushed && addBuiltInLocal(State, Table, Names.returnValueName,
+                                      uint32_t(11 + Names.signature.length), ReturnType,
+                                      UF_BuiltIn | UF_Assigned, Word, &F->returnValueId);
   for (uint32_t I = 0; Ok && I < Count; ++I) {
-    FullySpecifiedType P = builtInLocal(Parameters[I], Word);
-    P.type.parameterQualifier = Parameters[I].parameterQualifier;
-    if (Parameters[I].arrayDimensionCount) {
-      P.arraySize = Parameters[I].arraySizes[0];
-      P.arrayKind = AK_Sized;
-    }
-    // The overload's scope closes below, so no lookup ever reaches its
-    // parameters by name (the request's names are checked once, apart).
-    Ok = AddCheckedUnlistedVariableSymbol(State, Table, Request.parameterNames[I], &P,
-                                          &ParameterIds[I], true);
+    // The one invariant of a compiler-made parameter the codes can break.
+    if (Parameters[I].parameterQualifier < GPQ_In || Parameters[I].parameterQualifier > GPQ_InOut)
+      ReportInternalErrorZero(State);
+    // The request's names are checked once, apart.
+    Ok = addBuiltInLocal(State, Table, Request.parameterNames[I], ParameterNameLengths[I],
+                         Parameters[I], UF_BuiltIn, Word, &Ids[I]);
   }
   if (Pushed)
     Ok = SymTabPopUnhashedScope(Table) && Ok;
-  if (Ok) {
-    F.kind = SK_Function;
-    F.name = const_cast<char *>(Request.name); // copied with the record
-    F.functionKind = Request.methodKind == BIMK_None ? 4 : 6;
-    F.unnamedWord = 0x7FFFFFFF;
-    F.returnType = Value.type;
-    F.parameterCount = Count;
-    F.parameterIds = ParameterIds;
-    F.parameterTypes = Parameters;
-    F.builtinNumber = Request.number;
-    F.methodKind = Request.methodKind;
-    F.featureWord = Word;
-    Ok = AddFunctionSymbol(State, Table, Signature, &F, nullptr,
-                           IsShared ? &Shared.signature : nullptr);
-  } else if (!Pushed) {
-    ReportOutOfMemoryZero(State);
+  if (!Ok) {
+    if (!Pushed)
+      ReportOutOfMemoryZero(State);
+    return false;
   }
-  return Ok;
+  F->kind = SK_Function;
+  F->name = const_cast<char *>(Names.plainName); // only read through the record
+  F->functionKind = Request.methodKind == BIMK_None ? 4 : 6;
+  F->unnamedWord = 0x7FFFFFFF;
+  F->returnType = ReturnType;
+  F->parameterCount = Count;
+  F->parameterIds = Ids;
+  F->parameterTypes = Count ? Parameters : nullptr;
+  F->builtinNumber = Request.number;
+  F->methodKind = Request.methodKind;
+  F->featureWord = Word;
+  // The record takes the decoded types as they are, but for a dimension
+  // of its own in place of the caller's. A built-in is never a caller and
+  // has no implementations: its record owns those dimensions alone, and
+  // without them needs no release.
+  SymbolReleaseFn Release = nullptr;
+  for (uint32_t I = 0; I < Count; ++I) {
+    if (!Parameters[I].arrayDimensionCount)
+      continue;
+    Release = FreePooledFunctionRecord;
+    const QualifiedType Decoded = Parameters[I];
+    Parameters[I].arraySizes = nullptr;
+    Parameters[I].arrayDimensionCount = 0;
+    if (Ok)
+      Ok = CopyArrayDimensions(&Parameters[I], &Decoded);
+  }
+  if (!Ok) {
+    FreePooledFunctionRecord(F);
+    return ReportOutOfMemoryZero(State);
+  }
+  if (!SymTabAddKeyed(Table, Names.signature, F, sizeof(FunctionRecord), false, nullptr, Release)) {
+    FreePooledFunctionRecord(F);
+    return ReportInternalErrorZero(State);
+  }
+  return true;
 }
 
 } // namespace
@@ -508,24 +631,50 @@ bool DeclareBuiltInFunction(GLSLCompilerState *State, SymbolTable *Table,
   if (Identifiers && !NameHashSetContains(Identifiers, Request.name))
     return true;
   uint32_t Count = Request.parameterCount;
-  if (Count > kMaxBuiltInParameters)
+  if (Count > kMaxBuiltInParameters || !Table)
     return ReportInternalErrorZero(State);
   // The overloads' scopes are not hashed, so a name given twice is refused
   // here, once for all of them.
-  for (uint32_t I = 0; I < Count; ++I)
+  uint32_t NameLengths[kMaxBuiltInParameters];
+  for (uint32_t I = 0; I < Count; ++I) {
+    const char *Name = Request.parameterNames[I];
+    NameLengths[I] = Name ? uint32_t(std::strlen(Name)) : 0;
     for (uint32_t Before = 0; Before < I; ++Before)
-      if (Request.parameterNames[I] && Request.parameterNames[Before] &&
-          std::strcmp(Request.parameterNames[I], Request.parameterNames[Before]) == 0)
+      if (Name && Request.parameterNames[Before] &&
+          std::strcmp(Name, Request.parameterNames[Before]) == 0)
         return ReportInternalErrorZero(State);
-  QualifiedType Parameters[kMaxBuiltInParameters];
+  }
+  SharedReturnValueNames &Cache = SharedReturnValueNames::get();
+  size_t NameLength = std::strlen(Request.name);
+  OverloadKey Key;
+  SharedReturnValueNames::startKey(Request, NameLength, &Key);
   int32_t Sizes[kMaxBuiltInParameters];
-  for (uint32_t O = 0; O < Request.overloadCount; ++O) {
-    const ParamTypeCode *Codes = Request.overloadCodes(O);
-    for (uint32_t P = 0; P < Count; ++P)
-      Parameters[P] = decodeParameter(Codes[P], &Sizes[P]);
-    // A failed overload ends the request; those before it stay.
-    if (!declareOverload(State, Table, Request, O, Parameters))
-      return ReportInternalErrorZero(State);
+  // The cache is read a batch of overloads at a time, under one lock.
+  SharedOverloadNames Names[kSharedNamesBatch];
+  bool Found[kSharedNamesBatch];
+  for (uint32_t First = 0; First < Request.overloadCount; First += kSharedNamesBatch) {
+    uint32_t Batch = std::min(kSharedNamesBatch, Request.overloadCount - First);
+    Cache.find(Request, &Key, First, Batch, Names, Found);
+    for (uint32_t B = 0; B < Batch; ++B) {
+      uint32_t O = First + B;
+      const ParamTypeCode *Codes = Request.overloadCodes(O);
+      QualifiedType *Parameters = nullptr;
+      if (Count) {
+        Parameters = static_cast<QualifiedType *>(
+            ArenaAllocRecord(&Table->arena, sizeof(QualifiedType) * size_t(Count), false));
+        if (!Parameters) {
+          ReportOutOfMemoryZero(State);
+          return ReportInternalErrorZero(State);
+        }
+      }
+      for (uint32_t P = 0; P < Count; ++P)
+        Parameters[P] = decodeParameter(Codes[P], &Sizes[P]);
+      bool Named = Found[B] || Cache.make(Table, Request, O, Parameters, &Key, &Names[B]) ||
+                   ownOverloadNames(State, Table, Request, NameLength, Parameters, &Names[B]);
+      // A failed overload ends the request; those before it stay.
+      if (!Named || !declareOverload(State, Table, Request, O, Parameters, NameLengths, Names[B]))
+        return ReportInternalErrorZero(State);
+    }
   }
   return true;
 }

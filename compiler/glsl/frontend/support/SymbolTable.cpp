@@ -105,6 +105,11 @@ static bool RegisterTable(SymbolTableList *List, SymbolTable *Table) {
 
 constexpr uint32_t kNoHash = ~0u;
 
+// Empties every chain of a scope (kNoHash is all ones in every byte).
+static void clearBuckets(SymbolScopeRecord &Scope) {
+  memset(Scope.buckets, 0xff, sizeof(uint32_t) * 2 * size_t(Scope.hashCapacity));
+}
+
 static bool IsLive(const SymbolTableEntry &Entry) {
   return Entry.refCount != 0 && Entry.id != 0 && Entry.name;
 }
@@ -135,8 +140,7 @@ static void LinkHash(SymbolScopeRecord &Scope, uint32_t Slot) {
 // Rebuilds the chains, oldest entry first so that each chain is newest
 // first; hash entries of removed symbols are dropped on the way.
 static void RehashScope(const SymbolTable *Table, SymbolScopeRecord &Scope) {
-  for (uint32_t I = 0; I < 2 * Scope.hashCapacity; ++I)
-    Scope.buckets[I] = kNoHash;
+  clearBuckets(Scope);
   uint32_t Kept = 0;
   for (uint32_t I = 0; I < Scope.hashCount; ++I) {
     if (!IsLive(Table->entries[Scope.hashes[I].index]))
@@ -182,25 +186,38 @@ static uint64_t *allocFilter(uint32_t Shift) {
   return static_cast<uint64_t *>(FrontEndCalloc(Words, sizeof(uint64_t)));
 }
 
+// Moves the filter to 2^(32 - Shift) bits, from every scope's hash
+// entries; false when out of memory (the filter stays as it was).
+static bool resizeFilter(SymbolTable *Table, uint32_t Shift) {
+  uint64_t *Resized = allocFilter(Shift);
+  if (!Resized)
+    return false;
+  std::free(Table->nameFilter);
+  Table->nameFilter = Resized;
+  Table->nameFilterShift = Shift;
+  for (uint32_t S = 0; S < Table->scopeCount; ++S)
+    for (uint32_t I = 0; I < Table->scopes[S].hashCount; ++I)
+      filterAdd(Table, Table->scopes[S].hashes[I]);
+  return true;
+}
+
+// The shift of a filter of at least Shift's size with room for Names.
+static uint32_t filterShiftFor(uint32_t Shift, uint64_t Names) {
+  while (Shift > kLastFilterShift && Names > (uint64_t(1) << (32 - Shift)) / kFilterBitsPerName)
+    --Shift;
+  return Shift;
+}
+
 // Notes a name about to be hashed; doubles the filter first when it is
-// full, from every scope's hash entries. A filter that cannot grow keeps
-// taking names: it only answers "may hold" more often.
+// full. A filter that cannot grow keeps taking names: it only answers
+// "may hold" more often.
 static void filterNote(SymbolTable *Table, const SymbolHashEntry &H) {
   if (!Table->nameFilter)
     return;
   ++Table->filteredNames;
   uint32_t Bits = uint32_t(1) << (32 - Table->nameFilterShift);
-  if (Table->filteredNames > Bits / kFilterBitsPerName &&
-      Table->nameFilterShift > kLastFilterShift) {
-    if (uint64_t *Grown = allocFilter(Table->nameFilterShift - 1)) {
-      std::free(Table->nameFilter);
-      Table->nameFilter = Grown;
-      --Table->nameFilterShift;
-      for (uint32_t S = 0; S < Table->scopeCount; ++S)
-        for (uint32_t I = 0; I < Table->scopes[S].hashCount; ++I)
-          filterAdd(Table, Table->scopes[S].hashes[I]);
-    }
-  }
+  if (Table->filteredNames > Bits / kFilterBitsPerName && Table->nameFilterShift > kLastFilterShift)
+    resizeFilter(Table, Table->nameFilterShift - 1);
   filterAdd(Table, H);
 }
 
@@ -222,8 +239,7 @@ static bool initScopeRecord(SymbolTable *Table, SymbolScopeRecord *Scope, int32_
     Scope->hashes = nullptr;
     return false;
   }
-  for (uint32_t I = 0; I < 2 * Hashes; ++I)
-    Scope->buckets[I] = kNoHash;
+  clearBuckets(*Scope);
   return true;
 }
 
@@ -399,12 +415,20 @@ bool SymTabReserve(SymbolTable *Table, uint32_t Entries, uint32_t ScopeNames) {
     Table->entryCapacity = Entries;
   }
   SymbolScopeRecord &Scope = Table->scopes[Table->currentScope];
-  if (ScopeNames <= Scope.hashCapacity)
+  if (ScopeNames > Scope.hashCapacity) {
+    uint32_t Capacity = Scope.hashCapacity;
+    while (Capacity < ScopeNames)
+      Capacity *= 2;
+    if (!GrowScopeHashes(Table, Scope, Capacity))
+      return false;
+  }
+  // The filter too: grown name by name it would be filled again from
+  // every name at each doubling.
+  if (!Table->nameFilter)
     return true;
-  uint32_t Capacity = Scope.hashCapacity;
-  while (Capacity < ScopeNames)
-    Capacity *= 2;
-  return GrowScopeHashes(Table, Scope, Capacity);
+  uint32_t Shift =
+      filterShiftFor(Table->nameFilterShift, uint64_t(Table->filteredNames) + ScopeNames);
+  return Shift == Table->nameFilterShift || resizeFilter(Table, Shift);
 }
 
 void *SymTabAllocRecord(SymbolTable *Table, size_t Size) {
@@ -628,6 +652,18 @@ bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint3
   return true;
 }
 
+bool SymTabAddUnlistedLasting(SymbolTable *Table, const char *Name, uint32_t Length, void *Record,
+                              uint32_t RecordSize, SymbolId *IdOut, SymbolReleaseFn Release) {
+  if (!Table || !SymTabEnsureCapacity(Table))
+    return false;
+  // Names are only read through the table.
+  SymbolId Id =
+      appendEntry(Table, const_cast<char *>(Name), Length, Record, RecordSize, Release, false);
+  if (IdOut)
+    *IdOut = Id;
+  return true;
+}
+
 void SymTabRemove(SymbolTable *Table, SymbolId Id) {
   SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
   if (!Entry || Entry->refCount == 0)
@@ -736,28 +772,6 @@ bool SymTabMayHoldName(const SymbolTable *Table, uint32_t FullHash, bool SearchP
     return false;
   return mayHold(Table, FullHash, false) ||
          (SearchParents && Table->parent && mayHold(Table->parent, FullHash, false));
-}
-
-SymbolTableEntry *SymTabGetEntry(SymbolTable *Table, SymbolId Id) {
-  if (!Table || Id == 0)
-    return nullptr;
-  uint32_t Bits = SymbolIdTableBits(Id);
-  SymbolTable *Owner = nullptr;
-  if (Bits == Table->tableBits)
-    Owner = Table;
-  else if (Table->parent && Bits == Table->parent->tableBits)
-    Owner = Table->parent;
-  if (!Owner)
-    return nullptr;
-  uint32_t Index = SymbolIdIndex(Id);
-  if (Index >= Owner->entryCount || Owner->entries[Index].id == 0)
-    return nullptr;
-  return &Owner->entries[Index];
-}
-
-void *SymTabGetData(SymbolTable *Table, SymbolId Id) {
-  SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
-  return Entry ? Entry->record : nullptr;
 }
 
 void *SymTabGetCheckedData(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id,

@@ -160,7 +160,7 @@ inline bool SymTabEnsureCapacity(SymbolTable *Table) {
   return Table->entryCount < Table->entryCapacity || SymTabGrowEntries(Table);
 }
 // Room for Entries entries in all and ScopeNames names in the current
-// scope, made at once: a caller that knows it will add thousands spares
+// scope (and in the name filter), made at once: a caller that knows it will add thousands spares
 // the copies of growing step by step. False when out of memory or past the
 // table's bounds (the table stays usable as it was).
 bool SymTabReserve(SymbolTable *Table, uint32_t Entries, uint32_t ScopeNames);
@@ -186,6 +186,10 @@ bool SymTabAddKeyed(SymbolTable *Table, const SymbolNameKey &Key, void *Record, 
 // made once per process) and the entry points at it rather than at a copy.
 bool SymTabAddUnlisted(SymbolTable *Table, const char *Name, void *Record, uint32_t RecordSize,
                        SymbolId *IdOut, SymbolReleaseFn Release, bool LastingName = false);
+// SymTabAddUnlisted of a lasting name (or null) whose length the caller
+// knows.
+bool SymTabAddUnlistedLasting(SymbolTable *Table, const char *Name, uint32_t Length, void *Record,
+                              uint32_t RecordSize, SymbolId *IdOut, SymbolReleaseFn Release);
 // Drops one reference; at 0 the symbol is no longer found.
 void SymTabRemove(SymbolTable *Table, SymbolId Id);
 bool SymTabPushScope(SymbolTable *Table);
@@ -202,8 +206,27 @@ bool SymTabPopUnhashedScope(SymbolTable *Table);
 // with SearchParents, to its parent): a lookup of it would miss. True says
 // only that it may not.
 bool SymTabMayHoldName(const SymbolTable *Table, uint32_t FullHash, bool SearchParents);
-SymbolTableEntry *SymTabGetEntry(SymbolTable *Table, SymbolId Id);
-void *SymTabGetData(SymbolTable *Table, SymbolId Id);
+// Inline: every check of an operand asks for its record by id.
+inline SymbolTableEntry *SymTabGetEntry(SymbolTable *Table, SymbolId Id) {
+  if (!Table || Id == 0)
+    return nullptr;
+  const uint32_t Bits = SymbolIdTableBits(Id);
+  SymbolTable *Owner = nullptr;
+  if (Bits == Table->tableBits)
+    Owner = Table;
+  else if (Table->parent && Bits == Table->parent->tableBits)
+    Owner = Table->parent;
+  if (!Owner)
+    return nullptr;
+  const uint32_t Index = SymbolIdIndex(Id);
+  if (Index >= Owner->entryCount || Owner->entries[Index].id == 0)
+    return nullptr;
+  return &Owner->entries[Index];
+}
+inline void *SymTabGetData(SymbolTable *Table, SymbolId Id) {
+  SymbolTableEntry *Entry = SymTabGetEntry(Table, Id);
+  return Entry ? Entry->record : nullptr;
+}
 // The record; with checkKind its first word must equal kind. A failure
 // counts an internal error in the state's log and gives null.
 void *SymTabGetCheckedData(GLSLCompilerState *State, SymbolTable *Table, SymbolId Id,

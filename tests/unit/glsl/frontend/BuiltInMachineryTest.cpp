@@ -325,6 +325,156 @@ TEST_F(BuiltInMachineryTest, OverloadsBecomeSignaturesWithTheirVariables) {
   EXPECT_EQ(internalErrors(), 0u);
 }
 
+// Every field of two variable records but their ids, their arrays by
+// content; empty when equal.
+std::string recordDifferences(const FullySpecifiedType &A, const FullySpecifiedType &B) {
+  std::string Out;
+  auto Check = [&](const char *Field, uint64_t X, uint64_t Y) {
+    if (X != Y)
+      Out += std::string(Field) + " " + std::to_string(X) + " != " + std::to_string(Y) + "; ";
+  };
+  const QualifiedType &P = A.type, &Q = B.type;
+  Check("kind", A.kind, B.kind);
+  Check("parameterQualifier", P.parameterQualifier, Q.parameterQualifier);
+  Check("precision", P.precision, Q.precision);
+  Check("memberPrecision", P.memberPrecision, Q.memberPrecision);
+  Check("storageQualifier", P.storageQualifier, Q.storageQualifier);
+  Check("memoryQualifiers", P.memoryQualifiers, Q.memoryQualifiers);
+  Check("auxiliaryQualifiers", P.auxiliaryQualifiers, Q.auxiliaryQualifiers);
+  Check("typeSpecifier", P.typeSpecifier, Q.typeSpecifier);
+  Check("precise", P.precise, Q.precise);
+  Check("structId", P.structId, Q.structId);
+  Check("arrayDimensionCount", P.arrayDimensionCount, Q.arrayDimensionCount);
+  for (uint32_t I = 0; I < P.arrayDimensionCount && I < Q.arrayDimensionCount; ++I)
+    Check("arraySizes[]", uint32_t(P.arraySizes[I]), uint32_t(Q.arraySizes[I]));
+  Check("layoutEntryCount", P.layoutEntryCount, Q.layoutEntryCount);
+  Check("layoutEntries", P.layoutEntries != nullptr, Q.layoutEntries != nullptr);
+  Check("blockFlags", P.blockFlags, Q.blockFlags);
+  Check("subroutineTypeCount", P.subroutineTypeCount, Q.subroutineTypeCount);
+  Check("blockMember", P.blockMember, Q.blockMember);
+  Check("arraySize", uint32_t(A.arraySize), uint32_t(B.arraySize));
+  Check("arrayKind", A.arrayKind, B.arrayKind);
+  Check("lvalueStatus", A.lvalueStatus, B.lvalueStatus);
+  Check("builtinId", A.builtinId, B.builtinId);
+  Check("usageFlags", A.usageFlags, B.usageFlags);
+  Check("unnamedWord", A.unnamedWord, B.unnamedWord);
+  Check("constantSize", A.constantSize, B.constantSize);
+  Check("knownValueSymbol", A.knownValueSymbol, B.knownValueSymbol);
+  Check("initializerSymbol", A.initializerSymbol, B.initializerSymbol);
+  Check("constantValue", A.constantValue != nullptr, B.constantValue != nullptr);
+  Check("featureWord", A.featureWord, B.featureWord);
+  Check("declaringShader", uint32_t(A.declaringShader), uint32_t(B.declaringShader));
+  Check("positionPattern.kind", A.positionPattern.kind, B.positionPattern.kind);
+  Check("positionPattern.matrixId", A.positionPattern.matrixId, B.positionPattern.matrixId);
+  Check("positionPattern.attributeId", A.positionPattern.attributeId,
+        B.positionPattern.attributeId);
+  Check("positionPattern.constantCount", A.positionPattern.constantCount,
+        B.positionPattern.constantCount);
+  for (int I = 0; I < 4; ++I)
+    Check("positionPattern.constants[]", A.positionPattern.constants[I],
+          B.positionPattern.constants[I]);
+  Check("subroutineFactCount", A.subroutineFactCount, B.subroutineFactCount);
+  Check("codegen.kind", A.codegen.kind, B.codegen.kind);
+  Check("codegen.value", A.codegen.value, B.codegen.value);
+  Check("codegen.data", A.codegen.data != nullptr, B.codegen.data != nullptr);
+  Check("codegen.outputKind", A.codegen.outputKind, B.codegen.outputKind);
+  Check("codegen.qualifierFlags", A.codegen.qualifierFlags, B.codegen.qualifierFlags);
+  Check("codegen.structNameFlag", A.codegen.structNameFlag, B.codegen.structNameFlag);
+  Check("codegen.structNameId", A.codegen.structNameId, B.codegen.structNameId);
+  return Out;
+}
+
+// The overloads' variables are made in place: each must hold what the
+// general adds make of the record the machinery describes (no storage, no
+// precision, assignable, built-in, declared by no shader, the admitted
+// word), and a request longer than one batch of the shared names' cache
+// declares every overload in order.
+TEST_F(BuiltInMachineryTest, OverloadVariablesEqualTheGeneralAddsPastABatch) {
+  configure({BIS_Vertex, 450});
+  BuiltInRun Run = run(BIS_Vertex);
+  ASSERT_TRUE(Run.available(GLSLFeature::PositionVariable));
+  const uint32_t Word = State->admittedFeatureWord;
+  const uint32_t Firsts[] = {GTS_Float, ty::Vec2, ty::Vec3, ty::Vec4, ty::IVec2};
+  const uint32_t Seconds[] = {paramOut(GTS_Float),
+                              ty::Vec2,
+                              paramInOut(ty::Vec3),
+                              ty::Vec4,
+                              GTS_Int,
+                              ty::UVec2,
+                              paramArray3(GTS_Int),
+                              paramArray4(ty::Vec2)};
+  std::vector<std::vector<uint32_t>> Rows;
+  for (uint32_t First : Firsts)
+    for (uint32_t Second : Seconds)
+      Rows.push_back({First == ty::IVec2 ? uint32_t(GTS_Bool) : First, First, Second});
+  ASSERT_GT(Rows.size(), 32u);
+  ASSERT_TRUE(request(Run, bifn::Min, "min", {"x", "y"}, Rows));
+  collectRows();
+  ASSERT_EQ(overloadCount("min"), Rows.size()) << dump();
+
+  auto Expected = [&](uint32_t Code, uint32_t UsageFlags) {
+    FullySpecifiedType V;
+    ASTInitFullySpecifiedType(&V);
+    V.type.typeSpecifier = Code & 0xff;
+    const uint32_t Qualifier = (Code >> 8) & 0xff; // 0 is in; an array is in
+    V.type.parameterQualifier = (Code >> 16) || !Qualifier ? uint32_t(GPQ_In) : Qualifier;
+    V.type.storageQualifier = GSQ_None;
+    V.arrayKind = AK_None;
+    V.lvalueStatus = LVS_Assignable;
+    V.usageFlags = UsageFlags;
+    V.declaringShader = -1;
+    V.featureWord = Word;
+    return V;
+  };
+  SymbolId Previous = 0;
+  for (const std::vector<uint32_t> &R : Rows) {
+    int32_t Size = (R[2] >> 16) == 3 ? 3 : 4;
+    std::vector<FullySpecifiedType> Wanted = {Expected(R[0], UF_BuiltIn | UF_Assigned),
+                                              Expected(R[1], UF_BuiltIn),
+                                              Expected(R[2], UF_BuiltIn)};
+    Wanted[0].type.parameterQualifier = 0; // a return value has none
+    if (R[2] >> 16) {
+      Wanted[2].type.arrayDimensionCount = 1;
+      Wanted[2].type.arraySizes = &Size;
+      Wanted[2].arraySize = Size;
+      Wanted[2].arrayKind = AK_Sized;
+    }
+    const std::string Signature = std::string("min@fn@") + TypeKeyword(R[1]) +
+                                  TypeKeyword(R[2] & 0xff) +
+                                  ((R[2] >> 16) ? "[][" + std::to_string(Size) + "]" : "");
+    const BuiltInRow *Row = row(Signature);
+    ASSERT_NE(Row, nullptr) << Signature << "\n" << dump();
+    EXPECT_GT(Row->id, Previous) << Signature;
+    Previous = Row->id;
+    auto *F = record<FunctionRecord>(Row);
+    ASSERT_NE(F, nullptr);
+    EXPECT_STREQ(F->name, "min");
+    ASSERT_EQ(F->parameterCount, 2u);
+    const SymbolId Ids[] = {F->returnValueId, F->parameterIds[0], F->parameterIds[1]};
+    EXPECT_STREQ(SymTabGetSymbolName(Table, Ids[0]), ("@returnval_" + Signature).c_str());
+    for (int I = 0; I < 3; ++I) {
+      // The record as the general add stores it.
+      SymbolId ReferenceId = 0;
+      // (A return value has no parameter qualifier, so it skips the checks.)
+      ASSERT_TRUE(I == 0 ? CreateUnlistedVariableSymbol(State, Table, "reference", &Wanted[I],
+                                                        &ReferenceId) != 0
+                         : AddCheckedUnlistedVariableSymbol(State, Table, "reference", &Wanted[I],
+                                                            &ReferenceId));
+      auto *Made = static_cast<FullySpecifiedType *>(SymTabGetData(Table, Ids[I]));
+      auto *Reference = static_cast<FullySpecifiedType *>(SymTabGetData(Table, ReferenceId));
+      ASSERT_NE(Made, nullptr);
+      ASSERT_NE(Reference, nullptr);
+      EXPECT_EQ(Made->symbolId, Ids[I]);
+      EXPECT_EQ(recordDifferences(*Made, *Reference), "") << Signature << " record " << I;
+      // The function's own copy of the parameter type.
+      if (I > 0) {
+        EXPECT_EQ(F->parameterTypes[I - 1].parameterQualifier, Made->type.parameterQualifier);
+      }
+    }
+  }
+  EXPECT_EQ(internalErrors(), 0u);
+}
+
 TEST_F(BuiltInMachineryTest, AFailedOverloadEndsItsRequest) {
   configure({BIS_Vertex, 450});
   BuiltInRun Run = run(BIS_Vertex);

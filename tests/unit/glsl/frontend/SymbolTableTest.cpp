@@ -467,10 +467,12 @@ TEST_F(TableFixture, ReservedRoomKeepsTheNamesAndTakesMore) {
   const SymbolScopeRecord &Scope = table->scopes[table->currentScope];
   EXPECT_EQ(Scope.hashCapacity, 2048u);
   SymbolTableEntry *Entries = table->entries;
+  const uint64_t *Filter = table->nameFilter;
   std::vector<SymbolId> After;
   for (int I = 0; I < 2000; ++I)
     After.push_back(add(("a" + std::to_string(I)).c_str(), I));
   EXPECT_EQ(table->entries, Entries);
+  EXPECT_EQ(table->nameFilter, Filter) << "the name filter was sized for the names too";
   EXPECT_EQ(table->scopes[table->currentScope].hashCapacity, 2048u);
   for (int I = 0; I < 3; ++I)
     EXPECT_EQ(find(("b" + std::to_string(I)).c_str(), true), Before[I]) << I;
