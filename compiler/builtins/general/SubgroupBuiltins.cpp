@@ -419,8 +419,12 @@ public:
   void generate() override {
     BuiltinValue N = localSizeProduct(*this, "get_local_size");
     BuiltinValue M = u32(query("get_max_sub_group_size", {}, R()));
-    BuiltinValue G = u32(query("get_num_sub_groups", {}, R()));
-    BuiltinValue Id = u32(query("get_sub_group_id", {}, R()));
+    // The group count and this sub-group's id as their own bodies compute
+    // them, from the sizes above: calling those bodies would work the local
+    // size and the largest sub-group out twice more in every kernel.
+    BuiltinValue G = divideAsFloat(N + M - 1u, M).asInt(false);
+    BuiltinValue Id =
+        divideAsFloat(u32(query("get_local_linear_id", {}, sizeType())), M).asInt(false);
     BuiltinValue Last = G - 1u;
     ret(select(Id == Last, N - M * Last, M));
   }
