@@ -79,8 +79,7 @@ std::vector<uint32_t> IndexedOutputBases(const PolyvexInst *First) {
   return Bases;
 }
 
-void KeepIndexedOutputSlots(const GLSLInterfaceTable *Interface,
-                            const std::vector<uint32_t> &Bases,
+void KeepIndexedOutputSlots(const GLSLInterfaceTable *Interface, const std::vector<uint32_t> &Bases,
                             const std::vector<std::pair<uint32_t, uint32_t>> &Windows,
                             const int32_t *Table, GLSLOutputSlot *Slots, uint32_t SlotCount) {
   if (Bases.empty() || !Interface || !Interface->entries || !Slots)

@@ -1,4 +1,4 @@
-//===- IndexedOutputSlots.h - Output slots an indexed store reaches -*- C++ -*-===//
+//===- IndexedOutputSlots.h - Slots an indexed store reaches ----*- C++ -*-===//
 //
 // A store through an index register names only its base register, so the
 // back end's output table shows the later elements of an output array
@@ -27,8 +27,7 @@ std::vector<uint32_t> IndexedOutputBases(const PolyvexInst *First);
 // its distance from the base's, as the index addresses the registers from
 // there. Windows are the slots' {first, count} before renumbering; Table
 // is the back end's output table.
-void KeepIndexedOutputSlots(const GLSLInterfaceTable *Interface,
-                            const std::vector<uint32_t> &Bases,
+void KeepIndexedOutputSlots(const GLSLInterfaceTable *Interface, const std::vector<uint32_t> &Bases,
                             const std::vector<std::pair<uint32_t, uint32_t>> &Windows,
                             const int32_t *Table, GLSLOutputSlot *Slots, uint32_t SlotCount);
 
