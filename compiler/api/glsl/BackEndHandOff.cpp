@@ -4,6 +4,7 @@
 #include "api/glsl/ConstantRangeCompaction.h"
 #include "api/glsl/GLSLProgramBuild.h"
 #include "api/glsl/GeometryStreamMasks.h"
+#include "api/glsl/IndexedOutputSlots.h"
 #include "api/glsl/OutputSlotRenumbering.h"
 #include "api/glsl/PassThroughControlPoints.h"
 #include "api/glsl/TexCoordRestriction.h"
@@ -262,8 +263,8 @@ void fillTessellation(PolyvexTessellationInfo &T) {
 
 // Output slots after the back end, and the hardware register of every
 // output entry; false when an entry's slot is missing.
-bool renumberOutputs(const HandOffFacts &Facts, const PolyvexHwProgram &Hw,
-                     GLSLCompiledProgram &Result) {
+bool renumberOutputs(const HandOffFacts &Facts, const PolyvexInst *Instructions,
+                     const PolyvexHwProgram &Hw, GLSLCompiledProgram &Result) {
   const int32_t *Table = Facts.shaderKind == SK_Geometry && Hw.geometryTableInUse
                              ? Hw.geometryOutputTable
                              : Hw.outputTable;
@@ -275,6 +276,8 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexHwProgram &Hw,
     Windows.push_back({Result.outputSlots[S].firstRegister, Result.outputSlots[S].count});
     renumberOutputSlot(Result.outputSlots[S], Table);
   }
+  KeepIndexedOutputSlots(Result.interfaceTable, IndexedOutputBases(Instructions), Windows, Table,
+                         Result.outputSlots, Result.outputSlotCount);
   if (Facts.countOutputSlots)
     return true;
   auto slotKeyed = [&](uint64_t Key) -> const GLSLOutputSlot * {
@@ -663,7 +666,7 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     KLDCleanupPolyvexHw(Facts.backEnd, Hw.get());
     return fail(State);
   }
-  if (isPreRasterisation(Kind) && !renumberOutputs(Facts, *Hw, Result)) {
+  if (isPreRasterisation(Kind) && !renumberOutputs(Facts, Program->instructions, *Hw, Result)) {
     KLDCleanupPolyvexHw(Facts.backEnd, Hw.get());
     return fail(State);
   }

@@ -308,11 +308,13 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   // component.)
   const bool Arrayed = IsArrayedAtComponents(Storage);
   const bool PerVertex = IsPerVertexStorage(Storage);
+  bool FarMember = false;
   if ((Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn || Arrayed) &&
       BlockHasMemberAtComponent(*Definition)) {
     uint32_t First = 0;
     const int32_t Beyond = BlockMemberLocationBeyondLimit(*Definition);
-    if (Beyond >= 0)
+    FarMember = Beyond >= 0;
+    if (FarMember)
       InfoLogAddDiagAt(Log, NameToken, DiagId::UniformLocationRange,
                        static_cast<long long>(kVaryingLocationLimit - 1),
                        static_cast<long long>(Beyond), static_cast<long long>(Beyond));
@@ -323,7 +325,8 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
                        : (InstanceArray->count != 1 || !BlockElementLocations(*Definition)))))
       InfoLogAddDiagAt(Log, NameToken, DiagId::LayoutComponentUnsupported, "component");
   }
-  if (blockIsInOut(Storage))
+  // A member refused by its location already is not noted again.
+  if (blockIsInOut(Storage) && !FarMember)
     noteBlockLocations(Context, NameToken, *Q, *Definition, *Groups);
   if (Instance) {
     DeclaredType Type = {};

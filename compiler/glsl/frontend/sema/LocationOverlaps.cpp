@@ -8,6 +8,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/ContextQueries.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
@@ -16,6 +17,8 @@
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
+
+#include <algorithm>
 
 namespace pxc {
 
@@ -178,6 +181,20 @@ uint64_t InterfaceLocationCount(ParseContext *Context, const QualifiedType &Type
   return locationsOf(Context, Type, PerVertex ? 1 : 0, 0);
 }
 
+bool CheckVaryingLocationRange(ParseContext *Context, const ScannerToken *Token, int64_t First,
+                               uint64_t Count) {
+  if (First < 0 || !Count)
+    return true;
+  // Declared sizes are 32-bit, so the last location stays far from wrapping.
+  const int64_t Last = First + int64_t(std::min<uint64_t>(Count, uint64_t(1) << 40)) - 1;
+  if (Last < kVaryingLocationLimit)
+    return true;
+  InfoLogAddDiagAt(Context->log, Token, DiagId::UniformLocationRange,
+                   static_cast<long long>(kVaryingLocationLimit - 1), static_cast<long long>(First),
+                   static_cast<long long>(Last));
+  return false;
+}
+
 bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
                            const QualifiedType &Type, int64_t First, uint64_t Count,
                            bool BlockMember, bool LaidApart) {
@@ -185,6 +202,14 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
   LocationSpace Space = spaceOf(Storage);
   if (Space == LS_None || First < 0 || !Count)
     return true;
+  // An input's or output's every location, an array's last element's too,
+  // must lie within those the interface addresses. (The per-vertex inputs
+  // of the arrayed stages are checked where their vertex dimension is.)
+  const bool PerVertexInput =
+      Storage == GSQ_GeometryIn || Storage == GSQ_TessCtrlIn || Storage == GSQ_TessEvalIn;
+  if (Space != LS_Uniform && !PerVertexInput &&
+      !CheckVaryingLocationRange(Context, Token, First, Count))
+    return false;
   // Desktop vertex inputs may alias one another (only a link can tell
   // whether two of them are used together); those at components of a
   // location are still one attribute fetched into one register.

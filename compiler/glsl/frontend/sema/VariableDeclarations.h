@@ -78,6 +78,11 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
 // of locations a declaration of the type takes in its location space; a
 // block member's outer dimension is never a per-vertex one.
 uint64_t InterfaceLocationCount(ParseContext *Context, const QualifiedType &Type, bool BlockMember);
+// Reports the location-limit error at Token and returns false when the
+// Count locations of an input or output from First run past the varying
+// location limit; true for a negative First (no location).
+bool CheckVaryingLocationRange(ParseContext *Context, const ScannerToken *Token, int64_t First,
+                               uint64_t Count);
 // Notes Count locations from First in the type's location space; reports
 // at Token and returns false when one of them was taken already, or when
 // an array or a block member (BlockMember) would share a location with a

@@ -1,0 +1,100 @@
+//===- IndexedOutputSlots.cpp - Output slots an indexed store reaches -----===//
+#include "api/glsl/IndexedOutputSlots.h"
+
+#include "api/glsl/OutputSlotRenumbering.h"
+
+#include <map>
+
+namespace pxc {
+
+namespace {
+
+constexpr uint32_t OpReturn = 140;
+constexpr uint32_t KindOutputComponents = 12;
+constexpr uint32_t KindIndexed = 6;
+constexpr uint32_t EntryOutput = 10;
+
+// The slot keys an output's words take: its location + 1 on, a key for
+// every four words from its first location's start.
+std::pair<uint64_t, uint64_t> keysOf(const GLSLInterfaceEntry &E) {
+  const uint64_t Elements = E.elementCount ? E.elementCount : 1;
+  const uint64_t Words = uint64_t(E.firstRegister % 4) + Elements * E.registerStride;
+  const uint64_t First = uint64_t(E.firstRegister) / 4 + 1;
+  return {First, First + (Words + 3) / 4};
+}
+
+class IndexedSlotKeeper {
+public:
+  IndexedSlotKeeper(const std::vector<uint32_t> &Bases,
+                    const std::vector<std::pair<uint32_t, uint32_t>> &Windows, const int32_t *Table,
+                    GLSLOutputSlot *Slots, uint32_t SlotCount)
+      : Bases(Bases), Windows(Windows), Table(Table), Slots(Slots) {
+    for (uint32_t S = 0; S != SlotCount && S < Windows.size(); ++S)
+      ByKey[Slots[S].key] = S;
+  }
+
+  void keep(const GLSLInterfaceEntry &E) {
+    if (E.builtIn || !E.registerStride)
+      return;
+    const auto [FirstKey, EndKey] = keysOf(E);
+    for (uint32_t Base : Bases) {
+      const int32_t BaseRegister = hwOutputRegister(Table, Base);
+      if (BaseRegister < 0)
+        continue;
+      bool Reached = false;
+      for (auto It = ByKey.lower_bound(FirstKey); It != ByKey.end() && It->first < EndKey; ++It) {
+        const auto &[First, Count] = Windows[It->second];
+        Reached |= Base >= First && Base - First < Count;
+        GLSLOutputSlot &Slot = Slots[It->second];
+        if (!Reached || Slot.usedMask || !Slot.count || First < Base)
+          continue;
+        Slot.firstRegister = uint32_t(BaseRegister) + (First - Base);
+        Slot.usedMask = Slot.writeMask;
+      }
+    }
+  }
+
+private:
+  const std::vector<uint32_t> &Bases;
+  const std::vector<std::pair<uint32_t, uint32_t>> &Windows;
+  const int32_t *Table;
+  GLSLOutputSlot *Slots;
+  std::map<uint64_t, uint32_t> ByKey; // slot index by key
+};
+
+} // namespace
+
+std::vector<uint32_t> IndexedOutputBases(const PolyvexInst *First) {
+  std::vector<uint32_t> Bases;
+  for (const PolyvexInst *I = First; I && I->opcode != OpReturn; I = I->next) {
+    const PolyvexOperand &D = I->dest;
+    if (D.regKind != KindOutputComponents || D.indexKind != KindIndexed)
+      continue;
+    for (uint32_t C = 0; C != 4; ++C)
+      if ((D.swizzle >> C) & 1) {
+        Bases.push_back(D.regNumber + C);
+        break;
+      }
+  }
+  return Bases;
+}
+
+void KeepIndexedOutputSlots(const GLSLInterfaceTable *Interface, const std::vector<uint32_t> &Bases,
+                            const std::vector<std::pair<uint32_t, uint32_t>> &Windows,
+                            const int32_t *Table, GLSLOutputSlot *Slots, uint32_t SlotCount) {
+  if (Bases.empty() || !Interface || !Interface->entries || !Slots)
+    return;
+  IndexedSlotKeeper Keeper(Bases, Windows, Table, Slots, SlotCount);
+  for (uint32_t E = 0; E != Interface->entryCount; ++E) {
+    const GLSLInterfaceEntry &Entry = Interface->entries[E];
+    if (Entry.storage != EntryOutput || (Entry.flags & GLSL_ENTRY_INACTIVE))
+      continue;
+    // A block's store may be indexed from the block's first word, past
+    // the member holding it.
+    Keeper.keep(Entry);
+    for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M)
+      Keeper.keep(Entry.members[M]);
+  }
+}
+
+} // namespace pxc
