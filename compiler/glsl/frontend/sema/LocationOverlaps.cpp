@@ -203,11 +203,13 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
   if (Space == LS_None || First < 0 || !Count)
     return true;
   // An input's or output's every location, an array's last element's too,
-  // must lie within those the interface addresses. (The per-vertex inputs
-  // of the arrayed stages are checked where their vertex dimension is.)
-  const bool PerVertexInput =
-      Storage == GSQ_GeometryIn || Storage == GSQ_TessCtrlIn || Storage == GSQ_TessEvalIn;
-  if (Space != LS_Uniform && !PerVertexInput &&
+  // must lie within those the interface addresses. (The geometry and
+  // tessellation stages' inputs and outputs are checked with their layout
+  // ranges, where their vertex dimension is known.)
+  const bool StageChecked = Storage == GSQ_GeometryIn || Storage == GSQ_TessCtrlIn ||
+                            Storage == GSQ_TessEvalIn || Storage == GSQ_TessCtrlOut ||
+                            Storage == GSQ_TessConstData || Storage == GSQ_TessEvalConst;
+  if (Space != LS_Uniform && !StageChecked &&
       !CheckVaryingLocationRange(Context, Token, First, Count))
     return false;
   // Desktop vertex inputs may alias one another (only a link can tell
