@@ -146,7 +146,9 @@ inline bool IsSamplerOrImage(uint32_t T) { return (T >= 40 && T <= 84) || (T >= 
 // Slots and sampler slots beyond these do not exist in any register file;
 // a program asking for more is refused instead of growing without bound.
 constexpr uint32_t kMaxSamplerSlots = 1u << 16;
-constexpr uint32_t kMaxVaryingSlots = 1u << 16;
+// A varying's slot is its location plus one (the position takes 0), so
+// the locations up to 65535 the front end accepts take slots up to 65536.
+constexpr uint32_t kMaxVaryingSlots = (1u << 16) + 1;
 
 // Appends Count slots of Type for Resource; the first goes to FirstOut.
 // False (an internal error counted, nothing appended) when the program's
