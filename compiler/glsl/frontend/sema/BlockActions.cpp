@@ -21,6 +21,7 @@
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <cstring>
+#include <vector>
 
 namespace pxc {
 
@@ -196,6 +197,16 @@ void noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
   int64_t Next = BlockLocation < 0 ? -1 : BlockLocation + Shift;
   // Members laid at their components are placed as variables are.
   const bool Packed = !BlockHasMemberAtComponent(Definition);
+  // Otherwise the members follow one another from the block's location
+  // whatever their own; where one lies off its own location it is noted
+  // there too for the stages that share one slot table (see below).
+  struct MemberSpan {
+    const ScannerToken *Token;
+    const QualifiedType *Type;
+    int64_t Declared, Laid, Count;
+  };
+  std::vector<MemberSpan> Spans;
+  int64_t Laid = Next;
   uint32_t Index = 0;
   for (const StructMemberGroup *G = Groups.first; G; G = G->next)
     for (const StructDeclaratorValue *D = G->first; D; D = D->next, ++Index) {
@@ -210,10 +221,26 @@ void noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
       if (Next < 0)
         continue;
       uint64_t Count = InterfaceLocationCount(Context, T, Packed);
-      NoteExplicitLocations(Context, D->name ? D->name : NameToken, T, Next, Count, Packed,
-                            !Packed);
+      const ScannerToken *Token = D->name ? D->name : NameToken;
+      NoteExplicitLocations(Context, Token, T, Next, Count, Packed, !Packed);
+      Spans.push_back({Token, &T, Next, Laid, int64_t(Count)});
       Next += int64_t(Count);
+      Laid += int64_t(Count);
     }
+  // Vertex outputs and fragment inputs share the slots of their locations,
+  // so a declaration at a location a member was laid at would share its
+  // registers. Locations the block's own members declare are its own.
+  if (!Packed || BlockLocation < 0 || (Q.storage != GSQ_VertexOut && Q.storage != GSQ_FragmentIn))
+    return;
+  for (const MemberSpan &S : Spans) {
+    if (S.Laid == S.Declared)
+      continue;
+    bool Own = false;
+    for (const MemberSpan &O : Spans)
+      Own = Own || (S.Laid < O.Declared + O.Count && O.Declared < S.Laid + S.Count);
+    if (!Own)
+      NoteExplicitLocations(Context, S.Token, *S.Type, S.Laid, uint64_t(S.Count), true);
+  }
 }
 
 // The later elements of an array of blocks laid at their members'
