@@ -220,7 +220,9 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
   BuiltinVariable WriteOffset(G, "WriteOffset", I32, false);
   BuiltinVariable SharedOffset(G, "SharedOffset", I32, false);
   BuiltinVariable I(G, "i", I32, true);
+  // The reservations write the status through its slot: every read loads.
   BuiltinVariable Error(G, "Error", I32, true);
+  Error.setNoCache(true);
   Error = G.getInt32(0);
   Type *P5 = PointerType::get(I32, 5);
   BuiltinVariable Null(G, "Null", P5, false);
