@@ -2,10 +2,12 @@
 #include "builtins/enqueue/KernelEnqueueBody.h"
 
 #include "llvmcompat/TypedPointers.h"
+#include "target/Utils/FinishedBodies.h"
 
 #include "llvm/ADT/Optional.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Module.h"
 
 using namespace llvm;
@@ -25,12 +27,52 @@ BuiltinValue u32(BuiltinGenerator &G, const BuiltinValue &V) {
   return BuiltinValue(&G, false, BuiltinOperand(V).get(G.builder().getInt32Ty(), false));
 }
 
-// childSharedRegs[Offset] = Word unless Offset is all ones (no such word).
+// The function storing Word at Base[Offset] unless Offset is all ones (no
+// such word). Every kept-word store of every enqueue body calls it: the
+// test and the branch are emitted once per module instead of at each site.
+FunctionCallee keptWordStore(Module &M) {
+  LLVMContext &Ctx = M.getContext();
+  Type *I32 = Type::getInt32Ty(Ctx);
+  auto *FT = FunctionType::get(Type::getVoidTy(Ctx), {PointerType::get(I32, 5), I32, I32}, false);
+  FunctionCallee Callee = M.getOrInsertFunction("enqueue.store_kept_word", FT);
+  auto *F = dyn_cast<Function>(Callee.getCallee());
+  if (!F || !F->isDeclaration())
+    return Callee;
+  F->setLinkage(GlobalValue::InternalLinkage);
+  F->addFnAttr(Attribute::NoUnwind);
+  F->addFnAttr(Attribute::ArgMemOnly);
+  BasicBlock *Entry = BasicBlock::Create(Ctx, "entry", F);
+  BasicBlock *Store = BasicBlock::Create(Ctx, "store", F);
+  BasicBlock *Done = BasicBlock::Create(Ctx, "done", F);
+  IRBuilder<> B(Entry);
+  B.CreateCondBr(B.CreateICmpNE(F->getArg(1), B.getInt32(0xffffffffu)), Store, Done);
+  B.SetInsertPoint(Store);
+  B.CreateStore(F->getArg(2), B.CreateGEP(I32, F->getArg(0), F->getArg(1)));
+  B.CreateBr(Done);
+  B.SetInsertPoint(Done);
+  B.CreateRetVoid();
+  markFinishedBody(*F);
+  return Callee;
+}
+
 void storeIfKept(BuiltinGenerator &G, const BuiltinValue &Shared, const BuiltinValue &Offset,
                  const BuiltinValue &Word) {
-  G.beginIf(Offset != 0xffffffffu);
-  storeWord(G, Shared.getValue(), Offset, Word);
-  G.endIf();
+  BuiltinGenerator::Builder &B = G.builder();
+  Module &M = *G.function().getParent();
+  Type *I32 = B.getInt32Ty();
+  B.CreateCall(keptWordStore(M),
+               {B.CreatePointerCast(Shared.getValue(), PointerType::get(I32, 5)),
+                BuiltinOperand(Offset).get(I32, false), BuiltinOperand(Word).get(I32, false)});
+}
+
+// Whether taking T apart into words asks the runtime for address halves.
+bool holdsPointer(Type *T) {
+  if (T->isPointerTy())
+    return true;
+  for (Type *Sub : T->subtypes())
+    if (holdsPointer(Sub))
+      return true;
+  return false;
 }
 
 bool pointsToOpaqueNamed(Type *T, StringRef Prefix) {
@@ -275,6 +317,12 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
     }
     for (unsigned J = 0, Words = G.Sizes.getNumDwords(T); J < Words; ++J) {
       BuiltinValue Offset = G.GetArgSharedOffset.call(KernelID, K - 4, J);
+      // A word taken apart without calls is taken whether kept or not; an
+      // address's halves are asked of the runtime only for a kept word.
+      if (!holdsPointer(T)) {
+        storeIfKept(G, ChildShared, Offset, argumentDword(G, Arg, J));
+        continue;
+      }
       G.beginIf(Offset != 0xffffffffu);
       BuiltinValue Word = argumentDword(G, Arg, J);
       B.CreateAlignedStore(Word.getValue(), wordAddress(G, ChildShared.getValue(), Offset),
