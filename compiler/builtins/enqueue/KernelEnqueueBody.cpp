@@ -2,9 +2,12 @@
 #include "builtins/enqueue/KernelEnqueueBody.h"
 
 #include "llvmcompat/TypedPointers.h"
+#include "target/Utils/FinishedBodies.h"
 
+#include "llvm/ADT/Optional.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Module.h"
 
 using namespace llvm;
@@ -24,12 +27,52 @@ BuiltinValue u32(BuiltinGenerator &G, const BuiltinValue &V) {
   return BuiltinValue(&G, false, BuiltinOperand(V).get(G.builder().getInt32Ty(), false));
 }
 
-// childSharedRegs[Offset] = Word unless Offset is all ones (no such word).
+// The function storing Word at Base[Offset] unless Offset is all ones (no
+// such word). Every kept-word store of every enqueue body calls it: the
+// test and the branch are emitted once per module instead of at each site.
+FunctionCallee keptWordStore(Module &M) {
+  LLVMContext &Ctx = M.getContext();
+  Type *I32 = Type::getInt32Ty(Ctx);
+  auto *FT = FunctionType::get(Type::getVoidTy(Ctx), {PointerType::get(I32, 5), I32, I32}, false);
+  FunctionCallee Callee = M.getOrInsertFunction("enqueue.store_kept_word", FT);
+  auto *F = dyn_cast<Function>(Callee.getCallee());
+  if (!F || !F->isDeclaration())
+    return Callee;
+  F->setLinkage(GlobalValue::InternalLinkage);
+  F->addFnAttr(Attribute::NoUnwind);
+  F->addFnAttr(Attribute::ArgMemOnly);
+  BasicBlock *Entry = BasicBlock::Create(Ctx, "entry", F);
+  BasicBlock *Store = BasicBlock::Create(Ctx, "store", F);
+  BasicBlock *Done = BasicBlock::Create(Ctx, "done", F);
+  IRBuilder<> B(Entry);
+  B.CreateCondBr(B.CreateICmpNE(F->getArg(1), B.getInt32(0xffffffffu)), Store, Done);
+  B.SetInsertPoint(Store);
+  B.CreateStore(F->getArg(2), B.CreateGEP(I32, F->getArg(0), F->getArg(1)));
+  B.CreateBr(Done);
+  B.SetInsertPoint(Done);
+  B.CreateRetVoid();
+  markFinishedBody(*F);
+  return Callee;
+}
+
 void storeIfKept(BuiltinGenerator &G, const BuiltinValue &Shared, const BuiltinValue &Offset,
                  const BuiltinValue &Word) {
-  G.beginIf(Offset != 0xffffffffu);
-  storeWord(G, Shared.getValue(), Offset, Word);
-  G.endIf();
+  BuiltinGenerator::Builder &B = G.builder();
+  Module &M = *G.function().getParent();
+  Type *I32 = B.getInt32Ty();
+  B.CreateCall(keptWordStore(M),
+               {B.CreatePointerCast(Shared.getValue(), PointerType::get(I32, 5)),
+                BuiltinOperand(Offset).get(I32, false), BuiltinOperand(Word).get(I32, false)});
+}
+
+// Whether taking T apart into words asks the runtime for address halves.
+bool holdsPointer(Type *T) {
+  if (T->isPointerTy())
+    return true;
+  for (Type *Sub : T->subtypes())
+    if (holdsPointer(Sub))
+      return true;
+  return false;
 }
 
 bool pointsToOpaqueNamed(Type *T, StringRef Prefix) {
@@ -157,13 +200,11 @@ void writeWorkGroupConstants(KernelEnqueueBuiltin &G, const BuiltinValue &Kernel
     Store(1 + D, Field(NdGlobalSize, D));
   for (unsigned D = 0; D < 3; ++D)
     Store(4 + D, Field(NdLocalSize, D));
-  G.beginIf(NonUniform != 0u);
+  // The last group's size: the partial one where there is one. Both arms
+  // would ask for the same offsets; a select asks once.
+  BuiltinBool HasPartial = NonUniform != 0u;
   for (unsigned D = 0; D < 3; ++D)
-    Store(7 + D, Field(NdNonUniformLocalSize, D));
-  G.beginElse();
-  for (unsigned D = 0; D < 3; ++D)
-    Store(7 + D, Field(NdLocalSize, D));
-  G.endIf();
+    Store(7 + D, G.select(HasPartial, Field(NdNonUniformLocalSize, D), Field(NdLocalSize, D)));
   for (unsigned D = 0; D < 3; ++D)
     Store(10 + D, Field(NdNumWGs, D));
   for (unsigned D = 0; D < 3; ++D)
@@ -217,18 +258,12 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
   completeRange(G, NDRange);
 
   Type *I32 = B.getInt32Ty();
-  BuiltinVariable WriteOffset(G, "WriteOffset", I32, false);
-  BuiltinVariable SharedOffset(G, "SharedOffset", I32, false);
   BuiltinVariable I(G, "i", I32, true);
+  // The reservations write the status through its slot: every read loads.
   BuiltinVariable Error(G, "Error", I32, true);
+  Error.setNoCache(true);
   Error = G.getInt32(0);
-  Type *P5 = PointerType::get(I32, 5);
-  BuiltinVariable Null(G, "Null", P5, false);
-  Null = BuiltinValue(&G, false, ConstantPointerNull::get(cast<PointerType>(P5)));
-  BuiltinVariable NewChildSharedRegsAddress(G, "NewChildSharedRegsAddress",
-                                            PointerType::get(B.getInt8Ty(), 5), false);
-  BuiltinVariable CoeffsUsed(G, "coeffsUsed", I32, false);
-  BuiltinVariable CDMWriteOffset(G, "CDMWriteOffset", I32, false);
+  Value *Null = ConstantPointerNull::get(PointerType::get(I32, 5));
 
   EnqueueRuntime &RT = G.RT;
   auto PerKernel = [&](FunctionCallee Callee) { return handleOn(G, Callee).call(KernelID); };
@@ -250,25 +285,24 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
   BuiltinValue SharedWriteOffset = callNoOperands(G, RT.GetSharedRegsCBUFWriteOffset);
   Value *ErrorAddress = Error.getSlot();
 
-  WriteOffset = G.CBUF_GetBufferSpace.callWith({DataWriteOffset.getValue(), DataSize.getValue(),
-                                                MaxChildren.getValue(), Null.getValue(),
-                                                ErrorAddress, B.getInt32(16)});
+  BuiltinValue WriteOffset =
+      G.CBUF_GetBufferSpace.callWith({DataWriteOffset.getValue(), DataSize.getValue(),
+                                      MaxChildren.getValue(), Null, ErrorAddress, B.getInt32(16)});
   // Nothing is written once a reservation was refused: the offset it
   // returns is no space of this record's.
   G.beginIf(Error.read() == 0);
   copyWords(G, I, DataSize, DataBase, WriteOffset, OriginalData, "DSUMemCpy");
 
-  SharedOffset = G.CBUF_GetBufferSpace.callWith({SharedWriteOffset.getValue(),
-                                                 ChildSharedSize.getValue(), MaxChildren.getValue(),
-                                                 Null.getValue(), ErrorAddress, B.getInt32(1)});
+  BuiltinValue SharedOffset =
+      G.CBUF_GetBufferSpace.callWith({SharedWriteOffset.getValue(), ChildSharedSize.getValue(),
+                                      MaxChildren.getValue(), Null, ErrorAddress, B.getInt32(1)});
   G.beginIf(Error.read() == 0);
   copyWords(G, I, ChildSharedSize, SharedBase, SharedOffset, OriginalShared, "SharedMemCpy");
 
   BuiltinValue ChildShared(&G, false, wordAddress(G, SharedBase.getValue(), SharedOffset));
-  NewChildSharedRegsAddress = BuiltinValue(
-      &G, false, B.CreatePointerCast(ChildShared.getValue(), NewChildSharedRegsAddress.getType()));
-  BuiltinValue SharedAddress = NewChildSharedRegsAddress;
-  BuiltinValue SharedWord = WriteOffset.read() + ChildDataSharedOffset;
+  BuiltinValue SharedAddress(
+      &G, false, B.CreatePointerCast(ChildShared.getValue(), PointerType::get(B.getInt8Ty(), 5)));
+  BuiltinValue SharedWord = WriteOffset + ChildDataSharedOffset;
   storeWord(G, DataBase.getValue(), SharedWord, G.Halves.low(5).call(SharedAddress));
   storeWord(G, DataBase.getValue(), SharedWord + 1u, G.Halves.high(5).call(SharedAddress));
 
@@ -283,6 +317,12 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
     }
     for (unsigned J = 0, Words = G.Sizes.getNumDwords(T); J < Words; ++J) {
       BuiltinValue Offset = G.GetArgSharedOffset.call(KernelID, K - 4, J);
+      // A word taken apart without calls is taken whether kept or not; an
+      // address's halves are asked of the runtime only for a kept word.
+      if (!holdsPointer(T)) {
+        storeIfKept(G, ChildShared, Offset, argumentDword(G, Arg, J));
+        continue;
+      }
       G.beginIf(Offset != 0xffffffffu);
       BuiltinValue Word = argumentDword(G, Arg, J);
       B.CreateAlignedStore(Word.getValue(), wordAddress(G, ChildShared.getValue(), Offset),
@@ -291,25 +331,26 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
     }
   }
 
-  CoeffsUsed = G.getUInt32(0);
+  // Each local buffer takes its size in words, rounded up; the sum counts
+  // in units of 16 words on top of the child's own.
+  Optional<BuiltinValue> LocalWords;
   for (unsigned U = G.FirstLocalSize; U < F.arg_size(); ++U) {
     BuiltinValue Size = u32(G, G.args()[U]);
     BuiltinValue Offset = G.GetArgSharedOffset.call(KernelID, U - 4, 0);
     storeIfKept(G, ChildShared, Offset, Size);
-    CoeffsUsed += Size / 4u;
-    G.beginIf((Size % 4u) != 0u);
-    CoeffsUsed += 1u;
-    G.endIf();
+    BuiltinValue Words = Size / 4u + G.select((Size % 4u) != 0u, G.getUInt32(1), 0u);
+    LocalWords = LocalWords ? *LocalWords + Words : Words;
   }
-  CoeffsUsed = (CoeffsUsed.read() + 15u) >> 4u;
-  CoeffsUsed += loadWord(G, PreGenerated.getValue(), 14u);
+  BuiltinValue CoeffsUsed = loadWord(G, PreGenerated.getValue(), 14u);
+  if (LocalWords)
+    CoeffsUsed = ((*LocalWords + 15u) >> 4u) + CoeffsUsed;
 
   writeWorkGroupConstants(G, KernelID, NDRange, ChildShared);
 
   Type *NdTy = getPointerElementType(NDRange.getType());
   BuiltinValue NonUniform(
       &G, false, B.CreateLoad(I32, B.CreateStructGEP(NdTy, NDRange.getValue(), NdNonUniform)));
-  CDMWriteOffset = G.CBUF_GetBufferSpace.callWith(
+  BuiltinValue CDMWriteOffset = G.CBUF_GetBufferSpace.callWith(
       {StreamWriteOffset.getValue(), (CtrlStreamSize + NonUniform).getValue(),
        MaxChildren.getValue(), StreamReadOffset.getValue(), ErrorAddress, B.getInt32(1)});
 

@@ -151,6 +151,163 @@ TEST(KernelEnqueueBody, CopiesTheImagesAndWritesTheRecord) {
     EXPECT_EQ(Stream[I], 0xdeadbeefu) << I;
 }
 
+// A runtime that allows no children refuses the first reservation already:
+// the enqueue reports the queue full and touches no buffer, the data
+// segment (whose copy would land on space it does not own) included.
+TEST(KernelEnqueueBody, ARefusedDataSegmentWritesNothing) {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = jit::parseModule(Ctx, EnqueueIR);
+  ASSERT_TRUE(M);
+  jit::retargetToZYT64(*M);
+  EnqueueRuntime RT;
+  declareEnqueueRuntime(RT, *M);
+  defineControlBufferFunctions(RT, nullptr);
+  Function *F = M->getFunction("::VEM:KernelEnqueue");
+  {
+    KernelEnqueueBuiltin G(BuiltinContext{*F, nullptr, 0, 0, 0, 0, 0}, RT, 6);
+    G.generate();
+    G.finish();
+    ASSERT_FALSE(G.failed());
+  }
+  ASSERT_FALSE(verifyModule(*M, &errs()));
+
+  std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, Shared{}, Original{};
+  Stream.fill(0xdeadbeef);
+  Data.fill(0xdeadbeef);
+  Shared.fill(0xdeadbeef);
+  Original.fill(0x1234);
+  uint32_t StreamRead = 0, StreamWrite = 2, DataWrite = 9, SharedWrite = 10;
+  jit::JitOptions Options;
+  Options.runBuiltinsWriter = false;
+  Options.stub("::VEM:GetMaxNumChildKernels", uint32_t(0))
+      .stub("::VEM:GetCtrlStreamSize", uint32_t(18))
+      .stub("::VEM:GetCtrlStreamBase", Stream.data())
+      .stub("::VEM:GetPreGeneratedStream", Pre.data())
+      .stub("::VEM:GetDSUDataSegmentBase", Data.data())
+      .stub("::VEM:GetDSUDataOffset", uint32_t(3))
+      .stub("::VEM:GetDSUDataSize", uint32_t(4))
+      .stub("::VEM:GetOriginalSharedRegsFor", Original.data())
+      .stub("::VEM:GetOriginalDSUDataAddress", Original.data())
+      .stub("::VEM:GetSharedRegsBase", Shared.data())
+      .stub("::VEM:GetChildSharedSize", uint32_t(6))
+      .stub("::VEM:GetChildDSUSharedOffset", uint32_t(1))
+      .stub("::VEM:GetCtrlStreamCBUFReadOffset", &StreamRead)
+      .stub("::VEM:GetCtrlStreamCBUFWriteOffset", &StreamWrite)
+      .stub("::VEM:GetDSUDataCBUFWriteOffset", &DataWrite)
+      .stub("::VEM:GetSharedRegsCBUFWriteOffset", &SharedWrite)
+      .stub("::VEM:GetLowPart", uint32_t(0))
+      .stub("::VEM:GetHighPart", uint32_t(0))
+      .stub("::VEM:GetArgSharedOffset", uint32_t(0))
+      .stub("::VEM:GetWGConstSharedOffset", uint32_t(1));
+  jit::JitModule J(*M, Options);
+  ASSERT_TRUE(J.ok());
+
+  NdrangeRecord Nd{};
+  for (unsigned D = 0; D < 3; ++D)
+    Nd.globalSize[D] = Nd.localSize[D] = 1;
+  void *Queue = nullptr;
+  NdrangeRecord *NdPtr = &Nd;
+  uint32_t *Global = nullptr;
+  const uint32_t Flags = 0, KernelId = 1, LocalSize = 10;
+  const double Value = 2.5;
+  EXPECT_EQ(J.call<int32_t>("::VEM:KernelEnqueue", Queue, Flags, NdPtr, KernelId, Global, Value,
+                            LocalSize),
+            4); // CLK_DEVICE_QUEUE_FULL
+  EXPECT_EQ(DataWrite, 9u);
+  EXPECT_EQ(SharedWrite, 10u);
+  EXPECT_EQ(StreamWrite, 2u);
+  for (unsigned I = 0; I < 32; ++I) {
+    EXPECT_EQ(Data[I], 0xdeadbeefu) << "data word " << I;
+    EXPECT_EQ(Shared[I], 0xdeadbeefu) << "shared word " << I;
+    EXPECT_EQ(Stream[I], 0xdeadbeefu) << "stream word " << I;
+  }
+}
+
+// The child's arguments reach its shared registers word by word, each at
+// the word the runtime gives it (here argument a's word w at 8a + w, but
+// the pointer's high half, which the child does not keep): a pointer's
+// halves, a double's bits low word first, a local size.
+constexpr char ArgumentWordsIR[] = R"(
+%struct.ndrange_t = type { [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], [3 x i32], i32, i32 }
+declare i32 @"::VEM:KernelEnqueue"(i8*, i32, %struct.ndrange_t*, i32, i32 addrspace(1)*, double, i32)
+
+define i32 @"::VEM:GetArgSharedOffset"(i32 %kernel, i32 %arg, i32 %part) {
+  %base = mul i32 %arg, 8
+  %word = add i32 %base, %part
+  %dropped = icmp eq i32 %word, 1
+  %offset = select i1 %dropped, i32 -1, i32 %word
+  ret i32 %offset
+}
+)";
+
+TEST(KernelEnqueueBody, StoresTheKeptArgumentWords) {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = jit::parseModule(Ctx, ArgumentWordsIR);
+  ASSERT_TRUE(M);
+  jit::retargetToZYT64(*M);
+  EnqueueRuntime RT;
+  declareEnqueueRuntime(RT, *M);
+  defineControlBufferFunctions(RT, nullptr);
+  Function *F = M->getFunction("::VEM:KernelEnqueue");
+  {
+    KernelEnqueueBuiltin G(BuiltinContext{*F, nullptr, 0, 0, 0, 0, 0}, RT, 6);
+    G.generate();
+    G.finish();
+    ASSERT_FALSE(G.failed());
+  }
+  ASSERT_FALSE(verifyModule(*M, &errs()));
+
+  std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, Shared{}, Original{};
+  Shared.fill(0xdeadbeef);
+  uint32_t StreamRead = 0, StreamWrite = 0, DataWrite = 0, SharedWrite = 0;
+  jit::JitOptions Options;
+  Options.runBuiltinsWriter = false;
+  Options.stub("::VEM:GetMaxNumChildKernels", uint32_t(4))
+      .stub("::VEM:GetCtrlStreamSize", uint32_t(16))
+      .stub("::VEM:GetCtrlStreamBase", Stream.data())
+      .stub("::VEM:GetPreGeneratedStream", Pre.data())
+      .stub("::VEM:GetDSUDataSegmentBase", Data.data())
+      .stub("::VEM:GetDSUDataOffset", uint32_t(3))
+      .stub("::VEM:GetDSUDataSize", uint32_t(2))
+      .stub("::VEM:GetOriginalSharedRegsFor", Original.data())
+      .stub("::VEM:GetOriginalDSUDataAddress", Original.data())
+      .stub("::VEM:GetSharedRegsBase", Shared.data())
+      .stub("::VEM:GetChildSharedSize", uint32_t(0))
+      .stub("::VEM:GetChildDSUSharedOffset", uint32_t(0))
+      .stub("::VEM:GetCtrlStreamCBUFReadOffset", &StreamRead)
+      .stub("::VEM:GetCtrlStreamCBUFWriteOffset", &StreamWrite)
+      .stub("::VEM:GetDSUDataCBUFWriteOffset", &DataWrite)
+      .stub("::VEM:GetSharedRegsCBUFWriteOffset", &SharedWrite)
+      .stub("::VEM:GetLowPart", uint32_t(0))
+      .stub("::VEM:GetHighPart", uint32_t(0))
+      .stub("::VEM:GetLowPartG", uint32_t(0x1111))
+      .stub("::VEM:GetHighPartG", uint32_t(0x2222))
+      .stub("::VEM:GetWGConstSharedOffset", uint32_t(0xffffffff));
+  jit::JitModule J(*M, Options);
+  ASSERT_TRUE(J.ok()) << J.preparedText();
+
+  NdrangeRecord Nd{};
+  for (unsigned D = 0; D < 3; ++D)
+    Nd.globalSize[D] = Nd.localSize[D] = 1;
+  void *Queue = nullptr;
+  NdrangeRecord *NdPtr = &Nd;
+  uint32_t *Global = nullptr;
+  const uint32_t Flags = 0, KernelId = 1, LocalSize = 10;
+  const double Pi = 3.141592653589793; // bits 0x400921fb54442d18
+  EXPECT_EQ(
+      J.call<int32_t>("::VEM:KernelEnqueue", Queue, Flags, NdPtr, KernelId, Global, Pi, LocalSize),
+      0);
+  const struct {
+    unsigned word;
+    uint32_t value;
+  } Expected[] = {
+      {0, 0x1111},     {1, 0xdeadbeef},  {2, 0xdeadbeef}, {7, 0xdeadbeef},  {8, 0x54442d18},
+      {9, 0x400921fb}, {10, 0xdeadbeef}, {16, 10},        {17, 0xdeadbeef},
+  };
+  for (const auto &E : Expected)
+    EXPECT_EQ(Shared[E.word], E.value) << "word " << E.word;
+}
+
 // An image argument reaches the child as the queries its shared registers
 // hold, each at the word the runtime gives its part: data type (1), order
 // (2), array size (3, array images only) and pack format (5). Here the
