@@ -2,8 +2,8 @@
 // is. A constant of one repeated word (a splat, zero) is a single immediate
 // that all lanes read, so the store's lanes come from the stored type: a
 // vec2 writes xy, a vec3 xyz, a vec4 xyzw, as a constant from the bank or a
-// value in a register does. Past four words the store goes in pieces of
-// four, the address following each piece. Patch outputs are moves, one per
+// value in a register does. Past four words the store goes in parts of
+// four, the address following each part. Patch outputs are moves, one per
 // component.
 // RUN: %pxc %s --print-ir=writer > %t.ll
 // RUN: %pxopt -passes=px-writer -polyvex-listing %t.ll | FileCheck %s --implicit-check-not=problem: \
