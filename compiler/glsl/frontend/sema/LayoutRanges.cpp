@@ -7,7 +7,6 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/parse/Parser.h"
-#include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
@@ -92,15 +91,8 @@ bool rangeStageLocation(ParseContext *Context, const ScannerToken *Token, Qualif
   const LayoutEntry *Location = rangeEntry(Type, LQ_Location);
   if (!Location || Location->value < 0)
     return true;
-  const int64_t First = Location->value;
   const uint64_t Count = InterfaceLocationCount(Context, Type, Type.blockMember);
-  const int64_t Last = First + int64_t(Count ? Count : 1) - 1;
-  if (Last < kVaryingLocationLimit)
-    return true;
-  InfoLogAddDiagAt(Context->log, Token, DiagId::UniformLocationRange,
-                   static_cast<long long>(kVaryingLocationLimit - 1), static_cast<long long>(First),
-                   static_cast<long long>(Last));
-  return false;
+  return CheckVaryingLocationRange(Context, Token, Location->value, Count ? Count : 1);
 }
 
 } // namespace
