@@ -301,11 +301,13 @@ void defineControlBufferFunctions(const EnqueueRuntime &RT, const APIInfo *API) 
     CbufGetBufferSpaceBuiltin G(BuiltinContext{*F, API, 0, 0, 0, 0, 0}, RT);
     G.generate();
     G.finish();
-    // Every enqueue body reserves three times, and a loop of atomic
-    // exchanges never fits an inlining budget: saying so spares the
-    // inliner weighing each call, and the block frequencies of every
-    // enqueue body that weighing needs. The stream writer, called once,
-    // stays inlinable.
+    // Every generated enqueue body reserves three times (stream, data
+    // segment, shared registers), so the reservation never has the single
+    // caller that would make inlining it free, and its loop of atomic
+    // exchanges costs far more than the inline threshold: the inliner
+    // always left it out of line. Saying so spares it weighing each call,
+    // and the block frequencies of every enqueue body that weighing needs.
+    // The stream writer, called once, stays inlinable.
     F->addFnAttr(Attribute::NoInline);
   }
   if (auto *F = dyn_cast<Function>(WriteStream.getCallee()); F && F->isDeclaration()) {

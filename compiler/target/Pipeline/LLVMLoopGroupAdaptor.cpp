@@ -17,8 +17,9 @@ LLVMLoopGroupAdaptor::LLVMLoopGroupAdaptor(LoopPassManager &&LPM, bool UseMemory
 }
 
 PreservedAnalyses LLVMLoopGroupAdaptor::run(Function &F, FunctionAnalysisManager &AM) {
-  // Either pass is run the way a pass manager runs it, so the
-  // instrumentation sees what it saw with LLVM's adaptor alone.
+  // The nested run is instrumented as a pass manager would run it. The
+  // group itself shows as LLVMLoopGroupAdaptor, and on a finished body
+  // LLVM's adaptor and its loop passes do not show at all.
   auto RunNested = [&](auto &Pass) {
     PassInstrumentation PI = AM.getResult<PassInstrumentationAnalysis>(F);
     if (!PI.runBeforePass<Function>(Pass, F))
