@@ -8,6 +8,7 @@
 #include "api/ocl/OCLClangInstance.h"
 #include "api/ocl/OCLOptions.h"
 #include "api/ocl/OCLTargetLists.h"
+#include "api/ocl/TableBuiltinScope.h"
 
 #include "clang/CodeGen/CodeGenAction.h"
 #include "clang/Frontend/FrontendAction.h"
@@ -33,11 +34,22 @@ public:
 
 protected:
   std::unique_ptr<ASTConsumer> CreateASTConsumer(CompilerInstance &, StringRef) override {
-    return createOCLASTConsumer(&Names);
+    return withTableBuiltinScope(createOCLASTConsumer(&Names));
   }
 
 private:
   std::vector<std::string> &Names;
+};
+
+// The compile to an LLVM module.
+class EmitModuleAction : public EmitLLVMOnlyAction {
+public:
+  explicit EmitModuleAction(LLVMContext *Context) : EmitLLVMOnlyAction(Context) {}
+
+protected:
+  std::unique_ptr<ASTConsumer> CreateASTConsumer(CompilerInstance &CI, StringRef InFile) override {
+    return withTableBuiltinScope(EmitLLVMOnlyAction::CreateASTConsumer(CI, InFile));
+  }
 };
 
 // Runs Action on the instance's one input, with our target already in place.
@@ -151,7 +163,7 @@ OCLFrontEndResult compileOpenCLC(const OCLBuildRequest &Request, const OCLOption
   }
 
   Main.addSource(Source, MainSourceName);
-  EmitLLVMOnlyAction Emit(&Context);
+  EmitModuleAction Emit(&Context);
   const bool Compiled = runAction(Main, Emit, &Result.FPContractOff);
   Result.Diagnostics = Main.diagnostics();
   if (!Compiled)
