@@ -287,7 +287,9 @@ bool noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
 // The later elements of an array of blocks whose members follow one
 // another, the block's locations on from the element before: vertex
 // outputs and fragment inputs take their slots so. Noted as one run, but
-// for the locations the first element's members declare (its own).
+// for the locations the first element's members declare (its own). Only
+// the spans' locations are read: declaring the instance may have moved
+// the members their types point into.
 void notePackedElements(ParseContext *Context, const ScannerToken *NameToken,
                         const TypeQualifierSet &Q, const FullySpecifiedType &Variable,
                         const std::vector<MemberSpan> &Spans) {
@@ -311,8 +313,9 @@ void notePackedElements(ParseContext *Context, const ScannerToken *NameToken,
                  BlockLocation + int64_t(Stride * Elements), Spans);
 }
 
-// The later elements of an array of blocks laid at their members'
-// components, each its block's locations on from the element before.
+// The later elements of an array of blocks: each one laid at its
+// members' components its block's locations on from the element before,
+// and so the packed ones (see above).
 void noteLaterElements(ParseContext *Context, const ScannerToken *NameToken,
                        const TypeQualifierSet &Q, SymbolId Id, const StructMemberGroupList &Groups,
                        const ParseTreeNode *Leaf, const std::vector<MemberSpan> &Spans) {
