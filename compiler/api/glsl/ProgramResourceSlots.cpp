@@ -58,6 +58,22 @@ std::vector<uint32_t> memberWordsOf(const StructDefinition &Block, uint32_t *Fir
   return Words;
 }
 
+// The slots a block laid at its members' components takes from its first
+// location: to its last member's last register, an array of them its
+// element's locations for each element.
+uint64_t memberWordsSpan(const StructDefinition &Block, const std::vector<uint32_t> &Words,
+                         uint32_t Elements) {
+  if (Elements > 1)
+    return uint64_t(BlockElementLocations(Block)) * Elements;
+  uint64_t Registers = 0;
+  for (uint32_t M = 0; M < Words.size(); ++M)
+    Registers = std::max<uint64_t>(
+        Registers, Words[M] / 4 + VariableRegisterSize(Block.members[M].type.type.typeSpecifier,
+                                                       typeElements(Block.members[M].type))
+                                      .registers);
+  return Registers;
+}
+
 // A varying's interpolation word is its precision: 1 lowp and 2 mediump
 // (which a core variant with half-precision interpolation takes at half
 // precision), 3 highp, 0 none.
@@ -124,18 +140,12 @@ void VaryingSlotAssigner::reserveDeclaredSlots(const SymbolResource &R) {
   const std::vector<uint32_t> Words = Definition && Definition->kind == SK_StructDefinition
                                           ? memberWordsOf(*Definition, &FirstLocation)
                                           : std::vector<uint32_t>();
-  for (uint32_t M = 0; M < Words.size(); ++M)
-    Registers = std::max<uint64_t>(
-        Registers,
-        Words[M] / 4 + VariableRegisterSize(Definition->members[M].type.type.typeSpecifier,
-                                            typeElements(Definition->members[M].type))
-                           .registers);
-  if (!Words.empty() && Elements > 1)
-    Registers = uint64_t(BlockElementLocations(*Definition)) * Elements;
-  if (!Words.empty())
+  if (!Words.empty()) {
+    Registers = memberWordsSpan(*Definition, Words, Elements);
     Location = int32_t(FirstLocation);
-  else if (Location >= 0)
+  } else if (Location >= 0) {
     Registers = structureRegisters(*R.symbol);
+  }
   if (Location < 0)
     return;
   const uint64_t First = uint64_t(Location) + 1;
@@ -325,13 +335,17 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     auto *Definition =
         static_cast<const StructDefinition *>(SymTabGetData(Part.symbols, Symbol.type.structId));
     uint32_t FirstLocation = 0;
-    const bool AtWords = Definition && Definition->kind == SK_StructDefinition &&
-                         !memberWordsOf(*Definition, &FirstLocation).empty();
+    const std::vector<uint32_t> Words = Definition && Definition->kind == SK_StructDefinition
+                                            ? memberWordsOf(*Definition, &FirstLocation)
+                                            : std::vector<uint32_t>();
+    const bool AtWords = !Words.empty();
     uint32_t Slot = AtWords ? FirstLocation + 1
                     : Location >= 0
                         ? uint32_t(Location) + 1
                         : nextSlot(uint32_t(std::min<uint64_t>(Registers, UINT32_MAX)), Output);
-    if (!fits(Slot, Registers))
+    // A block at its members' components takes the slots its members
+    // reach, not its members' registers end to end.
+    if (!fits(Slot, AtWords ? memberWordsSpan(*Definition, Words, Elements) : Registers))
       return false;
     const uint32_t First = Slot;
     if (!expandStructure(R, Symbol, Elements, Slot))

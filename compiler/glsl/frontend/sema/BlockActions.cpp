@@ -185,13 +185,51 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
   return true;
 }
 
+// A member's locations in a block: those it declares (its own, or
+// following the member before) and those the block lays it at.
+struct MemberSpan {
+  const ScannerToken *Token;
+  const QualifiedType *Type;
+  int64_t Declared, Laid, Count;
+};
+
+// Notes the locations from First to End that no member declares, each run
+// of them at Token as Type; false once one is refused.
+bool noteUndeclared(ParseContext *Context, const ScannerToken *Token, const QualifiedType &Type,
+                    int64_t First, int64_t End, const std::vector<MemberSpan> &Spans) {
+  for (int64_t From = First; From < End;) {
+    bool Moved = true;
+    while (Moved) {
+      Moved = false;
+      for (const MemberSpan &O : Spans)
+        if (O.Declared <= From && From < O.Declared + O.Count) {
+          From = O.Declared + O.Count;
+          Moved = true;
+        }
+    }
+    if (From >= End)
+      break;
+    int64_t To = End;
+    for (const MemberSpan &O : Spans)
+      if (O.Declared > From && O.Declared < To)
+        To = O.Declared;
+    if (!NoteExplicitLocations(Context, Token, Type, From, uint64_t(To - From), true))
+      return false;
+    From = To;
+  }
+  return true;
+}
+
 // The locations of an input or output block's members, each from its own
 // location or following the member before, from the block's location,
-// moved by Shift locations. Only the first element of an array of blocks
-// is noted here.
-void noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
+// moved by Shift locations; the members' spans into *Noted if given. False
+// when a location was refused; a later element of an array of blocks
+// (Shift other than 0) repeats the first's members and stops at its first
+// refusal.
+bool noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
                         const TypeQualifierSet &Q, const StructDefinition &Definition,
-                        const StructMemberGroupList &Groups, int64_t Shift = 0) {
+                        const StructMemberGroupList &Groups, int64_t Shift = 0,
+                        std::vector<MemberSpan> *Noted = nullptr) {
   int32_t BlockLocation = -1;
   hasLayout(Q.layouts, LQ_Location, &BlockLocation);
   int64_t Next = BlockLocation < 0 ? -1 : BlockLocation + Shift;
@@ -200,18 +238,14 @@ void noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
   // Otherwise the members follow one another from the block's location
   // whatever their own; where one lies off its own location it is noted
   // there too for the stages that share one slot table (see below).
-  struct MemberSpan {
-    const ScannerToken *Token;
-    const QualifiedType *Type;
-    int64_t Declared, Laid, Count;
-  };
   std::vector<MemberSpan> Spans;
   int64_t Laid = Next;
   uint32_t Index = 0;
+  bool Accepted = true;
   for (const StructMemberGroup *G = Groups.first; G; G = G->next)
     for (const StructDeclaratorValue *D = G->first; D; D = D->next, ++Index) {
       if (Index >= Definition.memberCount)
-        return;
+        return Accepted;
       const QualifiedType &T = Definition.members[Index].type.type;
       if (G->ownLocation) {
         const LayoutEntry *Own =
@@ -222,39 +256,81 @@ void noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
         continue;
       uint64_t Count = InterfaceLocationCount(Context, T, Packed);
       const ScannerToken *Token = D->name ? D->name : NameToken;
-      NoteExplicitLocations(Context, Token, T, Next, Count, Packed, !Packed);
+      if (!NoteExplicitLocations(Context, Token, T, Next, Count, Packed, !Packed)) {
+        Accepted = false;
+        if (Shift)
+          return false;
+      }
       Spans.push_back({Token, &T, Next, Laid, int64_t(Count)});
       Next += int64_t(Count);
       Laid += int64_t(Count);
     }
+  if (Noted)
+    *Noted = Spans;
   // Vertex outputs and fragment inputs share the slots of their locations,
   // so a declaration at a location a member was laid at would share its
   // registers. Locations the block's own members declare are its own.
   if (!Packed || BlockLocation < 0 || (Q.storage != GSQ_VertexOut && Q.storage != GSQ_FragmentIn))
-    return;
+    return Accepted;
   for (const MemberSpan &S : Spans) {
     if (S.Laid == S.Declared)
       continue;
-    bool Own = false;
-    for (const MemberSpan &O : Spans)
-      Own = Own || (S.Laid < O.Declared + O.Count && O.Declared < S.Laid + S.Count);
-    if (!Own)
-      NoteExplicitLocations(Context, S.Token, *S.Type, S.Laid, uint64_t(S.Count), true);
+    if (!noteUndeclared(Context, S.Token, *S.Type, S.Laid, S.Laid + S.Count, Spans)) {
+      Accepted = false;
+      if (Shift)
+        return false;
+    }
   }
+  return Accepted;
 }
 
-// The later elements of an array of blocks laid at their members'
-// components, each its block's locations on from the element before.
+// The later elements of an array of blocks whose members follow one
+// another, the block's locations on from the element before: vertex
+// outputs and fragment inputs take their slots so. Noted as one run, but
+// for the locations the first element's members declare (its own). Only
+// the spans' locations are read: declaring the instance may have moved
+// the members their types point into.
+void notePackedElements(ParseContext *Context, const ScannerToken *NameToken,
+                        const TypeQualifierSet &Q, const FullySpecifiedType &Variable,
+                        const std::vector<MemberSpan> &Spans) {
+  int32_t BlockLocation = -1;
+  hasLayout(Q.layouts, LQ_Location, &BlockLocation);
+  if (BlockLocation < 0 || (Q.storage != GSQ_VertexOut && Q.storage != GSQ_FragmentIn))
+    return;
+  uint64_t Stride = 0;
+  for (const MemberSpan &S : Spans)
+    Stride += uint64_t(S.Count);
+  uint64_t Elements = 1;
+  for (uint32_t D = 0; D < Variable.type.arrayDimensionCount && Elements <= kVaryingLocationLimit;
+       ++D)
+    if (Variable.type.arraySizes && Variable.type.arraySizes[D] > 0)
+      Elements *= uint64_t(Variable.type.arraySizes[D]);
+  if (Elements < 2 || !Stride || Stride > kVaryingLocationLimit)
+    return;
+  if (!CheckVaryingLocationRange(Context, NameToken, BlockLocation, Stride * Elements))
+    return;
+  noteUndeclared(Context, NameToken, Variable.type, BlockLocation + int64_t(Stride),
+                 BlockLocation + int64_t(Stride * Elements), Spans);
+}
+
+// The later elements of an array of blocks: each one laid at its
+// members' components its block's locations on from the element before,
+// and so the packed ones (see above).
 void noteLaterElements(ParseContext *Context, const ScannerToken *NameToken,
                        const TypeQualifierSet &Q, SymbolId Id, const StructMemberGroupList &Groups,
-                       const ParseTreeNode *Leaf) {
+                       const ParseTreeNode *Leaf, const std::vector<MemberSpan> &Spans) {
   auto *Definition = static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Id));
   auto *Variable = Leaf->symbolId ? static_cast<const FullySpecifiedType *>(
                                         SymTabGetData(Context->programTable, Leaf->symbolId))
                                   : nullptr;
   if (!Definition || Definition->kind != SK_StructDefinition || !Variable ||
-      Variable->kind != SK_Variable || Variable->type.arrayDimensionCount != 1 ||
-      !Variable->type.arraySizes)
+      Variable->kind != SK_Variable || !Variable->type.arraySizes)
+    return;
+  if (!BlockHasMemberAtComponent(*Definition)) {
+    notePackedElements(Context, NameToken, Q, *Variable, Spans);
+    return;
+  }
+  if (Variable->type.arrayDimensionCount != 1)
     return;
   // Far more locations than any register file holds are refused before
   // each element is noted against all the others.
@@ -262,14 +338,19 @@ void noteLaterElements(ParseContext *Context, const ScannerToken *NameToken,
   const int64_t Stride = BlockElementLocations(*Definition);
   const int64_t Elements = Variable->type.arraySizes[0];
   uint32_t First = 0;
-  if (Stride &&
-      (Elements > MaxLocations / Stride || !BlockMemberWords(*Definition, nullptr, &First) ||
-       First + Stride * Elements > kVaryingLocationLimit)) {
+  if (!Stride)
+    return;
+  const bool Laid = BlockMemberWords(*Definition, nullptr, &First);
+  if (Laid && Elements > 0 &&
+      !CheckVaryingLocationRange(Context, NameToken, First, uint64_t(Stride) * uint64_t(Elements)))
+    return;
+  if (Elements > MaxLocations / Stride || !Laid) {
     InfoLogAddDiagAt(Context->log, NameToken, DiagId::LayoutComponentUnsupported, "component");
     return;
   }
-  for (int64_t E = 1; Stride && E < Elements; ++E)
-    noteBlockLocations(Context, NameToken, Q, *Definition, Groups, E * Stride);
+  for (int64_t E = 1; E < Elements; ++E)
+    if (!noteBlockLocations(Context, NameToken, Q, *Definition, Groups, E * Stride))
+      return;
 }
 
 // True when every member of the block is a scalar or a vector: an arrayed
@@ -353,8 +434,9 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
       InfoLogAddDiagAt(Log, NameToken, DiagId::LayoutComponentUnsupported, "component");
   }
   // A member refused by its location already is not noted again.
-  if (blockIsInOut(Storage) && !FarMember)
-    noteBlockLocations(Context, NameToken, *Q, *Definition, *Groups);
+  std::vector<MemberSpan> Spans;
+  const bool Noted = blockIsInOut(Storage) && !FarMember &&
+                     noteBlockLocations(Context, NameToken, *Q, *Definition, *Groups, 0, &Spans);
   if (Instance) {
     DeclaredType Type = {};
     Type.type = Block;
@@ -364,8 +446,8 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
     ParseTreeNode *Node = Leaf ? ASTCreateNode(Context, PNK_Declaration, Instance) : nullptr;
     if (!Node || !ASTAddChild(Log, Node, Leaf))
       return false;
-    if (blockIsInOut(Storage) && InstanceArray && !IsArrayedAtComponents(Storage))
-      noteLaterElements(Context, NameToken, *Q, Id, *Groups, Leaf);
+    if (Noted && InstanceArray && !IsArrayedAtComponents(Storage))
+      noteLaterElements(Context, NameToken, *Q, Id, *Groups, Leaf, Spans);
     Result.value = Node;
     return true;
   }

@@ -147,8 +147,13 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
        ""},
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m[2];\n} b[2];\n",
        Unsupported(3)},
+      // Past the location limit, and within it but past the locations
+      // noted element by element.
       {Vertex,
        Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b[100000000];\n",
+       "ERROR: 0:3: Maximum supported location is 65535 but required location is from 1 to "
+       "100000000 which is out of range.\n"},
+      {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b[5000];\n",
        Unsupported(3)},
       {Vertex,
        "#version 430\n#extension GL_ARB_enhanced_layouts : require\nout B {\n"
