@@ -265,19 +265,21 @@ void fillTessellation(PolyvexTessellationInfo &T) {
 // output entry; false when an entry's slot is missing.
 bool renumberOutputs(const HandOffFacts &Facts, const PolyvexInst *Instructions,
                      const PolyvexHwProgram &Hw, GLSLCompiledProgram &Result) {
-  const int32_t *Table = Facts.shaderKind == SK_Geometry && Hw.geometryTableInUse
-                             ? Hw.geometryOutputTable
-                             : Hw.outputTable;
+  const int32_t *BackEndTable = Facts.shaderKind == SK_Geometry && Hw.geometryTableInUse
+                                    ? Hw.geometryOutputTable
+                                    : Hw.outputTable;
   // An output takes the register of the first of its own components the
   // back end kept, as its slot was before renumbering: never that of
   // another variable sharing the slot.
   std::vector<std::pair<uint32_t, uint32_t>> Windows; // {first, count} by slot
-  for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S) {
+  for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
     Windows.push_back({Result.outputSlots[S].firstRegister, Result.outputSlots[S].count});
+  const std::vector<int32_t> Kept =
+      IndexedOutputTable(Result.interfaceTable, IndexedOutputBases(Instructions), Windows,
+                         BackEndTable, Result.outputSlots, Result.outputSlotCount);
+  const int32_t *Table = Kept.data();
+  for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
     renumberOutputSlot(Result.outputSlots[S], Table);
-  }
-  KeepIndexedOutputSlots(Result.interfaceTable, IndexedOutputBases(Instructions), Windows, Table,
-                         Result.outputSlots, Result.outputSlotCount);
   if (Facts.countOutputSlots)
     return true;
   auto slotKeyed = [&](uint64_t Key) -> const GLSLOutputSlot * {

@@ -3,13 +3,13 @@
 
 #include "api/glsl/OutputSlotRenumbering.h"
 
+#include <algorithm>
 #include <map>
 
 namespace pxc {
 
 namespace {
 
-constexpr uint32_t OpReturn = 140;
 constexpr uint32_t KindOutputComponents = 12;
 constexpr uint32_t KindIndexed = 6;
 constexpr uint32_t EntryOutput = 10;
@@ -23,33 +23,36 @@ std::pair<uint64_t, uint64_t> keysOf(const GLSLInterfaceEntry &E) {
   return {First, First + (Words + 3) / 4};
 }
 
-class IndexedSlotKeeper {
+class IndexedRegisterKeeper {
 public:
-  IndexedSlotKeeper(const std::vector<uint32_t> &Bases,
-                    const std::vector<std::pair<uint32_t, uint32_t>> &Windows, const int32_t *Table,
-                    GLSLOutputSlot *Slots, uint32_t SlotCount)
-      : Bases(Bases), Windows(Windows), Table(Table), Slots(Slots) {
+  IndexedRegisterKeeper(const std::vector<uint32_t> &Bases,
+                        const std::vector<std::pair<uint32_t, uint32_t>> &Windows,
+                        const GLSLOutputSlot *Slots, uint32_t SlotCount, std::vector<int32_t> &Kept)
+      : Bases(Bases), Windows(Windows), Kept(Kept) {
     for (uint32_t S = 0; S != SlotCount && S < Windows.size(); ++S)
       ByKey[Slots[S].key] = S;
   }
 
+  // Every register of E's slots from a base on that the back end dropped
+  // takes the register its distance from the base's gives; the registers
+  // it kept, the base's among them, stay.
   void keep(const GLSLInterfaceEntry &E) {
     if (E.builtIn || !E.registerStride)
       return;
     const auto [FirstKey, EndKey] = keysOf(E);
     for (uint32_t Base : Bases) {
-      const int32_t BaseRegister = hwOutputRegister(Table, Base);
+      const int32_t BaseRegister = hwOutputRegister(Kept.data(), Base);
       if (BaseRegister < 0)
         continue;
       bool Reached = false;
       for (auto It = ByKey.lower_bound(FirstKey); It != ByKey.end() && It->first < EndKey; ++It) {
         const auto &[First, Count] = Windows[It->second];
         Reached |= Base >= First && Base - First < Count;
-        GLSLOutputSlot &Slot = Slots[It->second];
-        if (!Reached || Slot.usedMask || !Slot.count || First < Base)
+        if (!Reached)
           continue;
-        Slot.firstRegister = uint32_t(BaseRegister) + (First - Base);
-        Slot.usedMask = Slot.writeMask;
+        for (uint64_t R = std::max(First, Base); R < uint64_t(First) + Count; ++R)
+          if (R < Kept.size() && Kept[R] < 0)
+            Kept[R] = BaseRegister + int32_t(R - Base);
       }
     }
   }
@@ -57,16 +60,16 @@ public:
 private:
   const std::vector<uint32_t> &Bases;
   const std::vector<std::pair<uint32_t, uint32_t>> &Windows;
-  const int32_t *Table;
-  GLSLOutputSlot *Slots;
+  std::vector<int32_t> &Kept;
   std::map<uint64_t, uint32_t> ByKey; // slot index by key
 };
 
 } // namespace
 
 std::vector<uint32_t> IndexedOutputBases(const PolyvexInst *First) {
+  // Every record: a return may close a block laid before others.
   std::vector<uint32_t> Bases;
-  for (const PolyvexInst *I = First; I && I->opcode != OpReturn; I = I->next) {
+  for (const PolyvexInst *I = First; I; I = I->next) {
     const PolyvexOperand &D = I->dest;
     if (D.regKind != KindOutputComponents || D.indexKind != KindIndexed)
       continue;
@@ -79,12 +82,15 @@ std::vector<uint32_t> IndexedOutputBases(const PolyvexInst *First) {
   return Bases;
 }
 
-void KeepIndexedOutputSlots(const GLSLInterfaceTable *Interface, const std::vector<uint32_t> &Bases,
-                            const std::vector<std::pair<uint32_t, uint32_t>> &Windows,
-                            const int32_t *Table, GLSLOutputSlot *Slots, uint32_t SlotCount) {
+std::vector<int32_t> IndexedOutputTable(const GLSLInterfaceTable *Interface,
+                                        const std::vector<uint32_t> &Bases,
+                                        const std::vector<std::pair<uint32_t, uint32_t>> &Windows,
+                                        const int32_t *Table, const GLSLOutputSlot *Slots,
+                                        uint32_t SlotCount) {
+  std::vector<int32_t> Kept(Table, Table + KLD_HW_OUTPUT_REGISTERS);
   if (Bases.empty() || !Interface || !Interface->entries || !Slots)
-    return;
-  IndexedSlotKeeper Keeper(Bases, Windows, Table, Slots, SlotCount);
+    return Kept;
+  IndexedRegisterKeeper Keeper(Bases, Windows, Slots, SlotCount, Kept);
   for (uint32_t E = 0; E != Interface->entryCount; ++E) {
     const GLSLInterfaceEntry &Entry = Interface->entries[E];
     if (Entry.storage != EntryOutput || (Entry.flags & GLSL_ENTRY_INACTIVE))
@@ -95,6 +101,7 @@ void KeepIndexedOutputSlots(const GLSLInterfaceTable *Interface, const std::vect
     for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M)
       Keeper.keep(Entry.members[M]);
   }
+  return Kept;
 }
 
 } // namespace pxc

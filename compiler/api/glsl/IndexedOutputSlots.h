@@ -17,18 +17,19 @@
 
 namespace pxc {
 
-// The first output component of every store through an index register in
-// the records from First up to the first return.
+// The first output component of every store through an index register.
 std::vector<uint32_t> IndexedOutputBases(const PolyvexInst *First);
 
-// Gives the slots of every output (a variable, a block or a block member)
-// an indexed store reaches their registers: from the slot of the store's base
-// on, a slot of which the back end kept no component takes the register at
-// its distance from the base's, as the index addresses the registers from
-// there. Windows are the slots' {first, count} before renumbering; Table
-// is the back end's output table.
-void KeepIndexedOutputSlots(const GLSLInterfaceTable *Interface, const std::vector<uint32_t> &Bases,
-                            const std::vector<std::pair<uint32_t, uint32_t>> &Windows,
-                            const int32_t *Table, GLSLOutputSlot *Slots, uint32_t SlotCount);
+// The back end's output table (Table) with the registers indexed stores
+// reach: from the register of a store's base on, every register of the
+// slots of an output (a variable, a block or a block member) the base
+// falls in that the back end dropped takes the register at its distance
+// from the base's, as the index addresses the registers from there.
+// Windows are the slots' {first, count} before renumbering.
+std::vector<int32_t> IndexedOutputTable(const GLSLInterfaceTable *Interface,
+                                        const std::vector<uint32_t> &Bases,
+                                        const std::vector<std::pair<uint32_t, uint32_t>> &Windows,
+                                        const int32_t *Table, const GLSLOutputSlot *Slots,
+                                        uint32_t SlotCount);
 
 } // namespace pxc
