@@ -274,9 +274,10 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexInst *Instructions,
   std::vector<std::pair<uint32_t, uint32_t>> Windows; // {first, count} by slot
   for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
     Windows.push_back({Result.outputSlots[S].firstRegister, Result.outputSlots[S].count});
+  const IndexedOutputReach Reach(Result.interfaceTable, Windows, Result.outputSlots,
+                                 Result.outputSlotCount);
   const std::vector<int32_t> Kept =
-      IndexedOutputTable(Result.interfaceTable, IndexedOutputBases(Instructions), Windows,
-                         BackEndTable, Result.outputSlots, Result.outputSlotCount);
+      IndexedOutputTable(Reach, IndexedOutputBases(Instructions), BackEndTable);
   const int32_t *Table = Kept.data();
   for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
     renumberOutputSlot(Result.outputSlots[S], Table);
@@ -579,7 +580,9 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     In.geometryInputVertices = Result.geometryInputVertices;
     In.flags0 = (In.flags0 & ~0x100u) | 0x100000;
     setEntryList(In, Program->resourceLists[3], Scope);
-    fillGeometryStreamMasks(Program->instructions, In);
+    fillGeometryStreamMasks(
+        Program->instructions, In,
+        IndexedOutputReach(Result.interfaceTable, Result.outputSlots, Result.outputSlotCount));
     break;
   case SK_TessEvaluation:
     In.stage = KLD_STAGE_TESS_EVALUATION;

@@ -23,47 +23,6 @@ std::pair<uint64_t, uint64_t> keysOf(const GLSLInterfaceEntry &E) {
   return {First, First + (Words + 3) / 4};
 }
 
-class IndexedRegisterKeeper {
-public:
-  IndexedRegisterKeeper(const std::vector<uint32_t> &Bases,
-                        const std::vector<std::pair<uint32_t, uint32_t>> &Windows,
-                        const GLSLOutputSlot *Slots, uint32_t SlotCount, std::vector<int32_t> &Kept)
-      : Bases(Bases), Windows(Windows), Kept(Kept) {
-    for (uint32_t S = 0; S != SlotCount && S < Windows.size(); ++S)
-      ByKey[Slots[S].key] = S;
-  }
-
-  // Every register of E's slots from a base on that the back end dropped
-  // takes the register its distance from the base's gives; the registers
-  // it kept, the base's among them, stay.
-  void keep(const GLSLInterfaceEntry &E) {
-    if (E.builtIn || !E.registerStride)
-      return;
-    const auto [FirstKey, EndKey] = keysOf(E);
-    for (uint32_t Base : Bases) {
-      const int32_t BaseRegister = hwOutputRegister(Kept.data(), Base);
-      if (BaseRegister < 0)
-        continue;
-      bool Reached = false;
-      for (auto It = ByKey.lower_bound(FirstKey); It != ByKey.end() && It->first < EndKey; ++It) {
-        const auto &[First, Count] = Windows[It->second];
-        Reached |= Base >= First && Base - First < Count;
-        if (!Reached)
-          continue;
-        for (uint64_t R = std::max(First, Base); R < uint64_t(First) + Count; ++R)
-          if (R < Kept.size() && Kept[R] < 0)
-            Kept[R] = BaseRegister + int32_t(R - Base);
-      }
-    }
-  }
-
-private:
-  const std::vector<uint32_t> &Bases;
-  const std::vector<std::pair<uint32_t, uint32_t>> &Windows;
-  std::vector<int32_t> &Kept;
-  std::map<uint64_t, uint32_t> ByKey; // slot index by key
-};
-
 } // namespace
 
 std::vector<uint32_t> IndexedOutputBases(const PolyvexInst *First) {
@@ -82,24 +41,77 @@ std::vector<uint32_t> IndexedOutputBases(const PolyvexInst *First) {
   return Bases;
 }
 
-std::vector<int32_t> IndexedOutputTable(const GLSLInterfaceTable *Interface,
-                                        const std::vector<uint32_t> &Bases,
-                                        const std::vector<std::pair<uint32_t, uint32_t>> &Windows,
-                                        const int32_t *Table, const GLSLOutputSlot *Slots,
-                                        uint32_t SlotCount) {
-  std::vector<int32_t> Kept(Table, Table + KLD_HW_OUTPUT_REGISTERS);
-  if (Bases.empty() || !Interface || !Interface->entries || !Slots)
-    return Kept;
-  IndexedRegisterKeeper Keeper(Bases, Windows, Slots, SlotCount, Kept);
+IndexedOutputReach::IndexedOutputReach(const GLSLInterfaceTable *Interface,
+                                       const GLSLOutputSlot *Slots, uint32_t SlotCount) {
+  for (uint32_t S = 0; Slots && S != SlotCount; ++S)
+    Windows.push_back({Slots[S].firstRegister, Slots[S].count});
+  collect(Interface, Slots, SlotCount);
+}
+
+IndexedOutputReach::IndexedOutputReach(const GLSLInterfaceTable *Interface,
+                                       std::vector<std::pair<uint32_t, uint32_t>> Windows,
+                                       const GLSLOutputSlot *Slots, uint32_t SlotCount)
+    : Windows(std::move(Windows)) {
+  collect(Interface, Slots, SlotCount);
+}
+
+void IndexedOutputReach::collect(const GLSLInterfaceTable *Interface, const GLSLOutputSlot *Slots,
+                                 uint32_t SlotCount) {
+  if (!Interface || !Interface->entries || !Slots)
+    return;
+  std::map<uint64_t, uint32_t> ByKey; // slot index by key
+  for (uint32_t S = 0; S != SlotCount && S < Windows.size(); ++S)
+    ByKey[Slots[S].key] = S;
+  auto add = [&](const GLSLInterfaceEntry &E) {
+    if (E.builtIn || !E.registerStride)
+      return;
+    const auto [FirstKey, EndKey] = keysOf(E);
+    std::vector<uint32_t> Own;
+    for (auto It = ByKey.lower_bound(FirstKey); It != ByKey.end() && It->first < EndKey; ++It)
+      Own.push_back(It->second);
+    if (!Own.empty())
+      Outputs.push_back(std::move(Own));
+  };
   for (uint32_t E = 0; E != Interface->entryCount; ++E) {
     const GLSLInterfaceEntry &Entry = Interface->entries[E];
     if (Entry.storage != EntryOutput || (Entry.flags & GLSL_ENTRY_INACTIVE))
       continue;
     // A block's store may be indexed from the block's first word, past
     // the member holding it.
-    Keeper.keep(Entry);
+    add(Entry);
     for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M)
-      Keeper.keep(Entry.members[M]);
+      add(Entry.members[M]);
+  }
+}
+
+void IndexedOutputReach::registersFrom(uint32_t Base, std::vector<uint32_t> &Registers) const {
+  for (const std::vector<uint32_t> &Own : Outputs) {
+    bool Reached = false;
+    for (uint32_t S : Own) {
+      const auto &[First, Count] = Windows[S];
+      Reached |= Base >= First && Base - First < Count;
+      if (!Reached)
+        continue;
+      for (uint64_t R = std::max(First, Base); R < uint64_t(First) + Count; ++R)
+        Registers.push_back(uint32_t(R));
+    }
+  }
+}
+
+std::vector<int32_t> IndexedOutputTable(const IndexedOutputReach &Reach,
+                                        const std::vector<uint32_t> &Bases, const int32_t *Table) {
+  std::vector<int32_t> Kept(Table, Table + KLD_HW_OUTPUT_REGISTERS);
+  std::vector<uint32_t> Registers;
+  for (uint32_t Base : Bases) {
+    const int32_t BaseRegister = hwOutputRegister(Table, Base);
+    if (BaseRegister < 0)
+      continue;
+    Registers.clear();
+    Reach.registersFrom(Base, Registers);
+    // The registers the back end kept, the base's among them, stay.
+    for (uint32_t R : Registers)
+      if (R < Kept.size() && Kept[R] < 0)
+        Kept[R] = BaseRegister + int32_t(R - Base);
   }
   return Kept;
 }
