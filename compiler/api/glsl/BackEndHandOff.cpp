@@ -580,7 +580,7 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     In.geometryInputVertices = Result.geometryInputVertices;
     In.flags0 = (In.flags0 & ~0x100u) | 0x100000;
     setEntryList(In, Program->resourceLists[3], Scope);
-    fillGeometryStreamMasks(
+    FillGeometryStreamMasks(
         Program->instructions, In,
         IndexedOutputReach(Result.interfaceTable, Result.outputSlots, Result.outputSlotCount));
     break;

@@ -32,7 +32,7 @@ void storeMask(const std::bitset<MaskBits> &Written, uint32_t *Words) {
 
 } // namespace
 
-void fillGeometryStreamMasks(const PolyvexInst *First, PolyvexHwCompileInput &Input,
+void FillGeometryStreamMasks(const PolyvexInst *First, PolyvexHwCompileInput &Input,
                              const IndexedOutputReach &Reach) {
   std::bitset<MaskBits> Written;
   std::vector<uint32_t> Reached;

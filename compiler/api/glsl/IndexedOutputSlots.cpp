@@ -62,7 +62,7 @@ void IndexedOutputReach::collect(const GLSLInterfaceTable *Interface, const GLSL
   std::map<uint64_t, uint32_t> ByKey; // slot index by key
   for (uint32_t S = 0; S != SlotCount && S < Windows.size(); ++S)
     ByKey[Slots[S].key] = S;
-  auto add = [&](const GLSLInterfaceEntry &E) {
+  auto AddOutput = [&](const GLSLInterfaceEntry &E) {
     if (E.builtIn || !E.registerStride)
       return;
     const auto [FirstKey, EndKey] = keysOf(E);
@@ -78,9 +78,9 @@ void IndexedOutputReach::collect(const GLSLInterfaceTable *Interface, const GLSL
       continue;
     // A block's store may be indexed from the block's first word, past
     // the member holding it.
-    add(Entry);
+    AddOutput(Entry);
     for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M)
-      add(Entry.members[M]);
+      AddOutput(Entry.members[M]);
   }
 }
 

@@ -192,7 +192,7 @@ TEST(GeometryStreamMasks, EachStreamGetsWhatWasWrittenSinceTheLastVertex) {
   L.write(24, 0x1);
   L.add(214).src[0].regNumber = 9; // no such stream: ignored
   PolyvexHwCompileInput Input = {};
-  fillGeometryStreamMasks(L.link(), Input);
+  FillGeometryStreamMasks(L.link(), Input);
   EXPECT_EQ(bitsOf(Input.outputMask), (std::vector<unsigned>{0, 1, 2, 3}));
   EXPECT_EQ(bitsOf(Input.streamMasks[0]), std::vector<unsigned>{});
   EXPECT_EQ(bitsOf(Input.streamMasks[1]), (std::vector<unsigned>{8, 9}));
@@ -226,7 +226,7 @@ TEST(GeometryStreamMasks, AnIndexedStoreWritesTheElementsFromItsBase) {
   L.write(16, 0x1);                   // z.x
   L.add(214).src[0].regNumber = 0;
   PolyvexHwCompileInput Input = {};
-  fillGeometryStreamMasks(L.link(), Input, IndexedOutputReach(&Interface, Slots, 4));
+  FillGeometryStreamMasks(L.link(), Input, IndexedOutputReach(&Interface, Slots, 4));
   EXPECT_EQ(bitsOf(Input.streamMasks[0]), (std::vector<unsigned>{8, 9, 10, 11, 12, 13, 14, 15}));
   EXPECT_EQ(bitsOf(Input.outputMask),
             (std::vector<unsigned>{4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
