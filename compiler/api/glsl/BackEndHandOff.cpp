@@ -265,19 +265,22 @@ void fillTessellation(PolyvexTessellationInfo &T) {
 // output entry; false when an entry's slot is missing.
 bool renumberOutputs(const HandOffFacts &Facts, const PolyvexInst *Instructions,
                      const PolyvexHwProgram &Hw, GLSLCompiledProgram &Result) {
-  const int32_t *Table = Facts.shaderKind == SK_Geometry && Hw.geometryTableInUse
-                             ? Hw.geometryOutputTable
-                             : Hw.outputTable;
+  const int32_t *BackEndTable = Facts.shaderKind == SK_Geometry && Hw.geometryTableInUse
+                                    ? Hw.geometryOutputTable
+                                    : Hw.outputTable;
   // An output takes the register of the first of its own components the
   // back end kept, as its slot was before renumbering: never that of
   // another variable sharing the slot.
   std::vector<std::pair<uint32_t, uint32_t>> Windows; // {first, count} by slot
-  for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S) {
+  for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
     Windows.push_back({Result.outputSlots[S].firstRegister, Result.outputSlots[S].count});
+  const IndexedOutputReach Reach(Result.interfaceTable, Windows, Result.outputSlots,
+                                 Result.outputSlotCount);
+  const std::vector<int32_t> Kept =
+      IndexedOutputTable(Reach, IndexedOutputBases(Instructions), BackEndTable);
+  const int32_t *Table = Kept.data();
+  for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
     renumberOutputSlot(Result.outputSlots[S], Table);
-  }
-  KeepIndexedOutputSlots(Result.interfaceTable, IndexedOutputBases(Instructions), Windows, Table,
-                         Result.outputSlots, Result.outputSlotCount);
   if (Facts.countOutputSlots)
     return true;
   auto slotKeyed = [&](uint64_t Key) -> const GLSLOutputSlot * {
@@ -577,7 +580,9 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     In.geometryInputVertices = Result.geometryInputVertices;
     In.flags0 = (In.flags0 & ~0x100u) | 0x100000;
     setEntryList(In, Program->resourceLists[3], Scope);
-    fillGeometryStreamMasks(Program->instructions, In);
+    FillGeometryStreamMasks(
+        Program->instructions, In,
+        IndexedOutputReach(Result.interfaceTable, Result.outputSlots, Result.outputSlotCount));
     break;
   case SK_TessEvaluation:
     In.stage = KLD_STAGE_TESS_EVALUATION;

@@ -3,6 +3,7 @@
 
 #include <bitset>
 #include <cstring>
+#include <vector>
 
 namespace pxc {
 
@@ -11,6 +12,7 @@ namespace {
 constexpr uint32_t OpEmit = 211;
 constexpr uint32_t OpEmitStream = 214;
 constexpr uint32_t KindOutputComponents = 12;
+constexpr uint32_t KindIndexed = 6;
 constexpr unsigned MaskBits = 256;
 
 // The end of a primitive, with or without a stream: the back end has two
@@ -30,8 +32,10 @@ void storeMask(const std::bitset<MaskBits> &Written, uint32_t *Words) {
 
 } // namespace
 
-void fillGeometryStreamMasks(const PolyvexInst *First, PolyvexHwCompileInput &Input) {
+void FillGeometryStreamMasks(const PolyvexInst *First, PolyvexHwCompileInput &Input,
+                             const IndexedOutputReach &Reach) {
   std::bitset<MaskBits> Written;
+  std::vector<uint32_t> Reached;
   for (const PolyvexInst *I = First; I; I = I->next) {
     const PolyvexInstDesc *Desc = KLDPolyvexGetInputInstDesc(I->opcode, 0);
     if (I->opcode == OpEmit && Desc->destinations == 0) {
@@ -56,6 +60,18 @@ void fillGeometryStreamMasks(const PolyvexInst *First, PolyvexHwCompileInput &In
     for (uint32_t C = 0; C != 4; ++C)
       if ((I->dest.swizzle >> C) & 1 && uint64_t(I->dest.regNumber) + C < MaskBits)
         Written.set(I->dest.regNumber + C);
+    // The index may address any element from the base on.
+    if (I->dest.indexKind != KindIndexed)
+      continue;
+    Reached.clear();
+    for (uint32_t C = 0; C != 4; ++C)
+      if ((I->dest.swizzle >> C) & 1) {
+        Reach.registersFrom(I->dest.regNumber + C, Reached);
+        break;
+      }
+    for (uint32_t R : Reached)
+      if (R < MaskBits)
+        Written.set(R);
   }
 }
 

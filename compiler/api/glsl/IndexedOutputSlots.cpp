@@ -3,13 +3,13 @@
 
 #include "api/glsl/OutputSlotRenumbering.h"
 
+#include <algorithm>
 #include <map>
 
 namespace pxc {
 
 namespace {
 
-constexpr uint32_t OpReturn = 140;
 constexpr uint32_t KindOutputComponents = 12;
 constexpr uint32_t KindIndexed = 6;
 constexpr uint32_t EntryOutput = 10;
@@ -23,50 +23,12 @@ std::pair<uint64_t, uint64_t> keysOf(const GLSLInterfaceEntry &E) {
   return {First, First + (Words + 3) / 4};
 }
 
-class IndexedSlotKeeper {
-public:
-  IndexedSlotKeeper(const std::vector<uint32_t> &Bases,
-                    const std::vector<std::pair<uint32_t, uint32_t>> &Windows, const int32_t *Table,
-                    GLSLOutputSlot *Slots, uint32_t SlotCount)
-      : Bases(Bases), Windows(Windows), Table(Table), Slots(Slots) {
-    for (uint32_t S = 0; S != SlotCount && S < Windows.size(); ++S)
-      ByKey[Slots[S].key] = S;
-  }
-
-  void keep(const GLSLInterfaceEntry &E) {
-    if (E.builtIn || !E.registerStride)
-      return;
-    const auto [FirstKey, EndKey] = keysOf(E);
-    for (uint32_t Base : Bases) {
-      const int32_t BaseRegister = hwOutputRegister(Table, Base);
-      if (BaseRegister < 0)
-        continue;
-      bool Reached = false;
-      for (auto It = ByKey.lower_bound(FirstKey); It != ByKey.end() && It->first < EndKey; ++It) {
-        const auto &[First, Count] = Windows[It->second];
-        Reached |= Base >= First && Base - First < Count;
-        GLSLOutputSlot &Slot = Slots[It->second];
-        if (!Reached || Slot.usedMask || !Slot.count || First < Base)
-          continue;
-        Slot.firstRegister = uint32_t(BaseRegister) + (First - Base);
-        Slot.usedMask = Slot.writeMask;
-      }
-    }
-  }
-
-private:
-  const std::vector<uint32_t> &Bases;
-  const std::vector<std::pair<uint32_t, uint32_t>> &Windows;
-  const int32_t *Table;
-  GLSLOutputSlot *Slots;
-  std::map<uint64_t, uint32_t> ByKey; // slot index by key
-};
-
 } // namespace
 
 std::vector<uint32_t> IndexedOutputBases(const PolyvexInst *First) {
+  // Every record: a return may close a block laid before others.
   std::vector<uint32_t> Bases;
-  for (const PolyvexInst *I = First; I && I->opcode != OpReturn; I = I->next) {
+  for (const PolyvexInst *I = First; I; I = I->next) {
     const PolyvexOperand &D = I->dest;
     if (D.regKind != KindOutputComponents || D.indexKind != KindIndexed)
       continue;
@@ -79,22 +41,79 @@ std::vector<uint32_t> IndexedOutputBases(const PolyvexInst *First) {
   return Bases;
 }
 
-void KeepIndexedOutputSlots(const GLSLInterfaceTable *Interface, const std::vector<uint32_t> &Bases,
-                            const std::vector<std::pair<uint32_t, uint32_t>> &Windows,
-                            const int32_t *Table, GLSLOutputSlot *Slots, uint32_t SlotCount) {
-  if (Bases.empty() || !Interface || !Interface->entries || !Slots)
+IndexedOutputReach::IndexedOutputReach(const GLSLInterfaceTable *Interface,
+                                       const GLSLOutputSlot *Slots, uint32_t SlotCount) {
+  for (uint32_t S = 0; Slots && S != SlotCount; ++S)
+    Windows.push_back({Slots[S].firstRegister, Slots[S].count});
+  collect(Interface, Slots, SlotCount);
+}
+
+IndexedOutputReach::IndexedOutputReach(const GLSLInterfaceTable *Interface,
+                                       std::vector<std::pair<uint32_t, uint32_t>> Windows,
+                                       const GLSLOutputSlot *Slots, uint32_t SlotCount)
+    : Windows(std::move(Windows)) {
+  collect(Interface, Slots, SlotCount);
+}
+
+void IndexedOutputReach::collect(const GLSLInterfaceTable *Interface, const GLSLOutputSlot *Slots,
+                                 uint32_t SlotCount) {
+  if (!Interface || !Interface->entries || !Slots)
     return;
-  IndexedSlotKeeper Keeper(Bases, Windows, Table, Slots, SlotCount);
+  std::map<uint64_t, uint32_t> ByKey; // slot index by key
+  for (uint32_t S = 0; S != SlotCount && S < Windows.size(); ++S)
+    ByKey[Slots[S].key] = S;
+  auto AddOutput = [&](const GLSLInterfaceEntry &E) {
+    if (E.builtIn || !E.registerStride)
+      return;
+    const auto [FirstKey, EndKey] = keysOf(E);
+    std::vector<uint32_t> Own;
+    for (auto It = ByKey.lower_bound(FirstKey); It != ByKey.end() && It->first < EndKey; ++It)
+      Own.push_back(It->second);
+    if (!Own.empty())
+      Outputs.push_back(std::move(Own));
+  };
   for (uint32_t E = 0; E != Interface->entryCount; ++E) {
     const GLSLInterfaceEntry &Entry = Interface->entries[E];
     if (Entry.storage != EntryOutput || (Entry.flags & GLSL_ENTRY_INACTIVE))
       continue;
     // A block's store may be indexed from the block's first word, past
     // the member holding it.
-    Keeper.keep(Entry);
+    AddOutput(Entry);
     for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M)
-      Keeper.keep(Entry.members[M]);
+      AddOutput(Entry.members[M]);
   }
+}
+
+void IndexedOutputReach::registersFrom(uint32_t Base, std::vector<uint32_t> &Registers) const {
+  for (const std::vector<uint32_t> &Own : Outputs) {
+    bool Reached = false;
+    for (uint32_t S : Own) {
+      const auto &[First, Count] = Windows[S];
+      Reached |= Base >= First && Base - First < Count;
+      if (!Reached)
+        continue;
+      for (uint64_t R = std::max(First, Base); R < uint64_t(First) + Count; ++R)
+        Registers.push_back(uint32_t(R));
+    }
+  }
+}
+
+std::vector<int32_t> IndexedOutputTable(const IndexedOutputReach &Reach,
+                                        const std::vector<uint32_t> &Bases, const int32_t *Table) {
+  std::vector<int32_t> Kept(Table, Table + KLD_HW_OUTPUT_REGISTERS);
+  std::vector<uint32_t> Registers;
+  for (uint32_t Base : Bases) {
+    const int32_t BaseRegister = hwOutputRegister(Table, Base);
+    if (BaseRegister < 0)
+      continue;
+    Registers.clear();
+    Reach.registersFrom(Base, Registers);
+    // The registers the back end kept, the base's among them, stay.
+    for (uint32_t R : Registers)
+      if (R < Kept.size() && Kept[R] < 0)
+        Kept[R] = BaseRegister + int32_t(R - Base);
+  }
+  return Kept;
 }
 
 } // namespace pxc

@@ -192,7 +192,7 @@ TEST(GeometryStreamMasks, EachStreamGetsWhatWasWrittenSinceTheLastVertex) {
   L.write(24, 0x1);
   L.add(214).src[0].regNumber = 9; // no such stream: ignored
   PolyvexHwCompileInput Input = {};
-  fillGeometryStreamMasks(L.link(), Input);
+  FillGeometryStreamMasks(L.link(), Input);
   EXPECT_EQ(bitsOf(Input.outputMask), (std::vector<unsigned>{0, 1, 2, 3}));
   EXPECT_EQ(bitsOf(Input.streamMasks[0]), std::vector<unsigned>{});
   EXPECT_EQ(bitsOf(Input.streamMasks[1]), (std::vector<unsigned>{8, 9}));
@@ -200,6 +200,36 @@ TEST(GeometryStreamMasks, EachStreamGetsWhatWasWrittenSinceTheLastVertex) {
   const uint8_t Present[4] = {1, 0, 1, 1};
   for (unsigned S = 0; S != 4; ++S)
     EXPECT_EQ(Input.streamMaskPresent[S], Present[S]) << S;
+}
+
+// An indexed store names its base alone: the vertex still carries every
+// element from there on, not the output after the array.
+TEST(GeometryStreamMasks, AnIndexedStoreWritesTheElementsFromItsBase) {
+  GLSLInterfaceEntry Entries[2] = {};
+  Entries[0].storage = 10; // vec4 a[3] at location 0
+  Entries[0].elementCount = 3;
+  Entries[0].registerStride = 4;
+  Entries[1].storage = 10; // vec4 z at location 3
+  Entries[1].firstRegister = 12;
+  Entries[1].registerStride = 4;
+  GLSLInterfaceTable Interface = {};
+  Interface.entries = Entries;
+  Interface.entryCount = 2;
+  GLSLOutputSlot Slots[4] = {};
+  for (uint32_t S = 0; S != 4; ++S)
+    Slots[S] = {4, 4 * (S + 1), 0, 0, 17, S + 1};
+  RecordList L;
+  L.Records.reserve(8);
+  L.write(8, 0x3).dest.indexKind = 6; // a[1 + i].xy
+  L.add(214).src[0].regNumber = 1;
+  L.write(4, 0x1).dest.indexKind = 6; // a[i].x
+  L.write(16, 0x1);                   // z.x
+  L.add(214).src[0].regNumber = 0;
+  PolyvexHwCompileInput Input = {};
+  FillGeometryStreamMasks(L.link(), Input, IndexedOutputReach(&Interface, Slots, 4));
+  EXPECT_EQ(bitsOf(Input.streamMasks[0]), (std::vector<unsigned>{8, 9, 10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(bitsOf(Input.outputMask),
+            (std::vector<unsigned>{4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
 }
 
 std::string Printed;
