@@ -8,7 +8,6 @@
 #include "api/ocl/OCLClangInstance.h"
 #include "api/ocl/OCLOptions.h"
 #include "api/ocl/OCLTargetLists.h"
-#include "api/ocl/TableBuiltinScope.h"
 
 #include "clang/CodeGen/CodeGenAction.h"
 #include "clang/Frontend/FrontendAction.h"
@@ -34,22 +33,11 @@ public:
 
 protected:
   std::unique_ptr<ASTConsumer> CreateASTConsumer(CompilerInstance &, StringRef) override {
-    return withTableBuiltinScope(createOCLASTConsumer(&Names));
+    return createOCLASTConsumer(&Names);
   }
 
 private:
   std::vector<std::string> &Names;
-};
-
-// The compile to an LLVM module.
-class EmitModuleAction : public EmitLLVMOnlyAction {
-public:
-  explicit EmitModuleAction(LLVMContext *Context) : EmitLLVMOnlyAction(Context) {}
-
-protected:
-  std::unique_ptr<ASTConsumer> CreateASTConsumer(CompilerInstance &CI, StringRef InFile) override {
-    return withTableBuiltinScope(EmitLLVMOnlyAction::CreateASTConsumer(CI, InFile));
-  }
 };
 
 // Runs Action on the instance's one input, with our target already in place.
@@ -163,7 +151,7 @@ OCLFrontEndResult compileOpenCLC(const OCLBuildRequest &Request, const OCLOption
   }
 
   Main.addSource(Source, MainSourceName);
-  EmitModuleAction Emit(&Context);
+  EmitLLVMOnlyAction Emit(&Context);
   const bool Compiled = runAction(Main, Emit, &Result.FPContractOff);
   Result.Diagnostics = Main.diagnostics();
   if (!Compiled)
