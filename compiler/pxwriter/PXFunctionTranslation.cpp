@@ -26,6 +26,7 @@
 #include "target/Utils/AddressSpaces.h"
 #include "target/Utils/CoefficientUpdateTasks.h"
 
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
@@ -143,12 +144,36 @@ void PXFunctionWriter::reportUnsupported(const Twine &Construct, const Instructi
 // Blocks and dispatch
 //===----------------------------------------------------------------------===//
 
+namespace {
+
+// The function's blocks in the order they are written. The graphics back
+// end reads a shader's records only up to its first return, so there the
+// returning blocks go last (in their own order): a block placed after the
+// return would never reach the program. Every branch names its target, so
+// the order changes no control flow; the entry block, where the code
+// starts, stays first.
+SmallVector<BasicBlock *, 16> blocksInWritingOrder(Function &F, bool ReturnsLast) {
+  SmallVector<BasicBlock *, 16> Blocks;
+  SmallVector<BasicBlock *, 2> Returning;
+  for (BasicBlock &BB : F) {
+    if (ReturnsLast && !BB.isEntryBlock() && isa_and_nonnull<ReturnInst>(BB.getTerminator()))
+      Returning.push_back(&BB);
+    else
+      Blocks.push_back(&BB);
+  }
+  Blocks.append(Returning.begin(), Returning.end());
+  return Blocks;
+}
+
+} // namespace
+
 void PXFunctionWriter::translateFunction(Function &F) {
   // The first construct that fails the compile ends the function: what
   // follows would only add errors that stem from it.
   CompileErrorChannel *Channel = CompileErrorChannel::get(getContext());
   size_t ErrorsBefore = Channel ? Channel->errors().size() : 0;
-  for (BasicBlock &BB : F) {
+  for (BasicBlock *Block : blocksInWritingOrder(F, isGraphics())) {
+    BasicBlock &BB = *Block;
     list().appendPlain(PXOp_BlockStart, {getOperand(&BB)});
     for (Instruction &I : BB) {
       if (isa<PHINode>(I))
