@@ -165,6 +165,8 @@ private:
   uint64_t attributeSpan() const;
   bool placeInAttributeRegister(Placement &P);
   bool placeInLocationGroup(Placement &P);
+  bool locationGroupRuns(SmallVectorImpl<std::pair<uint64_t, uint64_t>> &Runs) const;
+  static uint64_t compactLocation(ArrayRef<std::pair<uint64_t, uint64_t>> Runs, uint64_t Location);
   bool sharesPlacedWords(const Placement &P);
   // The vertex output, other than this one, whose storage operand of
   // register kind Kind Op is; null for any other operand.
@@ -389,19 +391,12 @@ uint64_t InterfacePlacer::locationSpan(GlobalVariable &G, uint32_t Words) const 
   return (uint64_t(InterfacePlacer(writer, G).glslComponent()) + Words + 3) / 4;
 }
 
-// A vertex output of a module that places outputs at components: the
-// outputs that share a location must lie in one run of words, each at its
-// component, for the location's slot to hold them all. So every located
-// output takes word 4 x location + component of one region, which the
-// first of them placed opens at the next multiple of four, as large as
-// the locations of all of them need. False, with nothing placed, for an
-// output without a location or a module without components.
-bool InterfacePlacer::placeInLocationGroup(Placement &P) {
-  unsigned Location = 0;
-  if (!glslLocation(Location))
-    return false;
+// The runs of locations the located vertex outputs take, in order and
+// merged where they meet. False for a module without an output at a
+// component, whose located outputs are placed one after another.
+bool InterfacePlacer::locationGroupRuns(
+    SmallVectorImpl<std::pair<uint64_t, uint64_t>> &Runs) const {
   bool Components = false;
-  uint64_t End = 0;
   const TypeSizeInfo &Sizes = writer.getTypeSizeInfo();
   for (GlobalVariable &Other : module.globals()) {
     InterfacePlacer Placer(writer, Other);
@@ -409,10 +404,51 @@ bool InterfacePlacer::placeInLocationGroup(Placement &P) {
     if (Other.getAddressSpace() != addrspace::VertexOutput || !Placer.glslLocation(OtherLocation))
       continue;
     Components |= Placer.glslHasComponent();
-    End = std::max(End,
-                   OtherLocation + locationSpan(Other, Sizes.getNumDwords(Other.getValueType())));
+    const uint64_t Span = locationSpan(Other, Sizes.getNumDwords(Other.getValueType()));
+    Runs.push_back({OtherLocation, OtherLocation + std::max<uint64_t>(Span, 1)});
   }
   if (!Components)
+    return false;
+  llvm::sort(Runs);
+  size_t Kept = 0;
+  for (const auto &Run : Runs) {
+    if (Kept && Run.first <= Runs[Kept - 1].second)
+      Runs[Kept - 1].second = std::max(Runs[Kept - 1].second, Run.second);
+    else
+      Runs[Kept++] = Run;
+  }
+  Runs.resize(Kept);
+  return true;
+}
+
+// The register of Location among the taken ones: the locations no output
+// takes take no register, so a high location is kept within the output
+// words as a plain varying is.
+uint64_t InterfacePlacer::compactLocation(ArrayRef<std::pair<uint64_t, uint64_t>> Runs,
+                                          uint64_t Location) {
+  uint64_t Before = 0;
+  for (const auto &Run : Runs) {
+    if (Location < Run.second)
+      return Before + (Location > Run.first ? Location - Run.first : 0);
+    Before += Run.second - Run.first;
+  }
+  return Before;
+}
+
+// A vertex output of a module that places outputs at components: the
+// outputs that share a location must lie in one run of words, each at its
+// component, for the location's slot to hold them all. So the taken
+// locations get a register each, in order, from a region the first
+// located output placed opens at the next multiple of four, and every
+// located output takes word 4 x its location's register + component of it.
+// False, with nothing placed, for an output without a location or a
+// module without components.
+bool InterfacePlacer::placeInLocationGroup(Placement &P) {
+  unsigned Location = 0;
+  if (!glslLocation(Location))
+    return false;
+  SmallVector<std::pair<uint64_t, uint64_t>, 8> Runs;
+  if (!locationGroupRuns(Runs))
     return false;
   // The region a located output placed before this one opened.
   const uint32_t Kind = getRegisterKind(P.registerClass);
@@ -425,7 +461,7 @@ bool InterfacePlacer::placeInLocationGroup(Placement &P) {
     unsigned OtherLocation = 0;
     if (!Placed.glslLocation(OtherLocation))
       continue;
-    const uint64_t Offset = uint64_t(OtherLocation) * 4 + Placed.glslComponent();
+    const uint64_t Offset = compactLocation(Runs, OtherLocation) * 4 + Placed.glslComponent();
     if (Op->registerNumber >= Offset) {
       Region = Op->registerNumber - Offset;
       break;
@@ -433,9 +469,9 @@ bool InterfacePlacer::placeInLocationGroup(Placement &P) {
   }
   if (!Region) {
     Region = (uint64_t(factory.getClassCounter(P.registerClass)) + 3) / 4 * 4;
-    factory.advanceClassCounter(P.registerClass, *Region + 4 * End);
+    factory.advanceClassCounter(P.registerClass, *Region + 4 * compactLocation(Runs, UINT64_MAX));
   }
-  P.number = static_cast<uint32_t>(*Region + uint64_t(Location) * 4 + glslComponent());
+  P.number = static_cast<uint32_t>(*Region + compactLocation(Runs, Location) * 4 + glslComponent());
   P.swizzle = swizzleForCount(P.count);
   return true;
 }

@@ -264,7 +264,7 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
            glslLayouts("b", {}, 10) + glslLayouts("b.0", {{7, 1}}, 11) +
            glslLayouts("b.1", {{7, 1}, {66, 2}}, 12) + glslLayouts("b.3", {{7, 2}, {66, 1}}, 13) +
            glslLayouts("x", {{7, 2}}, 14),
-       {{"_I1b", 12, 4, 1672, 6, 0}, {"_I1x", 12, 8, 0, 1, 0}}},
+       {{"_I1b", 12, 0, 1672, 6, 0}, {"_I1x", 12, 4, 0, 1, 0}}},
       {"the variable in the padding placed first",
        "%pd = type <{ i32 }>\n"
        "@_I1x = addrspace(13) global float 0.0\n"
@@ -273,7 +273,7 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
            glslLayouts("b", {}, 10) + glslLayouts("b.0", {{7, 1}}, 11) +
            glslLayouts("b.1", {{7, 1}, {66, 2}}, 12) + glslLayouts("b.3", {{7, 2}, {66, 1}}, 13) +
            glslLayouts("x", {{7, 2}}, 14),
-       {{"_I1x", 12, 8, 0, 1, 0}, {"_I1b", 12, 4, 1672, 6, 0}}},
+       {{"_I1x", 12, 4, 0, 1, 0}, {"_I1b", 12, 0, 1672, 6, 0}}},
       {"a fragment input block at its members' first location",
        "@_I1f = addrspace(14) global <{ <2 x float>, <2 x float> }> zeroinitializer\n" +
            glslLayouts("f", {}, 10) + glslLayouts("f.0", {{7, 3}}, 11) +
@@ -286,7 +286,7 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
        "@_I1z = addrspace(13) global float 0.0\n" +
            glslLayouts("b", {}, 10) + glslLayouts("b.X.0.0", {{7, 1}}, 11) +
            glslLayouts("b.X.0.1", {{7, 1}, {66, 2}}, 12) + glslLayouts("z", {{7, 3}, {66, 1}}, 13),
-       {{"_I1b", 12, 4, 1672, 8, 0}, {"_I1z", 12, 13, 0, 1, 0}}},
+       {{"_I1b", 12, 0, 1672, 8, 0}, {"_I1z", 12, 9, 0, 1, 0}}},
       {"an array of fragment input blocks at its first element's location",
        "@_I1f = addrspace(14) global [2 x { <{ <2 x float>, <2 x float> }> }] zeroinitializer\n" +
            glslLayouts("f", {}, 10) + glslLayouts("f.X.0.0", {{7, 2}}, 11) +
@@ -310,7 +310,7 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
        "@_I1y = addrspace(13) global float 0.0\n" +
            glslLayouts("x", {{7, 3}}, 10) + glslLayouts("z", {{7, 3}, {66, 1}}, 11) +
            glslLayouts("y", {{7, 4}, {66, 3}}, 12),
-       {{"_I1x", 12, 12, 1672, 8, 0}, {"_I1z", 12, 13, 0, 1, 0}, {"_I1y", 12, 19, 0, 1, 0}}},
+       {{"_I1x", 12, 0, 1672, 8, 0}, {"_I1z", 12, 1, 0, 1, 0}, {"_I1y", 12, 7, 0, 1, 0}}},
       {"a fragment input array of a location per element at a component",
        "%pd = type <{ i32 }>\n"
        "@_I1a = addrspace(14) global [3 x { <2 x float>, %pd, %pd }] zeroinitializer\n"
@@ -349,7 +349,20 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
        "@_I1v = addrspace(13) global <2 x float> zeroinitializer\n"
        "@_I1m = addrspace(13) global %m2x2std140 zeroinitializer\n" +
            glslLayouts("m", {{7, 1}}, 10) + glslLayouts("v", {{7, 1}, {66, 2}}, 11),
-       {{"_I1v", 12, 6, 520, 2, 0}, {"_I1m", 12, 4, 1672, 8, 0}}},
+       {{"_I1v", 12, 2, 520, 2, 0}, {"_I1m", 12, 0, 1672, 8, 0}}},
+      // The locations no output takes take no words: 14 and 100 are the
+      // first two taken, whichever output is placed first.
+      {"outputs at components of high locations",
+       "@_I1e = addrspace(13) global <2 x float> zeroinitializer\n"
+       "@_I1d = addrspace(13) global <2 x float> zeroinitializer\n"
+       "@_I1a = addrspace(13) global <2 x float> zeroinitializer\n"
+       "@_I1b = addrspace(13) global <2 x float> zeroinitializer\n" +
+           glslLayouts("e", {{7, 100}}, 10) + glslLayouts("d", {{7, 100}, {66, 2}}, 11) +
+           glslLayouts("a", {{7, 14}, {66, 2}}, 12) + glslLayouts("b", {{7, 14}}, 13),
+       {{"_I1e", 12, 4, 520, 2, 0},
+        {"_I1d", 12, 6, 520, 2, 0},
+        {"_I1a", 12, 2, 520, 2, 0},
+        {"_I1b", 12, 0, 520, 2, 0}}},
   };
   for (const PlacementCase &C : Cases) {
     SCOPED_TRACE(C.Name);
