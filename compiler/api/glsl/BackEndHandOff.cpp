@@ -271,14 +271,19 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexInst *Instructions,
   // An output takes the register of the first of its own components the
   // back end kept, as its slot was before renumbering: never that of
   // another variable sharing the slot.
+  // Only a store through an index register reaches registers the back
+  // end's table does not show; most shaders have none.
   std::vector<std::pair<uint32_t, uint32_t>> Windows; // {first, count} by slot
   for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
     Windows.push_back({Result.outputSlots[S].firstRegister, Result.outputSlots[S].count});
-  const IndexedOutputReach Reach(Result.interfaceTable, Windows, Result.outputSlots,
-                                 Result.outputSlotCount);
-  const std::vector<int32_t> Kept =
-      IndexedOutputTable(Reach, IndexedOutputBases(Instructions), BackEndTable);
-  const int32_t *Table = Kept.data();
+  const std::vector<uint32_t> Bases = IndexedOutputBases(Instructions);
+  std::vector<int32_t> Kept;
+  if (!Bases.empty()) {
+    const IndexedOutputReach Reach(Result.interfaceTable, Windows, Result.outputSlots,
+                                   Result.outputSlotCount);
+    Kept = IndexedOutputTable(Reach, Bases, BackEndTable);
+  }
+  const int32_t *Table = Bases.empty() ? BackEndTable : Kept.data();
   for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
     renumberOutputSlot(Result.outputSlots[S], Table);
   if (Facts.countOutputSlots)

@@ -61,14 +61,11 @@ void FillGeometryStreamMasks(const PolyvexInst *First, PolyvexHwCompileInput &In
       if ((I->dest.swizzle >> C) & 1 && uint64_t(I->dest.regNumber) + C < MaskBits)
         Written.set(I->dest.regNumber + C);
     // The index may address any element from the base on.
-    if (I->dest.indexKind != KindIndexed)
+    uint32_t Base;
+    if (!IndexedOutputBase(I->dest, &Base))
       continue;
     Reached.clear();
-    for (uint32_t C = 0; C != 4; ++C)
-      if ((I->dest.swizzle >> C) & 1) {
-        Reach.registersFrom(I->dest.regNumber + C, Reached);
-        break;
-      }
+    Reach.registersFrom(Base, Reached);
     for (uint32_t R : Reached)
       if (R < MaskBits)
         Written.set(R);

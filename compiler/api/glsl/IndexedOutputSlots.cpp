@@ -25,19 +25,24 @@ std::pair<uint64_t, uint64_t> keysOf(const GLSLInterfaceEntry &E) {
 
 } // namespace
 
+bool IndexedOutputBase(const PolyvexOperand &Destination, uint32_t *Base) {
+  if (Destination.regKind != KindOutputComponents || Destination.indexKind != KindIndexed)
+    return false;
+  for (uint32_t C = 0; C != 4; ++C)
+    if ((Destination.swizzle >> C) & 1) {
+      *Base = Destination.regNumber + C;
+      return true;
+    }
+  return false;
+}
+
 std::vector<uint32_t> IndexedOutputBases(const PolyvexInst *First) {
   // Every record: a return may close a block laid before others.
   std::vector<uint32_t> Bases;
-  for (const PolyvexInst *I = First; I; I = I->next) {
-    const PolyvexOperand &D = I->dest;
-    if (D.regKind != KindOutputComponents || D.indexKind != KindIndexed)
-      continue;
-    for (uint32_t C = 0; C != 4; ++C)
-      if ((D.swizzle >> C) & 1) {
-        Bases.push_back(D.regNumber + C);
-        break;
-      }
-  }
+  uint32_t Base;
+  for (const PolyvexInst *I = First; I; I = I->next)
+    if (IndexedOutputBase(I->dest, &Base))
+      Bases.push_back(Base);
   return Bases;
 }
 

@@ -17,6 +17,10 @@
 
 namespace pxc {
 
+// The first output component a store through an index register writes
+// from; false for any other destination.
+bool IndexedOutputBase(const PolyvexOperand &Destination, uint32_t *Base);
+
 // The first output component of every store through an index register.
 std::vector<uint32_t> IndexedOutputBases(const PolyvexInst *First);
 
