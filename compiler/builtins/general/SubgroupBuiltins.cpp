@@ -36,6 +36,14 @@ public:
   Type *sizeType() { return module().getDataLayout().getIntPtrType(context(), 1); }
   bool isGLSLForm() { return identifier().startswith("VEM::"); }
   BuiltinValue u32(const BuiltinValue &V) { return V.castTo(i32(), false); }
+  // The sub-groups N work-items form, the largest holding M.
+  BuiltinValue subgroupCount(const BuiltinValue &N, const BuiltinValue &M) {
+    return divideAsFloat(N + M - 1u, M).asInt(false);
+  }
+  // The sub-group of the work-item at linear id L.
+  BuiltinValue subgroupOf(const BuiltinValue &L, const BuiltinValue &M) {
+    return divideAsFloat(L, M).asInt(false);
+  }
 
   AttributeList readNone() {
     return AttributeList().addFnAttribute(context(), Attribute::ReadNone);
@@ -405,7 +413,7 @@ public:
     BuiltinValue N =
         localSizeProduct(*this, Enqueued ? "get_enqueued_local_size" : "get_local_size");
     BuiltinValue M = u32(query("get_max_sub_group_size", {}, R()));
-    ret(divideAsFloat(N + M - 1u, M).asInt(false));
+    ret(subgroupCount(N, M));
   }
 
 private:
@@ -422,9 +430,8 @@ public:
     // The group count and this sub-group's id as their own bodies compute
     // them, from the sizes above: calling those bodies would work the local
     // size and the largest sub-group out twice more in every kernel.
-    BuiltinValue G = divideAsFloat(N + M - 1u, M).asInt(false);
-    BuiltinValue Id =
-        divideAsFloat(u32(query("get_local_linear_id", {}, sizeType())), M).asInt(false);
+    BuiltinValue G = subgroupCount(N, M);
+    BuiltinValue Id = subgroupOf(u32(query("get_local_linear_id", {}, sizeType())), M);
     BuiltinValue Last = G - 1u;
     ret(select(Id == Last, N - M * Last, M));
   }
@@ -437,7 +444,7 @@ public:
   void generate() override {
     BuiltinValue L = u32(query("get_local_linear_id", {}, sizeType()));
     BuiltinValue M = u32(query("get_max_sub_group_size", {}, R()));
-    ret(divideAsFloat(L, M).asInt(false));
+    ret(subgroupOf(L, M));
   }
 };
 
@@ -490,7 +497,7 @@ public:
       return ret(select(N < MaxSubgroupSize, N, BuiltinOperand(MaxSubgroupSize).toValueLike(N)));
     BuiltinValue M =
         u32(query("get_kernel_max_sub_group_size_for_ndrange", {Range, arg(1, "enqKernel")}, R()));
-    ret(divideAsFloat(N + M - 1u, M).asInt(false));
+    ret(subgroupCount(N, M));
   }
 
 private:
