@@ -370,8 +370,7 @@ bool InterfacePlacer::placeInAttributeRegister(Placement &P) {
     const Located *Placed = find_if(Inputs, [&](const Located &I) { return I.global == Other; });
     if (Placed == Inputs.end() || Placed->end <= First || End <= Placed->first)
       continue;
-    P.number =
-        static_cast<uint32_t>(Op->registerNumber - (Placed->first - First) + (Location - First));
+    P.number = static_cast<uint32_t>(Op->registerNumber + Location - Placed->first);
     return true;
   }
   const uint64_t Start = (uint64_t(factory.getClassCounter(P.registerClass)) + 3) / 4 * 4;

@@ -64,6 +64,14 @@ uint32_t storedSlotCount(Type *T, const TypeSizeInfo &TSI) {
   return Slots;
 }
 
+// The words a store of V writes. A constant of one repeated word is a
+// single immediate of one component that every lane reads: the stored type
+// says how many words it fills.
+uint32_t storedWords(const StoreInst *S, const PXOperand *V, const TypeSizeInfo &TSI) {
+  return V->isImmediate() ? storedSlotCount(S->getValueOperand()->getType(), TSI)
+                          : V->componentCount;
+}
+
 } // namespace
 
 //===----------------------------------------------------------------------===//
@@ -429,11 +437,7 @@ void PXMemoryTranslator::translateSpace37Access(Instruction *I) {
   if (auto *S = dyn_cast<StoreInst>(I)) {
     const PXOperand *PO = writer.getOperand(S->getPointerOperand());
     const PXOperand *VO = writer.getOperand(S->getValueOperand());
-    // A constant of one repeated word is a single immediate: the stored
-    // type says how many words it fills.
-    const uint32_t Words = VO->isImmediate() ? storedSlotCount(S->getValueOperand()->getType(),
-                                                               writer.getTypeSizeInfo())
-                                             : VO->componentCount;
+    const uint32_t Words = storedWords(S, VO, writer.getTypeSizeInfo());
     insts.appendPlain(PXSpaceOp_Space37Store,
                       {addressLow(PO), addressHigh(PO, false), factory.componentOrSelf(VO, 0)});
     for (uint32_t C = 1; C < Words; ++C) {
@@ -547,12 +551,7 @@ void PXMemoryTranslator::loadControlPointArray(LoadInst *L, const PXOperand *Add
 
 void PXMemoryTranslator::storeOutputControlPoints(StoreInst *S, const PXOperand *Address) {
   const PXOperand *V = writer.getOperand(S->getValueOperand());
-  // A constant of one repeated word is a single immediate that every lane
-  // reads: the count comes from the stored type, or only the first word of
-  // the output would be written.
-  uint32_t N = V->isImmediate()
-                   ? storedSlotCount(S->getValueOperand()->getType(), writer.getTypeSizeInfo())
-                   : V->componentCount;
+  uint32_t N = storedWords(S, V, writer.getTypeSizeInfo());
   if (N < 5) {
     storeOutputControlPoint(Address, V, N);
     return;
