@@ -7,7 +7,9 @@
 // remembers the count at which its last wait found the memory idle, and a
 // copy waits again only once the count has moved. Memory that others may
 // queue work on, adopted from outside or handed out as a dma-buf, is asked
-// about on every copy.
+// about on every copy. Work queued on memory made here by other roads (GPU
+// work on a new DRM object through its handle, or its own descriptor passed
+// on) is not seen by a copy; Lock still waits every time.
 //
 // The record lives in the resource's second reserved word (the first holds
 // an output import): 0 when nothing is known, kFencesShared for memory that
