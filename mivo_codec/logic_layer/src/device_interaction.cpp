@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "buffer_manager.h"
+#include "fence_watch.h"
 #include "logger/logger.h"
 #include "os_seam.h"
 
@@ -337,7 +338,10 @@ void VpuDeviceInteraction::DmaFenceSignal(int dma_fd, bool flag) {
 }
 
 bool VpuDeviceInteraction::DmaFenceCreate(int dma_fd, bool flag) {
-  return FenceRequest(VDEV_IOCTL_DMA_FENCE_CREATE, dma_fd, flag);
+  const bool created = FenceRequest(VDEV_IOCTL_DMA_FENCE_CREATE, dma_fd, flag);
+  // Counted whatever the answer: a refused request may still have left one.
+  NoteFenceSubmission();
+  return created;
 }
 
 bool VpuDeviceInteraction::SendAsyncCmd(VpuAsyncCmdMsg &msg) {
@@ -346,7 +350,10 @@ bool VpuDeviceInteraction::SendAsyncCmd(VpuAsyncCmdMsg &msg) {
     LOGIC_LOG(kLogError, "fences is nullptr, fence_count:%u\n", msg.fence_count);
     return false;
   }
-  return OsSeam().ioctl(m_fd, VDEV_IOCTL_SEND_ASYNC_CMD, &record) >= 0;
+  const bool sent = OsSeam().ioctl(m_fd, VDEV_IOCTL_SEND_ASYNC_CMD, &record) >= 0;
+  // The command fences the buffers it lists until it completes.
+  NoteFenceSubmission();
+  return sent;
 }
 
 bool VpuDeviceInteraction::GetCommonMemory(vpudrv_buffer_t &buf) {

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "chip_device.h"
 #include "device_interaction.h"
+#include "fence_watch.h"
 #include "logger/logger.h"
 
 bool DmaCopyResourceMemory(VpuDeviceInteraction &device, const vpudrv_buffer_t &record, void *host,
@@ -25,10 +25,10 @@ bool DmaCopyResourceMemory(VpuDeviceInteraction &device, const vpudrv_buffer_t &
   return device.DmaTransferData(info);
 }
 
-int CopyResourceMemory(VpuDeviceInteraction &device, uint32_t timeout_ms,
+int CopyResourceMemory(VpuDeviceInteraction &device, uint32_t timeout_ms, _VPUResource &resource,
                        const vpudrv_buffer_t &record, void *host, int size, bool to_device,
                        int cpu_limit) {
-  if (Sync(timeout_ms, record.dma_fd) != 0) {
+  if (WaitBeforeCopy(resource, record.dma_fd, timeout_ms) != 0) {
     LOGIC_LOG(kLogError, "sync error %s\n", std::strerror(errno));
     return -1;
   }
@@ -42,6 +42,7 @@ int CopyResourceMemory(VpuDeviceInteraction &device, uint32_t timeout_ms,
   }
   if (!DmaCopyResourceMemory(device, record, host, static_cast<uint32_t>(size), to_device)) {
     LOGIC_LOG(kLogError, "dma transfer error %s\n", std::strerror(errno));
+    ForgetFences(resource);
     return -1;
   }
   return 0;

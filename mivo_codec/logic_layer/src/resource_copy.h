@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "vpu_driver_abi.h"
+#include "vpu_resource.h"
 
 class VpuDeviceInteraction;
 
@@ -13,9 +14,10 @@ class VpuDeviceInteraction;
 bool DmaCopyResourceMemory(VpuDeviceInteraction &device, const vpudrv_buffer_t &record, void *host,
                            uint32_t size, bool to_device);
 
-// Syncs with the device, then moves size bytes between host and the start
-// of record's memory: by CPU when the memory is CPU-visible and size is at
-// most cpu_limit, by DMA otherwise. 0, or -1 after logging the failure.
-int CopyResourceMemory(VpuDeviceInteraction &device, uint32_t timeout_ms,
+// Waits for the fences on resource's memory where they may be pending
+// (fence_watch.h), then moves size bytes between host and the start of
+// record's memory: by CPU when the memory is CPU-visible and size is at most
+// cpu_limit, by DMA otherwise. 0, or -1 after logging the failure.
+int CopyResourceMemory(VpuDeviceInteraction &device, uint32_t timeout_ms, _VPUResource &resource,
                        const vpudrv_buffer_t &record, void *host, int size, bool to_device,
                        int cpu_limit);

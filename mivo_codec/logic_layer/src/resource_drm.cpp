@@ -13,6 +13,7 @@
 
 #include "chip_device.h"
 #include "device_interaction.h"
+#include "fence_watch.h"
 #include "logger/logger.h"
 #include "os_seam.h"
 #include "resource_copy.h"
@@ -217,6 +218,8 @@ int VPUResourceManagerDRM::Adopt(_CREATE_VPU_RESOURCE_ARGS &args, _VPUResource *
       _VPUResource *existing = known->second.own;
       lock.unlock();
       ++existing->import_count;
+      // The caller had a dma-buf of it: others may queue work on it.
+      MarkFencesShared(*existing);
       std::free(*args.resource);
       *args.resource = existing;
       return 0;
@@ -271,6 +274,8 @@ int VPUResourceManagerDRM::Adopt(_CREATE_VPU_RESOURCE_ARGS &args, _VPUResource *
   resource->flags = args.flags;
   resource->size = static_cast<uint32_t>(size);
   resource->gem_handle = handle;
+  // Memory from outside: whoever gave it may queue work on it.
+  MarkFencesShared(*resource);
   std::lock_guard<std::mutex> lock(m_mutex);
   ++m_handles[handle].records;
   return 0;
@@ -315,6 +320,8 @@ int VPUResourceManagerDRM::ExportVPUResource(_EXPORT_VPU_RESOURCE_ARGS args) {
     LOGIC_LOG(kLogError, "failed to obtain handle from fd: %s\n", std::strerror(error));
     return error > 0 ? -error : -1;
   }
+  // Whoever takes the dma-buf may queue work on the memory.
+  MarkFencesShared(*args.resource);
   return 0;
 }
 
@@ -424,8 +431,9 @@ int VPUResourceManagerDRM::Transfer(_VPUResource *resource, void *host, int size
     }
   }
 
-  const int result = CopyResourceMemory(*m_device, m_timeout, *resource->codec_buffer, host, size,
-                                        to_device, to_device ? kCpuWriteLimit : kCpuReadLimit);
+  const int result =
+      CopyResourceMemory(*m_device, m_timeout, *resource, *resource->codec_buffer, host, size,
+                         to_device, to_device ? kCpuWriteLimit : kCpuReadLimit);
   // The node may have dropped or moved what the import maps: the next copy
   // imports afresh.
   if (result != 0)
@@ -441,10 +449,12 @@ void VPUResourceManagerDRM::ReleaseRecord(_VPUResource *resource) {
     std::free(record);
     resource->codec_buffer = nullptr;
   }
+  ForgetFences(*resource);
 }
 
 void VPUResourceManagerDRM::ClearImport(_VPUResource *resource) {
   ResetDriverRecord(*resource->codec_buffer, resource->dma_fd);
+  ForgetFences(*resource);
 }
 
 void VPUResourceManagerDRM::DropImport(_VPUResource *resource) {
@@ -462,6 +472,7 @@ void VPUResourceManagerDRM::DropImport(_VPUResource *resource) {
   }
   std::free(record);
   resource->codec_buffer = nullptr;
+  ForgetFences(*resource);
 }
 
 int VPUResourceManagerDRM::GetDetectChipID() {
