@@ -5,15 +5,14 @@
 // new work is queued on it. The library's own work (its asynchronous
 // commands and the fences it creates) is counted process-wide; a resource
 // remembers the count at which its last wait found the memory idle, and a
-// copy waits again only once the count has moved. Memory that others may
-// queue work on, adopted from outside or handed out as a dma-buf, is asked
-// about on every copy. Work queued on memory made here by other roads (GPU
-// work on a new DRM object through its handle, or its own descriptor passed
-// on) is not seen by a copy; Lock still waits every time.
+// copy waits again only once the count has moved. Only memory no one else
+// can queue work on is watched so: the VPU driver's memory, which the
+// library never hands out. DRM memory lives on the caller's graphics device
+// and is asked about on every copy.
 //
 // The record lives in the resource's second reserved word (the first holds
-// an output import): 0 when nothing is known, kFencesShared for memory that
-// is always asked about, else one more than the count at the last wait.
+// an output import): 0 when nothing is known, else one more than the count
+// at the last wait.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +30,5 @@ void NoteFenceSubmission();
 // remembered.
 int32_t WaitBeforeCopy(_VPUResource &resource, int32_t dma_fd, uint32_t timeout_ms);
 
-// Forgets what is known (the memory's mapping went, or a copy failed); the
-// next copy waits. Memory marked shared stays so.
+// Forgets what is known (a copy failed); the next copy waits.
 void ForgetFences(_VPUResource &resource);
-
-// Every later copy of resource waits: others may queue work on its memory.
-void MarkFencesShared(_VPUResource &resource);

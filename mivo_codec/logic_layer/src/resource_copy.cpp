@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "chip_device.h"
 #include "device_interaction.h"
 #include "fence_watch.h"
 #include "logger/logger.h"
@@ -25,10 +26,12 @@ bool DmaCopyResourceMemory(VpuDeviceInteraction &device, const vpudrv_buffer_t &
   return device.DmaTransferData(info);
 }
 
-int CopyResourceMemory(VpuDeviceInteraction &device, uint32_t timeout_ms, _VPUResource &resource,
+int CopyResourceMemory(VpuDeviceInteraction &device, uint32_t timeout_ms, _VPUResource *watched,
                        const vpudrv_buffer_t &record, void *host, int size, bool to_device,
                        int cpu_limit) {
-  if (WaitBeforeCopy(resource, record.dma_fd, timeout_ms) != 0) {
+  const int32_t waited = watched ? WaitBeforeCopy(*watched, record.dma_fd, timeout_ms)
+                                 : Sync(timeout_ms, record.dma_fd);
+  if (waited != 0) {
     LOGIC_LOG(kLogError, "sync error %s\n", std::strerror(errno));
     return -1;
   }
@@ -42,7 +45,8 @@ int CopyResourceMemory(VpuDeviceInteraction &device, uint32_t timeout_ms, _VPURe
   }
   if (!DmaCopyResourceMemory(device, record, host, static_cast<uint32_t>(size), to_device)) {
     LOGIC_LOG(kLogError, "dma transfer error %s\n", std::strerror(errno));
-    ForgetFences(resource);
+    if (watched)
+      ForgetFences(*watched);
     return -1;
   }
   return 0;

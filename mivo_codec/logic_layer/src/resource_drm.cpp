@@ -13,7 +13,6 @@
 
 #include "chip_device.h"
 #include "device_interaction.h"
-#include "fence_watch.h"
 #include "logger/logger.h"
 #include "os_seam.h"
 #include "resource_copy.h"
@@ -218,8 +217,6 @@ int VPUResourceManagerDRM::Adopt(_CREATE_VPU_RESOURCE_ARGS &args, _VPUResource *
       _VPUResource *existing = known->second.own;
       lock.unlock();
       ++existing->import_count;
-      // The caller had a dma-buf of it: others may queue work on it.
-      MarkFencesShared(*existing);
       std::free(*args.resource);
       *args.resource = existing;
       return 0;
@@ -274,8 +271,6 @@ int VPUResourceManagerDRM::Adopt(_CREATE_VPU_RESOURCE_ARGS &args, _VPUResource *
   resource->flags = args.flags;
   resource->size = static_cast<uint32_t>(size);
   resource->gem_handle = handle;
-  // Memory from outside: whoever gave it may queue work on it.
-  MarkFencesShared(*resource);
   std::lock_guard<std::mutex> lock(m_mutex);
   ++m_handles[handle].records;
   return 0;
@@ -320,8 +315,6 @@ int VPUResourceManagerDRM::ExportVPUResource(_EXPORT_VPU_RESOURCE_ARGS args) {
     LOGIC_LOG(kLogError, "failed to obtain handle from fd: %s\n", std::strerror(error));
     return error > 0 ? -error : -1;
   }
-  // Whoever takes the dma-buf may queue work on the memory.
-  MarkFencesShared(*args.resource);
   return 0;
 }
 
@@ -431,8 +424,10 @@ int VPUResourceManagerDRM::Transfer(_VPUResource *resource, void *host, int size
     }
   }
 
+  // Every copy waits: the memory lives on the caller's graphics device,
+  // where work the library never sees can reach it through its handle.
   const int result =
-      CopyResourceMemory(*m_device, m_timeout, *resource, *resource->codec_buffer, host, size,
+      CopyResourceMemory(*m_device, m_timeout, nullptr, *resource->codec_buffer, host, size,
                          to_device, to_device ? kCpuWriteLimit : kCpuReadLimit);
   // The node may have dropped or moved what the import maps: the next copy
   // imports afresh.
@@ -449,12 +444,10 @@ void VPUResourceManagerDRM::ReleaseRecord(_VPUResource *resource) {
     std::free(record);
     resource->codec_buffer = nullptr;
   }
-  ForgetFences(*resource);
 }
 
 void VPUResourceManagerDRM::ClearImport(_VPUResource *resource) {
   ResetDriverRecord(*resource->codec_buffer, resource->dma_fd);
-  ForgetFences(*resource);
 }
 
 void VPUResourceManagerDRM::DropImport(_VPUResource *resource) {
@@ -472,7 +465,6 @@ void VPUResourceManagerDRM::DropImport(_VPUResource *resource) {
   }
   std::free(record);
   resource->codec_buffer = nullptr;
-  ForgetFences(*resource);
 }
 
 int VPUResourceManagerDRM::GetDetectChipID() {

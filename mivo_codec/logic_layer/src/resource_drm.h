@@ -46,8 +46,7 @@ private:
   int CreateNew(_CREATE_VPU_RESOURCE_ARGS &args, _VPUResource *resource);
   int Adopt(_CREATE_VPU_RESOURCE_ARGS &args, _VPUResource *resource);
   // Copies between host memory and the start of the resource through the
-  // node import of its memory, made at the first copy and kept; the wait
-  // before it asks the node only where work may be pending (fence_watch.h).
+  // node import of its memory, made at the first copy and kept.
   int Transfer(_VPUResource *resource, void *host, int size, bool to_device);
   // Leaves the resource's record unimported, ready for the next import.
   // Ends the resource's import, if any, and frees its record.

@@ -1,7 +1,7 @@
-// The wait before a read or write, on both managers that wait: a copy asks
-// the driver about the memory's fences only when the library has queued work
-// since it last saw the memory idle, when the last wait or copy failed, or
-// when others may queue work on the memory (adopted or exported memory).
+// The wait before a read or write: a copy of the VPU driver's memory asks
+// the driver about its fences only when the library has queued work since it
+// last saw the memory idle, or when the last wait or copy failed; a copy of
+// DRM memory, which others can reach, asks every time.
 #include <poll.h>
 
 #include <map>
@@ -21,7 +21,8 @@ struct Backing {
   const char *name;
   uint32_t flags;
 };
-const Backing kBackings[] = {{"VPU", 0x20}, {"DRM", 0x01}};
+constexpr uint32_t kVpuMemory = 0x20;
+const Backing kBackings[] = {{"VPU", kVpuMemory}, {"DRM", 0x01}};
 
 class ResourceFenceWaitTest : public resource_test::DrmTest {
 protected:
@@ -63,65 +64,63 @@ protected:
 };
 
 TEST_F(ResourceFenceWaitTest, CopiesWaitAgainOnlyAfterQueuedWork) {
-  for (const Backing &backing : kBackings) {
-    for (bool by_command : {false, true}) {
-      SCOPED_TRACE(testing::Message() << backing.name << (by_command ? " command" : " fence"));
-      {
-        ChipDevice device(drm_fd_, 1);
-        VpuDeviceInteraction &node = *ChipDeviceTestPeer::OwnNode(device);
-        _VPUResource *resource = Create(device, backing.flags, 8192);
-        ASSERT_NE(resource, nullptr);
-        const int fd = resource->dma_fd;
-        PollsSinceLast(fd);
+  for (bool by_command : {false, true}) {
+    SCOPED_TRACE(by_command ? "command" : "fence");
+    {
+      ChipDevice device(drm_fd_, 1);
+      VpuDeviceInteraction &node = *ChipDeviceTestPeer::OwnNode(device);
+      _VPUResource *resource = Create(device, kVpuMemory, 8192);
+      ASSERT_NE(resource, nullptr);
+      const int fd = resource->dma_fd;
+      PollsSinceLast(fd);
+      EXPECT_EQ(Write(device, resource), 0);
+      EXPECT_EQ(PollsSinceLast(fd), 1u);
+      // Nothing queued since: no copy asks again, by CPU or by DMA.
+      EXPECT_EQ(Write(device, resource), 0);
+      EXPECT_EQ(Read(device, resource), 0);
+      EXPECT_EQ(Read(device, resource, 4096), 0);
+      EXPECT_EQ(PollsSinceLast(fd), 0u);
+
+      if (by_command) {
+        // A command fencing the memory, completed by the driver once
+        // someone waits: the copy after it must be that someone.
+        driver().SetCompletion(vpu_standin::Completion::kOnWait);
+        uint32_t program[8] = {};
+        vpudrv_fence_entry_t fences[1] = {{1, 0, fd, 0}};
+        VpuAsyncCmdMsg msg{};
+        msg.cmd = program;
+        msg.cmd_size = generate_write_register_cmd(program, 0x100, 1);
+        msg.fences = fences;
+        msg.fence_count = 1;
+        msg.extra_fd = -1;
+        msg.cmd2_fd = -1;
+        ASSERT_TRUE(node.SendAsyncCmd(msg));
+        ASSERT_EQ(driver().QueuedCommands(), 1u);
+        EXPECT_EQ(Read(device, resource), 0);
+        EXPECT_EQ(driver().QueuedCommands(), 0u);
+        EXPECT_EQ(PollsSinceLast(fd), 1u);
+      } else {
+        // A fence the library creates and has not signalled: the copy
+        // waits, and the driver says it would wait in vain.
+        ASSERT_TRUE(node.DmaFenceCreate(fd, false));
+        const std::string log = CaptureLog([&] { EXPECT_EQ(Write(device, resource), -1); });
+        EXPECT_NE(log.find("poll timeout"), std::string::npos) << log;
+        EXPECT_NE(log.find("sync error"), std::string::npos) << log;
+        // A failed wait is not remembered: the next copy asks again.
+        const std::string again = CaptureLog([&] { EXPECT_EQ(Read(device, resource), -1); });
+        EXPECT_NE(again.find("sync error"), std::string::npos) << again;
+        EXPECT_EQ(PollsSinceLast(fd), 2u);
+        node.DmaFenceSignal(fd, false);
         EXPECT_EQ(Write(device, resource), 0);
         EXPECT_EQ(PollsSinceLast(fd), 1u);
-        // Nothing queued since: no copy asks again, by CPU or by DMA.
-        EXPECT_EQ(Write(device, resource), 0);
-        EXPECT_EQ(Read(device, resource), 0);
-        EXPECT_EQ(Read(device, resource, 4096), 0);
-        EXPECT_EQ(PollsSinceLast(fd), 0u);
-
-        if (by_command) {
-          // A command fencing the memory, completed by the driver once
-          // someone waits: the copy after it must be that someone.
-          driver().SetCompletion(vpu_standin::Completion::kOnWait);
-          uint32_t program[8] = {};
-          vpudrv_fence_entry_t fences[1] = {{1, 0, fd, 0}};
-          VpuAsyncCmdMsg msg{};
-          msg.cmd = program;
-          msg.cmd_size = generate_write_register_cmd(program, 0x100, 1);
-          msg.fences = fences;
-          msg.fence_count = 1;
-          msg.extra_fd = -1;
-          msg.cmd2_fd = -1;
-          ASSERT_TRUE(node.SendAsyncCmd(msg));
-          ASSERT_EQ(driver().QueuedCommands(), 1u);
-          EXPECT_EQ(Read(device, resource), 0);
-          EXPECT_EQ(driver().QueuedCommands(), 0u);
-          EXPECT_EQ(PollsSinceLast(fd), 1u);
-        } else {
-          // A fence the library creates and has not signalled: the copy
-          // waits, and the driver says it would wait in vain.
-          ASSERT_TRUE(node.DmaFenceCreate(fd, false));
-          const std::string log = CaptureLog([&] { EXPECT_EQ(Write(device, resource), -1); });
-          EXPECT_NE(log.find("poll timeout"), std::string::npos) << log;
-          EXPECT_NE(log.find("sync error"), std::string::npos) << log;
-          // A failed wait is not remembered: the next copy asks again.
-          const std::string again = CaptureLog([&] { EXPECT_EQ(Read(device, resource), -1); });
-          EXPECT_NE(again.find("sync error"), std::string::npos) << again;
-          EXPECT_EQ(PollsSinceLast(fd), 2u);
-          node.DmaFenceSignal(fd, false);
-          EXPECT_EQ(Write(device, resource), 0);
-          EXPECT_EQ(PollsSinceLast(fd), 1u);
-        }
-        EXPECT_EQ(Write(device, resource), 0);
-        EXPECT_EQ(PollsSinceLast(fd), 0u);
-        EXPECT_EQ(driver().PendingFences(fd), 0);
-        EXPECT_GE(device.DestroyVPUResource({resource, 0}), 0);
       }
-      TearDown();
-      SetUp();
+      EXPECT_EQ(Write(device, resource), 0);
+      EXPECT_EQ(PollsSinceLast(fd), 0u);
+      EXPECT_EQ(driver().PendingFences(fd), 0);
+      EXPECT_GE(device.DestroyVPUResource({resource, 0}), 0);
     }
+    TearDown();
+    SetUp();
   }
 }
 
@@ -135,6 +134,8 @@ TEST_F(ResourceFenceWaitTest, FailuresAreReportedAndForgotten) {
       _VPUResource *resource = Create(device, backing.flags, 8192);
       ASSERT_NE(resource, nullptr);
       const int fd = resource->dma_fd;
+      // DRM memory is asked about on every copy.
+      const size_t every = backing.flags == kVpuMemory ? 0u : 1u;
       driver().InjectPollRevents(POLLERR);
       std::string log = CaptureLog([&] { EXPECT_EQ(Write(device, resource), -1); });
       EXPECT_NE(log.find("poll error"), std::string::npos) << log;
@@ -147,13 +148,13 @@ TEST_F(ResourceFenceWaitTest, FailuresAreReportedAndForgotten) {
       driver().FailRequest(kVdevNrDmaTransfer);
       log = CaptureLog([&] { EXPECT_EQ(Read(device, resource, 4096), -1); });
       EXPECT_NE(log.find("dma transfer error"), std::string::npos) << log;
-      EXPECT_EQ(PollsSinceLast(fd), 0u);
+      EXPECT_EQ(PollsSinceLast(fd), every);
       EXPECT_EQ(Read(device, resource), 0);
       EXPECT_EQ(PollsSinceLast(fd), 1u);
       EXPECT_EQ(driver().RequestCount(kVdevNrImportDmaBuffer) - imports,
                 backing.flags == 0x01 ? 1u : 0u);
       EXPECT_EQ(Read(device, resource), 0);
-      EXPECT_EQ(PollsSinceLast(fd), 0u);
+      EXPECT_EQ(PollsSinceLast(fd), every);
       EXPECT_GE(device.DestroyVPUResource({resource, 0}), 0);
     }
     TearDown();
@@ -161,12 +162,14 @@ TEST_F(ResourceFenceWaitTest, FailuresAreReportedAndForgotten) {
   }
 }
 
-// Memory that came from outside, or that was handed out, may carry work
-// the library never sees queued: every copy asks the driver.
-TEST_F(ResourceFenceWaitTest, SharedMemoryIsAskedEveryCopy) {
-  enum class Share { kAdoptedDmaBuf, kAdoptedByName, kExported, kAdoptedBack };
-  for (Share share :
-       {Share::kAdoptedDmaBuf, Share::kAdoptedByName, Share::kExported, Share::kAdoptedBack}) {
+// DRM memory may carry work the library never sees queued (through its
+// handle on the caller's graphics device, or as a dma-buf elsewhere): every
+// copy asks the driver, whether the memory was made here, came from outside
+// or was handed out.
+TEST_F(ResourceFenceWaitTest, DrmMemoryIsAskedEveryCopy) {
+  enum class Share { kMadeHere, kAdoptedDmaBuf, kAdoptedByName, kExported, kAdoptedBack };
+  for (Share share : {Share::kMadeHere, Share::kAdoptedDmaBuf, Share::kAdoptedByName,
+                      Share::kExported, Share::kAdoptedBack}) {
     SCOPED_TRACE(static_cast<int>(share));
     {
       ChipDevice device(drm_fd_, 1);
@@ -188,12 +191,15 @@ TEST_F(ResourceFenceWaitTest, SharedMemoryIsAskedEveryCopy) {
         resource = Create(device, 1 | kVPUResourceKindGemName, 0, flink.name);
         break;
       }
+      case Share::kMadeHere:
       case Share::kExported:
       case Share::kAdoptedBack:
         resource = Create(device, 1, 8192);
         ASSERT_NE(resource, nullptr);
         EXPECT_EQ(Write(device, resource), 0); // seen idle before it is shared
-        if (share == Share::kExported) {
+        if (share == Share::kMadeHere) {
+          // Kept here; the caller's own work may still reach it.
+        } else if (share == Share::kExported) {
           ASSERT_EQ(device.ExportVPUResource({resource, &outside_fd}), 0);
         } else {
           // The caller hands the memory's own descriptor back as a dma-buf.
