@@ -1,6 +1,7 @@
 //===- AnalysisRegistration.cpp - The program's analyses ahead of LLVM's --===//
 #include "target/Pipeline/AnalysisRegistration.h"
 
+#include "passes/feature/InstCombineUnlessUnchangedPass.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/Analysis/GPUDivergenceAnalysisWrapper.h"
@@ -27,6 +28,7 @@ void registerAnalyses(ZYTTargetMachine &TM, ModuleAnalysisManager &MAM,
 
   FAM.registerPass([] { return PXAliasAnalysis(); });
   FAM.registerPass([] { return GPUDivergenceAnalysisWrapper(); });
+  FAM.registerPass([] { return InstCombineFinishedAnalysis(); });
   FAM.registerPass([&TM] { return TargetLibraryAnalysis(TM.getLibraryInfo()); });
   FAM.registerPass([] {
     AAManager AA;

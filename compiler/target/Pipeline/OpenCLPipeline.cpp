@@ -1,4 +1,5 @@
 //===- OpenCLPipeline.cpp - Pipeline of OpenCL executables ----------------===//
+#include "passes/feature/InstCombineUnlessUnchangedPass.h"
 #include "passes/feature/LeanAlwaysInlinerPass.h"
 #include "target/Pipeline/OwnPasses.h"
 #include "target/Pipeline/PipelineGroups.h"
@@ -92,12 +93,15 @@ void addOptimisingMiddle(ModulePassManager &MPM) {
     MPM.addPass(createModuleToPostOrderCGSCCPassAdaptor(std::move(CGPM)));
   }
   {
+    // The group's later InstCombines pass over kernels nothing has changed
+    // since the one before.
+    auto Trail = std::make_shared<InstCombineTrail>();
     FunctionPassManager FPM;
     FPM.addPass(SROAPass());
     FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/false));
     FPM.addPass(CorrelatedValuePropagationPass());
     FPM.addPass(makeSimplifyCFG());
-    FPM.addPass(InstCombinePass());
+    FPM.addPass(InstCombineUnlessUnchangedPass(Trail, /*FirstOfGroup=*/true));
     FPM.addPass(TailCallElimPass());
     FPM.addPass(makeSimplifyCFG());
     FPM.addPass(ReassociatePass());
@@ -105,7 +109,7 @@ void addOptimisingMiddle(ModulePassManager &MPM) {
     Rotate.addPass(LoopRotatePass(/*EnableHeaderDuplication=*/true));
     Rotate.addPass(LICMPass());
     addLLVMLoopGroup(FPM, std::move(Rotate), /*HoldsLICM=*/true);
-    FPM.addPass(InstCombinePass());
+    FPM.addPass(InstCombineUnlessUnchangedPass(Trail, /*FirstOfGroup=*/false));
     LoopPassManager Simplify;
     Simplify.addPass(IndVarSimplifyPass());
     Simplify.addPass(LoopIdiomRecognizePass());
@@ -121,7 +125,7 @@ void addOptimisingMiddle(ModulePassManager &MPM) {
     FPM.addPass(MemCpyOptPass());
     FPM.addPass(SCCPPass());
     FPM.addPass(BDCEPass());
-    FPM.addPass(InstCombinePass());
+    FPM.addPass(InstCombineUnlessUnchangedPass(Trail, /*FirstOfGroup=*/false));
     FPM.addPass(CorrelatedValuePropagationPass());
     FPM.addPass(DSEPass());
     LoopPassManager Hoist;
@@ -129,7 +133,7 @@ void addOptimisingMiddle(ModulePassManager &MPM) {
     addLLVMLoopGroup(FPM, std::move(Hoist), /*HoldsLICM=*/true);
     FPM.addPass(ADCEPass());
     FPM.addPass(makeSimplifyCFG());
-    FPM.addPass(InstCombinePass());
+    FPM.addPass(InstCombineUnlessUnchangedPass(Trail, /*FirstOfGroup=*/false));
     addFunctionGroup(MPM, std::move(FPM));
   }
   MPM.addPass(StripDeadPrototypesPass());
