@@ -502,9 +502,10 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
         V = builder.CreateSExtOrTrunc(V, builder.getInt32Ty());
       uint32_t Words = 1;
       if (isMatrixStructType(E)) {
+        // A column's pads count: a matrix laid a location per column has
+        // them.
         Type *Column = E->getContainedType(0)->getContainedType(0);
-        Type *Measured = Column->isStructTy() ? Column->getContainedType(0) : Column;
-        Words = words(*this, Measured);
+        Words = words(*this, Column);
         Value *Indices[] = {builder.getInt32(0), builder.getInt32(0), V, builder.getInt32(0)};
         Cursor = builder.CreateInBoundsGEP(E, Cursor, Indices);
       } else if (auto *Array = dyn_cast<ArrayType>(E)) {

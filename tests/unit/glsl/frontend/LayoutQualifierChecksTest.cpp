@@ -130,8 +130,8 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
       // once one of them has one: then each must be located, none a
       // structure, none starting among another's words (an array's
       // elements and a matrix's columns take a location each, with their
-      // pads); an arrayed stage's block takes only scalars and vectors and
-      // no array of patch blocks, while an arrayed stage's array of its
+      // pads), as in an arrayed stage's per-vertex or patch block, though
+      // not in an array of patch blocks; an arrayed stage's array of its
       // own and a patch array take a location per element.
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n", ""},
       {Fragment,
@@ -197,6 +197,19 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
        Enhanced + "layout(vertices = 3) out;\npatch out P {\n  layout(location = 1, component = 2) "
                   "vec2 m;\n} p[2];\n",
        Unsupported(4)},
+      {Geometry,
+       Enhanced + "layout(points) in;\nin B {\n  layout(location = 1, component = 2) vec2 m;\n"
+                  "  layout(location = 2) vec2 n[2];\n} b[];\n",
+       ""},
+      {TessControl,
+       Enhanced + "layout(vertices = 3) out;\nout B {\n  layout(location = 1, component = 2) "
+                  "vec2 m;\n  layout(location = 2) mat2 q;\n} b[];\n",
+       ""},
+      {TessEvaluation,
+       Enhanced +
+           "layout(triangles) in;\nstruct S { float f; };\npatch in P {\n"
+           "  layout(location = 1, component = 2) vec2 m;\n  layout(location = 2) S s;\n} p;\n",
+       Unsupported(5)},
       {TessControl,
        Enhanced + "layout(vertices = 3) out;\nlayout(location = 1, component = 2) patch out vec2 "
                   "p[2];\n",
