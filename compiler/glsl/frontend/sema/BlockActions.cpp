@@ -418,8 +418,8 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
                        static_cast<long long>(Beyond), static_cast<long long>(Beyond));
     else if (!BlockMemberWords(*Definition, nullptr, &First) ||
              (InstanceArray &&
-              (Arrayed ? !(PerVertex && InstanceArray->count == 1)
-                       : (InstanceArray->count != 1 || !BlockElementLocations(*Definition)))))
+              (PerVertex ? InstanceArray->count != 1
+                         : (InstanceArray->count != 1 || !BlockElementLocations(*Definition)))))
       InfoLogAddDiagAt(Log, NameToken, DiagId::LayoutComponentUnsupported, "component");
   }
   // A member refused by its location already is not noted again.
@@ -435,7 +435,7 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
     ParseTreeNode *Node = Leaf ? ASTCreateNode(Context, PNK_Declaration, Instance) : nullptr;
     if (!Node || !ASTAddChild(Log, Node, Leaf))
       return false;
-    if (Noted && InstanceArray && !IsArrayedAtComponents(Storage))
+    if (Noted && InstanceArray && !PerVertex)
       noteLaterElements(Context, NameToken, *Q, Id, *Groups, Leaf, Spans);
     Result.value = Node;
     return true;

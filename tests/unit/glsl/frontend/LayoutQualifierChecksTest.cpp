@@ -130,9 +130,9 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
       // once one of them has one: then each must be located, none a
       // structure, none starting among another's words (an array's
       // elements and a matrix's columns take a location each, with their
-      // pads), as in an arrayed stage's per-vertex or patch block, though
-      // not in an array of patch blocks; an arrayed stage's array of its
-      // own and a patch array take a location per element.
+      // pads), as in an arrayed stage's per-vertex or patch block and an
+      // array of patch blocks; an arrayed stage's array of its own and a
+      // patch array take a location per element.
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n", ""},
       {Fragment,
        Enhanced + "in B {\n  layout(location = 1, component = 2) vec2 m;\n"
@@ -196,6 +196,10 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
       {TessControl,
        Enhanced + "layout(vertices = 3) out;\npatch out P {\n  layout(location = 1, component = 2) "
                   "vec2 m;\n} p[2];\n",
+       ""},
+      {TessEvaluation,
+       Enhanced + "layout(triangles) in;\npatch in P {\n  layout(location = 1, component = 2) "
+                  "vec2 m[2];\n} p[2];\n",
        Unsupported(4)},
       {Geometry,
        Enhanced + "layout(points) in;\nin B {\n  layout(location = 1, component = 2) vec2 m;\n"
