@@ -34,6 +34,8 @@
 #include "llvm/IR/Module.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <algorithm>
+
 using namespace llvm;
 
 namespace pxc {
@@ -59,6 +61,16 @@ constexpr uint32_t IndexedByVertexValue = 0x2;
 constexpr uint32_t RedeclaredBlockFlag = 0x8;
 
 uint32_t words(const AST_Translator &T, Type *Ty) { return T.typeSizeInfo->getNumDwords(Ty); }
+
+// The words one element of a variable's outer dimension (a vertex, or a
+// patch array's first index) takes: every element of the dimensions inside
+// it, pads included, since the translated array is flat.
+uint32_t outerElementWords(const AST_Translator &T, ArrayType *Flat, const QualifiedType &Q) {
+  uint32_t Words = words(T, Flat->getElementType());
+  for (uint32_t D = 1; D < Q.arrayDimensionCount; ++D)
+    Words *= uint32_t(std::max(Q.arraySizes[D], 1));
+  return Words;
+}
 
 // The u32 of a resource entry's own struct that follows its member slot
 // total: its consumers read 0 for a per-vertex variable.
@@ -132,9 +144,9 @@ bool GeometryTessASTTranslator::buildTessBase() {
     Symbol->flags |= ControlPointRecord;
     Slot.elementIndex = uint32_t(Members.size());
     Slot.wordOffset = Words;
-    // A control point holds one element of each output.
+    // A control point holds one vertex's elements of each output.
     auto *PerVertex = dyn_cast<ArrayType>(T);
-    Words += words(*this, PerVertex ? PerVertex->getElementType() : T);
+    Words += PerVertex ? outerElementWords(*this, PerVertex, Record->type) : words(*this, T);
     Members.push_back(T);
   }
   outputControlPointWords = Words;
@@ -416,6 +428,9 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
   // The first step: the vertex, or a member of a block.
   if (VertexIndexed) {
     Type *T = getPointerElementType(Cursor->getType());
+    // A patch array's first index steps over a whole element of it.
+    auto *Flat = dyn_cast<ArrayType>(T);
+    const uint32_t FirstStride = Flat ? outerElementWords(*this, Flat, Variable->type) : 0;
     if (T->isArrayTy()) {
       if (Variable->type.arrayDimensionCount < 2) {
         Value *Indices[] = {builder.getInt32(0), builder.getInt32(0), builder.getInt32(0)};
@@ -440,7 +455,9 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
     }
     if (Q == GSQ_TessEvalConst)
       Index = builder.CreateMul(
-          Index, builder.getInt32(words(*this, getPointerElementType(Cursor->getType()))));
+          Index,
+          builder.getInt32(FirstStride ? FirstStride
+                                       : words(*this, getPointerElementType(Cursor->getType()))));
   } else if (auto *Struct = dyn_cast<StructType>(getPointerElementType(Cursor->getType()))) {
     auto *Constant = dyn_cast<ConstantInt>(Index);
     uint32_t Member = Constant && Constant->getValue().isIntN(32)
@@ -485,9 +502,10 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
         V = builder.CreateSExtOrTrunc(V, builder.getInt32Ty());
       uint32_t Words = 1;
       if (isMatrixStructType(E)) {
+        // A column's pads count: a matrix laid a location per column has
+        // them.
         Type *Column = E->getContainedType(0)->getContainedType(0);
-        Type *Measured = Column->isStructTy() ? Column->getContainedType(0) : Column;
-        Words = words(*this, Measured);
+        Words = words(*this, Column);
         Value *Indices[] = {builder.getInt32(0), builder.getInt32(0), V, builder.getInt32(0)};
         Cursor = builder.CreateInBoundsGEP(E, Cursor, Indices);
       } else if (auto *Array = dyn_cast<ArrayType>(E)) {

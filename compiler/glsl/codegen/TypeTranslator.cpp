@@ -178,11 +178,19 @@ Type *TypeTranslator::translateType(const FullySpecifiedType &Record, uint32_t S
 bool TypeTranslator::takesLocationsApart(const QualifiedType &T) const {
   if (membersApart)
     return T.typeSpecifier != GTS_Struct;
+  const bool Arrayed = IsArrayedAtComponents(T.storageQualifier);
   if (T.typeSpecifier == GTS_Struct ||
-      (T.storageQualifier != GSQ_VertexOut && T.storageQualifier != GSQ_FragmentIn))
+      (!Arrayed && T.storageQualifier != GSQ_VertexOut && T.storageQualifier != GSQ_FragmentIn))
     return false;
-  if (!T.blockMember)
+  if (!T.blockMember) {
+    // An arrayed stage's array of its own (beyond the vertex) or patch
+    // array at a component takes a location per element, as the stage
+    // before or after it lays the same variable; one element per vertex
+    // stays packed.
+    if (Arrayed && T.arrayDimensionCount <= (IsPerVertexStorage(T.storageQualifier) ? 1u : 0u))
+      return false;
     return FindEntryByKey(LQ_Component, T.layoutEntryCount, T.layoutEntries, true);
+  }
   // A member of a block without an instance name is a variable of its own.
   auto *Block = static_cast<const StructDefinition *>(SymTabGetData(symbolTable, T.blockMember));
   return Block && Block->kind == SK_StructDefinition && BlockHasMemberAtComponent(*Block);

@@ -676,6 +676,25 @@ TEST_F(GLSLProgramResourcesTest, ArrayedVariablesAtComponentsArePublishedAtTheir
        "  layout(location = 2, component = 1) float n;\n} b[];\n"
        "void main() { gl_Position = vec4(b[0].m, b[0].n, 1.0); EmitVertex(); }\n",
        {{"b", 8}}},
+      // An array of their own beyond the vertex, and a patch array, start
+      // at their first location's word too (each element a location on).
+      {4,
+       "#extension GL_ARB_arrays_of_arrays : require\n"
+       "layout(vertices = 3) out;\n"
+       "layout(location = 1, component = 1) in float a[][2];\n"
+       "layout(location = 2) in float w[];\n"
+       "layout(location = 3, component = 2) patch out vec2 p[2];\n"
+       "layout(location = 4) patch out vec2 q;\n"
+       "void main() { p[0] = vec2(a[0][1], w[1]); p[1] = vec2(a[1][0]); q = vec2(1.0); }\n",
+       {{"a", 5}, {"w", 8}, {"p", 14}, {"q", 16}}},
+      // So does an array of patch blocks, at its lowest member location.
+      {5,
+       "layout(triangles) in;\n"
+       "patch in P {\n  layout(location = 2) float f;\n"
+       "  layout(location = 3, component = 1) vec2 x;\n} p[2];\n"
+       "layout(location = 6) patch in float r;\n"
+       "void main() { gl_Position = vec4(p[1].x, p[0].f, r); }\n",
+       {{"p", 8}, {"r", 24}}},
   };
   Data.languageProfile = 0;
   Data.driverWords[GLSL_DRIVER_OUTPUT_PATCH_SIZE] = 3;

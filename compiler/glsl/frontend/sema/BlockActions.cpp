@@ -254,7 +254,9 @@ bool noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
       }
       if (Next < 0)
         continue;
-      uint64_t Count = InterfaceLocationCount(Context, T, Packed);
+      // A member's own array is no vertex dimension, laid at its
+      // components or not.
+      uint64_t Count = InterfaceLocationCount(Context, T, true);
       const ScannerToken *Token = D->name ? D->name : NameToken;
       if (!NoteExplicitLocations(Context, Token, T, Next, Count, Packed, !Packed)) {
         Accepted = false;
@@ -353,17 +355,6 @@ void noteLaterElements(ParseContext *Context, const ScannerToken *NameToken,
       return;
 }
 
-// True when every member of the block is a scalar or a vector: an arrayed
-// stage lays its blocks' members at their components only so.
-bool membersAreScalarsOrVectors(const StructDefinition &Definition) {
-  for (uint32_t M = 0; M < Definition.memberCount && Definition.members; ++M) {
-    const QualifiedType &T = Definition.members[M].type.type;
-    if (T.arrayDimensionCount || IsMatrixType(T.typeSpecifier) || T.typeSpecifier == GTS_Struct)
-      return false;
-  }
-  return true;
-}
-
 bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
                   ScannerToken *Instance, const ArraySpecifierValue *InstanceArray) {
   GLSLInfoLog *Log = Context->log;
@@ -411,9 +402,8 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
     return CountInternalError(Log);
   // The later stages lay a block's members at their components each in
   // its own words, all located, none a structure, once per block (or per
-  // vertex of an arrayed stage's per-vertex block, whose members must be
-  // scalars or vectors). (Elsewhere the member's own check refused its
-  // component.)
+  // vertex of an arrayed stage's per-vertex block). (Elsewhere the
+  // member's own check refused its component.)
   const bool Arrayed = IsArrayedAtComponents(Storage);
   const bool PerVertex = IsPerVertexStorage(Storage);
   bool FarMember = false;
@@ -427,10 +417,9 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
                        static_cast<long long>(kVaryingLocationLimit - 1),
                        static_cast<long long>(Beyond), static_cast<long long>(Beyond));
     else if (!BlockMemberWords(*Definition, nullptr, &First) ||
-             (Arrayed && !membersAreScalarsOrVectors(*Definition)) ||
              (InstanceArray &&
-              (Arrayed ? !(PerVertex && InstanceArray->count == 1)
-                       : (InstanceArray->count != 1 || !BlockElementLocations(*Definition)))))
+              (PerVertex ? InstanceArray->count != 1
+                         : (InstanceArray->count != 1 || !BlockElementLocations(*Definition)))))
       InfoLogAddDiagAt(Log, NameToken, DiagId::LayoutComponentUnsupported, "component");
   }
   // A member refused by its location already is not noted again.
@@ -446,7 +435,7 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
     ParseTreeNode *Node = Leaf ? ASTCreateNode(Context, PNK_Declaration, Instance) : nullptr;
     if (!Node || !ASTAddChild(Log, Node, Leaf))
       return false;
-    if (Noted && InstanceArray && !IsArrayedAtComponents(Storage))
+    if (Noted && InstanceArray && !PerVertex)
       noteLaterElements(Context, NameToken, *Q, Id, *Groups, Leaf, Spans);
     Result.value = Node;
     return true;

@@ -745,9 +745,9 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
   // and outputs are placed at their components, arrays among them, and so
   // are the members of the blocks between those stages and of the arrayed
   // stages' per-vertex and patch blocks (but those the block refuses) and
-  // the variables of the arrayed stages (but arrays of their own);
-  // elsewhere nothing after the front end places a variable at a
-  // component, so accepting it would drop its meaning.
+  // the variables of the arrayed stages; elsewhere nothing after the front
+  // end places a variable at a component, so accepting it would drop its
+  // meaning.
   if (Checker.component) {
     const bool Placed =
         (Kind == LDK_Variable &&

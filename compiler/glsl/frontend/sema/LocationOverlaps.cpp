@@ -205,10 +205,12 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
   // An input's or output's every location, an array's last element's too,
   // must lie within those the interface addresses. (The geometry and
   // tessellation stages' inputs and outputs are checked with their layout
-  // ranges, where their vertex dimension is known.)
-  const bool StageChecked = Storage == GSQ_GeometryIn || Storage == GSQ_TessCtrlIn ||
-                            Storage == GSQ_TessEvalIn || Storage == GSQ_TessCtrlOut ||
-                            Storage == GSQ_TessConstData || Storage == GSQ_TessEvalConst;
+  // ranges, where their vertex dimension is known; the members of their
+  // blocks laid at their components are not.)
+  const bool StageChecked =
+      !LaidApart &&
+      (Storage == GSQ_GeometryIn || Storage == GSQ_TessCtrlIn || Storage == GSQ_TessEvalIn ||
+       Storage == GSQ_TessCtrlOut || Storage == GSQ_TessConstData || Storage == GSQ_TessEvalConst);
   if (Space != LS_Uniform && !StageChecked &&
       !CheckVaryingLocationRange(Context, Token, First, Count))
     return false;

@@ -391,13 +391,6 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   // nothing to check.
   if (Type.layoutEntries && Context && !CheckLayoutRanges(Context, Token, Name, Type, 0, Elements))
     return 0;
-  // An arrayed stage reads and writes a variable's words one after
-  // another, so the elements of an array of its own (beyond the vertex)
-  // would not each start a location at the component.
-  if (IsArrayedAtComponents(Storage) &&
-      Type.arrayDimensionCount > (IsPerVertexStorage(Storage) ? 1u : 0u) && !Type.blockMember &&
-      FindEntryByKey(LQ_Component, Type.layoutEntryCount, Type.layoutEntries, true))
-    InfoLogAddDiagAt(Log, Token, DiagId::LayoutComponentUnsupported, "component");
   // Locations taken twice are reported and the declaration goes on; a
   // block notes its members' locations itself.
   if (Type.layoutEntries && Context && !Facts.builtIn && !Type.blockMember &&

@@ -263,26 +263,44 @@ TEST_F(ResourceEntries, BlockMembersAtComponentsCountTheLeadingPads) {
 // An array or matrix member of such a block takes a location per element
 // or column, after the pads that fill its first location's words before it.
 TEST_F(ResourceEntries, BlockArrayAndMatrixMembersAtComponentsStartAtTheirLocations) {
-  auto Member = [&](uint32_t T, std::vector<int32_t> Dimensions, std::vector<LayoutEntry> Layouts) {
-    return record(T, GSQ_VertexOut, std::move(Dimensions), std::move(Layouts));
-  };
-  FullySpecifiedType Declared = record(GTS_Struct, GSQ_VertexOut);
-  SymbolId B = structDefinition("B",
-                                {Member(ty::Float, {}, {{1, LQ_Location, 0}, {1, LQ_Component, 3}}),
-                                 Member(ty::Vec3, {2}, {{1, LQ_Location, 1}}),
-                                 Member(ty::Mat2, {}, {{1, LQ_Location, 3}}),
-                                 Member(ty::Float, {}, {{1, LQ_Location, 5}})},
-                                &Declared);
-  FullySpecifiedType Block = record(GTS_Struct, GSQ_VertexOut, {}, {}, B);
-  Block.type.blockFlags = 1;
-  Block.usageFlags = UF_Assigned;
-  TranslatedSymbol *R = describe(translate(Block), 10, "v0000000a", Block);
-  ASSERT_NE(R, nullptr);
-  ASSERT_EQ(R->memberRecords.size(), 4u);
-  EXPECT_EQ(R->memberRecords[0]->slotOffset, 3);
-  EXPECT_EQ(R->memberRecords[1]->slotOffset, 4);
-  EXPECT_EQ(R->memberRecords[2]->slotOffset, 12);
-  EXPECT_EQ(R->memberRecords[3]->slotOffset, 20);
+  // Between the non-arrayed stages, per vertex of an arrayed stage, and
+  // in a patch: the same words.
+  const struct {
+    uint32_t storage;
+    std::vector<int32_t> instance;
+  } Cases[] = {{GSQ_VertexOut, {}}, {GSQ_GeometryIn, {3}}, {GSQ_TessConstData, {}}};
+  uint32_t Id = 10;
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.storage);
+    auto Member = [&](uint32_t T, std::vector<int32_t> Dimensions,
+                      std::vector<LayoutEntry> Layouts) {
+      return record(T, C.storage, std::move(Dimensions), std::move(Layouts));
+    };
+    FullySpecifiedType Declared = record(GTS_Struct, C.storage);
+    const std::string Name = "B" + std::to_string(Id);
+    SymbolId B = structDefinition(
+        Name.c_str(),
+        {Member(ty::Float, {}, {{1, LQ_Location, 0}, {1, LQ_Component, 3}}),
+         Member(ty::Vec3, {2}, {{1, LQ_Location, 1}}), Member(ty::Mat2, {}, {{1, LQ_Location, 3}}),
+         Member(ty::Float, {}, {{1, LQ_Location, 5}})},
+        &Declared);
+    FullySpecifiedType Block = record(GTS_Struct, C.storage, C.instance, {}, B);
+    Block.type.blockFlags = 1;
+    Block.usageFlags = UF_Assigned;
+    TranslatedSymbol *R = describe(translate(Block), Id, "v0000000" + std::to_string(Id), Block);
+    ++Id;
+    ASSERT_NE(R, nullptr);
+    // An array's members are those of its element record.
+    if (!C.instance.empty()) {
+      ASSERT_EQ(R->memberRecords.size(), 1u);
+      R = R->memberRecords[0];
+    }
+    ASSERT_EQ(R->memberRecords.size(), 4u);
+    EXPECT_EQ(R->memberRecords[0]->slotOffset, 3);
+    EXPECT_EQ(R->memberRecords[1]->slotOffset, 4);
+    EXPECT_EQ(R->memberRecords[2]->slotOffset, 12);
+    EXPECT_EQ(R->memberRecords[3]->slotOffset, 20);
+  }
   EXPECT_EQ(internalErrors(), 0u);
 }
 

@@ -97,10 +97,11 @@ TEST_F(TypeTranslation, ArraysAreOneFlatArrayOfPaddedElements) {
   EXPECT_EQ(internalErrors(), 0u);
 }
 
-// An output before rasterisation or a fragment input at a component of its
-// own fills whole locations with each array element and matrix column;
-// without one, and in other storage, they follow one another whatever
-// else the shader places at components.
+// An output before rasterisation, a fragment input, or an arrayed stage's
+// array beyond the vertex or patch array, at a component of its own, fills
+// whole locations with each array element and matrix column; without one,
+// and in other storage, they follow one another whatever else the shader
+// places at components.
 TEST_F(TypeTranslation, VaryingsAtTheirOwnComponentTakeALocationPerElement) {
   struct Row {
     uint32_t type;
@@ -129,6 +130,18 @@ TEST_F(TypeTranslation, VaryingsAtTheirOwnComponentTakeALocationPerElement) {
       {ty::Mat2x2, GSQ_FragmentIn, {2}, "[2 x { %m2x2std140 }]", 16, "[2 x { %m2x2 }]"},
       {ty::Float, GSQ_None, {2}, "[2 x { float }]", 2, "[2 x { float }]"},
       {ty::Vec2, GSQ_TessCtrlOut, {3}, "[3 x { <2 x float> }]", 6, "[3 x { <2 x float> }]"},
+      // The arrayed stages: the dimensions inside the vertex's, and patch
+      // arrays.
+      {ty::Float, GSQ_GeometryIn, {3, 2}, "[6 x { float, %pd, %pd, %pd }]", 24, "[6 x { float }]"},
+      {ty::Double, GSQ_TessCtrlOut, {4, 2}, "[8 x { double, %dpd }]", 32, "[8 x { double }]"},
+      {ty::Vec3, GSQ_TessEvalIn, {3, 2}, "[6 x { <3 x float>, %pd }]", 24, "[6 x { <3 x float> }]"},
+      {ty::Vec2,
+       GSQ_TessConstData,
+       {2},
+       "[2 x { <2 x float>, %pd, %pd }]",
+       8,
+       "[2 x { <2 x float> }]"},
+      {ty::Float, GSQ_TessEvalConst, {3}, "[3 x { float, %pd, %pd, %pd }]", 12, "[3 x { float }]"},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.apart);

@@ -130,9 +130,9 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
       // once one of them has one: then each must be located, none a
       // structure, none starting among another's words (an array's
       // elements and a matrix's columns take a location each, with their
-      // pads); an arrayed stage's block takes only scalars and vectors, no
-      // array of patch blocks, and an arrayed stage's array of its own
-      // stays refused.
+      // pads), as in an arrayed stage's per-vertex or patch block and an
+      // array of patch blocks; an arrayed stage's array of its own and a
+      // patch array take a location per element.
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n", ""},
       {Fragment,
        Enhanced + "in B {\n  layout(location = 1, component = 2) vec2 m;\n"
@@ -196,11 +196,32 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
       {TessControl,
        Enhanced + "layout(vertices = 3) out;\npatch out P {\n  layout(location = 1, component = 2) "
                   "vec2 m;\n} p[2];\n",
+       ""},
+      {TessEvaluation,
+       Enhanced + "layout(triangles) in;\npatch in P {\n  layout(location = 1, component = 2) "
+                  "vec2 m[2];\n} p[2];\n",
        Unsupported(4)},
+      {Geometry,
+       Enhanced + "layout(points) in;\nin B {\n  layout(location = 1, component = 2) vec2 m;\n"
+                  "  layout(location = 2) vec2 n[2];\n} b[];\n",
+       ""},
+      {TessControl,
+       Enhanced + "layout(vertices = 3) out;\nout B {\n  layout(location = 1, component = 2) "
+                  "vec2 m;\n  layout(location = 2) mat2 q;\n} b[];\n",
+       ""},
+      {TessEvaluation,
+       Enhanced +
+           "layout(triangles) in;\nstruct S { float f; };\npatch in P {\n"
+           "  layout(location = 1, component = 2) vec2 m;\n  layout(location = 2) S s;\n} p;\n",
+       Unsupported(5)},
       {TessControl,
        Enhanced + "layout(vertices = 3) out;\nlayout(location = 1, component = 2) patch out vec2 "
                   "p[2];\n",
-       Unsupported(4)},
+       ""},
+      {Geometry,
+       "#version 430\n#extension GL_ARB_enhanced_layouts : require\nlayout(points) in;\n"
+       "layout(location = 1, component = 2) in vec2 g[][2];\n",
+       ""},
       {Vertex, Enhanced + "layout(xfb_buffer = 1, xfb_offset = 4) out vec4 v;\n",
        Xfb(3, "xfb_buffer") + Xfb(3, "xfb_offset")},
       {Vertex, Enhanced + "layout(xfb_buffer = 0, xfb_stride = 32) out;\n",
