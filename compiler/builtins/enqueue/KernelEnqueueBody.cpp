@@ -223,7 +223,9 @@ RangeWords completeRange(KernelEnqueueBuiltin &G, const BuiltinValue &NDRange) {
   for (unsigned D = 0; D < 3; ++D) {
     Value *Global = B.CreateLoad(I32, At(NdGlobalSize, D));
     Value *Local = B.CreateLoad(I32, At(NdLocalSize, D));
-    Value *Groups = B.CreateUDiv(B.CreateSub(B.CreateAdd(Global, Local), B.getInt32(1)), Local);
+    // Global + (Local - 1): the same sum, and it folds away where the
+    // local size is a known 1.
+    Value *Groups = B.CreateUDiv(B.CreateAdd(Global, B.CreateSub(Local, B.getInt32(1))), Local);
     B.CreateStore(Groups, At(NdNumWGs, D));
     Value *Rest = B.CreateURem(Global, Local);
     Value *HasRest = B.CreateICmpNE(Rest, B.getInt32(0));
