@@ -264,8 +264,8 @@ void emitCbufWriteCtrlStream(CbufWriteCtrlStreamBuiltin &G) {
   storeWord(G, Cbuf, I, loadWord(G, PreGenerated, I));
   G.endLoop();
 
-  G.beginIf(NonUniform != 0u);
-  storeWord(G, Cbuf, 8u, loadWord(G, Cbuf, 8u) | 0x200000u);
+  BuiltinBool HasPartial = NonUniform != 0u;
+  G.beginIf(HasPartial);
   storeWord(G, Cbuf, 16u, packSizes(Nd, NdNonUniformLocalSize));
   G.endIf();
 
@@ -275,7 +275,9 @@ void emitCbufWriteCtrlStream(CbufWriteCtrlStreamBuiltin &G) {
   storeWord(G, Cbuf, I.read() + NonUniform, loadWord(G, PreGenerated, I));
   endRolledLoop(G, Rest);
 
-  storeWord(G, Cbuf, 8u, loadWord(G, Cbuf, 8u) | 0x100000u);
+  // No copy past word 15 reaches word 8: both of its bits go in at once.
+  storeWord(G, Cbuf, 8u,
+            loadWord(G, Cbuf, 8u) | 0x100000u | G.select(HasPartial, G.getUInt32(0x200000), 0u));
 
   unsigned DataSpace = ChildData.getType()->getPointerAddressSpace();
   BuiltinValue Low = G.Halves.low(DataSpace).call(ChildData);
@@ -286,11 +288,7 @@ void emitCbufWriteCtrlStream(CbufWriteCtrlStreamBuiltin &G) {
   BuiltinValue Packed = packSizes(Nd, NdLocalSize);
   BuiltinValue Old14 = loadWord(G, Cbuf, 14u);
   BuiltinValue Kept = (CoefficientsUsed & 0x7ffu) | (Old14 & 0xf800u);
-  G.beginIf(Packed < 0x80u);
-  storeWord(G, Cbuf, 14u, Kept | (Packed << 25u));
-  G.beginElse();
-  storeWord(G, Cbuf, 14u, Kept);
-  G.endIf();
+  storeWord(G, Cbuf, 14u, Kept | G.select(Packed < 0x80u, Packed << 25u, 0u));
   storeWord(G, Cbuf, 15u, Packed);
   G.retVoid();
 }

@@ -183,37 +183,33 @@ void storeWorkGroupConstant(KernelEnqueueBuiltin &G, const BuiltinValue &KernelI
 }
 
 void writeWorkGroupConstants(KernelEnqueueBuiltin &G, const BuiltinValue &KernelID,
-                             const BuiltinValue &NDRange, const BuiltinValue &ChildSharedRegs) {
-  BuiltinGenerator::Builder &B = G.builder();
-  Type *NdTy = getPointerElementType(NDRange.getType());
-  Value *Nd = B.CreateLoad(NdTy, NDRange.getValue());
-  auto Field = [&](unsigned F, unsigned E) {
-    return BuiltinValue(&G, true, B.CreateExtractValue(Nd, {F, E}));
-  };
-  BuiltinValue NonUniform(&G, true, B.CreateExtractValue(Nd, {NdNonUniform}));
-  BuiltinValue Product =
-      Field(NdLocalSize, 0) * Field(NdLocalSize, 1) * BuiltinOperand(Field(NdLocalSize, 2));
+                             const RangeWords &Range, const BuiltinValue &ChildSharedRegs) {
+  auto Word = [&](Value *V) { return BuiltinValue(&G, true, V); };
+  BuiltinValue NonUniform = Word(Range.NonUniform);
+  BuiltinValue Product = Word(Range.LocalSize[0]) * Word(Range.LocalSize[1]) *
+                         BuiltinOperand(Word(Range.LocalSize[2]));
   auto Store = [&](unsigned Which, const BuiltinValue &V) {
     storeWorkGroupConstant(G, KernelID, Which, ChildSharedRegs, V);
   };
   for (unsigned D = 0; D < 3; ++D)
-    Store(1 + D, Field(NdGlobalSize, D));
+    Store(1 + D, Word(Range.GlobalSize[D]));
   for (unsigned D = 0; D < 3; ++D)
-    Store(4 + D, Field(NdLocalSize, D));
+    Store(4 + D, Word(Range.LocalSize[D]));
   // The last group's size: the partial one where there is one. Both arms
   // would ask for the same offsets; a select asks once.
   BuiltinBool HasPartial = NonUniform != 0u;
   for (unsigned D = 0; D < 3; ++D)
-    Store(7 + D, G.select(HasPartial, Field(NdNonUniformLocalSize, D), Field(NdLocalSize, D)));
+    Store(7 + D,
+          G.select(HasPartial, Word(Range.NonUniformLocalSize[D]), Word(Range.LocalSize[D])));
   for (unsigned D = 0; D < 3; ++D)
-    Store(10 + D, Field(NdNumWGs, D));
+    Store(10 + D, Word(Range.NumWGs[D]));
   for (unsigned D = 0; D < 3; ++D)
-    Store(16 + D, Field(NdGlobalOffset, D));
+    Store(16 + D, Word(Range.GlobalOffset[D]));
   Store(20, G.select(Product > 128u, G.getUInt32(1), 0u));
   Store(19, Product / 128u);
 }
 
-void completeRange(KernelEnqueueBuiltin &G, const BuiltinValue &NDRange) {
+RangeWords completeRange(KernelEnqueueBuiltin &G, const BuiltinValue &NDRange) {
   BuiltinGenerator::Builder &B = G.builder();
   Type *NdTy = getPointerElementType(NDRange.getType());
   Value *Nd = NDRange.getValue();
@@ -221,20 +217,34 @@ void completeRange(KernelEnqueueBuiltin &G, const BuiltinValue &NDRange) {
     return B.CreateGEP(NdTy, Nd, {B.getInt32(0), B.getInt32(Field), B.getInt32(D)});
   };
   Type *I32 = B.getInt32Ty();
+  RangeWords Words;
   // No pass folds this body: the flag starts from the first dimension's.
   Value *Partial = nullptr;
   for (unsigned D = 0; D < 3; ++D) {
     Value *Global = B.CreateLoad(I32, At(NdGlobalSize, D));
     Value *Local = B.CreateLoad(I32, At(NdLocalSize, D));
-    Value *Groups = B.CreateUDiv(B.CreateSub(B.CreateAdd(Global, Local), B.getInt32(1)), Local);
+    // Global + (Local - 1): the same sum, and it folds away where the
+    // local size is a known 1.
+    Value *Groups = B.CreateUDiv(B.CreateAdd(Global, B.CreateSub(Local, B.getInt32(1))), Local);
     B.CreateStore(Groups, At(NdNumWGs, D));
     Value *Rest = B.CreateURem(Global, Local);
     Value *HasRest = B.CreateICmpNE(Rest, B.getInt32(0));
-    B.CreateStore(B.CreateSelect(HasRest, Rest, B.getInt32(1)), At(NdNonUniformLocalSize, D));
+    Value *LastSize = B.CreateSelect(HasRest, Rest, B.getInt32(1));
+    B.CreateStore(LastSize, At(NdNonUniformLocalSize, D));
     Partial = Partial ? B.CreateOr(Partial, HasRest) : HasRest;
+    Words.GlobalSize[D] = Global;
+    Words.LocalSize[D] = Local;
+    Words.NumWGs[D] = Groups;
+    Words.NonUniformLocalSize[D] = LastSize;
   }
   Value *Flag = B.CreateStructGEP(NdTy, Nd, NdNonUniform);
-  B.CreateStore(B.CreateSelect(Partial, B.getInt32(1), B.CreateLoad(I32, Flag)), Flag);
+  Words.NonUniform = B.CreateSelect(Partial, B.getInt32(1), B.CreateLoad(I32, Flag));
+  B.CreateStore(Words.NonUniform, Flag);
+  // Read here, in the entry block, where the words the callers agree on
+  // fold to their constants.
+  for (unsigned D = 0; D < 3; ++D)
+    Words.GlobalOffset[D] = B.CreateLoad(I32, At(NdGlobalOffset, D));
+  return Words;
 }
 
 void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
@@ -255,7 +265,7 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
   // counts, partial sizes and nonUniform are worked out here, still at
   // every enqueue, but from code emitted once per child kernel instead of
   // at every call site.
-  completeRange(G, NDRange);
+  RangeWords Range = completeRange(G, NDRange);
 
   Type *I32 = B.getInt32Ty();
   BuiltinVariable I(G, "i", I32, true);
@@ -345,11 +355,9 @@ void emitKernelEnqueue(KernelEnqueueBuiltin &G) {
   if (LocalWords)
     CoeffsUsed = ((*LocalWords + 15u) >> 4u) + CoeffsUsed;
 
-  writeWorkGroupConstants(G, KernelID, NDRange, ChildShared);
+  writeWorkGroupConstants(G, KernelID, Range, ChildShared);
 
-  Type *NdTy = getPointerElementType(NDRange.getType());
-  BuiltinValue NonUniform(
-      &G, false, B.CreateLoad(I32, B.CreateStructGEP(NdTy, NDRange.getValue(), NdNonUniform)));
+  BuiltinValue NonUniform(&G, false, Range.NonUniform);
   BuiltinValue CDMWriteOffset = G.CBUF_GetBufferSpace.callWith(
       {StreamWriteOffset.getValue(), (CtrlStreamSize + NonUniform).getValue(),
        MaxChildren.getValue(), StreamReadOffset.getValue(), ErrorAddress, B.getInt32(1)});

@@ -35,17 +35,26 @@ public:
 
 void emitKernelEnqueue(KernelEnqueueBuiltin &G);
 
+// The words of the range record the body uses, as they stand once the
+// record is complete.
+struct RangeWords {
+  llvm::Value *GlobalSize[3], *LocalSize[3], *GlobalOffset[3];
+  llvm::Value *NonUniformLocalSize[3], *NumWGs[3], *NonUniform;
+};
+
 // Completes the record NDRange points to from its global and local sizes:
 // the group counts, the partial group sizes (1 where a dimension divides
 // evenly) and nonUniform, set when any dimension has a partial group.
-void completeRange(KernelEnqueueBuiltin &G, const BuiltinValue &NDRange);
+// Returns the words, read or computed once.
+RangeWords completeRange(KernelEnqueueBuiltin &G, const BuiltinValue &NDRange);
 
 // Word J of V as an i32.
 BuiltinValue argumentDword(KernelEnqueueBuiltin &G, const BuiltinValue &V, unsigned J);
 
-// Stores the child's work-group constants into its shared registers.
+// Stores the child's work-group constants, taken from the completed range's
+// words, into its shared registers.
 void writeWorkGroupConstants(KernelEnqueueBuiltin &G, const BuiltinValue &KernelID,
-                             const BuiltinValue &NDRange, const BuiltinValue &ChildSharedRegs);
+                             const RangeWords &Range, const BuiltinValue &ChildSharedRegs);
 
 // childSharedRegs[off] = Value when the child keeps constant Which at off.
 void storeWorkGroupConstant(KernelEnqueueBuiltin &G, const BuiltinValue &KernelID, unsigned Which,

@@ -5,6 +5,8 @@
 #include "target/Utils/FinishedBodies.h"
 
 #include "llvm/ADT/Any.h"
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/Analysis/LazyCallGraph.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/PassInstrumentation.h"
@@ -14,11 +16,20 @@ using namespace llvm;
 namespace pxc {
 namespace {
 
+// The finished function a pass would run on, if any. A call-graph pass runs
+// on a group of functions that call each other: the group counts as
+// finished only when each of its functions is.
 const Function *functionOf(const Any &IR) {
   if (any_isa<const Function *>(IR))
     return any_cast<const Function *>(IR);
   if (any_isa<const Loop *>(IR))
     return any_cast<const Loop *>(IR)->getHeader()->getParent();
+  if (any_isa<const LazyCallGraph::SCC *>(IR)) {
+    const LazyCallGraph::SCC &C = *any_cast<const LazyCallGraph::SCC *>(IR);
+    if (C.size() != 0 &&
+        all_of(C, [](const LazyCallGraph::Node &N) { return hasFinishedBody(N.getFunction()); }))
+      return &C.begin()->getFunction();
+  }
   return nullptr;
 }
 

@@ -1,10 +1,12 @@
 //===- FinishedBodyFilter.h - LLVM's passes skip finished bodies ----------===//
 //
 // Registers the pass-manager callback that keeps LLVM's optional passes off
-// functions marked as finished (target/Utils/FinishedBodies.h) and off their
-// loops. The program's own passes still run there (but the memory-access
-// merging), as do the promotion of stack slots and the loop
-// canonicalisation the loop passes rely on.
+// functions marked as finished (target/Utils/FinishedBodies.h), off their
+// loops and off call-graph groups of finished functions only (no attribute
+// inference, argument promotion or inlining there). The program's own
+// passes still run there (but the memory-access merging), as do the
+// promotion of stack slots and the loop canonicalisation the loop passes
+// rely on.
 //
 //===----------------------------------------------------------------------===//
 #pragma once

@@ -94,6 +94,46 @@ TEST(FinishedBodyFilter, OnlyOwnPassesPromotionAndLoopFormRunThere) {
   EXPECT_FALSE(RanOnFinished.count(MemOptPass::name().str()));
 }
 
+// Call-graph passes: @alone is a finished body by itself; @ping and @pong
+// call each other, only @ping finished; @leaf is plain. None writes memory.
+const char *const CallGroups = R"(
+target triple = "zyt64"
+define i32 @leaf(i32 %x) {
+  ret i32 %x
+}
+define i32 @alone(i32 %x) "px-finished-body" {
+  %r = call i32 @leaf(i32 %x)
+  ret i32 %r
+}
+define i32 @ping(i32 %x) "px-finished-body" {
+  %r = call i32 @pong(i32 %x)
+  ret i32 %r
+}
+define i32 @pong(i32 %x) {
+  %c = icmp eq i32 %x, 0
+  br i1 %c, label %done, label %more
+more:
+  %y = sub i32 %x, 1
+  %r = call i32 @ping(i32 %y)
+  ret i32 %r
+done:
+  ret i32 0
+}
+)";
+
+TEST(FinishedBodyFilter, CallGraphPassesSkipGroupsOfFinishedBodiesOnly) {
+  std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine("zyt64", "CL");
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M = test::parseIR(Ctx, CallGroups);
+  ASSERT_TRUE(M);
+  test::runPassPipeline(*M, "cgscc(function-attrs)", *TM);
+  // A group with a plain function in it is inferred as a whole.
+  for (const char *Name : {"leaf", "ping", "pong"})
+    EXPECT_TRUE(M->getFunction(Name)->doesNotAccessMemory()) << Name;
+  EXPECT_FALSE(M->getFunction("alone")->doesNotAccessMemory());
+  EXPECT_FALSE(M->getFunction("alone")->hasFnAttribute(Attribute::NoUnwind));
+}
+
 TEST(FinishedBodyFilter, MarkingAlsoForbidsInlining) {
   LLVMContext Ctx;
   std::unique_ptr<Module> M = test::parseIR(Ctx, TwoCopies);
