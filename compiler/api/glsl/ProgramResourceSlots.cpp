@@ -2,6 +2,7 @@
 #include "api/glsl/ProgramResourceSlots.h"
 
 #include "api/glsl/BackEndHandOff.h"
+#include "api/glsl/VaryingSlotRules.h"
 
 #include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/Declarations.h"
@@ -179,6 +180,38 @@ uint32_t VaryingSlotAssigner::nextSlot(uint32_t Registers, bool Output) {
   return uint32_t(std::min<uint64_t>(Slot, UINT32_MAX));
 }
 
+// The driver tells outputs apart by their slot keys, and the fixed slots
+// of the private built-ins lie among the locations a shader may use
+// (location 60 takes slot 61, the transform-feedback point size's). An
+// output of the shader's own whose slots meet the fixed slot of a built-in
+// the code writes moves, with every output sharing those slots, past all
+// other slots; the others keep their location's slots.
+uint32_t VaryingSlotAssigner::clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers) {
+  if (WrittenFixedSlots.empty() || State->countOutputSlots ||
+      uint64_t(Slot) + Registers > kMaxVaryingSlots)
+    return Slot;
+  bool Meets = false;
+  for (uint64_t S = Slot; S < uint64_t(Slot) + Registers && !Meets; ++S)
+    Meets = WrittenFixedSlots.count(uint32_t(S)) || MovedSlots.count(uint32_t(S));
+  if (!Meets)
+    return Slot;
+  if (!NextMovedSlot)
+    NextMovedSlot = std::max<uint64_t>({firstSlotPastFixedSlots(), Reserved.size(), RunningSlot});
+  auto Moved = MovedSlots.find(Slot);
+  const uint64_t New = Moved != MovedSlots.end() ? Moved->second : NextMovedSlot;
+  const uint64_t End = New + Registers;
+  if (End > kMaxVaryingSlots)
+    return uint32_t(std::min<uint64_t>(New, UINT32_MAX)); // refused by fits()
+  for (uint64_t I = 0; I < Registers; ++I)
+    MovedSlots.emplace(uint32_t(Slot + I), uint32_t(New + I));
+  NextMovedSlot = std::max(NextMovedSlot, End);
+  if (End > Reserved.size())
+    Reserved.resize(End, 0);
+  for (uint64_t S = New; S < End; ++S)
+    Reserved[S] = 1;
+  return uint32_t(New);
+}
+
 // False, with an internal error counted, for slots past every register
 // file.
 bool VaryingSlotAssigner::fits(uint64_t Slot, uint64_t Registers) {
@@ -345,7 +378,10 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
                         : nextSlot(uint32_t(std::min<uint64_t>(Registers, UINT32_MAX)), Output);
     // A block at its members' components takes the slots its members
     // reach, not its members' registers end to end.
-    if (!fits(Slot, AtWords ? memberWordsSpan(*Definition, Words, Elements) : Registers))
+    const uint64_t Span = AtWords ? memberWordsSpan(*Definition, Words, Elements) : Registers;
+    if (Output && !R.builtIn)
+      Slot = clearOfWrittenFixedSlots(Slot, Span);
+    if (!fits(Slot, Span))
       return false;
     const uint32_t First = Slot;
     if (!expandStructure(R, Symbol, Elements, Slot))
@@ -369,6 +405,8 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
       Slot = NoFixedSlot; // read from a system value, not a slot
     else
       Slot = nextSlot(Size.registers, Output);
+    if (Output && !R.builtIn && Slot != NoFixedSlot)
+      Slot = clearOfWrittenFixedSlots(Slot, Size.registers);
   }
   if (Slot == NoFixedSlot) {
     R.present = 1;
