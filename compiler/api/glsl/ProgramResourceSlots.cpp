@@ -4,6 +4,8 @@
 #include "api/glsl/BackEndHandOff.h"
 #include "api/glsl/VaryingSlotRules.h"
 
+#include "glsl/codegen/TranslatedSymbolInfo.h"
+
 #include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/support/CompilerState.h"
@@ -243,6 +245,8 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
       FirstRead = Read->second.first / 4 + 1;
       R.hwInput = int32_t(Read->second.first);
     }
+  } else if (FragmentInput && R.member && R.hwInput >= 0) {
+    FirstRead = uint32_t(R.hwInput) / 4 + 1;
   }
   for (uint32_t I = 0; I < Size.registers; ++I) {
     const uint32_t Slot = R.slot + I;
@@ -267,6 +271,32 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
     if (R.flags & SRF_Sample)
       SetSlotBit(Part.perSampleOutputs, Slot);
   }
+}
+
+// The word the code reads member Member of element Element of a fragment
+// input from: the code lays its inputs its own way (by location, then by
+// type, and a structure's members by type), so a member may be read
+// elsewhere than the register its location gives. kInputAtSlot when it is
+// read there, or when the code's words of the input are not known.
+int32_t VaryingSlotAssigner::memberReadWord(const SymbolResource &Parent, uint32_t Element,
+                                            uint32_t Member, uint32_t Register) const {
+  if (!KnowsInputWords || !Parent.translated)
+    return kInputAtSlot;
+  auto Read = InputWords.find(Parent.translated);
+  const TranslatedSymbol *Record = Parent.translated;
+  const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(Member));
+  if (Read == InputWords.end() || !MemberRecord)
+    return kInputAtSlot;
+  const TranslatedSymbol *ElementRecord =
+      Record->arrayCount && Record->memberRecords.count(0) ? Record->memberRecords.at(0) : Record;
+  const int32_t Offset = MemberRecord->slotOffset - ElementRecord->slotOffset;
+  const uint64_t Stride =
+      Record->arrayCount ? Record->strideSlots : uint64_t(std::max(Record->slotCount, 0));
+  const uint64_t First = Read->second.first;
+  const uint64_t Word = First + uint64_t(std::max(Offset, 0)) + Element * Stride;
+  if (Offset < 0 || Word >= First + Read->second.count || Word > INT32_MAX || Word == Register)
+    return kInputAtSlot;
+  return int32_t(Word);
 }
 
 void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements,
@@ -305,6 +335,8 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
     return false;
   }
   const uint32_t Slot0 = Slot;
+  const bool ReadInput =
+      &Type == Parent.symbol && Part.shaderKind == BIS_Fragment && Parent.storage == GSQ_FragmentIn;
   for (uint32_t E = 0; E < (Elements ? Elements : 1) && E < kMaxFlattenedElements; ++E) {
     const uint32_t Base = Slot0 + E * Stride;
     for (uint32_t M = 0; M < Definition->memberCount; ++M) {
@@ -333,6 +365,9 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
       const uint32_t LeafSlot = Words.empty() ? Slot : Base + Words[M] / 4;
       if (!fits(LeafSlot, Size.registers))
         return false;
+      if (ReadInput)
+        Leaf->hwInput =
+            memberReadWord(Parent, E, M, 4 * (LeafSlot - 1) + declaredComponent(Member.type.type));
       placeLeaf(*Leaf, Leaf->typeSpecifier, MemberElements, LeafSlot);
       Slot = Words.empty() ? Slot + Size.registers : std::max(Slot, LeafSlot + Size.registers);
       Parent.members.push_back(std::move(Leaf));
