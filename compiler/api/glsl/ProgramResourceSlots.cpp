@@ -197,8 +197,8 @@ uint32_t VaryingSlotAssigner::clearOfWrittenFixedSlots(uint32_t Slot, uint64_t R
     Meets = WrittenFixedSlots.count(uint32_t(S)) || MovedSlots.count(uint32_t(S));
   if (!Meets)
     return Slot;
-  if (!NextMovedSlot)
-    NextMovedSlot = std::max<uint64_t>({firstSlotPastFixedSlots(), Reserved.size(), RunningSlot});
+  NextMovedSlot =
+      std::max<uint64_t>({NextMovedSlot, firstSlotPastFixedSlots(), Reserved.size(), RunningSlot});
   auto Moved = MovedSlots.find(Slot);
   const uint64_t New = Moved != MovedSlots.end() ? Moved->second : NextMovedSlot;
   const uint64_t End = New + Registers;
