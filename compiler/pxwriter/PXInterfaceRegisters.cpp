@@ -251,11 +251,11 @@ bool InterfacePlacer::glslBlockAtComponents(unsigned *FirstLocation) const {
   // each element wraps the block, whose members' nodes are named after
   // the wrapper's.
   Type *Element = global.getValueType();
-  std::string Prefix = Node->getName().str();
+  const char *Wrapped = "";
   if (auto *Array = dyn_cast<ArrayType>(Element)) {
     auto *Wrapper = dyn_cast<StructType>(Array->getElementType());
     Element = Wrapper && Wrapper->getNumElements() == 1 ? Wrapper->getElementType(0) : nullptr;
-    Prefix += ".X.0";
+    Wrapped = ".X.0";
   }
   auto *Struct = dyn_cast_or_null<StructType>(Element);
   if (!Struct)
@@ -263,7 +263,8 @@ bool InterfacePlacer::glslBlockAtComponents(unsigned *FirstLocation) const {
   bool AtComponent = false;
   std::optional<unsigned> First;
   for (unsigned I = 0; I < Struct->getNumElements(); ++I) {
-    const NamedMDNode *Member = module.getNamedMetadata(Prefix + "." + Twine(I));
+    const NamedMDNode *Member =
+        module.getNamedMetadata(Twine(Node->getName()) + Wrapped + "." + Twine(I));
     unsigned Value = 0;
     AtComponent |= glslLayoutOf(Member, GLSLLayoutComponent, Value);
     if (glslLayoutOf(Member, GLSLLayoutLocation, Value) && (!First || Value < *First))

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pxc {
@@ -262,9 +263,11 @@ void fillTessellation(PolyvexTessellationInfo &T) {
 }
 
 // Output slots after the back end, and the hardware register of every
-// output entry; false when an entry's slot is missing.
+// output entry; false when an entry's slot is missing. Known, if given,
+// is the reach of the indexed stores, made before the back end ran.
 bool renumberOutputs(const HandOffFacts &Facts, const PolyvexInst *Instructions,
-                     const PolyvexHwProgram &Hw, GLSLCompiledProgram &Result) {
+                     const PolyvexHwProgram &Hw, GLSLCompiledProgram &Result,
+                     const IndexedOutputReach *Known) {
   const int32_t *BackEndTable = Facts.shaderKind == SK_Geometry && Hw.geometryTableInUse
                                     ? Hw.geometryOutputTable
                                     : Hw.outputTable;
@@ -278,11 +281,12 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexInst *Instructions,
     Windows.push_back({Result.outputSlots[S].firstRegister, Result.outputSlots[S].count});
   const std::vector<uint32_t> Bases = IndexedOutputBases(Instructions);
   std::vector<int32_t> Kept;
-  if (!Bases.empty()) {
-    const IndexedOutputReach Reach(Result.interfaceTable, Windows, Result.outputSlots,
-                                   Result.outputSlotCount);
-    Kept = IndexedOutputTable(Reach, Bases, BackEndTable);
-  }
+  if (!Bases.empty() && Known)
+    Kept = IndexedOutputTable(*Known, Bases, BackEndTable);
+  else if (!Bases.empty())
+    Kept = IndexedOutputTable(IndexedOutputReach(Result.interfaceTable, Windows, Result.outputSlots,
+                                                 Result.outputSlotCount),
+                              Bases, BackEndTable);
   const int32_t *Table = Bases.empty() ? BackEndTable : Kept.data();
   for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
     renumberOutputSlot(Result.outputSlots[S], Table);
@@ -430,6 +434,7 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
   GLSLInterfaceTable *Interface = Result.interfaceTable;
   HandOffScope Scope(Facts.backEnd);
   Scope.input = &In;
+  std::optional<IndexedOutputReach> GeometryReach;
 
   if (Kind == SK_TessControl && Facts.passThroughPoints && Facts.passThroughVec4s) {
     bool Failed = false;
@@ -585,9 +590,13 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     In.geometryInputVertices = Result.geometryInputVertices;
     In.flags0 = (In.flags0 & ~0x100u) | 0x100000;
     setEntryList(In, Program->resourceLists[3], Scope);
-    FillGeometryStreamMasks(
-        Program->instructions, In,
-        IndexedOutputReach(Result.interfaceTable, Result.outputSlots, Result.outputSlotCount));
+    // The slots stay as they are until the renumbering, which takes the
+    // same reach.
+    if (!IndexedOutputBases(Program->instructions).empty())
+      GeometryReach.emplace(Result.interfaceTable, Result.outputSlots, Result.outputSlotCount);
+    FillGeometryStreamMasks(Program->instructions, In,
+                            GeometryReach ? *GeometryReach
+                                          : IndexedOutputReach(nullptr, nullptr, 0));
     break;
   case SK_TessEvaluation:
     In.stage = KLD_STAGE_TESS_EVALUATION;
@@ -676,7 +685,8 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     KLDCleanupPolyvexHw(Facts.backEnd, Hw.get());
     return fail(State);
   }
-  if (isPreRasterisation(Kind) && !renumberOutputs(Facts, Program->instructions, *Hw, Result)) {
+  if (isPreRasterisation(Kind) && !renumberOutputs(Facts, Program->instructions, *Hw, Result,
+                                                   GeometryReach ? &*GeometryReach : nullptr)) {
     KLDCleanupPolyvexHw(Facts.backEnd, Hw.get());
     return fail(State);
   }

@@ -106,23 +106,6 @@ const StructDefinition *structOf(SymbolTable *Symbols, const FullySpecifiedType 
   return D && D->kind == SK_StructDefinition ? D : nullptr;
 }
 
-// The translated record of the member declared at Index in Record's
-// structure (through the element record of an array); the records are
-// keyed by their place in the translated type, which may differ.
-const TranslatedSymbol *memberRecordOf(const TranslatedSymbol *Record, uint16_t Index) {
-  if (!Record)
-    return nullptr;
-  if (Record->arrayCount && Record->memberRecords.size() == 1) {
-    auto Element = Record->memberRecords.begin();
-    if (Element->first == 0 && Element->second && !Element->second->memberRecords.empty())
-      Record = Element->second;
-  }
-  for (const auto &[Place, Member] : Record->memberRecords)
-    if (Member && Member->memberIndex == Index)
-      return Member;
-  return nullptr;
-}
-
 // Built-ins the driver binds as fragment inputs or outputs whatever their
 // declared storage.
 uint32_t storageOfEntry(const SymbolResource &R) {
@@ -215,6 +198,10 @@ bool InterfaceTableBuilder::addMember(std::vector<GLSLInterfaceEntry> &Out,
       Leaf ? Leaf->stride : (Record ? std::max<uint32_t>(Record->strideSlots, 1) : 4);
   if (Leaf && !Leaf->active)
     E.flags |= GLSL_ENTRY_INACTIVE;
+  // A fragment input's member the code reads elsewhere than its register
+  // names the word it is read from.
+  if (Leaf && Leaf->hwInput >= 0)
+    E.hwRegister = Leaf->hwInput;
   if (Record && Record->arrayCount && Storage == GSQ_Buffer) {
     E.bufferArrayStride = Record->strideSlots;
     E.bufferArraySize = Record->arrayCount;
@@ -265,7 +252,7 @@ bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Ou
         MemberName = InterfaceEntryName(Member.name, 0);
       else
         AppendMemberName(MemberName, Member.name);
-      const TranslatedSymbol *MemberRecord = memberRecordOf(Record, uint16_t(M));
+      const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(M));
       const uint32_t Offset =
           MemberRecord
               ? uint32_t(std::max<int>(

@@ -21,9 +21,6 @@ namespace pxc {
 
 namespace {
 
-// Register kind of the output words (addressed one component at a time).
-constexpr uint32_t kOutputWordKind = 12;
-
 uint32_t componentsOf(uint32_t Type) {
   return Type < GLSL_TYPE_SPECIFIER_COUNT ? asGLSLTypeSpecifierInfoTable[Type].components : 0;
 }

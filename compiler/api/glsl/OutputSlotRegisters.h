@@ -23,6 +23,8 @@ struct TranslatedSymbol;
 
 // Register kind of the fragment inputs (four components a register).
 constexpr uint32_t kFragmentInputKind = 1;
+// Register kind of the output words (addressed one component at a time).
+constexpr uint32_t kOutputWordKind = 12;
 
 // Where the code keeps one variable: its first word and how many.
 struct WrittenWords {

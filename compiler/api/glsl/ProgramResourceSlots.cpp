@@ -2,6 +2,9 @@
 #include "api/glsl/ProgramResourceSlots.h"
 
 #include "api/glsl/BackEndHandOff.h"
+#include "api/glsl/VaryingSlotRules.h"
+
+#include "glsl/codegen/TranslatedSymbolInfo.h"
 
 #include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/Declarations.h"
@@ -179,6 +182,38 @@ uint32_t VaryingSlotAssigner::nextSlot(uint32_t Registers, bool Output) {
   return uint32_t(std::min<uint64_t>(Slot, UINT32_MAX));
 }
 
+// The driver tells outputs apart by their slot keys, and the fixed slots
+// of the private built-ins lie among the locations a shader may use
+// (location 60 takes slot 61, the transform-feedback point size's). An
+// output of the shader's own whose slots meet the fixed slot of a built-in
+// the code writes moves, with every output sharing those slots, past all
+// other slots; the others keep their location's slots.
+uint32_t VaryingSlotAssigner::clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers) {
+  if (WrittenFixedSlots.empty() || State->countOutputSlots ||
+      uint64_t(Slot) + Registers > kMaxVaryingSlots)
+    return Slot;
+  bool Meets = false;
+  for (uint64_t S = Slot; S < uint64_t(Slot) + Registers && !Meets; ++S)
+    Meets = WrittenFixedSlots.count(uint32_t(S)) || MovedSlots.count(uint32_t(S));
+  if (!Meets)
+    return Slot;
+  NextMovedSlot =
+      std::max<uint64_t>({NextMovedSlot, firstSlotPastFixedSlots(), Reserved.size(), RunningSlot});
+  auto Moved = MovedSlots.find(Slot);
+  const uint64_t New = Moved != MovedSlots.end() ? Moved->second : NextMovedSlot;
+  const uint64_t End = New + Registers;
+  if (End > kMaxVaryingSlots)
+    return uint32_t(std::min<uint64_t>(New, UINT32_MAX)); // refused by fits()
+  for (uint64_t I = 0; I < Registers; ++I)
+    MovedSlots.emplace(uint32_t(Slot + I), uint32_t(New + I));
+  NextMovedSlot = std::max(NextMovedSlot, End);
+  if (End > Reserved.size())
+    Reserved.resize(End, 0);
+  for (uint64_t S = New; S < End; ++S)
+    Reserved[S] = 1;
+  return uint32_t(New);
+}
+
 // False, with an internal error counted, for slots past every register
 // file.
 bool VaryingSlotAssigner::fits(uint64_t Slot, uint64_t Registers) {
@@ -210,6 +245,8 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
       FirstRead = Read->second.first / 4 + 1;
       R.hwInput = int32_t(Read->second.first);
     }
+  } else if (FragmentInput && R.member && R.hwInput >= 0) {
+    FirstRead = uint32_t(R.hwInput) / 4 + 1;
   }
   for (uint32_t I = 0; I < Size.registers; ++I) {
     const uint32_t Slot = R.slot + I;
@@ -234,6 +271,32 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
     if (R.flags & SRF_Sample)
       SetSlotBit(Part.perSampleOutputs, Slot);
   }
+}
+
+// The word the code reads member Member of element Element of a fragment
+// input from: the code lays its inputs its own way (by location, then by
+// type, and a structure's members by type), so a member may be read
+// elsewhere than the register its location gives. kInputAtSlot when it is
+// read there, or when the code's words of the input are not known.
+int32_t VaryingSlotAssigner::memberReadWord(const SymbolResource &Parent, uint32_t Element,
+                                            uint32_t Member, uint32_t Register) const {
+  if (!KnowsInputWords || !Parent.translated)
+    return kInputAtSlot;
+  auto Read = InputWords.find(Parent.translated);
+  const TranslatedSymbol *Record = Parent.translated;
+  const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(Member));
+  if (Read == InputWords.end() || !MemberRecord)
+    return kInputAtSlot;
+  const TranslatedSymbol *ElementRecord =
+      Record->arrayCount && Record->memberRecords.count(0) ? Record->memberRecords.at(0) : Record;
+  const int32_t Offset = MemberRecord->slotOffset - ElementRecord->slotOffset;
+  const uint64_t Stride =
+      Record->arrayCount ? Record->strideSlots : uint64_t(std::max(Record->slotCount, 0));
+  const uint64_t First = Read->second.first;
+  const uint64_t Word = First + uint64_t(std::max(Offset, 0)) + Element * Stride;
+  if (Offset < 0 || Word >= First + Read->second.count || Word > INT32_MAX || Word == Register)
+    return kInputAtSlot;
+  return int32_t(Word);
 }
 
 void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements,
@@ -272,6 +335,8 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
     return false;
   }
   const uint32_t Slot0 = Slot;
+  const bool ReadInput =
+      &Type == Parent.symbol && Part.shaderKind == BIS_Fragment && Parent.storage == GSQ_FragmentIn;
   for (uint32_t E = 0; E < (Elements ? Elements : 1) && E < kMaxFlattenedElements; ++E) {
     const uint32_t Base = Slot0 + E * Stride;
     for (uint32_t M = 0; M < Definition->memberCount; ++M) {
@@ -300,6 +365,9 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
       const uint32_t LeafSlot = Words.empty() ? Slot : Base + Words[M] / 4;
       if (!fits(LeafSlot, Size.registers))
         return false;
+      if (ReadInput)
+        Leaf->hwInput =
+            memberReadWord(Parent, E, M, 4 * (LeafSlot - 1) + declaredComponent(Member.type.type));
       placeLeaf(*Leaf, Leaf->typeSpecifier, MemberElements, LeafSlot);
       Slot = Words.empty() ? Slot + Size.registers : std::max(Slot, LeafSlot + Size.registers);
       Parent.members.push_back(std::move(Leaf));
@@ -345,7 +413,10 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
                         : nextSlot(uint32_t(std::min<uint64_t>(Registers, UINT32_MAX)), Output);
     // A block at its members' components takes the slots its members
     // reach, not its members' registers end to end.
-    if (!fits(Slot, AtWords ? memberWordsSpan(*Definition, Words, Elements) : Registers))
+    const uint64_t Span = AtWords ? memberWordsSpan(*Definition, Words, Elements) : Registers;
+    if (Output && !R.builtIn)
+      Slot = clearOfWrittenFixedSlots(Slot, Span);
+    if (!fits(Slot, Span))
       return false;
     const uint32_t First = Slot;
     if (!expandStructure(R, Symbol, Elements, Slot))
@@ -369,6 +440,8 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
       Slot = NoFixedSlot; // read from a system value, not a slot
     else
       Slot = nextSlot(Size.registers, Output);
+    if (Output && !R.builtIn && Slot != NoFixedSlot)
+      Slot = clearOfWrittenFixedSlots(Slot, Size.registers);
   }
   if (Slot == NoFixedSlot) {
     R.present = 1;

@@ -13,6 +13,8 @@
 #include "api/glsl/ProgramResources.h"
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <vector>
 
 struct GLSLCompilerState;
@@ -45,6 +47,11 @@ public:
     KnowsInputWords = true;
   }
 
+  // A built-in output the code writes takes its fixed slot: the shader's
+  // own outputs keep off it (see clearOfWrittenFixedSlots). Call before
+  // the first assign.
+  void noteWrittenFixedSlot(uint32_t Slot) { WrittenFixedSlots.insert(Slot); }
+
   // Assigns the slots and registers of an input or output record (storage
   // 9 to 12 and 20); structures take one slot run for all their leaves,
   // which become the record's members. False with an internal error
@@ -55,8 +62,11 @@ private:
   bool expandStructure(SymbolResource &Parent, const FullySpecifiedType &Type, uint32_t Elements,
                        uint32_t &Slot);
   void placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements, uint32_t Slot);
+  int32_t memberReadWord(const SymbolResource &Parent, uint32_t Element, uint32_t Member,
+                         uint32_t Register) const;
   void insertSlots(SymbolResource &R, const RegisterSize &Size);
   uint32_t nextSlot(uint32_t Registers, bool Output);
+  uint32_t clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers);
   bool fits(uint64_t Slot, uint64_t Registers);
   bool isReserved(uint64_t Slot) const;
   uint64_t structureRegisters(const FullySpecifiedType &Type);
@@ -68,6 +78,9 @@ private:
   bool KnowsInputWords = false;
   uint32_t RunningSlot = 1;
   std::vector<uint8_t> Reserved; // by slot
+  std::set<uint32_t> WrittenFixedSlots;
+  std::map<uint32_t, uint32_t> MovedSlots; // the shader's own slot -> where it went
+  uint64_t NextMovedSlot = 0;
   uint32_t RunningAttribute = 0;
   uint32_t RunningFragmentOutput = 0;
   uint32_t CoreVariant = 0;

@@ -11,6 +11,7 @@
 #include "api/glsl/OutputSlotRegisters.h"
 #include "api/glsl/ProgramResourceSlots.h"
 #include "api/glsl/ProgramResources.h"
+#include "api/glsl/VaryingSlotRules.h"
 
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/SymbolKeys.h"
@@ -126,8 +127,11 @@ public:
   // fragment inputs' sets follow.
   ResourceWalk(GLSLCompilerState *State, ProgramResourcePart &Part, const ComputeKernel *Kernel)
       : State(State), Part(Part), Slots(State, Part) {
-    if (Kernel)
+    if (Kernel) {
       Slots.useInputWords(WordsOfKernelVariables(Part, *Kernel, kFragmentInputKind));
+      for (const auto &[Record, Words] : WordsOfKernelVariables(Part, *Kernel, kOutputWordKind))
+        WrittenOutputs.insert(Record);
+    }
   }
 
   bool run();
@@ -148,6 +152,7 @@ private:
   GLSLCompilerState *State;
   ProgramResourcePart &Part;
   VaryingSlotAssigner Slots;
+  std::set<const TranslatedSymbol *> WrittenOutputs;
   std::vector<WorkItem> Work;
   uint32_t TessTotals[3] = {};
 };
@@ -490,6 +495,13 @@ bool ResourceWalk::run() {
     return false;
   if (isPreRasterStage(Part.shaderKind) && !State->countOutputSlots)
     Slots.addPositionSlot();
+  for (const WorkItem &Item : Work) {
+    const uint32_t Fixed = fixedVaryingSlot(Item.symbol->builtinId, State->countOutputSlots);
+    if (Item.symbol->builtinId && Fixed != NoFixedSlot && Fixed != 0 &&
+        Item.symbol->type.storageQualifier == GSQ_VertexOut &&
+        WrittenOutputs.count(Item.translated))
+      Slots.noteWrittenFixedSlot(Fixed);
+  }
   for (const WorkItem &Item : Work) {
     SymbolResource Declared;
     Declared.symbol = Item.symbol;

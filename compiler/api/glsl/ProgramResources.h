@@ -175,6 +175,11 @@ RegisterSize VariableRegisterSize(uint32_t Type, uint32_t Elements);
 // The product of the positive array dimensions of a record (1 when none).
 uint32_t ElementCountOf(const FullySpecifiedType &Symbol);
 
+// The translated record of the member declared at Index in Record's
+// structure (through the element record of an array); the records are
+// keyed by their place in the translated type, which may differ.
+const TranslatedSymbol *MemberRecordOf(const TranslatedSymbol *Record, uint16_t Index);
+
 // The output slot with Key, or null (an internal error counted).
 GLSLOutputSlot *FindOutputSlot(GLSLCompilerState *State, ProgramResourcePart &Part, uint32_t Key);
 

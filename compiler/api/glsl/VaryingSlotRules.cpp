@@ -4,6 +4,7 @@
 #include "api/glsl/BackEndHandOff.h"
 #include "glsl/frontend/sema/Declarations.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pxc {
@@ -37,6 +38,13 @@ uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots) {
     if (F.builtIn == BuiltIn)
       return F.slot;
   return NoFixedSlot;
+}
+
+uint32_t firstSlotPastFixedSlots() {
+  uint32_t Past = PointSizeSlot + 1;
+  for (const FixedSlot &F : FixedSlots)
+    Past = std::max(Past, F.slot + 1);
+  return Past;
 }
 
 bool takesSlotsDirectly(uint32_t BuiltIn) {

@@ -18,6 +18,9 @@ constexpr uint32_t NoFixedSlot = UINT32_MAX;
 // The slot a built-in varying always takes, or NoFixedSlot.
 uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots);
 
+// The slot after the highest fixed slot of any built-in.
+uint32_t firstSlotPastFixedSlots();
+
 // Built-ins that take their slots directly, without a running slot.
 bool takesSlotsDirectly(uint32_t BuiltIn);
 

@@ -307,6 +307,46 @@ TEST_F(GLSLEndToEnd, AVertexShaderHasItsOutputSlotsInKeyOrder) {
       << "the program borrows nothing from the released translation";
 }
 
+// The captured point size and the forwarded primitive id keep their fixed
+// slot keys 61 and 62 beside outputs the shader declares at locations 60
+// and 61 (location l is key l + 1): those move to keys of their own, and
+// every written slot stays on words of its own.
+TEST_F(GLSLEndToEnd, PrivateOutputsKeepTheirKeysBesideOutputsAtTheirLocations) {
+  Shader.capturePointSize = 1;
+  Shader.forwardPrimitiveId = 1;
+  ASSERT_NE(compile("#version 410\nlayout(location = 60) out vec4 v;\n"
+                    "layout(location = 61) out vec2 w;\n"
+                    "void main() { v = vec4(1.0, 2.0, 3.0, 4.0); w = vec2(5.0, 6.0);"
+                    " gl_PointSize = 2.0; gl_Position = vec4(0.0); }\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::map<uint32_t, const GLSLOutputSlot *> ByKey;
+  for (uint32_t I = 0; I < Result->outputSlotCount; ++I)
+    EXPECT_TRUE(ByKey.emplace(Result->outputSlots[I].key, &Result->outputSlots[I]).second);
+  ASSERT_TRUE(ByKey.count(61) && ByKey.count(62));
+  EXPECT_EQ(ByKey[61]->count, 1u) << "the captured point size alone";
+  EXPECT_EQ(ByKey[62]->count, 1u) << "the primitive id alone";
+  std::set<uint32_t> Words;
+  for (const auto &[Key, Slot] : ByKey)
+    for (uint32_t C = 0; C < Slot->count; ++C)
+      if (Slot->usedMask >> C & 1) {
+        EXPECT_TRUE(Words.insert(Slot->firstRegister + C).second) << "key " << Key;
+      }
+  const GLSLInterfaceTable *Table = Result->interfaceTable;
+  ASSERT_NE(Table, nullptr);
+  std::map<std::string, int32_t> Hw;
+  for (uint32_t E = 0; E < Table->entryCount; ++E)
+    if (Table->entries[E].name && Table->entries[E].storage == 10)
+      Hw[Table->entries[E].name] = Table->entries[E].hwRegister;
+  for (const char *Name : {"v", "w", "gl_QZMTransformFeedbackPointSize", "gl_QZMPrimID_VsTeOut"})
+    EXPECT_GE(Hw[Name], 0) << Name;
+  EXPECT_EQ(std::set<int32_t>({Hw["v"], Hw["w"], Hw["gl_QZMTransformFeedbackPointSize"],
+                               Hw["gl_QZMPrimID_VsTeOut"]})
+                .size(),
+            4u);
+}
+
 // Every output slot of a varying the shader writes lands on output words
 // the code writes: the back end's table keeps each component (used mask =
 // write mask), the output entries get hardware registers, and no two slots

@@ -20,6 +20,7 @@
 #include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -315,6 +316,49 @@ void notePackedElements(ParseContext *Context, const ScannerToken *NameToken,
                  BlockLocation + int64_t(Stride * Elements), Spans);
 }
 
+// The later elements of an array of vertex output or fragment input
+// blocks without a location of their own whose members carry theirs: each
+// element takes the locations of the one before moved on by the span of
+// the first element's (from its lowest member location to past its
+// highest). The slots lay such a block as one without member locations;
+// the member locations only take part in the overlap check, where every
+// element counts. As for the packed elements, only the spans' locations
+// are read. Far more notes than any interface holds are made as one run.
+void noteDeclaredElements(ParseContext *Context, const ScannerToken *NameToken,
+                          const TypeQualifierSet &Q, const FullySpecifiedType &Variable,
+                          const std::vector<MemberSpan> &Spans) {
+  int32_t BlockLocation = -1;
+  hasLayout(Q.layouts, LQ_Location, &BlockLocation);
+  if (BlockLocation >= 0 || Spans.empty() ||
+      (Q.storage != GSQ_VertexOut && Q.storage != GSQ_FragmentIn))
+    return;
+  int64_t First = INT64_MAX, End = 0;
+  for (const MemberSpan &S : Spans) {
+    First = std::min(First, S.Declared);
+    End = std::max(End, S.Declared + S.Count);
+  }
+  uint64_t Elements = 1;
+  for (uint32_t D = 0; D < Variable.type.arrayDimensionCount && Elements <= kVaryingLocationLimit;
+       ++D)
+    if (Variable.type.arraySizes && Variable.type.arraySizes[D] > 0)
+      Elements *= uint64_t(Variable.type.arraySizes[D]);
+  const uint64_t Stride = uint64_t(End - First);
+  if (Elements < 2 || !Stride || Stride > kVaryingLocationLimit ||
+      !CheckVaryingLocationRange(Context, NameToken, First, Stride * Elements))
+    return;
+  constexpr uint64_t MaxNotes = 4096;
+  if (Elements * Spans.size() > MaxNotes) {
+    NoteExplicitLocations(Context, NameToken, Variable.type, First + int64_t(Stride),
+                          Stride * (Elements - 1), true);
+    return;
+  }
+  for (uint64_t E = 1; E < Elements; ++E)
+    for (const MemberSpan &S : Spans)
+      if (!NoteExplicitLocations(Context, NameToken, Variable.type,
+                                 S.Declared + int64_t(E * Stride), uint64_t(S.Count), true))
+        return;
+}
+
 // The later elements of an array of blocks: each one laid at its
 // members' components its block's locations on from the element before,
 // and so the packed ones (see above).
@@ -330,6 +374,7 @@ void noteLaterElements(ParseContext *Context, const ScannerToken *NameToken,
     return;
   if (!BlockHasMemberAtComponent(*Definition)) {
     notePackedElements(Context, NameToken, Q, *Variable, Spans);
+    noteDeclaredElements(Context, NameToken, Q, *Variable, Spans);
     return;
   }
   if (Variable->type.arrayDimensionCount != 1)
