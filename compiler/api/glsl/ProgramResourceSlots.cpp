@@ -198,7 +198,7 @@ uint32_t VaryingSlotAssigner::clearOfWrittenFixedSlots(uint32_t Slot, uint64_t R
   if (!Meets)
     return Slot;
   NextMovedSlot =
-      std::max<uint64_t>({NextMovedSlot, firstSlotPastFixedSlots(), Reserved.size(), RunningSlot});
+      std::max<uint64_t>({NextMovedSlot, FirstSlotPastFixedSlots(), Reserved.size(), RunningSlot});
   auto Moved = MovedSlots.find(Slot);
   const uint64_t New = Moved != MovedSlots.end() ? Moved->second : NextMovedSlot;
   const uint64_t End = New + Registers;

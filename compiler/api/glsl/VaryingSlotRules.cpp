@@ -40,7 +40,7 @@ uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots) {
   return NoFixedSlot;
 }
 
-uint32_t firstSlotPastFixedSlots() {
+uint32_t FirstSlotPastFixedSlots() {
   uint32_t Past = PointSizeSlot + 1;
   for (const FixedSlot &F : FixedSlots)
     Past = std::max(Past, F.slot + 1);

@@ -19,7 +19,7 @@ constexpr uint32_t NoFixedSlot = UINT32_MAX;
 uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots);
 
 // The slot after the highest fixed slot of any built-in.
-uint32_t firstSlotPastFixedSlots();
+uint32_t FirstSlotPastFixedSlots();
 
 // Built-ins that take their slots directly, without a running slot.
 bool takesSlotsDirectly(uint32_t BuiltIn);
