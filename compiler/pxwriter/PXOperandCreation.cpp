@@ -58,8 +58,10 @@ void PXOperandFactory::roundCounterUp(uint32_t Class, uint32_t Multiple) {
 void PXOperandFactory::alignClassCounter(uint32_t Class) { roundCounterUp(Class, 4); }
 
 uint32_t PXOperandFactory::getClassCounter(uint32_t Class) const {
-  auto It = classCounters.find(Class);
-  return It == classCounters.end() ? 0 : It->second;
+  if (Class < TableClassCount)
+    return tableCounters[Class];
+  auto It = otherCounters.find(Class);
+  return It == otherCounters.end() ? 0 : It->second;
 }
 
 void PXOperandFactory::setClassCounter(uint32_t Class, uint32_t Components) {
@@ -68,7 +70,8 @@ void PXOperandFactory::setClassCounter(uint32_t Class, uint32_t Components) {
 
 void PXOperandFactory::forgetValuesAndCounters() {
   valueMap = {};
-  classCounters.clear();
+  tableCounters.fill(0);
+  otherCounters.clear();
 }
 
 void PXOperandFactory::startKernelOperands() {
