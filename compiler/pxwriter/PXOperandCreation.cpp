@@ -142,7 +142,10 @@ const PXOperand *PXOperandFactory::newClassOperand(uint32_t Class, uint32_t Data
 }
 
 const PXOperand *PXOperandFactory::getRegisterOperand(uint32_t Pattern, uint32_t DataType) {
-  const PXOperand *&Slot = immediates[{Pattern, DataType}];
+  std::pair<uint32_t, uint32_t> Key{DataType, Pattern};
+  const PXOperand *&Slot = DataType < std::numeric_limits<uint32_t>::max() - 1
+                               ? immediates[Key]
+                               : reservedKeyImmediates[Key];
   if (!Slot) {
     PXOperand Op;
     Op.registerKind = PXRK_Immediate;

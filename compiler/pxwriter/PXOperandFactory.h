@@ -153,8 +153,11 @@ private:
   static constexpr uint32_t TableClassCount = 64;
   std::array<uint32_t, TableClassCount> tableCounters{};
   std::map<uint32_t, uint32_t> otherCounters;
-  // (pattern, data type) -> immediate.
-  std::map<std::pair<uint32_t, uint32_t>, const PXOperand *> immediates;
+  // (data type, pattern) -> immediate. The hashed table cannot hold the
+  // keys it reserves (a data type of all ones or all ones but the last
+  // bit); those go in the ordered one.
+  llvm::DenseMap<std::pair<uint32_t, uint32_t>, const PXOperand *> immediates;
+  std::map<std::pair<uint32_t, uint32_t>, const PXOperand *> reservedKeyImmediates;
   // (operand, component) -> single-component view; looked up only.
   llvm::DenseMap<std::pair<const PXOperand *, uint32_t>, const PXOperand *> components;
   PXOperandMap<> valueMap;
