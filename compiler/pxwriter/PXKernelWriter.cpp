@@ -22,6 +22,7 @@
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "pxwriter/RecordAllocation.h"
+#include "pxwriter/TreeGlobalUses.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/APIResourceQueries.h"
 #include "target/Analysis/CallGraphInfo.h"
@@ -284,6 +285,8 @@ void PXKernelRecordWriter::resetKernelState(Module &M) {
   if (!WasWritable)
     factory.clearConstantSlots();
   S.kernel = nullptr;
+  S.treeGlobalsKernel = nullptr;
+  S.treeGlobals.clear();
   S.reqdX = S.reqdY = S.reqdZ = 0;
   S.scratchBuffer = nullptr;
   S.groupIdBuffer = nullptr;
@@ -447,10 +450,10 @@ void PXKernelRecordWriter::prepareKernel(Function &F) {
     Graph = OwnGraph.get();
   }
   std::vector<std::pair<uint64_t, GlobalVariable *>> Keyed;
-  const CallTree KernelTree = getCallTree(*Graph, &F);
+  S.treeGlobals = collectTreeGlobals(getCallTree(*Graph, &F));
+  S.treeGlobalsKernel = &F;
   for (GlobalVariable &G : writer.getModule().globals())
-    if (G.getAddressSpace() == addrspace::Local &&
-        writer.getMemoryInfo().isUsedInCallTree(&G, &F, KernelTree))
+    if (G.getAddressSpace() == addrspace::Local && S.treeGlobals.count(&G))
       Keyed.push_back({alignmentKey(G, TSI), &G});
   std::stable_sort(Keyed.begin(), Keyed.end(),
                    [](const auto &L, const auto &R) { return L.first > R.first; });
