@@ -4,6 +4,7 @@
 
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constant.h"
+#include "llvm/IR/Constants.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/InstIterator.h"
 
@@ -16,10 +17,11 @@ TreeGlobals collectTreeGlobals(const CallTree &Tree) {
   // Constants and globals can refer to each other in cycles.
   SmallPtrSet<const Constant *, 32> Visited;
   SmallVector<const Constant *, 32> Work;
+  // Plain data (numbers, nulls, undefined values) uses nothing.
   auto Visit = [&](const Value *V) {
-    if (auto *C = dyn_cast<Constant>(V))
-      if (Visited.insert(C).second)
-        Work.push_back(C);
+    auto *C = dyn_cast<Constant>(V);
+    if (C && !isa<ConstantData>(C) && Visited.insert(C).second)
+      Work.push_back(C);
   };
   for (const Function *F : Tree)
     for (const Instruction &I : instructions(*F))
