@@ -555,7 +555,7 @@ void PXKernelRecordWriter::prepareWorkItemValues(Function &F) {
         if (!Callee || Call->arg_size() == 0)
           continue;
         // By registry id: asynccopy is overloaded on its pointer types.
-        ZYTIntrinsic ID = getZYTIntrinsicID(Callee);
+        ZYTIntrinsic ID = writer.getCallTable().intrinsicOf(*Callee);
         unsigned Base;
         if (ID == ZYTIntrinsic::ugetlocalid || ID == ZYTIntrinsic::asynccopy)
           Base = 0;
