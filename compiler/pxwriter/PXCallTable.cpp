@@ -82,4 +82,11 @@ PXCallClass PXCallTable::classify(const Function &Callee) {
   return It->second;
 }
 
+ZYTIntrinsic PXCallTable::intrinsicOf(const Function &Callee) {
+  auto [It, Inserted] = intrinsics.try_emplace(&Callee);
+  if (Inserted)
+    It->second = getZYTIntrinsicID(&Callee);
+  return It->second;
+}
+
 } // namespace pxc

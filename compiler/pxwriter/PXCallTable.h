@@ -9,6 +9,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "llvmcompat/ZYTIntrinsics.h"
 #include "pxwriter/PXCallOpcodes.h"
 
 #include "llvm/ADT/DenseMap.h"
@@ -138,9 +139,13 @@ public:
   PXCallClass classify(const llvm::Function &Callee);
   // The class of one name, without a callee (for tests and tools).
   static PXCallClass classifyName(llvm::StringRef MangledName);
+  // The target intrinsic a callee is, looked up by name at its first
+  // request (every call site of it asks).
+  ZYTIntrinsic intrinsicOf(const llvm::Function &Callee);
 
 private:
   llvm::DenseMap<const llvm::Function *, PXCallClass> classes;
+  llvm::DenseMap<const llvm::Function *, ZYTIntrinsic> intrinsics;
 };
 
 } // namespace pxc

@@ -15,6 +15,7 @@
 #include "builtins/core/BuiltinNameMangling.h"
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/PXFunctionWriter.h"
+#include "pxwriter/PXKernelState.h"
 #include "pxwriter/PXMemoryEmit.h"
 #include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXMemoryTranslator.h"
@@ -384,8 +385,11 @@ void PXKernelRecordWriter::placeModuleGlobals(Function *F) {
     State.ownCallGraph = std::make_unique<CallGraphInfo>(writer.getModule());
     State.callGraph = State.ownCallGraph.get();
   }
+  // The kernel being written had its tree's globals gathered beforehand.
+  const PXKernelState &S = kernelState();
+  const TreeGlobals *Used = S.treeGlobalsKernel == F ? &S.treeGlobals : nullptr;
   for (GlobalVariable &G : writer.getModule().globals()) {
-    if (!writer.getMemoryInfo().isUsedInCallTree(&G, F, *State.callGraph))
+    if (Used ? !Used->count(&G) : !writer.getMemoryInfo().isUsedInCallTree(&G, F, *State.callGraph))
       continue;
     switch (G.getAddressSpace()) {
     case addrspace::Local:

@@ -131,7 +131,7 @@ void PXIntrinsicTranslator::reportIntrinsicError(const CallInst &CI, const Twine
 void PXIntrinsicTranslator::translate(CallInst &CI) {
   Function *Callee = CI.getCalledFunction();
   const Intrinsic::ID LLVMID = Callee ? Callee->getIntrinsicID() : NoLLVM;
-  const ZYTIntrinsic TargetID = Callee ? getZYTIntrinsicID(Callee) : NoTarget;
+  const ZYTIntrinsic TargetID = Callee ? writer.getCallTable().intrinsicOf(*Callee) : NoTarget;
 
   if (TargetID == ZYTIntrinsic::burstload || TargetID == ZYTIntrinsic::burststore ||
       TargetID == ZYTIntrinsic::asynccopy)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "compute_program.h"
+#include "pxwriter/TreeGlobalUses.h"
 
 #include <array>
 #include <cstdint>
@@ -102,6 +103,9 @@ struct PXKernelState {
 
   // ---- per kernel ----
   llvm::Function *kernel = nullptr;
+  // The module's globals the call tree of treeGlobalsKernel uses.
+  const llvm::Function *treeGlobalsKernel = nullptr;
+  TreeGlobals treeGlobals;
   unsigned reqdX = 0, reqdY = 0, reqdZ = 0;
   std::array<const PXOperand *, PXWI_Count> workItemValues{};
   // The writer's internal local buffers (never inserted into the module).

@@ -22,6 +22,7 @@
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXTranslationOpcodes.h"
 #include "pxwriter/RecordAllocation.h"
+#include "pxwriter/TreeGlobalUses.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/APIResourceQueries.h"
 #include "target/Analysis/CallGraphInfo.h"
@@ -111,24 +112,38 @@ bool readThreeConstants(const Function &F, StringRef Name, uint32_t Values[3]) {
   return true;
 }
 
-// Entry I of the string list "kernel_arg_*" Name; false when the list is
-// shorter or the entry is no string.
-bool argMetadataString(const Function &F, StringRef Name, unsigned I, StringRef &Text) {
-  MDNode *Node = F.getMetadata(Name);
-  if (!Node || I >= Node->getNumOperands())
+// The five "kernel_arg_*" lists of a kernel, each looked up once.
+struct KernelArgLists {
+  explicit KernelArgLists(const Function &F)
+      : addressSpaces(F.getMetadata("kernel_arg_addr_space")),
+        accessQualifiers(F.getMetadata("kernel_arg_access_qual")),
+        types(F.getMetadata("kernel_arg_type")),
+        typeQualifiers(F.getMetadata("kernel_arg_type_qual")),
+        names(F.getMetadata("kernel_arg_name")) {}
+
+  const MDNode *addressSpaces;
+  const MDNode *accessQualifiers;
+  const MDNode *types;
+  const MDNode *typeQualifiers;
+  const MDNode *names;
+};
+
+// Entry I of a string list; false when the list is missing or shorter, or
+// the entry is no string.
+bool argMetadataString(const MDNode *List, unsigned I, StringRef &Text) {
+  if (!List || I >= List->getNumOperands())
     return false;
-  auto *S = dyn_cast_or_null<MDString>(Node->getOperand(I).get());
+  auto *S = dyn_cast_or_null<MDString>(List->getOperand(I).get());
   if (!S)
     return false;
   Text = S->getString();
   return true;
 }
 
-bool argMetadataInt(const Function &F, StringRef Name, unsigned I, int32_t &Value) {
-  MDNode *Node = F.getMetadata(Name);
-  if (!Node || I >= Node->getNumOperands())
+bool argMetadataInt(const MDNode *List, unsigned I, int32_t &Value) {
+  if (!List || I >= List->getNumOperands())
     return false;
-  auto *C = dyn_cast_or_null<ConstantAsMetadata>(Node->getOperand(I).get());
+  auto *C = dyn_cast_or_null<ConstantAsMetadata>(List->getOperand(I).get());
   auto *CI = C ? dyn_cast<ConstantInt>(C->getValue()) : nullptr;
   if (!CI || CI->getBitWidth() > 64)
     return false;
@@ -137,15 +152,15 @@ bool argMetadataInt(const Function &F, StringRef Name, unsigned I, int32_t &Valu
 }
 
 // Every argument has a complete entry in all five lists.
-bool hasCompleteArgMetadata(const Function &F) {
+bool hasCompleteArgMetadata(const Function &F, const KernelArgLists &Lists) {
   for (unsigned I = 0; I < F.arg_size(); ++I) {
     StringRef Text;
     int32_t Space;
-    if (!argMetadataInt(F, "kernel_arg_addr_space", I, Space) ||
-        !argMetadataString(F, "kernel_arg_access_qual", I, Text) ||
-        !argMetadataString(F, "kernel_arg_type", I, Text) ||
-        !argMetadataString(F, "kernel_arg_type_qual", I, Text) ||
-        !argMetadataString(F, "kernel_arg_name", I, Text))
+    if (!argMetadataInt(Lists.addressSpaces, I, Space) ||
+        !argMetadataString(Lists.accessQualifiers, I, Text) ||
+        !argMetadataString(Lists.types, I, Text) ||
+        !argMetadataString(Lists.typeQualifiers, I, Text) ||
+        !argMetadataString(Lists.names, I, Text))
       return false;
   }
   return true;
@@ -270,6 +285,8 @@ void PXKernelRecordWriter::resetKernelState(Module &M) {
   if (!WasWritable)
     factory.clearConstantSlots();
   S.kernel = nullptr;
+  S.treeGlobalsKernel = nullptr;
+  S.treeGlobals.clear();
   S.reqdX = S.reqdY = S.reqdZ = 0;
   S.scratchBuffer = nullptr;
   S.groupIdBuffer = nullptr;
@@ -433,10 +450,10 @@ void PXKernelRecordWriter::prepareKernel(Function &F) {
     Graph = OwnGraph.get();
   }
   std::vector<std::pair<uint64_t, GlobalVariable *>> Keyed;
-  const CallTree KernelTree = getCallTree(*Graph, &F);
+  S.treeGlobals = collectTreeGlobals(getCallTree(*Graph, &F));
+  S.treeGlobalsKernel = &F;
   for (GlobalVariable &G : writer.getModule().globals())
-    if (G.getAddressSpace() == addrspace::Local &&
-        writer.getMemoryInfo().isUsedInCallTree(&G, &F, KernelTree))
+    if (G.getAddressSpace() == addrspace::Local && S.treeGlobals.count(&G))
       Keyed.push_back({alignmentKey(G, TSI), &G});
   std::stable_sort(Keyed.begin(), Keyed.end(),
                    [](const auto &L, const auto &R) { return L.first > R.first; });
@@ -538,7 +555,7 @@ void PXKernelRecordWriter::prepareWorkItemValues(Function &F) {
         if (!Callee || Call->arg_size() == 0)
           continue;
         // By registry id: asynccopy is overloaded on its pointer types.
-        ZYTIntrinsic ID = getZYTIntrinsicID(Callee);
+        ZYTIntrinsic ID = writer.getCallTable().intrinsicOf(*Callee);
         unsigned Base;
         if (ID == ZYTIntrinsic::ugetlocalid || ID == ZYTIntrinsic::asynccopy)
           Base = 0;
@@ -717,7 +734,8 @@ void PXKernelRecordWriter::describeArguments(Function &F) {
     return;
   }
   S.argCount = F.arg_size();
-  bool Complete = hasCompleteArgMetadata(F);
+  const KernelArgLists Lists(F);
+  bool Complete = hasCompleteArgMetadata(F, Lists);
   for (Argument &A : F.args()) {
     unsigned I = A.getArgNo();
     KernelArgInfo &Info = S.args[I];
@@ -779,15 +797,15 @@ void PXKernelRecordWriter::describeArguments(Function &F) {
     if (Complete) {
       StringRef Text;
       int32_t Space = 0;
-      argMetadataInt(F, "kernel_arg_addr_space", I, Space);
+      argMetadataInt(Lists.addressSpaces, I, Space);
       Info.addressQualifier = Space;
-      argMetadataString(F, "kernel_arg_access_qual", I, Text);
+      argMetadataString(Lists.accessQualifiers, I, Text);
       Info.accessQualifier = Text == "read_only"    ? 4512
                              : Text == "write_only" ? 4513
                              : Text == "read_write" ? 4514
                                                     : 4515;
       Info.typeQualifiers = 0;
-      argMetadataString(F, "kernel_arg_type_qual", I, Text);
+      argMetadataString(Lists.typeQualifiers, I, Text);
       if (Info.kind == 9 && Info.isPointer && !Info.isByVal) {
         SmallVector<StringRef, 4> Words;
         Text.split(Words, ' ', -1, false);
@@ -798,9 +816,9 @@ void PXKernelRecordWriter::describeArguments(Function &F) {
                                  : W == "pipe"     ? 8
                                                    : 0;
       }
-      argMetadataString(F, "kernel_arg_type", I, Text);
+      argMetadataString(Lists.types, I, Text);
       Info.typeName = node_new(writer.getContext(), Text.data(), Text.size());
-      argMetadataString(F, "kernel_arg_name", I, Text);
+      argMetadataString(Lists.names, I, Text);
       Info.argName = node_new(writer.getContext(), Text.data(), Text.size());
     }
     if (A.use_empty())

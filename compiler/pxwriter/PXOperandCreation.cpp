@@ -58,8 +58,10 @@ void PXOperandFactory::roundCounterUp(uint32_t Class, uint32_t Multiple) {
 void PXOperandFactory::alignClassCounter(uint32_t Class) { roundCounterUp(Class, 4); }
 
 uint32_t PXOperandFactory::getClassCounter(uint32_t Class) const {
-  auto It = classCounters.find(Class);
-  return It == classCounters.end() ? 0 : It->second;
+  if (Class < TableClassCount)
+    return tableCounters[Class];
+  auto It = otherCounters.find(Class);
+  return It == otherCounters.end() ? 0 : It->second;
 }
 
 void PXOperandFactory::setClassCounter(uint32_t Class, uint32_t Components) {
@@ -68,7 +70,8 @@ void PXOperandFactory::setClassCounter(uint32_t Class, uint32_t Components) {
 
 void PXOperandFactory::forgetValuesAndCounters() {
   valueMap = {};
-  classCounters.clear();
+  tableCounters.fill(0);
+  otherCounters.clear();
 }
 
 void PXOperandFactory::startKernelOperands() {
@@ -139,7 +142,10 @@ const PXOperand *PXOperandFactory::newClassOperand(uint32_t Class, uint32_t Data
 }
 
 const PXOperand *PXOperandFactory::getRegisterOperand(uint32_t Pattern, uint32_t DataType) {
-  const PXOperand *&Slot = immediates[{Pattern, DataType}];
+  std::pair<uint32_t, uint32_t> Key{DataType, Pattern};
+  const PXOperand *&Slot = DataType < std::numeric_limits<uint32_t>::max() - 1
+                               ? immediates[Key]
+                               : reservedKeyImmediates[Key];
   if (!Slot) {
     PXOperand Op;
     Op.registerKind = PXRK_Immediate;

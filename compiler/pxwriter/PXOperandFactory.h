@@ -24,6 +24,7 @@
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Support/Allocator.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -131,7 +132,9 @@ private:
   // A copy of Proto from the kernel's operands, or, with Lasting or outside
   // a kernel's, from those of the whole write.
   PXOperand *allocateOperand(const PXOperand &Proto, bool Lasting = false);
-  uint32_t &counter(uint32_t Class) { return classCounters[Class]; }
+  uint32_t &counter(uint32_t Class) {
+    return Class < TableClassCount ? tableCounters[Class] : otherCounters[Class];
+  }
   void roundCounterUp(uint32_t Class, uint32_t Multiple);
   void reportInternalError(const llvm::Twine &What) const;
 
@@ -144,10 +147,17 @@ private:
   size_t firstKernelOperand = 0;
   std::vector<std::pair<const PXOperand *, uint32_t>> kernelComponentKeys;
   std::vector<const PXOperand *> operands;
-  // Per class, allocated components; any class number may occur.
-  std::map<uint32_t, uint32_t> classCounters;
-  // (pattern, data type) -> immediate.
-  std::map<std::pair<uint32_t, uint32_t>, const PXOperand *> immediates;
+  // Per class, allocated components; any class number may occur. Every
+  // translated value moves a counter, so the classes of the register table
+  // (and a few past it) are indexed; the others are looked up.
+  static constexpr uint32_t TableClassCount = 64;
+  std::array<uint32_t, TableClassCount> tableCounters{};
+  std::map<uint32_t, uint32_t> otherCounters;
+  // (data type, pattern) -> immediate. The hashed table cannot hold the
+  // keys it reserves (a data type of all ones or all ones but the last
+  // bit); those go in the ordered one.
+  llvm::DenseMap<std::pair<uint32_t, uint32_t>, const PXOperand *> immediates;
+  std::map<std::pair<uint32_t, uint32_t>, const PXOperand *> reservedKeyImmediates;
   // (operand, component) -> single-component view; looked up only.
   llvm::DenseMap<std::pair<const PXOperand *, uint32_t>, const PXOperand *> components;
   PXOperandMap<> valueMap;

@@ -263,19 +263,17 @@ void PXKernelRecordWriter::fillConstantTables(ComputeKernel &K) {
     uint32_t *Pairs = xcalloc(Ctx, 2 * Inputs.size());
     if (!Pairs)
       return;
+    // Sorted by bank first, the ranges of each bank are already together
+    // and in bank order.
     size_t At = 0;
-    for (unsigned Bank = 0; Bank < COMPUTE_KERNEL_INPUT_BANKS; ++Bank) {
+    for (auto &[Bank, First, Count] : Inputs) {
       InputRangeGroup &Group = K.inputRangeGroups[Bank];
-      for (auto &[InputBank, First, Count] : Inputs) {
-        if (InputBank != Bank)
-          continue;
-        if (!Group.ranges)
-          Group.ranges = Pairs + 2 * At;
-        Pairs[2 * At] = First;
-        Pairs[2 * At + 1] = First + Count;
-        ++At;
-        ++Group.rangeCount;
-      }
+      if (!Group.ranges)
+        Group.ranges = Pairs + 2 * At;
+      Pairs[2 * At] = First;
+      Pairs[2 * At + 1] = First + Count;
+      ++At;
+      ++Group.rangeCount;
     }
   }
 

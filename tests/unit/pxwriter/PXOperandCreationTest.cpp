@@ -7,8 +7,12 @@
 
 #include "WriterFixture.h"
 
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
+
+#include <utility>
+#include <vector>
 
 using namespace llvm;
 using namespace pxc;
@@ -76,7 +80,7 @@ TEST_F(OperandCreation, ClassOperandsAlignToTheirCount) {
 // Graphics interface variables make classes 17 + (L mod 256), 33 + b and
 // 19 + b from decoration values: every class has a counter of its own.
 TEST_F(OperandCreation, AnyClassHasItsOwnCounter) {
-  const uint32_t Classes[] = {41, 17 + 255, 33 + 4000, 0xFFFFFFFF};
+  const uint32_t Classes[] = {41, 63, 64, 17 + 255, 33 + 4000, 0xFFFFFFFF};
   for (uint32_t Class : Classes) {
     const PXOperand *A = W.getOperandFactory().newClassOperand(Class, PXDT_Float32, 4);
     const PXOperand *B = W.getOperandFactory().newClassOperand(Class, PXDT_Float32, 1);
@@ -87,6 +91,11 @@ TEST_F(OperandCreation, AnyClassHasItsOwnCounter) {
     EXPECT_EQ(W.getOperandFactory().getClassCounter(Class), 5u) << "class " << Class;
   }
   EXPECT_EQ(W.getOperandFactory().getClassCounter(40), 0u);
+  EXPECT_EQ(W.getOperandFactory().getClassCounter(65), 0u);
+  // A new kernel starts every class afresh, small and large alike.
+  W.getOperandFactory().forgetValuesAndCounters();
+  for (uint32_t Class : Classes)
+    EXPECT_EQ(W.getOperandFactory().getClassCounter(Class), 0u) << "class " << Class;
   EXPECT_FALSE(F.Errors.hasErrors()) << F.firstError();
 }
 
@@ -102,6 +111,27 @@ TEST_F(OperandCreation, ImmediatesAreUniquePerPatternAndType) {
   EXPECT_EQ(A->value, nullptr);
   EXPECT_TRUE(W.getOperandFactory().getOperands().empty())
       << "immediates are not in the operand list";
+}
+
+// Any pattern and type is a key of its own, those with all bits set too.
+TEST_F(OperandCreation, ImmediatesOfExtremePatternsAndTypes) {
+  const std::pair<uint32_t, uint32_t> Keys[] = {
+      {0, 0},          {0xFFFFFFFF, 0},          {0xFFFFFFFE, 0},
+      {0, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFFFFFFFF}, {0xFFFFFFFE, 0xFFFFFFFF},
+      {0, 0xFFFFFFFE}, {0xFFFFFFFF, 0xFFFFFFFE}, {0xFFFFFFFE, 0xFFFFFFFE},
+  };
+  PXOperandFactory &Factory = W.getOperandFactory();
+  std::vector<const PXOperand *> Made;
+  for (auto [Pattern, Type] : Keys) {
+    const PXOperand *Op = Factory.getRegisterOperand(Pattern, Type);
+    EXPECT_EQ(Op->registerNumber, Pattern);
+    EXPECT_EQ(Op->dataType, Type);
+    EXPECT_EQ(llvm::count(Made, Op), 0) << Pattern << "/" << Type << " is someone else's";
+    Made.push_back(Op);
+  }
+  for (size_t I = 0; I < Made.size(); ++I)
+    EXPECT_EQ(Factory.getRegisterOperand(Keys[I].first, Keys[I].second), Made[I])
+        << Keys[I].first << "/" << Keys[I].second;
 }
 
 TEST_F(OperandCreation, ComponentViews) {
