@@ -268,9 +268,14 @@ int buildOCLProgram(OCLBuildRequest *Request, bool Build, bool Link) {
   uint8_t *Copy = nullptr;
   size_t CopySize = 0;
   {
+    // Module and string table only: the symbol table is a link-time
+    // optimiser's index, which nothing that reads the stored module uses
+    // (LLVM's readers build it when asked and it is missing).
     SmallVector<char, 0> Bitcode;
-    raw_svector_ostream OS(Bitcode);
-    WriteBitcodeToFile(M, OS);
+    Bitcode.reserve(256 * 1024);
+    BitcodeWriter Writer(Bitcode);
+    Writer.writeModule(M);
+    Writer.writeStrtab();
     if (Channel.hasErrors()) {
       reportChannel(Channel, Log);
       return StepFailure;
