@@ -3,13 +3,12 @@
 # create+destroy through ChipDevice on each manager (VPU, DRM, simulation)
 # against the stand-ins' bare allocation; reads and writes of 2 KiB,
 # 64 KiB and a frame against memcpy of as many bytes between the same
-# host block and the resource's own mapping; the fence wait that a copy
-# makes once work was queued on its memory, alone, the driver's answer to
-# its poll alone, and a kernel poll(2) (what that wait is on real hardware;
-# the stand-in answers it in process) against a 2 KiB memcpy; the 2 KiB
-# reads and writes (nothing queued: no poll) and a 2 KiB write after queued
-# work against that poll and the memcpy; one destroy with 1000 adopted
-# dma-bufs alive against one with 1.
+# host block and the resource's own mapping; the fence wait that
+# precedes every copy, alone, the driver's answer to its poll alone, and a
+# kernel poll(2) (what that wait is on real hardware; the stand-in answers
+# it in process) against a 2 KiB memcpy; the 2 KiB reads and writes
+# against the least they must do, that poll and the memcpy; one destroy
+# with 1000 adopted dma-bufs alive against one with 1.
 # Each side is timed in turn with the other, rounds of batches (the copy
 # rows round by round across the rows; about 12 s in all). Prints per
 # row the medians, the median ratio (library / baseline) and its spread

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "buffer_manager.h"
-#include "fence_watch.h"
 #include "logger/logger.h"
 #include "os_seam.h"
 
@@ -338,10 +337,7 @@ void VpuDeviceInteraction::DmaFenceSignal(int dma_fd, bool flag) {
 }
 
 bool VpuDeviceInteraction::DmaFenceCreate(int dma_fd, bool flag) {
-  const bool created = FenceRequest(VDEV_IOCTL_DMA_FENCE_CREATE, dma_fd, flag);
-  // Counted whatever the answer: a refused request may still have left one.
-  NoteFenceSubmission();
-  return created;
+  return FenceRequest(VDEV_IOCTL_DMA_FENCE_CREATE, dma_fd, flag);
 }
 
 bool VpuDeviceInteraction::SendAsyncCmd(VpuAsyncCmdMsg &msg) {
@@ -350,10 +346,7 @@ bool VpuDeviceInteraction::SendAsyncCmd(VpuAsyncCmdMsg &msg) {
     LOGIC_LOG(kLogError, "fences is nullptr, fence_count:%u\n", msg.fence_count);
     return false;
   }
-  const bool sent = OsSeam().ioctl(m_fd, VDEV_IOCTL_SEND_ASYNC_CMD, &record) >= 0;
-  // The command fences the buffers it lists until it completes.
-  NoteFenceSubmission();
-  return sent;
+  return OsSeam().ioctl(m_fd, VDEV_IOCTL_SEND_ASYNC_CMD, &record) >= 0;
 }
 
 bool VpuDeviceInteraction::GetCommonMemory(vpudrv_buffer_t &buf) {

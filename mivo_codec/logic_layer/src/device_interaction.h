@@ -77,8 +77,6 @@ public:
   virtual bool ExecuteSyncCmd(unsigned *cmd, unsigned cmd_size, unsigned char *result,
                               unsigned result_size, int cmd_type, unsigned codec);
   virtual void DmaFenceSignal(int dma_fd, bool flag);
-  // These two may leave fences pending: each counts itself for the copies'
-  // waits (fence_watch.h); an override that sends the request must too.
   virtual bool DmaFenceCreate(int dma_fd, bool flag);
   virtual bool SendAsyncCmd(VpuAsyncCmdMsg &msg);
   virtual bool GetCommonMemory(vpudrv_buffer_t &buf);

@@ -47,8 +47,8 @@ int OsSeamPollAgain(struct pollfd &entry, int timeout_ms);
 // the first interruption, so an interrupted wait lasts at most twice
 // timeout_ms; a negative timeout_ms waits without limit. poll's result:
 // above 0 with entry.revents set, 0 after the time-out, -1 with errno.
-// Inline: a fence wait precedes every copy after queued work and every
-// Lock, and the first poll nearly always answers.
+// Inline: a fence wait precedes every copy, and the first poll nearly
+// always answers.
 inline int OsSeamPollOne(struct pollfd &entry, int timeout_ms) {
   entry.revents = 0;
   const int result = OsSeam().poll(&entry, 1, timeout_ms);

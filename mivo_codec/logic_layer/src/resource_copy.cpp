@@ -5,7 +5,6 @@
 
 #include "chip_device.h"
 #include "device_interaction.h"
-#include "fence_watch.h"
 #include "logger/logger.h"
 
 bool DmaCopyResourceMemory(VpuDeviceInteraction &device, const vpudrv_buffer_t &record, void *host,
@@ -26,12 +25,10 @@ bool DmaCopyResourceMemory(VpuDeviceInteraction &device, const vpudrv_buffer_t &
   return device.DmaTransferData(info);
 }
 
-int CopyResourceMemory(VpuDeviceInteraction &device, uint32_t timeout_ms, _VPUResource *watched,
+int CopyResourceMemory(VpuDeviceInteraction &device, uint32_t timeout_ms,
                        const vpudrv_buffer_t &record, void *host, int size, bool to_device,
                        int cpu_limit) {
-  const int32_t waited = watched ? WaitBeforeCopy(*watched, record.dma_fd, timeout_ms)
-                                 : Sync(timeout_ms, record.dma_fd);
-  if (waited != 0) {
+  if (Sync(timeout_ms, record.dma_fd) != 0) {
     LOGIC_LOG(kLogError, "sync error %s\n", std::strerror(errno));
     return -1;
   }
@@ -45,8 +42,6 @@ int CopyResourceMemory(VpuDeviceInteraction &device, uint32_t timeout_ms, _VPURe
   }
   if (!DmaCopyResourceMemory(device, record, host, static_cast<uint32_t>(size), to_device)) {
     LOGIC_LOG(kLogError, "dma transfer error %s\n", std::strerror(errno));
-    if (watched)
-      ForgetFences(*watched);
     return -1;
   }
   return 0;

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "vpu_driver_abi.h"
-#include "vpu_resource.h"
 
 class VpuDeviceInteraction;
 
@@ -14,12 +13,9 @@ class VpuDeviceInteraction;
 bool DmaCopyResourceMemory(VpuDeviceInteraction &device, const vpudrv_buffer_t &record, void *host,
                            uint32_t size, bool to_device);
 
-// Waits for the fences on record's memory, then moves size bytes between
-// host and the start of record's memory: by CPU when the memory is
-// CPU-visible and size is at most cpu_limit, by DMA otherwise. With a
-// watched resource the wait asks the node only where the library may have
-// left work pending (fence_watch.h); without one it always asks. 0, or -1
-// after logging the failure.
-int CopyResourceMemory(VpuDeviceInteraction &device, uint32_t timeout_ms, _VPUResource *watched,
+// Syncs with the device, then moves size bytes between host and the start
+// of record's memory: by CPU when the memory is CPU-visible and size is at
+// most cpu_limit, by DMA otherwise. 0, or -1 after logging the failure.
+int CopyResourceMemory(VpuDeviceInteraction &device, uint32_t timeout_ms,
                        const vpudrv_buffer_t &record, void *host, int size, bool to_device,
                        int cpu_limit);

@@ -424,11 +424,8 @@ int VPUResourceManagerDRM::Transfer(_VPUResource *resource, void *host, int size
     }
   }
 
-  // Every copy waits: the memory lives on the caller's graphics device,
-  // where work the library never sees can reach it through its handle.
-  const int result =
-      CopyResourceMemory(*m_device, m_timeout, nullptr, *resource->codec_buffer, host, size,
-                         to_device, to_device ? kCpuWriteLimit : kCpuReadLimit);
+  const int result = CopyResourceMemory(*m_device, m_timeout, *resource->codec_buffer, host, size,
+                                        to_device, to_device ? kCpuWriteLimit : kCpuReadLimit);
   // The node may have dropped or moved what the import maps: the next copy
   // imports afresh.
   if (result != 0)

@@ -175,7 +175,7 @@ int VPUResourceManagerVPU::ReadResource(void *dst, _VPUResource *resource, int s
   }
   if (!SizeFits(resource, size))
     return -1;
-  return CopyResourceMemory(*m_device, m_timeout, resource, *resource->codec_buffer, dst, size,
+  return CopyResourceMemory(*m_device, m_timeout, *resource->codec_buffer, dst, size,
                             /*to_device=*/false, kCpuReadLimit);
 }
 
@@ -186,7 +186,7 @@ int VPUResourceManagerVPU::WriteResource(_VPUResource *resource, void *src, int 
   }
   if (!SizeFits(resource, size))
     return -1;
-  return CopyResourceMemory(*m_device, m_timeout, resource, *resource->codec_buffer, src, size,
+  return CopyResourceMemory(*m_device, m_timeout, *resource->codec_buffer, src, size,
                             /*to_device=*/true, kCpuWriteLimit);
 }
 

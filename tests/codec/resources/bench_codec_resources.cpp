@@ -18,7 +18,6 @@
 #include "bench_pairs.h"
 #include "chip_device.h"
 #include "drm_standin.h"
-#include "fence_watch.h"
 #include "os_seam.h"
 #include "resource_ipcmodel.h"
 #include "vpu_standin.h"
@@ -229,8 +228,8 @@ int main(int argc, char **argv) {
                         },
                         double(size)});
       }
-      // A copy after queued work waits on the memory's fence first: the
-      // wait alone against the same 2 KiB memcpy.
+      // Every copy waits on the memory's fence first: the wait alone
+      // against the same 2 KiB memcpy.
       const auto base_2k = [turn, host, base = counter()] {
         std::memcpy(turn(base, kPlacements).mapped, host, 2048);
       };
@@ -240,10 +239,9 @@ int main(int argc, char **argv) {
                                     "fence wait");
                             },
                             base_2k});
-      // What a copy after queued work must do: one poll of its fence,
-      // answered by the driver (here the stand-in), and the memcpy. The
-      // copies with nothing queued skip the poll; a write after queued work
-      // shows what the library adds to it; the poll alone against memcpy
+      // The least a copy must do: one poll of its fence, answered by the
+      // driver (here the stand-in), and the memcpy. Against it, the 2 KiB
+      // copies show what the library adds; the poll alone against memcpy
       // shows what the driver's answer costs.
       const auto fence_poll = [](const Placed &p) {
         struct pollfd entry = {p.fence_fd, POLLOUT, 0};
@@ -271,19 +269,6 @@ int main(int argc, char **argv) {
              std::memcpy(host, p.mapped, 2048);
            },
            2048.0});
-      small_rows.push_back({std::string(backing) + "2048 B write after work vs poll + memcpy",
-                            kSmallBatch,
-                            [&device, turn, host, ours = counter()] {
-                              const Placed &p = turn(ours, kPlacements);
-                              NoteFenceSubmission(); // as a command sent by any codec would
-                              Check(device.WriteResource(p.resource, host, 2048), "write");
-                            },
-                            [turn, host, fence_poll, base = counter()] {
-                              const Placed &p = turn(base, kPlacements);
-                              fence_poll(p);
-                              std::memcpy(p.mapped, host, 2048);
-                            },
-                            2048.0});
       small_rows.push_back(
           {std::string(backing) + "driver's poll against memcpy 2048 B", kSmallBatch,
            [turn, fence_poll, ours = counter()] { fence_poll(turn(ours, kPlacements)); }, base_2k});
