@@ -5,7 +5,8 @@
 // The InstCombines of one function group share an InstCombineTrail: a later
 // one of the group leaves a function alone when the group's last InstCombine
 // left this very function, every pass since reported it unchanged (the
-// marker analysis below survives only passes that preserve everything), and
+// marker analysis below survives only passes that keep every analysis of
+// the function, as no pass that changed it may claim), and
 // the loop analysis, which InstCombine reads only when cached, is cached as
 // it was then. Between two InstCombines of one group only passes on the same
 // function run, so the callees and globals InstCombine reads cannot have

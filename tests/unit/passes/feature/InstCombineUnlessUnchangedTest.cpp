@@ -6,11 +6,16 @@
 #include "passes/feature/InstCombineUnlessUnchangedPass.h"
 
 #include "Support/Passes.h"
+#include "target/Utils/FinishedBodies.h"
 
+#include "llvm/ADT/Any.h"
 #include "llvm/Analysis/LoopInfo.h"
 #include "llvm/IR/Instructions.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 using namespace llvm;
 using namespace pxc;
@@ -112,6 +117,26 @@ TEST(InstCombineUnlessUnchanged, RunsUnlessNothingChangedSinceTheGroupsLast) {
       EXPECT_EQ(HasAdd, C.AddStays) << Fn.getName().str();
     }
   }
+}
+
+// Like LLVM's InstCombine it keeps off finished bodies.
+TEST(InstCombineUnlessUnchanged, KeepsOffFinishedBodies) {
+  test::IRFixture F(TrailFunctions);
+  ASSERT_TRUE(F.M);
+  markFinishedBody(*F.M->getFunction("g"));
+  PassInstrumentationCallbacks PIC;
+  std::set<std::string> RanOn;
+  PIC.registerBeforeNonSkippedPassCallback([&](StringRef Pass, Any IR) {
+    if (Pass == InstCombineUnlessUnchangedPass::name() && any_isa<const Function *>(IR))
+      RanOn.insert(any_cast<const Function *>(IR)->getName().str());
+  });
+  FunctionPassManager FPM;
+  FPM.addPass(InstCombineUnlessUnchangedPass(std::make_shared<InstCombineTrail>(), true));
+  ModulePassManager MPM;
+  MPM.addPass(createModuleToFunctionPassAdaptor(std::move(FPM)));
+  std::unique_ptr<ZYTTargetMachine> TM = test::makeMachine();
+  test::runPipeline(std::move(MPM), *F.M, *TM, test::reportingTo(PIC));
+  EXPECT_EQ(RanOn, std::set<std::string>{"f"});
 }
 
 } // namespace
