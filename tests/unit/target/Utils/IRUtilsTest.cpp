@@ -189,7 +189,7 @@ there:
 }
 )",
   };
-  auto print = [](const Module &M) {
+  auto PrintWithUses = [](const Module &M) {
     std::string Text;
     raw_string_ostream OS(Text);
     M.print(OS, nullptr, /*ShouldPreserveUseListOrder=*/true);
@@ -206,7 +206,7 @@ there:
       CloneFunction(F, Map)->setName(F->getName() + Suffix);
     }
     EXPECT_FALSE(verifyModule(*Ours.M, &errs())) << Body;
-    EXPECT_EQ(print(*Ours.M), print(*Theirs.M)) << Body;
+    EXPECT_EQ(PrintWithUses(*Ours.M), PrintWithUses(*Theirs.M)) << Body;
   }
 }
 
