@@ -10,6 +10,7 @@
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Verifier.h"
+#include "llvm/Transforms/Utils/Cloning.h"
 
 using namespace llvm;
 using pxc::test::IRFixture;
@@ -100,6 +101,113 @@ TEST(CloneFunctionWithSuffix, NamesAndUniqueness) {
   EXPECT_EQ(A->getParent(), T.M.get());
   EXPECT_FALSE(A->isDeclaration());
   EXPECT_FALSE(verifyModule(*T.M, &errs()));
+}
+
+// The copies LLVM's own cloner makes, printed with their use lists: each
+// text is copied with both and the modules must print alike, whichever way
+// the copy was made (plain bodies, and bodies with debug information or
+// block addresses).
+TEST(CloneFunctionWithSuffix, CopiesAsLLVMsClonerDoes) {
+  const char *Common = R"(
+@g = global i32 0
+@table = constant [2 x i32*] [i32* @g, i32* getelementptr (i32, i32* @g, i64 1)]
+declare void @use(i32*, i32)
+define void @other() {
+  call void @use(i32* @g, i32 7)
+  ret void
+}
+)";
+  const char *Bodies[] = {
+      R"(
+define spir_kernel void @f(i32 addrspace(1)* noundef align 4 %p, i32 noundef %n) #0 !kernel_arg_name !0 {
+entry:
+  %slot = alloca i32, align 4
+  store i32 %n, i32* %slot, align 4, !tbaa !1
+  %c = icmp sgt i32 %n, 0
+  br i1 %c, label %loop, label %done
+loop:
+  %i = phi i32 [ 0, %entry ], [ %next, %latch ]
+  %q = getelementptr inbounds i32, i32 addrspace(1)* %p, i32 %i
+  store i32 %i, i32 addrspace(1)* %q, align 4
+  %k = load i32, i32* %slot, align 4
+  switch i32 %k, label %latch [ i32 1, label %one
+                                i32 2, label %latch ]
+one:
+  call void @use(i32* @g, i32 %i)
+  %t = load i32*, i32** getelementptr ([2 x i32*], [2 x i32*]* @table, i64 0, i64 1)
+  call void @use(i32* %t, i32 1)
+  br label %latch
+latch:
+  %next = add nuw nsw i32 %i, 1
+  %more = icmp slt i32 %next, %n
+  br i1 %more, label %loop, label %done, !llvm.loop !3
+done:
+  %0 = phi i32 [ 0, %entry ], [ %next, %latch ]
+  %1 = add i32 %0, %n
+  call void @use(i32* @g, i32 %1)
+  call spir_kernel void @f(i32 addrspace(1)* %p, i32 %1)
+  ret void
+}
+attributes #0 = { nounwind "uniform-work-group-size"="true" }
+!0 = !{!"p", !"n"}
+!1 = !{!2, !2, i64 0}
+!2 = !{!"int", !5, i64 0}
+!3 = distinct !{!3, !4}
+!4 = !{!"llvm.loop.unroll.disable"}
+!5 = !{!"tbaa root"}
+)",
+      R"(
+define void @f(i32 %n) !dbg !5 {
+  %m = add i32 %n, 1, !dbg !9
+  call void @llvm.dbg.value(metadata i32 %m, metadata !10, metadata !DIExpression()), !dbg !9
+  call void @use(i32* @g, i32 %m), !dbg !9
+  ret void, !dbg !9
+}
+declare void @llvm.dbg.value(metadata, metadata, metadata)
+!llvm.dbg.cu = !{!0}
+!llvm.module.flags = !{!3, !4}
+!0 = distinct !DICompileUnit(language: DW_LANG_OpenCL, file: !1, producer: "t", isOptimized: true, runtimeVersion: 0, emissionKind: FullDebug)
+!1 = !DIFile(filename: "t.cl", directory: "/")
+!3 = !{i32 2, !"Debug Info Version", i32 3}
+!4 = !{i32 7, !"Dwarf Version", i32 4}
+!5 = distinct !DISubprogram(name: "f", scope: !1, file: !1, line: 1, type: !6, scopeLine: 1, spFlags: DISPFlagDefinition | DISPFlagOptimized, unit: !0)
+!6 = !DISubroutineType(types: !7)
+!7 = !{null, !8}
+!8 = !DIBasicType(name: "int", size: 32, encoding: DW_ATE_signed)
+!9 = !DILocation(line: 2, column: 3, scope: !5)
+!10 = !DILocalVariable(name: "m", scope: !5, file: !1, line: 2, type: !8)
+)",
+      R"(
+@where = global i8* blockaddress(@f, %there)
+define void @f(i32 %n) {
+entry:
+  %a = load i8*, i8** @where
+  indirectbr i8* %a, [label %there]
+there:
+  call void @use(i32* @g, i32 %n)
+  ret void
+}
+)",
+  };
+  auto PrintWithUses = [](const Module &M) {
+    std::string Text;
+    raw_string_ostream OS(Text);
+    M.print(OS, nullptr, /*ShouldPreserveUseListOrder=*/true);
+    return OS.str();
+  };
+  for (const char *Body : Bodies) {
+    std::string Text = std::string(Common) + Body;
+    IRFixture Ours(Text), Theirs(Text);
+    ASSERT_TRUE(Ours.M && Theirs.M) << Body;
+    for (const char *Suffix : {"_duplicate", "_duplicate", "other"}) {
+      pxc::cloneFunctionWithSuffix(Ours.fn("f"), Suffix);
+      ValueToValueMapTy Map;
+      Function *F = Theirs.fn("f");
+      CloneFunction(F, Map)->setName(F->getName() + Suffix);
+    }
+    EXPECT_FALSE(verifyModule(*Ours.M, &errs())) << Body;
+    EXPECT_EQ(PrintWithUses(*Ours.M), PrintWithUses(*Theirs.M)) << Body;
+  }
 }
 
 TEST(RemapOperands, MappedOperandsOnly) {
