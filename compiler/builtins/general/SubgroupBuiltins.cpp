@@ -429,14 +429,19 @@ BuiltinValue localSizeProduct(SubgroupBody &G, bool Enqueued) {
   return N;
 }
 
+// The largest sub-group: the enqueued work-group, up to the most a
+// sub-group holds. The size queries work it out in place rather than call
+// "get_max_sub_group_size", whose body is this.
+BuiltinValue largestSubgroupSize(SubgroupBody &G) {
+  BuiltinValue N = localSizeProduct(G, /*Enqueued=*/true);
+  return G.select(N < MaxSubgroupSize, N, G.lit32(MaxSubgroupSize));
+}
+
 class MaxSizeBody : public SubgroupBody {
 public:
   using SubgroupBody::SubgroupBody;
   bool accepts() override { return numArgs() == 0 && returnsInteger(); }
-  void generate() override {
-    BuiltinValue N = localSizeProduct(*this, /*Enqueued=*/true);
-    ret(select(N < MaxSubgroupSize, N, lit32(MaxSubgroupSize)));
-  }
+  void generate() override { ret(largestSubgroupSize(*this)); }
 };
 
 class NumSubgroupsBody : public SubgroupBody {
@@ -445,7 +450,7 @@ public:
   bool accepts() override { return numArgs() == 0 && returnsInteger(); }
   void generate() override {
     BuiltinValue N = localSizeProduct(*this, Enqueued);
-    BuiltinValue M = u32(query("get_max_sub_group_size", {}, R()));
+    BuiltinValue M = largestSubgroupSize(*this);
     ret(subgroupCount(N, M));
   }
 
@@ -459,7 +464,7 @@ public:
   bool accepts() override { return numArgs() == 0 && returnsInteger(); }
   void generate() override {
     BuiltinValue N = localSizeProduct(*this, /*Enqueued=*/false);
-    BuiltinValue M = u32(query("get_max_sub_group_size", {}, R()));
+    BuiltinValue M = largestSubgroupSize(*this);
     // The group count and this sub-group's id as their own bodies compute
     // them, from the sizes above: calling those bodies would work the local
     // size and the largest sub-group out twice more in every kernel.
@@ -476,7 +481,7 @@ public:
   bool accepts() override { return numArgs() == 0 && returnsInteger(); }
   void generate() override {
     BuiltinValue L = localLinearId();
-    BuiltinValue M = u32(query("get_max_sub_group_size", {}, R()));
+    BuiltinValue M = largestSubgroupSize(*this);
     ret(subgroupOf(L, M));
   }
 };
