@@ -28,12 +28,12 @@ constexpr uint32_t MaxSubgroupSize = 128;
 
 class SubgroupBody : public GeneralBody {
 public:
-  using GeneralBody::GeneralBody;
+  explicit SubgroupBody(const BuiltinContext &C)
+      : GeneralBody(C), NonUniformWorkGroups(C.nonUniformWorkGroups != 0) {}
 
   Type *R() { return function().getReturnType(); }
   Type *i32() { return builder().getInt32Ty(); }
   Type *i128() { return builder().getInt128Ty(); }
-  Type *sizeType() { return module().getDataLayout().getIntPtrType(context(), 1); }
   bool isGLSLForm() { return identifier().startswith("VEM::"); }
   BuiltinValue u32(const BuiltinValue &V) { return V.castTo(i32(), false); }
   // The sub-groups N work-items form, the largest holding M.
@@ -60,6 +60,30 @@ public:
     return callBuiltin(Name, Ops, T, convergent());
   }
   BuiltinValue localId() { return u32(query("get_sub_group_local_id", {}, i32())); }
+
+  // The work-item values that "get_local_size", "get_enqueued_local_size"
+  // and "get_local_id" read, for a dimension of 0 to 2, where those bodies
+  // come down to one read each. Read here directly, they need no per-kernel
+  // copy of those bodies for the inliners and InstCombine to go through.
+  BuiltinValue localSizeOf(uint32_t D) {
+    return workItemValue(
+        NonUniformWorkGroups ? "::VEM:GetActualLocalSize" : "::VEM:GetEnqueuedLocalSize", D);
+  }
+  BuiltinValue enqueuedLocalSizeOf(uint32_t D) {
+    return workItemValue("::VEM:GetEnqueuedLocalSize", D);
+  }
+  BuiltinValue localIdOf(uint32_t D) {
+    return callIntrinsic(ZYTIntrinsic::ugetlocalid, {getUInt32(D)}).asInt(false);
+  }
+  // What "get_local_linear_id" computes, in the same order.
+  BuiltinValue localLinearId() {
+    BuiltinValue Lid[3], Ls[2];
+    for (uint32_t D = 0; D < 3; ++D)
+      Lid[D] = localIdOf(D);
+    for (uint32_t D = 0; D < 2; ++D)
+      Ls[D] = localSizeOf(D);
+    return (Lid[2] * Ls[1]) * Ls[0] + Lid[1] * Ls[0] + Lid[0];
+  }
   BuiltinValue lit32(uint32_t U) { return getUInt32(U); }
   BuiltinValue to128(const BuiltinValue &V) {
     return BuiltinValue(this, false, builder().CreateZExtOrTrunc(V.getValue(), i128()));
@@ -103,6 +127,14 @@ public:
     return VT && VT->getElementType()->isIntegerTy();
   }
   bool returnsInteger() { return R()->isIntOrIntVectorTy(); }
+
+private:
+  BuiltinValue workItemValue(StringRef Callee, uint32_t D) {
+    Function *Fn = getOrInsertBuiltin(module(), Callee, {{i32(), false}}, i32(), readNone());
+    return call(Fn, {getUInt32(D)}).asInt(false);
+  }
+
+  bool NonUniformWorkGroups;
 };
 
 class ShuffleBody : public SubgroupBody {
@@ -385,24 +417,30 @@ private:
   }
 };
 
-// The product of the three local sizes that Name returns, in 32 bits.
-BuiltinValue localSizeProduct(SubgroupBody &G, StringRef Name) {
+// The product of the three local sizes, the enqueued ones or the group's
+// own, in 32 bits.
+BuiltinValue localSizeProduct(SubgroupBody &G, bool Enqueued) {
   BuiltinValue N;
   for (uint32_t D = 0; D < 3; ++D) {
-    BuiltinValue S = G.u32(G.query(Name, {G.getUInt32(D)}, G.sizeType()));
+    BuiltinValue S = Enqueued ? G.enqueuedLocalSizeOf(D) : G.localSizeOf(D);
     N = D == 0 ? S : N * S;
   }
   return N;
+}
+
+// The largest sub-group: the enqueued work-group, up to the most a
+// sub-group holds. The size queries work it out in place rather than call
+// "get_max_sub_group_size", whose body is this.
+BuiltinValue largestSubgroupSize(SubgroupBody &G) {
+  BuiltinValue N = localSizeProduct(G, /*Enqueued=*/true);
+  return G.select(N < MaxSubgroupSize, N, G.lit32(MaxSubgroupSize));
 }
 
 class MaxSizeBody : public SubgroupBody {
 public:
   using SubgroupBody::SubgroupBody;
   bool accepts() override { return numArgs() == 0 && returnsInteger(); }
-  void generate() override {
-    BuiltinValue N = localSizeProduct(*this, "get_enqueued_local_size");
-    ret(select(N < MaxSubgroupSize, N, lit32(MaxSubgroupSize)));
-  }
+  void generate() override { ret(largestSubgroupSize(*this)); }
 };
 
 class NumSubgroupsBody : public SubgroupBody {
@@ -410,9 +448,8 @@ public:
   NumSubgroupsBody(const BuiltinContext &C, bool Enqueued) : SubgroupBody(C), Enqueued(Enqueued) {}
   bool accepts() override { return numArgs() == 0 && returnsInteger(); }
   void generate() override {
-    BuiltinValue N =
-        localSizeProduct(*this, Enqueued ? "get_enqueued_local_size" : "get_local_size");
-    BuiltinValue M = u32(query("get_max_sub_group_size", {}, R()));
+    BuiltinValue N = localSizeProduct(*this, Enqueued);
+    BuiltinValue M = largestSubgroupSize(*this);
     ret(subgroupCount(N, M));
   }
 
@@ -425,13 +462,13 @@ public:
   using SubgroupBody::SubgroupBody;
   bool accepts() override { return numArgs() == 0 && returnsInteger(); }
   void generate() override {
-    BuiltinValue N = localSizeProduct(*this, "get_local_size");
-    BuiltinValue M = u32(query("get_max_sub_group_size", {}, R()));
+    BuiltinValue N = localSizeProduct(*this, /*Enqueued=*/false);
+    BuiltinValue M = largestSubgroupSize(*this);
     // The group count and this sub-group's id as their own bodies compute
     // them, from the sizes above: calling those bodies would work the local
     // size and the largest sub-group out twice more in every kernel.
     BuiltinValue G = subgroupCount(N, M);
-    BuiltinValue Id = subgroupOf(u32(query("get_local_linear_id", {}, sizeType())), M);
+    BuiltinValue Id = subgroupOf(localLinearId(), M);
     BuiltinValue Last = G - 1u;
     ret(select(Id == Last, N - M * Last, M));
   }
@@ -442,8 +479,8 @@ public:
   using SubgroupBody::SubgroupBody;
   bool accepts() override { return numArgs() == 0 && returnsInteger(); }
   void generate() override {
-    BuiltinValue L = u32(query("get_local_linear_id", {}, sizeType()));
-    BuiltinValue M = u32(query("get_max_sub_group_size", {}, R()));
+    BuiltinValue L = localLinearId();
+    BuiltinValue M = largestSubgroupSize(*this);
     ret(subgroupOf(L, M));
   }
 };
@@ -462,9 +499,9 @@ public:
   void generate() override {
     BuiltinValue L[3], S[2];
     for (uint32_t D = 0; D < 3; ++D)
-      L[D] = u32(query("get_local_id", {getUInt32(D)}, R()));
+      L[D] = localIdOf(D);
     for (uint32_t D = 0; D < 2; ++D)
-      S[D] = u32(query("get_enqueued_local_size", {getUInt32(D)}, R()));
+      S[D] = enqueuedLocalSizeOf(D);
     ret(L[2] * S[1] * S[0] + L[1] * S[0] + L[0]);
   }
 };

@@ -1,7 +1,8 @@
 // The sub-group size queries run over work-groups of many shapes, uniform and
 // not. A work-group splits into sub-groups of the largest size in order of
 // the local linear id, the last one holding the rest; the largest size comes
-// from the enqueued local size, every other query from the group's own size.
+// from the enqueued local size, every other query from the group's own size;
+// the enqueued local linear id lays the items out by the enqueued size.
 // The sub-group sizes of each group are written out below by hand. Each
 // kernel runs right after the built-in writer and after the whole OpenCL
 // pipeline short of the Polyvex writer; ranges that end in a smaller group
@@ -24,7 +25,7 @@ using namespace pxc::jit;
 namespace pxc::test::subgroup_size_tests {
 
 const char *const FixturePath = MIVO_OPENCL_FIXTURE_DIR "/subgroup_sizes.bc";
-constexpr unsigned ValuesPerItem = 6;
+constexpr unsigned ValuesPerItem = 7;
 
 enum class KernelLowering { BuiltinsWriter, OpenCLPipeline };
 
@@ -117,12 +118,20 @@ void checkShapes(JitModule &J, bool NonUniformModule) {
           uint32_t Id = 0;
           while (Id + 1 < Sizes.size() && Lane >= Sizes[Id])
             Lane -= Sizes[Id++];
-          const uint32_t Want[ValuesPerItem] = {Sizes[Id], uint32_t(Sizes.size()), Id, Row.MaxSize,
-                                                Lane,      Row.EnqueuedCount};
+          // Laid out by the enqueued size even in a smaller last group.
+          const uint32_t EnqueuedLinearId =
+              uint32_t((Local[2] * R.local[1] + Local[1]) * R.local[0] + Local[0]);
+          const uint32_t Want[ValuesPerItem] = {
+              Sizes[Id],         uint32_t(Sizes.size()), Id, Row.MaxSize, Lane,
+              Row.EnqueuedCount, EnqueuedLinearId};
           const uint64_t Item = (Z * R.global[1] + Y) * R.global[0] + X;
-          static const char *const Names[ValuesPerItem] = {
-              "get_sub_group_size",     "get_num_sub_groups",     "get_sub_group_id",
-              "get_max_sub_group_size", "get_sub_group_local_id", "get_enqueued_num_sub_groups"};
+          static const char *const Names[ValuesPerItem] = {"get_sub_group_size",
+                                                           "get_num_sub_groups",
+                                                           "get_sub_group_id",
+                                                           "get_max_sub_group_size",
+                                                           "get_sub_group_local_id",
+                                                           "get_enqueued_num_sub_groups",
+                                                           "get_enqueued_local_linear_id"};
           for (unsigned V = 0; V < ValuesPerItem; ++V)
             if (Out[Item * ValuesPerItem + V] != Want[V] && ++Failures <= 8)
               ADD_FAILURE() << Names[V] << " of item (" << X << ", " << Y << ", " << Z
