@@ -187,7 +187,10 @@ uint32_t VaryingSlotAssigner::nextSlot(uint32_t Registers, bool Output) {
 // (location 60 takes slot 61, the transform-feedback point size's). An
 // output of the shader's own whose slots meet the fixed slot of a built-in
 // the code writes moves, with every output sharing those slots, past all
-// other slots; the others keep their location's slots.
+// other slots; the others keep their location's slots. All moved slots
+// shift by one distance, so outputs sharing slots still share them: the
+// lowest slot that can move is the start of the declared run holding a
+// written fixed slot, or the output's own first slot when that is lower.
 uint32_t VaryingSlotAssigner::clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers) {
   if (WrittenFixedSlots.empty() || State->countOutputSlots ||
       uint64_t(Slot) + Registers > kMaxVaryingSlots)
@@ -199,8 +202,22 @@ uint32_t VaryingSlotAssigner::clearOfWrittenFixedSlots(uint32_t Slot, uint64_t R
     return Slot;
   NextMovedSlot =
       std::max<uint64_t>({NextMovedSlot, FirstSlotPastFixedSlots(), Reserved.size(), RunningSlot});
-  auto Moved = MovedSlots.find(Slot);
-  const uint64_t New = Moved != MovedSlots.end() ? Moved->second : NextMovedSlot;
+  if (MovedSlots.empty()) {
+    uint64_t Lowest = Slot;
+    for (uint32_t Fixed : WrittenFixedSlots) {
+      uint64_t Start = Fixed;
+      while (Start > 1 && isReserved(Start) && isReserved(Start - 1))
+        --Start;
+      Lowest = std::min(Lowest, Start);
+    }
+    LowestMovedSlot = Lowest;
+    MovedBase = NextMovedSlot;
+  }
+  // An output below every slot the shift can take (one the running slot
+  // placed on a fixed slot outside the declared runs) gets slots of its
+  // own past the others.
+  const uint64_t New =
+      Slot >= LowestMovedSlot ? MovedBase + (Slot - LowestMovedSlot) : NextMovedSlot;
   const uint64_t End = New + Registers;
   if (End > kMaxVaryingSlots)
     return uint32_t(std::min<uint64_t>(New, UINT32_MAX)); // refused by fits()

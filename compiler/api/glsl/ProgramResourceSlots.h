@@ -81,6 +81,8 @@ private:
   std::set<uint32_t> WrittenFixedSlots;
   std::map<uint32_t, uint32_t> MovedSlots; // the shader's own slot -> where it went
   uint64_t NextMovedSlot = 0;
+  uint64_t LowestMovedSlot = 0; // moved slot S goes to MovedBase + S - LowestMovedSlot
+  uint64_t MovedBase = 0;
   uint32_t RunningAttribute = 0;
   uint32_t RunningFragmentOutput = 0;
   uint32_t CoreVariant = 0;
