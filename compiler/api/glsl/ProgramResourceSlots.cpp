@@ -187,7 +187,10 @@ uint32_t VaryingSlotAssigner::nextSlot(uint32_t Registers, bool Output) {
 // (location 60 takes slot 61, the transform-feedback point size's). An
 // output of the shader's own whose slots meet the fixed slot of a built-in
 // the code writes moves, with every output sharing those slots, past all
-// other slots; the others keep their location's slots.
+// other slots; the others keep their location's slots. All moved slots
+// shift by one distance, so outputs sharing slots still share them: the
+// lowest slot that can move is the start of the declared run holding a
+// written fixed slot, or the output's own first slot when that is lower.
 uint32_t VaryingSlotAssigner::clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers) {
   if (WrittenFixedSlots.empty() || State->countOutputSlots ||
       uint64_t(Slot) + Registers > kMaxVaryingSlots)
@@ -199,8 +202,22 @@ uint32_t VaryingSlotAssigner::clearOfWrittenFixedSlots(uint32_t Slot, uint64_t R
     return Slot;
   NextMovedSlot =
       std::max<uint64_t>({NextMovedSlot, FirstSlotPastFixedSlots(), Reserved.size(), RunningSlot});
-  auto Moved = MovedSlots.find(Slot);
-  const uint64_t New = Moved != MovedSlots.end() ? Moved->second : NextMovedSlot;
+  if (MovedSlots.empty()) {
+    uint64_t Lowest = Slot;
+    for (uint32_t Fixed : WrittenFixedSlots) {
+      uint64_t Start = Fixed;
+      while (Start > 1 && isReserved(Start) && isReserved(Start - 1))
+        --Start;
+      Lowest = std::min(Lowest, Start);
+    }
+    LowestMovedSlot = Lowest;
+    MovedBase = NextMovedSlot;
+  }
+  // An output below every slot the shift can take (one the running slot
+  // placed on a fixed slot outside the declared runs) gets slots of its
+  // own past the others.
+  const uint64_t New =
+      Slot >= LowestMovedSlot ? MovedBase + (Slot - LowestMovedSlot) : NextMovedSlot;
   const uint64_t End = New + Registers;
   if (End > kMaxVaryingSlots)
     return uint32_t(std::min<uint64_t>(New, UINT32_MAX)); // refused by fits()
@@ -277,16 +294,44 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
 // input from: the code lays its inputs its own way (by location, then by
 // type, and a structure's members by type), so a member may be read
 // elsewhere than the register its location gives. kInputAtSlot when it is
-// read there, or when the code's words of the input are not known.
+// read there, or when the code's words of the input are not known. The
+// entry names one word and steps from it by its register stride, so a
+// member whose elements or columns the code packs closer than that (an
+// array or matrix member, or any member of an array of blocks, whose
+// entries stand for every element) keeps kInputAtSlot: only its first
+// element would be named right.
 int32_t VaryingSlotAssigner::memberReadWord(const SymbolResource &Parent, uint32_t Element,
-                                            uint32_t Member, uint32_t Register) const {
-  if (!KnowsInputWords || !Parent.translated)
+                                            uint32_t Member, uint32_t Register) {
+  if (!KnowsInputWords || !Parent.translated || !Parent.symbol)
     return kInputAtSlot;
   auto Read = InputWords.find(Parent.translated);
   const TranslatedSymbol *Record = Parent.translated;
   const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(Member));
-  if (Read == InputWords.end() || !MemberRecord)
+  auto *Definition = static_cast<const StructDefinition *>(
+      SymTabGetData(Part.symbols, Parent.symbol->type.structId));
+  if (Read == InputWords.end() || !MemberRecord || !Definition ||
+      Definition->kind != SK_StructDefinition || Member >= Definition->memberCount)
     return kInputAtSlot;
+  const FullySpecifiedType &MemberType = Definition->members[Member].type;
+  const uint32_t MemberElements = typeElements(MemberType);
+  if (MemberRecord->columnSlots && MemberRecord->columnSlots != 4)
+    return kInputAtSlot;
+  if (MemberElements > 1) {
+    const uint64_t EntryStride =
+        4 * uint64_t(VariableRegisterSize(MemberType.type.typeSpecifier, MemberElements).registers /
+                     MemberElements);
+    if (MemberRecord->strideSlots != EntryStride)
+      return kInputAtSlot;
+  }
+  const uint32_t Elements = typeElements(*Parent.symbol);
+  if ((Parent.symbol->type.blockFlags & 1) && Elements > 1) {
+    uint32_t FirstLocation = 0;
+    const std::vector<uint32_t> Words = memberWordsOf(*Definition, &FirstLocation);
+    const uint64_t EntryStride = 4 * (Words.empty() ? structureRegisters(*Parent.symbol) / Elements
+                                                    : uint64_t(BlockElementLocations(*Definition)));
+    if (Record->strideSlots != EntryStride)
+      return kInputAtSlot;
+  }
   const TranslatedSymbol *ElementRecord =
       Record->arrayCount && Record->memberRecords.count(0) ? Record->memberRecords.at(0) : Record;
   const int32_t Offset = MemberRecord->slotOffset - ElementRecord->slotOffset;

@@ -63,7 +63,7 @@ private:
                        uint32_t &Slot);
   void placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements, uint32_t Slot);
   int32_t memberReadWord(const SymbolResource &Parent, uint32_t Element, uint32_t Member,
-                         uint32_t Register) const;
+                         uint32_t Register);
   void insertSlots(SymbolResource &R, const RegisterSize &Size);
   uint32_t nextSlot(uint32_t Registers, bool Output);
   uint32_t clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers);
@@ -81,6 +81,8 @@ private:
   std::set<uint32_t> WrittenFixedSlots;
   std::map<uint32_t, uint32_t> MovedSlots; // the shader's own slot -> where it went
   uint64_t NextMovedSlot = 0;
+  uint64_t LowestMovedSlot = 0; // moved slot S goes to MovedBase + S - LowestMovedSlot
+  uint64_t MovedBase = 0;
   uint32_t RunningAttribute = 0;
   uint32_t RunningFragmentOutput = 0;
   uint32_t CoreVariant = 0;

@@ -516,7 +516,10 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
           Value *Indices[] = {builder.getInt32(0), V, builder.getInt32(0)};
           Cursor = builder.CreateInBoundsGEP(E, Cursor, Indices);
         }
-        Words = words(*this, Array->getElementType());
+        // The step's type keeps the dimensions from this index on, and the
+        // translated array is flat: one index steps over every element of
+        // the dimensions after it.
+        Words = outerElementWords(*this, Array, *StepType);
       } else {
         Value *Indices[] = {builder.getInt32(0), V};
         Cursor = builder.CreateInBoundsGEP(E, Cursor, Indices);
