@@ -85,6 +85,22 @@ uint32_t interpolationWord(const SymbolResource &R) {
   return Precision <= GP_High ? Precision : 0;
 }
 
+// The word, from the variable's first, of element Element's member Member
+// of a structure whose translated record is Record and whose first element
+// lies at RecordWord; -1 when the records do not tell.
+int64_t wordOfMember(const TranslatedSymbol *Record, int64_t RecordWord, uint32_t Element,
+                     uint32_t Member) {
+  const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(Member));
+  if (!MemberRecord || RecordWord < 0 || (Element && !Record->arrayCount))
+    return -1;
+  const TranslatedSymbol *ElementRecord =
+      Record->arrayCount && Record->memberRecords.count(0) ? Record->memberRecords.at(0) : Record;
+  const int64_t Offset = int64_t(MemberRecord->slotOffset) - ElementRecord->slotOffset;
+  if (Offset < 0)
+    return -1;
+  return RecordWord + int64_t(Element) * Record->strideSlots + Offset;
+}
+
 } // namespace
 
 VaryingSlotAssigner::VaryingSlotAssigner(GLSLCompilerState *State, ProgramResourcePart &Part)
@@ -273,28 +289,21 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
   }
 }
 
-// The word the code reads member Member of element Element of a fragment
-// input from: the code lays its inputs its own way (by location, then by
-// type, and a structure's members by type), so a member may be read
-// elsewhere than the register its location gives. kInputAtSlot when it is
-// read there, or when the code's words of the input are not known.
-int32_t VaryingSlotAssigner::memberReadWord(const SymbolResource &Parent, uint32_t Element,
-                                            uint32_t Member, uint32_t Register) const {
-  if (!KnowsInputWords || !Parent.translated)
+// The word the code reads a structure leaf of a fragment input from: the
+// code lays its inputs its own way (by location, then by type, and a
+// structure's members by type), so a leaf may be read elsewhere than the
+// register its location gives. kInputAtSlot when it is read there, or when
+// the code's words of the input are not known.
+int32_t VaryingSlotAssigner::memberReadWord(const SymbolResource &Parent, int64_t WordInVariable,
+                                            uint32_t Register) const {
+  if (!KnowsInputWords || !Parent.translated || WordInVariable < 0)
     return kInputAtSlot;
   auto Read = InputWords.find(Parent.translated);
-  const TranslatedSymbol *Record = Parent.translated;
-  const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(Member));
-  if (Read == InputWords.end() || !MemberRecord)
+  if (Read == InputWords.end())
     return kInputAtSlot;
-  const TranslatedSymbol *ElementRecord =
-      Record->arrayCount && Record->memberRecords.count(0) ? Record->memberRecords.at(0) : Record;
-  const int32_t Offset = MemberRecord->slotOffset - ElementRecord->slotOffset;
-  const uint64_t Stride =
-      Record->arrayCount ? Record->strideSlots : uint64_t(std::max(Record->slotCount, 0));
   const uint64_t First = Read->second.first;
-  const uint64_t Word = First + uint64_t(std::max(Offset, 0)) + Element * Stride;
-  if (Offset < 0 || Word >= First + Read->second.count || Word > INT32_MAX || Word == Register)
+  const uint64_t Word = First + uint64_t(WordInVariable);
+  if (Word >= First + Read->second.count || Word > INT32_MAX || Word == Register)
     return kInputAtSlot;
   return int32_t(Word);
 }
@@ -319,7 +328,8 @@ void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t E
 }
 
 bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpecifiedType &Type,
-                                          uint32_t Elements, uint32_t &Slot) {
+                                          uint32_t Elements, uint32_t &Slot,
+                                          const TranslatedSymbol *Record, int64_t RecordWord) {
   auto *Definition = static_cast<StructDefinition *>(
       SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
   if (!Definition)
@@ -342,8 +352,10 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
     for (uint32_t M = 0; M < Definition->memberCount; ++M) {
       const StructMember &Member = Definition->members[M];
       const uint32_t MemberElements = typeElements(Member.type);
+      const int64_t MemberWord = wordOfMember(Record, RecordWord, E, M);
       if (Member.type.type.typeSpecifier == GTS_Struct) {
-        if (!expandStructure(Parent, Member.type, MemberElements, Slot))
+        if (!expandStructure(Parent, Member.type, MemberElements, Slot,
+                             MemberRecordOf(Record, uint16_t(M)), MemberWord))
           return false;
         continue;
       }
@@ -365,9 +377,10 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
       const uint32_t LeafSlot = Words.empty() ? Slot : Base + Words[M] / 4;
       if (!fits(LeafSlot, Size.registers))
         return false;
+      Leaf->wordInVariable = MemberWord;
       if (ReadInput)
-        Leaf->hwInput =
-            memberReadWord(Parent, E, M, 4 * (LeafSlot - 1) + declaredComponent(Member.type.type));
+        Leaf->hwInput = memberReadWord(Parent, MemberWord,
+                                       4 * (LeafSlot - 1) + declaredComponent(Member.type.type));
       placeLeaf(*Leaf, Leaf->typeSpecifier, MemberElements, LeafSlot);
       Slot = Words.empty() ? Slot + Size.registers : std::max(Slot, LeafSlot + Size.registers);
       Parent.members.push_back(std::move(Leaf));
@@ -419,7 +432,7 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     if (!fits(Slot, Span))
       return false;
     const uint32_t First = Slot;
-    if (!expandStructure(R, Symbol, Elements, Slot))
+    if (!expandStructure(R, Symbol, Elements, Slot, R.translated, 0))
       return false;
     R.slot = First;
     R.registerIndex = 4 * (First - 1);
