@@ -345,8 +345,7 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
     return false;
   }
   const uint32_t Slot0 = Slot;
-  const bool ReadInput =
-      &Type == Parent.symbol && Part.shaderKind == BIS_Fragment && Parent.storage == GSQ_FragmentIn;
+  const bool ReadInput = Part.shaderKind == BIS_Fragment && Parent.storage == GSQ_FragmentIn;
   for (uint32_t E = 0; E < (Elements ? Elements : 1) && E < kMaxFlattenedElements; ++E) {
     const uint32_t Base = Slot0 + E * Stride;
     for (uint32_t M = 0; M < Definition->memberCount; ++M) {
