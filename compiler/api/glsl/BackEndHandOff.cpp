@@ -309,12 +309,27 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexInst *Instructions,
       Entry.hwRegister = -1;
       continue;
     }
+    // Members of a block laid at their components are placed as
+    // variables are.
+    bool AtComponents = false;
+    for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M)
+      AtComponents |= Entry.members[M].firstRegister % 4 != 0;
     // The position has slot 0 of its own; other outputs are keyed by
     // their location + 1.
     const bool Position = Entry.builtIn == BuiltInPosition || Entry.builtIn == BuiltInPositionAlt;
     const GLSLOutputSlot *Slot = slotKeyed(Position ? 0 : uint64_t(Entry.firstRegister) / 4 + 1);
     if (!Slot)
       return false;
+    // A structure starts at its first word, where the code lays the
+    // member it puts first (a structure's members go by type, not in the
+    // order of their slots): the stage after reads the members from there.
+    for (uint32_t M = 0; Entry.members && !AtComponents && M != Entry.memberCount; ++M) {
+      const GLSLOutputSlot *MemberSlot =
+          slotKeyed(uint64_t(Entry.members[M].firstRegister) / 4 + 1);
+      if (MemberSlot && Windows[size_t(MemberSlot - Result.outputSlots)].first <
+                            Windows[size_t(Slot - Result.outputSlots)].first)
+        Slot = MemberSlot;
+    }
     if (Position) {
       Entry.hwRegister = int32_t(Slot->firstRegister);
     } else {
@@ -323,11 +338,6 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexInst *Instructions,
       Entry.hwRegister =
           FirstKeptRegister(First, Count, Component, ownWordsInLocation(Entry, Component), Table);
     }
-    // Members of a block laid at their components are placed as
-    // variables are.
-    bool AtComponents = false;
-    for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M)
-      AtComponents |= Entry.members[M].firstRegister % 4 != 0;
     for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M) {
       GLSLInterfaceEntry &Member = Entry.members[M];
       const GLSLOutputSlot *MemberSlot = slotKeyed(uint64_t(Member.firstRegister) / 4 + 1);

@@ -90,13 +90,17 @@ void IndexedOutputReach::collect(const GLSLInterfaceTable *Interface, const GLSL
 }
 
 void IndexedOutputReach::registersFrom(uint32_t Base, std::vector<uint32_t> &Registers) const {
+  // An output's slots need not lie in key order: a structure's members
+  // lie where the code lays them, by type.
   for (const std::vector<uint32_t> &Own : Outputs) {
-    bool Reached = false;
+    const bool Holds = std::any_of(Own.begin(), Own.end(), [&](uint32_t S) {
+      const auto &[First, Count] = Windows[S];
+      return Base >= First && Base - First < Count;
+    });
+    if (!Holds)
+      continue;
     for (uint32_t S : Own) {
       const auto &[First, Count] = Windows[S];
-      Reached |= Base >= First && Base - First < Count;
-      if (!Reached)
-        continue;
       for (uint64_t R = std::max(First, Base); R < uint64_t(First) + Count; ++R)
         Registers.push_back(uint32_t(R));
     }

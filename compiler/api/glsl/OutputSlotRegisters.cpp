@@ -65,8 +65,10 @@ public:
         }
         continue;
       }
-      // The leaves of a structure follow one another, each as many words
-      // as its components: that must add up to what the code writes.
+      // The leaves of a structure take as many words as their components,
+      // which must add up to what the code writes. The code lays them its
+      // own way (a structure's members by type): each leaf lies at its own
+      // word, where known, else after the leaf before it.
       uint32_t LeafWords = 0;
       for (const auto &Leaf : R->members)
         LeafWords += componentsOf(Leaf->typeSpecifier) * std::max<uint32_t>(Leaf->elementCount, 1);
@@ -75,8 +77,9 @@ public:
         const uint32_t Words =
             componentsOf(Leaf->typeSpecifier) * std::max<uint32_t>(Leaf->elementCount, 1);
         const RegisterSize Size = VariableRegisterSize(Leaf->typeSpecifier, Leaf->elementCount);
-        if (!W || LeafWords != W->count ||
-            !placeLeaf(Leaf->slot, Size, Leaf->elementCount, W->first + Offset, Words, 0))
+        const uint64_t At = Leaf->wordInVariable >= 0 ? uint64_t(Leaf->wordInVariable) : Offset;
+        if (!W || LeafWords != W->count || At + Words > W->count ||
+            !placeLeaf(Leaf->slot, Size, Leaf->elementCount, W->first + uint32_t(At), Words, 0))
           Unwritten.push_back({Leaf->slot, Size.registers});
         Offset += Words;
       }

@@ -85,6 +85,22 @@ uint32_t interpolationWord(const SymbolResource &R) {
   return Precision <= GP_High ? Precision : 0;
 }
 
+// The word, from the variable's first, of element Element's member Member
+// of a structure whose translated record is Record and whose first element
+// lies at RecordWord; -1 when the records do not tell.
+int64_t wordOfMember(const TranslatedSymbol *Record, int64_t RecordWord, uint32_t Element,
+                     uint32_t Member) {
+  const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(Member));
+  if (!MemberRecord || RecordWord < 0 || (Element && !Record->arrayCount))
+    return -1;
+  const TranslatedSymbol *ElementRecord =
+      Record->arrayCount && Record->memberRecords.count(0) ? Record->memberRecords.at(0) : Record;
+  const int64_t Offset = int64_t(MemberRecord->slotOffset) - ElementRecord->slotOffset;
+  if (Offset < 0)
+    return -1;
+  return RecordWord + int64_t(Element) * Record->strideSlots + Offset;
+}
+
 } // namespace
 
 VaryingSlotAssigner::VaryingSlotAssigner(GLSLCompilerState *State, ProgramResourcePart &Part)
@@ -290,56 +306,55 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
   }
 }
 
-// The word the code reads member Member of element Element of a fragment
-// input from: the code lays its inputs its own way (by location, then by
-// type, and a structure's members by type), so a member may be read
-// elsewhere than the register its location gives. kInputAtSlot when it is
-// read there, or when the code's words of the input are not known. The
-// entry names one word and steps from it by its register stride, so a
-// member whose elements or columns the code packs closer than that (an
-// array or matrix member, or any member of an array of blocks, whose
-// entries stand for every element) keeps kInputAtSlot: only its first
-// element would be named right.
-int32_t VaryingSlotAssigner::memberReadWord(const SymbolResource &Parent, uint32_t Element,
-                                            uint32_t Member, uint32_t Register) {
-  if (!KnowsInputWords || !Parent.translated || !Parent.symbol)
-    return kInputAtSlot;
-  auto Read = InputWords.find(Parent.translated);
-  const TranslatedSymbol *Record = Parent.translated;
+// Whether the code packs a leaf's elements or columns closer than the entry
+// steps (its register stride), or lays an array of blocks closer than the
+// entry's block stride: the entry names one word and steps from it, so only
+// the first element would be named right. Member is the leaf's index in
+// Definition, the structure Type lays out (Elements of it) with translated
+// record Record.
+bool VaryingSlotAssigner::entryStepMissesCode(const FullySpecifiedType &Type, uint32_t Elements,
+                                              const TranslatedSymbol *Record,
+                                              const StructDefinition &Definition, uint32_t Member) {
   const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(Member));
-  auto *Definition = static_cast<const StructDefinition *>(
-      SymTabGetData(Part.symbols, Parent.symbol->type.structId));
-  if (Read == InputWords.end() || !MemberRecord || !Definition ||
-      Definition->kind != SK_StructDefinition || Member >= Definition->memberCount)
-    return kInputAtSlot;
-  const FullySpecifiedType &MemberType = Definition->members[Member].type;
+  if (!MemberRecord)
+    return true;
+  const FullySpecifiedType &MemberType = Definition.members[Member].type;
   const uint32_t MemberElements = typeElements(MemberType);
   if (MemberRecord->columnSlots && MemberRecord->columnSlots != 4)
-    return kInputAtSlot;
+    return true;
   if (MemberElements > 1) {
     const uint64_t EntryStride =
         4 * uint64_t(VariableRegisterSize(MemberType.type.typeSpecifier, MemberElements).registers /
                      MemberElements);
     if (MemberRecord->strideSlots != EntryStride)
-      return kInputAtSlot;
+      return true;
   }
-  const uint32_t Elements = typeElements(*Parent.symbol);
-  if ((Parent.symbol->type.blockFlags & 1) && Elements > 1) {
+  if ((Type.type.blockFlags & 1) && Elements > 1) {
     uint32_t FirstLocation = 0;
-    const std::vector<uint32_t> Words = memberWordsOf(*Definition, &FirstLocation);
-    const uint64_t EntryStride = 4 * (Words.empty() ? structureRegisters(*Parent.symbol) / Elements
-                                                    : uint64_t(BlockElementLocations(*Definition)));
+    const std::vector<uint32_t> Words = memberWordsOf(Definition, &FirstLocation);
+    const uint64_t EntryStride = 4 * (Words.empty() ? structureRegisters(Type) / Elements
+                                                    : uint64_t(BlockElementLocations(Definition)));
     if (Record->strideSlots != EntryStride)
-      return kInputAtSlot;
+      return true;
   }
-  const TranslatedSymbol *ElementRecord =
-      Record->arrayCount && Record->memberRecords.count(0) ? Record->memberRecords.at(0) : Record;
-  const int32_t Offset = MemberRecord->slotOffset - ElementRecord->slotOffset;
-  const uint64_t Stride =
-      Record->arrayCount ? Record->strideSlots : uint64_t(std::max(Record->slotCount, 0));
+  return false;
+}
+
+// The word the code reads a structure leaf of a fragment input from: the
+// code lays its inputs its own way (by location, then by type, and a
+// structure's members by type), so a leaf may be read elsewhere than the
+// register its location gives. kInputAtSlot when it is read there, or when
+// the code's words of the input are not known.
+int32_t VaryingSlotAssigner::memberReadWord(const SymbolResource &Parent, int64_t WordInVariable,
+                                            uint32_t Register) const {
+  if (!KnowsInputWords || !Parent.translated || WordInVariable < 0)
+    return kInputAtSlot;
+  auto Read = InputWords.find(Parent.translated);
+  if (Read == InputWords.end())
+    return kInputAtSlot;
   const uint64_t First = Read->second.first;
-  const uint64_t Word = First + uint64_t(std::max(Offset, 0)) + Element * Stride;
-  if (Offset < 0 || Word >= First + Read->second.count || Word > INT32_MAX || Word == Register)
+  const uint64_t Word = First + uint64_t(WordInVariable);
+  if (Word >= First + Read->second.count || Word > INT32_MAX || Word == Register)
     return kInputAtSlot;
   return int32_t(Word);
 }
@@ -364,7 +379,8 @@ void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t E
 }
 
 bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpecifiedType &Type,
-                                          uint32_t Elements, uint32_t &Slot) {
+                                          uint32_t Elements, uint32_t &Slot,
+                                          const TranslatedSymbol *Record, int64_t RecordWord) {
   auto *Definition = static_cast<StructDefinition *>(
       SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
   if (!Definition)
@@ -380,15 +396,16 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
     return false;
   }
   const uint32_t Slot0 = Slot;
-  const bool ReadInput =
-      &Type == Parent.symbol && Part.shaderKind == BIS_Fragment && Parent.storage == GSQ_FragmentIn;
+  const bool ReadInput = Part.shaderKind == BIS_Fragment && Parent.storage == GSQ_FragmentIn;
   for (uint32_t E = 0; E < (Elements ? Elements : 1) && E < kMaxFlattenedElements; ++E) {
     const uint32_t Base = Slot0 + E * Stride;
     for (uint32_t M = 0; M < Definition->memberCount; ++M) {
       const StructMember &Member = Definition->members[M];
       const uint32_t MemberElements = typeElements(Member.type);
+      const int64_t MemberWord = wordOfMember(Record, RecordWord, E, M);
       if (Member.type.type.typeSpecifier == GTS_Struct) {
-        if (!expandStructure(Parent, Member.type, MemberElements, Slot))
+        if (!expandStructure(Parent, Member.type, MemberElements, Slot,
+                             MemberRecordOf(Record, uint16_t(M)), MemberWord))
           return false;
         continue;
       }
@@ -410,9 +427,13 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
       const uint32_t LeafSlot = Words.empty() ? Slot : Base + Words[M] / 4;
       if (!fits(LeafSlot, Size.registers))
         return false;
+      Leaf->wordInVariable = MemberWord;
       if (ReadInput)
         Leaf->hwInput =
-            memberReadWord(Parent, E, M, 4 * (LeafSlot - 1) + declaredComponent(Member.type.type));
+            entryStepMissesCode(Type, Elements, Record, *Definition, M)
+                ? kInputAtSlot
+                : memberReadWord(Parent, MemberWord,
+                                 4 * (LeafSlot - 1) + declaredComponent(Member.type.type));
       placeLeaf(*Leaf, Leaf->typeSpecifier, MemberElements, LeafSlot);
       Slot = Words.empty() ? Slot + Size.registers : std::max(Slot, LeafSlot + Size.registers);
       Parent.members.push_back(std::move(Leaf));
@@ -464,7 +485,7 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     if (!fits(Slot, Span))
       return false;
     const uint32_t First = Slot;
-    if (!expandStructure(R, Symbol, Elements, Slot))
+    if (!expandStructure(R, Symbol, Elements, Slot, R.translated, 0))
       return false;
     R.slot = First;
     R.registerIndex = 4 * (First - 1);

@@ -22,6 +22,7 @@ struct GLSLCompilerState;
 namespace pxc {
 
 struct FullySpecifiedType;
+struct StructDefinition;
 
 class VaryingSlotAssigner {
 public:
@@ -59,11 +60,17 @@ public:
   bool assign(SymbolResource &R);
 
 private:
+  // Record is the translated record of the structure Type lays out, whose
+  // first element lies RecordWord words into the variable (null and -1
+  // when not known).
   bool expandStructure(SymbolResource &Parent, const FullySpecifiedType &Type, uint32_t Elements,
-                       uint32_t &Slot);
+                       uint32_t &Slot, const TranslatedSymbol *Record, int64_t RecordWord);
   void placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements, uint32_t Slot);
-  int32_t memberReadWord(const SymbolResource &Parent, uint32_t Element, uint32_t Member,
-                         uint32_t Register);
+  int32_t memberReadWord(const SymbolResource &Parent, int64_t WordInVariable,
+                         uint32_t Register) const;
+  bool entryStepMissesCode(const FullySpecifiedType &Type, uint32_t Elements,
+                           const TranslatedSymbol *Record, const StructDefinition &Definition,
+                           uint32_t Member);
   void insertSlots(SymbolResource &R, const RegisterSize &Size);
   uint32_t nextSlot(uint32_t Registers, bool Output);
   uint32_t clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers);

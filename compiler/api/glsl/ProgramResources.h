@@ -76,6 +76,11 @@ struct SymbolResource {
   // which may differ from the slot's (kInputAtSlot: as the slot's;
   // kInputNeverRead: the code never reads it).
   int32_t hwInput = kInputAtSlot;
+  // Leaves of a structure: the word, counted from the structure
+  // variable's first, where the code keeps the leaf (its first element's);
+  // -1 when not known. The code lays a structure's members its own way
+  // (by type), not in the order their slots follow.
+  int64_t wordInVariable = -1;
   uint32_t binding = 0; // blocks, samplers, images
   bool active = false;
   // Leaf members of a structure or block, inactive ones first.

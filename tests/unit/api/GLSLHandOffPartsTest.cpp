@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -230,6 +231,30 @@ TEST(GeometryStreamMasks, AnIndexedStoreWritesTheElementsFromItsBase) {
   EXPECT_EQ(bitsOf(Input.streamMasks[0]), (std::vector<unsigned>{8, 9, 10, 11, 12, 13, 14, 15}));
   EXPECT_EQ(bitsOf(Input.outputMask),
             (std::vector<unsigned>{4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+}
+
+// A structure's members lie where the code lays them, by type, not in the
+// order of their slot keys: a store indexed from the first word the
+// structure takes reaches the member whose key comes first too.
+TEST(IndexedOutputReach, SlotsOutOfKeyOrderAreReachedFromTheirBase) {
+  GLSLInterfaceEntry Entries[1] = {};
+  Entries[0].storage = 10; // struct { float f; vec2 g; } s at location 0
+  Entries[0].registerStride = 8;
+  GLSLInterfaceTable Interface = {};
+  Interface.entries = Entries;
+  Interface.entryCount = 1;
+  GLSLOutputSlot Slots[2] = {{1, 6, 0, 0, 17, 1}, {2, 4, 0, 0, 17, 2}}; // f at 6, g at 4-5
+  const IndexedOutputReach Reach(&Interface, Slots, 2);
+  const struct {
+    uint32_t base;
+    std::vector<uint32_t> reached;
+  } Cases[] = {{4, {4, 5, 6}}, {5, {5, 6}}, {6, {6}}, {7, {}}};
+  for (const auto &Case : Cases) {
+    std::vector<uint32_t> Registers;
+    Reach.registersFrom(Case.base, Registers);
+    std::sort(Registers.begin(), Registers.end());
+    EXPECT_EQ(Registers, Case.reached) << Case.base;
+  }
 }
 
 std::string Printed;

@@ -385,6 +385,64 @@ TEST_F(GLSLProgramResourcesTest, StructureInputsRecordEveryLeaf) {
   EXPECT_EQ(W->members[1]->slot, 2u);
 }
 
+// The code lays a structure's members by type (g before f), each stage
+// its own way (a fragment input's members on whole registers): every leaf,
+// kept in declaration order as the slots follow, knows the word it lies
+// at from its variable's first.
+TEST_F(GLSLProgramResourcesTest, StructureLeavesKnowTheWordsTheCodeLaysThemAt) {
+  const char *const Structures = "struct S { float f; vec2 g; };\n"
+                                 "struct T { vec3 a; S s; float b; };\n";
+  const struct {
+    const char *declarations;
+    uint32_t kind;
+    const char *variable;
+    std::vector<int64_t> words;
+  } Cases[] = {
+      {"layout(location = 0) out S s;\n"
+       "void main() { s.f = 1.0; s.g = vec2(2.0); gl_Position = vec4(0.0); }\n",
+       0,
+       "s",
+       {2, 0}},
+      {"layout(location = 0) out S s[2];\n"
+       "void main() { s[1].f = 1.0; s[0].g = vec2(2.0); gl_Position = vec4(0.0); }\n",
+       0,
+       "s",
+       {2, 0, 5, 3}},
+      {"layout(location = 0) out T t;\n"
+       "void main() { t.a = vec3(1.0); t.s.f = 2.0; t.s.g = vec2(3.0); t.b = 4.0; "
+       "gl_Position = vec4(0.0); }\n",
+       0,
+       "t",
+       {3, 2, 0, 6}},
+      {"layout(location = 0) in S s;\nout vec4 c;\n"
+       "void main() { c = vec4(s.f, s.g, 1.0); }\n",
+       1,
+       "s",
+       {4, 0}},
+      {"layout(location = 0) in T t;\nout vec4 c;\n"
+       "void main() { c = vec4(t.a, t.s.f) + vec4(t.s.g, t.b, 1.0); }\n",
+       1,
+       "t",
+       {8, 4, 0, 12}},
+  };
+  for (const auto &Case : Cases) {
+    TearDown();
+    SetUp();
+    Slots = nullptr;
+    Module = nullptr;
+    Data.languageProfile = 0;
+    const std::string Source = std::string("#version 410\n") + Structures + Case.declarations;
+    ASSERT_TRUE(translate(Source.c_str(), Case.kind)) << Case.declarations;
+    ASSERT_TRUE(build()) << Case.declarations;
+    const SymbolResource *R = resource(Case.variable);
+    ASSERT_NE(R, nullptr) << Case.declarations;
+    std::vector<int64_t> Words;
+    for (const auto &Leaf : R->members)
+      Words.push_back(Leaf->wordInVariable);
+    EXPECT_EQ(Words, Case.words) << Case.declarations;
+  }
+}
+
 // The coverage a fragment shader writes leaves through the compiler's own
 // output (built-in 155); the driver binds it as gl_SampleMask, which then
 // has its record, active. A shader that writes no coverage has neither.
