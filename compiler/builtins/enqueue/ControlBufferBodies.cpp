@@ -275,9 +275,9 @@ void emitCbufWriteCtrlStream(CbufWriteCtrlStreamBuiltin &G) {
   storeWord(G, Cbuf, I.read() + NonUniform, loadWord(G, PreGenerated, I));
   endRolledLoop(G, Rest);
 
-  // The copies land from word 16 up (the non-uniform flag is 0 or 1, as
-  // the ndrange built-ins and the range completion write it), none on word
-  // 8: both of its bits go in at once.
+  // The copies past word 15 land from word 16 up (the non-uniform flag is
+  // 0 or 1, as the ndrange built-ins and the range completion write it),
+  // none on word 8: both of its bits go in at once.
   storeWord(G, Cbuf, 8u,
             loadWord(G, Cbuf, 8u) | 0x100000u | G.select(HasPartial, G.getUInt32(0x200000), 0u));
 
