@@ -449,11 +449,9 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   // its own words, all located, none a structure, once per block (or per
   // vertex of an arrayed stage's per-vertex block). (Elsewhere the
   // member's own check refused its component.)
-  const bool Arrayed = IsArrayedAtComponents(Storage);
   const bool PerVertex = IsPerVertexStorage(Storage);
   bool FarMember = false;
-  if ((Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn || Arrayed) &&
-      BlockHasMemberAtComponent(*Definition)) {
+  if (TakesLocationsApart(Storage) && BlockHasMemberAtComponent(*Definition)) {
     uint32_t First = 0;
     const int32_t Beyond = BlockMemberLocationBeyondLimit(*Definition);
     FarMember = Beyond >= 0;
