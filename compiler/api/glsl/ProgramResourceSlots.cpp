@@ -238,7 +238,7 @@ uint32_t VaryingSlotAssigner::clearOfWrittenFixedSlots(uint32_t Slot, uint64_t R
   if (End > kMaxVaryingSlots)
     return uint32_t(std::min<uint64_t>(New, UINT32_MAX)); // refused by fits()
   for (uint64_t I = 0; I < Registers; ++I)
-    MovedSlots.emplace(uint32_t(Slot + I), uint32_t(New + I));
+    MovedSlots.insert(uint32_t(Slot + I));
   NextMovedSlot = std::max(NextMovedSlot, End);
   if (End > Reserved.size())
     Reserved.resize(End, 0);

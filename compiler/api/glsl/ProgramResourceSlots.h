@@ -86,7 +86,7 @@ private:
   uint32_t RunningSlot = 1;
   std::vector<uint8_t> Reserved; // by slot
   std::set<uint32_t> WrittenFixedSlots;
-  std::map<uint32_t, uint32_t> MovedSlots; // the shader's own slot -> where it went
+  std::set<uint32_t> MovedSlots; // the shader's own slots that moved
   uint64_t NextMovedSlot = 0;
   uint64_t LowestMovedSlot = 0; // moved slot S goes to MovedBase + S - LowestMovedSlot
   uint64_t MovedBase = 0;
