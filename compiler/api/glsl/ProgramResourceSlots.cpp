@@ -93,12 +93,10 @@ int64_t wordOfMember(const TranslatedSymbol *Record, int64_t RecordWord, uint32_
   const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(Member));
   if (!MemberRecord || RecordWord < 0 || (Element && !Record->arrayCount))
     return -1;
-  const TranslatedSymbol *ElementRecord =
-      Record->arrayCount && Record->memberRecords.count(0) ? Record->memberRecords.at(0) : Record;
-  const int64_t Offset = int64_t(MemberRecord->slotOffset) - ElementRecord->slotOffset;
+  const int64_t Offset = MemberOffsetInElement(*Record, *MemberRecord);
   if (Offset < 0)
     return -1;
-  return RecordWord + int64_t(Element) * Record->strideSlots + Offset;
+  return RecordWord + int64_t(Element) * StructElementStride(*Record) + Offset;
 }
 
 } // namespace
