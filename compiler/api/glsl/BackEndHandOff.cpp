@@ -455,8 +455,9 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
   }
   // Only a store through an index register reaches output registers the
   // back end's table does not show; most shaders have none.
-  const std::vector<uint32_t> IndexedBases =
-      isPreRasterisation(Kind) ? IndexedOutputBases(Program->instructions) : std::vector<uint32_t>();
+  const std::vector<uint32_t> IndexedBases = isPreRasterisation(Kind)
+                                                 ? IndexedOutputBases(Program->instructions)
+                                                 : std::vector<uint32_t>();
 
   In.renderTargets[0] = In.renderTargets[1] = nullptr;
   In.flags0 |= FormBits;
@@ -698,8 +699,8 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     KLDCleanupPolyvexHw(Facts.backEnd, Hw.get());
     return fail(State);
   }
-  if (isPreRasterisation(Kind) &&
-      !renumberOutputs(Facts, IndexedBases, *Hw, Result, GeometryReach ? &*GeometryReach : nullptr)) {
+  if (isPreRasterisation(Kind) && !renumberOutputs(Facts, IndexedBases, *Hw, Result,
+                                                   GeometryReach ? &*GeometryReach : nullptr)) {
     KLDCleanupPolyvexHw(Facts.backEnd, Hw.get());
     return fail(State);
   }
