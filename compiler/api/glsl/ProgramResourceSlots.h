@@ -66,11 +66,7 @@ private:
   bool expandStructure(SymbolResource &Parent, const FullySpecifiedType &Type, uint32_t Elements,
                        uint32_t &Slot, const TranslatedSymbol *Record, int64_t RecordWord);
   void placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements, uint32_t Slot);
-  int32_t memberReadWord(const SymbolResource &Parent, int64_t WordInVariable,
-                         uint32_t Register) const;
-  bool entryStepMissesCode(const FullySpecifiedType &Type, uint32_t Elements,
-                           const TranslatedSymbol *Record, const StructDefinition &Definition,
-                           uint32_t Member);
+  const WrittenWords *inputWordsOf(const SymbolResource &Parent) const;
   void insertSlots(SymbolResource &R, const RegisterSize &Size);
   uint32_t nextSlot(uint32_t Registers, bool Output);
   uint32_t clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers);
