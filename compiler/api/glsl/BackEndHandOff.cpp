@@ -263,9 +263,10 @@ void fillTessellation(PolyvexTessellationInfo &T) {
 }
 
 // Output slots after the back end, and the hardware register of every
-// output entry; false when an entry's slot is missing. Known, if given,
-// is the reach of the indexed stores, made before the back end ran.
-bool renumberOutputs(const HandOffFacts &Facts, const PolyvexInst *Instructions,
+// output entry; false when an entry's slot is missing. Bases are the
+// code's stores through an index register; Known, if given, is their
+// reach, made before the back end ran.
+bool renumberOutputs(const HandOffFacts &Facts, const std::vector<uint32_t> &Bases,
                      const PolyvexHwProgram &Hw, GLSLCompiledProgram &Result,
                      const IndexedOutputReach *Known) {
   const int32_t *BackEndTable = Facts.shaderKind == SK_Geometry && Hw.geometryTableInUse
@@ -274,19 +275,17 @@ bool renumberOutputs(const HandOffFacts &Facts, const PolyvexInst *Instructions,
   // An output takes the register of the first of its own components the
   // back end kept, as its slot was before renumbering: never that of
   // another variable sharing the slot.
-  // Only a store through an index register reaches registers the back
-  // end's table does not show; most shaders have none.
   std::vector<std::pair<uint32_t, uint32_t>> Windows; // {first, count} by slot
   for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
     Windows.push_back({Result.outputSlots[S].firstRegister, Result.outputSlots[S].count});
-  const std::vector<uint32_t> Bases = IndexedOutputBases(Instructions);
   std::vector<int32_t> Kept;
-  if (!Bases.empty() && Known)
+  if (!Bases.empty()) {
+    std::optional<IndexedOutputReach> Reach;
+    if (!Known)
+      Known = &Reach.emplace(Result.interfaceTable, Windows, Result.outputSlots,
+                             Result.outputSlotCount);
     Kept = IndexedOutputTable(*Known, Bases, BackEndTable);
-  else if (!Bases.empty())
-    Kept = IndexedOutputTable(IndexedOutputReach(Result.interfaceTable, Windows, Result.outputSlots,
-                                                 Result.outputSlotCount),
-                              Bases, BackEndTable);
+  }
   const int32_t *Table = Bases.empty() ? BackEndTable : Kept.data();
   for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
     renumberOutputSlot(Result.outputSlots[S], Table);
@@ -454,6 +453,11 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     if (Failed)
       ReportInternalErrorZero(State); // the compile goes on without the copy
   }
+  // Only a store through an index register reaches output registers the
+  // back end's table does not show; most shaders have none.
+  const std::vector<uint32_t> IndexedBases = isPreRasterisation(Kind)
+                                                 ? IndexedOutputBases(Program->instructions)
+                                                 : std::vector<uint32_t>();
 
   In.renderTargets[0] = In.renderTargets[1] = nullptr;
   In.flags0 |= FormBits;
@@ -602,7 +606,7 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     setEntryList(In, Program->resourceLists[3], Scope);
     // The slots stay as they are until the renumbering, which takes the
     // same reach.
-    if (!IndexedOutputBases(Program->instructions).empty())
+    if (!IndexedBases.empty())
       GeometryReach.emplace(Result.interfaceTable, Result.outputSlots, Result.outputSlotCount);
     FillGeometryStreamMasks(Program->instructions, In,
                             GeometryReach ? *GeometryReach
@@ -695,7 +699,7 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     KLDCleanupPolyvexHw(Facts.backEnd, Hw.get());
     return fail(State);
   }
-  if (isPreRasterisation(Kind) && !renumberOutputs(Facts, Program->instructions, *Hw, Result,
+  if (isPreRasterisation(Kind) && !renumberOutputs(Facts, IndexedBases, *Hw, Result,
                                                    GeometryReach ? &*GeometryReach : nullptr)) {
     KLDCleanupPolyvexHw(Facts.backEnd, Hw.get());
     return fail(State);

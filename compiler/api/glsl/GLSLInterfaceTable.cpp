@@ -228,11 +228,7 @@ bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Ou
   uint64_t Elements = 1;
   for (uint32_t D : Dims)
     Elements *= D;
-  const TranslatedSymbol *ElementRecord = Record;
-  if (Record && Record->arrayCount && Record->memberRecords.count(0))
-    ElementRecord = Record->memberRecords.at(0);
-  const uint32_t Stride = Record && Record->arrayCount ? Record->strideSlots
-                                                       : (Record ? uint32_t(Record->slotCount) : 0);
+  const uint32_t Stride = Record ? StructElementStride(*Record) : 0;
   for (uint64_t E = 0; E < Elements && E < kMaxFlattenedElements; ++E) {
     std::string Name = Prefix;
     uint64_t Rest = E;
@@ -255,8 +251,7 @@ bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Ou
       const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(M));
       const uint32_t Offset =
           MemberRecord
-              ? uint32_t(std::max<int>(
-                    MemberRecord->slotOffset - (ElementRecord ? ElementRecord->slotOffset : 0), 0))
+              ? uint32_t(std::max<int64_t>(MemberOffsetInElement(*Record, *MemberRecord), 0))
               : Running;
       Running = Offset + (MemberRecord ? uint32_t(std::max(MemberRecord->slotCount, 0)) *
                                              std::max<uint32_t>(MemberRecord->arrayCount, 1)

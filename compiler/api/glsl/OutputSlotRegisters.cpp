@@ -27,8 +27,9 @@ uint32_t componentsOf(uint32_t Type) {
 
 class SlotPlacer {
 public:
-  SlotPlacer(ProgramResourcePart &Part, const ComputeKernel &Kernel)
-      : Part(Part), Written(WordsOfKernelVariables(Part, Kernel, kOutputWordKind)) {
+  SlotPlacer(ProgramResourcePart &Part,
+             const std::map<const TranslatedSymbol *, WrittenWords> &Written)
+      : Part(Part), Written(Written) {
     for (const auto &[Record, Words] : Written)
       NextFree = std::max(NextFree, Words.first + Words.count);
     NextFree = (NextFree + 3) / 4 * 4;
@@ -151,7 +152,7 @@ private:
   }
 
   ProgramResourcePart &Part;
-  std::map<const TranslatedSymbol *, WrittenWords> Written;
+  const std::map<const TranslatedSymbol *, WrittenWords> &Written;
   std::set<uint32_t> Placed; // slots at written words
   bool Conflict = false;
   uint32_t NextFree = 4;
@@ -180,8 +181,9 @@ WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Ker
   return ByRecord;
 }
 
-bool PlaceOutputSlotsAtWrittenWords(ProgramResourcePart &Part, const ComputeKernel &Kernel) {
-  return SlotPlacer(Part, Kernel).run();
+bool PlaceOutputSlotsAtWrittenWords(
+    ProgramResourcePart &Part, const std::map<const TranslatedSymbol *, WrittenWords> &Written) {
+  return SlotPlacer(Part, Written).run();
 }
 
 } // namespace pxc

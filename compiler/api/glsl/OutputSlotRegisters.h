@@ -37,11 +37,13 @@ struct WrittenWords {
 std::map<const TranslatedSymbol *, WrittenWords>
 WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Kernel, uint32_t Kind);
 
-// Points every output slot of Part at the words the kernel's code writes
-// for it. Slots of outputs the code never reaches take words past every
-// written one, four per slot, so that no slot shares a word with another.
-// False when varyings that share a slot (at different components of its
-// location) were written where no one first word serves them all.
-bool PlaceOutputSlotsAtWrittenWords(ProgramResourcePart &Part, const ComputeKernel &Kernel);
+// Points every output slot of Part at the words the code writes for it
+// (Written, the kernel's output words). Slots of outputs the code never
+// reaches take words past every written one, four per slot, so that no
+// slot shares a word with another. False when varyings that share a slot
+// (at different components of its location) were written where no one
+// first word serves them all.
+bool PlaceOutputSlotsAtWrittenWords(
+    ProgramResourcePart &Part, const std::map<const TranslatedSymbol *, WrittenWords> &Written);
 
 } // namespace pxc

@@ -93,12 +93,36 @@ int64_t wordOfMember(const TranslatedSymbol *Record, int64_t RecordWord, uint32_
   const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(Member));
   if (!MemberRecord || RecordWord < 0 || (Element && !Record->arrayCount))
     return -1;
-  const TranslatedSymbol *ElementRecord =
-      Record->arrayCount && Record->memberRecords.count(0) ? Record->memberRecords.at(0) : Record;
-  const int64_t Offset = int64_t(MemberRecord->slotOffset) - ElementRecord->slotOffset;
+  const int64_t Offset = MemberOffsetInElement(*Record, *MemberRecord);
   if (Offset < 0)
     return -1;
-  return RecordWord + int64_t(Element) * Record->strideSlots + Offset;
+  return RecordWord + int64_t(Element) * StructElementStride(*Record) + Offset;
+}
+
+// Whether the code packs a leaf's elements or columns closer than the entry
+// steps (its register stride, from Size of Elements): the entry names one
+// word and steps from it, so only the first element would be named right.
+// Record is the leaf's translated record.
+bool leafStepMissesCode(const TranslatedSymbol &Record, const RegisterSize &Size,
+                        uint32_t Elements) {
+  if (Record.columnSlots && Record.columnSlots != 4)
+    return true;
+  return Elements > 1 && Record.strideSlots != 4 * uint64_t(Size.registers / Elements);
+}
+
+// The word the code reads a structure leaf of a fragment input from (Read,
+// its words of the input): the code lays its inputs its own way (by
+// location, then by type, and a structure's members by type), so a leaf
+// may be read elsewhere than the register its location gives.
+// kInputAtSlot when it is read there or the leaf's word is not known.
+int32_t memberReadWord(const WrittenWords &Read, int64_t WordInVariable, uint32_t Register) {
+  if (WordInVariable < 0)
+    return kInputAtSlot;
+  const uint64_t First = Read.first;
+  const uint64_t Word = First + uint64_t(WordInVariable);
+  if (Word >= First + Read.count || Word > INT32_MAX || Word == Register)
+    return kInputAtSlot;
+  return int32_t(Word);
 }
 
 } // namespace
@@ -238,7 +262,7 @@ uint32_t VaryingSlotAssigner::clearOfWrittenFixedSlots(uint32_t Slot, uint64_t R
   if (End > kMaxVaryingSlots)
     return uint32_t(std::min<uint64_t>(New, UINT32_MAX)); // refused by fits()
   for (uint64_t I = 0; I < Registers; ++I)
-    MovedSlots.emplace(uint32_t(Slot + I), uint32_t(New + I));
+    MovedSlots.insert(uint32_t(Slot + I));
   NextMovedSlot = std::max(NextMovedSlot, End);
   if (End > Reserved.size())
     Reserved.resize(End, 0);
@@ -306,57 +330,12 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
   }
 }
 
-// Whether the code packs a leaf's elements or columns closer than the entry
-// steps (its register stride), or lays an array of blocks closer than the
-// entry's block stride: the entry names one word and steps from it, so only
-// the first element would be named right. Member is the leaf's index in
-// Definition, the structure Type lays out (Elements of it) with translated
-// record Record.
-bool VaryingSlotAssigner::entryStepMissesCode(const FullySpecifiedType &Type, uint32_t Elements,
-                                              const TranslatedSymbol *Record,
-                                              const StructDefinition &Definition, uint32_t Member) {
-  const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(Member));
-  if (!MemberRecord)
-    return true;
-  const FullySpecifiedType &MemberType = Definition.members[Member].type;
-  const uint32_t MemberElements = typeElements(MemberType);
-  if (MemberRecord->columnSlots && MemberRecord->columnSlots != 4)
-    return true;
-  if (MemberElements > 1) {
-    const uint64_t EntryStride =
-        4 * uint64_t(VariableRegisterSize(MemberType.type.typeSpecifier, MemberElements).registers /
-                     MemberElements);
-    if (MemberRecord->strideSlots != EntryStride)
-      return true;
-  }
-  if ((Type.type.blockFlags & 1) && Elements > 1) {
-    uint32_t FirstLocation = 0;
-    const std::vector<uint32_t> Words = memberWordsOf(Definition, &FirstLocation);
-    const uint64_t EntryStride = 4 * (Words.empty() ? structureRegisters(Type) / Elements
-                                                    : uint64_t(BlockElementLocations(Definition)));
-    if (Record->strideSlots != EntryStride)
-      return true;
-  }
-  return false;
-}
-
-// The word the code reads a structure leaf of a fragment input from: the
-// code lays its inputs its own way (by location, then by type, and a
-// structure's members by type), so a leaf may be read elsewhere than the
-// register its location gives. kInputAtSlot when it is read there, or when
-// the code's words of the input are not known.
-int32_t VaryingSlotAssigner::memberReadWord(const SymbolResource &Parent, int64_t WordInVariable,
-                                            uint32_t Register) const {
-  if (!KnowsInputWords || !Parent.translated || WordInVariable < 0)
-    return kInputAtSlot;
+// The words the code reads a fragment input from; null when not known.
+const WrittenWords *VaryingSlotAssigner::inputWordsOf(const SymbolResource &Parent) const {
+  if (!KnowsInputWords || !Parent.translated)
+    return nullptr;
   auto Read = InputWords.find(Parent.translated);
-  if (Read == InputWords.end())
-    return kInputAtSlot;
-  const uint64_t First = Read->second.first;
-  const uint64_t Word = First + uint64_t(WordInVariable);
-  if (Word >= First + Read->second.count || Word > INT32_MAX || Word == Register)
-    return kInputAtSlot;
-  return int32_t(Word);
+  return Read == InputWords.end() ? nullptr : &Read->second;
 }
 
 void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements,
@@ -396,16 +375,25 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
     return false;
   }
   const uint32_t Slot0 = Slot;
-  const bool ReadInput = Part.shaderKind == BIS_Fragment && Parent.storage == GSQ_FragmentIn;
+  // A fragment input's leaves are named where the code reads them, unless
+  // the code lays an array of blocks closer than the entry's block stride:
+  // the entry names one word and steps from it.
+  const WrittenWords *Read = Part.shaderKind == BIS_Fragment && Parent.storage == GSQ_FragmentIn
+                                 ? inputWordsOf(Parent)
+                                 : nullptr;
+  if (Read && Record && (Type.type.blockFlags & 1) && Elements > 1 &&
+      Record->strideSlots !=
+          4 * (Words.empty() ? structureRegisters(Type) / Elements : uint64_t(Stride)))
+    Read = nullptr;
   for (uint32_t E = 0; E < (Elements ? Elements : 1) && E < kMaxFlattenedElements; ++E) {
     const uint32_t Base = Slot0 + E * Stride;
     for (uint32_t M = 0; M < Definition->memberCount; ++M) {
       const StructMember &Member = Definition->members[M];
       const uint32_t MemberElements = typeElements(Member.type);
+      const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(M));
       const int64_t MemberWord = wordOfMember(Record, RecordWord, E, M);
       if (Member.type.type.typeSpecifier == GTS_Struct) {
-        if (!expandStructure(Parent, Member.type, MemberElements, Slot,
-                             MemberRecordOf(Record, uint16_t(M)), MemberWord))
+        if (!expandStructure(Parent, Member.type, MemberElements, Slot, MemberRecord, MemberWord))
           return false;
         continue;
       }
@@ -428,12 +416,9 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
       if (!fits(LeafSlot, Size.registers))
         return false;
       Leaf->wordInVariable = MemberWord;
-      if (ReadInput)
-        Leaf->hwInput =
-            entryStepMissesCode(Type, Elements, Record, *Definition, M)
-                ? kInputAtSlot
-                : memberReadWord(Parent, MemberWord,
-                                 4 * (LeafSlot - 1) + declaredComponent(Member.type.type));
+      if (Read && MemberRecord && !leafStepMissesCode(*MemberRecord, Size, MemberElements))
+        Leaf->hwInput = memberReadWord(*Read, MemberWord,
+                                       4 * (LeafSlot - 1) + declaredComponent(Member.type.type));
       placeLeaf(*Leaf, Leaf->typeSpecifier, MemberElements, LeafSlot);
       Slot = Words.empty() ? Slot + Size.registers : std::max(Slot, LeafSlot + Size.registers);
       Parent.members.push_back(std::move(Leaf));

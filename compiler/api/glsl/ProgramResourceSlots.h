@@ -66,11 +66,7 @@ private:
   bool expandStructure(SymbolResource &Parent, const FullySpecifiedType &Type, uint32_t Elements,
                        uint32_t &Slot, const TranslatedSymbol *Record, int64_t RecordWord);
   void placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements, uint32_t Slot);
-  int32_t memberReadWord(const SymbolResource &Parent, int64_t WordInVariable,
-                         uint32_t Register) const;
-  bool entryStepMissesCode(const FullySpecifiedType &Type, uint32_t Elements,
-                           const TranslatedSymbol *Record, const StructDefinition &Definition,
-                           uint32_t Member);
+  const WrittenWords *inputWordsOf(const SymbolResource &Parent) const;
   void insertSlots(SymbolResource &R, const RegisterSize &Size);
   uint32_t nextSlot(uint32_t Registers, bool Output);
   uint32_t clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers);
@@ -86,7 +82,7 @@ private:
   uint32_t RunningSlot = 1;
   std::vector<uint8_t> Reserved; // by slot
   std::set<uint32_t> WrittenFixedSlots;
-  std::map<uint32_t, uint32_t> MovedSlots; // the shader's own slot -> where it went
+  std::set<uint32_t> MovedSlots; // the shader's own slots that moved
   uint64_t NextMovedSlot = 0;
   uint64_t LowestMovedSlot = 0; // moved slot S goes to MovedBase + S - LowestMovedSlot
   uint64_t MovedBase = 0;

@@ -124,14 +124,13 @@ uint32_t qualifierFlags(const QualifiedType &T) {
 class ResourceWalk {
 public:
   // Kernel (or null) is the written shader, whose input registers the
-  // fragment inputs' sets follow.
-  ResourceWalk(GLSLCompilerState *State, ProgramResourcePart &Part, const ComputeKernel *Kernel)
-      : State(State), Part(Part), Slots(State, Part) {
-    if (Kernel) {
+  // fragment inputs' sets follow; WrittenOutputs (or null) the words its
+  // code writes the outputs at.
+  ResourceWalk(GLSLCompilerState *State, ProgramResourcePart &Part, const ComputeKernel *Kernel,
+               const std::map<const TranslatedSymbol *, WrittenWords> *WrittenOutputs)
+      : State(State), Part(Part), Slots(State, Part), WrittenOutputs(WrittenOutputs) {
+    if (Kernel)
       Slots.useInputWords(WordsOfKernelVariables(Part, *Kernel, kFragmentInputKind));
-      for (const auto &[Record, Words] : WordsOfKernelVariables(Part, *Kernel, kOutputWordKind))
-        WrittenOutputs.insert(Record);
-    }
   }
 
   bool run();
@@ -152,7 +151,7 @@ private:
   GLSLCompilerState *State;
   ProgramResourcePart &Part;
   VaryingSlotAssigner Slots;
-  std::set<const TranslatedSymbol *> WrittenOutputs;
+  const std::map<const TranslatedSymbol *, WrittenWords> *WrittenOutputs;
   std::vector<WorkItem> Work;
   uint32_t TessTotals[3] = {};
 };
@@ -493,14 +492,15 @@ bool ResourceWalk::addSampleMaskRecord(bool Active) {
 bool ResourceWalk::run() {
   if (!gather())
     return false;
-  if (isPreRasterStage(Part.shaderKind) && !State->countOutputSlots)
+  if (isPreRasterStage(Part.shaderKind) && !State->countOutputSlots) {
     Slots.addPositionSlot();
-  for (const WorkItem &Item : Work) {
-    const uint32_t Fixed = fixedVaryingSlot(Item.symbol->builtinId, State->countOutputSlots);
-    if (Item.symbol->builtinId && Fixed != NoFixedSlot && Fixed != 0 &&
-        Item.symbol->type.storageQualifier == GSQ_VertexOut &&
-        WrittenOutputs.count(Item.translated))
-      Slots.noteWrittenFixedSlot(Fixed);
+    for (const WorkItem &Item : Work) {
+      const uint32_t Fixed = fixedVaryingSlot(Item.symbol->builtinId, State->countOutputSlots);
+      if (Fixed != NoFixedSlot && Fixed != 0 &&
+          Item.symbol->type.storageQualifier == GSQ_VertexOut && WrittenOutputs &&
+          WrittenOutputs->count(Item.translated))
+        Slots.noteWrittenFixedSlot(Fixed);
+    }
   }
   for (const WorkItem &Item : Work) {
     SymbolResource Declared;
@@ -532,10 +532,15 @@ bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *Translati
   Part->built = true;
   const ComputeProgram &Written = Translation->translation->program;
   const ComputeKernel *Kernel = Written.kernelCount ? Written.kernels : nullptr;
-  ResourceWalk Walk(State, *Part, Kernel);
+  // Only the stages before rasterisation have outputs between stages.
+  const bool PlacesOutputs = Kernel && isPreRasterStage(Part->shaderKind);
+  std::map<const TranslatedSymbol *, WrittenWords> WrittenOutputs;
+  if (PlacesOutputs)
+    WrittenOutputs = WordsOfKernelVariables(*Part, *Kernel, kOutputWordKind);
+  ResourceWalk Walk(State, *Part, Kernel, PlacesOutputs ? &WrittenOutputs : nullptr);
   if (!Walk.run())
     return false;
-  if (Kernel && !PlaceOutputSlotsAtWrittenWords(*Part, *Kernel))
+  if (PlacesOutputs && !PlaceOutputSlotsAtWrittenWords(*Part, WrittenOutputs))
     return ReportInternalErrorZero(State) != 0;
   if (Part->outputSlots.empty())
     return true;

@@ -269,4 +269,14 @@ const TranslatedSymbol *MemberRecordOf(const TranslatedSymbol *Record, uint16_t 
   return nullptr;
 }
 
+int64_t MemberOffsetInElement(const TranslatedSymbol &Record, const TranslatedSymbol &Member) {
+  const TranslatedSymbol *Element =
+      Record.arrayCount && Record.memberRecords.count(0) ? Record.memberRecords.at(0) : &Record;
+  return int64_t(Member.slotOffset) - (Element ? Element->slotOffset : 0);
+}
+
+uint32_t StructElementStride(const TranslatedSymbol &Record) {
+  return Record.arrayCount ? Record.strideSlots : uint32_t(Record.slotCount);
+}
+
 } // namespace pxc

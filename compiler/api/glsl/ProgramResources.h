@@ -185,6 +185,14 @@ uint32_t ElementCountOf(const FullySpecifiedType &Symbol);
 // keyed by their place in the translated type, which may differ.
 const TranslatedSymbol *MemberRecordOf(const TranslatedSymbol *Record, uint16_t Index);
 
+// The words from the first of an element of Record's structure to its
+// member whose record is Member (an array's element record holds the
+// members' places); negative when the records disagree.
+int64_t MemberOffsetInElement(const TranslatedSymbol &Record, const TranslatedSymbol &Member);
+
+// The words from one element of Record's structure to the next.
+uint32_t StructElementStride(const TranslatedSymbol &Record);
+
 // The output slot with Key, or null (an internal error counted).
 GLSLOutputSlot *FindOutputSlot(GLSLCompilerState *State, ProgramResourcePart &Part, uint32_t Key);
 

@@ -430,7 +430,6 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
     Type *T = getPointerElementType(Cursor->getType());
     // A patch array's first index steps over a whole element of it.
     auto *Flat = dyn_cast<ArrayType>(T);
-    const uint32_t FirstStride = Flat ? outerElementWords(*this, Flat, Variable->type) : 0;
     if (T->isArrayTy()) {
       if (Variable->type.arrayDimensionCount < 2) {
         Value *Indices[] = {builder.getInt32(0), builder.getInt32(0), builder.getInt32(0)};
@@ -455,8 +454,7 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
     }
     if (Q == GSQ_TessEvalConst)
       Index = builder.CreateMul(
-          Index,
-          builder.getInt32(FirstStride ? FirstStride
+          Index, builder.getInt32(Flat ? outerElementWords(*this, Flat, Variable->type)
                                        : words(*this, getPointerElementType(Cursor->getType()))));
   } else if (auto *Struct = dyn_cast<StructType>(getPointerElementType(Cursor->getType()))) {
     auto *Constant = dyn_cast<ConstantInt>(Index);

@@ -178,10 +178,9 @@ Type *TypeTranslator::translateType(const FullySpecifiedType &Record, uint32_t S
 bool TypeTranslator::takesLocationsApart(const QualifiedType &T) const {
   if (membersApart)
     return T.typeSpecifier != GTS_Struct;
-  const bool Arrayed = IsArrayedAtComponents(T.storageQualifier);
-  if (T.typeSpecifier == GTS_Struct ||
-      (!Arrayed && T.storageQualifier != GSQ_VertexOut && T.storageQualifier != GSQ_FragmentIn))
+  if (T.typeSpecifier == GTS_Struct || !TakesLocationsApart(T.storageQualifier))
     return false;
+  const bool Arrayed = IsArrayedAtComponents(T.storageQualifier);
   if (!T.blockMember) {
     // An arrayed stage's array of its own (beyond the vertex) or patch
     // array at a component takes a location per element, as the stage

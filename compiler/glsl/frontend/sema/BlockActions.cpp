@@ -287,55 +287,38 @@ bool noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
   return Accepted;
 }
 
-// The later elements of an array of blocks whose members follow one
-// another, the block's locations on from the element before: vertex
-// outputs and fragment inputs take their slots so. Noted as one run, but
-// for the locations the first element's members declare (its own). Only
-// the spans' locations are read: declaring the instance may have moved
-// the members their types point into.
-void notePackedElements(ParseContext *Context, const ScannerToken *NameToken,
-                        const TypeQualifierSet &Q, const FullySpecifiedType &Variable,
-                        const std::vector<MemberSpan> &Spans) {
-  int32_t BlockLocation = -1;
-  hasLayout(Q.layouts, LQ_Location, &BlockLocation);
-  if (BlockLocation < 0 || (Q.storage != GSQ_VertexOut && Q.storage != GSQ_FragmentIn))
-    return;
-  uint64_t Stride = 0;
-  for (const MemberSpan &S : Spans)
-    Stride += uint64_t(S.Count);
-  uint64_t Elements = 1;
-  for (uint32_t D = 0; D < Variable.type.arrayDimensionCount && Elements <= kVaryingLocationLimit;
-       ++D)
-    if (Variable.type.arraySizes && Variable.type.arraySizes[D] > 0)
-      Elements *= uint64_t(Variable.type.arraySizes[D]);
-  if (Elements < 2 || !Stride || Stride > kVaryingLocationLimit)
-    return;
-  if (!CheckVaryingLocationRange(Context, NameToken, BlockLocation, Stride * Elements))
-    return;
-  noteUndeclared(Context, NameToken, Variable.type, BlockLocation + int64_t(Stride),
-                 BlockLocation + int64_t(Stride * Elements), Spans);
-}
-
 // The later elements of an array of vertex output or fragment input
-// blocks without a location of their own whose members carry theirs: each
-// element takes the locations of the one before moved on by the span of
-// the first element's (from its lowest member location to past its
-// highest). The slots lay such a block as one without member locations;
-// the member locations only take part in the overlap check, where every
-// element counts. As for the packed elements, only the spans' locations
-// are read. Far more notes than any interface holds are made as one run.
-void noteDeclaredElements(ParseContext *Context, const ScannerToken *NameToken,
-                          const TypeQualifierSet &Q, const FullySpecifiedType &Variable,
-                          const std::vector<MemberSpan> &Spans) {
+// blocks whose members follow one another (vertex outputs and fragment
+// inputs take their slots so), each element the locations of the one
+// before moved on by the first element's span. With a location of the
+// block's own, the span is the members' locations from it, noted as one
+// run but for the locations the first element's members declare (its
+// own). Without one, where the members carry theirs, the span runs from
+// the lowest member location to past the highest: the slots lay such a
+// block as one without member locations, and the member locations only
+// take part in the overlap check, where every element counts. Only the
+// spans' locations are read: declaring the instance may have moved the
+// members their types point into. Far more notes than any interface holds
+// are made as one run.
+void noteFollowingElements(ParseContext *Context, const ScannerToken *NameToken,
+                           const TypeQualifierSet &Q, const FullySpecifiedType &Variable,
+                           const std::vector<MemberSpan> &Spans) {
+  if (Spans.empty() || (Q.storage != GSQ_VertexOut && Q.storage != GSQ_FragmentIn))
+    return;
   int32_t BlockLocation = -1;
   hasLayout(Q.layouts, LQ_Location, &BlockLocation);
-  if (BlockLocation >= 0 || Spans.empty() ||
-      (Q.storage != GSQ_VertexOut && Q.storage != GSQ_FragmentIn))
-    return;
-  int64_t First = INT64_MAX, End = 0;
-  for (const MemberSpan &S : Spans) {
-    First = std::min(First, S.Declared);
-    End = std::max(End, S.Declared + S.Count);
+  const bool OwnLocation = BlockLocation >= 0;
+  int64_t First = BlockLocation, End = BlockLocation;
+  if (OwnLocation) {
+    for (const MemberSpan &S : Spans)
+      End += S.Count;
+  } else {
+    First = INT64_MAX;
+    End = 0;
+    for (const MemberSpan &S : Spans) {
+      First = std::min(First, S.Declared);
+      End = std::max(End, S.Declared + S.Count);
+    }
   }
   uint64_t Elements = 1;
   for (uint32_t D = 0; D < Variable.type.arrayDimensionCount && Elements <= kVaryingLocationLimit;
@@ -346,6 +329,11 @@ void noteDeclaredElements(ParseContext *Context, const ScannerToken *NameToken,
   if (Elements < 2 || !Stride || Stride > kVaryingLocationLimit ||
       !CheckVaryingLocationRange(Context, NameToken, First, Stride * Elements))
     return;
+  if (OwnLocation) {
+    noteUndeclared(Context, NameToken, Variable.type, First + int64_t(Stride),
+                   First + int64_t(Stride * Elements), Spans);
+    return;
+  }
   constexpr uint64_t MaxNotes = 4096;
   if (Elements * Spans.size() > MaxNotes) {
     NoteExplicitLocations(Context, NameToken, Variable.type, First + int64_t(Stride),
@@ -373,8 +361,7 @@ void noteLaterElements(ParseContext *Context, const ScannerToken *NameToken,
       Variable->kind != SK_Variable || !Variable->type.arraySizes)
     return;
   if (!BlockHasMemberAtComponent(*Definition)) {
-    notePackedElements(Context, NameToken, Q, *Variable, Spans);
-    noteDeclaredElements(Context, NameToken, Q, *Variable, Spans);
+    noteFollowingElements(Context, NameToken, Q, *Variable, Spans);
     return;
   }
   if (Variable->type.arrayDimensionCount != 1)
@@ -449,11 +436,9 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   // its own words, all located, none a structure, once per block (or per
   // vertex of an arrayed stage's per-vertex block). (Elsewhere the
   // member's own check refused its component.)
-  const bool Arrayed = IsArrayedAtComponents(Storage);
   const bool PerVertex = IsPerVertexStorage(Storage);
   bool FarMember = false;
-  if ((Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn || Arrayed) &&
-      BlockHasMemberAtComponent(*Definition)) {
+  if (TakesLocationsApart(Storage) && BlockHasMemberAtComponent(*Definition)) {
     uint32_t First = 0;
     const int32_t Beyond = BlockMemberLocationBeyondLimit(*Definition);
     FarMember = Beyond >= 0;
