@@ -385,11 +385,10 @@ void PXKernelRecordWriter::placeModuleGlobals(Function *F) {
     State.ownCallGraph = std::make_unique<CallGraphInfo>(writer.getModule());
     State.callGraph = State.ownCallGraph.get();
   }
-  // The kernel being written had its tree's globals gathered beforehand.
-  const PXKernelState &S = kernelState();
-  const TreeGlobals *Used = S.treeGlobalsKernel == F ? &S.treeGlobals : nullptr;
+  // prepareKernel gathered the globals of F's call tree.
+  const TreeGlobals &Used = kernelState().treeGlobals;
   for (GlobalVariable &G : writer.getModule().globals()) {
-    if (Used ? !Used->count(&G) : !writer.getMemoryInfo().isUsedInCallTree(&G, F, *State.callGraph))
+    if (!Used.count(&G))
       continue;
     switch (G.getAddressSpace()) {
     case addrspace::Local:
