@@ -385,10 +385,17 @@ void PXKernelRecordWriter::placeModuleGlobals(Function *F) {
     State.ownCallGraph = std::make_unique<CallGraphInfo>(writer.getModule());
     State.callGraph = State.ownCallGraph.get();
   }
-  // prepareKernel gathered the globals of F's call tree.
-  const TreeGlobals &Used = kernelState().treeGlobals;
+  // prepareKernel gathered the globals of the kernel's call tree; a caller
+  // placing the globals of another function (the unit fixtures) gets F's.
+  const PXKernelState &S = kernelState();
+  TreeGlobals Gathered;
+  const TreeGlobals *Used = &S.treeGlobals;
+  if (S.kernel != F) {
+    Gathered = collectTreeGlobals(getCallTree(*State.callGraph, F));
+    Used = &Gathered;
+  }
   for (GlobalVariable &G : writer.getModule().globals()) {
-    if (!Used.count(&G))
+    if (!Used->count(&G))
       continue;
     switch (G.getAddressSpace()) {
     case addrspace::Local:
