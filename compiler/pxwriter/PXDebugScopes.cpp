@@ -17,6 +17,8 @@
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 
+#include <optional>
+
 using namespace llvm;
 
 namespace pxc {
@@ -230,9 +232,15 @@ void PXDebugInfoBuilder::record(const DbgVariableIntrinsic &Call, bool IsDeclare
 }
 
 void PXDebugInfoBuilder::collectUsedGlobals(PXDebugKernelInfo &K, const Function &F) {
+  // F's call tree, made at the first global and shared by the rest.
+  std::optional<CallTree> Tree;
   for (auto &[V, Variables] : valueVariables) {
     auto *G = dyn_cast<GlobalVariable>(V);
-    if (!G || !memoryInfo.isUsedInCallTree(const_cast<GlobalVariable *>(G), &F, callGraph))
+    if (!G)
+      continue;
+    if (!Tree)
+      Tree = getCallTree(callGraph, &F);
+    if (!memoryInfo.isUsedInCallTree(const_cast<GlobalVariable *>(G), &F, *Tree))
       continue;
     for (PXDebugVariable *W : Variables)
       K.usedGlobals.push_back(W);

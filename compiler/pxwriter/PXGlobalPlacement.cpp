@@ -385,11 +385,17 @@ void PXKernelRecordWriter::placeModuleGlobals(Function *F) {
     State.ownCallGraph = std::make_unique<CallGraphInfo>(writer.getModule());
     State.callGraph = State.ownCallGraph.get();
   }
-  // The kernel being written had its tree's globals gathered beforehand.
+  // prepareKernel gathered the globals of the kernel's call tree; a caller
+  // placing the globals of another function (the unit fixtures) gets F's.
   const PXKernelState &S = kernelState();
-  const TreeGlobals *Used = S.treeGlobalsKernel == F ? &S.treeGlobals : nullptr;
+  TreeGlobals Gathered;
+  const TreeGlobals *Used = &S.treeGlobals;
+  if (S.kernel != F) {
+    Gathered = collectTreeGlobals(getCallTree(*State.callGraph, F));
+    Used = &Gathered;
+  }
   for (GlobalVariable &G : writer.getModule().globals()) {
-    if (Used ? !Used->count(&G) : !writer.getMemoryInfo().isUsedInCallTree(&G, F, *State.callGraph))
+    if (!Used->count(&G))
       continue;
     switch (G.getAddressSpace()) {
     case addrspace::Local:

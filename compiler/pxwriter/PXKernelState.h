@@ -103,8 +103,7 @@ struct PXKernelState {
 
   // ---- per kernel ----
   llvm::Function *kernel = nullptr;
-  // The module's globals the call tree of treeGlobalsKernel uses.
-  const llvm::Function *treeGlobalsKernel = nullptr;
+  // The module's globals the call tree of kernel uses.
   TreeGlobals treeGlobals;
   unsigned reqdX = 0, reqdY = 0, reqdZ = 0;
   std::array<const PXOperand *, PXWI_Count> workItemValues{};

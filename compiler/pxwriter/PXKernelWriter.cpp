@@ -285,7 +285,6 @@ void PXKernelRecordWriter::resetKernelState(Module &M) {
   if (!WasWritable)
     factory.clearConstantSlots();
   S.kernel = nullptr;
-  S.treeGlobalsKernel = nullptr;
   S.treeGlobals.clear();
   S.reqdX = S.reqdY = S.reqdZ = 0;
   S.scratchBuffer = nullptr;
@@ -451,7 +450,6 @@ void PXKernelRecordWriter::prepareKernel(Function &F) {
   }
   std::vector<std::pair<uint64_t, GlobalVariable *>> Keyed;
   S.treeGlobals = collectTreeGlobals(getCallTree(*Graph, &F));
-  S.treeGlobalsKernel = &F;
   for (GlobalVariable &G : writer.getModule().globals())
     if (G.getAddressSpace() == addrspace::Local && S.treeGlobals.count(&G))
       Keyed.push_back({alignmentKey(G, TSI), &G});

@@ -20,7 +20,6 @@
 #include "pxwriter/ProgramDataWriter.h"
 #include "pxwriter/RecordAllocation.h"
 #include "target/Analysis/APIInfo.h"
-#include "target/Analysis/CallGraphInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/Utils/AddressSpaces.h"
@@ -464,17 +463,9 @@ void PXKernelRecordWriter::fillGraphicsRecord(const ResourceBindingTable &Bindin
   // module order.
   PXMemoryState &State = getMemoryState();
   std::vector<ResourceInfo> Resources;
-  const CallGraphInfo *Graph = State.callGraph;
-  std::unique_ptr<CallGraphInfo> OwnGraph;
-  if (!Graph) {
-    OwnGraph = std::make_unique<CallGraphInfo>(writer.getModule());
-    Graph = OwnGraph.get();
-  }
-  const CallTree KernelTree = getCallTree(*Graph, F);
   for (GlobalVariable &G : writer.getModule().globals()) {
     unsigned Space = G.getAddressSpace();
-    if (Space == addrspace::Private || Space == addrspace::Constant ||
-        !writer.getMemoryInfo().isUsedInCallTree(&G, F, KernelTree))
+    if (Space == addrspace::Private || Space == addrspace::Constant || !S.treeGlobals.count(&G))
       continue;
     unsigned Start = 0, Position = 0, Count = 0;
     if (!getResourceBindingInfo(Bindings, &G, Start, Position, Count) && Count != 0)

@@ -53,17 +53,13 @@ Function *copyPlainFunction(Function &F) {
     Size += 1 + unsigned(BB.size());
   DenseMap<const Value *, Value *> Map;
   Map.reserve(Size);
-  SmallVector<AttributeSet, 8> ArgAttrs(F.arg_size());
-  AttributeList Attrs = F.getAttributes();
   for (unsigned A = 0; A < F.arg_size(); ++A) {
     Argument *Old = F.getArg(A), *New = Copy->getArg(A);
     New->setName(Old->getName());
     Map[Old] = New;
-    ArgAttrs[A] = Attrs.getParamAttrs(A);
   }
+  // The whole attribute list too: every argument is kept.
   Copy->copyAttributesFrom(&F);
-  Copy->setAttributes(
-      AttributeList::get(F.getContext(), Attrs.getFnAttrs(), Attrs.getRetAttrs(), ArgAttrs));
 
   for (const BasicBlock &BB : F) {
     BasicBlock *NewBB = BasicBlock::Create(BB.getContext(), "", Copy);

@@ -136,6 +136,15 @@ one:
   call void @use(i32* @g, i32 %i)
   %t = load i32*, i32** getelementptr ([2 x i32*], [2 x i32*]* @table, i64 0, i64 1)
   call void @use(i32* %t, i32 1)
+  %pick = select i1 %c, i32 %i, i32 %k
+  %pair = cmpxchg i32* %slot, i32 %k, i32 %pick seq_cst monotonic
+  %was = extractvalue { i32, i1 } %pair, 0
+  %v = insertelement <2 x i32> <i32 5, i32 6>, i32 %was, i32 %i
+  %lane = extractelement <2 x i32> %v, i32 %k
+  %d = sitofp i32 %lane to double
+  %sum = call double @llvm.experimental.constrained.fadd.f64(double %d, double 1.0, metadata !"round.dynamic", metadata !"fpexcept.strict") #1
+  %back = fptosi double %sum to i32
+  call void @use(i32* @g, i32 %back)
   br label %latch
 latch:
   %next = add nuw nsw i32 %i, 1
@@ -148,7 +157,9 @@ done:
   call spir_kernel void @f(i32 addrspace(1)* %p, i32 %1)
   ret void
 }
-attributes #0 = { nounwind "uniform-work-group-size"="true" }
+declare double @llvm.experimental.constrained.fadd.f64(double, double, metadata, metadata)
+attributes #0 = { nounwind strictfp "uniform-work-group-size"="true" }
+attributes #1 = { strictfp }
 !0 = !{!"p", !"n"}
 !1 = !{!2, !2, i64 0}
 !2 = !{!"int", !5, i64 0}
