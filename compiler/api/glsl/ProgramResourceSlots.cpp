@@ -307,13 +307,10 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
 }
 
 // Whether the code packs a leaf's elements or columns closer than the entry
-// steps (its register stride), or lays an array of blocks closer than the
-// entry's block stride: the entry names one word and steps from it, so only
-// the first element would be named right. Member is the leaf's index in
-// Definition, the structure Type lays out (Elements of it) with translated
-// record Record.
-bool VaryingSlotAssigner::entryStepMissesCode(const FullySpecifiedType &Type, uint32_t Elements,
-                                              const TranslatedSymbol *Record,
+// steps (its register stride): the entry names one word and steps from it,
+// so only the first element would be named right. Member is the leaf's
+// index in Definition, the structure laid out with translated record Record.
+bool VaryingSlotAssigner::entryStepMissesCode(const TranslatedSymbol *Record,
                                               const StructDefinition &Definition, uint32_t Member) {
   const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(Member));
   if (!MemberRecord)
@@ -329,15 +326,26 @@ bool VaryingSlotAssigner::entryStepMissesCode(const FullySpecifiedType &Type, ui
     if (MemberRecord->strideSlots != EntryStride)
       return true;
   }
-  if ((Type.type.blockFlags & 1) && Elements > 1) {
-    uint32_t FirstLocation = 0;
-    const std::vector<uint32_t> Words = memberWordsOf(Definition, &FirstLocation);
-    const uint64_t EntryStride = 4 * (Words.empty() ? structureRegisters(Type) / Elements
-                                                    : uint64_t(BlockElementLocations(Definition)));
-    if (Record->strideSlots != EntryStride)
-      return true;
-  }
   return false;
+}
+
+// Whether the code lays an array of blocks closer than the entry's block
+// stride: then no element past the first is named right, down to the
+// leaves of structures nested in the block.
+bool VaryingSlotAssigner::blockStepMissesCode(const SymbolResource &Parent) {
+  const FullySpecifiedType &Type = *Parent.symbol;
+  const uint32_t Elements = typeElements(Type);
+  if (!(Type.type.blockFlags & 1) || Elements <= 1)
+    return false;
+  auto *Definition = static_cast<StructDefinition *>(
+      SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
+  if (!Definition || !Parent.translated)
+    return true;
+  uint32_t FirstLocation = 0;
+  const std::vector<uint32_t> Words = memberWordsOf(*Definition, &FirstLocation);
+  const uint64_t EntryStride = 4 * (Words.empty() ? structureRegisters(Type) / Elements
+                                                  : uint64_t(BlockElementLocations(*Definition)));
+  return Parent.translated->strideSlots != EntryStride;
 }
 
 // The word the code reads a structure leaf of a fragment input from: the
@@ -397,6 +405,7 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
   }
   const uint32_t Slot0 = Slot;
   const bool ReadInput = Part.shaderKind == BIS_Fragment && Parent.storage == GSQ_FragmentIn;
+  const bool BlockStepMisses = ReadInput && blockStepMissesCode(Parent);
   for (uint32_t E = 0; E < (Elements ? Elements : 1) && E < kMaxFlattenedElements; ++E) {
     const uint32_t Base = Slot0 + E * Stride;
     for (uint32_t M = 0; M < Definition->memberCount; ++M) {
@@ -430,7 +439,7 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
       Leaf->wordInVariable = MemberWord;
       if (ReadInput)
         Leaf->hwInput =
-            entryStepMissesCode(Type, Elements, Record, *Definition, M)
+            BlockStepMisses || entryStepMissesCode(Record, *Definition, M)
                 ? kInputAtSlot
                 : memberReadWord(Parent, MemberWord,
                                  4 * (LeafSlot - 1) + declaredComponent(Member.type.type));

@@ -68,9 +68,9 @@ private:
   void placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements, uint32_t Slot);
   int32_t memberReadWord(const SymbolResource &Parent, int64_t WordInVariable,
                          uint32_t Register) const;
-  bool entryStepMissesCode(const FullySpecifiedType &Type, uint32_t Elements,
-                           const TranslatedSymbol *Record, const StructDefinition &Definition,
+  bool entryStepMissesCode(const TranslatedSymbol *Record, const StructDefinition &Definition,
                            uint32_t Member);
+  bool blockStepMissesCode(const SymbolResource &Parent);
   void insertSlots(SymbolResource &R, const RegisterSize &Size);
   uint32_t nextSlot(uint32_t Registers, bool Output);
   uint32_t clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers);
