@@ -351,6 +351,19 @@ bool renumberOutputs(const HandOffFacts &Facts, const std::vector<uint32_t> &Bas
         Member.hwRegister = int32_t(MemberSlot->firstRegister + Component);
       }
     }
+    // A structure whose first-laid member the back end dropped starts where
+    // a kept member lies, less that member's words into the structure.
+    for (uint32_t M = 0; !Position && !AtComponents && Entry.hwRegister < 0 && Entry.members &&
+                         M != Entry.memberCount;
+         ++M) {
+      const GLSLInterfaceEntry &Member = Entry.members[M];
+      const GLSLOutputSlot *MemberSlot = slotKeyed(uint64_t(Member.firstRegister) / 4 + 1);
+      const uint32_t Start = Windows[size_t(Slot - Result.outputSlots)].first;
+      const uint32_t At = Windows[size_t(MemberSlot - Result.outputSlots)].first;
+      const int64_t Begin = int64_t(Member.hwRegister) - (int64_t(At) - int64_t(Start));
+      if (Member.hwRegister >= 0 && At >= Start && Begin >= 0)
+        Entry.hwRegister = int32_t(Begin);
+    }
     // The rest of the block's first location may hold other variables'
     // words: the block starts at its lowest kept member instead.
     if (AtComponents) {

@@ -330,6 +330,25 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
   }
 }
 
+// Whether the code lays an array of blocks closer than the entry's block
+// stride: then no element past the first is named right, down to the
+// leaves of structures nested in the block.
+bool VaryingSlotAssigner::blockStepMissesCode(const SymbolResource &Parent) {
+  const FullySpecifiedType &Type = *Parent.symbol;
+  const uint32_t Elements = typeElements(Type);
+  if (!(Type.type.blockFlags & 1) || Elements <= 1)
+    return false;
+  auto *Definition = static_cast<StructDefinition *>(
+      SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
+  if (!Definition || !Parent.translated)
+    return true;
+  uint32_t FirstLocation = 0;
+  const std::vector<uint32_t> Words = memberWordsOf(*Definition, &FirstLocation);
+  const uint64_t EntryStride = 4 * (Words.empty() ? structureRegisters(Type) / Elements
+                                                  : uint64_t(BlockElementLocations(*Definition)));
+  return Parent.translated->strideSlots != EntryStride;
+}
+
 // The words the code reads a fragment input from; null when not known.
 const WrittenWords *VaryingSlotAssigner::inputWordsOf(const SymbolResource &Parent) const {
   if (!KnowsInputWords || !Parent.translated)
@@ -376,14 +395,13 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
   }
   const uint32_t Slot0 = Slot;
   // A fragment input's leaves are named where the code reads them, unless
-  // the code lays an array of blocks closer than the entry's block stride:
-  // the entry names one word and steps from it.
+  // the code lays the array of blocks they lie in (the variable, however
+  // deep the leaf) closer than the entry's block stride: the entry names one
+  // word and steps from it.
   const WrittenWords *Read = Part.shaderKind == BIS_Fragment && Parent.storage == GSQ_FragmentIn
                                  ? inputWordsOf(Parent)
                                  : nullptr;
-  if (Read && Record && (Type.type.blockFlags & 1) && Elements > 1 &&
-      Record->strideSlots !=
-          4 * (Words.empty() ? structureRegisters(Type) / Elements : uint64_t(Stride)))
+  if (Read && blockStepMissesCode(Parent))
     Read = nullptr;
   for (uint32_t E = 0; E < (Elements ? Elements : 1) && E < kMaxFlattenedElements; ++E) {
     const uint32_t Base = Slot0 + E * Stride;

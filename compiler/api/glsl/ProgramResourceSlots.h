@@ -67,6 +67,7 @@ private:
                        uint32_t &Slot, const TranslatedSymbol *Record, int64_t RecordWord);
   void placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements, uint32_t Slot);
   const WrittenWords *inputWordsOf(const SymbolResource &Parent) const;
+  bool blockStepMissesCode(const SymbolResource &Parent);
   void insertSlots(SymbolResource &R, const RegisterSize &Size);
   uint32_t nextSlot(uint32_t Registers, bool Output);
   uint32_t clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers);
