@@ -129,6 +129,7 @@ bool JitModule::Impl::prepare(Module &M) {
   std::unique_ptr<ZYTTargetMachine> TM = makeZYT64Machine(Options.features);
   if (!TM)
     return false;
+  TM->getCompileOptions().nonUniformWorkGroups = Options.writer.nonUniformWorkGroups;
   if (Options.runBuiltinsWriter || !Options.pipeline.empty()) {
     PipelineSetupOptions SetupOptions;
     SetupOptions.VerifyEach = true;

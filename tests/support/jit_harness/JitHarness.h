@@ -80,6 +80,8 @@ struct StubBinding {
 
 struct JitOptions {
   bool runBuiltinsWriter = true;
+  // Also what the pipeline's own built-in writer is told of non-uniform
+  // work-groups.
   BuiltinsWriterOptions writer;
   // The test's handler lists; null: the program's registry.
   const BuiltinHandlerTables *tables = nullptr;
