@@ -336,9 +336,10 @@ bool InterfacePlacer::placeInAttributeRegister(Placement &P) {
   SmallVector<Located, 8> Inputs;
   for (GlobalVariable &G : module.globals()) {
     InterfacePlacer Placer(writer, G);
-    unsigned First = 0;
+    unsigned First = 0, Component = 0;
     if (G.getAddressSpace() == addrspace::VertexInput && Placer.glslLocation(First))
-      Inputs.push_back({&G, First, First + Placer.attributeSpan(), AtComponentOf(G)});
+      Inputs.push_back({&G, First, First + Placer.attributeSpan(),
+                        Placer.glslLayout(GLSLLayoutComponent, Component)});
   }
   // The run of locations that meet this input's, grown until no other
   // input meets it.

@@ -1,6 +1,8 @@
 //===- GeometryStreamMasks.cpp - Outputs written per vertex stream --------===//
 #include "GeometryStreamMasks.h"
 
+#include "api/glsl/OutputSlotRegisters.h"
+
 #include <bitset>
 #include <cstring>
 #include <vector>
@@ -11,8 +13,6 @@ namespace {
 
 constexpr uint32_t OpEmit = 211;
 constexpr uint32_t OpEmitStream = 214;
-constexpr uint32_t KindOutputComponents = 12;
-constexpr uint32_t KindIndexed = 6;
 constexpr unsigned MaskBits = 256;
 
 // The end of a primitive, with or without a stream: the back end has two
@@ -55,7 +55,7 @@ void FillGeometryStreamMasks(const PolyvexInst *First, PolyvexHwCompileInput &In
       Written.reset();
       continue;
     }
-    if (Desc->destinations == 0 || I->dest.regKind != KindOutputComponents)
+    if (Desc->destinations == 0 || I->dest.regKind != kOutputWordKind)
       continue;
     for (uint32_t C = 0; C != 4; ++C)
       if ((I->dest.swizzle >> C) & 1 && uint64_t(I->dest.regNumber) + C < MaskBits)

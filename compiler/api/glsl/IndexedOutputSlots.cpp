@@ -1,6 +1,7 @@
 //===- IndexedOutputSlots.cpp - Output slots an indexed store reaches -----===//
 #include "api/glsl/IndexedOutputSlots.h"
 
+#include "api/glsl/OutputSlotRegisters.h"
 #include "api/glsl/OutputSlotRenumbering.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@ namespace pxc {
 
 namespace {
 
-constexpr uint32_t KindOutputComponents = 12;
 constexpr uint32_t KindIndexed = 6;
 constexpr uint32_t EntryOutput = 10;
 
@@ -26,7 +26,7 @@ std::pair<uint64_t, uint64_t> keysOf(const GLSLInterfaceEntry &E) {
 } // namespace
 
 bool IndexedOutputBase(const PolyvexOperand &Destination, uint32_t *Base) {
-  if (Destination.regKind != KindOutputComponents || Destination.indexKind != KindIndexed)
+  if (Destination.regKind != kOutputWordKind || Destination.indexKind != KindIndexed)
     return false;
   for (uint32_t C = 0; C != 4; ++C)
     if ((Destination.swizzle >> C) & 1) {

@@ -378,7 +378,8 @@ void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t E
 
 bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpecifiedType &Type,
                                           uint32_t Elements, uint32_t &Slot,
-                                          const TranslatedSymbol *Record, int64_t RecordWord) {
+                                          const TranslatedSymbol *Record, int64_t RecordWord,
+                                          const WrittenWords *Read) {
   auto *Definition = static_cast<StructDefinition *>(
       SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
   if (!Definition)
@@ -394,15 +395,6 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
     return false;
   }
   const uint32_t Slot0 = Slot;
-  // A fragment input's leaves are named where the code reads them, unless
-  // the code lays the array of blocks they lie in (the variable, however
-  // deep the leaf) closer than the entry's block stride: the entry names one
-  // word and steps from it.
-  const WrittenWords *Read = Part.shaderKind == BIS_Fragment && Parent.storage == GSQ_FragmentIn
-                                 ? inputWordsOf(Parent)
-                                 : nullptr;
-  if (Read && blockStepMissesCode(Parent))
-    Read = nullptr;
   for (uint32_t E = 0; E < (Elements ? Elements : 1) && E < kMaxFlattenedElements; ++E) {
     const uint32_t Base = Slot0 + E * Stride;
     for (uint32_t M = 0; M < Definition->memberCount; ++M) {
@@ -411,7 +403,8 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
       const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(M));
       const int64_t MemberWord = wordOfMember(Record, RecordWord, E, M);
       if (Member.type.type.typeSpecifier == GTS_Struct) {
-        if (!expandStructure(Parent, Member.type, MemberElements, Slot, MemberRecord, MemberWord))
+        if (!expandStructure(Parent, Member.type, MemberElements, Slot, MemberRecord, MemberWord,
+                             Read))
           return false;
         continue;
       }
@@ -488,7 +481,15 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     if (!fits(Slot, Span))
       return false;
     const uint32_t First = Slot;
-    if (!expandStructure(R, Symbol, Elements, Slot, R.translated, 0))
+    // A fragment input's leaves are named where the code reads them, unless
+    // the code lays the array of blocks they lie in (the variable, however
+    // deep the leaf) closer than the entry's block stride: the entry names
+    // one word and steps from it.
+    const WrittenWords *Read =
+        Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn ? inputWordsOf(R) : nullptr;
+    if (Read && blockStepMissesCode(R))
+      Read = nullptr;
+    if (!expandStructure(R, Symbol, Elements, Slot, R.translated, 0, Read))
       return false;
     R.slot = First;
     R.registerIndex = 4 * (First - 1);

@@ -62,9 +62,11 @@ public:
 private:
   // Record is the translated record of the structure Type lays out, whose
   // first element lies RecordWord words into the variable (null and -1
-  // when not known).
+  // when not known); Read, the words the code reads the fragment input
+  // Parent from where its leaves are named by them, else null.
   bool expandStructure(SymbolResource &Parent, const FullySpecifiedType &Type, uint32_t Elements,
-                       uint32_t &Slot, const TranslatedSymbol *Record, int64_t RecordWord);
+                       uint32_t &Slot, const TranslatedSymbol *Record, int64_t RecordWord,
+                       const WrittenWords *Read);
   void placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements, uint32_t Slot);
   const WrittenWords *inputWordsOf(const SymbolResource &Parent) const;
   bool blockStepMissesCode(const SymbolResource &Parent);
