@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "pxwriter/PXDebugInfoBuilder.h"
+#include "pxwriter/TreeGlobalUses.h"
 
 #include "target/Analysis/CallGraphInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
@@ -232,15 +233,15 @@ void PXDebugInfoBuilder::record(const DbgVariableIntrinsic &Call, bool IsDeclare
 }
 
 void PXDebugInfoBuilder::collectUsedGlobals(PXDebugKernelInfo &K, const Function &F) {
-  // F's call tree, made at the first global and shared by the rest.
-  std::optional<CallTree> Tree;
+  // The globals F's call tree uses, gathered at the first global.
+  std::optional<TreeGlobals> Used;
   for (auto &[V, Variables] : valueVariables) {
     auto *G = dyn_cast<GlobalVariable>(V);
     if (!G)
       continue;
-    if (!Tree)
-      Tree = getCallTree(callGraph, &F);
-    if (!memoryInfo.isUsedInCallTree(const_cast<GlobalVariable *>(G), &F, *Tree))
+    if (!Used)
+      Used = collectTreeGlobals(getCallTree(callGraph, &F));
+    if (!Used->count(G))
       continue;
     for (PXDebugVariable *W : Variables)
       K.usedGlobals.push_back(W);

@@ -11,8 +11,7 @@
 // used by nothing (a helper's last call was in a body released before it),
 // and it is no kernel still to be written. The memoised facts about the
 // released values go with them, so that a value made later at the same
-// address starts afresh, and so do the answers about the kernel's call
-// tree. With debug information nothing is released: the
+// address starts afresh. With debug information nothing is released: the
 // debug builder keeps values of earlier kernels in its tables.
 //
 //===----------------------------------------------------------------------===//
@@ -43,9 +42,6 @@ void PXKernelRecordWriter::releaseWrittenBodies(Function &Kernel) {
     Memory.forgetValue(V);
     Addressable.erase(V);
   };
-  // Only the kernel being written is asked about its call tree.
-  Memory.forgetCallTreeUses(&Kernel);
-
   SmallVector<Function *, 16> Work{&Kernel};
   while (!Work.empty()) {
     Function *F = Work.pop_back_val();
