@@ -19,6 +19,12 @@
 
 namespace pxc {
 
+// The runtime query behind get_local_size: the group's own size where
+// groups may be non-uniform, else the enqueued one.
+inline const char *localSizeQuery(bool NonUniformWorkGroups) {
+  return NonUniformWorkGroups ? "::VEM:GetActualLocalSize" : "::VEM:GetEnqueuedLocalSize";
+}
+
 // The base of the bodies here: a generator that may refuse its function.
 class GeneralBody : public BuiltinGenerator {
 public:

@@ -66,8 +66,7 @@ public:
   // come down to one read each. Read here directly, they need no per-kernel
   // copy of those bodies for the inliners and InstCombine to go through.
   BuiltinValue localSizeOf(uint32_t D) {
-    return workItemValue(
-        NonUniformWorkGroups ? "::VEM:GetActualLocalSize" : "::VEM:GetEnqueuedLocalSize", D);
+    return workItemValue(localSizeQuery(NonUniformWorkGroups), D);
   }
   BuiltinValue enqueuedLocalSizeOf(uint32_t D) {
     return workItemValue("::VEM:GetEnqueuedLocalSize", D);

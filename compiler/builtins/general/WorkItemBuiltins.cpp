@@ -215,9 +215,8 @@ void writeCL_get_enqueued_local_size(const BuiltinContext &C) {
                                   QueryKind{"::VEM:GetEnqueuedLocalSize", OutOfRange::One}, true);
 }
 void writeCL_get_local_size(const BuiltinContext &C) {
-  const char *Callee =
-      C.nonUniformWorkGroups ? "::VEM:GetActualLocalSize" : "::VEM:GetEnqueuedLocalSize";
-  runGeneralBody<DirectQueryBody>(C, false, QueryKind{Callee, OutOfRange::One}, true);
+  runGeneralBody<DirectQueryBody>(
+      C, false, QueryKind{localSizeQuery(C.nonUniformWorkGroups), OutOfRange::One}, true);
 }
 void writeCL_get_global_id(const BuiltinContext &C) { runGeneralBody<GlobalIdBody>(C, false); }
 void writeCL_get_global_linear_id(const BuiltinContext &C) {
