@@ -35,22 +35,30 @@ struct NdrangeRecord {
       nonUniform;
 };
 
-TEST(KernelEnqueueBody, CopiesTheImagesAndWritesTheRecord) {
-  LLVMContext Ctx;
-  std::unique_ptr<Module> M = jit::parseModule(Ctx, EnqueueIR);
+// Parses IR, declares the runtime with the control-buffer bodies and writes
+// the "::VEM:KernelEnqueue" body for Locals local-memory sizes, verified.
+void buildKernelEnqueue(LLVMContext &Ctx, const char *IR, unsigned Locals,
+                        std::unique_ptr<Module> &M, EnqueueRuntime &RT) {
+  M = jit::parseModule(Ctx, IR);
   ASSERT_TRUE(M);
   jit::retargetToZYT64(*M);
-  EnqueueRuntime RT;
   declareEnqueueRuntime(RT, *M);
   defineControlBufferFunctions(RT, nullptr);
   Function *F = M->getFunction("::VEM:KernelEnqueue");
   {
-    KernelEnqueueBuiltin G(BuiltinContext{*F, nullptr, 0, 0, 0, 0, 0}, RT, 6);
+    KernelEnqueueBuiltin G(BuiltinContext{*F, nullptr, 0, 0, 0, 0, 0}, RT, Locals);
     G.generate();
     G.finish();
     ASSERT_FALSE(G.failed());
   }
   ASSERT_FALSE(verifyModule(*M, &errs()));
+}
+
+TEST(KernelEnqueueBody, CopiesTheImagesAndWritesTheRecord) {
+  LLVMContext Ctx;
+  std::unique_ptr<Module> M;
+  EnqueueRuntime RT;
+  ASSERT_NO_FATAL_FAILURE(buildKernelEnqueue(Ctx, EnqueueIR, 6, M, RT));
 
   std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, OriginalData{}, Shared{}, OriginalShared{};
   Stream.fill(0xdeadbeef);
@@ -156,20 +164,9 @@ TEST(KernelEnqueueBody, CopiesTheImagesAndWritesTheRecord) {
 // segment (whose copy would land on space it does not own) included.
 TEST(KernelEnqueueBody, ARefusedDataSegmentWritesNothing) {
   LLVMContext Ctx;
-  std::unique_ptr<Module> M = jit::parseModule(Ctx, EnqueueIR);
-  ASSERT_TRUE(M);
-  jit::retargetToZYT64(*M);
+  std::unique_ptr<Module> M;
   EnqueueRuntime RT;
-  declareEnqueueRuntime(RT, *M);
-  defineControlBufferFunctions(RT, nullptr);
-  Function *F = M->getFunction("::VEM:KernelEnqueue");
-  {
-    KernelEnqueueBuiltin G(BuiltinContext{*F, nullptr, 0, 0, 0, 0, 0}, RT, 6);
-    G.generate();
-    G.finish();
-    ASSERT_FALSE(G.failed());
-  }
-  ASSERT_FALSE(verifyModule(*M, &errs()));
+  ASSERT_NO_FATAL_FAILURE(buildKernelEnqueue(Ctx, EnqueueIR, 6, M, RT));
 
   std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, Shared{}, Original{};
   Stream.fill(0xdeadbeef);
@@ -242,20 +239,9 @@ define i32 @"::VEM:GetArgSharedOffset"(i32 %kernel, i32 %arg, i32 %part) {
 
 TEST(KernelEnqueueBody, StoresTheKeptArgumentWords) {
   LLVMContext Ctx;
-  std::unique_ptr<Module> M = jit::parseModule(Ctx, ArgumentWordsIR);
-  ASSERT_TRUE(M);
-  jit::retargetToZYT64(*M);
+  std::unique_ptr<Module> M;
   EnqueueRuntime RT;
-  declareEnqueueRuntime(RT, *M);
-  defineControlBufferFunctions(RT, nullptr);
-  Function *F = M->getFunction("::VEM:KernelEnqueue");
-  {
-    KernelEnqueueBuiltin G(BuiltinContext{*F, nullptr, 0, 0, 0, 0, 0}, RT, 6);
-    G.generate();
-    G.finish();
-    ASSERT_FALSE(G.failed());
-  }
-  ASSERT_FALSE(verifyModule(*M, &errs()));
+  ASSERT_NO_FATAL_FAILURE(buildKernelEnqueue(Ctx, ArgumentWordsIR, 6, M, RT));
 
   std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, Shared{}, Original{};
   Shared.fill(0xdeadbeef);
@@ -369,20 +355,9 @@ define i32 @_Z23get_image_channel_order14ocl_image2d_ro(%opencl.image2d_ro_t add
 // control-stream header of a fixed 16 words may still be unrolled.
 TEST(KernelEnqueueBody, KeepsTheRuntimeCountedCopiesRolled) {
   LLVMContext Ctx;
-  std::unique_ptr<Module> M = jit::parseModule(Ctx, EnqueueIR);
-  ASSERT_TRUE(M);
-  jit::retargetToZYT64(*M);
+  std::unique_ptr<Module> M;
   EnqueueRuntime RT;
-  declareEnqueueRuntime(RT, *M);
-  defineControlBufferFunctions(RT, nullptr);
-  Function *F = M->getFunction("::VEM:KernelEnqueue");
-  {
-    KernelEnqueueBuiltin G(BuiltinContext{*F, nullptr, 0, 0, 0, 0, 0}, RT, 6);
-    G.generate();
-    G.finish();
-    ASSERT_FALSE(G.failed());
-  }
-  ASSERT_FALSE(verifyModule(*M, &errs()));
+  ASSERT_NO_FATAL_FAILURE(buildKernelEnqueue(Ctx, EnqueueIR, 6, M, RT));
 
   // Per function: its loops (by header name) and whether each is kept rolled.
   auto Rolled = [](Function &Fn) {
@@ -393,7 +368,7 @@ TEST(KernelEnqueueBody, KeepsTheRuntimeCountedCopiesRolled) {
       Loops[L->getHeader()->getName().str()] = hasUnrollTransformation(L) == TM_SuppressedByUser;
     return Loops;
   };
-  EXPECT_EQ(Rolled(*F),
+  EXPECT_EQ(Rolled(*M->getFunction("::VEM:KernelEnqueue")),
             (std::map<std::string, bool>{{"DSUMemCpyEntry", true}, {"SharedMemCpyEntry", true}}));
   auto *Write = cast<Function>(RT.CBUF_WriteCtrlStream.getCallee());
   std::map<std::string, bool> WriteLoops = Rolled(*Write);
@@ -405,20 +380,9 @@ TEST(KernelEnqueueBody, KeepsTheRuntimeCountedCopiesRolled) {
 
 TEST(KernelEnqueueBody, WritesTheImageParts) {
   LLVMContext Ctx;
-  std::unique_ptr<Module> M = jit::parseModule(Ctx, ImageEnqueueIR);
-  ASSERT_TRUE(M);
-  jit::retargetToZYT64(*M);
+  std::unique_ptr<Module> M;
   EnqueueRuntime RT;
-  declareEnqueueRuntime(RT, *M);
-  defineControlBufferFunctions(RT, nullptr);
-  Function *F = M->getFunction("::VEM:KernelEnqueue");
-  {
-    KernelEnqueueBuiltin G(BuiltinContext{*F, nullptr, 0, 0, 0, 0, 0}, RT, 6);
-    G.generate();
-    G.finish();
-    ASSERT_FALSE(G.failed());
-  }
-  ASSERT_FALSE(verifyModule(*M, &errs()));
+  ASSERT_NO_FATAL_FAILURE(buildKernelEnqueue(Ctx, ImageEnqueueIR, 6, M, RT));
 
   std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, Shared{}, Original{};
   Shared.fill(0xdeadbeef);
