@@ -480,15 +480,18 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
 
   const QualifiedType &T = Record.type;
   // Each element of an array of such blocks starts at a whole location,
-  // and so does whatever follows a struct laid apart.
-  if ((AtWords && T.arrayDimensionCount) || LaidApart)
+  // the next element's first, whatever its members' alignment (as every
+  // other stage lays it), and so does whatever follows a struct laid
+  // apart.
+  const bool WholeLocations = (AtWords && T.arrayDimensionCount) || LaidApart;
+  if (WholeLocations)
     while (Offset % 4) {
       Elements.push_back(getPadType());
       ++Offset;
     }
   bool SizedSingle = T.arrayDimensionCount && T.arraySizes && T.arraySizes[0] >= 0 && Offset == 1;
   if ((Layout == BL_Std140 || Layout == BL_Std430 || BlockFlag) && StructAlignment &&
-      !SizedSingle && !LaidApart)
+      !SizedSingle && !WholeLocations)
     while (Offset % StructAlignment) {
       Elements.push_back(getPadType());
       ++Offset;
