@@ -12,8 +12,8 @@ out C {
   layout(location = 1) S s[2];
 } c[];
 patch out P {
-  layout(location = 0, component = 2) vec2 m;
-  layout(location = 1) T t;
+  layout(location = 8, component = 2) vec2 m;
+  layout(location = 9) T t;
 } p;
 void main() {
   c[gl_InvocationID].a = b[gl_InvocationID].a;

@@ -8,7 +8,7 @@ in C {
   layout(location = 1) S s[2];
 } c[];
 patch in P {
-  layout(location = 0, component = 2) vec2 m;
-  layout(location = 1) T t;
+  layout(location = 8, component = 2) vec2 m;
+  layout(location = 9) T t;
 } p;
 void main() { gl_Position = vec4(c[1].a, c[2].s[0].f + c[0].s[1].g.y, p.m.y + p.t.s.g.x, p.t.h); }
