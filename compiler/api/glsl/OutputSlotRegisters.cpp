@@ -52,7 +52,9 @@ public:
       }
       // The members of a block laid at their components each lie at their
       // own location's word from the block's first, an array's elements
-      // and a matrix's columns a location each.
+      // and a matrix's columns a location each; so do the leaves of a
+      // struct laid apart (a struct member of such a block without an
+      // instance name).
       if (atComponents(*R)) {
         for (const auto &Leaf : R->members) {
           const uint32_t Words = Leaf->symbol ? BlockMemberWordCount(Leaf->symbol->type) : 0;
@@ -105,7 +107,7 @@ private:
     auto *Definition =
         static_cast<const StructDefinition *>(SymTabGetData(Part.symbols, R.symbol->type.structId));
     return Definition && Definition->kind == SK_StructDefinition &&
-           BlockHasMemberAtComponent(*Definition);
+           (BlockHasMemberAtComponent(*Definition) || Definition->variantLaidApart);
   }
 
   const WrittenWords *written(const SymbolResource &R) const {

@@ -54,26 +54,31 @@ uint32_t typeElements(const FullySpecifiedType &T) { return ElementCountOf(T); }
 
 // The words of a block's members at their locations' components (see
 // BlockMemberWords); empty for a block whose members follow one another.
-std::vector<uint32_t> memberWordsOf(const StructDefinition &Block, uint32_t *FirstLocation) {
+std::vector<uint32_t> memberWordsOf(const StructDefinition &Block, SymbolTable *Symbols,
+                                    uint32_t *FirstLocation) {
   std::vector<uint32_t> Words(Block.memberCount);
-  if (!Block.memberCount || !BlockMemberWords(Block, Words.data(), FirstLocation))
+  if (!Block.memberCount || !BlockMemberWords(Block, Symbols, Words.data(), FirstLocation))
     Words.clear();
   return Words;
 }
 
 // The slots a block laid at its members' components takes from its first
 // location: to its last member's last register, an array of them its
-// element's locations for each element.
-uint64_t memberWordsSpan(const StructDefinition &Block, const std::vector<uint32_t> &Words,
-                         uint32_t Elements) {
+// element's locations for each element. A struct member takes a location
+// for each leaf.
+uint64_t memberWordsSpan(const StructDefinition &Block, SymbolTable *Symbols,
+                         const std::vector<uint32_t> &Words, uint32_t Elements) {
   if (Elements > 1)
-    return uint64_t(BlockElementLocations(Block)) * Elements;
+    return uint64_t(BlockElementLocations(Block, Symbols)) * Elements;
   uint64_t Registers = 0;
-  for (uint32_t M = 0; M < Words.size(); ++M)
-    Registers = std::max<uint64_t>(
-        Registers, Words[M] / 4 + VariableRegisterSize(Block.members[M].type.type.typeSpecifier,
-                                                       typeElements(Block.members[M].type))
-                                      .registers);
+  for (uint32_t M = 0; M < Words.size(); ++M) {
+    const QualifiedType &T = Block.members[M].type.type;
+    const uint64_t Taken =
+        T.typeSpecifier == GTS_Struct
+            ? (uint64_t(BlockMemberWordCount(T, Symbols)) + 3) / 4
+            : VariableRegisterSize(T.typeSpecifier, typeElements(Block.members[M].type)).registers;
+    Registers = std::max<uint64_t>(Registers, Words[M] / 4 + Taken);
+  }
   return Registers;
 }
 
@@ -181,10 +186,10 @@ void VaryingSlotAssigner::reserveDeclaredSlots(const SymbolResource &R) {
                          : nullptr;
   uint32_t FirstLocation = 0;
   const std::vector<uint32_t> Words = Definition && Definition->kind == SK_StructDefinition
-                                          ? memberWordsOf(*Definition, &FirstLocation)
+                                          ? memberWordsOf(*Definition, Part.symbols, &FirstLocation)
                                           : std::vector<uint32_t>();
   if (!Words.empty()) {
-    Registers = memberWordsSpan(*Definition, Words, Elements);
+    Registers = memberWordsSpan(*Definition, Part.symbols, Words, Elements);
     Location = int32_t(FirstLocation);
   } else if (Location >= 0) {
     Registers = structureRegisters(*R.symbol);
@@ -343,9 +348,10 @@ bool VaryingSlotAssigner::blockStepMissesCode(const SymbolResource &Parent) {
   if (!Definition || !Parent.translated)
     return true;
   uint32_t FirstLocation = 0;
-  const std::vector<uint32_t> Words = memberWordsOf(*Definition, &FirstLocation);
-  const uint64_t EntryStride = 4 * (Words.empty() ? structureRegisters(Type) / Elements
-                                                  : uint64_t(BlockElementLocations(*Definition)));
+  const std::vector<uint32_t> Words = memberWordsOf(*Definition, Part.symbols, &FirstLocation);
+  const uint64_t EntryStride =
+      4 * (Words.empty() ? structureRegisters(Type) / Elements
+                         : uint64_t(BlockElementLocations(*Definition, Part.symbols)));
   return Parent.translated->strideSlots != EntryStride;
 }
 
@@ -388,8 +394,8 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
   // location, from the block's first, each element of an array of such
   // blocks its block's locations on from the element before.
   uint32_t FirstLocation = 0;
-  const std::vector<uint32_t> Words = memberWordsOf(*Definition, &FirstLocation);
-  const uint32_t Stride = Words.empty() ? 0 : BlockElementLocations(*Definition);
+  const std::vector<uint32_t> Words = memberWordsOf(*Definition, Part.symbols, &FirstLocation);
+  const uint32_t Stride = Words.empty() ? 0 : BlockElementLocations(*Definition, Part.symbols);
   if (!Words.empty() && Elements > 1 && !Stride) {
     ReportInternalErrorZero(State);
     return false;
@@ -403,9 +409,13 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
       const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(M));
       const int64_t MemberWord = wordOfMember(Record, RecordWord, E, M);
       if (Member.type.type.typeSpecifier == GTS_Struct) {
-        if (!expandStructure(Parent, Member.type, MemberElements, Slot, MemberRecord, MemberWord,
+        // A struct member of a block at its members' components starts at
+        // its own location, its leaves a location each from there.
+        uint32_t At = Words.empty() ? Slot : Base + Words[M] / 4;
+        if (!expandStructure(Parent, Member.type, MemberElements, At, MemberRecord, MemberWord,
                              Read))
           return false;
+        Slot = std::max(Slot, At);
         continue;
       }
       auto Leaf = std::unique_ptr<SymbolResource>(new (std::nothrow) SymbolResource);
@@ -465,9 +475,10 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     auto *Definition =
         static_cast<const StructDefinition *>(SymTabGetData(Part.symbols, Symbol.type.structId));
     uint32_t FirstLocation = 0;
-    const std::vector<uint32_t> Words = Definition && Definition->kind == SK_StructDefinition
-                                            ? memberWordsOf(*Definition, &FirstLocation)
-                                            : std::vector<uint32_t>();
+    const std::vector<uint32_t> Words =
+        Definition && Definition->kind == SK_StructDefinition
+            ? memberWordsOf(*Definition, Part.symbols, &FirstLocation)
+            : std::vector<uint32_t>();
     const bool AtWords = !Words.empty();
     uint32_t Slot = AtWords ? FirstLocation + 1
                     : Location >= 0
@@ -475,7 +486,8 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
                         : nextSlot(uint32_t(std::min<uint64_t>(Registers, UINT32_MAX)), Output);
     // A block at its members' components takes the slots its members
     // reach, not its members' registers end to end.
-    const uint64_t Span = AtWords ? memberWordsSpan(*Definition, Words, Elements) : Registers;
+    const uint64_t Span =
+        AtWords ? memberWordsSpan(*Definition, Part.symbols, Words, Elements) : Registers;
     if (Output && !R.builtIn)
       Slot = clearOfWrittenFixedSlots(Slot, Span);
     if (!fits(Slot, Span))

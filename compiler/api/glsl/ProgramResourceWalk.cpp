@@ -94,7 +94,7 @@ bool blockAtWords(SymbolTable *Symbols, const FullySpecifiedType &Symbol, uint32
   auto *Definition =
       static_cast<const StructDefinition *>(SymTabGetData(Symbols, Symbol.type.structId));
   return Definition && Definition->kind == SK_StructDefinition &&
-         BlockMemberWords(*Definition, nullptr, FirstLocation);
+         BlockMemberWords(*Definition, Symbols, nullptr, FirstLocation);
 }
 
 int32_t layoutValue(const QualifiedType &T, uint32_t Id, int32_t Default) {

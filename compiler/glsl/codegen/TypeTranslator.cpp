@@ -352,7 +352,10 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
   uint32_t DeclaredLayout = getBlockLayout(Declared);
   bool Interface = DeclaredStorage == GSQ_VertexOut || DeclaredStorage == GSQ_FragmentIn ||
                    (DeclaredStorage >= GSQ_GeometryIn && DeclaredStorage <= GSQ_TessEvalIn);
-  if (!Interface && DeclaredLayout != BL_Std140 && DeclaredLayout != BL_Std430) {
+  // A struct laid apart keeps its declaration order: its leaves take the
+  // locations one after another.
+  if (!Interface && DeclaredLayout != BL_Std140 && DeclaredLayout != BL_Std430 &&
+      !Definition->variantLaidApart) {
     std::stable_sort(Layouted.memberOrder.begin(), Layouted.memberOrder.end(), compareMemberOrder);
     Layouted.sorted = 1;
   }
@@ -362,15 +365,20 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
   // location, in the order of the words.
   SmallVector<uint32_t, 16> MemberWords(Definition->memberCount);
   uint32_t FirstLocation = 0;
-  const bool AtWords = (DeclaredStorage == GSQ_VertexOut || DeclaredStorage == GSQ_FragmentIn ||
-                        IsArrayedAtComponents(DeclaredStorage)) &&
-                       Trailing.empty() &&
-                       BlockMemberWords(*Definition, MemberWords.data(), &FirstLocation);
+  const bool AtWords =
+      (DeclaredStorage == GSQ_VertexOut || DeclaredStorage == GSQ_FragmentIn ||
+       IsArrayedAtComponents(DeclaredStorage)) &&
+      Trailing.empty() &&
+      BlockMemberWords(*Definition, symbolTable, MemberWords.data(), &FirstLocation);
   if (AtWords)
     std::stable_sort(Layouted.memberOrder.begin(), Layouted.memberOrder.end(),
                      [&](uint64_t A, uint64_t B) {
                        return MemberWords[uint32_t(A)] < MemberWords[uint32_t(B)];
                      });
+  // A struct member of such a block lays each of its members (and theirs)
+  // at the next whole location, arrays and matrices a location for each
+  // element and column.
+  const bool LaidApart = Definition->variantLaidApart;
 
   bool Padded = isMemoryBackedQualifier(Storage) || Storage == GSQ_FragmentIn;
   SmallVector<Type *, 16> Elements;
@@ -392,7 +400,7 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
     }
     uint8_t NestedOpaque = 0;
     const bool OuterApart = membersApart;
-    membersApart = AtWords;
+    membersApart = AtWords || LaidApart;
     Type *MemberType =
         translateType(*Member, MT.structId, Storage, Layout, 0, false, &NestedOpaque);
     membersApart = OuterApart;
@@ -455,6 +463,11 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
         Elements.append(MemberWords[Index] - Offset, getPadType());
         Offset = MemberWords[Index];
       }
+    } else if (LaidApart) {
+      while (Offset % 4) {
+        Elements.push_back(getPadType());
+        ++Offset;
+      }
     } else if (Padded && Placement && Offset % Placement) {
       uint32_t Gap = Placement - Offset % Placement;
       Elements.append(Gap, getPadType());
@@ -466,14 +479,19 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
   }
 
   const QualifiedType &T = Record.type;
-  // Each element of an array of such blocks starts at a whole location.
-  if (AtWords && T.arrayDimensionCount)
+  // Each element of an array of such blocks starts at a whole location,
+  // the next element's first, whatever its members' alignment (as every
+  // other stage lays it), and so does whatever follows a struct laid
+  // apart.
+  const bool WholeLocations = (AtWords && T.arrayDimensionCount) || LaidApart;
+  if (WholeLocations)
     while (Offset % 4) {
       Elements.push_back(getPadType());
       ++Offset;
     }
   bool SizedSingle = T.arrayDimensionCount && T.arraySizes && T.arraySizes[0] >= 0 && Offset == 1;
-  if ((Layout == BL_Std140 || Layout == BL_Std430 || BlockFlag) && StructAlignment && !SizedSingle)
+  if ((Layout == BL_Std140 || Layout == BL_Std430 || BlockFlag) && StructAlignment &&
+      !SizedSingle && !WholeLocations)
     while (Offset % StructAlignment) {
       Elements.push_back(getPadType());
       ++Offset;

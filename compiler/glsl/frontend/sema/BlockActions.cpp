@@ -67,6 +67,15 @@ bool hasLayout(const LayoutListElement *List, uint32_t Id, int32_t *Value = null
   return false;
 }
 
+bool groupsHaveMemberAtComponent(const StructMemberGroupList &Groups) {
+  for (const StructMemberGroup *G = Groups.first; G; G = G->next) {
+    const QualifiedType &T = G->type->type;
+    if (FindEntryByKey(LQ_Component, T.layoutEntryCount, T.layoutEntries, true))
+      return true;
+  }
+  return false;
+}
+
 // The block's and every member's qualifiers; the members are updated in
 // place. False only when out of memory or on a broken table.
 bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, TypeQualifierSet &Q,
@@ -183,6 +192,25 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
       }
     }
   }
+  // Once a member stands at a component, the block lays each member at its
+  // own location's words, and a struct member a location for each leaf:
+  // its struct takes a variant of its own for that layout.
+  if (!PerVertex && TakesLocationsApart(Storage) && groupsHaveMemberAtComponent(Groups))
+    for (StructMemberGroup *G = Groups.first; G; G = G->next) {
+      QualifiedType &T = G->type->type;
+      if (T.typeSpecifier != GTS_Struct || !T.structId)
+        continue;
+      SymbolId Variant = 0;
+      uint32_t FlagWord = 0;
+      if (!InstantiateStructForStorage(Context, true, T.structId, Storage, T.auxiliaryQualifiers,
+                                       T.layoutEntryCount, T.layoutEntries, &Variant, &FlagWord,
+                                       /*LaidApart=*/true))
+        return false;
+      if (Variant) {
+        T.structId = Variant;
+        T.blockFlags = FlagWord | (T.blockFlags & 1);
+      }
+    }
   return true;
 }
 
@@ -369,12 +397,12 @@ void noteLaterElements(ParseContext *Context, const ScannerToken *NameToken,
   // Far more locations than any register file holds are refused before
   // each element is noted against all the others.
   constexpr int64_t MaxLocations = 4096;
-  const int64_t Stride = BlockElementLocations(*Definition);
+  const int64_t Stride = BlockElementLocations(*Definition, Context->programTable);
   const int64_t Elements = Variable->type.arraySizes[0];
   uint32_t First = 0;
   if (!Stride)
     return;
-  const bool Laid = BlockMemberWords(*Definition, nullptr, &First);
+  const bool Laid = BlockMemberWords(*Definition, Context->programTable, nullptr, &First);
   if (Laid && Elements > 0 &&
       !CheckVaryingLocationRange(Context, NameToken, First, uint64_t(Stride) * uint64_t(Elements)))
     return;
@@ -433,9 +461,9 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   if (!Definition || Definition->kind != SK_StructDefinition)
     return CountInternalError(Log);
   // The later stages lay a block's members at their components each in
-  // its own words, all located, none a structure, once per block (or per
-  // vertex of an arrayed stage's per-vertex block). (Elsewhere the
-  // member's own check refused its component.)
+  // its own words, all located (a structure member a location for each
+  // leaf), once per block (or per vertex of an arrayed stage's per-vertex
+  // block). (Elsewhere the member's own check refused its component.)
   const bool PerVertex = IsPerVertexStorage(Storage);
   bool FarMember = false;
   if (TakesLocationsApart(Storage) && BlockHasMemberAtComponent(*Definition)) {
@@ -446,10 +474,11 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
       InfoLogAddDiagAt(Log, NameToken, DiagId::UniformLocationRange,
                        static_cast<long long>(kVaryingLocationLimit - 1),
                        static_cast<long long>(Beyond), static_cast<long long>(Beyond));
-    else if (!BlockMemberWords(*Definition, nullptr, &First) ||
+    else if (!BlockMemberWords(*Definition, Context->programTable, nullptr, &First) ||
              (InstanceArray &&
               (PerVertex ? InstanceArray->count != 1
-                         : (InstanceArray->count != 1 || !BlockElementLocations(*Definition)))))
+                         : (InstanceArray->count != 1 ||
+                            !BlockElementLocations(*Definition, Context->programTable)))))
       InfoLogAddDiagAt(Log, NameToken, DiagId::LayoutComponentUnsupported, "component");
   }
   // A member refused by its location already is not noted again.

@@ -1,6 +1,8 @@
 //===- BlockMemberWords.cpp - Words of a block's members at components ---===//
 #include "glsl/frontend/sema/BlockMemberWords.h"
 
+#include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <algorithm>
@@ -16,6 +18,33 @@ int32_t memberLayout(const StructMember &Member, uint32_t Id) {
   const LayoutEntry *E =
       FindEntryByKey(Id, T.layoutEntryCount, const_cast<LayoutEntry *>(T.layoutEntries), true);
   return E ? E->value : -1;
+}
+
+// The locations one value of struct StructId takes, a location for each
+// leaf (an array's elements and a matrix's columns one each); 0 when the
+// table does not hold it.
+uint64_t structLocations(SymbolTable *Table, SymbolId StructId, uint32_t Depth) {
+  auto *Definition =
+      Table ? static_cast<const StructDefinition *>(SymTabGetData(Table, StructId)) : nullptr;
+  if (!Definition || Definition->kind != SK_StructDefinition || Depth > kMaxStructNesting ||
+      (Definition->memberCount && !Definition->members))
+    return 0;
+  uint64_t Locations = 0;
+  for (uint32_t M = 0; M < Definition->memberCount && Locations < kVaryingLocationLimit; ++M) {
+    const QualifiedType &T = Definition->members[M].type.type;
+    uint64_t Elements = 1;
+    for (uint32_t D = 0; D < T.arrayDimensionCount; ++D)
+      Elements *= T.arraySizes && T.arraySizes[D] > 0 ? uint64_t(T.arraySizes[D]) : 1;
+    if (T.typeSpecifier == GTS_Struct) {
+      const uint64_t One = structLocations(Table, T.structId, Depth + 1);
+      if (!One)
+        return 0;
+      Locations += One * std::min<uint64_t>(Elements, kVaryingLocationLimit);
+    } else {
+      Locations += (BlockMemberWordCount(T) + 3) / 4;
+    }
+  }
+  return Locations;
 }
 
 } // namespace
@@ -36,7 +65,13 @@ int32_t BlockMemberLocationBeyondLimit(const StructDefinition &Block) {
   return -1;
 }
 
-uint32_t BlockMemberWordCount(const QualifiedType &T) {
+uint32_t BlockMemberWordCount(const QualifiedType &T, SymbolTable *Table) {
+  if (T.typeSpecifier == GTS_Struct) {
+    uint64_t Locations = structLocations(Table, T.structId, 0);
+    for (uint32_t D = 0; D < T.arrayDimensionCount && Locations < kVaryingLocationLimit; ++D)
+      Locations *= T.arraySizes && T.arraySizes[D] > 0 ? uint64_t(T.arraySizes[D]) : 1;
+    return Locations < kVaryingLocationLimit ? uint32_t(4 * Locations) : 4 * kVaryingLocationLimit;
+  }
   const GLSLTypeSpecifierInfo &Info = TypeInfo(T.typeSpecifier);
   const uint32_t Scale = Info.baseType == GTS_Double ? 2 : 1;
   if (!T.arrayDimensionCount && !IsMatrixType(T.typeSpecifier))
@@ -52,14 +87,16 @@ uint32_t BlockMemberWordCount(const QualifiedType &T) {
   return Locations < kVaryingLocationLimit ? uint32_t(4 * Locations) : 4 * kVaryingLocationLimit;
 }
 
-bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *FirstLocation) {
+bool BlockMemberWords(const StructDefinition &Block, SymbolTable *Table, uint32_t *Words,
+                      uint32_t *FirstLocation) {
   if (!BlockHasMemberAtComponent(Block))
     return false;
   int64_t First = INT32_MAX;
   for (uint32_t M = 0; M < Block.memberCount; ++M) {
     const QualifiedType &T = Block.members[M].type.type;
     const int32_t Location = memberLayout(Block.members[M], LQ_Location);
-    if (Location < 0 || Location >= kVaryingLocationLimit || T.typeSpecifier == GTS_Struct)
+    if (Location < 0 || Location >= kVaryingLocationLimit ||
+        (T.typeSpecifier == GTS_Struct && !BlockMemberWordCount(T, Table)))
       return false;
     First = Location < First ? Location : First;
   }
@@ -68,7 +105,7 @@ bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *
     const int32_t Component = memberLayout(Block.members[M], LQ_Component);
     const int64_t Word = 4 * (int64_t(memberLayout(Block.members[M], LQ_Location)) - First) +
                          (Component > 0 && Component < 4 ? Component : 0);
-    Spans.push_back({Word, Word + BlockMemberWordCount(Block.members[M].type.type)});
+    Spans.push_back({Word, Word + BlockMemberWordCount(Block.members[M].type.type, Table)});
     if (Words)
       Words[M] = uint32_t(Word);
   }
@@ -82,14 +119,14 @@ bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *
   return true;
 }
 
-uint32_t BlockElementLocations(const StructDefinition &Block) {
+uint32_t BlockElementLocations(const StructDefinition &Block, SymbolTable *Table) {
   std::vector<uint32_t> Words(Block.memberCount);
   uint32_t First = 0;
-  if (!Block.memberCount || !BlockMemberWords(Block, Words.data(), &First))
+  if (!Block.memberCount || !BlockMemberWords(Block, Table, Words.data(), &First))
     return 0;
   uint64_t EndWord = 0, Taken = 0;
   for (uint32_t M = 0; M < Block.memberCount; ++M) {
-    const uint32_t Count = BlockMemberWordCount(Block.members[M].type.type);
+    const uint32_t Count = BlockMemberWordCount(Block.members[M].type.type, Table);
     EndWord = std::max<uint64_t>(EndWord, uint64_t(Words[M]) + Count);
     Taken = std::max<uint64_t>(Taken, Words[M] / 4 + (uint64_t(Count) + 3) / 4);
   }

@@ -6,12 +6,16 @@
 // that variables outside the block and the next stage meet it there: its
 // word is 4 x location + component, counted from the block's first
 // location. The locations are those the struct builder wrote into the
-// members' entries (their own, or following the member before).
+// members' entries (their own, or following the member before). A struct
+// member takes a location for each of its leaves (GLSL 4.40 section
+// 4.4.1), an array of structs one struct after the other.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
 
 #include "glsl/frontend/support/GLSLTypes.h"
+
+struct SymbolTable;
 
 #include <cstdint>
 
@@ -31,15 +35,19 @@ bool BlockHasMemberAtComponent(const StructDefinition &Block);
 
 // The words a member of such a block takes from its first: a scalar's or
 // a vector's components, four for each location of an array's elements
-// or a matrix's columns (each padded to the next location).
-uint32_t BlockMemberWordCount(const QualifiedType &Member);
+// or a matrix's columns (each padded to the next location). A struct
+// member (its definition in Table) takes four for each location of its
+// leaves; without a table, or when Table does not hold the struct, it
+// counts as no words.
+uint32_t BlockMemberWordCount(const QualifiedType &Member, SymbolTable *Table = nullptr);
 
 // The word of each member (Words, if given, has memberCount entries) from
 // word 4 x FirstLocation, for a block with a member at a component whose
-// members are all located below kVaryingLocationLimit, none a structure,
-// and none starting among the words of another; false for any other
-// block.
-bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *FirstLocation);
+// members are all located below kVaryingLocationLimit and none starting
+// among the words of another, its struct members' definitions in Table;
+// false for any other block.
+bool BlockMemberWords(const StructDefinition &Block, SymbolTable *Table, uint32_t *Words,
+                      uint32_t *FirstLocation);
 
 // The locations one element of an array of such blocks takes, from its
 // first to its last member's: the next element starts that many locations
@@ -47,6 +55,6 @@ bool BlockMemberWords(const StructDefinition &Block, uint32_t *Words, uint32_t *
 // pads of an array or matrix member at a component reach into a location
 // no member takes (the elements could not follow one another at whole
 // locations).
-uint32_t BlockElementLocations(const StructDefinition &Block);
+uint32_t BlockElementLocations(const StructDefinition &Block, SymbolTable *Table);
 
 } // namespace pxc

@@ -78,6 +78,7 @@ struct VariantRequest {
   uint32_t Interpolation;
   uint32_t EntryCount;
   LayoutEntry *Entries;
+  bool LaidApart;
 };
 
 bool instantiateStruct(const VariantRequest &R, SymbolId StructId, SymbolId *IdOut,
@@ -117,14 +118,17 @@ bool makeVariant(const VariantRequest &R, SymbolId BaseId, const std::string &Na
   Variant.variantStorage = R.Storage;
   Variant.variantBlockFlag = R.BlockFlag;
   Variant.variantFlagWord = R.BlockFlag && R.Storage <= GSQ_Uniform ? 1u << 30 : 1u << 29;
+  Variant.variantLaidApart = R.LaidApart;
   if (Base->memberCount) {
     Variant.members =
         static_cast<StructMember *>(FrontEndCalloc(Base->memberCount, sizeof(StructMember)));
     if (!Variant.members)
       return CountOutOfMemory(Context->log);
   }
+  // A struct laid apart counts them in a patch block too: the members
+  // after it take their locations from the count.
   bool CountsElements = R.Storage == GSQ_VertexOut || R.Storage == GSQ_FragmentIn ||
-                        (R.Storage >= GSQ_GeometryIn && R.Storage <= GSQ_TessEvalIn);
+                        (R.Storage >= GSQ_GeometryIn && R.Storage <= GSQ_TessEvalIn) || R.LaidApart;
   uint64_t Elements = 0;
   bool Ok = true;
   for (uint32_t I = 0; Ok && I < Base->memberCount; ++I) {
@@ -209,6 +213,7 @@ bool instantiateStruct(const VariantRequest &R, SymbolId StructId, SymbolId *IdO
     StructDefinition *Variant = structRecord(Context, Id);
     if (Variant && Variant->variantStorage == R.Storage &&
         bool(Variant->variantBlockFlag) == R.BlockFlag &&
+        bool(Variant->variantLaidApart) == R.LaidApart &&
         variantEntriesAgree(Variant->blockQualifiers, R.EntryCount, R.Entries)) {
       *IdOut = Id;
       *FlagWordOut = Variant->variantFlagWord;
@@ -222,8 +227,10 @@ bool instantiateStruct(const VariantRequest &R, SymbolId StructId, SymbolId *IdO
 
 bool InstantiateStructForStorage(ParseContext *Context, bool BlockFlag, SymbolId StructId,
                                  uint32_t Storage, uint32_t Interpolation, uint32_t EntryCount,
-                                 LayoutEntry *Entries, SymbolId *IdOut, uint32_t *FlagWordOut) {
-  VariantRequest Request = {Context, BlockFlag, Storage, Interpolation, EntryCount, Entries};
+                                 LayoutEntry *Entries, SymbolId *IdOut, uint32_t *FlagWordOut,
+                                 bool LaidApart) {
+  VariantRequest Request = {Context,    BlockFlag, Storage,  Interpolation,
+                            EntryCount, Entries,   LaidApart};
   SymbolId Id = 0;
   uint32_t FlagWord = 0;
   bool Ok = instantiateStruct(Request, StructId, &Id, &FlagWord, 0);

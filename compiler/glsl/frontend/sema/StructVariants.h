@@ -26,9 +26,12 @@ bool SameStructType(ParseContext *Context, const QualifiedType *A, const Qualifi
 // else a variant "<name>@<n>@struct_def" found by storage, block flag and
 // layout entries, or made from the base definition with its members moved
 // to the storage. IdOut receives it (0 on failure), FlagWordOut the flag
-// word its declarations store as block flags.
+// word its declarations store as block flags. LaidApart asks for the
+// variant of a member of a block laid at its members' components (its
+// nested structs likewise), never shared with the others.
 bool InstantiateStructForStorage(ParseContext *Context, bool BlockFlag, SymbolId StructId,
                                  uint32_t Storage, uint32_t Interpolation, uint32_t EntryCount,
-                                 LayoutEntry *Entries, SymbolId *IdOut, uint32_t *FlagWordOut);
+                                 LayoutEntry *Entries, SymbolId *IdOut, uint32_t *FlagWordOut,
+                                 bool LaidApart = false);
 
 } // namespace pxc

@@ -283,6 +283,10 @@ struct StructDefinition {
   uint32_t variantStorage;
   uint8_t variantBlockFlag;
   uint32_t variantFlagWord;
+  // Set for the variant of a member of a block laid at its members'
+  // components: each leaf then takes locations of its own, where the
+  // struct's other variants lay its members in consecutive words.
+  uint8_t variantLaidApart;
   // Levels of structs within structs, this one included (1 without struct
   // members); bounded by kMaxStructNesting (StructsAndBlocks.h).
   uint32_t nestingDepth;

@@ -304,6 +304,49 @@ TEST_F(ResourceEntries, BlockArrayAndMatrixMembersAtComponentsStartAtTheirLocati
   EXPECT_EQ(internalErrors(), 0u);
 }
 
+// A structure member of such a block (its variant laid apart) takes a
+// location for each leaf: its leaves' slot offsets are those locations'
+// words, and the member after it follows its last leaf's location.
+TEST_F(ResourceEntries, BlockStructureMembersAtComponentsTakeALocationPerLeaf) {
+  const struct {
+    uint32_t storage;
+    std::vector<int32_t> instance;
+  } Cases[] = {{GSQ_VertexOut, {}}, {GSQ_TessCtrlIn, {32}}, {GSQ_TessEvalConst, {}}};
+  uint32_t Id = 20;
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(C.storage);
+    const std::string Suffix = std::to_string(Id);
+    SymbolId S = structDefinition(("S@" + Suffix).c_str(),
+                                  {record(ty::Float, C.storage), record(ty::Vec2, C.storage)});
+    static_cast<StructDefinition *>(SymTabGetData(table, S))->variantLaidApart = 1;
+    FullySpecifiedType Declared = record(GTS_Struct, C.storage);
+    SymbolId B = structDefinition(
+        ("B" + Suffix).c_str(),
+        {record(ty::Float, C.storage, {}, {{1, LQ_Location, 0}, {1, LQ_Component, 3}}),
+         record(GTS_Struct, C.storage, {}, {{1, LQ_Location, 1}}, S),
+         record(ty::Float, C.storage, {}, {{1, LQ_Location, 3}})},
+        &Declared);
+    FullySpecifiedType Block = record(GTS_Struct, C.storage, C.instance, {}, B);
+    Block.type.blockFlags = 1;
+    Block.usageFlags = UF_Assigned;
+    TranslatedSymbol *R = describe(translate(Block), Id, "v000000" + Suffix, Block);
+    ++Id;
+    ASSERT_NE(R, nullptr);
+    if (!C.instance.empty()) {
+      ASSERT_EQ(R->memberRecords.size(), 1u);
+      R = R->memberRecords[0];
+    }
+    ASSERT_EQ(R->memberRecords.size(), 3u);
+    EXPECT_EQ(R->memberRecords[0]->slotOffset, 3);
+    const TranslatedSymbol *Structure = R->memberRecords[1];
+    ASSERT_EQ(Structure->memberRecords.size(), 2u);
+    EXPECT_EQ(Structure->memberRecords.at(0)->slotOffset, 4);
+    EXPECT_EQ(Structure->memberRecords.at(1)->slotOffset, 8);
+    EXPECT_EQ(R->memberRecords[2]->slotOffset, 12);
+  }
+  EXPECT_EQ(internalErrors(), 0u);
+}
+
 TEST_F(ResourceEntries, AMissingStructDefinitionLeavesTheRecordWithoutMembers) {
   SymbolId P = structDefinition("P", {record(ty::Float)});
   FullySpecifiedType R = record(GTS_Struct, GSQ_Uniform, {}, {}, P);

@@ -268,6 +268,78 @@ TEST_F(TypeTranslation, BlockMembersBesideAComponentTakeALocationPerElement) {
   EXPECT_EQ(internalErrors(), 0u);
 }
 
+// The same block with structure members: struct S { float f; vec2 g; },
+// struct U { float a[2]; mat2 m; S s; } as the variants such a block
+// gives its structure members (laid apart). Each leaf takes a location of
+// its own in declaration order, an array element or matrix column one
+// each, a nested struct too; the struct takes as many words as the front
+// end counts for it, and the plain variant of S keeps its packed layout
+// beside it.
+TEST_F(TypeTranslation, StructuresBesideAComponentTakeALocationPerLeaf) {
+  auto LaidApart = [&](SymbolId Id) {
+    static_cast<StructDefinition *>(SymTabGetData(table, Id))->variantLaidApart = 1;
+  };
+  FullySpecifiedType Declared = record(GTS_Struct, GSQ_VertexOut);
+  SymbolId Plain =
+      structDefinition("S@0", {record(ty::Float, GSQ_VertexOut), record(ty::Vec2, GSQ_VertexOut)});
+  SymbolId S =
+      structDefinition("S@1", {record(ty::Float, GSQ_VertexOut), record(ty::Vec2, GSQ_VertexOut)});
+  LaidApart(S);
+  SymbolId U = structDefinition("U@1", {record(ty::Float, GSQ_VertexOut, {2}),
+                                        record(ty::Mat2, GSQ_VertexOut),
+                                        record(GTS_Struct, GSQ_VertexOut, {}, {}, S)});
+  LaidApart(U);
+  const std::string ApartS = "<{ float, %pd, %pd, %pd, <2 x float>, %pd, %pd }>";
+  struct Row {
+    SymbolId id;
+    std::vector<int32_t> dimensions;
+    std::string member;
+    unsigned words;
+    std::vector<BlockMember> leaves; // inside one struct
+  } Rows[] = {
+      {S, {}, ApartS, 8, {{"f", 0, 0}, {"g", 1, 4}}},
+      {S, {2}, "[2 x { " + ApartS + " }]", 16, {{"f", 0, 0}, {"g", 1, 4}}},
+      {U,
+       {},
+       "<{ [2 x { float, %pd, %pd, %pd }], %m2x2std140, " + ApartS + " }>",
+       24,
+       {{"a", 0, 0}, {"m", 1, 8}, {"s", 2, 16}}},
+  };
+  uint32_t Index = 0;
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.member);
+    FullySpecifiedType C =
+        record(ty::Float, GSQ_VertexOut, {}, {{1, LQ_Location, 0}, {1, LQ_Component, 1}});
+    FullySpecifiedType X =
+        record(GTS_Struct, GSQ_VertexOut, R.dimensions, {{1, LQ_Location, 1}}, R.id);
+    const std::string Name = "SB" + std::to_string(Index++);
+    SymbolId B = structDefinition(Name.c_str(), {C, X}, &Declared);
+    FullySpecifiedType Block = record(GTS_Struct, GSQ_VertexOut, {}, {}, B);
+    Block.type.blockFlags = 1;
+    auto *T = dyn_cast_or_null<StructType>(translate(Block));
+    ASSERT_NE(T, nullptr);
+    ASSERT_EQ(T->getNumElements(), 5u);
+    EXPECT_EQ(text(T->getElementType(4)), R.member);
+    expectOffsets(*translator, T, B, {{"c", 0, 1}, {"x", 1, 4}});
+    EXPECT_EQ(sizes->getNumDwords(T->getElementType(4)), R.words);
+    EXPECT_EQ(BlockMemberWordCount(X.type, table), R.words);
+    // An array's elements are wrapped: { S }.
+    Type *Inner = T->getElementType(4);
+    if (Inner->isArrayTy())
+      Inner = Inner->getArrayElementType()->getStructElementType(0);
+    for (BlockMember M : R.leaves) {
+      SCOPED_TRACE(M.name);
+      uint32_t Offset = ~0u;
+      ASSERT_NE(translator->getMemberElementIndex(Inner, R.id, M.member, &Offset), NoStructElement);
+      EXPECT_EQ(Offset, M.wordOffset);
+    }
+  }
+  EXPECT_EQ(text(translate(record(GTS_Struct, GSQ_VertexOut, {}, {}, Plain))),
+            "<{ <2 x float>, float }>");
+  EXPECT_EQ(BlockMemberWordCount(record(GTS_Struct, GSQ_VertexOut, {}, {}, S).type), 0u);
+  EXPECT_EQ(internalErrors(), 0u);
+}
+
 // layout(std140) uniform B { float a; vec2 b; float c; mat2 m; }:
 // glslang reflects a 0, b 8, c 16, m 32, size 64.
 TEST_F(TypeTranslation, Std140BlockMatchesTheReflection) {

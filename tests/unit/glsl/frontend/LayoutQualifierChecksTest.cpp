@@ -127,12 +127,13 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
                   "float g;\n",
        ""},
       // The members of a block between stages lie at their components
-      // once one of them has one: then each must be located, none a
-      // structure, none starting among another's words (an array's
-      // elements and a matrix's columns take a location each, with their
-      // pads), as in an arrayed stage's per-vertex or patch block and an
-      // array of patch blocks; an arrayed stage's array of its own and a
-      // patch array take a location per element.
+      // once one of them has one: then each must be located, none
+      // starting among another's words (an array's elements and a
+      // matrix's columns take a location each, with their pads, a
+      // structure a location for each leaf), as in an arrayed stage's
+      // per-vertex or patch block and an array of patch blocks; an arrayed
+      // stage's array of its own and a patch array take a location per
+      // element.
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b;\n", ""},
       {Fragment,
        Enhanced + "in B {\n  layout(location = 1, component = 2) vec2 m;\n"
@@ -179,7 +180,17 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
       {Vertex,
        Enhanced + "struct S { float f; };\nout B {\n  layout(location = 1, component = 2) vec2 m;\n"
                   "  layout(location = 2) S s;\n} b;\n",
-       Unsupported(4)},
+       ""},
+      {Fragment,
+       Enhanced + "struct S { float f; vec2 g; };\nstruct T { S s[2]; mat2 m; };\nin B {\n"
+                  "  layout(location = 1) T t;\n  layout(location = 0, component = 1) float a;\n"
+                  "  layout(location = 7, component = 3) float k;\n} b[2];\n",
+       ""},
+      {Vertex,
+       Enhanced + "struct S { float f; vec2 g; };\nout B {\n"
+                  "  layout(location = 1, component = 2) vec2 m;\n  layout(location = 2) S s;\n"
+                  "  layout(location = 3, component = 3) float k;\n} b;\n",
+       Unsupported(4) + "ERROR: 0:7: 'location' : overlapping use of location 3\n"},
       {TessControl,
        Enhanced + "layout(vertices = 3) out;\nout B {\n  layout(location = 1, component = 2) "
                   "vec2 m;\n} b[];\n",
@@ -213,7 +224,12 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
        Enhanced +
            "layout(triangles) in;\nstruct S { float f; };\npatch in P {\n"
            "  layout(location = 1, component = 2) vec2 m;\n  layout(location = 2) S s;\n} p;\n",
-       Unsupported(5)},
+       ""},
+      {Geometry,
+       Enhanced + "layout(points) in;\nstruct S { float f; vec2 g; };\nin B {\n"
+                  "  layout(location = 1, component = 2) vec2 m;\n  layout(location = 2) S s[2];\n"
+                  "} b[];\n",
+       ""},
       {TessControl,
        Enhanced + "layout(vertices = 3) out;\nlayout(location = 1, component = 2) patch out vec2 "
                   "p[2];\n",
