@@ -482,9 +482,17 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
     if (S.kind == 0) {
       uint32_t Word = 0;
       if (auto *Struct = dyn_cast<StructType>(E)) {
+        // The member belongs to the structure the step selects from, a
+        // nested one below the variable's own.
+        const QualifiedType *Selected = getSymbolType(S.symbolId);
+        if (!Selected) {
+          accessChain.clear();
+          failWithInternalError();
+          return nullptr;
+        }
         auto *Member = dyn_cast<ConstantInt>(S.step);
         uint32_t Element = typeTranslator.getMemberElementIndex(
-            Struct, Variable->type.structId, Member ? uint32_t(Member->getZExtValue()) : 0, &Word);
+            Struct, Selected->structId, Member ? uint32_t(Member->getZExtValue()) : 0, &Word);
         if (Element == NoStructElement) {
           accessChain.clear();
           failWithInternalError();
