@@ -462,7 +462,10 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
                           ? uint32_t(Constant->getZExtValue())
                           : 0xFFFFFFFFu;
     uint32_t Word = 0;
-    uint32_t Element = typeTranslator.findStructElement(Struct, Member, &Word);
+    // The member number is the declared one; the structure may be laid in
+    // another order.
+    uint32_t Element =
+        typeTranslator.getMemberElementIndex(Struct, Variable->type.structId, Member, &Word);
     if (Element == NoStructElement) {
       accessChain.clear();
       failWithInternalError();
