@@ -32,6 +32,7 @@
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/Operator.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
@@ -70,6 +71,15 @@ uint32_t outerElementWords(const AST_Translator &T, ArrayType *Flat, const Quali
   for (uint32_t D = 1; D < Q.arrayDimensionCount; ++D)
     Words *= uint32_t(std::max(Q.arraySizes[D], 1));
   return Words;
+}
+
+// One element of the outermost of Type's dimensions in its flat array:
+// the elements of the dimensions inside it.
+ArrayType *innerArrayType(ArrayType *Flat, const QualifiedType &Type) {
+  uint64_t Count = 1;
+  for (uint32_t D = 1; D < Type.arrayDimensionCount; ++D)
+    Count *= uint64_t(std::max(Type.arraySizes[D], 1));
+  return ArrayType::get(Flat->getElementType(), Count);
 }
 
 // The u32 of a resource entry's own struct that follows its member slot
@@ -350,10 +360,19 @@ Value *GeometryTessASTTranslator::loadArrayedElement(Type *T, uint32_t Q, Value 
 
 bool GeometryTessASTTranslator::findArrayedOutput(Value *P, uint32_t &SymbolId,
                                                   ArrayedOutputSlot &Slot) {
-  while (auto *GEP = dyn_cast<GetElementPtrInst>(P))
-    P = GEP->getPointerOperand();
+  // Element steps, and the casts that narrow an inner array, lead back to
+  // the output's TessBase element.
+  for (;;) {
+    if (auto *GEP = dyn_cast<GetElementPtrInst>(P))
+      P = GEP->getPointerOperand();
+    else if (auto *Cast = dyn_cast<BitCastOperator>(P))
+      P = Cast->getOperand(0);
+    else
+      break;
+  }
   auto *Expression = dyn_cast<ConstantExpr>(P);
-  int64_t Element = -1;
+  // A cast of the first element's address folds to one of the variable.
+  int64_t Element = P == tessBaseVariable ? 0 : -1;
   if (Expression && Expression->getOpcode() == Instruction::GetElementPtr &&
       Expression->getNumOperands() > 2)
     if (auto *Index = dyn_cast<ConstantInt>(Expression->getOperand(2)))
@@ -425,6 +444,9 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
   if (Index->getType() != builder.getInt32Ty())
     Index = builder.CreateSExtOrTrunc(Index, builder.getInt32Ty());
 
+  // Where an index leaves the cursor on the flat array of more dimensions,
+  // the value so far is one element of them: the inner array.
+  ArrayType *InnerArray = nullptr;
   // The first step: the vertex, or a member of a block.
   if (VertexIndexed) {
     Type *T = getPointerElementType(Cursor->getType());
@@ -434,6 +456,8 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
       if (Variable->type.arrayDimensionCount < 2) {
         Value *Indices[] = {builder.getInt32(0), builder.getInt32(0), builder.getInt32(0)};
         Cursor = builder.CreateInBoundsGEP(T, Cursor, Indices);
+      } else {
+        InnerArray = innerArrayType(Flat, Variable->type);
       }
     } else {
       Type *Inner = T->getNumContainedTypes() ? T->getContainedType(0) : nullptr;
@@ -462,7 +486,10 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
                           ? uint32_t(Constant->getZExtValue())
                           : 0xFFFFFFFFu;
     uint32_t Word = 0;
-    uint32_t Element = typeTranslator.findStructElement(Struct, Member, &Word);
+    // The member number is the declared one; the structure may be laid in
+    // another order.
+    uint32_t Element =
+        typeTranslator.getMemberElementIndex(Struct, Variable->type.structId, Member, &Word);
     if (Element == NoStructElement) {
       accessChain.clear();
       failWithInternalError();
@@ -477,14 +504,23 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
   while (!accessChain.empty()) {
     AccessStep S = accessChain.back();
     accessChain.pop_back();
+    InnerArray = nullptr;
     Type *E = getPointerElementType(Cursor->getType());
     Value *Add = nullptr;
     if (S.kind == 0) {
       uint32_t Word = 0;
       if (auto *Struct = dyn_cast<StructType>(E)) {
+        // The member belongs to the structure the step selects from, a
+        // nested one below the variable's own.
+        const QualifiedType *Selected = getSymbolType(S.symbolId);
+        if (!Selected) {
+          accessChain.clear();
+          failWithInternalError();
+          return nullptr;
+        }
         auto *Member = dyn_cast<ConstantInt>(S.step);
         uint32_t Element = typeTranslator.getMemberElementIndex(
-            Struct, Variable->type.structId, Member ? uint32_t(Member->getZExtValue()) : 0, &Word);
+            Struct, Selected->structId, Member ? uint32_t(Member->getZExtValue()) : 0, &Word);
         if (Element == NoStructElement) {
           accessChain.clear();
           failWithInternalError();
@@ -513,6 +549,8 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
         if (StepType->arrayDimensionCount < 2) {
           Value *Indices[] = {builder.getInt32(0), V, builder.getInt32(0)};
           Cursor = builder.CreateInBoundsGEP(E, Cursor, Indices);
+        } else {
+          InnerArray = innerArrayType(Array, *StepType);
         }
         // The step's type keeps the dimensions from this index on, and the
         // translated array is flat: one index steps over every element of
@@ -527,12 +565,15 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
     Offset = builder.CreateAdd(Add, Offset);
   }
 
-  Type *T = getPointerElementType(Cursor->getType());
+  Type *T = InnerArray ? InnerArray : getPointerElementType(Cursor->getType());
   switch (Q) {
   case GSQ_TessCtrlOut: {
     if (!WantValue) {
       pendingOutputVertex = Index;
       pendingOutputOffset = Offset;
+      if (InnerArray)
+        return builder.CreatePointerCast(
+            Cursor, PointerType::get(InnerArray, Cursor->getType()->getPointerAddressSpace()));
       return Cursor;
     }
     uint32_t Id = 0;

@@ -490,8 +490,14 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
       ++Offset;
     }
   bool SizedSingle = T.arrayDimensionCount && T.arraySizes && T.arraySizes[0] >= 0 && Offset == 1;
+  // A structure that an arrayed stage reads or writes per vertex or patch
+  // ends where its last member does, as the vertex stage lays it: its
+  // elements in an array, and the members after it in an enclosing
+  // structure, then fall on the words the other stage gives them.
+  const bool AsOtherStages =
+      isPatchStageInterface(Storage) && !(Definition->blockQualifiers.blockFlags & 1);
   if ((Layout == BL_Std140 || Layout == BL_Std430 || BlockFlag) && StructAlignment &&
-      !SizedSingle && !WholeLocations)
+      !SizedSingle && !WholeLocations && !AsOtherStages)
     while (Offset % StructAlignment) {
       Elements.push_back(getPadType());
       ++Offset;

@@ -40,8 +40,8 @@ void main() {
 // CHECK-NEXT: store float %[[LEVEL]], float addrspace(20)* {{.*}}i32 0, i32 0, i32 0)
 // CHECK:      call [[OUTWORDS]] addrspace(5)* @"VEM::GETOCPBASE"
 // CHECK:      store <4 x float> {{.*}}, <4 x float> addrspace(5)*
-// CHECK:      getelementptr inbounds [8 x i32], [8 x i32] addrspace(5)* %{{[0-9]+}}, i32 0, i32 4
+// CHECK:      getelementptr inbounds [6 x i32], [6 x i32] addrspace(5)* %{{[0-9]+}}, i32 0, i32 4
 // CHECK:      store float %{{[0-9]+}}, float addrspace(5)*
-// CHECK:      getelementptr inbounds [8 x i32], [8 x i32] addrspace(5)* %{{[0-9]+}}, i32 0, i32 5
+// CHECK:      getelementptr inbounds [6 x i32], [6 x i32] addrspace(5)* %{{[0-9]+}}, i32 0, i32 5
 // CHECK:      store float %{{[0-9]+}}, float addrspace(5)*
 // CHECK-NEXT: ret void

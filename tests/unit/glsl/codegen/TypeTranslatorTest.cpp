@@ -431,6 +431,43 @@ TEST_F(TypeTranslation, Std430StructsRecordTheirAlignment) {
   EXPECT_EQ(Offset, 2u);
 }
 
+// The arrayed stages lay a structure as the vertex stage lays it, so the
+// stages meet on every element of an array of structures and on the
+// members after a nested one: for struct S { float f; vec2 g; } and
+// struct T { vec3 a; S s[2]; float b; }, g at 0, f at 2 and s[1] three
+// words on; a at 6 and b at 9. A block keeps its padding to its alignment.
+TEST_F(TypeTranslation, ArrayedStagesLayStructuresAsTheVertexStage) {
+  for (uint32_t Storage : {GSQ_VertexOut, GSQ_GeometryIn, GSQ_TessCtrlIn, GSQ_TessCtrlOut,
+                           GSQ_TessEvalIn, GSQ_TessConstData, GSQ_TessEvalConst}) {
+    SCOPED_TRACE(Storage);
+    const std::string Suffix = std::to_string(Storage);
+    SymbolId S = structDefinition(("S" + Suffix).c_str(),
+                                  {record(ty::Float, Storage), record(ty::Vec2, Storage)});
+    SymbolId T = structDefinition(("T" + Suffix).c_str(), {record(ty::Vec3, Storage),
+                                                           record(GTS_Struct, Storage, {2}, {}, S),
+                                                           record(ty::Float, Storage)});
+    auto *PerVertex =
+        dyn_cast_or_null<ArrayType>(translate(record(GTS_Struct, Storage, {3}, {}, T)));
+    ASSERT_NE(PerVertex, nullptr);
+    Type *Outer = PerVertex->getElementType()->getStructElementType(0);
+    EXPECT_EQ(text(Outer), "<{ [2 x { <{ <2 x float>, float }> }], <3 x float>, float }>");
+    expectOffsets(*translator, Outer, T, {{"a", 0, 6}, {"s", 1, 0}, {"b", 2, 9}});
+    expectOffsets(*translator, translator->structLayouts[S].llvmType, S,
+                  {{"f", 0, 2}, {"g", 1, 0}});
+
+    FullySpecifiedType Declared = record(GTS_Struct, Storage);
+    Declared.type.blockFlags = 1;
+    SymbolId B = structDefinition(
+        ("B" + Suffix).c_str(), {record(ty::Float, Storage), record(ty::Vec2, Storage)}, &Declared);
+    FullySpecifiedType Block = record(GTS_Struct, Storage, {}, {}, B);
+    Block.type.blockFlags = 1;
+    const bool Arrayed = Storage != GSQ_VertexOut;
+    EXPECT_EQ(text(translate(Block)),
+              Arrayed ? "<{ float, <2 x float>, %pd }>" : "<{ float, <2 x float> }>");
+  }
+  EXPECT_EQ(internalErrors(), 0u);
+}
+
 TEST_F(TypeTranslation, ExplicitAlignAndFragmentInputBlocks) {
   FullySpecifiedType Declared = record(GTS_Struct, GSQ_Uniform, {}, blockLayouts(LQ_Std140));
   SymbolId A = structDefinition(
