@@ -97,13 +97,12 @@ KNOWN_DIFFERENCES = {
     "bad_per_vertex_in_not_array.tesc": ("we-accept", "tessellation gl_in without an array"),
     "bad_per_vertex_block_layout.vert": ("we-reject", "no layout on a gl_PerVertex block"),
     "bad_per_vertex_member_layout.geom": ("we-accept", "output member layouts dropped"),
-    # glslangValidator refuses a line continuation before 420; the
-    # preprocessor oracle lists the same shaders.
+    # glslangValidator refuses a line continuation before 420, as GLSL 3.30
+    # and 4.10 (section 3.1) have none; this compiler takes them in code
+    # from 3.30 on (not at the end of a line comment). The preprocessor
+    # oracle lists the same shaders.
     "gl330_deferred.frag": ("we-accept", "line continuations are taken at every version"),
     "gl400_patch.tesc": ("we-accept", "line continuations are taken at every version"),
-    # The same at the end of a line comment, which then swallows the
-    # declaration of a name the shader uses.
-    "gl330_comment_backslash.frag": ("we-reject", "line continuations are taken at every version"),
     # A desktop vertex shader below 130 must write gl_Position; the whole
     # program check is ours.
     "link_gl120_no_position.vert": ("we-reject", "gl_Position written below version 130"),
