@@ -16,6 +16,7 @@
 #include "glsl/frontend/sema/IdentifierLookup.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StructVariants.h"
+#include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
@@ -321,7 +322,7 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
     return CountInternalError(Log);
   QualifiedType Type = Written;
   // 1. Identifier rules.
-  if (std::strstr(Name, "__")) {
+  if (IsRefusedUnderscoreName(State, Name)) {
     InfoLogAddDiagAt(Log, Token, DiagId::DoubleUnderscore, Name);
     return 0;
   }

@@ -1,0 +1,67 @@
+// Rules a shader compiled alone must keep, as glCompileShader compiles it:
+// each table has valid and invalid forms over several versions of both
+// APIs, with the first message of the refused ones.
+#include "SourceCompile.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace pxc {
+namespace {
+
+class SingleShaderRulesTest : public SourceCompileTest {
+protected:
+  struct Case {
+    uint32_t Kind;
+    std::string Source;
+    const char *FirstError; // null: accepted without an error
+  };
+  void expectVerdicts(const std::vector<Case> &Cases) {
+    for (const Case &C : Cases) {
+      std::string Log = compile(C.Source, C.Kind);
+      if (!C.FirstError) {
+        EXPECT_EQ(Log.find("ERROR"), std::string::npos) << C.Source << Log;
+        continue;
+      }
+      EXPECT_EQ(Log.substr(0, Log.find('\n') + 1), C.FirstError) << C.Source;
+    }
+  }
+};
+
+// GLSL 3.30 section 3.7: identifiers containing "__" are "reserved as
+// possible future keywords" (GLSL ES 1.00 says the same); GLSL 4.20
+// section 3.7 and GLSL ES 3.00 reserve them "for use by underlying
+// software layers. Defining such a name in a shader does not itself result
+// in an error".
+TEST_F(SingleShaderRulesTest, NamesWithTwoUnderscores) {
+  const struct {
+    const char *Head;
+    bool Refused;
+  } Versions[] = {
+      {"#version 110\n", true},  {"#version 330\n", true},
+      {"#version 410\n", true},  {"#version 420\n", false},
+      {"#version 430\n", false}, {"#version 100\nprecision mediump float;\n", true},
+      {"#version 300 es\nprecision mediump float;\n", false},
+      {Es310, false},
+  };
+  const struct {
+    const char *Declaration;
+    const char *Error;
+  } Forms[] = {
+      {"float a__b;\n", "'a__b' : identifiers cannot contain two consecutive underscores\n"},
+      {"struct s__t { float f; };\n",
+       "'s__t' : identifiers cannot contain two consecutive underscores\n"},
+  };
+  for (const auto &V : Versions)
+    for (const auto &F : Forms) {
+      std::string Head = V.Head;
+      int Line = 1 + int(std::count(Head.begin(), Head.end(), '\n'));
+      std::string Error = "ERROR: 0:" + std::to_string(Line) + ": " + F.Error;
+      expectVerdicts({{Fragment, Head + F.Declaration + "void main() {}\n",
+                       V.Refused ? Error.c_str() : nullptr}});
+    }
+}
+
+} // namespace
+} // namespace pxc
