@@ -86,7 +86,6 @@ KNOWN_DIFFERENCES = {
     # sized one too; counters that share an offset are not looked for.
     "bad_layout_geometry_input_size.geom": ("we-accept", "the input primitive resizes geometry inputs"),
     "bad_layout_atomic_overlap.frag": ("we-accept", "atomic counter offsets may overlap"),
-    "bad_block_invariant.vert": ("we-accept", "invariant is no interpolation qualifier of a block"),
     "ok_layout_yuv.frag": ("we-accept", "the yuv output layout of GL_EXT_YUV_target"),
     # gl_PerVertex declared again: the instance arrays take only the forms
     # this front end allows (gl_in[] and gl_out[], gl_in in tessellation

@@ -80,7 +80,9 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
     Q.storage = GSQ_Uniform;
   }
   uint32_t Storage = Q.storage;
-  if ((Q.auxiliary & ~uint32_t(AB_Invariant)) || Q.interpolationSet) {
+  // Invariance belongs to output variables and block members; a block's
+  // own qualifiers are its storage, layouts and memory qualifiers only.
+  if (Q.auxiliary || Q.interpolationSet) {
     InfoLogAddDiagAt(Log, NameToken, DiagId::BlockVaryingModifier);
     Q.auxiliary = 0;
   }

@@ -63,5 +63,22 @@ TEST_F(SingleShaderRulesTest, NamesWithTwoUnderscores) {
     }
 }
 
+// GLSL 4.30 section 4.3.9: a block's interface qualifier is one of in, out,
+// patch in, patch out, uniform and buffer; invariance (section 4.6.1)
+// belongs to output variables, and to block members.
+TEST_F(SingleShaderRulesTest, InvariantIsNoBlockQualifier) {
+  const char *Refused = "ERROR: 0:2: interface block cannot have varying modifier flag\n";
+  const std::string GeometryHead = "#version 320 es\nlayout(points) in;\n"
+                               "layout(points, max_vertices = 1) out;\n";
+  expectVerdicts({
+      {Vertex, "#version 430\ninvariant out B { vec4 a; } b;\nvoid main() {}\n", Refused},
+      {Vertex, "#version 150\ninvariant out B { vec4 a; };\nvoid main() {}\n", Refused},
+      {Vertex, "#version 430\nout B { invariant vec4 a; } b;\nvoid main() {}\n", nullptr},
+      {Vertex, "#version 430\ninvariant out vec4 v;\nvoid main() {}\n", nullptr},
+      {Geometry, GeometryHead + "invariant out B { vec4 a; } b;\nvoid main() {}\n",
+       "ERROR: 0:4: interface block cannot have varying modifier flag\n"},
+  });
+}
+
 } // namespace
 } // namespace pxc
