@@ -79,7 +79,6 @@ KNOWN_DIFFERENCES = {
     "bad_block_uniform_instance_unsized.vert": ("we-reject", "uniform instance arrays need a size"),
     "bad_layout_image_two_formats.frag": ("we-reject", "one format per image declaration"),
     "bad_layout_image_format_unsupported.frag": ("we-reject", "only the GLSL ES image formats"),
-    "bad_layout_depth_without_extension.frag": ("we-reject", "gl_FragDepth redeclared only with GL_EXT_conservative_depth"),
     "bad_struct_atomic_member.frag": ("we-reject", "no atomic_uint in a struct"),
     "bad_struct_size_beyond_32_bits.frag": ("we-reject", "struct sizes must fit 32 bits"),
     # An input primitive sets the size of every geometry input array, a

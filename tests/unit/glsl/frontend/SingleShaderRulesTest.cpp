@@ -80,5 +80,26 @@ TEST_F(SingleShaderRulesTest, InvariantIsNoBlockQualifier) {
   });
 }
 
+// GLSL 4.20 section 4.4.2 (Output Layout Qualifiers) brings the depth
+// layouts of gl_FragDepth into the core language; earlier, and in GLSL ES,
+// only the extension declares them.
+TEST_F(SingleShaderRulesTest, DepthLayoutsOfFragDepth) {
+  const std::string Redeclared = "layout(depth_greater) out float gl_FragDepth;\n"
+                                 "void main() { gl_FragDepth = 0.5; }\n";
+  const std::string Extension = "#extension GL_EXT_conservative_depth : enable\n";
+  const char *Refused =
+      "ERROR: 0:2: 'gl_FragDepth' : redeclaring gl_FragDepth is not supported\n";
+  expectVerdicts({
+      {Fragment, "#version 410\n" + Redeclared, Refused},
+      {Fragment, "#version 420\n" + Redeclared, nullptr},
+      {Fragment, "#version 430\n" + Redeclared, nullptr},
+      {Fragment, "#version 410\n" + Extension + Redeclared, nullptr},
+      {Fragment, "#version 300 es\nprecision mediump float;\n" + Redeclared,
+       "ERROR: 0:3: 'gl_FragDepth' : redeclaring gl_FragDepth is not supported\n"},
+      {Fragment, "#version 300 es\n" + Extension + "precision mediump float;\n" + Redeclared,
+       nullptr},
+  });
+}
+
 } // namespace
 } // namespace pxc
