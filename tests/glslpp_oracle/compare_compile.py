@@ -88,13 +88,10 @@ KNOWN_DIFFERENCES = {
     "ok_layout_yuv.frag": ("we-accept", "the yuv output layout of GL_EXT_YUV_target"),
     # gl_PerVertex declared again: the instance arrays take only the forms
     # this front end allows (gl_in[] and gl_out[], gl_in in tessellation
-    # with or without [gl_MaxPatchVertices]) and the block no layout, while
-    # output members keep a layout that is then dropped.
+    # as gl_in[] or gl_in[gl_MaxPatchVertices]) and the block no layout.
     "bad_per_vertex_input_sized.geom": ("we-reject", "gl_in of a geometry shader only as gl_in[]"),
     "bad_per_vertex_out_sized.tesc": ("we-reject", "gl_out only as gl_out[]"),
-    "bad_per_vertex_in_not_array.tesc": ("we-accept", "tessellation gl_in without an array"),
     "bad_per_vertex_block_layout.vert": ("we-reject", "no layout on a gl_PerVertex block"),
-    "bad_per_vertex_member_layout.geom": ("we-accept", "output member layouts dropped"),
     # glslangValidator refuses a line continuation before 420, as GLSL 3.30
     # and 4.10 (section 3.1) have none; this compiler takes them in code
     # from 3.30 on (not at the end of a line comment). The preprocessor

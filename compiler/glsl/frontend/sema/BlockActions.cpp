@@ -67,6 +67,20 @@ bool hasLayout(const LayoutListElement *List, uint32_t Id, int32_t *Value = null
   return false;
 }
 
+// A built-in block declared again may add transform feedback placement to
+// its output members, and no other layout (a location would move a
+// built-in).
+bool perVertexMemberLayoutsAllowed(const LayoutListElement *Layouts, uint32_t Storage) {
+  if (!Layouts)
+    return true;
+  if (Storage != GSQ_VertexOut && Storage != GSQ_TessCtrlOut)
+    return false;
+  for (; Layouts; Layouts = Layouts->next)
+    if (Layouts->id != LQ_XfbBuffer && Layouts->id != LQ_XfbOffset && Layouts->id != LQ_XfbStride)
+      return false;
+  return true;
+}
+
 // The block's and every member's qualifiers; the members are updated in
 // place. False only when out of memory or on a broken table.
 bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, TypeQualifierSet &Q,
@@ -155,7 +169,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
         InfoLogAddDiagAt(Log, At, DiagId::BlockMemberLocation, Name, FirstHadLocation ? "" : "not");
     }
     if (PerVertex) {
-      if (G->layouts && Storage != GSQ_VertexOut && Storage != GSQ_TessCtrlOut)
+      if (!perVertexMemberLayoutsAllowed(G->layouts, Storage))
         InfoLogAddDiagAt(Log, At, DiagId::PerVertexLayout);
     } else {
       ASTBuildLayoutEntries(Context, At, LDK_BlockMember, Storage, Layouts, &T, nullptr);
