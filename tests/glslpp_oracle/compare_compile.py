@@ -81,9 +81,7 @@ KNOWN_DIFFERENCES = {
     "bad_layout_image_format_unsupported.frag": ("we-reject", "only the GLSL ES image formats"),
     "bad_struct_atomic_member.frag": ("we-reject", "no atomic_uint in a struct"),
     "bad_struct_size_beyond_32_bits.frag": ("we-reject", "struct sizes must fit 32 bits"),
-    # An input primitive sets the size of every geometry input array, a
-    # sized one too; counters that share an offset are not looked for.
-    "bad_layout_geometry_input_size.geom": ("we-accept", "the input primitive resizes geometry inputs"),
+    # Counters that share an offset are not looked for.
     "bad_layout_atomic_overlap.frag": ("we-accept", "atomic counter offsets may overlap"),
     "ok_layout_yuv.frag": ("we-accept", "the yuv output layout of GL_EXT_YUV_target"),
     # gl_PerVertex declared again: the instance arrays take only the forms

@@ -133,6 +133,9 @@ struct ParseContext {
   uint32_t bufferMatrixOrder;
   uint32_t pixelLocalFormat;
   int32_t defaultStream;
+  // The outer size the first geometry input array declared with a size gave
+  // (0: none yet); every other size and the input primitive must agree.
+  int32_t geometryInputDeclaredSize;
   // Fragment outputs: one seen; the outputs have explicit formats. Pixel
   // local storage declared in a block.
   uint8_t fragmentOutputSeen;

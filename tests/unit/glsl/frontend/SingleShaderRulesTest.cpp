@@ -101,5 +101,32 @@ TEST_F(SingleShaderRulesTest, DepthLayoutsOfFragDepth) {
   });
 }
 
+// GLSL 1.50 section 4.3.8.1 (and GLSL ES 3.20, Geometry Shader Inputs):
+// "It is a compile-time error if a layout declaration's array size (from
+// the table above) does not match all the explicit array sizes specified in
+// declarations of an input variables in the same shader"; sized inputs
+// that differ are the section's "input sizes are inconsistent".
+TEST_F(SingleShaderRulesTest, GeometryInputSizesMatchThePrimitive) {
+  const std::string Out = "layout(points, max_vertices = 1) out;\nvoid main() {}\n";
+  const std::string Es = "#version 320 es\n";
+  expectVerdicts({
+      {Geometry, "#version 150\nlayout(triangles) in;\nin vec4 v[2];\n" + Out,
+       "ERROR: 0:3: 'v' : geometry input array size does not match the input primitive\n"},
+      {Geometry, "#version 150\nin vec4 v[2];\nlayout(triangles) in;\n" + Out,
+       "ERROR: 0:3: 'triangles' : geometry input array size does not match the input "
+       "primitive\n"},
+      {Geometry, "#version 430\nin vec4 v[2];\nin vec4 w[3];\n" + Out,
+       "ERROR: 0:3: 'w' : geometry input array sizes differ\n"},
+      {Geometry, "#version 150\nin vec4 v[3];\nin vec4 w[];\nlayout(triangles) in;\n" + Out,
+       nullptr},
+      {Geometry, "#version 430\nin vec4 w[];\nlayout(lines) in;\nin vec4 v[2];\n" + Out, nullptr},
+      {Geometry, "#version 150\nlayout(lines_adjacency) in;\nin vec4 v[4];\n" + Out, nullptr},
+      {Geometry, Es + "layout(triangles) in;\nin B { vec4 a; } b[2];\n" + Out,
+       "ERROR: 0:3: 'b' : geometry input array size does not match the input primitive\n"},
+      {Geometry, Es + "layout(triangles) in;\nin B { vec4 a; } b[3];\n" + Out, nullptr},
+      {Geometry, Es + "in highp vec4 v[1];\nlayout(points) in;\n" + Out, nullptr},
+  });
+}
+
 } // namespace
 } // namespace pxc
