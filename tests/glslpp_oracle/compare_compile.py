@@ -81,8 +81,6 @@ KNOWN_DIFFERENCES = {
     "bad_layout_image_format_unsupported.frag": ("we-reject", "only the GLSL ES image formats"),
     "bad_struct_atomic_member.frag": ("we-reject", "no atomic_uint in a struct"),
     "bad_struct_size_beyond_32_bits.frag": ("we-reject", "struct sizes must fit 32 bits"),
-    # Counters that share an offset are not looked for.
-    "bad_layout_atomic_overlap.frag": ("we-accept", "atomic counter offsets may overlap"),
     "ok_layout_yuv.frag": ("we-accept", "the yuv output layout of GL_EXT_YUV_target"),
     # gl_PerVertex declared again: the instance arrays take only the forms
     # this front end allows (gl_in[] and gl_out[], gl_in in tessellation

@@ -61,6 +61,7 @@ struct OwnedSymbolIdList : SymbolIdList {
 };
 
 struct UsedLocationRange;
+struct AtomicCounterRange;
 struct DeclaredTypeName;
 
 // Parse-wide state that every action and check receives. The compile
@@ -117,6 +118,9 @@ struct ParseContext {
   // array of atomicBindingCount words; null without atomic counters).
   int32_t *atomicOffsets;
   uint32_t atomicBindingCount;
+  // The atomic counters placed so far (LayoutRanges.cpp), from the
+  // stream's arena.
+  AtomicCounterRange *atomicRanges;
   // The explicit locations taken so far (LocationOverlaps.cpp), from the
   // stream's arena.
   UsedLocationRange *usedLocations;

@@ -128,5 +128,45 @@ TEST_F(SingleShaderRulesTest, GeometryInputSizesMatchThePrimitive) {
   });
 }
 
+// GLSL 4.20 and GLSL ES 3.10, Atomic Counter Layout Qualifiers: "if a
+// binding is shared, their offsets must be either explicitly or implicitly
+// (from auto-incrementing) unique and non overlapping". Two counters of one
+// shader that share a word can never be made to fit by a link.
+TEST_F(SingleShaderRulesTest, AtomicCountersOfOneBindingDoNotOverlap) {
+  const std::string V = "#version 420\n";
+  const std::string Es = "#version 310 es\n";
+  const std::string Main = "void main() {}\n";
+  expectVerdicts({
+      {Fragment,
+       V + "layout(binding = 0, offset = 4) uniform atomic_uint a;\n"
+           "layout(binding = 0, offset = 4) uniform atomic_uint b;\n" + Main,
+       "ERROR: 0:3: 'b' : atomic counter overlaps another at binding 0, offset 4\n"},
+      {Fragment,
+       V + "layout(binding = 0) uniform atomic_uint a[3];\n"
+           "layout(binding = 0, offset = 8) uniform atomic_uint b;\n" + Main,
+       "ERROR: 0:3: 'b' : atomic counter overlaps another at binding 0, offset 8\n"},
+      {Fragment,
+       Es + "layout(binding = 0, offset = 8) uniform atomic_uint a;\n"
+            "layout(binding = 0, offset = 4) uniform atomic_uint b[2];\n" + Main,
+       "ERROR: 0:3: 'b' : atomic counter overlaps another at binding 0, offset 4\n"},
+      // Other bindings, words next to each other, the next free word.
+      {Fragment,
+       V + "layout(binding = 0, offset = 4) uniform atomic_uint a;\n"
+           "layout(binding = 1, offset = 4) uniform atomic_uint b;\n" + Main,
+       nullptr},
+      {Fragment,
+       V + "layout(binding = 0, offset = 8) uniform atomic_uint a;\n"
+           "layout(binding = 0, offset = 0) uniform atomic_uint b[2];\n" + Main,
+       nullptr},
+      {Fragment,
+       Es + "layout(binding = 0, offset = 4) uniform atomic_uint a;\n"
+            "layout(binding = 0) uniform atomic_uint b;\n" + Main,
+       nullptr},
+  });
+  // The same counter declared by two shaders of one program is one counter.
+  const std::string Counter = V + "layout(binding = 0, offset = 4) uniform atomic_uint a;\n";
+  EXPECT_EQ(compileUnits({Counter + Main, Counter}, Fragment).find("ERROR"), std::string::npos);
+}
+
 } // namespace
 } // namespace pxc
