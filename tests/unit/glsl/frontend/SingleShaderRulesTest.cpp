@@ -39,9 +39,12 @@ TEST_F(SingleShaderRulesTest, NamesWithTwoUnderscores) {
     const char *Head;
     bool Refused;
   } Versions[] = {
-      {"#version 110\n", true},  {"#version 330\n", true},
-      {"#version 410\n", true},  {"#version 420\n", false},
-      {"#version 430\n", false}, {"#version 100\nprecision mediump float;\n", true},
+      {"#version 110\n", true},
+      {"#version 330\n", true},
+      {"#version 410\n", true},
+      {"#version 420\n", false},
+      {"#version 430\n", false},
+      {"#version 100\nprecision mediump float;\n", true},
       {"#version 300 es\nprecision mediump float;\n", false},
       {Es310, false},
   };
@@ -69,7 +72,7 @@ TEST_F(SingleShaderRulesTest, NamesWithTwoUnderscores) {
 TEST_F(SingleShaderRulesTest, InvariantIsNoBlockQualifier) {
   const char *Refused = "ERROR: 0:2: interface block cannot have varying modifier flag\n";
   const std::string GeometryHead = "#version 320 es\nlayout(points) in;\n"
-                               "layout(points, max_vertices = 1) out;\n";
+                                   "layout(points, max_vertices = 1) out;\n";
   expectVerdicts({
       {Vertex, "#version 430\ninvariant out B { vec4 a; } b;\nvoid main() {}\n", Refused},
       {Vertex, "#version 150\ninvariant out B { vec4 a; };\nvoid main() {}\n", Refused},
@@ -87,8 +90,7 @@ TEST_F(SingleShaderRulesTest, DepthLayoutsOfFragDepth) {
   const std::string Redeclared = "layout(depth_greater) out float gl_FragDepth;\n"
                                  "void main() { gl_FragDepth = 0.5; }\n";
   const std::string Extension = "#extension GL_EXT_conservative_depth : enable\n";
-  const char *Refused =
-      "ERROR: 0:2: 'gl_FragDepth' : redeclaring gl_FragDepth is not supported\n";
+  const char *Refused = "ERROR: 0:2: 'gl_FragDepth' : redeclaring gl_FragDepth is not supported\n";
   expectVerdicts({
       {Fragment, "#version 410\n" + Redeclared, Refused},
       {Fragment, "#version 420\n" + Redeclared, nullptr},
@@ -138,29 +140,41 @@ TEST_F(SingleShaderRulesTest, AtomicCountersOfOneBindingDoNotOverlap) {
   const std::string Main = "void main() {}\n";
   expectVerdicts({
       {Fragment,
-       V + "layout(binding = 0, offset = 4) uniform atomic_uint a;\n"
-           "layout(binding = 0, offset = 4) uniform atomic_uint b;\n" + Main,
+       V +
+           "layout(binding = 0, offset = 4) uniform atomic_uint a;\n"
+           "layout(binding = 0, offset = 4) uniform atomic_uint b;\n" +
+           Main,
        "ERROR: 0:3: 'b' : atomic counter overlaps another at binding 0, offset 4\n"},
       {Fragment,
-       V + "layout(binding = 0) uniform atomic_uint a[3];\n"
-           "layout(binding = 0, offset = 8) uniform atomic_uint b;\n" + Main,
+       V +
+           "layout(binding = 0) uniform atomic_uint a[3];\n"
+           "layout(binding = 0, offset = 8) uniform atomic_uint b;\n" +
+           Main,
        "ERROR: 0:3: 'b' : atomic counter overlaps another at binding 0, offset 8\n"},
       {Fragment,
-       Es + "layout(binding = 0, offset = 8) uniform atomic_uint a;\n"
-            "layout(binding = 0, offset = 4) uniform atomic_uint b[2];\n" + Main,
+       Es +
+           "layout(binding = 0, offset = 8) uniform atomic_uint a;\n"
+           "layout(binding = 0, offset = 4) uniform atomic_uint b[2];\n" +
+           Main,
        "ERROR: 0:3: 'b' : atomic counter overlaps another at binding 0, offset 4\n"},
       // Other bindings, words next to each other, the next free word.
       {Fragment,
-       V + "layout(binding = 0, offset = 4) uniform atomic_uint a;\n"
-           "layout(binding = 1, offset = 4) uniform atomic_uint b;\n" + Main,
+       V +
+           "layout(binding = 0, offset = 4) uniform atomic_uint a;\n"
+           "layout(binding = 1, offset = 4) uniform atomic_uint b;\n" +
+           Main,
        nullptr},
       {Fragment,
-       V + "layout(binding = 0, offset = 8) uniform atomic_uint a;\n"
-           "layout(binding = 0, offset = 0) uniform atomic_uint b[2];\n" + Main,
+       V +
+           "layout(binding = 0, offset = 8) uniform atomic_uint a;\n"
+           "layout(binding = 0, offset = 0) uniform atomic_uint b[2];\n" +
+           Main,
        nullptr},
       {Fragment,
-       Es + "layout(binding = 0, offset = 4) uniform atomic_uint a;\n"
-            "layout(binding = 0) uniform atomic_uint b;\n" + Main,
+       Es +
+           "layout(binding = 0, offset = 4) uniform atomic_uint a;\n"
+           "layout(binding = 0) uniform atomic_uint b;\n" +
+           Main,
        nullptr},
   });
   // The same counter declared by two shaders of one program is one counter.
