@@ -90,10 +90,9 @@ KNOWN_DIFFERENCES = {
     "bad_per_vertex_block_layout.vert": ("we-reject", "no layout on a gl_PerVertex block"),
     # glslangValidator refuses a line continuation before 420, as GLSL 3.30
     # and 4.10 (section 3.1) have none; this compiler takes them in code
-    # from 3.30 on (not at the end of a line comment). The preprocessor
-    # oracle lists the same shaders.
-    "gl330_deferred.frag": ("we-accept", "line continuations are taken at every version"),
-    "gl400_patch.tesc": ("we-accept", "line continuations are taken at every version"),
+    # from 3.30 on (not at the end of a line comment).
+    "gl330_deferred.frag": ("we-accept", "line continuations in code from 3.30 on"),
+    "gl400_patch.tesc": ("we-accept", "line continuations in code from 3.30 on"),
     # A desktop vertex shader below 130 must write gl_Position; the whole
     # program check is ours.
     "link_gl120_no_position.vert": ("we-reject", "gl_Position written below version 130"),
