@@ -135,7 +135,7 @@ TEST_F(ScannerTest, LineContinuationByVersionAndExtension) {
 
 // GLSL 3.30 section 3.1: "There is no line continuation character", so a
 // backslash ending a line comment is comment text and the next line is
-// code; GLSL 4.20 section 3.1 and GLSL ES 3.00 section 3.1 join the lines
+// code; GLSL 4.20 section 3.1, and GLSL ES 3.00 likewise, join the lines
 // "before either comment processing or preprocessing". Continuations in
 // code stay taken from desktop 3.30 on.
 TEST_F(ScannerTest, LineCommentsContinueWhereTheLanguageJoinsLines) {
