@@ -2,7 +2,10 @@
 # How often glslpp's compile-only verdict agrees with glslangValidator's,
 # over every shader under tests/: each file compiled alone (-d, no -l, as
 # glCompileShader compiles it). Prints each difference with the first
-# error of the side that refused, then the agreement as a figure to watch.
+# error of the side that refused and, for the differences kept on purpose
+# (glsl-agreement-reasons.tsv beside this script), why; then the agreement
+# and how many differences have no reason yet, the figure to watch. A
+# reason whose shader now agrees, or is gone, is printed as stale.
 # usage: scripts/glsl-agreement.sh [build-dir]
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,9 +13,15 @@ BUILD=${1:-$ROOT/build}
 GLSLPP="$BUILD/tools/glslpp/glslpp"
 command -v glslangValidator >/dev/null || { echo "glslangValidator is not installed" >&2; exit 1; }
 [ -x "$GLSLPP" ] || { echo "no glslpp at $GLSLPP" >&2; exit 1; }
-python3 - "$GLSLPP" "$ROOT/tests" <<'PY'
+python3 - "$GLSLPP" "$ROOT/tests" "$ROOT/scripts/glsl-agreement-reasons.tsv" <<'PY'
 import concurrent.futures, os, subprocess, sys
-glslpp, root = sys.argv[1], sys.argv[2]
+glslpp, root, reasons_file = sys.argv[1], sys.argv[2], sys.argv[3]
+reasons = {}
+with open(reasons_file) as f:
+    for line in f:
+        if line.strip() and not line.startswith("#"):
+            name, reason = line.rstrip("\n").split("\t", 1)
+            reasons[name] = reason
 stages = (".vert", ".frag", ".comp", ".geom", ".tesc", ".tese")
 files = sorted(os.path.join(d, f) for d, _, names in os.walk(root) for f in names
                if f.endswith(stages))
@@ -30,19 +39,28 @@ def verdicts(path):
     return path, ours, theirs
 
 differences = []
+explained = set()
 with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
     for path, ours, theirs in pool.map(verdicts, files):
         if (ours.returncode == 0) == (theirs.returncode == 0):
             continue
         name = os.path.relpath(path, root)
         if ours.returncode:
-            differences.append("%s: we reject: %s" % (name, first_error(ours.stdout)))
+            line = "%s: we reject: %s" % (name, first_error(ours.stdout))
         else:
-            differences.append("%s: we accept; glslangValidator: %s" %
-                               (name, first_error(theirs.stdout + theirs.stderr)))
+            line = "%s: we accept; glslangValidator: %s" % (
+                name, first_error(theirs.stdout + theirs.stderr).rstrip())
+        if name in reasons:
+            explained.add(name)
+            line += " | " + reasons[name]
+        differences.append(line)
 for line in differences:
     print(line)
+for name in sorted(set(reasons) - explained):
+    print("stale reason: %s agrees now or is gone" % name)
 agreeing = len(files) - len(differences)
 print("agreement %d of %d shaders (%.1f%%)" %
       (agreeing, len(files), 100.0 * agreeing / len(files) if files else 100.0))
+print("differences kept with a reason: %d; without one: %d" %
+      (len(explained), len(differences) - len(explained)))
 PY

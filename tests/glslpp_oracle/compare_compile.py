@@ -79,31 +79,20 @@ KNOWN_DIFFERENCES = {
     "bad_block_uniform_instance_unsized.vert": ("we-reject", "uniform instance arrays need a size"),
     "bad_layout_image_two_formats.frag": ("we-reject", "one format per image declaration"),
     "bad_layout_image_format_unsupported.frag": ("we-reject", "only the GLSL ES image formats"),
-    "bad_layout_depth_without_extension.frag": ("we-reject", "gl_FragDepth redeclared only with GL_EXT_conservative_depth"),
     "bad_struct_atomic_member.frag": ("we-reject", "no atomic_uint in a struct"),
     "bad_struct_size_beyond_32_bits.frag": ("we-reject", "struct sizes must fit 32 bits"),
-    # An input primitive sets the size of every geometry input array, a
-    # sized one too; counters that share an offset are not looked for.
-    "bad_layout_geometry_input_size.geom": ("we-accept", "the input primitive resizes geometry inputs"),
-    "bad_layout_atomic_overlap.frag": ("we-accept", "atomic counter offsets may overlap"),
-    "bad_block_invariant.vert": ("we-accept", "invariant is no interpolation qualifier of a block"),
     "ok_layout_yuv.frag": ("we-accept", "the yuv output layout of GL_EXT_YUV_target"),
     # gl_PerVertex declared again: the instance arrays take only the forms
     # this front end allows (gl_in[] and gl_out[], gl_in in tessellation
-    # with or without [gl_MaxPatchVertices]) and the block no layout, while
-    # output members keep a layout that is then dropped.
+    # as gl_in[] or gl_in[gl_MaxPatchVertices]) and the block no layout.
     "bad_per_vertex_input_sized.geom": ("we-reject", "gl_in of a geometry shader only as gl_in[]"),
     "bad_per_vertex_out_sized.tesc": ("we-reject", "gl_out only as gl_out[]"),
-    "bad_per_vertex_in_not_array.tesc": ("we-accept", "tessellation gl_in without an array"),
     "bad_per_vertex_block_layout.vert": ("we-reject", "no layout on a gl_PerVertex block"),
-    "bad_per_vertex_member_layout.geom": ("we-accept", "output member layouts dropped"),
-    # glslangValidator refuses a line continuation before 420; the
-    # preprocessor oracle lists the same shaders.
-    "gl330_deferred.frag": ("we-accept", "line continuations are taken at every version"),
-    "gl400_patch.tesc": ("we-accept", "line continuations are taken at every version"),
-    # The same at the end of a line comment, which then swallows the
-    # declaration of a name the shader uses.
-    "gl330_comment_backslash.frag": ("we-reject", "line continuations are taken at every version"),
+    # glslangValidator refuses a line continuation before 420, as GLSL 3.30
+    # and 4.10 (section 3.1) have none; this compiler takes them in code
+    # from 3.30 on (not at the end of a line comment).
+    "gl330_deferred.frag": ("we-accept", "line continuations in code from 3.30 on"),
+    "gl400_patch.tesc": ("we-accept", "line continuations in code from 3.30 on"),
     # A desktop vertex shader below 130 must write gl_Position; the whole
     # program check is ours.
     "link_gl120_no_position.vert": ("we-reject", "gl_Position written below version 130"),

@@ -54,11 +54,6 @@ KNOWN_DIFFERENCES = {
     # stays (glslang pastes in every version).
     "gl120_paste.vert": [
         ("replace", "code", "uniform mat4 u_mvp ;", "uniform mat4 u_ ## mvp ;")],
-    # Line continuation exists from desktop 330 on (glslang: 420), also at
-    # the end of a line comment, which then swallows the next line.
-    "gl330_comment_backslash.frag": [
-        ("replace", "code", "uniform sampler2D frame ;\n", ""),
-        ("replace", "code", "color . a = 1.0 ;\n", "")],
     # We do not offer this extension: "enable" only warns, the directive is
     # dropped from the text and the extension's macro is not defined.
     "gl400_optional_ext.frag": [

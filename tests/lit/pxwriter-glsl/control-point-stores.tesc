@@ -23,8 +23,8 @@ layout(location = 8) out vec3 var3[];
 layout(location = 9) out vec4 var4[];
 out Block { vec2 m2; vec4 m4; } block[];
 layout(location = 12) out dvec4 zero8[];
-layout(location = 0) patch out vec3 patch3;
-layout(location = 1) patch out vec4 patch4;
+layout(location = 16) patch out vec3 patch3;
+layout(location = 17) patch out vec4 patch4;
 void main() {
   gl_out[gl_InvocationID].gl_Position = vec4(0.25);
   splat2[gl_InvocationID] = vec2(1.0);

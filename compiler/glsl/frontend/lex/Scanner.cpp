@@ -131,6 +131,7 @@ private:
   bool setText(const char *Text, size_t Length);
   void setConstantText(uint32_t Code, const char *Text);
   bool continuationAvailable();
+  bool commentContinuationAvailable();
   const char *continuedLineBreak(const char *Backslash, const char *End, uint32_t WarnLine,
                                  int WarnColumn, const char **After);
   bool internalError() {
@@ -207,6 +208,18 @@ bool Scanner::continuationAvailable() {
                                State->usedExtensions);
 }
 
+// Desktop GLSL has no line continuation before 4.20; this compiler takes
+// one in code from 3.30 on, where a backslash would otherwise be a stray
+// character, but a backslash ending a line comment is ordinary comment text
+// there, so the comment must not swallow the next line of a valid shader.
+bool Scanner::commentContinuationAvailable() {
+  constexpr uint32_t FirstDesktopVersionWithContinuation = 420;
+  if (*Api == GLA_ES || *Version >= FirstDesktopVersionWithContinuation)
+    return continuationAvailable();
+  return CheckAndMarkExtension(EXT_ARB_shading_language_420pack, State->enabledExtensions,
+                               State->usedExtensions);
+}
+
 // The line break that the backslash at Backslash continues: only blanks and
 // carriage returns may stand between them, and blanks draw a warning at
 // WarnLine:WarnColumn. Returns the '\n', or null; *After is the first byte
@@ -266,7 +279,7 @@ void Scanner::scanLineComment(const char *End) {
     const char *Before = NL - 1;
     if (Before >= Q && *Before == '\r')
       --Before;
-    if (Before >= Q && *Before == '\\' && continuationAvailable()) {
+    if (Before >= Q && *Before == '\\' && commentContinuationAvailable()) {
       ++Line;
       LineStart = NL + 1;
       Q = NL + 1;

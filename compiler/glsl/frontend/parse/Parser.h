@@ -61,6 +61,7 @@ struct OwnedSymbolIdList : SymbolIdList {
 };
 
 struct UsedLocationRange;
+struct AtomicCounterRange;
 struct DeclaredTypeName;
 
 // Parse-wide state that every action and check receives. The compile
@@ -117,6 +118,9 @@ struct ParseContext {
   // array of atomicBindingCount words; null without atomic counters).
   int32_t *atomicOffsets;
   uint32_t atomicBindingCount;
+  // The atomic counters placed so far (LayoutRanges.cpp), from the
+  // stream's arena.
+  AtomicCounterRange *atomicRanges;
   // The explicit locations taken so far (LocationOverlaps.cpp), from the
   // stream's arena.
   UsedLocationRange *usedLocations;
@@ -133,6 +137,9 @@ struct ParseContext {
   uint32_t bufferMatrixOrder;
   uint32_t pixelLocalFormat;
   int32_t defaultStream;
+  // The outer size the first geometry input array declared with a size gave
+  // (0: none yet); every other size and the input primitive must agree.
+  int32_t geometryInputDeclaredSize;
   // Fragment outputs: one seen; the outputs have explicit formats. Pixel
   // local storage declared in a block.
   uint8_t fragmentOutputSeen;

@@ -194,11 +194,12 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
       Error = DiagId::PerVertexInTessellationName;
       break;
     }
-    // No array, an unsized one, or one sized by gl_MaxPatchVertices.
+    // gl_in stays the array it is built in: unsized, or sized by
+    // gl_MaxPatchVertices.
     const ParseTreeNode *Size = Dimension ? Dimension->size : nullptr;
     bool ByLimit = Size && Size->kind == PNK_Leaf && Size->token && Size->token->text &&
                    !std::strcmp(Size->token->text, "gl_MaxPatchVertices");
-    if (!Dimension || Unsized || (ByLimit && InstanceArray->count == 1))
+    if (Unsized || (ByLimit && InstanceArray->count == 1))
       return true;
     Error = DiagId::PerVertexInTessellationSize;
     break;

@@ -76,6 +76,20 @@ bool groupsHaveMemberAtComponent(const StructMemberGroupList &Groups) {
   return false;
 }
 
+// A built-in block declared again may add transform feedback placement to
+// its output members, and no other layout (a location would move a
+// built-in).
+bool perVertexMemberLayoutsAllowed(const LayoutListElement *Layouts, uint32_t Storage) {
+  if (!Layouts)
+    return true;
+  if (Storage != GSQ_VertexOut && Storage != GSQ_TessCtrlOut)
+    return false;
+  for (; Layouts; Layouts = Layouts->next)
+    if (Layouts->id != LQ_XfbBuffer && Layouts->id != LQ_XfbOffset && Layouts->id != LQ_XfbStride)
+      return false;
+  return true;
+}
+
 // The block's and every member's qualifiers; the members are updated in
 // place. False only when out of memory or on a broken table.
 bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, TypeQualifierSet &Q,
@@ -89,7 +103,9 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
     Q.storage = GSQ_Uniform;
   }
   uint32_t Storage = Q.storage;
-  if ((Q.auxiliary & ~uint32_t(AB_Invariant)) || Q.interpolationSet) {
+  // Invariance belongs to output variables and block members; a block's
+  // own qualifiers are its storage, layouts and memory qualifiers only.
+  if (Q.auxiliary || Q.interpolationSet) {
     InfoLogAddDiagAt(Log, NameToken, DiagId::BlockVaryingModifier);
     Q.auxiliary = 0;
   }
@@ -162,7 +178,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
         InfoLogAddDiagAt(Log, At, DiagId::BlockMemberLocation, Name, FirstHadLocation ? "" : "not");
     }
     if (PerVertex) {
-      if (G->layouts && Storage != GSQ_VertexOut && Storage != GSQ_TessCtrlOut)
+      if (!perVertexMemberLayoutsAllowed(G->layouts, Storage))
         InfoLogAddDiagAt(Log, At, DiagId::PerVertexLayout);
     } else {
       ASTBuildLayoutEntries(Context, At, LDK_BlockMember, Storage, Layouts, &T, nullptr);

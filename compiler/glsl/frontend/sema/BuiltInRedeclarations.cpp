@@ -77,6 +77,15 @@ bool sameSetEntries(const QualifiedType &A, const QualifiedType &B) {
   }
 }
 
+// The depth layouts of gl_FragDepth: core in desktop GLSL from 4.20 on,
+// else through the extension.
+bool conservativeDepthAvailable(ParseContext *Context) {
+  constexpr uint32_t FirstDesktopVersion = 420;
+  if (ContextApi(Context) == 0 && Context->languageVersion >= FirstDesktopVersion)
+    return true;
+  return ContextExtension(Context, EXT_EXT_conservative_depth);
+}
+
 // gl_FragCoord, gl_FragDepth and gl_LastFragData.
 SymbolId redeclareFragmentBuiltIn(ParseContext *Context, const ScannerToken *Token,
                                   const char *Name, QualifiedType Type, FullySpecifiedType *BuiltIn,
@@ -91,7 +100,7 @@ SymbolId redeclareFragmentBuiltIn(ParseContext *Context, const ScannerToken *Tok
     bool Supported = Coord
                          ? ContextFeatureAvailable(Context, GLSLFeature::FragCoordRedeclaration) ||
                                ContextExtension(Context, EXT_ARB_fragment_coord_conventions)
-                         : ContextExtension(Context, EXT_EXT_conservative_depth);
+                         : conservativeDepthAvailable(Context);
     if (!Supported) {
       InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringNotSupported, Name, Name);
       return 0;

@@ -335,6 +335,12 @@ bool LayoutChecker::geometryInput(LayoutListElement &Node, uint32_t Count) {
   GLSLStageLayoutValues &L = Data->layout;
   if (!contradiction(L.geometryInputPrimitive, Node))
     return false;
+  // Input arrays declared earlier with a size must have the primitive's.
+  if (Context->geometryInputDeclaredSize && uint32_t(Context->geometryInputDeclaredSize) != Count) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::GeometryInputSizeMismatch,
+                     Node.name && Node.name->text ? Node.name->text : "");
+    return false;
+  }
   L.geometryInputVertexCount = Count;
   SetPendingArraySizes(Context, GSQ_GeometryIn, int32_t(Count));
   return true;

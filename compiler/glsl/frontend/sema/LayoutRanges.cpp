@@ -7,6 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
@@ -14,6 +15,15 @@
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
 namespace pxc {
+
+// The bytes one atomic counter declaration takes in its binding's buffer.
+struct AtomicCounterRange {
+  AtomicCounterRange *next;
+  uint32_t unit;
+  int32_t binding;
+  int64_t first;
+  int64_t end;
+};
 
 namespace {
 
@@ -183,6 +193,22 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
                      static_cast<int>(Size));
     return false;
   }
+  // Counters of one binding must not share words: within one shader no
+  // link can make two of them one. A counter declared again in another
+  // unit of the compile is the same counter.
+  uint32_t Unit = Token ? Token->unitIndex : 0;
+  for (const AtomicCounterRange *R = Context->atomicRanges; R; R = R->next)
+    if (R->unit == Unit && R->binding == Binding->value && At < R->end && R->first < End) {
+      InfoLogAddDiagAt(Log, Token, DiagId::AtomicCounterOverlap, Name,
+                       static_cast<int>(Binding->value), static_cast<int>(At));
+      return false;
+    }
+  auto *Range =
+      static_cast<AtomicCounterRange *>(AllocParserRecord(Context, sizeof(AtomicCounterRange)));
+  if (!Range)
+    return false; // counted where it failed
+  *Range = {Context->atomicRanges, Unit, Binding->value, At, End};
+  Context->atomicRanges = Range;
   Next = int32_t(End);
   return true;
 }

@@ -12,6 +12,7 @@
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StructVariants.h"
+#include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
@@ -266,7 +267,7 @@ bool DeclareStructOrBlock(GLSLCompilerState *State, SymbolTable *Table, const Sc
   // 1. Name rules; these do not stop the declaration.
   if (std::strlen(Name) > 1024)
     InfoLogAddDiagAt(Log, Token, DiagId::StructNameTooLong, Name);
-  if (std::strstr(Name, "__"))
+  if (IsRefusedUnderscoreName(State, Name))
     InfoLogAddDiagAt(Log, Token, DiagId::DoubleUnderscore, Name);
   if (Block && !Global)
     InfoLogAddDiagAt(Log, Token, DiagId::BlockOnlyAtGlobalScope, Name);

@@ -1,6 +1,7 @@
 //===- SymbolNames.cpp - Names of the symbols the checks make -------------===//
 #include "glsl/frontend/sema/SymbolNames.h"
 
+#include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
@@ -210,6 +211,15 @@ char *MakeSubroutineTypeName(const char *Name) {
   if (Text)
     std::snprintf(Text, Length + 1, "%s%s", Prefix, Name);
   return Text;
+}
+
+bool IsRefusedUnderscoreName(const GLSLCompilerState *State, const char *Name) {
+  if (!std::strstr(Name, "__"))
+    return false;
+  const GLSLCompilerData *Data = State ? State->owner : nullptr;
+  bool Es = Data && Data->languageProfile == GLA_ES;
+  uint32_t Version = State ? State->languageVersion : 0;
+  return Es ? Version < 300 : Version < 420;
 }
 
 } // namespace pxc

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct GLSLCompilerState;
+
 namespace pxc {
 
 struct FullySpecifiedType;
@@ -47,5 +49,11 @@ bool MakeCallResultName(char *Buffer, size_t Size, const char *Method, const cha
 
 // A new string "@sub_type@Name" (null when out of memory).
 char *MakeSubroutineTypeName(const char *Name);
+
+// Whether a declared name containing "__" is an error: GLSL ES 1.00 and
+// desktop GLSL before 4.20 reserve such names as future keywords, while
+// later versions reserve them to the implementation without making their
+// declaration an error.
+bool IsRefusedUnderscoreName(const GLSLCompilerState *State, const char *Name);
 
 } // namespace pxc

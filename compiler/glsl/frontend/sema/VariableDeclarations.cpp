@@ -16,6 +16,7 @@
 #include "glsl/frontend/sema/IdentifierLookup.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StructVariants.h"
+#include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
@@ -188,6 +189,27 @@ bool instantiateForStorage(ParseContext *Context, ScannerToken *Name, const char
          !(Context->log && Context->log->internalErrors);
 }
 
+// A geometry input array declared with a size: the size must be the input
+// primitive's vertex count once the primitive is declared, and the same as
+// every other sized input's before that (the primitive checks those when
+// it comes).
+bool checkGeometryInputSize(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                            int32_t Size) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  if (Data && Data->layout.geometryInputPrimitive) {
+    if (uint32_t(Size) == Data->layout.geometryInputVertexCount)
+      return true;
+    InfoLogAddDiagAt(Context->log, Token, DiagId::GeometryInputSizeMismatch, Name);
+    return false;
+  }
+  if (Context->geometryInputDeclaredSize && Context->geometryInputDeclaredSize != Size) {
+    InfoLogAddDiagAt(Context->log, Token, DiagId::GeometryInputSizesDiffer, Name);
+    return false;
+  }
+  Context->geometryInputDeclaredSize = Size;
+  return true;
+}
+
 } // namespace
 
 uint32_t ForcedTypeClassPrecision(const GLSLCompilerData *Data, uint32_t Type) {
@@ -321,7 +343,7 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
     return CountInternalError(Log);
   QualifiedType Type = Written;
   // 1. Identifier rules.
-  if (std::strstr(Name, "__")) {
+  if (IsRefusedUnderscoreName(State, Name)) {
     InfoLogAddDiagAt(Log, Token, DiagId::DoubleUnderscore, Name);
     return 0;
   }
@@ -445,6 +467,9 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
                          Name, static_cast<int>(PatchVertices));
         return 0;
       }
+      if (Storage == GSQ_GeometryIn && Context &&
+          !checkGeometryInputSize(Context, Token, Name, Outer))
+        return 0;
       if (Storage == GSQ_TessCtrlOut) {
         if (Data->layout.tessControlVerticesDeclared &&
             uint32_t(Outer) != Data->layout.tessControlVertices) {

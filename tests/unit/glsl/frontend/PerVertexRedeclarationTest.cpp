@@ -135,6 +135,24 @@ TEST_F(PerVertexRedeclarationTest, FromSource) {
        EvaluationHead + "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n"
                         "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n",
        at(4, Twice)},
+      // GLSL 4.30 section 7.1: the block is declared again "in the same
+      // way", a subset of its members; gl_in stays an array.
+      {TessControl, ControlHead + "in gl_PerVertex { vec4 gl_Position; } gl_in;\n",
+       at(3, "redeclare in gl_PerVertex in tessellation shader must have instance name "
+             "gl_in[gl_MaxPatchVertices].\n")},
+      {TessEvaluation, EvaluationHead + "in gl_PerVertex { vec4 gl_Position; } gl_in;\n",
+       at(3, "redeclare in gl_PerVertex in tessellation shader must have instance name "
+             "gl_in[gl_MaxPatchVertices].\n")},
+      // GLSL 4.40 section 7.1: "Other layout qualifiers, like location,
+      // cannot be added to such a redeclaration"; only xfb placement may.
+      {Vertex,
+       V + "#extension GL_ARB_enhanced_layouts : require\n"
+           "out gl_PerVertex { vec4 gl_Position; layout(location = 1) float gl_PointSize; };\n",
+       at(3, "Redeclaring gl_PerVertex does not allow layout qualifier.\n")},
+      {Geometry,
+       "#version 320 es\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "out gl_PerVertex { highp vec4 gl_Position; layout(location = 0) float gl_PointSize; };\n",
+       at(4, "Redeclaring gl_PerVertex does not allow layout qualifier.\n")},
   });
 }
 

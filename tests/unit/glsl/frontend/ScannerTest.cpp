@@ -133,6 +133,40 @@ TEST_F(ScannerTest, LineContinuationByVersionAndExtension) {
             "WARNING: 0:1:0 '\\' backslash and newline separated by space.\n");
 }
 
+// GLSL 3.30 section 3.1: "There is no line continuation character", so a
+// backslash ending a line comment is comment text and the next line is
+// code; GLSL 4.20 section 3.1, and GLSL ES 3.00 likewise, join the lines
+// "before either comment processing or preprocessing". Continuations in
+// code stay taken from desktop 3.30 on.
+TEST_F(ScannerTest, LineCommentsContinueWhereTheLanguageJoinsLines) {
+  const std::string Pack = "#extension GL_ARB_shading_language_420pack : enable\n";
+  const struct {
+    uint32_t Api, Version;
+    std::string Source;
+    const char *Tokens;
+  } Rows[] = {
+      {0, 110, "// C:\\dir\\\nab", "440:ab"},
+      {0, 330, "// C:\\dir\\\nab", "440:ab"},
+      {0, 330, "// C:\\dir\\\r\nab", "440:ab"},
+      {0, 410, "// C:\\dir\\\nab", "440:ab"},
+      {0, 420, "// C:\\dir\\\nab\ncd", "440:cd"},
+      {0, 430, "// C:\\dir\\\r\nab\ncd", "440:cd"},
+      {1, 100, "// C:\\dir\\\nab", "440:ab"},
+      {1, 300, "// C:\\dir\\\nab\ncd", "440:cd"},
+      {1, 310, "// C:\\dir\\\nab\ncd", "440:cd"},
+      // A backslash inside the comment's text changes nothing.
+      {0, 330, "// a \\ b\nab", "440:ab"},
+      // Code keeps its continuations at 3.30.
+      {0, 330, "// x\\\nab\\\ncd", "440:abcd"},
+  };
+  for (const auto &R : Rows)
+    EXPECT_EQ(scan({R.Source}, R.Api, R.Version), R.Tokens)
+        << R.Api << " " << R.Version << " " << R.Source;
+  EXPECT_EQ(Log->errors, 0u);
+  EXPECT_EQ(scan({Pack + "// x\\\nab\ncd"}, 0, 330),
+            "411:# 440:extension 440:GL_ARB_shading_language_420pack 387:: 440:enable 440:cd");
+}
+
 TEST_F(ScannerTest, VersionLineSwitchesTheUnit) {
   scan({"#version 310 es\nfoo"}, 0, 110);
   EXPECT_EQ(LastApi, 1u);

@@ -1,0 +1,186 @@
+// Rules a shader compiled alone must keep, as glCompileShader compiles it:
+// each table has valid and invalid forms over several versions of both
+// APIs, with the first message of the refused ones.
+#include "SourceCompile.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace pxc {
+namespace {
+
+class SingleShaderRulesTest : public SourceCompileTest {
+protected:
+  struct Case {
+    uint32_t Kind;
+    std::string Source;
+    const char *FirstError; // null: accepted without an error
+  };
+  void expectVerdicts(const std::vector<Case> &Cases) {
+    for (const Case &C : Cases) {
+      std::string Log = compile(C.Source, C.Kind);
+      if (!C.FirstError) {
+        EXPECT_EQ(Log.find("ERROR"), std::string::npos) << C.Source << Log;
+        continue;
+      }
+      EXPECT_EQ(Log.substr(0, Log.find('\n') + 1), C.FirstError) << C.Source;
+    }
+  }
+};
+
+// GLSL 3.30 section 3.7: identifiers containing "__" are "reserved as
+// possible future keywords" (GLSL ES 1.00 says the same); GLSL 4.20
+// section 3.7 and GLSL ES 3.00 reserve them "for use by underlying
+// software layers. Defining such a name in a shader does not itself result
+// in an error".
+TEST_F(SingleShaderRulesTest, NamesWithTwoUnderscores) {
+  const struct {
+    const char *Head;
+    bool Refused;
+  } Versions[] = {
+      {"#version 110\n", true},
+      {"#version 330\n", true},
+      {"#version 410\n", true},
+      {"#version 420\n", false},
+      {"#version 430\n", false},
+      {"#version 100\nprecision mediump float;\n", true},
+      {"#version 300 es\nprecision mediump float;\n", false},
+      {Es310, false},
+  };
+  const struct {
+    const char *Declaration;
+    const char *Error;
+  } Forms[] = {
+      {"float a__b;\n", "'a__b' : identifiers cannot contain two consecutive underscores\n"},
+      {"struct s__t { float f; };\n",
+       "'s__t' : identifiers cannot contain two consecutive underscores\n"},
+  };
+  for (const auto &V : Versions)
+    for (const auto &F : Forms) {
+      std::string Head = V.Head;
+      int Line = 1 + int(std::count(Head.begin(), Head.end(), '\n'));
+      std::string Error = "ERROR: 0:" + std::to_string(Line) + ": " + F.Error;
+      expectVerdicts({{Fragment, Head + F.Declaration + "void main() {}\n",
+                       V.Refused ? Error.c_str() : nullptr}});
+    }
+}
+
+// GLSL 4.30 section 4.3.9: a block's interface qualifier is one of in, out,
+// patch in, patch out, uniform and buffer; invariance (section 4.6.1)
+// belongs to output variables, and to block members.
+TEST_F(SingleShaderRulesTest, InvariantIsNoBlockQualifier) {
+  const char *Refused = "ERROR: 0:2: interface block cannot have varying modifier flag\n";
+  const std::string GeometryHead = "#version 320 es\nlayout(points) in;\n"
+                                   "layout(points, max_vertices = 1) out;\n";
+  expectVerdicts({
+      {Vertex, "#version 430\ninvariant out B { vec4 a; } b;\nvoid main() {}\n", Refused},
+      {Vertex, "#version 150\ninvariant out B { vec4 a; };\nvoid main() {}\n", Refused},
+      {Vertex, "#version 430\nout B { invariant vec4 a; } b;\nvoid main() {}\n", nullptr},
+      {Vertex, "#version 430\ninvariant out vec4 v;\nvoid main() {}\n", nullptr},
+      {Geometry, GeometryHead + "invariant out B { vec4 a; } b;\nvoid main() {}\n",
+       "ERROR: 0:4: interface block cannot have varying modifier flag\n"},
+  });
+}
+
+// GLSL 4.20 section 4.4.2 (Output Layout Qualifiers) brings the depth
+// layouts of gl_FragDepth into the core language; earlier, and in GLSL ES,
+// only the extension declares them.
+TEST_F(SingleShaderRulesTest, DepthLayoutsOfFragDepth) {
+  const std::string Redeclared = "layout(depth_greater) out float gl_FragDepth;\n"
+                                 "void main() { gl_FragDepth = 0.5; }\n";
+  const std::string Extension = "#extension GL_EXT_conservative_depth : enable\n";
+  const char *Refused = "ERROR: 0:2: 'gl_FragDepth' : redeclaring gl_FragDepth is not supported\n";
+  expectVerdicts({
+      {Fragment, "#version 410\n" + Redeclared, Refused},
+      {Fragment, "#version 420\n" + Redeclared, nullptr},
+      {Fragment, "#version 430\n" + Redeclared, nullptr},
+      {Fragment, "#version 410\n" + Extension + Redeclared, nullptr},
+      {Fragment, "#version 300 es\nprecision mediump float;\n" + Redeclared,
+       "ERROR: 0:3: 'gl_FragDepth' : redeclaring gl_FragDepth is not supported\n"},
+      {Fragment, "#version 300 es\n" + Extension + "precision mediump float;\n" + Redeclared,
+       nullptr},
+  });
+}
+
+// GLSL 1.50 section 4.3.8.1 (and GLSL ES 3.20, Geometry Shader Inputs):
+// "It is a compile-time error if a layout declaration's array size (from
+// the table above) does not match all the explicit array sizes specified in
+// declarations of an input variables in the same shader"; sized inputs
+// that differ are the section's "input sizes are inconsistent".
+TEST_F(SingleShaderRulesTest, GeometryInputSizesMatchThePrimitive) {
+  const std::string Out = "layout(points, max_vertices = 1) out;\nvoid main() {}\n";
+  const std::string Es = "#version 320 es\n";
+  expectVerdicts({
+      {Geometry, "#version 150\nlayout(triangles) in;\nin vec4 v[2];\n" + Out,
+       "ERROR: 0:3: 'v' : geometry input array size does not match the input primitive\n"},
+      {Geometry, "#version 150\nin vec4 v[2];\nlayout(triangles) in;\n" + Out,
+       "ERROR: 0:3: 'triangles' : geometry input array size does not match the input "
+       "primitive\n"},
+      {Geometry, "#version 430\nin vec4 v[2];\nin vec4 w[3];\n" + Out,
+       "ERROR: 0:3: 'w' : geometry input array sizes differ\n"},
+      {Geometry, "#version 150\nin vec4 v[3];\nin vec4 w[];\nlayout(triangles) in;\n" + Out,
+       nullptr},
+      {Geometry, "#version 430\nin vec4 w[];\nlayout(lines) in;\nin vec4 v[2];\n" + Out, nullptr},
+      {Geometry, "#version 150\nlayout(lines_adjacency) in;\nin vec4 v[4];\n" + Out, nullptr},
+      {Geometry, Es + "layout(triangles) in;\nin B { vec4 a; } b[2];\n" + Out,
+       "ERROR: 0:3: 'b' : geometry input array size does not match the input primitive\n"},
+      {Geometry, Es + "layout(triangles) in;\nin B { vec4 a; } b[3];\n" + Out, nullptr},
+      {Geometry, Es + "in highp vec4 v[1];\nlayout(points) in;\n" + Out, nullptr},
+  });
+}
+
+// GLSL 4.20 and GLSL ES 3.10, Atomic Counter Layout Qualifiers: "if a
+// binding is shared, their offsets must be either explicitly or implicitly
+// (from auto-incrementing) unique and non overlapping". Two counters of one
+// shader that share a word can never be made to fit by a link.
+TEST_F(SingleShaderRulesTest, AtomicCountersOfOneBindingDoNotOverlap) {
+  const std::string V = "#version 420\n";
+  const std::string Es = "#version 310 es\n";
+  const std::string Main = "void main() {}\n";
+  expectVerdicts({
+      {Fragment,
+       V +
+           "layout(binding = 0, offset = 4) uniform atomic_uint a;\n"
+           "layout(binding = 0, offset = 4) uniform atomic_uint b;\n" +
+           Main,
+       "ERROR: 0:3: 'b' : atomic counter overlaps another at binding 0, offset 4\n"},
+      {Fragment,
+       V +
+           "layout(binding = 0) uniform atomic_uint a[3];\n"
+           "layout(binding = 0, offset = 8) uniform atomic_uint b;\n" +
+           Main,
+       "ERROR: 0:3: 'b' : atomic counter overlaps another at binding 0, offset 8\n"},
+      {Fragment,
+       Es +
+           "layout(binding = 0, offset = 8) uniform atomic_uint a;\n"
+           "layout(binding = 0, offset = 4) uniform atomic_uint b[2];\n" +
+           Main,
+       "ERROR: 0:3: 'b' : atomic counter overlaps another at binding 0, offset 4\n"},
+      // Other bindings, words next to each other, the next free word.
+      {Fragment,
+       V +
+           "layout(binding = 0, offset = 4) uniform atomic_uint a;\n"
+           "layout(binding = 1, offset = 4) uniform atomic_uint b;\n" +
+           Main,
+       nullptr},
+      {Fragment,
+       V +
+           "layout(binding = 0, offset = 8) uniform atomic_uint a;\n"
+           "layout(binding = 0, offset = 0) uniform atomic_uint b[2];\n" +
+           Main,
+       nullptr},
+      {Fragment,
+       Es +
+           "layout(binding = 0, offset = 4) uniform atomic_uint a;\n"
+           "layout(binding = 0) uniform atomic_uint b;\n" +
+           Main,
+       nullptr},
+  });
+  // The same counter declared by two shaders of one program is one counter.
+  const std::string Counter = V + "layout(binding = 0, offset = 4) uniform atomic_uint a;\n";
+  EXPECT_EQ(compileUnits({Counter + Main, Counter}, Fragment).find("ERROR"), std::string::npos);
+}
+
+} // namespace
+} // namespace pxc
