@@ -13,8 +13,10 @@
 #include "pxwriter/PXDebugEntries.h"
 #include "pxwriter/PXDebugHooks.h"
 
+#include "llvm/ADT/BitVector.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SmallVector.h"
 
 #include <map>
 #include <memory>
@@ -110,6 +112,9 @@ public:
   PolyvexDebugDie *buildTypeDie(PXDebugBaseType *E);
   void buildSubprogramDie(PXDebugSubprogram *P);
   void buildAliases();
+  // Flags, in variableValues order, the variables buildAliases may find an
+  // operand for.
+  llvm::BitVector aliasCandidates();
   void buildVariableDie(PXDebugVariable *V);
 
   // What the tree and its state hold, for the developers' view and tests.
@@ -191,6 +196,12 @@ private:
   // In recording order, so that the walks over them are the same each run.
   llvm::MapVector<const llvm::Value *, std::vector<PXDebugVariable *>> valueVariables;
   llvm::MapVector<PXDebugVariable *, std::vector<const llvm::Value *>> variableValues;
+  // Built from variableValues (complete once the module is converted) at the
+  // first kernel: the positions of the variables each value held through
+  // the operand map may hold, and those of the variables with a sampler.
+  llvm::DenseMap<const llvm::Value *, llvm::SmallVector<unsigned, 1>> operandValuePositions;
+  std::vector<unsigned> samplerVariablePositions;
+  bool aliasCandidatesIndexed = false;
   // Type variants.
   std::map<const PXDebugEntry *, PXDebugEntry *> memoryLayouts;
   std::map<const PXDebugEntry *, std::vector<std::pair<uint32_t, PXDebugEntry *>>> bankVariants;
