@@ -155,7 +155,7 @@ private:
   void matchGlobalVariableTypes();
 
   // Records.
-  PolyvexDebugDie *newDie(const PXDebugEntry *E, uint32_t Tag);
+  PolyvexDebugDie *newDie(PXDebugEntry *E, uint32_t Tag);
   PolyvexDebugAttribute *addAttribute(PolyvexDebugDie *Die, uint32_t Code, uint32_t Form);
   void addString(PolyvexDebugDie *Die, uint32_t Code, const std::string &Text);
   void addConstant(PolyvexDebugDie *Die, uint32_t Code, uint32_t Value);
@@ -164,6 +164,8 @@ private:
   PXDebugEntry *choosePointerVariant(PXDebugVariable *V, PXDebugEntry *T);
   void markInstructionScopes(ComputeKernel &K);
   void freePendingDies();
+  // Clears the record of every entry given one since the last call.
+  void takeDiesOffEntries();
   void reportOutOfMemory();
 
   llvm::Module &module;
@@ -219,6 +221,10 @@ private:
   const llvm::Function *currentKernel = nullptr;
   // Records built for the kernel being finished, not yet handed over.
   std::vector<PolyvexDebugDie *> pendingDies;
+  // The entries given a record (by newDie, which makes every record) since
+  // the records were last taken off the entries, with their numbers: the
+  // only entries whose record a kernel's list or a reset has to visit.
+  std::vector<std::pair<uint32_t, PXDebugEntry *>> entriesWithDies;
   bool outOfMemory = false;
 };
 
