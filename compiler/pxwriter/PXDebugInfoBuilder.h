@@ -13,8 +13,10 @@
 #include "pxwriter/PXDebugEntries.h"
 #include "pxwriter/PXDebugHooks.h"
 
+#include "llvm/ADT/BitVector.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/MapVector.h"
+#include "llvm/ADT/SmallVector.h"
 
 #include <map>
 #include <memory>
@@ -110,6 +112,9 @@ public:
   PolyvexDebugDie *buildTypeDie(PXDebugBaseType *E);
   void buildSubprogramDie(PXDebugSubprogram *P);
   void buildAliases();
+  // Flags, in variableValues order, the variables buildAliases may find an
+  // operand for.
+  llvm::BitVector aliasCandidates();
   void buildVariableDie(PXDebugVariable *V);
 
   // What the tree and its state hold, for the developers' view and tests.
@@ -150,7 +155,7 @@ private:
   void matchGlobalVariableTypes();
 
   // Records.
-  PolyvexDebugDie *newDie(const PXDebugEntry *E, uint32_t Tag);
+  PolyvexDebugDie *newDie(PXDebugEntry *E, uint32_t Tag);
   PolyvexDebugAttribute *addAttribute(PolyvexDebugDie *Die, uint32_t Code, uint32_t Form);
   void addString(PolyvexDebugDie *Die, uint32_t Code, const std::string &Text);
   void addConstant(PolyvexDebugDie *Die, uint32_t Code, uint32_t Value);
@@ -159,6 +164,8 @@ private:
   PXDebugEntry *choosePointerVariant(PXDebugVariable *V, PXDebugEntry *T);
   void markInstructionScopes(ComputeKernel &K);
   void freePendingDies();
+  // Clears the record of every entry given one since the last call.
+  void takeDiesOffEntries();
   void reportOutOfMemory();
 
   llvm::Module &module;
@@ -191,6 +198,12 @@ private:
   // In recording order, so that the walks over them are the same each run.
   llvm::MapVector<const llvm::Value *, std::vector<PXDebugVariable *>> valueVariables;
   llvm::MapVector<PXDebugVariable *, std::vector<const llvm::Value *>> variableValues;
+  // Built from variableValues (complete once the module is converted) at the
+  // first kernel: the positions of the variables each value held through
+  // the operand map may hold, and those of the variables with a sampler.
+  llvm::DenseMap<const llvm::Value *, llvm::SmallVector<unsigned, 1>> operandValuePositions;
+  std::vector<unsigned> samplerVariablePositions;
+  bool aliasCandidatesIndexed = false;
   // Type variants.
   std::map<const PXDebugEntry *, PXDebugEntry *> memoryLayouts;
   std::map<const PXDebugEntry *, std::vector<std::pair<uint32_t, PXDebugEntry *>>> bankVariants;
@@ -208,6 +221,10 @@ private:
   const llvm::Function *currentKernel = nullptr;
   // Records built for the kernel being finished, not yet handed over.
   std::vector<PolyvexDebugDie *> pendingDies;
+  // The entries given a record (by newDie, which makes every record) since
+  // the records were last taken off the entries, with their numbers: the
+  // only entries whose record a kernel's list or a reset has to visit.
+  std::vector<std::pair<uint32_t, PXDebugEntry *>> entriesWithDies;
   bool outOfMemory = false;
 };
 

@@ -95,7 +95,7 @@ void PXDebugInfoBuilder::reportOutOfMemory() {
   outOfMemory = true;
 }
 
-PolyvexDebugDie *PXDebugInfoBuilder::newDie(const PXDebugEntry *E, uint32_t Tag) {
+PolyvexDebugDie *PXDebugInfoBuilder::newDie(PXDebugEntry *E, uint32_t Tag) {
   auto *Die = static_cast<PolyvexDebugDie *>(recordCalloc(1, sizeof(PolyvexDebugDie)));
   if (!Die) {
     reportOutOfMemory();
@@ -105,6 +105,7 @@ PolyvexDebugDie *PXDebugInfoBuilder::newDie(const PXDebugEntry *E, uint32_t Tag)
   Die->parentNumber = getEntryNumber(E->parent);
   Die->tag = Tag;
   pendingDies.push_back(Die);
+  entriesWithDies.emplace_back(Die->number, E);
   return Die;
 }
 
@@ -390,6 +391,14 @@ void PXDebugInfoBuilder::freePendingDies() {
   pendingDies.clear();
 }
 
+void PXDebugInfoBuilder::takeDiesOffEntries() {
+  for (auto &[Number, Entry] : entriesWithDies) {
+    (void)Number;
+    Entry->die = nullptr;
+  }
+  entriesWithDies.clear();
+}
+
 void PXDebugInfoBuilder::finishKernel(const Function &F, ComputeKernel &K) {
   if (!functionMap.count(&F))
     return;
@@ -404,11 +413,7 @@ void PXDebugInfoBuilder::finishKernel(const Function &F, ComputeKernel &K) {
   if (!Info)
     return;
   currentKernel = &F;
-
-  for (auto &[Number, Entry] : byNumber) {
-    (void)Number;
-    Entry->die = nullptr;
-  }
+  takeDiesOffEntries();
 
   PXDebugEntry *Unit = Info->parent;
   while (Unit && Unit->kind != PXDK_CompileUnit)
@@ -440,7 +445,10 @@ void PXDebugInfoBuilder::finishKernel(const Function &F, ComputeKernel &K) {
   PolyvexDebugDie *First = nullptr;
   PolyvexDebugDie **Link = &First;
   std::vector<PolyvexDebugDie *> Linked;
-  for (auto &[Number, Entry] : byNumber) {
+  llvm::sort(entriesWithDies);
+  entriesWithDies.erase(std::unique(entriesWithDies.begin(), entriesWithDies.end()),
+                        entriesWithDies.end());
+  for (auto &[Number, Entry] : entriesWithDies) {
     (void)Number;
     if (!Entry->die)
       continue;
@@ -465,10 +473,7 @@ void PXDebugInfoBuilder::finishKernel(const Function &F, ComputeKernel &K) {
     for (PolyvexDebugDie *Die : pendingDies)
       Die->next = nullptr;
     freePendingDies();
-    for (auto &[Number, Entry] : byNumber) {
-      (void)Number;
-      Entry->die = nullptr;
-    }
+    takeDiesOffEntries();
     currentKernel = nullptr;
     return;
   }

@@ -68,11 +68,49 @@ constexpr size_t CountAfterTwo = 2 * sizeof(PolyvexOperand); // +112
 
 } // namespace
 
+// Only a variable with a value in the kernel's operand map, or a sampler,
+// can gain an alias; every kernel passes over every variable of the program,
+// so the others are only reset, without asking about each of their values.
+BitVector PXDebugInfoBuilder::aliasCandidates() {
+  APIKind Kind = apiInfo.getKind();
+  if (!aliasCandidatesIndexed) {
+    aliasCandidatesIndexed = true;
+    unsigned Position = 0;
+    for (auto &[Variable, Values] : variableValues) {
+      (void)Variable;
+      for (const Value *X : Values) {
+        if (isImageValue(Kind, X) || !isSamplerValue(Kind, X))
+          operandValuePositions[X].push_back(Position);
+        else if (samplerVariablePositions.empty() || samplerVariablePositions.back() != Position)
+          samplerVariablePositions.push_back(Position);
+      }
+      ++Position;
+    }
+  }
+  BitVector Candidates(unsigned(variableValues.size()));
+  for (unsigned Position : samplerVariablePositions)
+    Candidates.set(Position);
+  if (operands)
+    for (const auto &[X, Op] : operands->getValueMap()) {
+      if (!Op)
+        continue;
+      auto Found = operandValuePositions.find(X);
+      if (Found != operandValuePositions.end())
+        for (unsigned Position : Found->second)
+          Candidates.set(Position);
+    }
+  return Candidates;
+}
+
 void PXDebugInfoBuilder::buildAliases() {
   APIKind Kind = apiInfo.getKind();
+  const BitVector Candidates = aliasCandidates();
+  unsigned Position = 0;
   for (auto &[Variable, Values] : variableValues) {
     Variable->die = nullptr;
     Variable->aliases.clear();
+    if (!Candidates.test(Position++))
+      continue;
     for (const Value *X : Values) {
       const PXOperand *Op = nullptr;
       // Images live in the value map too; samplers in the kernel's sampler

@@ -317,6 +317,49 @@ TEST(DebugRecords, AWrittenKernelCarriesItsRecordsAndScopes) {
       << Debug;
 }
 
+// A second kernel of the same program, written after the first: its
+// variables name their registers too, and neither kernel's records name
+// the other's variables.
+constexpr char SecondWrittenKernel[] = R"(
+define spir_kernel void @shift(i32 addrspace(1)* %out, i32 %amount) !dbg !30 {
+entry:
+  call void @llvm.dbg.value(metadata i32 %amount, metadata !33, metadata !DIExpression()), !dbg !40
+  %s = shl i32 %amount, 1, !dbg !40
+  call void @llvm.dbg.value(metadata i32 %s, metadata !34, metadata !DIExpression()), !dbg !40
+  store i32 %s, i32 addrspace(1)* %out, align 4, !dbg !40
+  ret void, !dbg !40
+}
+
+!30 = distinct !DISubprogram(name: "shift", scope: !1, file: !1, line: 5, type: !11, scopeLine: 5, flags: DIFlagPrototyped, spFlags: DISPFlagDefinition, unit: !0)
+!33 = !DILocalVariable(name: "amount", arg: 2, scope: !30, file: !1, line: 5, type: !2)
+!34 = !DILocalVariable(name: "twice", scope: !30, file: !1, line: 6, type: !2)
+!40 = !DILocation(line: 6, column: 3, scope: !30)
+)";
+
+// The named variables of a kernel's records that carry a location.
+std::vector<std::string> locatedVariables(const ComputeKernel &K) {
+  std::vector<std::string> Names;
+  for (auto *D = K.debugInfo ? *static_cast<PolyvexDebugDie *const *>(K.debugInfo) : nullptr; D;
+       D = D->next)
+    if (const PolyvexDebugAttribute *Name = findAttribute(D, 0x03);
+        Name && findAttribute(D, 0x02) && (D->tag == 0x05 || D->tag == 0x34))
+      Names.push_back(Name->value.string);
+  return Names;
+}
+
+TEST(DebugRecords, EachKernelLocatesItsOwnVariables) {
+  WriterPassRun Run(std::string(WrittenKernel) + SecondWrittenKernel + WrittenUnit);
+  Run.TM->getCompileOptions().emitDebugInfo = true;
+  Run.run();
+  ASSERT_FALSE(Run.Errors.hasErrors()) << Run.firstError();
+  ASSERT_EQ(Run.Program.kernelCount, 2u);
+  std::map<std::string, std::vector<std::string>> Located;
+  for (uint32_t I = 0; I != Run.Program.kernelCount; ++I)
+    Located[Run.Program.kernels[I].name] = locatedVariables(Run.Program.kernels[I]);
+  EXPECT_EQ(Located["scale"], (std::vector<std::string>{"data", "factor", "m"})) << Run.listing();
+  EXPECT_EQ(Located["shift"], (std::vector<std::string>{"amount", "twice"})) << Run.listing();
+}
+
 // A private array indexed at run time: the writer keeps it in indexed
 // private registers.
 constexpr char PrivateArrayKernel[] = R"(
