@@ -248,18 +248,21 @@ bool isCacheHintedAccess(const Function *Callee) {
 }
 
 // Cache-hinted global accesses of OpenCL modules become plain accesses that
-// carry their cache configuration.
+// carry their cache configuration. Only the function's own calls are looked
+// at: the pass runs on every function, and a look over all the module's
+// declarations each time cost more than the step itself.
 bool attachCacheConfigs(Function &F) {
-  Module &M = *F.getParent();
-  if (!M.getNamedMetadata("opencl.ocl.version") ||
-      std::none_of(M.begin(), M.end(), [](const Function &G) { return isCacheHintedAccess(&G); }))
+  if (!F.getParent()->getNamedMetadata("opencl.ocl.version"))
     return false;
+  SmallVector<CallInst *, 16> Hinted;
+  for (Instruction &I : instructions(F))
+    if (auto *Call = dyn_cast<CallInst>(&I))
+      if (isCacheHintedAccess(Call->getCalledFunction()))
+        Hinted.push_back(Call);
   bool Changed = false;
   IRBuilder<> B(F.getContext());
-  for (CallInst *Call : collect<CallInst>(F)) {
+  for (CallInst *Call : Hinted) {
     Function *Callee = Call->getCalledFunction();
-    if (!isCacheHintedAccess(Callee))
-      continue;
     B.SetInsertPoint(Call);
     Changed |=
         attachCacheConfig(B, Call, F.getContext(), Callee->getName().startswith(GlobalLoadPrefix));

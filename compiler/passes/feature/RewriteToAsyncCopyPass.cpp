@@ -100,12 +100,9 @@ bool matchCopy(StoreInst *Store, PostDominatorTree &PDT, const DivergenceInfo &D
   return true;
 }
 
-} // namespace
-
-bool rewriteToAsyncCopies(Function &F, PostDominatorTree &PDT, DivergenceInfo &Divergence) {
-  unsigned Width = oneDimensionalGroupWidth(F);
-  if (!Width)
-    return false;
+// The rewrite of a kernel whose group is Width work-items wide.
+bool rewriteCopiesOfGroup(Function &F, unsigned Width, PostDominatorTree &PDT,
+                          DivergenceInfo &Divergence) {
   SmallVector<CopyCandidate, 4> Copies;
   for (Instruction &I : instructions(F)) {
     CopyCandidate Found{};
@@ -135,14 +132,22 @@ bool rewriteToAsyncCopies(Function &F, PostDominatorTree &PDT, DivergenceInfo &D
   return true;
 }
 
+} // namespace
+
+bool rewriteToAsyncCopies(Function &F, PostDominatorTree &PDT, DivergenceInfo &Divergence) {
+  unsigned Width = oneDimensionalGroupWidth(F);
+  return Width && rewriteCopiesOfGroup(F, Width, PDT, Divergence);
+}
+
 PreservedAnalyses RewriteToAsyncCopyPass::run(Function &F, FunctionAnalysisManager &AM) {
   // Only a kernel of a one-dimensional group can hold such a copy: asked
   // first, as the analyses below cost far more than the question.
-  if (F.isDeclaration() || !oneDimensionalGroupWidth(F))
+  unsigned Width = F.isDeclaration() ? 0 : oneDimensionalGroupWidth(F);
+  if (!Width)
     return PreservedAnalyses::all();
   PostDominatorTree &PDT = AM.getResult<PostDominatorTreeAnalysis>(F);
   DivergenceInfo &Divergence = AM.getResult<GPUDivergenceAnalysisWrapper>(F);
-  if (!rewriteToAsyncCopies(F, PDT, Divergence))
+  if (!rewriteCopiesOfGroup(F, Width, PDT, Divergence))
     return PreservedAnalyses::all();
   PreservedAnalyses PA;
   PA.preserveSet<CFGAnalyses>();
