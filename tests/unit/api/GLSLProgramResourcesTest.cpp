@@ -443,6 +443,67 @@ TEST_F(GLSLProgramResourcesTest, StructureLeavesKnowTheWordsTheCodeLaysThemAt) {
   }
 }
 
+// The code packs a fragment input member's columns (mat2 at 2 words a
+// column) and elements (vec3 at 3 words) closer than an entry steps: each
+// is a leaf of its own at its own location, named by the word it is read
+// from, and its interpolation goes to the register it is read from. The
+// locations' registers hold other inputs' words (g, smooth, is read from
+// register 2, which the matrix's second location would have made flat);
+// y[1], read from words 3-5, reaches into register 1.
+TEST_F(GLSLProgramResourcesTest, PackedMembersArePlacedAPieceEachWhereTheCodeReadsThem) {
+  constexpr uint32_t Vec2 = GTS_Float + 1, Vec3 = GTS_Float + 2;
+  struct Piece {
+    uint32_t slot, type;
+    int32_t hwInput;
+    uint32_t pieceCount;
+  };
+  const struct {
+    const char *declarations;
+    std::vector<Piece> leaves;
+    int32_t g;
+    uint32_t used, flat;
+  } Cases[] = {
+      {"struct T { float f; mat2 m; };\nflat in T t;\nin float g;\nout vec4 c;\n"
+       "void main() { c = vec4(t.f, t.m[0], t.m[1].y) + vec4(g); }\n",
+       {{1, GTS_Float, 4, 0}, {2, Vec2, 0, 2}, {3, Vec2, 2, 0}},
+       8,
+       0b1110,
+       0b011},
+      {"struct T { float f; vec3 y[2]; };\nflat in T t;\nin float g;\nout vec4 c;\n"
+       "void main() { c = vec4(t.y[1], t.f) + vec4(t.y[0], g); }\n",
+       {{1, GTS_Float, 8, 0}, {2, Vec3, 0, 2}, {3, Vec3, 3, 0}},
+       12,
+       0b11110,
+       0b0111},
+  };
+  for (const auto &Case : Cases) {
+    TearDown();
+    SetUp();
+    Slots = nullptr;
+    Module = nullptr;
+    Data.languageProfile = 0;
+    const std::string Source = std::string("#version 430\n") + Case.declarations;
+    ASSERT_TRUE(translate(Source.c_str(), 1)) << Case.declarations;
+    ASSERT_TRUE(build()) << Case.declarations;
+    const SymbolResource *T = resource("t");
+    ASSERT_NE(T, nullptr) << Case.declarations;
+    ASSERT_EQ(T->members.size(), Case.leaves.size()) << Case.declarations;
+    for (size_t L = 0; L < Case.leaves.size(); ++L) {
+      const SymbolResource &Leaf = *T->members[L];
+      const Piece &Want = Case.leaves[L];
+      EXPECT_EQ(Leaf.slot, Want.slot) << Case.declarations << " leaf " << L;
+      EXPECT_EQ(Leaf.typeSpecifier, Want.type) << Case.declarations << " leaf " << L;
+      EXPECT_EQ(Leaf.elementCount, 1u) << Case.declarations << " leaf " << L;
+      EXPECT_EQ(Leaf.hwInput, Want.hwInput) << Case.declarations << " leaf " << L;
+      EXPECT_EQ(Leaf.pieceCount, Want.pieceCount) << Case.declarations << " leaf " << L;
+    }
+    EXPECT_EQ(resource("g")->hwInput, Case.g) << Case.declarations;
+    EXPECT_EQ(Part->inputs.used[0], Case.used) << Case.declarations;
+    EXPECT_EQ(Part->inputs.flat[0], Case.flat) << Case.declarations;
+  }
+  EXPECT_EQ(Log.internalErrors, 0u);
+}
+
 // The coverage a fragment shader writes leaves through the compiler's own
 // output (built-in 155); the driver binds it as gl_SampleMask, which then
 // has its record, active. A shader that writes no coverage has neither.
