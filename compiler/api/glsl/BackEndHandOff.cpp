@@ -325,14 +325,14 @@ bool renumberOutputs(const HandOffFacts &Facts, const std::vector<uint32_t> &Bas
       if (!MemberSlots.back())
         return false;
     }
-    auto windowOf = [&](const GLSLOutputSlot *S) {
+    auto WindowOf = [&](const GLSLOutputSlot *S) {
       return Windows[size_t(S - Result.outputSlots)];
     };
     // A structure starts at its first word, where the code lays the
     // member it puts first (a structure's members go by type, not in the
     // order of their slots): the stage after reads the members from there.
     for (const GLSLOutputSlot *MemberSlot : MemberSlots)
-      if (!AtComponents && windowOf(MemberSlot).first < windowOf(Slot).first)
+      if (!AtComponents && WindowOf(MemberSlot).first < WindowOf(Slot).first)
         Slot = MemberSlot;
     if (Position) {
       Entry.hwRegister = int32_t(Slot->firstRegister);
@@ -346,7 +346,7 @@ bool renumberOutputs(const HandOffFacts &Facts, const std::vector<uint32_t> &Bas
       GLSLInterfaceEntry &Member = Entry.members[M];
       const uint32_t Component = Member.firstRegister % 4;
       if (AtComponents) {
-        const auto &[First, Count] = windowOf(MemberSlots[M]);
+        const auto &[First, Count] = WindowOf(MemberSlots[M]);
         Member.hwRegister = FirstKeptRegister(First, Count, Component,
                                               ownWordsInLocation(Member, Component), Table);
       } else {
@@ -360,7 +360,7 @@ bool renumberOutputs(const HandOffFacts &Facts, const std::vector<uint32_t> &Bas
          !Position && !AtComponents && Entry.hwRegister < 0 && M != MemberSlots.size(); ++M) {
       const int32_t Kept = Entry.members[M].hwRegister;
       const int64_t Begin =
-          int64_t(Kept) - (int64_t(windowOf(MemberSlots[M]).first) - windowOf(Slot).first);
+          int64_t(Kept) - (int64_t(WindowOf(MemberSlots[M]).first) - WindowOf(Slot).first);
       if (Kept >= 0 && Begin >= 0)
         Entry.hwRegister = int32_t(Begin);
     }
