@@ -319,16 +319,21 @@ bool renumberOutputs(const HandOffFacts &Facts, const std::vector<uint32_t> &Bas
     const GLSLOutputSlot *Slot = slotKeyed(Position ? 0 : uint64_t(Entry.firstRegister) / 4 + 1);
     if (!Slot)
       return false;
+    std::vector<const GLSLOutputSlot *> MemberSlots;
+    for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M) {
+      MemberSlots.push_back(slotKeyed(uint64_t(Entry.members[M].firstRegister) / 4 + 1));
+      if (!MemberSlots.back())
+        return false;
+    }
+    auto WindowOf = [&](const GLSLOutputSlot *S) {
+      return Windows[size_t(S - Result.outputSlots)];
+    };
     // A structure starts at its first word, where the code lays the
     // member it puts first (a structure's members go by type, not in the
     // order of their slots): the stage after reads the members from there.
-    for (uint32_t M = 0; Entry.members && !AtComponents && M != Entry.memberCount; ++M) {
-      const GLSLOutputSlot *MemberSlot =
-          slotKeyed(uint64_t(Entry.members[M].firstRegister) / 4 + 1);
-      if (MemberSlot && Windows[size_t(MemberSlot - Result.outputSlots)].first <
-                            Windows[size_t(Slot - Result.outputSlots)].first)
+    for (const GLSLOutputSlot *MemberSlot : MemberSlots)
+      if (!AtComponents && WindowOf(MemberSlot).first < WindowOf(Slot).first)
         Slot = MemberSlot;
-    }
     if (Position) {
       Entry.hwRegister = int32_t(Slot->firstRegister);
     } else {
@@ -337,31 +342,26 @@ bool renumberOutputs(const HandOffFacts &Facts, const std::vector<uint32_t> &Bas
       Entry.hwRegister =
           FirstKeptRegister(First, Count, Component, ownWordsInLocation(Entry, Component), Table);
     }
-    for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M) {
+    for (uint32_t M = 0; M != MemberSlots.size(); ++M) {
       GLSLInterfaceEntry &Member = Entry.members[M];
-      const GLSLOutputSlot *MemberSlot = slotKeyed(uint64_t(Member.firstRegister) / 4 + 1);
-      if (!MemberSlot)
-        return false;
       const uint32_t Component = Member.firstRegister % 4;
       if (AtComponents) {
-        const auto &[First, Count] = Windows[size_t(MemberSlot - Result.outputSlots)];
+        const auto &[First, Count] = WindowOf(MemberSlots[M]);
         Member.hwRegister = FirstKeptRegister(First, Count, Component,
                                               ownWordsInLocation(Member, Component), Table);
       } else {
-        Member.hwRegister = int32_t(MemberSlot->firstRegister + Component);
+        Member.hwRegister = int32_t(MemberSlots[M]->firstRegister + Component);
       }
     }
     // A structure whose first-laid member the back end dropped starts where
-    // a kept member lies, less that member's words into the structure.
-    for (uint32_t M = 0; !Position && !AtComponents && Entry.hwRegister < 0 && Entry.members &&
-                         M != Entry.memberCount;
-         ++M) {
-      const GLSLInterfaceEntry &Member = Entry.members[M];
-      const GLSLOutputSlot *MemberSlot = slotKeyed(uint64_t(Member.firstRegister) / 4 + 1);
-      const uint32_t Start = Windows[size_t(Slot - Result.outputSlots)].first;
-      const uint32_t At = Windows[size_t(MemberSlot - Result.outputSlots)].first;
-      const int64_t Begin = int64_t(Member.hwRegister) - (int64_t(At) - int64_t(Start));
-      if (Member.hwRegister >= 0 && At >= Start && Begin >= 0)
+    // a kept member lies, less that member's words into the structure (no
+    // member's slot starts below the structure's, chosen as the lowest).
+    for (uint32_t M = 0;
+         !Position && !AtComponents && Entry.hwRegister < 0 && M != MemberSlots.size(); ++M) {
+      const int32_t Kept = Entry.members[M].hwRegister;
+      const int64_t Begin =
+          int64_t(Kept) - (int64_t(WindowOf(MemberSlots[M]).first) - WindowOf(Slot).first);
+      if (Kept >= 0 && Begin >= 0)
         Entry.hwRegister = int32_t(Begin);
     }
     // The rest of the block's first location may hold other variables'

@@ -82,6 +82,9 @@ private:
   bool addMember(std::vector<GLSLInterfaceEntry> &Out, const StructMember &Member,
                  const std::string &Name, uint32_t Storage, uint32_t Word,
                  const TranslatedSymbol *Record, const SymbolResource *Leaf);
+  bool addPieces(std::vector<GLSLInterfaceEntry> &Out, const StructMember &Member,
+                 const std::string &Name, uint32_t Storage, const SymbolResource &Owner,
+                 size_t &Leaf);
   bool attachMembers(GLSLInterfaceEntry &E, std::vector<GLSLInterfaceEntry> &Members);
   char *copyText(const std::string &Text);
 
@@ -209,6 +212,44 @@ bool InterfaceTableBuilder::addMember(std::vector<GLSLInterfaceEntry> &Out,
   return true;
 }
 
+// A member placed an element (of a matrix, a column) each gets an entry
+// for each piece, named by its element's and column's indices; Leaf is
+// the index past its first piece's leaf in Owner.
+bool InterfaceTableBuilder::addPieces(std::vector<GLSLInterfaceEntry> &Out,
+                                      const StructMember &Member, const std::string &Name,
+                                      uint32_t Storage, const SymbolResource &Owner, size_t &Leaf) {
+  const SymbolResource &First = *Owner.members[Leaf - 1];
+  const uint32_t Columns = std::max<uint32_t>(First.pieceColumns, 1);
+  const QualifiedType &T = Member.type.type;
+  for (uint32_t P = 0; P < First.pieceCount; ++P) {
+    const SymbolResource *Piece = P ? nullptr : &First;
+    if (P && Leaf < Owner.members.size())
+      Piece = Owner.members[Leaf++].get();
+    if (!Piece)
+      return ReportInternalErrorZero(State) != 0;
+    std::string PieceName = Name;
+    uint64_t Rest = P / Columns;
+    std::vector<uint32_t> Index(T.arraySizes ? T.arrayDimensionCount : 0);
+    for (size_t D = Index.size(); D-- > 0;) {
+      const uint32_t Size = T.arraySizes[D] > 0 ? uint32_t(T.arraySizes[D]) : 1;
+      Index[D] = uint32_t(Rest % Size);
+      Rest /= Size;
+    }
+    for (size_t D = 0; D < Index.size(); ++D)
+      AppendElementIndex(PieceName, Index[D], D + 1 == Index.size());
+    if (Columns > 1)
+      AppendElementIndex(PieceName, P % Columns, true);
+    StructMember Whole = Member;
+    Whole.type.type.typeSpecifier = Piece->typeSpecifier;
+    Whole.type.type.arrayDimensionCount = 0;
+    Whole.type.type.arraySizes = nullptr;
+    Whole.type.arraySize = 0;
+    if (!addMember(Out, Whole, PieceName, Storage, Piece->registerIndex, nullptr, Piece))
+      return false;
+  }
+  return true;
+}
+
 // Flattens the members of a structure (all elements of its arrays) into
 // Out, depth first; Base is the word of the first element.
 bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Out,
@@ -221,9 +262,11 @@ bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Ou
     return ReportInternalErrorZero(State) != 0;
   const QualifiedType &T = Type.type;
   const bool Block = isUniformOrBufferBlock(Type);
-  // Every element of an array of structures is its own run of members.
+  // Every element of an array of structures is its own run of members, and
+  // so is every element of an array of blocks published per element.
+  const bool PerElement = !Block || (Owner && Owner->entriesPerElement);
   std::vector<uint32_t> Dims;
-  for (uint32_t D = 0; !Block && D < T.arrayDimensionCount && T.arraySizes; ++D)
+  for (uint32_t D = 0; PerElement && D < T.arrayDimensionCount && T.arraySizes; ++D)
     Dims.push_back(T.arraySizes[D] > 0 ? uint32_t(T.arraySizes[D]) : 1);
   uint64_t Elements = 1;
   for (uint32_t D : Dims)
@@ -269,6 +312,11 @@ bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Ou
                     (Owner->storage >= GSQ_VertexIn && Owner->storage <= GSQ_FragmentInOut));
       const SymbolResource *LeafRecord =
           HasRecord && Leaf < Owner->members.size() ? Owner->members[Leaf++].get() : nullptr;
+      if (LeafRecord && LeafRecord->pieceCount) {
+        if (!addPieces(Out, Member, MemberName, Storage, *Owner, Leaf))
+          return false;
+        continue;
+      }
       if (!addMember(Out, Member, MemberName, Storage, ElementBase + Offset, MemberRecord,
                      LeafRecord))
         return false;

@@ -8,6 +8,7 @@
 
 #include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/Declarations.h"
+#include "glsl/frontend/sema/ExpressionCheck.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/ShaderStages.h"
@@ -106,7 +107,7 @@ int64_t wordOfMember(const TranslatedSymbol *Record, int64_t RecordWord, uint32_
 
 // Whether the code packs a leaf's elements or columns closer than the entry
 // steps (its register stride, from Size of Elements): the entry names one
-// word and steps from it, so only the first element would be named right.
+// word and steps from it, so it would name the first element's words only.
 // Record is the leaf's translated record.
 bool leafStepMissesCode(const TranslatedSymbol &Record, const RegisterSize &Size,
                         uint32_t Elements) {
@@ -128,6 +129,23 @@ int32_t memberReadWord(const WrittenWords &Read, int64_t WordInVariable, uint32_
   if (Word >= First + Read.count || Word > INT32_MAX || Word == Register)
     return kInputAtSlot;
   return int32_t(Word);
+}
+
+// A leaf of Parent for one of its structure's members, not yet placed.
+std::unique_ptr<SymbolResource> newLeaf(const SymbolResource &Parent, const StructMember &Member) {
+  auto Leaf = std::unique_ptr<SymbolResource>(new (std::nothrow) SymbolResource);
+  if (!Leaf)
+    return nullptr;
+  Leaf->symbolId = Member.memberSymbolId;
+  Leaf->member = 1;
+  Leaf->symbol = const_cast<FullySpecifiedType *>(&Member.type);
+  Leaf->storage = Parent.storage;
+  Leaf->typeSpecifier = Member.type.type.typeSpecifier;
+  Leaf->flags = Parent.flags | SRF_Placed;
+  Leaf->active = Parent.active;
+  Leaf->elementCount = typeElements(Member.type);
+  Leaf->arraySize = Member.type.arraySize > 0 ? Member.type.arraySize : 0;
+  return Leaf;
 }
 
 } // namespace
@@ -307,16 +325,23 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
       FirstRead = Read->second.first / 4 + 1;
       R.hwInput = int32_t(Read->second.first);
     }
-  } else if (FragmentInput && R.member && R.hwInput >= 0) {
-    FirstRead = uint32_t(R.hwInput) / 4 + 1;
   }
+  // A member read elsewhere is read from the registers its words reach
+  // from there: a packed element may run on into the next one.
+  uint32_t ReadRegisters = Size.registers;
+  if (FragmentInput && R.member && R.hwInput >= 0 && Size.registers) {
+    const uint32_t Tail = Size.lastComponents ? Size.lastComponents : Size.componentsPerRegister;
+    const uint64_t End = uint64_t(R.hwInput) + 4 * uint64_t(Size.registers - 1) + Tail;
+    FirstRead = uint32_t(R.hwInput) / 4 + 1;
+    ReadRegisters = uint32_t(std::max<uint64_t>((End + 3) / 4 - uint32_t(R.hwInput) / 4, 1));
+  }
+  for (uint32_t I = 0; FragmentInput && I < ReadRegisters; ++I)
+    Part.inputs.record(FirstRead + I, 1, auxiliaryOf(R.flags), Interpolation);
   for (uint32_t I = 0; I < Size.registers; ++I) {
     const uint32_t Slot = R.slot + I;
     SetSlotBit(Part.usedSlots, Slot);
-    if (FragmentInput) {
-      Part.inputs.record(FirstRead + I, 1, auxiliaryOf(R.flags), Interpolation);
+    if (FragmentInput)
       continue;
-    }
     // Varyings at disjoint components of a location share its slot, which
     // reaches to the last component any of them takes.
     const bool Shared = Part.outputSlots.count(Slot) != 0;
@@ -382,6 +407,54 @@ void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t E
     insertSlots(R, Size);
 }
 
+// The code packs a member's elements or columns closer than an entry
+// steps, so no one entry names the words it reads: each element, and each
+// column of a matrix, becomes a leaf of its own at its own location,
+// named by the word the code reads it from (and given its interpolation
+// there). Slot is the member's first slot; Record its translated record,
+// which gives the code's words between elements and columns.
+bool VaryingSlotAssigner::placePieces(SymbolResource &Parent, const StructMember &Member,
+                                      const TranslatedSymbol &Record, int64_t MemberWord,
+                                      uint32_t Slot, const WrittenWords &Read) {
+  const uint32_t Type = Member.type.type.typeSpecifier;
+  const uint32_t Elements = std::max<uint32_t>(typeElements(Member.type), 1);
+  const bool Matrix = Type >= GTS_FirstMatrix && Type <= GTS_LastMatrix;
+  const GLSLTypeSpecifierInfo *Info =
+      Type < GLSL_TYPE_SPECIFIER_COUNT ? &asGLSLTypeSpecifierInfoTable[Type] : nullptr;
+  const uint32_t Columns = Matrix && Info ? std::max<uint32_t>(Info->columns, 1) : 1;
+  const uint32_t PieceType = Matrix && Info ? VectorTypeOf(Info->baseType, Info->rows) : Type;
+  const uint32_t PerPiece = VariableRegisterSize(Type, 1).registers / Columns;
+  if (!PieceType || !PerPiece || uint64_t(Elements) * Columns > kMaxFlattenedElements) {
+    ReportInternalErrorZero(State);
+    return false;
+  }
+  const uint64_t ElementWords = Record.strideSlots;
+  const uint64_t ColumnWords = Record.columnSlots ? Record.columnSlots : 4 * PerPiece;
+  const uint32_t Component = declaredComponent(Member.type.type);
+  for (uint32_t E = 0; E < Elements; ++E)
+    for (uint32_t C = 0; C < Columns; ++C) {
+      auto Piece = newLeaf(Parent, Member);
+      if (!Piece) {
+        ReportInternalErrorZero(State);
+        return false;
+      }
+      if (!E && !C) {
+        Piece->pieceCount = Elements * Columns;
+        Piece->pieceColumns = Columns;
+      }
+      Piece->typeSpecifier = PieceType;
+      Piece->elementCount = 1;
+      Piece->arraySize = 0;
+      const uint32_t PieceSlot = Slot + (E * Columns + C) * PerPiece;
+      Piece->wordInVariable =
+          MemberWord < 0 ? -1 : MemberWord + int64_t(E * ElementWords + C * ColumnWords);
+      Piece->hwInput = memberReadWord(Read, Piece->wordInVariable, 4 * (PieceSlot - 1) + Component);
+      placeLeaf(*Piece, PieceType, 1, PieceSlot);
+      Parent.members.push_back(std::move(Piece));
+    }
+  return true;
+}
+
 bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpecifiedType &Type,
                                           uint32_t Elements, uint32_t &Slot,
                                           const TranslatedSymbol *Record, int64_t RecordWord,
@@ -418,31 +491,28 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
         Slot = std::max(Slot, At);
         continue;
       }
-      auto Leaf = std::unique_ptr<SymbolResource>(new (std::nothrow) SymbolResource);
-      if (!Leaf) {
-        ReportInternalErrorZero(State);
-        return false;
-      }
-      Leaf->symbolId = Member.memberSymbolId;
-      Leaf->member = 1;
-      Leaf->symbol = const_cast<FullySpecifiedType *>(&Member.type);
-      Leaf->storage = Parent.storage;
-      Leaf->typeSpecifier = Member.type.type.typeSpecifier;
-      Leaf->flags = Parent.flags | SRF_Placed;
-      Leaf->active = Parent.active;
-      Leaf->elementCount = MemberElements;
-      Leaf->arraySize = Member.type.arraySize > 0 ? Member.type.arraySize : 0;
-      const RegisterSize Size = VariableRegisterSize(Leaf->typeSpecifier, MemberElements);
+      const RegisterSize Size =
+          VariableRegisterSize(Member.type.type.typeSpecifier, MemberElements);
       const uint32_t LeafSlot = Words.empty() ? Slot : Base + Words[M] / 4;
       if (!fits(LeafSlot, Size.registers))
         return false;
-      Leaf->wordInVariable = MemberWord;
-      if (Read && MemberRecord && !leafStepMissesCode(*MemberRecord, Size, MemberElements))
-        Leaf->hwInput = memberReadWord(*Read, MemberWord,
-                                       4 * (LeafSlot - 1) + declaredComponent(Member.type.type));
-      placeLeaf(*Leaf, Leaf->typeSpecifier, MemberElements, LeafSlot);
+      if (Read && MemberRecord && leafStepMissesCode(*MemberRecord, Size, MemberElements)) {
+        if (!placePieces(Parent, Member, *MemberRecord, MemberWord, LeafSlot, *Read))
+          return false;
+      } else {
+        auto Leaf = newLeaf(Parent, Member);
+        if (!Leaf) {
+          ReportInternalErrorZero(State);
+          return false;
+        }
+        Leaf->wordInVariable = MemberWord;
+        if (Read && MemberRecord)
+          Leaf->hwInput = memberReadWord(*Read, MemberWord,
+                                         4 * (LeafSlot - 1) + declaredComponent(Member.type.type));
+        placeLeaf(*Leaf, Leaf->typeSpecifier, MemberElements, LeafSlot);
+        Parent.members.push_back(std::move(Leaf));
+      }
       Slot = Words.empty() ? Slot + Size.registers : std::max(Slot, LeafSlot + Size.registers);
-      Parent.members.push_back(std::move(Leaf));
     }
   }
   return true;
@@ -493,14 +563,14 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     if (!fits(Slot, Span))
       return false;
     const uint32_t First = Slot;
-    // A fragment input's leaves are named where the code reads them, unless
-    // the code lays the array of blocks they lie in (the variable, however
-    // deep the leaf) closer than the entry's block stride: the entry names
-    // one word and steps from it.
+    // A fragment input's leaves are named where the code reads them. An
+    // array of blocks the code lays closer than the entry's block stride
+    // cannot reach its later elements by that stride: each element's
+    // leaves, however deep, are published as entries of their own.
     const WrittenWords *Read =
         Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn ? inputWordsOf(R) : nullptr;
     if (Read && blockStepMissesCode(R))
-      Read = nullptr;
+      R.entriesPerElement = true;
     if (!expandStructure(R, Symbol, Elements, Slot, R.translated, 0, Read))
       return false;
     R.slot = First;

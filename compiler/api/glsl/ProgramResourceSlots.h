@@ -23,6 +23,7 @@ namespace pxc {
 
 struct FullySpecifiedType;
 struct StructDefinition;
+struct StructMember;
 
 class VaryingSlotAssigner {
 public:
@@ -68,6 +69,9 @@ private:
                        uint32_t &Slot, const TranslatedSymbol *Record, int64_t RecordWord,
                        const WrittenWords *Read);
   void placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements, uint32_t Slot);
+  bool placePieces(SymbolResource &Parent, const StructMember &Member,
+                   const TranslatedSymbol &Record, int64_t MemberWord, uint32_t Slot,
+                   const WrittenWords &Read);
   const WrittenWords *inputWordsOf(const SymbolResource &Parent) const;
   bool blockStepMissesCode(const SymbolResource &Parent);
   void insertSlots(SymbolResource &R, const RegisterSize &Size);

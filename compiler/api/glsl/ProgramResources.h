@@ -81,6 +81,15 @@ struct SymbolResource {
   // -1 when not known. The code lays a structure's members its own way
   // (by type), not in the order their slots follow.
   int64_t wordInVariable = -1;
+  // Fragment input leaves whose elements or columns the code packs closer
+  // than one entry steps are placed an element (of a matrix, a column)
+  // each; the first of a member's pieces counts them and the columns of
+  // one element. 0 for a leaf placed whole.
+  uint32_t pieceCount = 0;
+  uint32_t pieceColumns = 0;
+  // An array of blocks the code lays closer than its entry's block stride
+  // is published with a run of member entries for every element.
+  bool entriesPerElement = false;
   uint32_t binding = 0; // blocks, samplers, images
   bool active = false;
   // Leaf members of a structure or block, inactive ones first.

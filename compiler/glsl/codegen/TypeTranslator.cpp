@@ -180,6 +180,13 @@ bool TypeTranslator::takesLocationsApart(const QualifiedType &T) const {
     return T.typeSpecifier != GTS_Struct;
   if (T.typeSpecifier == GTS_Struct || !TakesLocationsApart(T.storageQualifier))
     return false;
+  // A fragment input's location register holds what the stage before wrote
+  // at that location, so each element and column of an input array or
+  // matrix is read from a register of its own. Members are placed with
+  // their structure or block.
+  if (T.storageQualifier == GSQ_FragmentIn && !T.blockMember && !inMembers &&
+      (T.arrayDimensionCount || IsMatrixType(T.typeSpecifier)))
+    return true;
   const bool Arrayed = IsArrayedAtComponents(T.storageQualifier);
   if (!T.blockMember) {
     // An arrayed stage's array of its own (beyond the vertex) or patch
@@ -400,10 +407,13 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
     }
     uint8_t NestedOpaque = 0;
     const bool OuterApart = membersApart;
+    const bool OuterInMembers = inMembers;
     membersApart = AtWords || LaidApart;
+    inMembers = true;
     Type *MemberType =
         translateType(*Member, MT.structId, Storage, Layout, 0, false, &NestedOpaque);
     membersApart = OuterApart;
+    inMembers = OuterInMembers;
     if (!MemberType)
       return nullptr;
     if (NestedOpaque) {

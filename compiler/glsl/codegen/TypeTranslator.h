@@ -149,6 +149,8 @@ private:
   // Set while the members of a block laid at their components are
   // translated.
   bool membersApart = false;
+  // Set while the members of any structure or block are translated.
+  bool inMembers = false;
 };
 
 // The type of a record: struct id, storage and layout from the record

@@ -446,6 +446,58 @@ TEST_F(GLSLEndToEnd, FragmentRegistersAgreeWithTheInterfaceEntries) {
   }
 }
 
+// The driver fills fragment input register k - 1 from the vertex output
+// slot of key k. With the same arrays and matrix declared on both sides
+// and every element and column read, the fragment code reads exactly the
+// registers the vertex slots fill, and each input's entry covers its own
+// run of them from the word it names, a location per element or column.
+TEST_F(GLSLEndToEnd, ArrayAndMatrixVaryingsMeetByTheTables) {
+  ASSERT_NE(
+      compile("#version 410\nlayout(location = 0) out float f[3];\n"
+              "layout(location = 3) out mat2 m;\nout vec3 v[2];\n"
+              "void main() { f[0] = 1.0; f[1] = 2.0; f[2] = 3.0; m = mat2(4.0, 5.0, 6.0, 7.0);\n"
+              "  v[0] = vec3(8.0); v[1] = vec3(9.0); gl_Position = vec4(0.0); }\n",
+              Vertex),
+      nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::set<uint32_t> Filled;
+  for (uint32_t I = 0; I < Result->outputSlotCount; ++I)
+    if (Result->outputSlots[I].key >= 1 && Result->outputSlots[I].key <= 60 &&
+        Result->outputSlots[I].firstRegister != UINT32_MAX)
+      Filled.insert(Result->outputSlots[I].key - 1);
+  EXPECT_EQ(Filled, (std::set<uint32_t>{0, 1, 2, 3, 4, 5, 6}));
+
+  ASSERT_NE(
+      compile("#version 410\nlayout(location = 0) in float f[3];\n"
+              "layout(location = 3) in mat2 m;\nin vec3 v[2];\nout vec4 c;\n"
+              "void main() { c = vec4(f[0], f[1], f[2], m[0].x) + vec4(m[1], v[0].x, v[1].y); }\n",
+              Fragment),
+      nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::set<uint32_t> Read;
+  for (const PolyvexInst &I : records())
+    for (const PolyvexOperand &Source : I.src)
+      if (Source.regKind == 1)
+        Read.insert(Source.regNumber);
+  EXPECT_EQ(Read, Filled);
+  const GLSLInterfaceTable *Table = Result->interfaceTable;
+  ASSERT_NE(Table, nullptr);
+  const std::map<std::string, std::set<uint32_t>> Runs = {
+      {"f", {0, 1, 2}}, {"m", {3, 4}}, {"v", {5, 6}}};
+  for (uint32_t I = 0; I < Table->entryCount; ++I) {
+    const GLSLInterfaceEntry &E = Table->entries[I];
+    auto Run = Runs.find(E.name);
+    if (Run == Runs.end())
+      continue;
+    SCOPED_TRACE(E.name);
+    ASSERT_GE(E.hwRegister, 0);
+    std::set<uint32_t> Covered;
+    for (uint32_t W = 0; W < E.registerStride * E.elementCount; W += 4)
+      Covered.insert((uint32_t(E.hwRegister) + W) / 4);
+    EXPECT_EQ(Covered, Run->second);
+  }
+}
+
 // A failed hardware compile, for each kind of shader: the compile fails
 // with its log, nothing leaks (the fixture counts the stand-in's live
 // setups and programs), and the next compile is not hurt.

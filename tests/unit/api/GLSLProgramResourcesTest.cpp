@@ -443,6 +443,160 @@ TEST_F(GLSLProgramResourcesTest, StructureLeavesKnowTheWordsTheCodeLaysThemAt) {
   }
 }
 
+// The code packs a fragment input member's columns (mat2 at 2 words a
+// column) and elements (vec3 at 3 words) closer than an entry steps: each
+// is a leaf of its own at its own location, named by the word it is read
+// from, and its interpolation goes to the register it is read from. The
+// locations' registers hold other inputs' words (g, smooth, is read from
+// register 2, which the matrix's second location would have made flat);
+// y[1], read from words 3-5, reaches into register 1.
+TEST_F(GLSLProgramResourcesTest, PackedMembersArePlacedAPieceEachWhereTheCodeReadsThem) {
+  constexpr uint32_t Vec2 = GTS_Float + 1, Vec3 = GTS_Float + 2;
+  struct Piece {
+    uint32_t slot, type;
+    int32_t hwInput;
+    uint32_t pieceCount;
+  };
+  const struct {
+    const char *declarations;
+    std::vector<Piece> leaves;
+    int32_t g;
+    uint32_t used, flat;
+  } Cases[] = {
+      {"struct T { float f; mat2 m; };\nflat in T t;\nin float g;\nout vec4 c;\n"
+       "void main() { c = vec4(t.f, t.m[0], t.m[1].y) + vec4(g); }\n",
+       {{1, GTS_Float, 4, 0}, {2, Vec2, 0, 2}, {3, Vec2, 2, 0}},
+       8,
+       0b1110,
+       0b011},
+      {"struct T { float f; vec3 y[2]; };\nflat in T t;\nin float g;\nout vec4 c;\n"
+       "void main() { c = vec4(t.y[1], t.f) + vec4(t.y[0], g); }\n",
+       {{1, GTS_Float, 8, 0}, {2, Vec3, 0, 2}, {3, Vec3, 3, 0}},
+       12,
+       0b11110,
+       0b0111},
+  };
+  for (const auto &Case : Cases) {
+    TearDown();
+    SetUp();
+    Slots = nullptr;
+    Module = nullptr;
+    Data.languageProfile = 0;
+    const std::string Source = std::string("#version 430\n") + Case.declarations;
+    ASSERT_TRUE(translate(Source.c_str(), 1)) << Case.declarations;
+    ASSERT_TRUE(build()) << Case.declarations;
+    const SymbolResource *T = resource("t");
+    ASSERT_NE(T, nullptr) << Case.declarations;
+    ASSERT_EQ(T->members.size(), Case.leaves.size()) << Case.declarations;
+    for (size_t L = 0; L < Case.leaves.size(); ++L) {
+      const SymbolResource &Leaf = *T->members[L];
+      const Piece &Want = Case.leaves[L];
+      EXPECT_EQ(Leaf.slot, Want.slot) << Case.declarations << " leaf " << L;
+      EXPECT_EQ(Leaf.typeSpecifier, Want.type) << Case.declarations << " leaf " << L;
+      EXPECT_EQ(Leaf.elementCount, 1u) << Case.declarations << " leaf " << L;
+      EXPECT_EQ(Leaf.hwInput, Want.hwInput) << Case.declarations << " leaf " << L;
+      EXPECT_EQ(Leaf.pieceCount, Want.pieceCount) << Case.declarations << " leaf " << L;
+    }
+    EXPECT_EQ(resource("g")->hwInput, Case.g) << Case.declarations;
+    EXPECT_EQ(Part->inputs.used[0], Case.used) << Case.declarations;
+    EXPECT_EQ(Part->inputs.flat[0], Case.flat) << Case.declarations;
+  }
+  EXPECT_EQ(Log.internalErrors, 0u);
+}
+
+// A fragment input array or matrix (not a member) is read a location per
+// element and column, each from the register its location's slot fills,
+// so its entry's one word and location stride name every word the code
+// reads, also where the code reads the input away from its location (the
+// located inputs first): hw is the first word, and the interpolation sets
+// are those of every register from there (used bit l + 1, the others bit
+// l for register l). Packed, only the first element had its register.
+TEST_F(GLSLProgramResourcesTest, InputArraysAndMatricesAreReadALocationEach) {
+  struct Input {
+    const char *name;
+    int32_t hwInput;
+  };
+  const struct {
+    const char *declarations;
+    std::vector<Input> inputs;
+    uint32_t used, flat, noPerspective;
+  } Cases[] = {
+      {"layout(location = 0) flat in float f[3];\nlayout(location = 3) in mat2 m;\n"
+       "void main() { c = vec4(f[0], f[1], f[2], m[1][0]); }\n",
+       {{"f", 0}, {"m", 12}},
+       0b111110,
+       0b00111,
+       0},
+      {"flat in float f[3];\nin mat2 m;\nin vec4 v;\nlayout(location = 0) in vec4 a;\n"
+       "void main() { c = vec4(f[0], f[1], f[2], m[1][0]) + v + a; }\n",
+       {{"a", 0}, {"m", 4}, {"v", 12}, {"f", 16}},
+       0b11111110,
+       0b1110000,
+       0},
+      {"layout(location = 0) flat in dvec3 d[2];\nlayout(location = 4) flat in double s[2];\n"
+       "layout(location = 6) noperspective in vec3 v[2];\nlayout(location = 8) in vec2 w[2];\n"
+       "void main() { c = vec4(float(d[1].z), float(s[1]), v[1].y, w[1].y); }\n",
+       {{"d", 0}, {"s", 16}, {"v", 24}, {"w", 32}},
+       0b11111111110,
+       0b111111,
+       0b11000000},
+  };
+  for (const auto &Case : Cases) {
+    TearDown();
+    SetUp();
+    Slots = nullptr;
+    Module = nullptr;
+    Data.languageProfile = 0;
+    const std::string Source = std::string("#version 430\nout vec4 c;\n") + Case.declarations;
+    ASSERT_TRUE(translate(Source.c_str(), 1)) << Case.declarations;
+    ASSERT_TRUE(build()) << Case.declarations;
+    for (const Input &Want : Case.inputs) {
+      const SymbolResource *R = resource(Want.name);
+      ASSERT_NE(R, nullptr) << Case.declarations << " " << Want.name;
+      EXPECT_EQ(R->hwInput, Want.hwInput) << Case.declarations << " " << Want.name;
+    }
+    EXPECT_EQ(Part->inputs.used[0], Case.used) << Case.declarations;
+    EXPECT_EQ(Part->inputs.flat[0], Case.flat) << Case.declarations;
+    EXPECT_EQ(Part->inputs.attribute[0][0], Case.noPerspective) << Case.declarations;
+  }
+  EXPECT_EQ(Log.internalErrors, 0u);
+}
+
+// The vertex shader writes each element and column at a slot of its own
+// (key = location + 1); the fragment shader reads the same declarations
+// from exactly the registers of those keys (register = key - 1).
+TEST_F(GLSLProgramResourcesTest, ArrayAndMatrixVaryingsMeetALocationEach) {
+  Data.languageProfile = 0;
+  ASSERT_TRUE(translate("#version 410\nlayout(location = 0) out float f[3];\n"
+                        "layout(location = 3) out mat2 m;\nout vec3 v[2];\n"
+                        "void main() { f[0] = 1.0; f[1] = 2.0; f[2] = 3.0; m = mat2(4.0);\n"
+                        "  v[0] = vec3(5.0); v[1] = vec3(6.0); gl_Position = vec4(0.0); }\n",
+                        0));
+  ASSERT_TRUE(build());
+  uint32_t Keys = 0;
+  for (uint32_t I = 0; I < SlotCount; ++I)
+    if (Slots[I].key >= 1 && Slots[I].key < 32)
+      Keys |= 1u << Slots[I].key;
+  EXPECT_EQ(Keys, 0b11111110u) << "f, m and v at keys 1-7";
+
+  TearDown();
+  SetUp();
+  Slots = nullptr;
+  Module = nullptr;
+  Data.languageProfile = 0;
+  ASSERT_TRUE(
+      translate("#version 410\nlayout(location = 0) in float f[3];\n"
+                "layout(location = 3) in mat2 m;\nin vec3 v[2];\nout vec4 c;\n"
+                "void main() { c = vec4(f[0], f[1], f[2], m[1][0]) + vec4(v[1], m[0].y); }\n",
+                1));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(resource("f")->hwInput, 0);
+  EXPECT_EQ(resource("m")->hwInput, 12);
+  EXPECT_EQ(resource("v")->hwInput, 20);
+  EXPECT_EQ(Part->inputs.used[0], Keys);
+  EXPECT_EQ(Log.internalErrors, 0u);
+}
+
 // The coverage a fragment shader writes leaves through the compiler's own
 // output (built-in 155); the driver binds it as gl_SampleMask, which then
 // has its record, active. A shader that writes no coverage has neither.

@@ -101,7 +101,9 @@ TEST_F(TypeTranslation, ArraysAreOneFlatArrayOfPaddedElements) {
 // array beyond the vertex or patch array, at a component of its own, fills
 // whole locations with each array element and matrix column; without one,
 // and in other storage, they follow one another whatever else the shader
-// places at components.
+// places at components. A fragment input fills whole locations also
+// without one: its location registers hold what the stage before wrote
+// at those locations.
 TEST_F(TypeTranslation, VaryingsAtTheirOwnComponentTakeALocationPerElement) {
   struct Row {
     uint32_t type;
@@ -117,17 +119,22 @@ TEST_F(TypeTranslation, VaryingsAtTheirOwnComponentTakeALocationPerElement) {
        "[3 x { <2 x float>, %pd, %pd }]",
        12,
        "[3 x { <2 x float> }]"},
-      {ty::Float, GSQ_FragmentIn, {2}, "[2 x { float, %pd, %pd, %pd }]", 8, "[2 x { float }]"},
+      {ty::Float,
+       GSQ_FragmentIn,
+       {2},
+       "[2 x { float, %pd, %pd, %pd }]",
+       8,
+       "[2 x { float, %pd, %pd, %pd }]"},
       {ty::Vec3, GSQ_VertexOut, {2}, "[2 x { <3 x float>, %pd }]", 8, "[2 x { <3 x float> }]"},
       {ty::Vec4, GSQ_FragmentIn, {2}, "[2 x { <4 x float> }]", 8, "[2 x { <4 x float> }]"},
       {ty::Double, GSQ_VertexOut, {2}, "[2 x { double, %dpd }]", 8, "[2 x { double }]"},
       {ty::DVec2, GSQ_FragmentIn, {2}, "[2 x { <2 x double> }]", 8, "[2 x { <2 x double> }]"},
       {ty::DVec3, GSQ_VertexOut, {2}, "[2 x { <3 x double>, %dpd }]", 16, "[2 x { <3 x double> }]"},
       {ty::Mat2x2, GSQ_VertexOut, {}, "%m2x2std140", 8, "%m2x2"},
-      {ty::Mat3x3, GSQ_FragmentIn, {}, "%m3x3", 12, "%m3x3packed"},
+      {ty::Mat3x3, GSQ_FragmentIn, {}, "%m3x3", 12, "%m3x3"},
       {ty::Mat3x2, GSQ_VertexOut, {}, "%m3x2std140", 12, "%m3x2"},
       {ty::DMat2x3, GSQ_VertexOut, {}, "%dm2x3", 16, "%dm2x3packed"},
-      {ty::Mat2x2, GSQ_FragmentIn, {2}, "[2 x { %m2x2std140 }]", 16, "[2 x { %m2x2 }]"},
+      {ty::Mat2x2, GSQ_FragmentIn, {2}, "[2 x { %m2x2std140 }]", 16, "[2 x { %m2x2std140 }]"},
       {ty::Float, GSQ_None, {2}, "[2 x { float }]", 2, "[2 x { float }]"},
       {ty::Vec2, GSQ_TessCtrlOut, {3}, "[3 x { <2 x float> }]", 6, "[3 x { <2 x float> }]"},
       // The arrayed stages: the dimensions inside the vertex's, and patch
