@@ -142,8 +142,15 @@ void ModuleMemoryInfo::forgetValue(const Value *V) {
   pointerSpacesMap.erase(V);
   readOnlyMap.erase(V);
   printfUseMap.erase(V);
-  if (auto *F = dyn_cast<Function>(V))
+  auto First = callTreeUseMap.lower_bound({V, nullptr});
+  auto Last = First;
+  while (Last != callTreeUseMap.end() && Last->first.first == V)
+    ++Last;
+  callTreeUseMap.erase(First, Last);
+  if (auto *F = dyn_cast<Function>(V)) {
     privateSizeMap.erase(F);
+    forgetCallTreeUses(F);
+  }
 
   // Entries that name V as their answer. A key listed here may itself have
   // been forgotten (or refiled) since; only an entry still answering V goes.
@@ -159,6 +166,11 @@ void ModuleMemoryInfo::forgetValue(const Value *V) {
       pointerRootMap.erase(Root);
   }
   answerKeys.erase(Answered);
+}
+
+void ModuleMemoryInfo::forgetCallTreeUses(const Function *F) {
+  for (auto It = callTreeUseMap.begin(); It != callTreeUseMap.end();)
+    It = It->first.second == F ? callTreeUseMap.erase(It) : std::next(It);
 }
 
 void forgetErasedPointer(ModuleMemoryInfo &Owner, Value *V) { Owner.forgetValue(V); }
@@ -551,6 +563,24 @@ bool ModuleMemoryInfo::usedBeyondPrintf(Value *V) {
   return false;
 }
 
+bool ModuleMemoryInfo::isUsedInCallTree(Value *V, const Function *F,
+                                        const CallGraphInfo &CallGraph) {
+  auto Key = std::make_pair(static_cast<const Value *>(V), F);
+  auto It = callTreeUseMap.find(Key);
+  if (It != callTreeUseMap.end())
+    return It->second;
+  if (V->use_empty())
+    return callTreeUseMap[Key] = false;
+  return isUsedInCallTree(V, F, getCallTree(CallGraph, F));
+}
+
+bool ModuleMemoryInfo::isUsedInCallTree(Value *V, const Function *F, const CallTree &Tree) {
+  auto [It, New] = callTreeUseMap.try_emplace({V, F}, false);
+  if (New)
+    It->second = any_of(V->users(), [&](User *U) { return isUsedWithinTree(Tree, U); });
+  return It->second;
+}
+
 unsigned ModuleMemoryInfo::getPrivateMemorySize(Function *F) {
   if (!F)
     return 0;
@@ -701,7 +731,7 @@ PreservedAnalyses ModuleMemoryInfoPrinterPass::run(Module &M, ModuleAnalysisMana
        << " non-escaping=" << (MMI.isNonEscapingPointer(&G) ? "yes" : "no");
     bool First = true;
     for (Function *K : MMI.getEntryPoints()) {
-      if (!isUsedWithinCallTree(CallGraph, &G, K))
+      if (!MMI.isUsedInCallTree(&G, K, CallGraph))
         continue;
       OS << (First ? " used-by=" : ",") << K->getName();
       First = false;

@@ -8,11 +8,11 @@
 // stack for one run over one module and is valid only while the values it
 // was asked about are neither changed nor deleted.
 //
-// Known to the writer under other names: classifyValue is getPointerSpaces
-// (same bits: 1 global, 2 local, 4 private); getPointerInfo is
-// getPointerRoot, whose answer the writer uses only as the key of its
-// local-buffer and private-bank maps (a pointer without a root names no
-// buffer).
+// Known to the writer under other names: queryFunctionPair is
+// isUsedInCallTree; classifyValue is getPointerSpaces (same bits: 1 global,
+// 2 local, 4 private); getPointerInfo is getPointerRoot, whose answer the
+// writer uses only as the key of its local-buffer and private-bank maps (a
+// pointer without a root names no buffer).
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -27,6 +27,7 @@
 #include "llvm/IR/PassManager.h"
 
 #include <map>
+#include <utility>
 
 namespace llvm {
 class CallBase;
@@ -80,6 +81,11 @@ public:
   // False when V is used only by printf (or __rsDebug), reads and stores
   // outside private memory.
   bool isUsedBeyondPrintf(llvm::Value *V);
+  // Whether some user of V lies in F's call tree.
+  bool isUsedInCallTree(llvm::Value *V, const llvm::Function *F, const CallGraphInfo &CallGraph);
+  // The same with F's call tree (getCallTree of F) at hand, for asking about
+  // many values of one function; shares the answers of the other form.
+  bool isUsedInCallTree(llvm::Value *V, const llvm::Function *F, const CallTree &Tree);
   // Private memory in 32-bit slots that F needs at its deepest point,
   // callees included. Recursion fails the compile ("Function recursion is
   // not allowed in OpenCL"); the recursive call then counts nothing.
@@ -88,6 +94,10 @@ public:
   // reaches a work-group collective or barrier.
   bool checkLargeWorkGroupCallTree(llvm::Function *K, const CallGraphInfo &CallGraph);
 
+  // Drops the memoised answers about F's call tree. A writer that is done
+  // with kernel F calls it: nothing asks about F again, and the answers for
+  // every other kernel would otherwise pile up until the module goes.
+  void forgetCallTreeUses(const llvm::Function *F);
   // Drops every memoised fact about V, whether V was asked about or given
   // as an answer, so that a value deleted after the query is never handed
   // out again and a new value at its address starts afresh.
@@ -116,6 +126,7 @@ private:
 
   // Memo tables, ordered by the value asked about (looked up, never
   // iterated).
+  std::map<std::pair<const llvm::Value *, const llvm::Function *>, bool> callTreeUseMap;
   std::map<const llvm::Value *, bool> printfUseMap;
   std::map<const llvm::Value *, llvm::Value *> baseObjectMap;
   std::map<const llvm::Value *, llvm::Value *> pointerRootMap;

@@ -555,6 +555,32 @@ define spir_kernel void @k() {
   }
 }
 
+// The answers about a written kernel's call tree go when the writer says so;
+// those about other kernels stay, even where the module has changed since.
+TEST(ModuleMemoryInfo, ForgettingOneKernelsCallTree) {
+  MemoryFixture F(R"(
+@shared = addrspace(3) global [4 x i32] zeroinitializer
+define spir_kernel void @k() {
+  store i32 1, i32 addrspace(3)* getelementptr ([4 x i32], [4 x i32] addrspace(3)* @shared, i32 0, i32 1)
+  ret void
+}
+define spir_kernel void @other() {
+  store i32 2, i32 addrspace(3)* getelementptr ([4 x i32], [4 x i32] addrspace(3)* @shared, i32 0, i32 2)
+  ret void
+}
+)");
+  Value *G = F.global("shared");
+  Function *K = F.fn("k"), *Other = F.fn("other");
+  EXPECT_TRUE(F.MMI.isUsedInCallTree(G, K, F.CallGraph));
+  EXPECT_TRUE(F.MMI.isUsedInCallTree(G, Other, F.CallGraph));
+  for (Function *Fn : {K, Other})
+    Fn->getEntryBlock().begin()->eraseFromParent();
+  EXPECT_TRUE(F.MMI.isUsedInCallTree(G, K, F.CallGraph)) << "the memoised answer";
+  F.MMI.forgetCallTreeUses(K);
+  EXPECT_FALSE(F.MMI.isUsedInCallTree(G, K, F.CallGraph));
+  EXPECT_TRUE(F.MMI.isUsedInCallTree(G, Other, F.CallGraph));
+}
+
 TEST(ModuleMemoryInfo, GraphicsBaseObjectsAndCallTrees) {
   MemoryFixture F(R"(
 @block = addrspace(10) global [4 x i32] zeroinitializer
@@ -579,15 +605,15 @@ define void @other() {
 )");
   EXPECT_EQ(F.MMI.getBaseObject(F.value("helper", "q")), F.global("ptrs"));
   EXPECT_EQ(F.MMI.getBaseObject(F.value("helper", "l")), F.global("block"));
-  EXPECT_TRUE(isUsedWithinCallTree(F.CallGraph, F.global("block"), F.fn("glsl_main")));
-  EXPECT_FALSE(isUsedWithinCallTree(F.CallGraph, F.global("block"), F.fn("other")));
+  EXPECT_TRUE(F.MMI.isUsedInCallTree(F.global("block"), F.fn("glsl_main"), F.CallGraph));
+  EXPECT_FALSE(F.MMI.isUsedInCallTree(F.global("block"), F.fn("other"), F.CallGraph));
   EXPECT_TRUE(F.MMI.isEntryPoint(F.fn("glsl_main")));
 }
 
-// The printer's kernel uses of a global: through constant expressions,
-// globals' initialisers and calls two levels down, and none for a global
-// nothing uses; a kernel's tree built once answers as the call graph does.
-TEST(ModuleMemoryInfo, CallTreeUsesOfGlobals) {
+// The writer asks with a kernel's call tree built once; both forms give the
+// same answers, also through constant expressions, globals' initialisers and
+// calls two levels down, and for a global nothing uses.
+TEST(ModuleMemoryInfo, CallTreeFormsAgree) {
   MemoryFixture F(R"(
 @near = addrspace(3) global [4 x i32] zeroinitializer
 @far = addrspace(3) global [4 x i32] zeroinitializer
@@ -624,31 +650,34 @@ define spir_kernel void @other() {
   };
   Function *K = F.fn("k"), *Other = F.fn("other");
   const CallTree KTree = getCallTree(F.CallGraph, K);
+  ModuleMemoryInfo ByGraph(*F.M, F.Info);
   for (const auto &C : Cases) {
     SCOPED_TRACE(C.Global);
     Value *G = F.global(C.Global);
-    EXPECT_EQ(isUsedWithinTree(KTree, G), C.InK);
-    EXPECT_EQ(isUsedWithinCallTree(F.CallGraph, G, K), C.InK);
-    EXPECT_EQ(isUsedWithinCallTree(F.CallGraph, G, Other), C.InOther);
+    EXPECT_EQ(F.MMI.isUsedInCallTree(G, K, KTree), C.InK);
+    EXPECT_EQ(ByGraph.isUsedInCallTree(G, K, F.CallGraph), C.InK);
+    EXPECT_EQ(F.MMI.isUsedInCallTree(G, Other, getCallTree(F.CallGraph, Other)), C.InOther);
+    EXPECT_EQ(ByGraph.isUsedInCallTree(G, Other, F.CallGraph), C.InOther);
   }
 }
 
-// Every fact the object memoises about P (and the private size of F), as
-// plain words: erased values are compared by address only.
+// Every fact the object memoises about P (call trees and private sizes
+// asked of F), as plain words: erased values are compared by address only.
 struct MemoryFacts {
   uintptr_t base, root;
   PointerSpaces spaces;
-  bool nonEscaping, readOnly, beyondPrintf;
+  bool nonEscaping, readOnly, beyondPrintf, inCallTree;
   unsigned privateSize;
 };
 
-MemoryFacts factsOf(ModuleMemoryInfo &MMI, Value *P, Function *Fn) {
+MemoryFacts factsOf(ModuleMemoryInfo &MMI, const CallGraphInfo &CallGraph, Value *P, Function *Fn) {
   return {reinterpret_cast<uintptr_t>(MMI.getBaseObject(P)),
           reinterpret_cast<uintptr_t>(MMI.getPointerRoot(P)),
           MMI.getPointerSpaces(P),
           MMI.isNonEscapingPointer(P),
           MMI.isReadOnlyPointer(P),
           MMI.isUsedBeyondPrintf(P),
+          MMI.isUsedInCallTree(P, Fn, CallGraph),
           MMI.getPrivateMemorySize(Fn)};
 }
 
@@ -676,7 +705,7 @@ define spir_kernel void @k(i32 %i) {
   Function *K = F.fn("k");
   Value *A = F.value("k", "a");
   auto *P = cast<Instruction>(F.value("k", "p"));
-  MemoryFacts Before = factsOf(F.MMI, P, F.fn("helper"));
+  MemoryFacts Before = factsOf(F.MMI, F.CallGraph, P, F.fn("helper"));
   ASSERT_EQ(Before.base, reinterpret_cast<uintptr_t>(A));
   ASSERT_EQ(Before.root, reinterpret_cast<uintptr_t>(A));
   ASSERT_TRUE(Before.readOnly);
@@ -715,19 +744,20 @@ define spir_kernel void @k(i32 %i) {
   B.CreateStore(B.getInt32(2), Q);
   B.CreateCall(Helper);
 
-  MemoryFacts After = factsOf(F.MMI, Q, Helper);
+  MemoryFacts After = factsOf(F.MMI, F.CallGraph, Q, Helper);
   for (uintptr_t Answer : {After.base, After.root}) {
     EXPECT_EQ(Answer, reinterpret_cast<uintptr_t>(G));
     EXPECT_NE(Answer, ErasedAlloca);
   }
   // Every answer is the one a fresh object gives.
   ModuleMemoryInfo Fresh(*F.M, F.Info);
-  MemoryFacts Expected = factsOf(Fresh, Q, Helper);
+  MemoryFacts Expected = factsOf(Fresh, F.CallGraph, Q, Helper);
   EXPECT_EQ(After.spaces, Expected.spaces);
   EXPECT_EQ(After.nonEscaping, Expected.nonEscaping);
   EXPECT_EQ(After.readOnly, Expected.readOnly);
   EXPECT_FALSE(After.readOnly);
   EXPECT_EQ(After.beyondPrintf, Expected.beyondPrintf);
+  EXPECT_EQ(After.inCallTree, Expected.inCallTree);
   EXPECT_EQ(After.privateSize, Expected.privateSize);
   EXPECT_EQ(After.privateSize, 0u);
   EXPECT_FALSE(verifyModule(*F.M, &errs()));
