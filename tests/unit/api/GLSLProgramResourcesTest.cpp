@@ -30,7 +30,15 @@ using namespace pxc;
 
 namespace {
 
-using GLSLProgramResourcesTest = TranslatedShaderFixture;
+struct GLSLProgramResourcesTest : TranslatedShaderFixture {
+  // Another shader in the same test: the fixture's compile state made afresh.
+  void startAgain() {
+    TearDown();
+    SetUp();
+    Slots = nullptr;
+    Module = nullptr;
+  }
+};
 
 const char *const VertexWithUniforms =
     "#version 310 es\n"
@@ -140,10 +148,7 @@ TEST_F(GLSLProgramResourcesTest, VertexOutputsMeetTheFragmentInputsOfTheirSlots)
   EXPECT_EQ(CountByKey[4], 3u) << "n at location 3";
   EXPECT_EQ(CountByKey.count(3), 0u);
 
-  TearDown();
-  SetUp();
-  Slots = nullptr;
-  Module = nullptr;
+  startAgain();
   ASSERT_TRUE(translate("#version 310 es\n"
                         "precision highp float;\n"
                         "in vec2 uv; layout(location = 3) in vec3 n; flat in float f;\n"
@@ -248,10 +253,7 @@ TEST_F(GLSLProgramResourcesTest, VaryingsAtComponentsShareTheirLocationsSlot) {
   EXPECT_GE(ByKey[3]->firstRegister, ByKey[2]->firstRegister + 4);
   EXPECT_EQ(Log.internalErrors, 0u);
 
-  TearDown();
-  SetUp();
-  Slots = nullptr;
-  Module = nullptr;
+  startAgain();
   Data.languageProfile = 0;
   ASSERT_TRUE(
       translate((std::string(Head) + "layout(location = 0) in vec2 a;\n"
@@ -426,10 +428,7 @@ TEST_F(GLSLProgramResourcesTest, StructureLeavesKnowTheWordsTheCodeLaysThemAt) {
        {8, 4, 0, 12}},
   };
   for (const auto &Case : Cases) {
-    TearDown();
-    SetUp();
-    Slots = nullptr;
-    Module = nullptr;
+    startAgain();
     Data.languageProfile = 0;
     const std::string Source = std::string("#version 410\n") + Structures + Case.declarations;
     ASSERT_TRUE(translate(Source.c_str(), Case.kind)) << Case.declarations;
@@ -477,10 +476,7 @@ TEST_F(GLSLProgramResourcesTest, PackedMembersArePlacedAPieceEachWhereTheCodeRea
        0b0111},
   };
   for (const auto &Case : Cases) {
-    TearDown();
-    SetUp();
-    Slots = nullptr;
-    Module = nullptr;
+    startAgain();
     Data.languageProfile = 0;
     const std::string Source = std::string("#version 430\n") + Case.declarations;
     ASSERT_TRUE(translate(Source.c_str(), 1)) << Case.declarations;
@@ -542,10 +538,7 @@ TEST_F(GLSLProgramResourcesTest, InputArraysAndMatricesAreReadALocationEach) {
        0b11000000},
   };
   for (const auto &Case : Cases) {
-    TearDown();
-    SetUp();
-    Slots = nullptr;
-    Module = nullptr;
+    startAgain();
     Data.languageProfile = 0;
     const std::string Source = std::string("#version 430\nout vec4 c;\n") + Case.declarations;
     ASSERT_TRUE(translate(Source.c_str(), 1)) << Case.declarations;
@@ -579,10 +572,7 @@ TEST_F(GLSLProgramResourcesTest, ArrayAndMatrixVaryingsMeetALocationEach) {
       Keys |= 1u << Slots[I].key;
   EXPECT_EQ(Keys, 0b11111110u) << "f, m and v at keys 1-7";
 
-  TearDown();
-  SetUp();
-  Slots = nullptr;
-  Module = nullptr;
+  startAgain();
   Data.languageProfile = 0;
   ASSERT_TRUE(
       translate("#version 410\nlayout(location = 0) in float f[3];\n"
@@ -612,10 +602,7 @@ TEST_F(GLSLProgramResourcesTest, AWrittenSampleMaskHasItsRecord) {
   EXPECT_EQ(Mask->flags & SRF_Inactive, 0u);
   EXPECT_NE(resource("gl_QZMSampleMaskOut"), nullptr);
 
-  TearDown();
-  SetUp();
-  Slots = nullptr;
-  Module = nullptr;
+  startAgain();
   ASSERT_TRUE(translate("#version 320 es\nprecision highp float;\nout vec4 c;\n"
                         "void main() { c = vec4(1.0); }\n",
                         1));
@@ -642,10 +629,7 @@ TEST_F(GLSLProgramResourcesTest, InterpolationWordsFollowThePrecision) {
   EXPECT_EQ(WordOf("h"), 3u);
   EXPECT_EQ(WordOf("l"), 1u);
 
-  TearDown();
-  SetUp();
-  Slots = nullptr;
-  Module = nullptr;
+  startAgain();
   Data.driverWords[GLSL_DRIVER_CORE_VARIANT] = 1;
   ASSERT_TRUE(translate("#version 310 es\nin vec4 p;\n"
                         "out mediump vec2 m; out highp vec4 h; flat out mediump int i;"
@@ -675,10 +659,7 @@ TEST_F(GLSLProgramResourcesTest, SlotsPastEveryRegisterFileAreRefused) {
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.declaration);
-    TearDown();
-    SetUp();
-    Slots = nullptr;
-    Module = nullptr;
+    startAgain();
     std::string Source = std::string("#version 310 es\nprecision highp float;\n") + C.declaration +
                          "\nvoid main() { gl_Position = " + C.use + "; }\n";
     ASSERT_TRUE(translate(Source.c_str(), 0));
