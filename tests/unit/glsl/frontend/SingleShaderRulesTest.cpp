@@ -176,6 +176,20 @@ TEST_F(SingleShaderRulesTest, AtomicCountersOfOneBindingDoNotOverlap) {
            "layout(binding = 0) uniform atomic_uint b;\n" +
            Main,
        nullptr},
+      // The names of one declaration are placed one at a time, left to
+      // right: each takes the next free word, and an offset given to all of
+      // them puts them all on one word.
+      {Fragment, Es + "layout(binding = 0) uniform atomic_uint a, b;\n" + Main, nullptr},
+      {Fragment,
+       V +
+           "layout(binding = 0) uniform atomic_uint a;\n"
+           "layout(binding = 0) uniform atomic_uint b[2], c;\n" +
+           Main,
+       nullptr},
+      {Fragment, V + "layout(binding = 0) uniform atomic_uint a, b[3], c, d;\n" + Main,
+       "ERROR: 0:2: Layout offset 20 exceeds Maximum Atomic Counter offset 20.\n"},
+      {Fragment, V + "layout(binding = 0, offset = 4) uniform atomic_uint a, b;\n" + Main,
+       "ERROR: 0:2: 'b' : atomic counter overlaps another at binding 0, offset 4\n"},
   });
   // The same counter declared by two shaders of one program is one counter.
   const std::string Counter = V + "layout(binding = 0, offset = 4) uniform atomic_uint a;\n";
