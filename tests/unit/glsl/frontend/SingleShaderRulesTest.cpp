@@ -196,5 +196,29 @@ TEST_F(SingleShaderRulesTest, AtomicCountersOfOneBindingDoNotOverlap) {
   EXPECT_EQ(compileUnits({Counter + Main, Counter}, Fragment).find("ERROR"), std::string::npos);
 }
 
+// A refused declaration reports once: what it would have declared must not
+// make later valid declarations fail too.
+TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {
+  const struct {
+    uint32_t Kind;
+    std::string Source;
+    const char *Log;
+  } Cases[] = {
+      // A counter whose binding is beyond the limit holds no words of
+      // binding 0.
+      {Fragment,
+       "#version 420\n"
+       "layout(binding = 2, offset = 0) uniform atomic_uint a;\n"
+       "layout(binding = 0, offset = 0) uniform atomic_uint b;\n"
+       "layout(binding = 5) uniform atomic_uint c;\n"
+       "layout(binding = 0) uniform atomic_uint d;\n"
+       "void main() {}\n",
+       "ERROR: 0:2: Layout Binding 2 exceeds Maximum Atomic Counter Bindings 2.\n"
+       "ERROR: 0:4: Layout Binding 5 exceeds Maximum Atomic Counter Bindings 2.\n"},
+  };
+  for (const auto &C : Cases)
+    EXPECT_EQ(compile(C.Source, C.Kind), C.Log) << C.Source;
+}
+
 } // namespace
 } // namespace pxc
