@@ -215,6 +215,16 @@ TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {
        "void main() {}\n",
        "ERROR: 0:2: Layout Binding 2 exceeds Maximum Atomic Counter Bindings 2.\n"
        "ERROR: 0:4: Layout Binding 5 exceeds Maximum Atomic Counter Bindings 2.\n"},
+      // An input primitive refused for the sizes before it leaves those
+      // sizes the ones to match.
+      {Geometry,
+       "#version 150\n"
+       "in vec4 v[2];\n"
+       "layout(triangles) in;\n"
+       "in vec4 w[2];\n"
+       "layout(points, max_vertices = 1) out;\n"
+       "void main() {}\n",
+       "ERROR: 0:3: 'triangles' : geometry input array size does not match the input primitive\n"},
   };
   for (const auto &C : Cases)
     EXPECT_EQ(compile(C.Source, C.Kind), C.Log) << C.Source;
