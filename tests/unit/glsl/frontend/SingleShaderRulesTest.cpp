@@ -55,6 +55,8 @@ TEST_F(SingleShaderRulesTest, NamesWithTwoUnderscores) {
       {"float a__b;\n", "'a__b' : identifiers cannot contain two consecutive underscores\n"},
       {"struct s__t { float f; };\n",
        "'s__t' : identifiers cannot contain two consecutive underscores\n"},
+      {"float f(float p__q) { return p__q; }\n",
+       "'p__q' : identifiers cannot contain two consecutive underscores\n"},
   };
   for (const auto &V : Versions)
     for (const auto &F : Forms) {
