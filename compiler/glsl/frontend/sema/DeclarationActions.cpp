@@ -18,6 +18,7 @@
 #include "glsl/frontend/sema/LayoutQualifierChecks.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/sema/VariableSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
@@ -451,6 +452,12 @@ bool declareFunctionParameter(ParseContext *Context, const ParameterDeclarator &
   ScannerToken *At = Declarator.name ? Declarator.name : Declarator.typeToken;
   if (!CheckSamplerTypeSupport(Context, At, &Type))
     return false;
+  // A parameter's name is an identifier like a variable's: reported, and
+  // the parameter goes on.
+  const GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  if (Declarator.name && Declarator.name->text &&
+      IsRefusedUnderscoreName(State, Declarator.name->text))
+    InfoLogAddDiagAt(Log, Declarator.name, DiagId::DoubleUnderscore, Declarator.name->text);
   if (Type.typeSpecifier == GTS_Struct && (Type.blockFlags & 1))
     InfoLogAddDiagAt(Log, At, DiagId::BlockAsParameter);
   ASTInitFullySpecifiedType(&Out);

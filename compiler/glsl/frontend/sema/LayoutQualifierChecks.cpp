@@ -336,9 +336,12 @@ bool LayoutChecker::geometryInput(LayoutListElement &Node, uint32_t Count) {
   if (!contradiction(L.geometryInputPrimitive, Node))
     return false;
   // Input arrays declared earlier with a size must have the primitive's.
+  // When they do not, their size stays the one later inputs must have: the
+  // refused primitive's would report each of them again.
   if (Context->geometryInputDeclaredSize && uint32_t(Context->geometryInputDeclaredSize) != Count) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::GeometryInputSizeMismatch,
                      Node.name && Node.name->text ? Node.name->text : "");
+    L.geometryInputVertexCount = uint32_t(Context->geometryInputDeclaredSize);
     return false;
   }
   L.geometryInputVertexCount = Count;

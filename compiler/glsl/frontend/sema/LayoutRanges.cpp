@@ -168,8 +168,9 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
     return false;
   }
   int32_t Bindings = Data->builtInLimits[GLSL_LIMIT_MAX_ATOMIC_COUNTER_BINDINGS];
-  if (Binding->value < 0 || Binding->value >= Bindings ||
-      uint32_t(Binding->value) >= Context->atomicBindingCount) {
+  bool BindingRefused = Binding->value < 0 || Binding->value >= Bindings ||
+                        uint32_t(Binding->value) >= Context->atomicBindingCount;
+  if (BindingRefused) {
     InfoLogAddDiagAt(Log, Token, DiagId::AtomicBindingTooLarge, static_cast<int>(Binding->value),
                      static_cast<int>(Bindings));
     Binding->value = 0;
@@ -193,6 +194,10 @@ bool CheckLayoutRanges(ParseContext *Context, const ScannerToken *Token, const c
                      static_cast<int>(Size));
     return false;
   }
+  // A counter whose binding was refused holds no words of binding 0: the
+  // counters really declared there must not be found to overlap it.
+  if (BindingRefused)
+    return true;
   // Counters of one binding must not share words: within one shader no
   // link can make two of them one. A counter declared again in another
   // unit of the compile is the same counter.

@@ -410,7 +410,17 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
     Context->perSampleInput = 1;
   // 8. Layout values against the limits. The entry builder gives every
   // declaration with layout rules its entries; without them there is
-  // nothing to check.
+  // nothing to check. An atomic counter gets entries of its own: the
+  // declarators of one declaration share its entries, and each counter
+  // without an offset takes the next free one.
+  if (Context && Type.typeSpecifier == GTS_AtomicUint && Type.layoutEntryCount) {
+    auto *Own = static_cast<LayoutEntry *>(
+        AllocParserRecord(Context, Type.layoutEntryCount * sizeof(LayoutEntry)));
+    if (!Own)
+      return 0;
+    std::memcpy(Own, Type.layoutEntries, Type.layoutEntryCount * sizeof(LayoutEntry));
+    Type.layoutEntries = Own;
+  }
   if (Type.layoutEntries && Context && !CheckLayoutRanges(Context, Token, Name, Type, 0, Elements))
     return 0;
   // Locations taken twice are reported and the declaration goes on; a

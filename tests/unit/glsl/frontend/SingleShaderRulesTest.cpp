@@ -55,6 +55,8 @@ TEST_F(SingleShaderRulesTest, NamesWithTwoUnderscores) {
       {"float a__b;\n", "'a__b' : identifiers cannot contain two consecutive underscores\n"},
       {"struct s__t { float f; };\n",
        "'s__t' : identifiers cannot contain two consecutive underscores\n"},
+      {"float f(float p__q) { return p__q; }\n",
+       "'p__q' : identifiers cannot contain two consecutive underscores\n"},
   };
   for (const auto &V : Versions)
     for (const auto &F : Forms) {
@@ -176,10 +178,58 @@ TEST_F(SingleShaderRulesTest, AtomicCountersOfOneBindingDoNotOverlap) {
            "layout(binding = 0) uniform atomic_uint b;\n" +
            Main,
        nullptr},
+      // The names of one declaration are placed one at a time, left to
+      // right: each takes the next free word, and an offset given to all of
+      // them puts them all on one word.
+      {Fragment, Es + "layout(binding = 0) uniform atomic_uint a, b;\n" + Main, nullptr},
+      {Fragment,
+       V +
+           "layout(binding = 0) uniform atomic_uint a;\n"
+           "layout(binding = 0) uniform atomic_uint b[2], c;\n" +
+           Main,
+       nullptr},
+      {Fragment, V + "layout(binding = 0) uniform atomic_uint a, b[3], c, d;\n" + Main,
+       "ERROR: 0:2: Layout offset 20 exceeds Maximum Atomic Counter offset 20.\n"},
+      {Fragment, V + "layout(binding = 0, offset = 4) uniform atomic_uint a, b;\n" + Main,
+       "ERROR: 0:2: 'b' : atomic counter overlaps another at binding 0, offset 4\n"},
   });
   // The same counter declared by two shaders of one program is one counter.
   const std::string Counter = V + "layout(binding = 0, offset = 4) uniform atomic_uint a;\n";
   EXPECT_EQ(compileUnits({Counter + Main, Counter}, Fragment).find("ERROR"), std::string::npos);
+}
+
+// A refused declaration reports once: what it would have declared must not
+// make later valid declarations fail too.
+TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {
+  const struct {
+    uint32_t Kind;
+    std::string Source;
+    const char *Log;
+  } Cases[] = {
+      // A counter whose binding is beyond the limit holds no words of
+      // binding 0.
+      {Fragment,
+       "#version 420\n"
+       "layout(binding = 2, offset = 0) uniform atomic_uint a;\n"
+       "layout(binding = 0, offset = 0) uniform atomic_uint b;\n"
+       "layout(binding = 5) uniform atomic_uint c;\n"
+       "layout(binding = 0) uniform atomic_uint d;\n"
+       "void main() {}\n",
+       "ERROR: 0:2: Layout Binding 2 exceeds Maximum Atomic Counter Bindings 2.\n"
+       "ERROR: 0:4: Layout Binding 5 exceeds Maximum Atomic Counter Bindings 2.\n"},
+      // An input primitive refused for the sizes before it leaves those
+      // sizes the ones to match.
+      {Geometry,
+       "#version 150\n"
+       "in vec4 v[2];\n"
+       "layout(triangles) in;\n"
+       "in vec4 w[2];\n"
+       "layout(points, max_vertices = 1) out;\n"
+       "void main() {}\n",
+       "ERROR: 0:3: 'triangles' : geometry input array size does not match the input primitive\n"},
+  };
+  for (const auto &C : Cases)
+    EXPECT_EQ(compile(C.Source, C.Kind), C.Log) << C.Source;
 }
 
 } // namespace
