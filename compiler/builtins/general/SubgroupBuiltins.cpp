@@ -38,7 +38,7 @@ public:
   BuiltinValue u32(const BuiltinValue &V) { return V.castTo(i32(), false); }
   // The sub-groups N work-items form, the largest holding M.
   BuiltinValue subgroupCount(const BuiltinValue &N, const BuiltinValue &M) {
-    return divideAsFloat(N + M - 1u, M).asInt(false);
+    return divideAsFloat(subWithinGroup(addWithinGroup(N, M), 1u), M).asInt(false);
   }
   // The sub-group of the work-item at linear id L.
   BuiltinValue subgroupOf(const BuiltinValue &L, const BuiltinValue &M) {
@@ -81,7 +81,9 @@ public:
       Lid[D] = localIdOf(D);
     for (uint32_t D = 0; D < 2; ++D)
       Ls[D] = localSizeOf(D);
-    return (Lid[2] * Ls[1]) * Ls[0] + Lid[1] * Ls[0] + Lid[0];
+    BuiltinValue Row = mulWithinGroup(Lid[1], Ls[0]);
+    BuiltinValue Plane = mulWithinGroup(mulWithinGroup(Lid[2], Ls[1]), Ls[0]);
+    return addWithinGroup(addWithinGroup(Plane, Row), Lid[0]);
   }
   BuiltinValue lit32(uint32_t U) { return getUInt32(U); }
   BuiltinValue to128(const BuiltinValue &V) {
@@ -422,7 +424,7 @@ BuiltinValue localSizeProduct(SubgroupBody &G, bool Enqueued) {
   BuiltinValue N;
   for (uint32_t D = 0; D < 3; ++D) {
     BuiltinValue S = Enqueued ? G.enqueuedLocalSizeOf(D) : G.localSizeOf(D);
-    N = D == 0 ? S : N * S;
+    N = D == 0 ? S : mulWithinGroup(N, S);
   }
   return N;
 }
@@ -468,8 +470,11 @@ public:
     // size and the largest sub-group out twice more in every kernel.
     BuiltinValue G = subgroupCount(N, M);
     BuiltinValue Id = subgroupOf(localLinearId(), M);
-    BuiltinValue Last = G - 1u;
-    ret(select(Id == Last, N - M * Last, M));
+    // G is the exact ceiling for groups of this size, so the full
+    // sub-groups before the last hold fewer than N items.
+    BuiltinValue Last = subWithinGroup(G, 1u);
+    BuiltinValue Rest = subWithinGroup(N, mulWithinGroup(M, Last));
+    ret(select(Id == Last, Rest, M));
   }
 };
 
@@ -501,7 +506,9 @@ public:
       L[D] = localIdOf(D);
     for (uint32_t D = 0; D < 2; ++D)
       S[D] = enqueuedLocalSizeOf(D);
-    ret(L[2] * S[1] * S[0] + L[1] * S[0] + L[0]);
+    BuiltinValue Row = mulWithinGroup(L[1], S[0]);
+    BuiltinValue Plane = mulWithinGroup(mulWithinGroup(L[2], S[1]), S[0]);
+    ret(addWithinGroup(addWithinGroup(Plane, Row), L[0]));
   }
 };
 
