@@ -65,8 +65,13 @@ public:
   // and "get_local_id" read, for a dimension of 0 to 2, where those bodies
   // come down to one read each. Read here directly, they need no per-kernel
   // copy of those bodies for the inliners and InstCombine to go through.
+  // A body reads the group's own size once per dimension, its product and
+  // the linear id sharing it: the bodies are straight-line, so the first
+  // read serves the rest.
   BuiltinValue localSizeOf(uint32_t D) {
-    return workItemValue(localSizeQuery(NonUniformWorkGroups), D);
+    if (!LocalSizes[D].getValue())
+      LocalSizes[D] = workItemValue(localSizeQuery(NonUniformWorkGroups), D);
+    return LocalSizes[D];
   }
   BuiltinValue enqueuedLocalSizeOf(uint32_t D) {
     return workItemValue("::VEM:GetEnqueuedLocalSize", D);
@@ -136,6 +141,7 @@ private:
   }
 
   bool NonUniformWorkGroups;
+  BuiltinValue LocalSizes[3];
 };
 
 class ShuffleBody : public SubgroupBody {
