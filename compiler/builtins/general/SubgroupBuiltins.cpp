@@ -36,9 +36,13 @@ public:
   Type *i128() { return builder().getInt128Ty(); }
   bool isGLSLForm() { return identifier().startswith("VEM::"); }
   BuiltinValue u32(const BuiltinValue &V) { return V.castTo(i32(), false); }
-  // The sub-groups N work-items form, the largest holding M.
-  BuiltinValue subgroupCount(const BuiltinValue &N, const BuiltinValue &M) {
-    return divideAsFloat(subWithinGroup(addWithinGroup(N, M), 1u), M).asInt(false);
+  // The sub-groups N work-items form, the largest holding M. N is the size
+  // of a work-group the kernel runs in unless OfRunningGroup is false (an
+  // ND-range record's size is the caller's, which nothing bounds).
+  BuiltinValue subgroupCount(const BuiltinValue &N, const BuiltinValue &M,
+                             bool OfRunningGroup = true) {
+    BuiltinValue Spread = OfRunningGroup ? subWithinGroup(addWithinGroup(N, M), 1u) : N + M - 1u;
+    return divideAsFloat(Spread, M).asInt(false);
   }
   // The sub-group of the work-item at linear id L.
   BuiltinValue subgroupOf(const BuiltinValue &L, const BuiltinValue &M) {
@@ -546,7 +550,7 @@ public:
       return ret(select(N < MaxSubgroupSize, N, BuiltinOperand(MaxSubgroupSize).toValueLike(N)));
     BuiltinValue M =
         u32(query("get_kernel_max_sub_group_size_for_ndrange", {Range, arg(1, "enqKernel")}, R()));
-    ret(subgroupCount(N, M));
+    ret(subgroupCount(N, M, /*OfRunningGroup=*/false));
   }
 
 private:

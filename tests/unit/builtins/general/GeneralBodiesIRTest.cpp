@@ -378,8 +378,9 @@ TEST(GeneralBodiesIR, WorkItemComposition) {
 }
 
 // The sizes and ids of one work-group fit in 31 bits, so the sub-group
-// queries' arithmetic is marked as not wrapping; the global ids wrap at 2^32
-// and must not be.
+// queries' arithmetic is marked as not wrapping; the global ids wrap at 2^32,
+// and an ND-range record's sizes are whatever its caller wrote: neither may
+// be.
 TEST(GeneralBodiesIR, OnlyWorkGroupArithmeticIsMarkedNotToWrap) {
   const struct {
     const char *Identifier, *Codes, *Ret;
@@ -394,13 +395,16 @@ TEST(GeneralBodiesIR, OnlyWorkGroupArithmeticIsMarkedNotToWrap) {
       {"get_enqueued_local_linear_id", "v", "i64", {}, true},
       {"get_global_id", "j", "i64", {"i32"}, false},
       {"get_global_linear_id", "v", "i64", {}, false},
+      {"get_kernel_sub_group_count_for_ndrange", "P7ndrangePv", "i32", {"%ndrange*", "i8*"}, false},
   };
   for (const auto &Row : Rows) {
     const std::string Name = mangled(Row.Identifier, Row.Codes);
     for (bool NonUniform : {false, true}) {
       BuiltinsWriterOptions Options;
       Options.nonUniformWorkGroups = NonUniform;
-      Lowering L(moduleCallingBuiltin(OpenCLModuleHead, Name, Row.Ret, Row.Params), Options);
+      const std::string Head =
+          std::string(OpenCLModuleHead) + "%ndrange = type { i32, [3 x i64] }\n";
+      Lowering L(moduleCallingBuiltin(Head.c_str(), Name, Row.Ret, Row.Params), Options);
       L.lower();
       ASSERT_TRUE(L.defined(Name)) << Row.Identifier << " " << L.firstError();
       unsigned Arithmetic = 0;
