@@ -42,11 +42,11 @@ public:
   BuiltinValue subgroupCount(const BuiltinValue &N, const BuiltinValue &M,
                              bool OfRunningGroup = true) {
     BuiltinValue Spread = OfRunningGroup ? subWithinGroup(addWithinGroup(N, M), 1u) : N + M - 1u;
-    return divideAsFloat(Spread, M).asInt(false);
+    return divideBySubgroupSize(Spread, M);
   }
   // The sub-group of the work-item at linear id L.
   BuiltinValue subgroupOf(const BuiltinValue &L, const BuiltinValue &M) {
-    return divideAsFloat(L, M).asInt(false);
+    return divideBySubgroupSize(L, M);
   }
 
   AttributeList readNone() {
@@ -139,6 +139,18 @@ public:
   bool returnsInteger() { return R()->isIntOrIntVectorTy(); }
 
 private:
+  // A / M in single precision, truncated, as divideAsFloat; M is converted
+  // once however many quotients a body takes.
+  BuiltinValue divideBySubgroupSize(const BuiltinValue &A, const BuiltinValue &M) {
+    Type *F32 = builder().getFloatTy();
+    if (M.getValue() != DivisorSource.getValue()) {
+      DivisorSource = M;
+      Divisor = M.convertTo(F32, true);
+    }
+    BuiltinValue Q = A.convertTo(F32, true) / Divisor;
+    return Q.convertTo(A.getType(), A.isSigned()).asInt(false);
+  }
+
   BuiltinValue workItemValue(StringRef Callee, uint32_t D) {
     Function *Fn = getOrInsertBuiltin(module(), Callee, {{i32(), false}}, i32(), readNone());
     return call(Fn, {getUInt32(D)}).asInt(false);
@@ -146,6 +158,8 @@ private:
 
   bool NonUniformWorkGroups;
   BuiltinValue LocalSizes[3];
+  // The last divisor converted, and what it was converted from.
+  BuiltinValue DivisorSource, Divisor;
 };
 
 class ShuffleBody : public SubgroupBody {
