@@ -90,6 +90,14 @@ public:
       Lid[D] = localIdOf(D);
     for (uint32_t D = 0; D < 2; ++D)
       Ls[D] = localSizeOf(D);
+    // (z * ly + y) * lx + x: the form InstCombine gives the sum, so it finds
+    // nothing to rewrite. Where groups are uniform, the sizes are the
+    // enqueued ones that get_enqueued_local_linear_id reads too; there the
+    // expanded form stays, for the two sums to fold together as before.
+    if (NonUniformWorkGroups) {
+      BuiltinValue Rows = addWithinGroup(mulWithinGroup(Lid[2], Ls[1]), Lid[1]);
+      return addWithinGroup(mulWithinGroup(Rows, Ls[0]), Lid[0]);
+    }
     BuiltinValue Row = mulWithinGroup(Lid[1], Ls[0]);
     BuiltinValue Plane = mulWithinGroup(mulWithinGroup(Lid[2], Ls[1]), Ls[0]);
     return addWithinGroup(addWithinGroup(Plane, Row), Lid[0]);
