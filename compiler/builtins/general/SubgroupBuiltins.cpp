@@ -36,12 +36,18 @@ public:
   Type *i128() { return builder().getInt128Ty(); }
   bool isGLSLForm() { return identifier().startswith("VEM::"); }
   BuiltinValue u32(const BuiltinValue &V) { return V.castTo(i32(), false); }
+  // V - 1 for a count V of at least 1, as InstCombine writes it: V + -1,
+  // which cannot overflow signed.
+  BuiltinValue lessOne(const BuiltinValue &V) {
+    return BuiltinValue(
+        this, false, builder().CreateNSWAdd(V.getValue(), ConstantInt::get(V.getType(), -1, true)));
+  }
   // The sub-groups N work-items form, the largest holding M. N is the size
   // of a work-group the kernel runs in unless OfRunningGroup is false (an
   // ND-range record's size is the caller's, which nothing bounds).
   BuiltinValue subgroupCount(const BuiltinValue &N, const BuiltinValue &M,
                              bool OfRunningGroup = true) {
-    BuiltinValue Spread = OfRunningGroup ? subWithinGroup(addWithinGroup(N, M), 1u) : N + M - 1u;
+    BuiltinValue Spread = OfRunningGroup ? lessOne(addWithinGroup(N, M)) : N + M - 1u;
     return divideBySubgroupSize(Spread, M);
   }
   // The sub-group of the work-item at linear id L.
@@ -504,7 +510,7 @@ public:
     BuiltinValue Id = subgroupOf(localLinearId(), M);
     // G is the exact ceiling for groups of this size, so the full
     // sub-groups before the last hold fewer than N items.
-    BuiltinValue Last = subWithinGroup(G, 1u);
+    BuiltinValue Last = lessOne(G);
     BuiltinValue Rest = subWithinGroup(N, mulWithinGroup(M, Last));
     ret(select(Id == Last, Rest, M));
   }

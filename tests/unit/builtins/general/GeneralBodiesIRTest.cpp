@@ -413,7 +413,11 @@ TEST(GeneralBodiesIR, OnlyWorkGroupArithmeticIsMarkedNotToWrap) {
             I.getOpcode() != Instruction::Mul)
           continue;
         ++Arithmetic;
-        EXPECT_EQ(I.hasNoUnsignedWrap(), Row.NoWrap) << Row.Identifier << ": " << I.getOpcodeName();
+        // A count less one is written as an add of -1, which wraps unsigned.
+        const bool Decrement = I.getOpcode() == Instruction::Add &&
+                               PatternMatch::match(I.getOperand(1), PatternMatch::m_AllOnes());
+        EXPECT_EQ(I.hasNoUnsignedWrap(), Row.NoWrap && !Decrement)
+            << Row.Identifier << ": " << I.getOpcodeName();
         EXPECT_EQ(I.hasNoSignedWrap(), Row.NoWrap) << Row.Identifier << ": " << I.getOpcodeName();
       }
       EXPECT_GT(Arithmetic, 0u) << Row.Identifier;
