@@ -25,6 +25,16 @@ inline const char *localSizeQuery(bool NonUniformWorkGroups) {
   return NonUniformWorkGroups ? "::VEM:GetActualLocalSize" : "::VEM:GetEnqueuedLocalSize";
 }
 
+// Sums, differences and products of work-group sizes and local ids, marked
+// nuw and nsw. Every dimension of a work-group is at most 1024 (the bound
+// the local-id and enqueued-size queries carry), so the product of the three
+// sizes and every linear id or count below it fit in 31 bits. Marking them
+// spares InstCombine trying to prove it at each step, which it cannot do for
+// the group's own size. Unsigned results.
+BuiltinValue addWithinGroup(const BuiltinValue &L, const BuiltinOperand &R);
+BuiltinValue subWithinGroup(const BuiltinValue &L, const BuiltinOperand &R);
+BuiltinValue mulWithinGroup(const BuiltinValue &L, const BuiltinOperand &R);
+
 // The base of the bodies here: a generator that may refuse its function.
 class GeneralBody : public BuiltinGenerator {
 public:

@@ -36,13 +36,23 @@ public:
   Type *i128() { return builder().getInt128Ty(); }
   bool isGLSLForm() { return identifier().startswith("VEM::"); }
   BuiltinValue u32(const BuiltinValue &V) { return V.castTo(i32(), false); }
-  // The sub-groups N work-items form, the largest holding M.
-  BuiltinValue subgroupCount(const BuiltinValue &N, const BuiltinValue &M) {
-    return divideAsFloat(N + M - 1u, M).asInt(false);
+  // V - 1 for a count V of at least 1, as InstCombine writes it: V + -1,
+  // which cannot overflow signed.
+  BuiltinValue lessOne(const BuiltinValue &V) {
+    return BuiltinValue(
+        this, false, builder().CreateNSWAdd(V.getValue(), ConstantInt::get(V.getType(), -1, true)));
+  }
+  // The sub-groups N work-items form, the largest holding M. N is the size
+  // of a work-group the kernel runs in unless OfRunningGroup is false (an
+  // ND-range record's size is the caller's, which nothing bounds).
+  BuiltinValue subgroupCount(const BuiltinValue &N, const BuiltinValue &M,
+                             bool OfRunningGroup = true) {
+    BuiltinValue Spread = OfRunningGroup ? lessOne(addWithinGroup(N, M)) : N + M - 1u;
+    return divideBySubgroupSize(Spread, M);
   }
   // The sub-group of the work-item at linear id L.
   BuiltinValue subgroupOf(const BuiltinValue &L, const BuiltinValue &M) {
-    return divideAsFloat(L, M).asInt(false);
+    return divideBySubgroupSize(L, M);
   }
 
   AttributeList readNone() {
@@ -65,8 +75,13 @@ public:
   // and "get_local_id" read, for a dimension of 0 to 2, where those bodies
   // come down to one read each. Read here directly, they need no per-kernel
   // copy of those bodies for the inliners and InstCombine to go through.
+  // A body reads the group's own size once per dimension, its product and
+  // the linear id sharing it: the bodies are straight-line, so the first
+  // read serves the rest.
   BuiltinValue localSizeOf(uint32_t D) {
-    return workItemValue(localSizeQuery(NonUniformWorkGroups), D);
+    if (!LocalSizes[D].getValue())
+      LocalSizes[D] = workItemValue(localSizeQuery(NonUniformWorkGroups), D);
+    return LocalSizes[D];
   }
   BuiltinValue enqueuedLocalSizeOf(uint32_t D) {
     return workItemValue("::VEM:GetEnqueuedLocalSize", D);
@@ -81,7 +96,17 @@ public:
       Lid[D] = localIdOf(D);
     for (uint32_t D = 0; D < 2; ++D)
       Ls[D] = localSizeOf(D);
-    return (Lid[2] * Ls[1]) * Ls[0] + Lid[1] * Ls[0] + Lid[0];
+    // (z * ly + y) * lx + x: the form InstCombine gives the sum, so it finds
+    // nothing to rewrite. Where groups are uniform, the sizes are the
+    // enqueued ones that get_enqueued_local_linear_id reads too; there the
+    // expanded form stays, for the two sums to fold together as before.
+    if (NonUniformWorkGroups) {
+      BuiltinValue Rows = addWithinGroup(mulWithinGroup(Lid[2], Ls[1]), Lid[1]);
+      return addWithinGroup(mulWithinGroup(Rows, Ls[0]), Lid[0]);
+    }
+    BuiltinValue Row = mulWithinGroup(Lid[1], Ls[0]);
+    BuiltinValue Plane = mulWithinGroup(mulWithinGroup(Lid[2], Ls[1]), Ls[0]);
+    return addWithinGroup(addWithinGroup(Plane, Row), Lid[0]);
   }
   BuiltinValue lit32(uint32_t U) { return getUInt32(U); }
   BuiltinValue to128(const BuiltinValue &V) {
@@ -128,12 +153,27 @@ public:
   bool returnsInteger() { return R()->isIntOrIntVectorTy(); }
 
 private:
+  // A / M in single precision, truncated, as divideAsFloat; M is converted
+  // once however many quotients a body takes.
+  BuiltinValue divideBySubgroupSize(const BuiltinValue &A, const BuiltinValue &M) {
+    Type *F32 = builder().getFloatTy();
+    if (M.getValue() != DivisorSource.getValue()) {
+      DivisorSource = M;
+      Divisor = M.convertTo(F32, true);
+    }
+    BuiltinValue Q = A.convertTo(F32, true) / Divisor;
+    return Q.convertTo(A.getType(), A.isSigned()).asInt(false);
+  }
+
   BuiltinValue workItemValue(StringRef Callee, uint32_t D) {
     Function *Fn = getOrInsertBuiltin(module(), Callee, {{i32(), false}}, i32(), readNone());
     return call(Fn, {getUInt32(D)}).asInt(false);
   }
 
   bool NonUniformWorkGroups;
+  BuiltinValue LocalSizes[3];
+  // The last divisor converted, and what it was converted from.
+  BuiltinValue DivisorSource, Divisor;
 };
 
 class ShuffleBody : public SubgroupBody {
@@ -422,7 +462,7 @@ BuiltinValue localSizeProduct(SubgroupBody &G, bool Enqueued) {
   BuiltinValue N;
   for (uint32_t D = 0; D < 3; ++D) {
     BuiltinValue S = Enqueued ? G.enqueuedLocalSizeOf(D) : G.localSizeOf(D);
-    N = D == 0 ? S : N * S;
+    N = D == 0 ? S : mulWithinGroup(N, S);
   }
   return N;
 }
@@ -468,8 +508,11 @@ public:
     // size and the largest sub-group out twice more in every kernel.
     BuiltinValue G = subgroupCount(N, M);
     BuiltinValue Id = subgroupOf(localLinearId(), M);
-    BuiltinValue Last = G - 1u;
-    ret(select(Id == Last, N - M * Last, M));
+    // G is the exact ceiling for groups of this size, so the full
+    // sub-groups before the last hold fewer than N items.
+    BuiltinValue Last = lessOne(G);
+    BuiltinValue Rest = subWithinGroup(N, mulWithinGroup(M, Last));
+    ret(select(Id == Last, Rest, M));
   }
 };
 
@@ -501,7 +544,9 @@ public:
       L[D] = localIdOf(D);
     for (uint32_t D = 0; D < 2; ++D)
       S[D] = enqueuedLocalSizeOf(D);
-    ret(L[2] * S[1] * S[0] + L[1] * S[0] + L[0]);
+    BuiltinValue Row = mulWithinGroup(L[1], S[0]);
+    BuiltinValue Plane = mulWithinGroup(mulWithinGroup(L[2], S[1]), S[0]);
+    ret(addWithinGroup(addWithinGroup(Plane, Row), L[0]));
   }
 };
 
@@ -533,7 +578,7 @@ public:
       return ret(select(N < MaxSubgroupSize, N, BuiltinOperand(MaxSubgroupSize).toValueLike(N)));
     BuiltinValue M =
         u32(query("get_kernel_max_sub_group_size_for_ndrange", {Range, arg(1, "enqKernel")}, R()));
-    ret(subgroupCount(N, M));
+    ret(subgroupCount(N, M, /*OfRunningGroup=*/false));
   }
 
 private:

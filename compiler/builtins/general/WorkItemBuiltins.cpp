@@ -188,7 +188,27 @@ public:
   void generate() override { retVoid(); }
 };
 
+BuiltinValue withinGroup(Instruction::BinaryOps Op, const BuiltinValue &L,
+                         const BuiltinOperand &R) {
+  Value *V = L.getGenerator()->builder().CreateBinOp(Op, L.getValue(), R.toValueLike(L).getValue());
+  if (auto *I = dyn_cast<BinaryOperator>(V)) {
+    I->setHasNoUnsignedWrap();
+    I->setHasNoSignedWrap();
+  }
+  return BuiltinValue(L.getGenerator(), false, V);
+}
+
 } // namespace
+
+BuiltinValue addWithinGroup(const BuiltinValue &L, const BuiltinOperand &R) {
+  return withinGroup(Instruction::Add, L, R);
+}
+BuiltinValue subWithinGroup(const BuiltinValue &L, const BuiltinOperand &R) {
+  return withinGroup(Instruction::Sub, L, R);
+}
+BuiltinValue mulWithinGroup(const BuiltinValue &L, const BuiltinOperand &R) {
+  return withinGroup(Instruction::Mul, L, R);
+}
 
 void writeCL_get_local_id(const BuiltinContext &C) {
   runGeneralBody<IdRegisterBody>(C, false, ZYTIntrinsic::ugetlocalid);

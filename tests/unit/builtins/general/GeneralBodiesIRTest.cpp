@@ -377,6 +377,54 @@ TEST(GeneralBodiesIR, WorkItemComposition) {
   EXPECT_EQ(L.fn(mangled("get_global_offset", "j"))->getArg(0)->getName(), "dimension");
 }
 
+// The sizes and ids of one work-group fit in 31 bits, so the sub-group
+// queries' arithmetic is marked as not wrapping; the global ids wrap at 2^32,
+// and an ND-range record's sizes are whatever its caller wrote: neither may
+// be.
+TEST(GeneralBodiesIR, OnlyWorkGroupArithmeticIsMarkedNotToWrap) {
+  const struct {
+    const char *Identifier, *Codes, *Ret;
+    std::vector<std::string> Params;
+    bool NoWrap;
+  } Rows[] = {
+      {"get_sub_group_size", "v", "i32", {}, true},
+      {"get_sub_group_id", "v", "i32", {}, true},
+      {"get_num_sub_groups", "v", "i32", {}, true},
+      {"get_enqueued_num_sub_groups", "v", "i32", {}, true},
+      {"get_max_sub_group_size", "v", "i32", {}, true},
+      {"get_enqueued_local_linear_id", "v", "i64", {}, true},
+      {"get_global_id", "j", "i64", {"i32"}, false},
+      {"get_global_linear_id", "v", "i64", {}, false},
+      {"get_kernel_sub_group_count_for_ndrange", "P7ndrangePv", "i32", {"%ndrange*", "i8*"}, false},
+  };
+  for (const auto &Row : Rows) {
+    const std::string Name = mangled(Row.Identifier, Row.Codes);
+    for (bool NonUniform : {false, true}) {
+      BuiltinsWriterOptions Options;
+      Options.nonUniformWorkGroups = NonUniform;
+      const std::string Head =
+          std::string(OpenCLModuleHead) + "%ndrange = type { i32, [3 x i64] }\n";
+      Lowering L(moduleCallingBuiltin(Head.c_str(), Name, Row.Ret, Row.Params), Options);
+      L.lower();
+      ASSERT_TRUE(L.defined(Name)) << Row.Identifier << " " << L.firstError();
+      unsigned Arithmetic = 0;
+      for (Instruction &I : instructions(*L.fn(Name))) {
+        if (I.getOpcode() != Instruction::Add && I.getOpcode() != Instruction::Sub &&
+            I.getOpcode() != Instruction::Mul)
+          continue;
+        ++Arithmetic;
+        // A count less one is written as an add of -1, which wraps unsigned.
+        const bool Decrement = I.getOpcode() == Instruction::Add &&
+                               PatternMatch::match(I.getOperand(1), PatternMatch::m_AllOnes());
+        EXPECT_EQ(I.hasNoUnsignedWrap(), Row.NoWrap && !Decrement)
+            << Row.Identifier << ": " << I.getOpcodeName();
+        EXPECT_EQ(I.hasNoSignedWrap(), Row.NoWrap) << Row.Identifier << ": " << I.getOpcodeName();
+      }
+      EXPECT_GT(Arithmetic, 0u) << Row.Identifier;
+    }
+  }
+}
+
 // The matrix handlers refuse functions that are no matrix operation.
 TEST(GeneralBodiesIR, MatrixHandlersRefuseOtherFunctions) {
   const char *IR = R"(
