@@ -179,7 +179,6 @@ private:
   std::vector<std::unique_ptr<PXDebugEntry>> entries;
   uint32_t nextNumber = 1;
   llvm::DenseMap<const PXDebugEntry *, uint32_t> numbers;
-  std::map<uint32_t, PXDebugEntry *> byNumber;
   std::vector<PXDebugEntry *> scopeStack;
 
   llvm::DenseMap<const llvm::MDNode *, PXDebugEntry *> nodeMap;

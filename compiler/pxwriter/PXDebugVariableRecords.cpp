@@ -132,7 +132,6 @@ void PXDebugInfoBuilder::buildAliases() {
         continue;
       }
       // A second name of a register already listed is no entry at all.
-      byNumber.erase(numbers.lookup(S));
       numbers.erase(S);
       entries.pop_back();
     }
