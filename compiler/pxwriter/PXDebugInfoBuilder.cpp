@@ -239,6 +239,7 @@ void PXDebugInfoBuilder::buildModuleEntries() {
       convertFunction(F);
   convertKernels();
   matchGlobalVariableTypes();
+  indexAliasCandidates();
 }
 
 void PXDebugInfoBuilder::convertFunction(Function &F) {
