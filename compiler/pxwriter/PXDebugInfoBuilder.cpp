@@ -40,9 +40,7 @@ void PXDebugInfoBuilder::setWriterMaps(const PXOperandFactory *Operands,
 PXDebugEntry *PXDebugInfoBuilder::own(std::unique_ptr<PXDebugEntry> E) {
   PXDebugEntry *Entry = E.get();
   entries.push_back(std::move(E));
-  uint32_t Number = nextNumber++;
-  numbers[Entry] = Number;
-  byNumber[Number] = Entry;
+  numbers[Entry] = nextNumber++;
   return Entry;
 }
 
@@ -241,6 +239,7 @@ void PXDebugInfoBuilder::buildModuleEntries() {
       convertFunction(F);
   convertKernels();
   matchGlobalVariableTypes();
+  indexAliasCandidates();
 }
 
 void PXDebugInfoBuilder::convertFunction(Function &F) {

@@ -112,9 +112,11 @@ public:
   PolyvexDebugDie *buildTypeDie(PXDebugBaseType *E);
   void buildSubprogramDie(PXDebugSubprogram *P);
   void buildAliases();
+  // Indexes variableValues for aliasCandidates.
+  void indexAliasCandidates();
   // Flags, in variableValues order, the variables buildAliases may find an
   // operand for.
-  llvm::BitVector aliasCandidates();
+  llvm::BitVector aliasCandidates() const;
   void buildVariableDie(PXDebugVariable *V);
 
   // What the tree and its state hold, for the developers' view and tests.
@@ -179,7 +181,6 @@ private:
   std::vector<std::unique_ptr<PXDebugEntry>> entries;
   uint32_t nextNumber = 1;
   llvm::DenseMap<const PXDebugEntry *, uint32_t> numbers;
-  std::map<uint32_t, PXDebugEntry *> byNumber;
   std::vector<PXDebugEntry *> scopeStack;
 
   llvm::DenseMap<const llvm::MDNode *, PXDebugEntry *> nodeMap;
@@ -198,12 +199,11 @@ private:
   // In recording order, so that the walks over them are the same each run.
   llvm::MapVector<const llvm::Value *, std::vector<PXDebugVariable *>> valueVariables;
   llvm::MapVector<PXDebugVariable *, std::vector<const llvm::Value *>> variableValues;
-  // Built from variableValues (complete once the module is converted) at the
-  // first kernel: the positions of the variables each value held through
-  // the operand map may hold, and those of the variables with a sampler.
+  // Built from variableValues once the module is converted: the positions
+  // of the variables each value held through the operand map may hold, and
+  // those of the variables with a sampler.
   llvm::DenseMap<const llvm::Value *, llvm::SmallVector<unsigned, 1>> operandValuePositions;
   std::vector<unsigned> samplerVariablePositions;
-  bool aliasCandidatesIndexed = false;
   // Type variants.
   std::map<const PXDebugEntry *, PXDebugEntry *> memoryLayouts;
   std::map<const PXDebugEntry *, std::vector<std::pair<uint32_t, PXDebugEntry *>>> bankVariants;

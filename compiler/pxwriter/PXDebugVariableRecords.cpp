@@ -68,25 +68,27 @@ constexpr size_t CountAfterTwo = 2 * sizeof(PolyvexOperand); // +112
 
 } // namespace
 
+void PXDebugInfoBuilder::indexAliasCandidates() {
+  APIKind Kind = apiInfo.getKind();
+  operandValuePositions.clear();
+  samplerVariablePositions.clear();
+  unsigned Position = 0;
+  for (auto &[Variable, Values] : variableValues) {
+    (void)Variable;
+    for (const Value *X : Values) {
+      if (isImageValue(Kind, X) || !isSamplerValue(Kind, X))
+        operandValuePositions[X].push_back(Position);
+      else if (samplerVariablePositions.empty() || samplerVariablePositions.back() != Position)
+        samplerVariablePositions.push_back(Position);
+    }
+    ++Position;
+  }
+}
+
 // Only a variable with a value in the kernel's operand map, or a sampler,
 // can gain an alias; every kernel passes over every variable of the program,
 // so the others are only reset, without asking about each of their values.
-BitVector PXDebugInfoBuilder::aliasCandidates() {
-  APIKind Kind = apiInfo.getKind();
-  if (!aliasCandidatesIndexed) {
-    aliasCandidatesIndexed = true;
-    unsigned Position = 0;
-    for (auto &[Variable, Values] : variableValues) {
-      (void)Variable;
-      for (const Value *X : Values) {
-        if (isImageValue(Kind, X) || !isSamplerValue(Kind, X))
-          operandValuePositions[X].push_back(Position);
-        else if (samplerVariablePositions.empty() || samplerVariablePositions.back() != Position)
-          samplerVariablePositions.push_back(Position);
-      }
-      ++Position;
-    }
-  }
+BitVector PXDebugInfoBuilder::aliasCandidates() const {
   BitVector Candidates(unsigned(variableValues.size()));
   for (unsigned Position : samplerVariablePositions)
     Candidates.set(Position);
@@ -132,7 +134,6 @@ void PXDebugInfoBuilder::buildAliases() {
         continue;
       }
       // A second name of a register already listed is no entry at all.
-      byNumber.erase(numbers.lookup(S));
       numbers.erase(S);
       entries.pop_back();
     }

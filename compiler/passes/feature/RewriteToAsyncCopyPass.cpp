@@ -134,11 +134,6 @@ bool rewriteCopiesOfGroup(Function &F, unsigned Width, PostDominatorTree &PDT,
 
 } // namespace
 
-bool rewriteToAsyncCopies(Function &F, PostDominatorTree &PDT, DivergenceInfo &Divergence) {
-  unsigned Width = oneDimensionalGroupWidth(F);
-  return Width && rewriteCopiesOfGroup(F, Width, PDT, Divergence);
-}
-
 PreservedAnalyses RewriteToAsyncCopyPass::run(Function &F, FunctionAnalysisManager &AM) {
   // Only a kernel of a one-dimensional group can hold such a copy: asked
   // first, as the analyses below cost far more than the question.

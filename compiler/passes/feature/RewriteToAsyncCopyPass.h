@@ -10,16 +10,7 @@
 
 #include "llvm/IR/PassManager.h"
 
-namespace llvm {
-class DivergenceInfo;
-class PostDominatorTree;
-} // namespace llvm
-
 namespace pxc {
-
-// Rewrites the copies of F into asynchronous copies; true when one was.
-bool rewriteToAsyncCopies(llvm::Function &F, llvm::PostDominatorTree &PDT,
-                          llvm::DivergenceInfo &Divergence);
 
 class RewriteToAsyncCopyPass : public llvm::PassInfoMixin<RewriteToAsyncCopyPass> {
 public:

@@ -243,6 +243,125 @@ TEST(DebugRecords, NothingForARecordOfNoDescribedFunction) {
   EXPECT_EQ(F.K.insts[0].scopeNumber, 0u);
 }
 
+// Two kernels sharing the compile unit, int and a helper g inlined into
+// both: what one kernel's list holds, the next kernel's list holds again.
+constexpr char TwoKernels[] = R"(
+define spir_kernel void @first(i32 %a) !dbg !10 {
+entry:
+  call void @llvm.dbg.value(metadata i32 %a, metadata !13, metadata !DIExpression()), !dbg !20
+  %b = add i32 %a, 1, !dbg !21
+  call void @llvm.dbg.value(metadata i32 %b, metadata !31, metadata !DIExpression()), !dbg !21
+  ret void, !dbg !20
+}
+define spir_kernel void @second(i32 %a) !dbg !50 {
+entry:
+  call void @llvm.dbg.value(metadata i32 %a, metadata !53, metadata !DIExpression()), !dbg !60
+  %b = add i32 %a, 2, !dbg !61
+  call void @llvm.dbg.value(metadata i32 %b, metadata !31, metadata !DIExpression()), !dbg !61
+  ret void, !dbg !60
+}
+declare void @llvm.dbg.value(metadata, metadata, metadata)
+
+!opencl.ocl.version = !{!800}
+!800 = !{i32 2, i32 0}
+!10 = distinct !DISubprogram(name: "first", scope: !1, file: !1, line: 3, type: !12, scopeLine: 3, spFlags: DISPFlagDefinition, unit: !0)
+!12 = !DISubroutineType(types: !18)
+!13 = !DILocalVariable(name: "a", arg: 1, scope: !10, file: !1, line: 3, type: !2)
+!18 = !{null, !2}
+!20 = !DILocation(line: 4, column: 1, scope: !10)
+!21 = !DILocation(line: 30, column: 1, scope: !30, inlinedAt: !22)
+!22 = distinct !DILocation(line: 5, column: 2, scope: !10)
+!30 = distinct !DISubprogram(name: "g", scope: !1, file: !1, line: 29, type: !12, spFlags: DISPFlagDefinition, unit: !0, retainedNodes: !32)
+!31 = !DILocalVariable(name: "p", arg: 1, scope: !30, file: !1, line: 29, type: !2)
+!32 = !{!31}
+!50 = distinct !DISubprogram(name: "second", scope: !1, file: !1, line: 10, type: !12, scopeLine: 10, spFlags: DISPFlagDefinition, unit: !0)
+!53 = !DILocalVariable(name: "a", arg: 1, scope: !50, file: !1, line: 10, type: !2)
+!60 = !DILocation(line: 11, column: 1, scope: !50)
+!61 = !DILocation(line: 30, column: 1, scope: !30, inlinedAt: !62)
+!62 = distinct !DILocation(line: 12, column: 2, scope: !50)
+)";
+
+struct TwoKernelFixture : DebugFixture {
+  ComputeKernel First = ComputeKernel(), Second = ComputeKernel();
+  char FirstName[6] = "first", SecondName[7] = "second";
+  TwoKernelFixture() : DebugFixture(TwoKernels) {
+    Builder.buildModuleEntries();
+    First.linkName = FirstName;
+    Second.linkName = SecondName;
+  }
+  ~TwoKernelFixture() {
+    releaseKernelDebugRecords(First.debugInfo);
+    releaseKernelDebugRecords(Second.debugInfo);
+  }
+};
+
+std::vector<const PolyvexDebugDie *> recordsOf(const ComputeKernel &K) {
+  std::vector<const PolyvexDebugDie *> List;
+  if (K.debugInfo)
+    for (auto *D = *static_cast<PolyvexDebugDie *const *>(K.debugInfo); D; D = D->next)
+      List.push_back(D);
+  return List;
+}
+
+// The references and parents of K's records that name no record of K's.
+std::vector<std::string> danglingNumbers(const ComputeKernel &K) {
+  std::vector<const PolyvexDebugDie *> List = recordsOf(K);
+  std::vector<uint32_t> Numbers;
+  for (const PolyvexDebugDie *D : List)
+    Numbers.push_back(D->number);
+  auto Known = [&](uint32_t N) { return llvm::is_contained(Numbers, N); };
+  std::vector<std::string> Dangling;
+  for (const PolyvexDebugDie *D : List) {
+    if (D->parentNumber && !Known(D->parentNumber))
+      Dangling.push_back(describe(D) + " parent " + std::to_string(D->parentNumber));
+    for (const PolyvexDebugAttribute *A = D->attributes; A; A = A->next)
+      if (A->form == 2 && !Known(A->value.word))
+        Dangling.push_back(describe(D));
+  }
+  return Dangling;
+}
+
+TEST(DebugRecords, EachKernelsListHoldsEveryRecordItNames) {
+  TwoKernelFixture F;
+  F.Builder.finishKernel(F.First);
+  F.Builder.finishKernel(F.Second);
+  ASSERT_FALSE(F.Errors.hasErrors()) << F.firstError();
+  for (const ComputeKernel *K : {&F.First, &F.Second}) {
+    SCOPED_TRACE(K->linkName);
+    std::vector<uint32_t> Numbers;
+    for (const PolyvexDebugDie *D : recordsOf(*K))
+      Numbers.push_back(D->number);
+    // The shared entries: the unit, int, and g's abstract record.
+    for (unsigned Shared : {0u, 2u, 30u})
+      EXPECT_TRUE(llvm::is_contained(
+          Numbers, F.Builder.getEntryNumber(F.Builder.lookupNode(F.node(Shared)))))
+          << "!" << Shared;
+    EXPECT_EQ(danglingNumbers(*K), std::vector<std::string>());
+  }
+}
+
+TEST(DebugRecords, AKernelAfterAnExhaustedHeapKeepsNoFreedRecord) {
+  // The first kernel's allocations fail from the first record, the middle
+  // of its list and its head cell on.
+  for (unsigned N : {1u, 6u, 20u}) {
+    SCOPED_TRACE(N);
+    TwoKernelFixture F;
+    failRecordAllocationAfter(N);
+    F.Builder.finishKernel(F.First);
+    failRecordAllocationAfter(0);
+    EXPECT_EQ(F.First.debugInfo, nullptr);
+    // No entry may still point at a record freed with the failed list.
+    for (unsigned Node : {0u, 2u, 10u, 13u, 30u, 31u, 50u, 53u})
+      if (PXDebugEntry *E = F.Builder.lookupNode(F.node(Node)))
+        EXPECT_EQ(E->die, nullptr) << "!" << Node;
+    // The compile has failed: the next kernel is finished without touching
+    // those records, and the failure is reported once.
+    F.Builder.finishKernel(F.Second);
+    EXPECT_EQ(F.Second.debugInfo, nullptr);
+    EXPECT_EQ(F.Errors.errors(), std::vector<std::string>{"Out of memory!"});
+  }
+}
+
 //===----------------------------------------------------------------------===//
 // Kernels written with debug information
 //===----------------------------------------------------------------------===//
