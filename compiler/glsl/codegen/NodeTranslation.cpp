@@ -18,6 +18,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 #include "target/Pipeline/Pipelines.h"
@@ -62,6 +63,8 @@ bool isComparison(uint32_t Kind) { return Kind >= PNK_Less && Kind <= PNK_NotEqu
 // the flush (the selections below it are the steps), so its storage is
 // only the base of its words: named alone, it is read whole from there.
 static Value *readWholePatchInput(AST_Translator &T, ParseTreeNode *Node, Value *Base) {
+  if (T.shaderType != BIS_TessEvaluation)
+    return Base;
   auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(T.symbolTable, Node->symbolId));
   if (!Record || Record->kind != SK_Variable ||
       Record->type.storageQualifier != GSQ_TessEvalConst ||
