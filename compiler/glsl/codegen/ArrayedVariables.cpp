@@ -411,7 +411,8 @@ Value *GeometryTessASTTranslator::failArrayedAccess(const char *Message) {
 Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Variable,
                                                          bool WantValue, bool VertexIndexed,
                                                          Value *Base, Value *Index) {
-  if (!Variable || !Base || !Index) {
+  // Without an index a patch input is read whole: no first step.
+  if (!Variable || !Base || (!Index && Variable->type.storageQualifier != GSQ_TessEvalConst)) {
     accessChain.clear();
     failWithInternalError();
     return nullptr;
@@ -441,14 +442,16 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
                                    "beyond the input primitive");
       }
   }
-  if (Index->getType() != builder.getInt32Ty())
+  if (Index && Index->getType() != builder.getInt32Ty())
     Index = builder.CreateSExtOrTrunc(Index, builder.getInt32Ty());
 
   // Where an index leaves the cursor on the flat array of more dimensions,
   // the value so far is one element of them: the inner array.
   ArrayType *InnerArray = nullptr;
   // The first step: the vertex, or a member of a block.
-  if (VertexIndexed) {
+  if (!Index) {
+    // The whole variable: the cursor stays on it.
+  } else if (VertexIndexed) {
     Type *T = getPointerElementType(Cursor->getType());
     // A patch array's first index steps over a whole element of it.
     auto *Flat = dyn_cast<ArrayType>(T);
@@ -603,7 +606,8 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
   case GSQ_TessEvalConst: {
     GlobalVariable *G =
         getBaseVariable("CnstInBse", builder.getInt32Ty(), PatchInputBaseSpace, false);
-    Value *P = builder.CreateGEP(builder.getInt32Ty(), G, builder.CreateAdd(Index, Offset));
+    Value *P = builder.CreateGEP(builder.getInt32Ty(), G,
+                                 Index ? builder.CreateAdd(Index, Offset) : Offset);
     return builder.CreateLoad(
         T, builder.CreatePointerCast(P, PointerType::get(T, PatchInputBaseSpace)));
   }

@@ -18,6 +18,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 #include "target/Pipeline/Pipelines.h"
@@ -57,6 +58,23 @@ bool isCompoundAssignment(uint32_t Kind) {
 bool isComparison(uint32_t Kind) { return Kind >= PNK_Less && Kind <= PNK_NotEqual; }
 
 } // namespace
+
+// A patch input of structure or array type leaves no step of its own for
+// the flush (the selections below it are the steps), so its storage is
+// only the base of its words: named alone, it is read whole from there.
+static Value *readWholePatchInput(AST_Translator &T, ParseTreeNode *Node, Value *Base) {
+  if (T.shaderType != BIS_TessEvaluation)
+    return Base;
+  auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(T.symbolTable, Node->symbolId));
+  if (!Record || Record->kind != SK_Variable ||
+      Record->type.storageQualifier != GSQ_TessEvalConst ||
+      (Record->type.typeSpecifier != GTS_Struct && !Record->type.arrayDimensionCount))
+    return Base;
+  uint32_t Builtin = Record->builtinId;
+  if (T.symbolInfo->findStageIntrinsic(Builtin, 0).found)
+    return Base;
+  return T.translateArrayedAccess(Record, true, false, Base, nullptr);
+}
 
 // The type record of a node's result symbol, or null (counted).
 static QualifiedType *resultType(AST_Translator &T, const ParseTreeNode *Node) {
@@ -451,6 +469,8 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
   switch (Kind) {
   case PNK_Leaf:
     Result = translateSymbolReference(Node);
+    if (Result && ChainWasEmpty && accessChain.empty() && !hasError)
+      Result = readWholePatchInput(*this, Node, Result);
     break;
   case PNK_FieldSelection:
     Result = translateSelection(*this, Node, WantAddress);

@@ -156,11 +156,14 @@ static Value *convertMembers(AST_Translator &T, StructType *Target, Value *V, ui
     const QualifiedType &SourceMember = SourceDef->members[J].type.type;
     Type *ElementType = Target->getElementType(To);
     Value *Member = T.builder.CreateExtractValue(V, From);
-    if (ConvertFirst)
+    uint32_t MemberSourceId = SourceMember.structId;
+    if (ConvertFirst) {
       Member = T.convertValue(ElementType, Member, TargetMember.structId, SourceMember.structId);
-    Member =
-        T.convertLayoutMembers(ElementType, Member, TargetMember.structId, SourceMember.structId,
-                               IsMatrixType(TargetMember.typeSpecifier));
+      // Converted, a structure member is laid as the target's own.
+      MemberSourceId = TargetMember.structId;
+    }
+    Member = T.convertLayoutMembers(ElementType, Member, TargetMember.structId, MemberSourceId,
+                                    IsMatrixType(TargetMember.typeSpecifier));
     if (Member->getType() != ElementType)
       return conversionFails(T, Target);
     Result = T.builder.CreateInsertValue(Result, Member, To);
