@@ -352,8 +352,9 @@ TEST(DebugRecords, AKernelAfterAnExhaustedHeapKeepsNoFreedRecord) {
     EXPECT_EQ(F.First.debugInfo, nullptr);
     // No entry may still point at a record freed with the failed list.
     for (unsigned Node : {0u, 2u, 10u, 13u, 30u, 31u, 50u, 53u})
-      if (PXDebugEntry *E = F.Builder.lookupNode(F.node(Node)))
+      if (PXDebugEntry *E = F.Builder.lookupNode(F.node(Node))) {
         EXPECT_EQ(E->die, nullptr) << "!" << Node;
+      }
     // The compile has failed: the next kernel is finished without touching
     // those records, and the failure is reported once.
     F.Builder.finishKernel(F.Second);
