@@ -158,9 +158,12 @@ static Value *convertMembers(AST_Translator &T, StructType *Target, Value *V, ui
     Value *Member = T.builder.CreateExtractValue(V, From);
     if (ConvertFirst)
       Member = T.convertValue(ElementType, Member, TargetMember.structId, SourceMember.structId);
-    Member =
-        T.convertLayoutMembers(ElementType, Member, TargetMember.structId, SourceMember.structId,
-                               IsMatrixType(TargetMember.typeSpecifier));
+    // A nested struct converted above is in the target's member order
+    // already; taking it through the source's order again would mix them.
+    if (!ConvertFirst || !Member || Member->getType() != ElementType)
+      Member =
+          T.convertLayoutMembers(ElementType, Member, TargetMember.structId, SourceMember.structId,
+                                 IsMatrixType(TargetMember.typeSpecifier));
     if (Member->getType() != ElementType)
       return conversionFails(T, Target);
     Result = T.builder.CreateInsertValue(Result, Member, To);
