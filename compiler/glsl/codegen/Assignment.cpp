@@ -11,6 +11,7 @@
 #include "glsl/codegen/ASTTranslator.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/IntrinsicCalls.h"
+#include "glsl/codegen/LayoutTypes.h"
 #include "glsl/codegen/RecordTypes.h"
 
 #include "glsl/frontend/parse/ParseTree.h"
@@ -37,6 +38,41 @@ const ComponentSelectionRecord *swizzleOf(SymbolTable *Table, const ParseTreeNod
       Field ? static_cast<const ComponentSelectionRecord *>(SymTabGetData(Table, Field->symbolId))
             : nullptr;
   return Record && Record->kind == SK_ComponentSelection && Record->count <= 4 ? Record : nullptr;
+}
+
+// The address space of a stage's outputs.
+constexpr unsigned OutputSpace = 13;
+
+bool holdsPadding(Type *T) {
+  if (isPaddingType(T))
+    return true;
+  if (auto *Struct = dyn_cast<StructType>(T))
+    return llvm::any_of(Struct->elements(), holdsPadding);
+  if (auto *Array = dyn_cast<ArrayType>(T))
+    return holdsPadding(Array->getElementType());
+  return false;
+}
+
+// Stores V's leaves at Base's element Path one by one: an output's padding
+// words are no part of it and stay unwritten.
+void storeLeaves(AST_Translator &T, Value *V, Value *Base, SmallVectorImpl<Value *> &Path,
+                 bool Volatile) {
+  Type *Shape = V->getType();
+  if (isPaddingType(Shape))
+    return;
+  unsigned Count = isa<StructType>(Shape)  ? cast<StructType>(Shape)->getNumElements()
+                   : isa<ArrayType>(Shape) ? unsigned(cast<ArrayType>(Shape)->getNumElements())
+                                           : 0;
+  if (!Count && !Shape->isAggregateType()) {
+    Value *At = T.builder.CreateInBoundsGEP(getPointerElementType(Base->getType()), Base, Path);
+    T.storeValue(V, At, Volatile);
+    return;
+  }
+  for (unsigned I = 0; I < Count && !T.hasError; ++I) {
+    Path.push_back(T.builder.getInt32(I));
+    storeLeaves(T, T.builder.CreateExtractValue(V, I), Base, Path, Volatile);
+    Path.pop_back();
+  }
 }
 
 } // namespace
@@ -262,6 +298,11 @@ Value *AST_Translator::storeToLValue(ParseTreeNode *Node, Value *Target, Value *
     unsigned Space = T->getPointerAddressSpace();
     if (Space == 18 || Space == 20)
       return storeStageVariable(Space, Target, Converted);
+    if (Space == OutputSpace && holdsPadding(Pointee)) {
+      SmallVector<Value *, 6> Path{builder.getInt32(0)};
+      storeLeaves(*this, Converted, Target, Path, Volatile);
+      return hasError ? nullptr : Target;
+    }
     storeValue(Converted, Target, Volatile);
   } else {
     symbolValues[Node->symbolId] = Converted;

@@ -330,6 +330,22 @@ static Value *conditionValue(AST_Translator &T, Value *C) {
   return C ? isNonZero(T.builder, C) : nullptr;
 }
 
+// Operand (1 or 2) of conditional Node in the layout a local of the
+// result's type has, converted at the builder's insertion point. One
+// structure may come laid for an interface or a block on one side and for
+// a local on the other; values already in that layout stay as they are.
+static Value *inResultLayout(AST_Translator &T, ParseTreeNode *Node, unsigned Operand, Value *V) {
+  Type *Target = resultLLVMType(T, Node);
+  QualifiedType *Result = Target ? resultType(T, Node) : nullptr;
+  QualifiedType *Source = Result ? resultType(T, childAt(Node, Operand)) : nullptr;
+  if (!Source || V->getType()->isPointerTy())
+    return nullptr;
+  if (V->getType() == Target)
+    return V;
+  Value *Converted = T.convertValue(Target, V, Result->structId, Source->structId);
+  return Converted && !T.hasError && Converted->getType() == Target ? Converted : nullptr;
+}
+
 static Value *translateBranchingConditional(AST_Translator &T, ParseTreeNode *Node,
                                             bool OperandAddress) {
   GLSLIRBuilder &B = T.builder;
@@ -351,8 +367,15 @@ static Value *translateBranchingConditional(AST_Translator &T, ParseTreeNode *No
   if (!First || !Second)
     return nullptr;
   if (First->getType() != Second->getType()) {
-    T.failWithInternalError();
-    return nullptr;
+    B.SetInsertPoint(ThenEnd->getTerminator());
+    First = inResultLayout(T, Node, 1, First);
+    B.SetInsertPoint(ElseEnd->getTerminator());
+    Second = First ? inResultLayout(T, Node, 2, Second) : nullptr;
+    B.SetInsertPoint(Merge);
+    if (!Second) {
+      T.failWithInternalError();
+      return nullptr;
+    }
   }
   PHINode *Phi = B.CreatePHI(First->getType(), 2);
   Phi->addIncoming(First, ThenEnd);
@@ -377,8 +400,12 @@ static Value *translateSelect(AST_Translator &T, ParseTreeNode *Node, bool Opera
   if (!C)
     return nullptr;
   if (First->getType() != Second->getType()) {
-    T.failWithInternalError();
-    return nullptr;
+    First = inResultLayout(T, Node, 1, First);
+    Second = First ? inResultLayout(T, Node, 2, Second) : nullptr;
+    if (!Second) {
+      T.failWithInternalError();
+      return nullptr;
+    }
   }
   return T.builder.CreateSelect(isNonZero(T.builder, C), First, Second);
 }

@@ -256,7 +256,10 @@ static void translateReturn(AST_Translator &T, ParseTreeNode *Node) {
     if (V && V->getType() != ReturnType) {
       uint32_t StructId =
           T.currentFunctionSymbol ? T.currentFunctionSymbol->returnType.structId : 0;
-      V = T.convertValue(ReturnType, V, StructId, 0);
+      // A structure read from an interface comes in the interface's layout.
+      QualifiedType *ValueType =
+          V->getType()->isAggregateType() ? T.getSymbolType(ValueNode->symbolId) : nullptr;
+      V = T.convertValue(ReturnType, V, StructId, ValueType ? ValueType->structId : 0);
     }
     if (!V)
       V = UndefValue::get(ReturnType);

@@ -194,39 +194,29 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
     if (GeometryOut && hasLayout(G->layouts, LQ_Stream, &MemberStream) && MemberStream != Stream)
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberStream, Name);
     G->layouts = nullptr;
-    // A struct member takes its struct's definition for the block's
-    // storage, interpolation and layout.
-    if (T.typeSpecifier == GTS_Struct && T.structId) {
-      SymbolId Variant = 0;
-      uint32_t FlagWord = 0;
-      if (!InstantiateStructForStorage(Context, true, T.structId, Storage, T.auxiliaryQualifiers,
-                                       T.layoutEntryCount, T.layoutEntries, &Variant, &FlagWord))
-        return false;
-      if (Variant) {
-        T.structId = Variant;
-        T.blockFlags = FlagWord | (T.blockFlags & 1);
-      }
+  }
+  // A struct member takes its struct's definition for the block's storage,
+  // interpolation and layout. Once a member stands at a component, the
+  // block lays each member at its own location's words, and a struct
+  // member a location for each leaf: its struct takes a variant of its own
+  // for that layout.
+  bool LaidApart =
+      !PerVertex && TakesLocationsApart(Storage) && groupsHaveMemberAtComponent(Groups);
+  for (StructMemberGroup *G = Groups.first; G; G = G->next) {
+    QualifiedType &T = G->type->type;
+    if (T.typeSpecifier != GTS_Struct || !T.structId)
+      continue;
+    SymbolId Variant = 0;
+    uint32_t FlagWord = 0;
+    if (!InstantiateStructForStorage(Context, true, T.structId, Storage, T.auxiliaryQualifiers,
+                                     T.layoutEntryCount, T.layoutEntries, &Variant, &FlagWord,
+                                     LaidApart))
+      return false;
+    if (Variant) {
+      T.structId = Variant;
+      T.blockFlags = FlagWord | (T.blockFlags & 1);
     }
   }
-  // Once a member stands at a component, the block lays each member at its
-  // own location's words, and a struct member a location for each leaf:
-  // its struct takes a variant of its own for that layout.
-  if (!PerVertex && TakesLocationsApart(Storage) && groupsHaveMemberAtComponent(Groups))
-    for (StructMemberGroup *G = Groups.first; G; G = G->next) {
-      QualifiedType &T = G->type->type;
-      if (T.typeSpecifier != GTS_Struct || !T.structId)
-        continue;
-      SymbolId Variant = 0;
-      uint32_t FlagWord = 0;
-      if (!InstantiateStructForStorage(Context, true, T.structId, Storage, T.auxiliaryQualifiers,
-                                       T.layoutEntryCount, T.layoutEntries, &Variant, &FlagWord,
-                                       /*LaidApart=*/true))
-        return false;
-      if (Variant) {
-        T.structId = Variant;
-        T.blockFlags = FlagWord | (T.blockFlags & 1);
-      }
-    }
   return true;
 }
 
