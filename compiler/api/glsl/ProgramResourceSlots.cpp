@@ -142,7 +142,8 @@ std::unique_ptr<SymbolResource> newLeaf(const SymbolResource &Parent, const Stru
   Leaf->symbol = const_cast<FullySpecifiedType *>(&Member.type);
   Leaf->storage = Parent.storage;
   Leaf->typeSpecifier = Member.type.type.typeSpecifier;
-  Leaf->flags = Parent.flags | SRF_Placed;
+  // A member interpolates as its block does unless it says otherwise.
+  Leaf->flags = Parent.flags | QualifierFlags(Member.type.type) | SRF_Placed;
   Leaf->active = Parent.active;
   Leaf->elementCount = typeElements(Member.type);
   Leaf->arraySize = Member.type.arraySize > 0 ? Member.type.arraySize : 0;
