@@ -317,6 +317,20 @@ void VaryingSlotAssigner::checkInputRegisters(uint64_t End) {
                   "Fragment shader inputs need more than %u input registers.\n", kLastInputSlot);
 }
 
+// The sets give each input register one interpolation: two inputs the
+// code reads from one register that interpolate otherwise cannot both be
+// read right, so the compile fails (reported once).
+void VaryingSlotAssigner::checkInterpolation(uint32_t Register, uint32_t Auxiliary) {
+  Auxiliary &= AB_Flat | AB_Centroid | AB_Sample | AB_NoPerspective;
+  const auto Taken = ReadRegisterAuxiliary.emplace(Register, Auxiliary);
+  if (Taken.second || Taken.first->second == Auxiliary || ReportedMixedInterpolation)
+    return;
+  ReportedMixedInterpolation = true;
+  InfoLogAddError(StateInfoLog(State),
+                  "Fragment shader input register %u holds inputs of different interpolation.\n",
+                  Register);
+}
+
 void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Size) {
   const bool FragmentInput = Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn;
   const bool Flat = R.flags & SRF_Flat;
@@ -355,8 +369,11 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
     ReadRegisters = uint32_t(std::max<uint64_t>((End + 3) / 4 - uint32_t(R.hwInput) / 4, 1));
     checkInputRegisters((End + 3) / 4);
   }
-  for (uint32_t I = 0; FragmentInput && I < ReadRegisters; ++I)
+  for (uint32_t I = 0; FragmentInput && I < ReadRegisters; ++I) {
     Part.inputs.record(FirstRead + I, 1, auxiliaryOf(R.flags), Interpolation);
+    if (R.hwInput != kInputNeverRead)
+      checkInterpolation(FirstRead + I - 1, auxiliaryOf(R.flags));
+  }
   for (uint32_t I = 0; I < Size.registers; ++I) {
     const uint32_t Slot = R.slot + I;
     SetSlotBit(Part.usedSlots, Slot);
