@@ -11,6 +11,7 @@
 #include "glsl/frontend/sema/ExpressionCheck.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
@@ -141,7 +142,8 @@ std::unique_ptr<SymbolResource> newLeaf(const SymbolResource &Parent, const Stru
   Leaf->symbol = const_cast<FullySpecifiedType *>(&Member.type);
   Leaf->storage = Parent.storage;
   Leaf->typeSpecifier = Member.type.type.typeSpecifier;
-  Leaf->flags = Parent.flags | SRF_Placed;
+  // A member interpolates as its block does unless it says otherwise.
+  Leaf->flags = Parent.flags | QualifierFlags(Member.type.type) | SRF_Placed;
   Leaf->active = Parent.active;
   Leaf->elementCount = typeElements(Member.type);
   Leaf->arraySize = Member.type.arraySize > 0 ? Member.type.arraySize : 0;
@@ -303,6 +305,32 @@ bool VaryingSlotAssigner::fits(uint64_t Slot, uint64_t Registers) {
   return false;
 }
 
+// The code reads a fragment input from input registers up to, not
+// including, register End; one past the last input register is read from
+// no register the driver fills nor has a place in the interpolation sets,
+// so the compile fails (reported once).
+void VaryingSlotAssigner::checkInputRegisters(uint64_t End) {
+  if (End <= kLastInputSlot || ReportedInputRegisters)
+    return;
+  ReportedInputRegisters = true;
+  InfoLogAddError(StateInfoLog(State),
+                  "Fragment shader inputs need more than %u input registers.\n", kLastInputSlot);
+}
+
+// The sets give each input register one interpolation: two inputs the
+// code reads from one register that interpolate otherwise cannot both be
+// read right, so the compile fails (reported once).
+void VaryingSlotAssigner::checkInterpolation(uint32_t Register, uint32_t Auxiliary) {
+  Auxiliary &= AB_Flat | AB_Centroid | AB_Sample | AB_NoPerspective;
+  const auto Taken = ReadRegisterAuxiliary.emplace(Register, Auxiliary);
+  if (Taken.second || Taken.first->second == Auxiliary || ReportedMixedInterpolation)
+    return;
+  ReportedMixedInterpolation = true;
+  InfoLogAddError(StateInfoLog(State),
+                  "Fragment shader input register %u holds inputs of different interpolation.\n",
+                  Register);
+}
+
 void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Size) {
   const bool FragmentInput = Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn;
   const bool Flat = R.flags & SRF_Flat;
@@ -319,11 +347,16 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
     auto Read = InputWords.find(R.translated);
     if (Read == InputWords.end()) {
       R.hwInput = kInputNeverRead;
-    } else if (Read->second.first % 4 == Component &&
-               ((uint64_t(Read->second.count) + Component + 3) / 4 == Size.registers ||
-                uint64_t(Read->second.count) == 4 * uint64_t(Size.registers))) {
-      FirstRead = Read->second.first / 4 + 1;
-      R.hwInput = int32_t(Read->second.first);
+    } else {
+      const WrittenWords &Words = Read->second;
+      if (!R.builtIn)
+        checkInputRegisters((uint64_t(Words.first) + Words.count + 3) / 4);
+      if (Words.first % 4 == Component &&
+          ((uint64_t(Words.count) + Component + 3) / 4 == Size.registers ||
+           uint64_t(Words.count) == 4 * uint64_t(Size.registers))) {
+        FirstRead = Words.first / 4 + 1;
+        R.hwInput = int32_t(Words.first);
+      }
     }
   }
   // A member read elsewhere is read from the registers its words reach
@@ -334,9 +367,13 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
     const uint64_t End = uint64_t(R.hwInput) + 4 * uint64_t(Size.registers - 1) + Tail;
     FirstRead = uint32_t(R.hwInput) / 4 + 1;
     ReadRegisters = uint32_t(std::max<uint64_t>((End + 3) / 4 - uint32_t(R.hwInput) / 4, 1));
+    checkInputRegisters((End + 3) / 4);
   }
-  for (uint32_t I = 0; FragmentInput && I < ReadRegisters; ++I)
+  for (uint32_t I = 0; FragmentInput && I < ReadRegisters; ++I) {
     Part.inputs.record(FirstRead + I, 1, auxiliaryOf(R.flags), Interpolation);
+    if (R.hwInput != kInputNeverRead)
+      checkInterpolation(FirstRead + I - 1, auxiliaryOf(R.flags));
+  }
   for (uint32_t I = 0; I < Size.registers; ++I) {
     const uint32_t Slot = R.slot + I;
     SetSlotBit(Part.usedSlots, Slot);

@@ -75,6 +75,8 @@ private:
   const WrittenWords *inputWordsOf(const SymbolResource &Parent) const;
   bool blockStepMissesCode(const SymbolResource &Parent);
   void insertSlots(SymbolResource &R, const RegisterSize &Size);
+  void checkInputRegisters(uint64_t End);
+  void checkInterpolation(uint32_t Register, uint32_t Auxiliary);
   uint32_t nextSlot(uint32_t Registers, bool Output);
   uint32_t clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers);
   bool fits(uint64_t Slot, uint64_t Registers);
@@ -96,6 +98,9 @@ private:
   uint32_t RunningAttribute = 0;
   uint32_t RunningFragmentOutput = 0;
   uint32_t CoreVariant = 0;
+  bool ReportedInputRegisters = false;
+  std::map<uint32_t, uint32_t> ReadRegisterAuxiliary; // by input register read
+  bool ReportedMixedInterpolation = false;
 };
 
 // Sets bit N of a set of Words words (bits past its end are ignored).

@@ -103,24 +103,6 @@ int32_t layoutValue(const QualifiedType &T, uint32_t Id, int32_t Default) {
   return E ? E->value : Default;
 }
 
-uint32_t qualifierFlags(const QualifiedType &T) {
-  uint32_t F = 0;
-  const uint32_t Aux = T.auxiliaryQualifiers;
-  if (Aux & AB_Flat)
-    F |= SRF_Flat;
-  if (Aux & AB_Centroid)
-    F |= SRF_Centroid;
-  bool BufferType = (T.typeSpecifier >= 77 && T.typeSpecifier <= 79) ||
-                    (T.typeSpecifier >= 98 && T.typeSpecifier <= 100);
-  if (!BufferType && (Aux & AB_Sample))
-    F |= SRF_Sample;
-  if (!BufferType && (Aux & AB_NoPerspective))
-    F |= SRF_NoPerspective;
-  if (Aux & AB_Invariant)
-    F |= SRF_Invariant;
-  return F;
-}
-
 class ResourceWalk {
 public:
   // Kernel (or null) is the written shader, whose input registers the
@@ -395,7 +377,7 @@ bool ResourceWalk::classify(const WorkItem &Item) {
   R->translated = &T;
   R->active = Item.forcedActive || isUsed(T) || B == 107 || B == 154 || B == 160;
   R->elementCount = ElementCountOf(*Item.symbol);
-  R->flags |= qualifierFlags(Item.symbol->type);
+  R->flags |= QualifierFlags(Item.symbol->type);
   if (R->storage >= GSQ_VertexOut && R->storage <= GSQ_TessEvalIn)
     R->flags |= SRF_Varying;
   if (!R->active)

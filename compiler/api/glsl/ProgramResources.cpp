@@ -4,6 +4,7 @@
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/GLSLProgramInfo.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/ShaderStages.h"
@@ -59,6 +60,24 @@ uint32_t ElementCountOf(const FullySpecifiedType &Symbol) {
   if (!Any && Symbol.arraySize > 0)
     Count = uint64_t(Symbol.arraySize);
   return Count > UINT32_MAX ? UINT32_MAX : uint32_t(Count);
+}
+
+uint32_t QualifierFlags(const QualifiedType &T) {
+  uint32_t F = 0;
+  const uint32_t Aux = T.auxiliaryQualifiers;
+  if (Aux & AB_Flat)
+    F |= SRF_Flat;
+  if (Aux & AB_Centroid)
+    F |= SRF_Centroid;
+  bool BufferType = (T.typeSpecifier >= 77 && T.typeSpecifier <= 79) ||
+                    (T.typeSpecifier >= 98 && T.typeSpecifier <= 100);
+  if (!BufferType && (Aux & AB_Sample))
+    F |= SRF_Sample;
+  if (!BufferType && (Aux & AB_NoPerspective))
+    F |= SRF_NoPerspective;
+  if (Aux & AB_Invariant)
+    F |= SRF_Invariant;
+  return F;
 }
 
 uint64_t FlattenedLeafCount(SymbolTable *Symbols, const FullySpecifiedType &Type) {

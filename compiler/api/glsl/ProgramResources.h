@@ -25,6 +25,7 @@ namespace pxc {
 
 struct FullySpecifiedType;
 struct GLSLModuleResult;
+struct QualifiedType;
 struct SymbolTable;
 struct TranslatedSymbol;
 class TranslatedSymbolInfo;
@@ -140,6 +141,10 @@ ProgramResourcePart *GetProgramResourcePart(GLSLCompilerState *State,
 // NOLINTNEXTLINE(readability-identifier-naming): the front end's naming
 SymbolResource *FindOrAddSymbolResource(GLSLCompilerState *State, ProgramResourcePart &Part,
                                         uint32_t SymbolId);
+
+// The resource flags of a declaration's interpolation and invariance
+// qualifiers.
+uint32_t QualifierFlags(const QualifiedType &T);
 
 // Arrays of structures are flattened element by element into at most this
 // many leaf members; larger ones exceed every register file and are

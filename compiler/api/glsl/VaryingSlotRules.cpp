@@ -79,7 +79,7 @@ uint32_t outputSlotRegisterCode(uint32_t BuiltIn, uint32_t InterpolationCode) {
 void InputRegisterSets::record(uint32_t FirstSlot, uint32_t Registers, uint32_t Auxiliary,
                                uint32_t Interpolation) {
   for (uint64_t Slot = FirstSlot; Slot < uint64_t(FirstSlot) + Registers; ++Slot) {
-    if (Slot < 1 || Slot > 59)
+    if (Slot < 1 || Slot > kLastInputSlot)
       continue;
     const uint32_t L = uint32_t(Slot) - 1;
     setBit(used, L + 1);

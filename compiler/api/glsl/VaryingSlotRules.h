@@ -32,6 +32,9 @@ uint32_t varyingInterpolationCode(uint32_t CoreVariant, bool PerSampleOverride,
 // The register code of an output slot of a varying.
 uint32_t outputSlotRegisterCode(uint32_t BuiltIn, uint32_t InterpolationCode);
 
+// The last slot that fills a fragment input register (register 58).
+constexpr uint32_t kLastInputSlot = 59;
+
 // How a fragment shader's input registers are interpolated, register l
 // (slot l + 1) at bit l; used inputs at bit l + 1, as the program keeps them.
 struct InputRegisterSets {

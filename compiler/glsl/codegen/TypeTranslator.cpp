@@ -175,16 +175,19 @@ Type *TypeTranslator::translateType(const FullySpecifiedType &Record, uint32_t S
   return fail();
 }
 
-bool TypeTranslator::takesLocationsApart(const QualifiedType &T) const {
+bool TypeTranslator::takesLocationsApart(const FullySpecifiedType &Record) const {
+  const QualifiedType &T = Record.type;
   if (membersApart)
     return T.typeSpecifier != GTS_Struct;
   if (T.typeSpecifier == GTS_Struct || !TakesLocationsApart(T.storageQualifier))
     return false;
   // A fragment input's location register holds what the stage before wrote
   // at that location, so each element and column of an input array or
-  // matrix is read from a register of its own. Members are placed with
-  // their structure or block.
-  if (T.storageQualifier == GSQ_FragmentIn && !T.blockMember && !inMembers &&
+  // matrix is read from a register of its own; so is a member of a block
+  // without an instance name, a variable of its own. Members of a
+  // structure or named block are placed with it, and the built-in inputs
+  // keep the system's own layout.
+  if (T.storageQualifier == GSQ_FragmentIn && !inMembers && !Record.builtinId &&
       (T.arrayDimensionCount || IsMatrixType(T.typeSpecifier)))
     return true;
   const bool Arrayed = IsArrayedAtComponents(T.storageQualifier);
@@ -206,7 +209,7 @@ Type *TypeTranslator::translateMatrixType(const FullySpecifiedType &Record, uint
                                           uint32_t Layout, int32_t OuterArraySize) {
   const QualifiedType &T = Record.type;
   bool UniformOrBuffer = Storage == GSQ_Uniform || Storage == GSQ_Buffer;
-  bool Apart = takesLocationsApart(T);
+  bool Apart = takesLocationsApart(Record);
   bool Std140 = Layout == BL_Std140 || (!UniformOrBuffer && Storage == GSQ_VertexIn) || Apart;
   bool Packed = !isMemoryBackedQualifier(Storage) && !Apart;
   uint32_t TS = T.typeSpecifier;
@@ -306,7 +309,7 @@ Type *TypeTranslator::translateArrayType(const FullySpecifiedType &Record, uint3
     } else if (Rest == 1 && Size > 1) {
       Wrapped.push_back(Pad);
     }
-  } else if (takesLocationsApart(T)) {
+  } else if (takesLocationsApart(Record)) {
     // Whole locations: floats to four words, doubles to two.
     const bool Double = isDoubleBase(T.typeSpecifier);
     const uint32_t Words = typeSizeInfo->getNumDwords(Element);

@@ -114,14 +114,16 @@ public:
   // NoStructElement; WordOffset receives its word offset.
   uint32_t findStructElement(llvm::StructType *T, uint32_t N, uint32_t *WordOffset = nullptr) const;
 
-  // Whether T is an output before rasterisation or a fragment input placed
-  // at a layout component of its own: each of its array elements and
-  // matrix columns then takes four words, one location of its own, from
-  // that component on. Without one they follow one another, so that every
+  // Whether Record is an output before rasterisation or a fragment input
+  // placed at a layout component of its own, or a fragment input array or
+  // matrix the shader declares (not a built-in, nor a member of a
+  // structure or named block): each of its array elements and matrix
+  // columns then takes four words, one location of its own, from that
+  // component on. Without one they follow one another, so that every
   // stage lays the variable by its declaration alone. The members of a
   // block laid at its members' components are placed so too, with or
   // without a component of their own.
-  bool takesLocationsApart(const QualifiedType &T) const;
+  bool takesLocationsApart(const FullySpecifiedType &Record) const;
   // Set when a vertex input of the shader stands at a layout component:
   // the inputs at one location then share its attribute's register, so
   // every element of a vertex input array takes a register of its own

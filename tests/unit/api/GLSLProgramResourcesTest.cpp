@@ -500,6 +500,34 @@ TEST_F(GLSLProgramResourcesTest, PackedMembersArePlacedAPieceEachWhereTheCodeRea
   EXPECT_EQ(Log.internalErrors, 0u);
 }
 
+// A block member's own interpolation qualifier reaches the register sets
+// of the registers the code reads it from (the leaves took only the
+// block's before); a member without one interpolates as its block does.
+TEST_F(GLSLProgramResourcesTest, BlockMemberQualifiersReachTheRegisterSets) {
+  Data.languageProfile = 0;
+  ASSERT_TRUE(translate("#version 430\nin Blk { flat int k; noperspective float f; vec2 g; } b;\n"
+                        "out vec4 c;\nvoid main() { c = vec4(float(b.k), b.f, b.g); }\n",
+                        1));
+  ASSERT_TRUE(build());
+  EXPECT_EQ(Log.errors + Log.internalErrors, 0u);
+  const SymbolResource *B = resource("b");
+  if (!B)
+    B = resource("Blk");
+  ASSERT_NE(B, nullptr);
+  ASSERT_EQ(B->members.size(), 3u);
+  const auto Bit = [](const uint32_t(&Set)[2], const SymbolResource &Leaf) {
+    const uint32_t Register = Leaf.hwInput >= 0 ? uint32_t(Leaf.hwInput) / 4 : Leaf.slot - 1;
+    return (Set[Register / 32] >> (Register % 32)) & 1u;
+  };
+  const SymbolResource &K = *B->members[0], &F = *B->members[1], &G = *B->members[2];
+  EXPECT_EQ(Bit(Part->inputs.flat, K), 1u);
+  EXPECT_EQ(Bit(Part->inputs.attribute[0], K), 0u);
+  EXPECT_EQ(Bit(Part->inputs.flat, F), 0u);
+  EXPECT_EQ(Bit(Part->inputs.attribute[0], F), 1u);
+  EXPECT_EQ(Bit(Part->inputs.flat, G), 0u);
+  EXPECT_EQ(Bit(Part->inputs.attribute[0], G), 0u);
+}
+
 // A fragment input array or matrix (not a member) is read a location per
 // element and column, each from the register its location's slot fills,
 // so its entry's one word and location stride name every word the code
