@@ -330,10 +330,11 @@ static Value *conditionValue(AST_Translator &T, Value *C) {
   return C ? isNonZero(T.builder, C) : nullptr;
 }
 
-// Operand (1 or 2) of conditional Node in the layout a local of the
-// result's type has, converted at the builder's insertion point. One
-// structure may come laid for an interface or a block on one side and for
-// a local on the other; values already in that layout stay as they are.
+// Operand (1 or 2) of conditional Node in the layout of the node's result
+// type (which follows its operands: an interface's layout or a local's),
+// converted at the builder's insertion point. One structure may come laid
+// for an interface or a block on one side and for a local on the other;
+// values already in that layout stay as they are.
 static Value *inResultLayout(AST_Translator &T, ParseTreeNode *Node, unsigned Operand, Value *V) {
   Type *Target = resultLLVMType(T, Node);
   QualifiedType *Result = Target ? resultType(T, Node) : nullptr;
