@@ -368,6 +368,9 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
     FirstRead = uint32_t(R.hwInput) / 4 + 1;
     ReadRegisters = uint32_t(std::max<uint64_t>((End + 3) / 4 - uint32_t(R.hwInput) / 4, 1));
     checkInputRegisters((End + 3) / 4);
+  } else if (FragmentInput && R.member && R.hwInput == kInputAtSlot && LeavesRead) {
+    // A leaf of an input the code reads is read at its own slot.
+    checkInputRegisters(uint64_t(R.slot) - 1 + Size.registers);
   }
   for (uint32_t I = 0; FragmentInput && I < ReadRegisters; ++I) {
     Part.inputs.record(FirstRead + I, 1, auxiliaryOf(R.flags), Interpolation);
@@ -608,7 +611,10 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
         Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn ? inputWordsOf(R) : nullptr;
     if (Read && blockStepMissesCode(R))
       R.entriesPerElement = true;
-    if (!expandStructure(R, Symbol, Elements, Slot, R.translated, 0, Read))
+    LeavesRead = Read;
+    const bool Expanded = expandStructure(R, Symbol, Elements, Slot, R.translated, 0, Read);
+    LeavesRead = nullptr;
+    if (!Expanded)
       return false;
     R.slot = First;
     R.registerIndex = 4 * (First - 1);

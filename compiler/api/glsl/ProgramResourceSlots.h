@@ -88,6 +88,9 @@ private:
   ProgramResourcePart &Part;
   std::map<const TranslatedSymbol *, WrittenWords> InputWords;
   bool KnowsInputWords = false;
+  // The words the code reads the fragment input whose leaves are being
+  // placed from; null outside one or when not known.
+  const WrittenWords *LeavesRead = nullptr;
   uint32_t RunningSlot = 1;
   std::vector<uint8_t> Reserved; // by slot
   std::set<uint32_t> WrittenFixedSlots;
