@@ -331,6 +331,15 @@ void VaryingSlotAssigner::checkInterpolation(uint32_t Register, uint32_t Auxilia
                   Register);
 }
 
+// Whether the code reads any input word from First up to, not including,
+// End (so when the words it reads are not known or it indexes an input).
+bool VaryingSlotAssigner::codeReadsWords(uint64_t First, uint64_t End) const {
+  if (!KnowsReadWords || ReadWords.indexed)
+    return true;
+  const auto Next = ReadWords.words.lower_bound(uint32_t(std::min<uint64_t>(First, UINT32_MAX)));
+  return Next != ReadWords.words.end() && *Next < End;
+}
+
 void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Size) {
   const bool FragmentInput = Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn;
   const bool Flat = R.flags & SRF_Flat;
@@ -360,21 +369,26 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
     }
   }
   // A member read elsewhere is read from the registers its words reach
-  // from there: a packed element may run on into the next one.
+  // from there: a packed element may run on into the next one. Only the
+  // members the code reads take part in the register checks.
   uint32_t ReadRegisters = Size.registers;
-  if (FragmentInput && R.member && R.hwInput >= 0 && Size.registers) {
+  bool Checked = true;
+  if (FragmentInput && R.member && R.hwInput != kInputNeverRead && Size.registers) {
     const uint32_t Tail = Size.lastComponents ? Size.lastComponents : Size.componentsPerRegister;
-    const uint64_t End = uint64_t(R.hwInput) + 4 * uint64_t(Size.registers - 1) + Tail;
-    FirstRead = uint32_t(R.hwInput) / 4 + 1;
-    ReadRegisters = uint32_t(std::max<uint64_t>((End + 3) / 4 - uint32_t(R.hwInput) / 4, 1));
-    checkInputRegisters((End + 3) / 4);
-  } else if (FragmentInput && R.member && R.hwInput == kInputAtSlot && LeavesRead) {
-    // A leaf of an input the code reads is read at its own slot.
-    checkInputRegisters(uint64_t(R.slot) - 1 + Size.registers);
+    const uint64_t FirstWord =
+        R.hwInput >= 0 ? uint64_t(R.hwInput) : 4 * (uint64_t(std::max(R.slot, 1u)) - 1) + Component;
+    const uint64_t End = FirstWord + 4 * uint64_t(Size.registers - 1) + Tail;
+    Checked = codeReadsWords(FirstWord, End);
+    if (R.hwInput >= 0) {
+      FirstRead = uint32_t(R.hwInput) / 4 + 1;
+      ReadRegisters = uint32_t(std::max<uint64_t>((End + 3) / 4 - uint32_t(R.hwInput) / 4, 1));
+    }
+    if (Checked && (R.hwInput >= 0 || LeavesRead))
+      checkInputRegisters((End + 3) / 4);
   }
   for (uint32_t I = 0; FragmentInput && I < ReadRegisters; ++I) {
     Part.inputs.record(FirstRead + I, 1, auxiliaryOf(R.flags), Interpolation);
-    if (R.hwInput != kInputNeverRead)
+    if (R.hwInput != kInputNeverRead && Checked)
       checkInterpolation(FirstRead + I - 1, auxiliaryOf(R.flags));
   }
   for (uint32_t I = 0; I < Size.registers; ++I) {
