@@ -2,6 +2,7 @@
 #include "api/glsl/ProgramResourceSlots.h"
 
 #include "api/glsl/BackEndHandOff.h"
+#include "api/glsl/GLSLInterfaceRules.h"
 #include "api/glsl/VaryingSlotRules.h"
 
 #include "glsl/codegen/TranslatedSymbolInfo.h"
@@ -358,8 +359,7 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
       R.hwInput = kInputNeverRead;
     } else {
       const WrittenWords &Words = Read->second;
-      if (!R.builtIn)
-        checkInputRegisters((uint64_t(Words.first) + Words.count + 3) / 4);
+      checkInputRegisters((uint64_t(Words.first) + Words.count + 3) / 4);
       if (Words.first % 4 == Component &&
           ((uint64_t(Words.count) + Component + 3) / 4 == Size.registers ||
            uint64_t(Words.count) == 4 * uint64_t(Size.registers))) {
@@ -653,6 +653,12 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
       Slot = clearOfWrittenFixedSlots(Slot, Size.registers);
   }
   if (Slot == NoFixedSlot) {
+    // A system value the code still places in the input registers counts
+    // against them like any input; the primitive number is the driver's
+    // own, filled past them.
+    const bool Counted = R.storage == GSQ_FragmentIn && R.builtIn != kBuiltInPrimitiveId;
+    if (const WrittenWords *Words = Counted ? inputWordsOf(R) : nullptr)
+      checkInputRegisters((uint64_t(Words->first) + Words->count + 3) / 4);
     R.present = 1;
     return true;
   }
