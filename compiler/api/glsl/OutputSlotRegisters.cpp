@@ -183,6 +183,22 @@ WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Ker
   return ByRecord;
 }
 
+ReadInputWords InputWordsTheCodeReads(const ComputeKernel &Kernel, uint32_t Kind) {
+  ReadInputWords Read;
+  for (const PolyvexInst *I = Kernel.insts; I; I = I->next)
+    for (const PolyvexOperand &Source : I->src) {
+      if (Source.regKind != Kind)
+        continue;
+      if (Source.indexKind) {
+        Read.indexed = true;
+        continue;
+      }
+      for (uint32_t Lane = 0; Lane < 4; ++Lane)
+        Read.words.insert(4 * Source.regNumber + ((Source.swizzle >> (3 * Lane)) & 3));
+    }
+  return Read;
+}
+
 bool PlaceOutputSlotsAtWrittenWords(
     ProgramResourcePart &Part, const std::map<const TranslatedSymbol *, WrittenWords> &Written) {
   return SlotPlacer(Part, Written).run();

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 
 struct ComputeKernel;
 struct GLSLCompilerState;
@@ -36,6 +37,15 @@ struct WrittenWords {
 // by translated record.
 std::map<const TranslatedSymbol *, WrittenWords>
 WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Kernel, uint32_t Kind);
+
+// The input words the kernel's code reads (register file Kind, a word a
+// component); Indexed when it reads some through an index register, whose
+// words it does not tell.
+struct ReadInputWords {
+  std::set<uint32_t> words;
+  bool indexed = false;
+};
+ReadInputWords InputWordsTheCodeReads(const ComputeKernel &Kernel, uint32_t Kind);
 
 // Points every output slot of Part at the words the code writes for it
 // (Written, the kernel's output words). Slots of outputs the code never

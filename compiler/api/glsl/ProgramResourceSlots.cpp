@@ -2,6 +2,7 @@
 #include "api/glsl/ProgramResourceSlots.h"
 
 #include "api/glsl/BackEndHandOff.h"
+#include "api/glsl/GLSLInterfaceRules.h"
 #include "api/glsl/VaryingSlotRules.h"
 
 #include "glsl/codegen/TranslatedSymbolInfo.h"
@@ -331,6 +332,15 @@ void VaryingSlotAssigner::checkInterpolation(uint32_t Register, uint32_t Auxilia
                   Register);
 }
 
+// Whether the code reads any input word from First up to, not including,
+// End (so when the words it reads are not known or it indexes an input).
+bool VaryingSlotAssigner::codeReadsWords(uint64_t First, uint64_t End) const {
+  if (!KnowsReadWords || ReadWords.indexed)
+    return true;
+  const auto Next = ReadWords.words.lower_bound(uint32_t(std::min<uint64_t>(First, UINT32_MAX)));
+  return Next != ReadWords.words.end() && *Next < End;
+}
+
 void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Size) {
   const bool FragmentInput = Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn;
   const bool Flat = R.flags & SRF_Flat;
@@ -349,8 +359,7 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
       R.hwInput = kInputNeverRead;
     } else {
       const WrittenWords &Words = Read->second;
-      if (!R.builtIn)
-        checkInputRegisters((uint64_t(Words.first) + Words.count + 3) / 4);
+      checkInputRegisters((uint64_t(Words.first) + Words.count + 3) / 4);
       if (Words.first % 4 == Component &&
           ((uint64_t(Words.count) + Component + 3) / 4 == Size.registers ||
            uint64_t(Words.count) == 4 * uint64_t(Size.registers))) {
@@ -360,18 +369,26 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
     }
   }
   // A member read elsewhere is read from the registers its words reach
-  // from there: a packed element may run on into the next one.
+  // from there: a packed element may run on into the next one. Only the
+  // members the code reads take part in the register checks.
   uint32_t ReadRegisters = Size.registers;
-  if (FragmentInput && R.member && R.hwInput >= 0 && Size.registers) {
+  bool Checked = true;
+  if (FragmentInput && R.member && R.hwInput != kInputNeverRead && Size.registers) {
     const uint32_t Tail = Size.lastComponents ? Size.lastComponents : Size.componentsPerRegister;
-    const uint64_t End = uint64_t(R.hwInput) + 4 * uint64_t(Size.registers - 1) + Tail;
-    FirstRead = uint32_t(R.hwInput) / 4 + 1;
-    ReadRegisters = uint32_t(std::max<uint64_t>((End + 3) / 4 - uint32_t(R.hwInput) / 4, 1));
-    checkInputRegisters((End + 3) / 4);
+    const uint64_t FirstWord =
+        R.hwInput >= 0 ? uint64_t(R.hwInput) : 4 * (uint64_t(std::max(R.slot, 1u)) - 1) + Component;
+    const uint64_t End = FirstWord + 4 * uint64_t(Size.registers - 1) + Tail;
+    Checked = codeReadsWords(FirstWord, End);
+    if (R.hwInput >= 0) {
+      FirstRead = uint32_t(R.hwInput) / 4 + 1;
+      ReadRegisters = uint32_t(std::max<uint64_t>((End + 3) / 4 - uint32_t(R.hwInput) / 4, 1));
+    }
+    if (Checked && (R.hwInput >= 0 || LeavesRead))
+      checkInputRegisters((End + 3) / 4);
   }
   for (uint32_t I = 0; FragmentInput && I < ReadRegisters; ++I) {
     Part.inputs.record(FirstRead + I, 1, auxiliaryOf(R.flags), Interpolation);
-    if (R.hwInput != kInputNeverRead)
+    if (R.hwInput != kInputNeverRead && Checked)
       checkInterpolation(FirstRead + I - 1, auxiliaryOf(R.flags));
   }
   for (uint32_t I = 0; I < Size.registers; ++I) {
@@ -608,7 +625,10 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
         Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn ? inputWordsOf(R) : nullptr;
     if (Read && blockStepMissesCode(R))
       R.entriesPerElement = true;
-    if (!expandStructure(R, Symbol, Elements, Slot, R.translated, 0, Read))
+    LeavesRead = Read;
+    const bool Expanded = expandStructure(R, Symbol, Elements, Slot, R.translated, 0, Read);
+    LeavesRead = nullptr;
+    if (!Expanded)
       return false;
     R.slot = First;
     R.registerIndex = 4 * (First - 1);
@@ -633,6 +653,12 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
       Slot = clearOfWrittenFixedSlots(Slot, Size.registers);
   }
   if (Slot == NoFixedSlot) {
+    // A system value the code still places in the input registers counts
+    // against them like any input; the primitive number is the driver's
+    // own, filled past them.
+    const bool Counted = R.storage == GSQ_FragmentIn && R.builtIn != kBuiltInPrimitiveId;
+    if (const WrittenWords *Words = Counted ? inputWordsOf(R) : nullptr)
+      checkInputRegisters((uint64_t(Words->first) + Words->count + 3) / 4);
     R.present = 1;
     return true;
   }

@@ -49,6 +49,13 @@ public:
     KnowsInputWords = true;
   }
 
+  // The input words the code reads, so that the leaves it never reads are
+  // kept out of the register checks. Call before the first assign.
+  void useReadInputWords(ReadInputWords Words) {
+    ReadWords = std::move(Words);
+    KnowsReadWords = true;
+  }
+
   // A built-in output the code writes takes its fixed slot: the shader's
   // own outputs keep off it (see clearOfWrittenFixedSlots). Call before
   // the first assign.
@@ -77,6 +84,7 @@ private:
   void insertSlots(SymbolResource &R, const RegisterSize &Size);
   void checkInputRegisters(uint64_t End);
   void checkInterpolation(uint32_t Register, uint32_t Auxiliary);
+  bool codeReadsWords(uint64_t First, uint64_t End) const;
   uint32_t nextSlot(uint32_t Registers, bool Output);
   uint32_t clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers);
   bool fits(uint64_t Slot, uint64_t Registers);
@@ -88,6 +96,11 @@ private:
   ProgramResourcePart &Part;
   std::map<const TranslatedSymbol *, WrittenWords> InputWords;
   bool KnowsInputWords = false;
+  // The words the code reads the fragment input whose leaves are being
+  // placed from; null outside one or when not known.
+  const WrittenWords *LeavesRead = nullptr;
+  ReadInputWords ReadWords;
+  bool KnowsReadWords = false;
   uint32_t RunningSlot = 1;
   std::vector<uint8_t> Reserved; // by slot
   std::set<uint32_t> WrittenFixedSlots;

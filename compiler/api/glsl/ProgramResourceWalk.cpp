@@ -111,8 +111,10 @@ public:
   ResourceWalk(GLSLCompilerState *State, ProgramResourcePart &Part, const ComputeKernel *Kernel,
                const std::map<const TranslatedSymbol *, WrittenWords> *WrittenOutputs)
       : State(State), Part(Part), Slots(State, Part), WrittenOutputs(WrittenOutputs) {
-    if (Kernel)
+    if (Kernel) {
       Slots.useInputWords(WordsOfKernelVariables(Part, *Kernel, kFragmentInputKind));
+      Slots.useReadInputWords(InputWordsTheCodeReads(*Kernel, kFragmentInputKind));
+    }
   }
 
   bool run();
