@@ -117,11 +117,7 @@ TEST_F(GLSLInterfaceReflectionTest, ReflectedNamesAreAmongTheEntries) {
   };
   for (const Case &C : Cases) {
     SCOPED_TRACE(C.extension);
-    TearDown();
-    SetUp();
-    Slots = nullptr;
-    SlotCount = 0;
-    Module = nullptr;
+    startAgain();
     ASSERT_TRUE(translate(C.source, C.kind));
     ASSERT_TRUE(build());
     GLSLInterfaceTable *Table = BuildInterfaceTable(Data.state, Module);

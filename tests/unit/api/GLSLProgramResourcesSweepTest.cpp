@@ -72,11 +72,7 @@ TEST_F(GLSLProgramResourcesSweep, EveryTranslatedShaderGetsItsTable) {
   uint32_t Translated = 0;
   for (const auto &Path : Files) {
     SCOPED_TRACE(Path.string());
-    TearDown();
-    SetUp();
-    Slots = nullptr;
-    SlotCount = 0;
-    Module = nullptr;
+    startAgain();
     std::ifstream In(Path);
     std::stringstream Source;
     Source << In.rdbuf();

@@ -30,15 +30,7 @@ using namespace pxc;
 
 namespace {
 
-struct GLSLProgramResourcesTest : TranslatedShaderFixture {
-  // Another shader in the same test: the fixture's compile state made afresh.
-  void startAgain() {
-    TearDown();
-    SetUp();
-    Slots = nullptr;
-    Module = nullptr;
-  }
-};
+using GLSLProgramResourcesTest = TranslatedShaderFixture;
 
 const char *const VertexWithUniforms =
     "#version 310 es\n"

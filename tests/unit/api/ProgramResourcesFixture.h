@@ -40,10 +40,18 @@ protected:
   }
   void TearDown() override {
     free(Slots);
+    Slots = nullptr;
+    SlotCount = 0;
     pxc::FreeGLSLModuleResult(Module);
+    Module = nullptr;
     pxc::InfoLogFree(&Log);
     Data.state->infoLog = nullptr;
     GLSLShutDownCompiler(&Data);
+  }
+  // Another shader in the same test: the compile state made afresh.
+  void startAgain() {
+    TearDown();
+    SetUp();
   }
 
   // Translates Source as a shader of Kind; false when the front end or

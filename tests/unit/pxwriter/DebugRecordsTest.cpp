@@ -113,6 +113,15 @@ TEST(DebugRecords, RecordsOfTypes) {
   EXPECT_EQ(Where->reserved20, 0u) << "zero-filled";
 }
 
+// A kernel's debug records in list order.
+std::vector<const PolyvexDebugDie *> recordsOf(const ComputeKernel &K) {
+  std::vector<const PolyvexDebugDie *> List;
+  if (K.debugInfo)
+    for (auto *D = *static_cast<PolyvexDebugDie *const *>(K.debugInfo); D; D = D->next)
+      List.push_back(D);
+  return List;
+}
+
 struct KernelFixture : DebugFixture {
   ComputeKernel K = ComputeKernel();
   char LinkName[2] = "k";
@@ -136,13 +145,7 @@ struct KernelFixture : DebugFixture {
       K.insts[I].prev = I ? &K.insts[I - 1] : nullptr;
     }
   }
-  std::vector<const PolyvexDebugDie *> records() const {
-    std::vector<const PolyvexDebugDie *> List;
-    if (K.debugInfo)
-      for (auto *D = *static_cast<PolyvexDebugDie *const *>(K.debugInfo); D; D = D->next)
-        List.push_back(D);
-    return List;
-  }
+  std::vector<const PolyvexDebugDie *> records() const { return recordsOf(K); }
   uint32_t number(unsigned Node) { return Builder.getEntryNumber(Builder.lookupNode(node(Node))); }
 };
 
@@ -294,14 +297,6 @@ struct TwoKernelFixture : DebugFixture {
     releaseKernelDebugRecords(Second.debugInfo);
   }
 };
-
-std::vector<const PolyvexDebugDie *> recordsOf(const ComputeKernel &K) {
-  std::vector<const PolyvexDebugDie *> List;
-  if (K.debugInfo)
-    for (auto *D = *static_cast<PolyvexDebugDie *const *>(K.debugInfo); D; D = D->next)
-      List.push_back(D);
-  return List;
-}
 
 // The references and parents of K's records that name no record of K's.
 std::vector<std::string> danglingNumbers(const ComputeKernel &K) {
@@ -459,8 +454,7 @@ entry:
 // The named variables of a kernel's records that carry a location.
 std::vector<std::string> locatedVariables(const ComputeKernel &K) {
   std::vector<std::string> Names;
-  for (auto *D = K.debugInfo ? *static_cast<PolyvexDebugDie *const *>(K.debugInfo) : nullptr; D;
-       D = D->next)
+  for (const PolyvexDebugDie *D : recordsOf(K))
     if (const PolyvexDebugAttribute *Name = findAttribute(D, 0x03);
         Name && findAttribute(D, 0x02) && (D->tag == 0x05 || D->tag == 0x34))
       Names.push_back(Name->value.string);

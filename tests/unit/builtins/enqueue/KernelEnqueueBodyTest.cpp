@@ -36,9 +36,9 @@ struct NdrangeRecord {
 };
 
 // Parses IR, declares the runtime with the control-buffer bodies and writes
-// the "::VEM:KernelEnqueue" body for Locals local-memory sizes, verified.
-void buildKernelEnqueue(LLVMContext &Ctx, const char *IR, unsigned Locals,
-                        std::unique_ptr<Module> &M, EnqueueRuntime &RT) {
+// the "::VEM:KernelEnqueue" body for six local-memory sizes, verified.
+void buildKernelEnqueue(LLVMContext &Ctx, const char *IR, std::unique_ptr<Module> &M,
+                        EnqueueRuntime &RT) {
   M = jit::parseModule(Ctx, IR);
   ASSERT_TRUE(M);
   jit::retargetToZYT64(*M);
@@ -46,7 +46,7 @@ void buildKernelEnqueue(LLVMContext &Ctx, const char *IR, unsigned Locals,
   defineControlBufferFunctions(RT, nullptr);
   Function *F = M->getFunction("::VEM:KernelEnqueue");
   {
-    KernelEnqueueBuiltin G(BuiltinContext{*F, nullptr, 0, 0, 0, 0, 0}, RT, Locals);
+    KernelEnqueueBuiltin G(BuiltinContext{*F, nullptr, 0, 0, 0, 0, 0}, RT, /*Locals=*/6);
     G.generate();
     G.finish();
     ASSERT_FALSE(G.failed());
@@ -58,7 +58,7 @@ TEST(KernelEnqueueBody, CopiesTheImagesAndWritesTheRecord) {
   LLVMContext Ctx;
   std::unique_ptr<Module> M;
   EnqueueRuntime RT;
-  ASSERT_NO_FATAL_FAILURE(buildKernelEnqueue(Ctx, EnqueueIR, 6, M, RT));
+  ASSERT_NO_FATAL_FAILURE(buildKernelEnqueue(Ctx, EnqueueIR, M, RT));
 
   std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, OriginalData{}, Shared{}, OriginalShared{};
   Stream.fill(0xdeadbeef);
@@ -166,7 +166,7 @@ TEST(KernelEnqueueBody, ARefusedDataSegmentWritesNothing) {
   LLVMContext Ctx;
   std::unique_ptr<Module> M;
   EnqueueRuntime RT;
-  ASSERT_NO_FATAL_FAILURE(buildKernelEnqueue(Ctx, EnqueueIR, 6, M, RT));
+  ASSERT_NO_FATAL_FAILURE(buildKernelEnqueue(Ctx, EnqueueIR, M, RT));
 
   std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, Shared{}, Original{};
   Stream.fill(0xdeadbeef);
@@ -241,7 +241,7 @@ TEST(KernelEnqueueBody, StoresTheKeptArgumentWords) {
   LLVMContext Ctx;
   std::unique_ptr<Module> M;
   EnqueueRuntime RT;
-  ASSERT_NO_FATAL_FAILURE(buildKernelEnqueue(Ctx, ArgumentWordsIR, 6, M, RT));
+  ASSERT_NO_FATAL_FAILURE(buildKernelEnqueue(Ctx, ArgumentWordsIR, M, RT));
 
   std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, Shared{}, Original{};
   Shared.fill(0xdeadbeef);
@@ -357,7 +357,7 @@ TEST(KernelEnqueueBody, KeepsTheRuntimeCountedCopiesRolled) {
   LLVMContext Ctx;
   std::unique_ptr<Module> M;
   EnqueueRuntime RT;
-  ASSERT_NO_FATAL_FAILURE(buildKernelEnqueue(Ctx, EnqueueIR, 6, M, RT));
+  ASSERT_NO_FATAL_FAILURE(buildKernelEnqueue(Ctx, EnqueueIR, M, RT));
 
   // Per function: its loops (by header name) and whether each is kept rolled.
   auto Rolled = [](Function &Fn) {
@@ -382,7 +382,7 @@ TEST(KernelEnqueueBody, WritesTheImageParts) {
   LLVMContext Ctx;
   std::unique_ptr<Module> M;
   EnqueueRuntime RT;
-  ASSERT_NO_FATAL_FAILURE(buildKernelEnqueue(Ctx, ImageEnqueueIR, 6, M, RT));
+  ASSERT_NO_FATAL_FAILURE(buildKernelEnqueue(Ctx, ImageEnqueueIR, M, RT));
 
   std::array<uint32_t, 32> Stream{}, Pre{}, Data{}, Shared{}, Original{};
   Shared.fill(0xdeadbeef);
