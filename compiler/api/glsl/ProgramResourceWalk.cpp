@@ -113,7 +113,9 @@ public:
       : State(State), Part(Part), Slots(State, Part), WrittenOutputs(WrittenOutputs) {
     if (Kernel) {
       Slots.useInputWords(WordsOfKernelVariables(Part, *Kernel, kFragmentInputKind));
-      Slots.useReadInputWords(InputWordsTheCodeReads(*Kernel, kFragmentInputKind));
+      // Only fragment input members are checked against the words read.
+      if (Part.shaderKind == BIS_Fragment)
+        Slots.useReadInputWords(InputWordsTheCodeReads(*Kernel, kFragmentInputKind));
     }
   }
 
