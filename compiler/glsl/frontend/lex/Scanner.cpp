@@ -213,9 +213,9 @@ bool Scanner::continuationAvailable() {
 // character, but a backslash ending a line comment is ordinary comment text
 // there, so the comment must not swallow the next line of a valid shader.
 bool Scanner::commentContinuationAvailable() {
-  constexpr uint32_t FirstDesktopVersionWithContinuation = 420;
-  if (*Api == GLA_ES || *Version >= FirstDesktopVersionWithContinuation)
-    return continuationAvailable();
+  if (isFeatureAvailable(*Api, *Version, StateDeprecationVersion(State),
+                         GLSLFeature::LineCommentContinuation))
+    return true;
   return CheckAndMarkExtension(EXT_ARB_shading_language_420pack, State->enabledExtensions,
                                State->usedExtensions);
 }

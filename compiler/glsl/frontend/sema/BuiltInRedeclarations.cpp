@@ -80,10 +80,8 @@ bool sameSetEntries(const QualifiedType &A, const QualifiedType &B) {
 // The depth layouts of gl_FragDepth: core in desktop GLSL from 4.20 on,
 // else through the extension.
 bool conservativeDepthAvailable(ParseContext *Context) {
-  constexpr uint32_t FirstDesktopVersion = 420;
-  if (ContextApi(Context) == 0 && Context->languageVersion >= FirstDesktopVersion)
-    return true;
-  return ContextExtension(Context, EXT_EXT_conservative_depth);
+  return ContextFeatureAvailable(Context, GLSLFeature::FragDepthLayouts) ||
+         ContextExtension(Context, EXT_EXT_conservative_depth);
 }
 
 // gl_FragCoord, gl_FragDepth and gl_LastFragData.

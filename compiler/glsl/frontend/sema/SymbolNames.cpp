@@ -217,9 +217,10 @@ bool IsRefusedUnderscoreName(const GLSLCompilerState *State, const char *Name) {
   if (!std::strstr(Name, "__"))
     return false;
   const GLSLCompilerData *Data = State ? State->owner : nullptr;
-  bool Es = Data && Data->languageProfile == GLA_ES;
+  uint32_t Api = Data ? Data->languageProfile : GLA_Desktop;
   uint32_t Version = State ? State->languageVersion : 0;
-  return Es ? Version < 300 : Version < 420;
+  return !isFeatureAvailable(Api, Version, StateDeprecationVersion(State),
+                             GLSLFeature::DoubleUnderscoreNames);
 }
 
 } // namespace pxc
