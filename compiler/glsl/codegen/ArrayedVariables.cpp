@@ -483,7 +483,11 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
       Index = builder.CreateMul(
           Index, builder.getInt32(Flat ? outerElementWords(*this, Flat, Variable->type)
                                        : words(*this, getPointerElementType(Cursor->getType()))));
-  } else if (auto *Struct = dyn_cast<StructType>(getPointerElementType(Cursor->getType()))) {
+  } else if (auto *Struct = Variable->type.typeSpecifier == StructTypeSpecifier
+                                ? dyn_cast<StructType>(getPointerElementType(Cursor->getType()))
+                                : nullptr) {
+    // A variable of another type (a matrix too) has only the placeholder
+    // step its reference left: the cursor stays on the whole variable.
     auto *Constant = dyn_cast<ConstantInt>(Index);
     uint32_t Member = Constant && Constant->getValue().isIntN(32)
                           ? uint32_t(Constant->getZExtValue())
@@ -512,15 +516,17 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
     Value *Add = nullptr;
     if (S.kind == 0) {
       uint32_t Word = 0;
-      if (auto *Struct = dyn_cast<StructType>(E)) {
-        // The member belongs to the structure the step selects from, a
-        // nested one below the variable's own.
-        const QualifiedType *Selected = getSymbolType(S.symbolId);
-        if (!Selected) {
-          accessChain.clear();
-          failWithInternalError();
-          return nullptr;
-        }
+      // The member belongs to the structure the step selects from, a
+      // nested one below the variable's own; a step from anything else is
+      // a reference's placeholder and selects nothing.
+      const QualifiedType *Selected = getSymbolType(S.symbolId);
+      if (!Selected) {
+        accessChain.clear();
+        failWithInternalError();
+        return nullptr;
+      }
+      auto *Struct = dyn_cast<StructType>(E);
+      if (Struct && Selected->typeSpecifier == StructTypeSpecifier) {
         auto *Member = dyn_cast<ConstantInt>(S.step);
         uint32_t Element = typeTranslator.getMemberElementIndex(
             Struct, Selected->structId, Member ? uint32_t(Member->getZExtValue()) : 0, &Word);
