@@ -566,6 +566,9 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
         // the dimensions after it.
         Words = outerElementWords(*this, Array, *StepType);
       } else {
+        // A vector's component: a double takes two words.
+        if (E->isVectorTy())
+          Words = words(*this, E->getScalarType());
         Value *Indices[] = {builder.getInt32(0), V};
         Cursor = builder.CreateInBoundsGEP(E, Cursor, Indices);
       }
