@@ -408,16 +408,70 @@ Value *GeometryTessASTTranslator::failArrayedAccess(const char *Message) {
   return nullptr;
 }
 
+Value *GeometryTessASTTranslator::readWholePerVertexVariable(FullySpecifiedType *Variable,
+                                                             Value *Base) {
+  const QualifiedType &Declared = Variable->type;
+  int32_t Vertices =
+      Declared.arrayDimensionCount && Declared.arraySizes ? Declared.arraySizes[0] : 0;
+  Type *Whole = Vertices > 0 ? translateTypeRecord(*Variable, Vertices, nullptr) : nullptr;
+  auto *Flat = dyn_cast_or_null<ArrayType>(Whole);
+  if (!Flat || Flat->getNumElements() % uint64_t(Vertices)) {
+    accessChain.clear();
+    failWithInternalError();
+    return nullptr;
+  }
+  // The translated array is flat: a vertex's element of a variable of more
+  // dimensions is a run of its elements. An element is read as the value
+  // its wrapper holds.
+  uint64_t PerVertex = Flat->getNumElements() / uint64_t(Vertices);
+  Type *Wrapper = Flat->getElementType();
+  auto *Padded = dyn_cast<StructType>(Wrapper);
+  Type *Held = Padded && Padded->getNumElements() ? Padded->getElementType(0) : nullptr;
+  Value *Result = UndefValue::get(Flat);
+  auto Insert = [&](Value *Element, unsigned At) {
+    if (Element->getType() == Wrapper)
+      Result = builder.CreateInsertValue(Result, Element, At);
+    else if (Element->getType() == Held)
+      Result = builder.CreateInsertValue(Result, Element, {At, 0u});
+    else
+      return false;
+    return true;
+  };
+  for (int32_t V = 0; V < Vertices; ++V) {
+    Value *Element = translateArrayedAccess(Variable, true, true, Base, builder.getInt32(V));
+    if (!Element)
+      return nullptr;
+    unsigned First = unsigned(uint64_t(V) * PerVertex);
+    auto *Run = dyn_cast<ArrayType>(Element->getType());
+    bool Read = false;
+    if (Run && Run->getElementType() == Wrapper && Run->getNumElements() == PerVertex) {
+      Read = true;
+      for (unsigned K = 0; K < PerVertex && Read; ++K)
+        Read = Insert(builder.CreateExtractValue(Element, K), First + K);
+    } else if (PerVertex == 1) {
+      Read = Insert(Element, First);
+    }
+    if (!Read) {
+      failWithInternalError();
+      return nullptr;
+    }
+  }
+  return Result;
+}
+
 Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Variable,
                                                          bool WantValue, bool VertexIndexed,
                                                          Value *Base, Value *Index) {
-  // Without an index a patch input is read whole: no first step.
-  if (!Variable || !Base || (!Index && Variable->type.storageQualifier != GSQ_TessEvalConst)) {
+  if (!Variable || !Base || (!Index && !WantValue)) {
     accessChain.clear();
     failWithInternalError();
     return nullptr;
   }
   uint32_t Q = Variable->type.storageQualifier;
+  // Without an index the variable is read whole: a patch input from its
+  // words (no first step), a per-vertex one vertex by vertex.
+  if (!Index && Q != GSQ_TessEvalConst)
+    return readWholePerVertexVariable(Variable, Base);
   Value *Cursor = nullptr;
   Value *Offset = nullptr;
   if (Q == GSQ_TessCtrlOut) {
@@ -483,7 +537,11 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
       Index = builder.CreateMul(
           Index, builder.getInt32(Flat ? outerElementWords(*this, Flat, Variable->type)
                                        : words(*this, getPointerElementType(Cursor->getType()))));
-  } else if (auto *Struct = dyn_cast<StructType>(getPointerElementType(Cursor->getType()))) {
+  } else if (auto *Struct = Variable->type.typeSpecifier == StructTypeSpecifier
+                                ? dyn_cast<StructType>(getPointerElementType(Cursor->getType()))
+                                : nullptr) {
+    // A variable of another type (a matrix too) has only the placeholder
+    // step its reference left: the cursor stays on the whole variable.
     auto *Constant = dyn_cast<ConstantInt>(Index);
     uint32_t Member = Constant && Constant->getValue().isIntN(32)
                           ? uint32_t(Constant->getZExtValue())
@@ -512,15 +570,17 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
     Value *Add = nullptr;
     if (S.kind == 0) {
       uint32_t Word = 0;
-      if (auto *Struct = dyn_cast<StructType>(E)) {
-        // The member belongs to the structure the step selects from, a
-        // nested one below the variable's own.
-        const QualifiedType *Selected = getSymbolType(S.symbolId);
-        if (!Selected) {
-          accessChain.clear();
-          failWithInternalError();
-          return nullptr;
-        }
+      // The member belongs to the structure the step selects from, a
+      // nested one below the variable's own; a step from anything else is
+      // a reference's placeholder and selects nothing.
+      const QualifiedType *Selected = getSymbolType(S.symbolId);
+      if (!Selected) {
+        accessChain.clear();
+        failWithInternalError();
+        return nullptr;
+      }
+      auto *Struct = dyn_cast<StructType>(E);
+      if (Struct && Selected->typeSpecifier == StructTypeSpecifier) {
         auto *Member = dyn_cast<ConstantInt>(S.step);
         uint32_t Element = typeTranslator.getMemberElementIndex(
             Struct, Selected->structId, Member ? uint32_t(Member->getZExtValue()) : 0, &Word);
@@ -560,6 +620,9 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
         // the dimensions after it.
         Words = outerElementWords(*this, Array, *StepType);
       } else {
+        // A vector's component: a double takes two words.
+        if (E->isVectorTy())
+          Words = words(*this, E->getScalarType());
         Value *Indices[] = {builder.getInt32(0), V};
         Cursor = builder.CreateInBoundsGEP(E, Cursor, Indices);
       }

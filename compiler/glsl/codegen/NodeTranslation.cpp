@@ -61,14 +61,25 @@ bool isComparison(uint32_t Kind) { return Kind >= PNK_Less && Kind <= PNK_NotEqu
 
 // A patch input of structure or array type leaves no step of its own for
 // the flush (the selections below it are the steps), so its storage is
-// only the base of its words: named alone, it is read whole from there.
-static Value *readWholePatchInput(AST_Translator &T, ParseTreeNode *Node, Value *Base) {
-  if (T.shaderType != BIS_TessEvaluation)
+// only the base of its words: named alone, it is read whole from there. A
+// per-vertex variable named alone (an input, or a control output read) is
+// likewise read whole, vertex by vertex.
+static Value *readWholeArrayedVariable(AST_Translator &T, ParseTreeNode *Node, Value *Base,
+                                       bool WantAddress) {
+  if (T.shaderType != BIS_TessEvaluation && T.shaderType != BIS_TessControl &&
+      T.shaderType != BIS_Geometry)
     return Base;
   auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(T.symbolTable, Node->symbolId));
-  if (!Record || Record->kind != SK_Variable ||
-      Record->type.storageQualifier != GSQ_TessEvalConst ||
-      (Record->type.typeSpecifier != GTS_Struct && !Record->type.arrayDimensionCount))
+  if (!Record || Record->kind != SK_Variable)
+    return Base;
+  uint32_t Q = Record->type.storageQualifier;
+  bool Patch = Q == GSQ_TessEvalConst &&
+               (Record->type.typeSpecifier == GTS_Struct || Record->type.arrayDimensionCount);
+  bool PerVertex =
+      !WantAddress &&
+      (Q == GSQ_GeometryIn || Q == GSQ_TessCtrlIn || Q == GSQ_TessEvalIn || Q == GSQ_TessCtrlOut) &&
+      Record->type.arrayDimensionCount && !Record->builtinId;
+  if (!Patch && !PerVertex)
     return Base;
   uint32_t Builtin = Record->builtinId;
   if (T.symbolInfo->findStageIntrinsic(Builtin, 0).found)
@@ -498,7 +509,7 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
   case PNK_Leaf:
     Result = translateSymbolReference(Node);
     if (Result && ChainWasEmpty && accessChain.empty() && !hasError)
-      Result = readWholePatchInput(*this, Node, Result);
+      Result = readWholeArrayedVariable(*this, Node, Result, WantAddress);
     break;
   case PNK_FieldSelection:
     Result = translateSelection(*this, Node, WantAddress);

@@ -131,6 +131,9 @@ private:
   // An access the shader may not make: the message, and the translation
   // fails.
   llvm::Value *failArrayedAccess(const char *Message);
+  // A per-vertex variable named whole: every vertex's element, read as an
+  // index of it reads one, gathered into the variable's array value.
+  llvm::Value *readWholePerVertexVariable(FullySpecifiedType *Variable, llvm::Value *Base);
 };
 
 #undef PXC_STAGE_CONSTRUCTOR
