@@ -416,21 +416,20 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
 
 // Whether the code lays an array of blocks closer than the entry's block
 // stride: then no element past the first is named right, down to the
-// leaves of structures nested in the block.
-bool VaryingSlotAssigner::blockStepMissesCode(const SymbolResource &Parent) {
+// leaves of structures nested in the block. Words are the block's member
+// words (see memberWordsOf).
+bool VaryingSlotAssigner::blockStepMissesCode(const SymbolResource &Parent,
+                                              const StructDefinition &Block,
+                                              const std::vector<uint32_t> &Words) {
   const FullySpecifiedType &Type = *Parent.symbol;
   const uint32_t Elements = typeElements(Type);
   if (!(Type.type.blockFlags & 1) || Elements <= 1)
     return false;
-  auto *Definition = static_cast<StructDefinition *>(
-      SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
-  if (!Definition || !Parent.translated)
+  if (!Parent.translated)
     return true;
-  uint32_t FirstLocation = 0;
-  const std::vector<uint32_t> Words = memberWordsOf(*Definition, Part.symbols, &FirstLocation);
   const uint64_t EntryStride =
       4 * (Words.empty() ? structureRegisters(Type) / Elements
-                         : uint64_t(BlockElementLocations(*Definition, Part.symbols)));
+                         : uint64_t(BlockElementLocations(Block, Part.symbols)));
   return Parent.translated->strideSlots != EntryStride;
 }
 
@@ -509,20 +508,29 @@ bool VaryingSlotAssigner::placePieces(SymbolResource &Parent, const StructMember
   return true;
 }
 
-bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpecifiedType &Type,
-                                          uint32_t Elements, uint32_t &Slot,
-                                          const TranslatedSymbol *Record, int64_t RecordWord,
-                                          const WrittenWords *Read) {
+bool VaryingSlotAssigner::expandStructureOf(SymbolResource &Parent, const FullySpecifiedType &Type,
+                                            uint32_t Elements, uint32_t &Slot,
+                                            const TranslatedSymbol *Record, int64_t RecordWord,
+                                            const WrittenWords *Read) {
   auto *Definition = static_cast<StructDefinition *>(
       SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
   if (!Definition)
     return false;
+  uint32_t FirstLocation = 0;
+  return expandStructure(Parent, *Definition,
+                         memberWordsOf(*Definition, Part.symbols, &FirstLocation), Elements, Slot,
+                         Record, RecordWord, Read);
+}
+
+bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent,
+                                          const StructDefinition &Definition,
+                                          const std::vector<uint32_t> &Words, uint32_t Elements,
+                                          uint32_t &Slot, const TranslatedSymbol *Record,
+                                          int64_t RecordWord, const WrittenWords *Read) {
   // Members at their locations' components take the slot of their own
   // location, from the block's first, each element of an array of such
   // blocks its block's locations on from the element before.
-  uint32_t FirstLocation = 0;
-  const std::vector<uint32_t> Words = memberWordsOf(*Definition, Part.symbols, &FirstLocation);
-  const uint32_t Stride = Words.empty() ? 0 : BlockElementLocations(*Definition, Part.symbols);
+  const uint32_t Stride = Words.empty() ? 0 : BlockElementLocations(Definition, Part.symbols);
   if (!Words.empty() && Elements > 1 && !Stride) {
     ReportInternalErrorZero(State);
     return false;
@@ -530,8 +538,8 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
   const uint32_t Slot0 = Slot;
   for (uint32_t E = 0; E < (Elements ? Elements : 1) && E < kMaxFlattenedElements; ++E) {
     const uint32_t Base = Slot0 + E * Stride;
-    for (uint32_t M = 0; M < Definition->memberCount; ++M) {
-      const StructMember &Member = Definition->members[M];
+    for (uint32_t M = 0; M < Definition.memberCount; ++M) {
+      const StructMember &Member = Definition.members[M];
       const uint32_t MemberElements = typeElements(Member.type);
       const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(M));
       const int64_t MemberWord = wordOfMember(Record, RecordWord, E, M);
@@ -539,8 +547,8 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
         // A struct member of a block at its members' components starts at
         // its own location, its leaves a location each from there.
         uint32_t At = Words.empty() ? Slot : Base + Words[M] / 4;
-        if (!expandStructure(Parent, Member.type, MemberElements, At, MemberRecord, MemberWord,
-                             Read))
+        if (!expandStructureOf(Parent, Member.type, MemberElements, At, MemberRecord, MemberWord,
+                               Read))
           return false;
         Slot = std::max(Slot, At);
         continue;
@@ -596,13 +604,13 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
 
   if (R.typeSpecifier == GTS_Struct) {
     const uint64_t Registers = structureRegisters(Symbol);
-    auto *Definition =
-        static_cast<const StructDefinition *>(SymTabGetData(Part.symbols, Symbol.type.structId));
+    auto *Definition = static_cast<const StructDefinition *>(
+        SymTabGetCheckedData(State, Part.symbols, Symbol.type.structId, true, SK_StructDefinition));
+    if (!Definition)
+      return false;
+    // The member words, worked out once for the block's every placement.
     uint32_t FirstLocation = 0;
-    const std::vector<uint32_t> Words =
-        Definition && Definition->kind == SK_StructDefinition
-            ? memberWordsOf(*Definition, Part.symbols, &FirstLocation)
-            : std::vector<uint32_t>();
+    const std::vector<uint32_t> Words = memberWordsOf(*Definition, Part.symbols, &FirstLocation);
     const bool AtWords = !Words.empty();
     uint32_t Slot = AtWords ? FirstLocation + 1
                     : Location >= 0
@@ -623,10 +631,11 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     // leaves, however deep, are published as entries of their own.
     const WrittenWords *Read =
         Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn ? inputWordsOf(R) : nullptr;
-    if (Read && blockStepMissesCode(R))
+    if (Read && blockStepMissesCode(R, *Definition, Words))
       R.entriesPerElement = true;
     LeavesRead = Read;
-    const bool Expanded = expandStructure(R, Symbol, Elements, Slot, R.translated, 0, Read);
+    const bool Expanded =
+        expandStructure(R, *Definition, Words, Elements, Slot, R.translated, 0, Read);
     LeavesRead = nullptr;
     if (!Expanded)
       return false;
