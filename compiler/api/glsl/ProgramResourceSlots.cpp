@@ -463,12 +463,12 @@ void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t E
 // The code packs a member's elements or columns closer than an entry
 // steps, so no one entry names the words it reads: each element, and each
 // column of a matrix, becomes a leaf of its own at its own location,
-// named by the word the code reads it from (and given its interpolation
-// there). Slot is the member's first slot; Record its translated record,
+// named by the word the code reads it from (LeavesRead; and given its
+// interpolation there). Slot is the member's first slot; Record its translated record,
 // which gives the code's words between elements and columns.
 bool VaryingSlotAssigner::placePieces(SymbolResource &Parent, const StructMember &Member,
                                       const TranslatedSymbol &Record, int64_t MemberWord,
-                                      uint32_t Slot, const WrittenWords &Read) {
+                                      uint32_t Slot) {
   const uint32_t Type = Member.type.type.typeSpecifier;
   const uint32_t Elements = std::max<uint32_t>(typeElements(Member.type), 1);
   const bool Matrix = Type >= GTS_FirstMatrix && Type <= GTS_LastMatrix;
@@ -501,7 +501,8 @@ bool VaryingSlotAssigner::placePieces(SymbolResource &Parent, const StructMember
       const uint32_t PieceSlot = Slot + (E * Columns + C) * PerPiece;
       Piece->wordInVariable =
           MemberWord < 0 ? -1 : MemberWord + int64_t(E * ElementWords + C * ColumnWords);
-      Piece->hwInput = memberReadWord(Read, Piece->wordInVariable, 4 * (PieceSlot - 1) + Component);
+      Piece->hwInput =
+          memberReadWord(*LeavesRead, Piece->wordInVariable, 4 * (PieceSlot - 1) + Component);
       placeLeaf(*Piece, PieceType, 1, PieceSlot);
       Parent.members.push_back(std::move(Piece));
     }
@@ -510,8 +511,7 @@ bool VaryingSlotAssigner::placePieces(SymbolResource &Parent, const StructMember
 
 bool VaryingSlotAssigner::expandStructureOf(SymbolResource &Parent, const FullySpecifiedType &Type,
                                             uint32_t Elements, uint32_t &Slot,
-                                            const TranslatedSymbol *Record, int64_t RecordWord,
-                                            const WrittenWords *Read) {
+                                            const TranslatedSymbol *Record, int64_t RecordWord) {
   auto *Definition = static_cast<StructDefinition *>(
       SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
   if (!Definition)
@@ -519,14 +519,14 @@ bool VaryingSlotAssigner::expandStructureOf(SymbolResource &Parent, const FullyS
   uint32_t FirstLocation = 0;
   return expandStructure(Parent, *Definition,
                          memberWordsOf(*Definition, Part.symbols, &FirstLocation), Elements, Slot,
-                         Record, RecordWord, Read);
+                         Record, RecordWord);
 }
 
 bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent,
                                           const StructDefinition &Definition,
                                           const std::vector<uint32_t> &Words, uint32_t Elements,
                                           uint32_t &Slot, const TranslatedSymbol *Record,
-                                          int64_t RecordWord, const WrittenWords *Read) {
+                                          int64_t RecordWord) {
   // Members at their locations' components take the slot of their own
   // location, from the block's first, each element of an array of such
   // blocks its block's locations on from the element before.
@@ -547,8 +547,7 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent,
         // A struct member of a block at its members' components starts at
         // its own location, its leaves a location each from there.
         uint32_t At = Words.empty() ? Slot : Base + Words[M] / 4;
-        if (!expandStructureOf(Parent, Member.type, MemberElements, At, MemberRecord, MemberWord,
-                               Read))
+        if (!expandStructureOf(Parent, Member.type, MemberElements, At, MemberRecord, MemberWord))
           return false;
         Slot = std::max(Slot, At);
         continue;
@@ -558,8 +557,8 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent,
       const uint32_t LeafSlot = Words.empty() ? Slot : Base + Words[M] / 4;
       if (!fits(LeafSlot, Size.registers))
         return false;
-      if (Read && MemberRecord && leafStepMissesCode(*MemberRecord, Size, MemberElements)) {
-        if (!placePieces(Parent, Member, *MemberRecord, MemberWord, LeafSlot, *Read))
+      if (LeavesRead && MemberRecord && leafStepMissesCode(*MemberRecord, Size, MemberElements)) {
+        if (!placePieces(Parent, Member, *MemberRecord, MemberWord, LeafSlot))
           return false;
       } else {
         auto Leaf = newLeaf(Parent, Member);
@@ -568,8 +567,8 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent,
           return false;
         }
         Leaf->wordInVariable = MemberWord;
-        if (Read && MemberRecord)
-          Leaf->hwInput = memberReadWord(*Read, MemberWord,
+        if (LeavesRead && MemberRecord)
+          Leaf->hwInput = memberReadWord(*LeavesRead, MemberWord,
                                          4 * (LeafSlot - 1) + declaredComponent(Member.type.type));
         placeLeaf(*Leaf, Leaf->typeSpecifier, MemberElements, LeafSlot);
         Parent.members.push_back(std::move(Leaf));
@@ -634,8 +633,7 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     if (Read && blockStepMissesCode(R, *Definition, Words))
       R.entriesPerElement = true;
     LeavesRead = Read;
-    const bool Expanded =
-        expandStructure(R, *Definition, Words, Elements, Slot, R.translated, 0, Read);
+    const bool Expanded = expandStructure(R, *Definition, Words, Elements, Slot, R.translated, 0);
     LeavesRead = nullptr;
     if (!Expanded)
       return false;
