@@ -59,6 +59,18 @@ bool FinishInterfaceTable(GLSLCompilerState *State, GLSLProgramInfo *Info,
 
 namespace {
 
+// Appends the indices of element Flat of an array of Dims (the last
+// dimension the fastest), innermost last.
+void appendFlatIndex(std::string &Name, uint64_t Flat, const std::vector<uint32_t> &Dims) {
+  std::vector<uint32_t> Index(Dims.size());
+  for (size_t D = Dims.size(); D-- > 0;) {
+    Index[D] = uint32_t(Flat % Dims[D]);
+    Flat /= Dims[D];
+  }
+  for (size_t D = 0; D < Dims.size(); ++D)
+    AppendElementIndex(Name, Index[D], D + 1 == Dims.size());
+}
+
 // Entries of one table under construction; their contents are freed
 // unless the table takes them.
 class InterfaceTableBuilder {
@@ -221,6 +233,9 @@ bool InterfaceTableBuilder::addPieces(std::vector<GLSLInterfaceEntry> &Out,
   const SymbolResource &First = *Owner.members[Leaf - 1];
   const uint32_t Columns = std::max<uint32_t>(First.pieceColumns, 1);
   const QualifiedType &T = Member.type.type;
+  std::vector<uint32_t> Dims;
+  for (uint32_t D = 0; T.arraySizes && D < T.arrayDimensionCount; ++D)
+    Dims.push_back(T.arraySizes[D] > 0 ? uint32_t(T.arraySizes[D]) : 1);
   for (uint32_t P = 0; P < First.pieceCount; ++P) {
     const SymbolResource *Piece = P ? nullptr : &First;
     if (P && Leaf < Owner.members.size())
@@ -228,15 +243,7 @@ bool InterfaceTableBuilder::addPieces(std::vector<GLSLInterfaceEntry> &Out,
     if (!Piece)
       return ReportInternalErrorZero(State) != 0;
     std::string PieceName = Name;
-    uint64_t Rest = P / Columns;
-    std::vector<uint32_t> Index(T.arraySizes ? T.arrayDimensionCount : 0);
-    for (size_t D = Index.size(); D-- > 0;) {
-      const uint32_t Size = T.arraySizes[D] > 0 ? uint32_t(T.arraySizes[D]) : 1;
-      Index[D] = uint32_t(Rest % Size);
-      Rest /= Size;
-    }
-    for (size_t D = 0; D < Index.size(); ++D)
-      AppendElementIndex(PieceName, Index[D], D + 1 == Index.size());
+    appendFlatIndex(PieceName, P / Columns, Dims);
     if (Columns > 1)
       AppendElementIndex(PieceName, P % Columns, true);
     StructMember Whole = Member;
@@ -274,14 +281,7 @@ bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Ou
   const uint32_t Stride = Record ? StructElementStride(*Record) : 0;
   for (uint64_t E = 0; E < Elements && E < kMaxFlattenedElements; ++E) {
     std::string Name = Prefix;
-    uint64_t Rest = E;
-    std::vector<uint32_t> Index(Dims.size());
-    for (size_t D = Dims.size(); D-- > 0;) {
-      Index[D] = uint32_t(Rest % Dims[D]);
-      Rest /= Dims[D];
-    }
-    for (size_t D = 0; D < Dims.size(); ++D)
-      AppendElementIndex(Name, Index[D], D + 1 == Dims.size());
+    appendFlatIndex(Name, E, Dims);
     const uint32_t ElementBase = Base + uint32_t(E) * Stride;
     uint32_t Running = 0;
     for (uint32_t M = 0; M < Definition->memberCount; ++M) {

@@ -3,6 +3,9 @@
 
 #include "api/glsl/OutputSlotRegisters.h"
 #include "api/glsl/OutputSlotRenumbering.h"
+#include "api/glsl/ProgramResources.h"
+
+#include "glsl/frontend/support/GLSLTypes.h"
 
 #include <algorithm>
 #include <map>
@@ -21,6 +24,32 @@ std::pair<uint64_t, uint64_t> keysOf(const GLSLInterfaceEntry &E) {
   const uint64_t Words = uint64_t(E.firstRegister % 4) + Elements * E.registerStride;
   const uint64_t First = uint64_t(E.firstRegister) / 4 + 1;
   return {First, First + (Words + 3) / 4};
+}
+
+// The components an output takes in each slot of its own, by key, as its
+// slots were counted: a scalar, vector or matrix takes its own components
+// from its first in every register (the second register of a wide double
+// column those that spill); any other output, all four of every slot its
+// words reach. A slot's other components belong to outputs beside it or
+// to none.
+void addOwnComponents(const GLSLInterfaceEntry &E, std::map<uint64_t, uint32_t> &Masks) {
+  const RegisterSize Size = E.typeSpecifier >= GTS_Double && E.typeSpecifier <= GTS_LastMatrix
+                                ? VariableRegisterSize(E.typeSpecifier, E.elementCount)
+                                : RegisterSize();
+  const uint64_t First = uint64_t(E.firstRegister) / 4 + 1;
+  if (!Size.registers) {
+    const auto [FirstKey, EndKey] = keysOf(E);
+    for (uint64_t Key = FirstKey; Key < EndKey && Key - FirstKey < KLD_HW_OUTPUT_REGISTERS; ++Key)
+      Masks[Key] |= 0xF;
+    return;
+  }
+  const uint32_t Component = E.firstRegister % 4;
+  const uint32_t PerElement = Size.registers / std::max<uint32_t>(E.elementCount, 1);
+  for (uint32_t I = 0; I < Size.registers && I < KLD_HW_OUTPUT_REGISTERS; ++I) {
+    const bool Spilled = Size.spill && PerElement && (I % PerElement) % 2;
+    const uint32_t Words = Spilled ? Size.lastComponents : Size.componentsPerRegister;
+    Masks[First + I] |= (((1u << std::min<uint32_t>(Words, 4)) - 1) << Component) & 0xF;
+  }
 }
 
 } // namespace
@@ -70,10 +99,32 @@ void IndexedOutputReach::collect(const GLSLInterfaceTable *Interface, const GLSL
   auto AddOutput = [&](const GLSLInterfaceEntry &E) {
     if (E.builtIn || !E.registerStride)
       return;
-    const auto [FirstKey, EndKey] = keysOf(E);
-    std::vector<uint32_t> Own;
-    for (auto It = ByKey.lower_bound(FirstKey); It != ByKey.end() && It->first < EndKey; ++It)
-      Own.push_back(It->second);
+    // A structure or block takes its members' components, each element
+    // of an array of blocks its first element's a stride on (the members
+    // name the first), and all of any slot of its own no member reaches.
+    std::map<uint64_t, uint32_t> Masks; // components by key
+    for (uint32_t M = 0; E.members && M != E.memberCount; ++M)
+      if (!E.members[M].builtIn)
+        addOwnComponents(E.members[M], Masks);
+    if (!E.members || !E.memberCount) {
+      addOwnComponents(E, Masks);
+    } else {
+      const std::map<uint64_t, uint32_t> FirstElement = Masks;
+      const uint64_t KeyStride = E.registerStride % 4 ? 0 : E.registerStride / 4;
+      for (uint64_t Element = 1;
+           KeyStride && Element < E.elementCount && Element < KLD_HW_OUTPUT_REGISTERS; ++Element)
+        for (const auto &[Key, Components] : FirstElement)
+          Masks[Key + Element * KeyStride] |= Components;
+      const auto [FirstKey, EndKey] = keysOf(E);
+      for (auto It = ByKey.lower_bound(FirstKey); It != ByKey.end() && It->first < EndKey; ++It)
+        Masks.emplace(It->first, 0xF);
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> Own; // {slot, components}
+    for (const auto &[Key, Components] : Masks) {
+      auto Found = ByKey.find(Key);
+      if (Found != ByKey.end() && Components)
+        Own.push_back({Found->second, Components});
+    }
     if (!Own.empty())
       Outputs.push_back(std::move(Own));
   };
@@ -91,20 +142,42 @@ void IndexedOutputReach::collect(const GLSLInterfaceTable *Interface, const GLSL
 
 void IndexedOutputReach::registersFrom(uint32_t Base, std::vector<uint32_t> &Registers) const {
   // An output's slots need not lie in key order: a structure's members
-  // lie where the code lays them, by type.
-  for (const std::vector<uint32_t> &Own : Outputs) {
-    const bool Holds = std::any_of(Own.begin(), Own.end(), [&](uint32_t S) {
-      const auto &[First, Count] = Windows[S];
-      return Base >= First && Base - First < Count;
-    });
-    if (!Holds)
+  // lie where the code lays them, by type. The base may lie among
+  // components of no output, and the store reaches only the output's own.
+  for (const auto &Own : Outputs) {
+    if (!holds(Own, Base))
       continue;
-    for (uint32_t S : Own) {
+    for (const auto &[S, Components] : Own) {
       const auto &[First, Count] = Windows[S];
       for (uint64_t R = std::max(First, Base); R < uint64_t(First) + Count; ++R)
-        Registers.push_back(uint32_t(R));
+        if (R - First < 4 && (Components >> (R - First)) & 1)
+          Registers.push_back(uint32_t(R));
     }
   }
+}
+
+bool IndexedOutputReach::baseOfNoOutput(uint32_t Base) const {
+  bool Held = false;
+  for (const auto &Own : Outputs) {
+    if (!holds(Own, Base))
+      continue;
+    Held = true;
+    for (const auto &[S, Components] : Own) {
+      const uint64_t Component = uint64_t(Base) - Windows[S].first;
+      if (Base >= Windows[S].first && Component < Windows[S].second && Component < 4 &&
+          (Components >> Component) & 1)
+        return false;
+    }
+  }
+  return Held;
+}
+
+bool IndexedOutputReach::holds(const std::vector<std::pair<uint32_t, uint32_t>> &Own,
+                               uint32_t Base) const {
+  return std::any_of(Own.begin(), Own.end(), [&](const auto &Slot) {
+    const auto &[First, Count] = Windows[Slot.first];
+    return Base >= First && Base - First < Count;
+  });
 }
 
 std::vector<int32_t> IndexedOutputTable(const IndexedOutputReach &Reach,
@@ -122,6 +195,9 @@ std::vector<int32_t> IndexedOutputTable(const IndexedOutputReach &Reach,
       if (R < Kept.size() && Kept[R] < 0)
         Kept[R] = BaseRegister + int32_t(R - Base);
   }
+  for (uint32_t Base : Bases)
+    if (Base < Kept.size() && Reach.baseOfNoOutput(Base))
+      Kept[Base] = -1;
   return Kept;
 }
 

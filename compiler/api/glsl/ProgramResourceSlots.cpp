@@ -416,21 +416,20 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
 
 // Whether the code lays an array of blocks closer than the entry's block
 // stride: then no element past the first is named right, down to the
-// leaves of structures nested in the block.
-bool VaryingSlotAssigner::blockStepMissesCode(const SymbolResource &Parent) {
+// leaves of structures nested in the block. Words are the block's member
+// words (see memberWordsOf).
+bool VaryingSlotAssigner::blockStepMissesCode(const SymbolResource &Parent,
+                                              const StructDefinition &Block,
+                                              const std::vector<uint32_t> &Words) {
   const FullySpecifiedType &Type = *Parent.symbol;
   const uint32_t Elements = typeElements(Type);
   if (!(Type.type.blockFlags & 1) || Elements <= 1)
     return false;
-  auto *Definition = static_cast<StructDefinition *>(
-      SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
-  if (!Definition || !Parent.translated)
+  if (!Parent.translated)
     return true;
-  uint32_t FirstLocation = 0;
-  const std::vector<uint32_t> Words = memberWordsOf(*Definition, Part.symbols, &FirstLocation);
   const uint64_t EntryStride =
       4 * (Words.empty() ? structureRegisters(Type) / Elements
-                         : uint64_t(BlockElementLocations(*Definition, Part.symbols)));
+                         : uint64_t(BlockElementLocations(Block, Part.symbols)));
   return Parent.translated->strideSlots != EntryStride;
 }
 
@@ -464,12 +463,12 @@ void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t E
 // The code packs a member's elements or columns closer than an entry
 // steps, so no one entry names the words it reads: each element, and each
 // column of a matrix, becomes a leaf of its own at its own location,
-// named by the word the code reads it from (and given its interpolation
-// there). Slot is the member's first slot; Record its translated record,
+// named by the word the code reads it from (LeavesRead; and given its
+// interpolation there). Slot is the member's first slot; Record its translated record,
 // which gives the code's words between elements and columns.
 bool VaryingSlotAssigner::placePieces(SymbolResource &Parent, const StructMember &Member,
                                       const TranslatedSymbol &Record, int64_t MemberWord,
-                                      uint32_t Slot, const WrittenWords &Read) {
+                                      uint32_t Slot) {
   const uint32_t Type = Member.type.type.typeSpecifier;
   const uint32_t Elements = std::max<uint32_t>(typeElements(Member.type), 1);
   const bool Matrix = Type >= GTS_FirstMatrix && Type <= GTS_LastMatrix;
@@ -502,27 +501,36 @@ bool VaryingSlotAssigner::placePieces(SymbolResource &Parent, const StructMember
       const uint32_t PieceSlot = Slot + (E * Columns + C) * PerPiece;
       Piece->wordInVariable =
           MemberWord < 0 ? -1 : MemberWord + int64_t(E * ElementWords + C * ColumnWords);
-      Piece->hwInput = memberReadWord(Read, Piece->wordInVariable, 4 * (PieceSlot - 1) + Component);
+      Piece->hwInput =
+          memberReadWord(*LeavesRead, Piece->wordInVariable, 4 * (PieceSlot - 1) + Component);
       placeLeaf(*Piece, PieceType, 1, PieceSlot);
       Parent.members.push_back(std::move(Piece));
     }
   return true;
 }
 
-bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpecifiedType &Type,
-                                          uint32_t Elements, uint32_t &Slot,
-                                          const TranslatedSymbol *Record, int64_t RecordWord,
-                                          const WrittenWords *Read) {
+bool VaryingSlotAssigner::expandStructureOf(SymbolResource &Parent, const FullySpecifiedType &Type,
+                                            uint32_t Elements, uint32_t &Slot,
+                                            const TranslatedSymbol *Record, int64_t RecordWord) {
   auto *Definition = static_cast<StructDefinition *>(
       SymTabGetCheckedData(State, Part.symbols, Type.type.structId, true, SK_StructDefinition));
   if (!Definition)
     return false;
+  uint32_t FirstLocation = 0;
+  return expandStructure(Parent, *Definition,
+                         memberWordsOf(*Definition, Part.symbols, &FirstLocation), Elements, Slot,
+                         Record, RecordWord);
+}
+
+bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent,
+                                          const StructDefinition &Definition,
+                                          const std::vector<uint32_t> &Words, uint32_t Elements,
+                                          uint32_t &Slot, const TranslatedSymbol *Record,
+                                          int64_t RecordWord) {
   // Members at their locations' components take the slot of their own
   // location, from the block's first, each element of an array of such
   // blocks its block's locations on from the element before.
-  uint32_t FirstLocation = 0;
-  const std::vector<uint32_t> Words = memberWordsOf(*Definition, Part.symbols, &FirstLocation);
-  const uint32_t Stride = Words.empty() ? 0 : BlockElementLocations(*Definition, Part.symbols);
+  const uint32_t Stride = Words.empty() ? 0 : BlockElementLocations(Definition, Part.symbols);
   if (!Words.empty() && Elements > 1 && !Stride) {
     ReportInternalErrorZero(State);
     return false;
@@ -530,8 +538,8 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
   const uint32_t Slot0 = Slot;
   for (uint32_t E = 0; E < (Elements ? Elements : 1) && E < kMaxFlattenedElements; ++E) {
     const uint32_t Base = Slot0 + E * Stride;
-    for (uint32_t M = 0; M < Definition->memberCount; ++M) {
-      const StructMember &Member = Definition->members[M];
+    for (uint32_t M = 0; M < Definition.memberCount; ++M) {
+      const StructMember &Member = Definition.members[M];
       const uint32_t MemberElements = typeElements(Member.type);
       const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(M));
       const int64_t MemberWord = wordOfMember(Record, RecordWord, E, M);
@@ -539,8 +547,7 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
         // A struct member of a block at its members' components starts at
         // its own location, its leaves a location each from there.
         uint32_t At = Words.empty() ? Slot : Base + Words[M] / 4;
-        if (!expandStructure(Parent, Member.type, MemberElements, At, MemberRecord, MemberWord,
-                             Read))
+        if (!expandStructureOf(Parent, Member.type, MemberElements, At, MemberRecord, MemberWord))
           return false;
         Slot = std::max(Slot, At);
         continue;
@@ -550,8 +557,8 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
       const uint32_t LeafSlot = Words.empty() ? Slot : Base + Words[M] / 4;
       if (!fits(LeafSlot, Size.registers))
         return false;
-      if (Read && MemberRecord && leafStepMissesCode(*MemberRecord, Size, MemberElements)) {
-        if (!placePieces(Parent, Member, *MemberRecord, MemberWord, LeafSlot, *Read))
+      if (LeavesRead && MemberRecord && leafStepMissesCode(*MemberRecord, Size, MemberElements)) {
+        if (!placePieces(Parent, Member, *MemberRecord, MemberWord, LeafSlot))
           return false;
       } else {
         auto Leaf = newLeaf(Parent, Member);
@@ -560,8 +567,8 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent, const FullySpe
           return false;
         }
         Leaf->wordInVariable = MemberWord;
-        if (Read && MemberRecord)
-          Leaf->hwInput = memberReadWord(*Read, MemberWord,
+        if (LeavesRead && MemberRecord)
+          Leaf->hwInput = memberReadWord(*LeavesRead, MemberWord,
                                          4 * (LeafSlot - 1) + declaredComponent(Member.type.type));
         placeLeaf(*Leaf, Leaf->typeSpecifier, MemberElements, LeafSlot);
         Parent.members.push_back(std::move(Leaf));
@@ -596,13 +603,13 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
 
   if (R.typeSpecifier == GTS_Struct) {
     const uint64_t Registers = structureRegisters(Symbol);
-    auto *Definition =
-        static_cast<const StructDefinition *>(SymTabGetData(Part.symbols, Symbol.type.structId));
+    auto *Definition = static_cast<const StructDefinition *>(
+        SymTabGetCheckedData(State, Part.symbols, Symbol.type.structId, true, SK_StructDefinition));
+    if (!Definition)
+      return false;
+    // The member words, worked out once for the block's every placement.
     uint32_t FirstLocation = 0;
-    const std::vector<uint32_t> Words =
-        Definition && Definition->kind == SK_StructDefinition
-            ? memberWordsOf(*Definition, Part.symbols, &FirstLocation)
-            : std::vector<uint32_t>();
+    const std::vector<uint32_t> Words = memberWordsOf(*Definition, Part.symbols, &FirstLocation);
     const bool AtWords = !Words.empty();
     uint32_t Slot = AtWords ? FirstLocation + 1
                     : Location >= 0
@@ -623,10 +630,10 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     // leaves, however deep, are published as entries of their own.
     const WrittenWords *Read =
         Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn ? inputWordsOf(R) : nullptr;
-    if (Read && blockStepMissesCode(R))
+    if (Read && blockStepMissesCode(R, *Definition, Words))
       R.entriesPerElement = true;
     LeavesRead = Read;
-    const bool Expanded = expandStructure(R, Symbol, Elements, Slot, R.translated, 0, Read);
+    const bool Expanded = expandStructure(R, *Definition, Words, Elements, Slot, R.translated, 0);
     LeavesRead = nullptr;
     if (!Expanded)
       return false;

@@ -68,19 +68,23 @@ public:
   bool assign(SymbolResource &R);
 
 private:
-  // Record is the translated record of the structure Type lays out, whose
-  // first element lies RecordWord words into the variable (null and -1
-  // when not known); Read, the words the code reads the fragment input
-  // Parent from where its leaves are named by them, else null.
-  bool expandStructure(SymbolResource &Parent, const FullySpecifiedType &Type, uint32_t Elements,
-                       uint32_t &Slot, const TranslatedSymbol *Record, int64_t RecordWord,
-                       const WrittenWords *Read);
+  // Record is the translated record of the structure Definition lays out
+  // (Words its member words), whose first element lies RecordWord words
+  // into the variable (null and -1 when not known). A fragment input's
+  // leaves are named by the words the code reads it from (LeavesRead).
+  bool expandStructure(SymbolResource &Parent, const StructDefinition &Definition,
+                       const std::vector<uint32_t> &Words, uint32_t Elements, uint32_t &Slot,
+                       const TranslatedSymbol *Record, int64_t RecordWord);
+  // The same for the structure of Type, false with an internal error
+  // counted when it has no definition.
+  bool expandStructureOf(SymbolResource &Parent, const FullySpecifiedType &Type, uint32_t Elements,
+                         uint32_t &Slot, const TranslatedSymbol *Record, int64_t RecordWord);
   void placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements, uint32_t Slot);
   bool placePieces(SymbolResource &Parent, const StructMember &Member,
-                   const TranslatedSymbol &Record, int64_t MemberWord, uint32_t Slot,
-                   const WrittenWords &Read);
+                   const TranslatedSymbol &Record, int64_t MemberWord, uint32_t Slot);
   const WrittenWords *inputWordsOf(const SymbolResource &Parent) const;
-  bool blockStepMissesCode(const SymbolResource &Parent);
+  bool blockStepMissesCode(const SymbolResource &Parent, const StructDefinition &Block,
+                           const std::vector<uint32_t> &Words);
   void insertSlots(SymbolResource &R, const RegisterSize &Size);
   void checkInputRegisters(uint64_t End);
   void checkInterpolation(uint32_t Register, uint32_t Auxiliary);

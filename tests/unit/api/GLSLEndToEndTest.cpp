@@ -407,6 +407,90 @@ TEST_F(GLSLEndToEnd, EveryWrittenOutputSlotMapsToAHardwareRegister) {
   }
 }
 
+// A store through an index names its base alone, and a block's is indexed
+// from the block's first word, where no member need lie. The slots the
+// stage before publishes still claim just the components the fragment
+// shader reading the same outputs finds there: a location's slot those of
+// the outputs at that location, each at the location and component both
+// stages name it by.
+TEST_F(GLSLEndToEnd, IndexedStoresClaimOnlyTheComponentsTheNextStageReads) {
+  const char *const Block =
+      "struct S { float f; vec2 g; };\n"
+      "%s OB { layout(location=0, component=2) float a; layout(location=1) S u[2]; } ob;\n";
+  const char *const BlockWrites =
+      "uniform int i;\nvoid main() { ob.a = 1.0; ob.u[i].f = 2.0; ob.u[0].g = vec2(3.0);"
+      " gl_Position = vec4(0.0);%s }\n";
+  const char *const BlockReads = "out vec4 c;\nvoid main() { c = vec4(ob.a, ob.u[0].f, ob.u[1].f, "
+                                 "ob.u[0].g.x + ob.u[1].g.y); }\n";
+  const char *const Beside = "layout(location=0, component=2) %s float a;\n"
+                             "layout(location=0, component=0) %s float b[2];\n";
+  const std::string Header = "#version 430\n#extension GL_ARB_enhanced_layouts : require\n";
+  const std::string Points = "layout(points) in;\nlayout(points, max_vertices = 1) out;\n";
+  auto Format = [](const char *Pattern, const char *A, const char *B = "") {
+    char Text[512];
+    snprintf(Text, sizeof(Text), Pattern, A, B);
+    return std::string(Text);
+  };
+  struct Row {
+    const char *Name;
+    std::string Writer;
+    uint32_t Kind;
+    std::string Reader;
+  };
+  const Row Rows[] = {
+      {"a block at components from a vertex shader",
+       Header + Format(Block, "out") + Format(BlockWrites, ""), Vertex,
+       Header + Format(Block, "in") + BlockReads},
+      {"the same block from a geometry shader",
+       Header + Points + Format(Block, "out") + Format(BlockWrites, " EmitVertex();"), Geometry,
+       Header + Format(Block, "in") + BlockReads},
+      {"an array beside a variable at another component",
+       Header + Format(Beside, "out", "out") +
+           "uniform int i;\nvoid main() { a = 1.0; b[i] = 2.0; gl_Position = vec4(0.0); }\n",
+       Vertex,
+       Header + Format(Beside, "in", "in") +
+           "out vec4 c;\nvoid main() { c = vec4(a, b[0], b[1], 0.0); }\n"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    ASSERT_NE(compile(R.Writer.c_str(), R.Kind), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::map<uint32_t, uint32_t> Claimed; // used components by slot key
+    for (uint32_t I = 0; I < Result->outputSlotCount; ++I) {
+      const GLSLOutputSlot &Slot = Result->outputSlots[I];
+      if (Slot.key >= 1 && Slot.key <= 60 && Slot.usedMask)
+        Claimed[Slot.key] = Slot.usedMask;
+    }
+    std::map<std::string, uint32_t> Written; // first register by entry name
+    auto Leaves = [](const GLSLInterfaceTable *Table, uint32_t Storage, auto &&Visit) {
+      for (uint32_t I = 0; Table && I < Table->entryCount; ++I) {
+        const GLSLInterfaceEntry &E = Table->entries[I];
+        if (E.storage != Storage || E.builtIn)
+          continue;
+        if (!E.memberCount)
+          Visit(E);
+        for (uint32_t M = 0; E.members && M < E.memberCount; ++M)
+          Visit(E.members[M]);
+      }
+    };
+    Leaves(Result->interfaceTable, 10,
+           [&](const GLSLInterfaceEntry &E) { Written[E.name] = E.firstRegister; });
+
+    ASSERT_NE(compile(R.Reader.c_str(), Fragment), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::map<uint32_t, uint32_t> Read; // components by slot key
+    Leaves(Result->interfaceTable, 11, [&](const GLSLInterfaceEntry &E) {
+      const uint32_t Components = asGLSLTypeSpecifierInfoTable[E.typeSpecifier].components;
+      const uint32_t Elements = std::max<uint32_t>(E.elementCount, 1);
+      for (uint32_t Element = 0; Element < Elements; ++Element)
+        Read[E.firstRegister / 4 + 1 + Element] |= ((1u << Components) - 1) << E.firstRegister % 4;
+      ASSERT_TRUE(Written.count(E.name)) << E.name;
+      EXPECT_EQ(Written[E.name], E.firstRegister) << E.name;
+    });
+    EXPECT_EQ(Claimed, Read);
+  }
+}
+
 // A fragment shader's registers agree with its interface entries: each
 // output is written at the register its location names (locations 0 and 2
 // leave register 1 alone); each input names the register the code reads
