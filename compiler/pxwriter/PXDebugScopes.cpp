@@ -233,19 +233,27 @@ void PXDebugInfoBuilder::record(const DbgVariableIntrinsic &Call, bool IsDeclare
 }
 
 void PXDebugInfoBuilder::collectUsedGlobals(PXDebugKernelInfo &K, const Function &F) {
+  // Every kernel reaching F takes the same list: gathered once.
+  auto Known = treeGlobalVariables.find(&F);
+  if (Known == treeGlobalVariables.end())
+    Known = treeGlobalVariables.try_emplace(&F, gatherTreeGlobalVariables(F)).first;
+  K.usedGlobals.insert(K.usedGlobals.end(), Known->second.begin(), Known->second.end());
+}
+
+std::vector<PXDebugEntry *> PXDebugInfoBuilder::gatherTreeGlobalVariables(const Function &F) {
   // The globals F's call tree uses, gathered at the first global.
+  std::vector<PXDebugEntry *> Variables;
   std::optional<TreeGlobals> Used;
-  for (auto &[V, Variables] : valueVariables) {
+  for (auto &[V, Held] : valueVariables) {
     auto *G = dyn_cast<GlobalVariable>(V);
     if (!G)
       continue;
     if (!Used)
       Used = collectTreeGlobals(getCallTree(callGraph, &F));
-    if (!Used->count(G))
-      continue;
-    for (PXDebugVariable *W : Variables)
-      K.usedGlobals.push_back(W);
+    if (Used->count(G))
+      Variables.insert(Variables.end(), Held.begin(), Held.end());
   }
+  return Variables;
 }
 
 } // namespace pxc
