@@ -91,6 +91,17 @@ public:
       EnqueuedLocalSizes[D] = workItemValue("::VEM:GetEnqueuedLocalSize", D);
     return EnqueuedLocalSizes[D];
   }
+  // The product of the three local sizes, the enqueued ones or the group's
+  // own, in 32 bits; formed once per body, like the sizes.
+  BuiltinValue localSizeProduct(bool Enqueued) {
+    BuiltinValue &N = Enqueued || !NonUniformWorkGroups ? EnqueuedSizeProduct : ActualSizeProduct;
+    if (!N.getValue())
+      for (uint32_t D = 0; D < 3; ++D) {
+        BuiltinValue S = Enqueued ? enqueuedLocalSizeOf(D) : localSizeOf(D);
+        N = D == 0 ? S : mulWithinGroup(N, S);
+      }
+    return N;
+  }
   BuiltinValue localIdOf(uint32_t D) {
     return callIntrinsic(ZYTIntrinsic::ugetlocalid, {getUInt32(D)}).asInt(false);
   }
@@ -187,6 +198,7 @@ private:
 
   bool NonUniformWorkGroups;
   BuiltinValue ActualLocalSizes[3], EnqueuedLocalSizes[3];
+  BuiltinValue ActualSizeProduct, EnqueuedSizeProduct;
   // The last divisor converted, and what it was converted from.
   BuiltinValue DivisorSource, Divisor;
 };
@@ -471,22 +483,11 @@ private:
   }
 };
 
-// The product of the three local sizes, the enqueued ones or the group's
-// own, in 32 bits.
-BuiltinValue localSizeProduct(SubgroupBody &G, bool Enqueued) {
-  BuiltinValue N;
-  for (uint32_t D = 0; D < 3; ++D) {
-    BuiltinValue S = Enqueued ? G.enqueuedLocalSizeOf(D) : G.localSizeOf(D);
-    N = D == 0 ? S : mulWithinGroup(N, S);
-  }
-  return N;
-}
-
 // The largest sub-group: the enqueued work-group, up to the most a
 // sub-group holds. The size queries work it out in place rather than call
 // "get_max_sub_group_size", whose body is this.
 BuiltinValue largestSubgroupSize(SubgroupBody &G) {
-  BuiltinValue N = localSizeProduct(G, /*Enqueued=*/true);
+  BuiltinValue N = G.localSizeProduct(/*Enqueued=*/true);
   return G.select(N < MaxSubgroupSize, N, G.lit32(MaxSubgroupSize));
 }
 
@@ -502,7 +503,7 @@ public:
   NumSubgroupsBody(const BuiltinContext &C, bool Enqueued) : SubgroupBody(C), Enqueued(Enqueued) {}
   bool accepts() override { return numArgs() == 0 && returnsInteger(); }
   void generate() override {
-    BuiltinValue N = localSizeProduct(*this, Enqueued);
+    BuiltinValue N = localSizeProduct(Enqueued);
     BuiltinValue M = largestSubgroupSize(*this);
     ret(subgroupCount(N, M));
   }
@@ -516,7 +517,7 @@ public:
   using SubgroupBody::SubgroupBody;
   bool accepts() override { return numArgs() == 0 && returnsInteger(); }
   void generate() override {
-    BuiltinValue N = localSizeProduct(*this, /*Enqueued=*/false);
+    BuiltinValue N = localSizeProduct(/*Enqueued=*/false);
     BuiltinValue M = largestSubgroupSize(*this);
     // The group count and this sub-group's id as their own bodies compute
     // them, from the sizes above: calling those bodies would work the local
