@@ -36,6 +36,7 @@ class DIScope;
 class DISubprogram;
 class DIType;
 class DIVariable;
+class GlobalVariable;
 class LLVMContext;
 class MDNode;
 class Module;
@@ -206,6 +207,11 @@ private:
   // first kernel reaching it: every variable is recorded by then, as the
   // kernels are converted after the functions.
   llvm::DenseMap<const llvm::Function *, std::vector<PXDebugEntry *>> treeGlobalVariables;
+  // The global variables among valueVariables' values with what they hold,
+  // in its order, listed at the first kernel for the same reason.
+  std::vector<std::pair<const llvm::GlobalVariable *, const std::vector<PXDebugVariable *> *>>
+      heldGlobals;
+  bool heldGlobalsListed = false;
   // Built from variableValues once the module is converted: the positions
   // of the variables each value held through the operand map may hold, and
   // those of the variables with a sampler.

@@ -18,8 +18,6 @@
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 
-#include <optional>
-
 using namespace llvm;
 
 namespace pxc {
@@ -241,18 +239,21 @@ void PXDebugInfoBuilder::collectUsedGlobals(PXDebugKernelInfo &K, const Function
 }
 
 std::vector<PXDebugEntry *> PXDebugInfoBuilder::gatherTreeGlobalVariables(const Function &F) {
-  // The globals F's call tree uses, gathered at the first global.
-  std::vector<PXDebugEntry *> Variables;
-  std::optional<TreeGlobals> Used;
-  for (auto &[V, Held] : valueVariables) {
-    auto *G = dyn_cast<GlobalVariable>(V);
-    if (!G)
-      continue;
-    if (!Used)
-      Used = collectTreeGlobals(getCallTree(callGraph, &F));
-    if (Used->count(G))
-      Variables.insert(Variables.end(), Held.begin(), Held.end());
+  if (!heldGlobalsListed) {
+    for (auto &[V, Held] : valueVariables)
+      if (auto *G = dyn_cast<GlobalVariable>(V))
+        heldGlobals.emplace_back(G, &Held);
+    heldGlobalsListed = true;
   }
+  // The globals F's call tree uses, gathered only when some global holds a
+  // variable.
+  std::vector<PXDebugEntry *> Variables;
+  if (heldGlobals.empty())
+    return Variables;
+  TreeGlobals Used = collectTreeGlobals(getCallTree(callGraph, &F));
+  for (const auto &[G, Held] : heldGlobals)
+    if (Used.count(G))
+      Variables.insert(Variables.end(), Held->begin(), Held->end());
   return Variables;
 }
 
