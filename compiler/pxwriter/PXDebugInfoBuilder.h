@@ -36,6 +36,7 @@ class DIScope;
 class DISubprogram;
 class DIType;
 class DIVariable;
+class GlobalVariable;
 class LLVMContext;
 class MDNode;
 class Module;
@@ -105,6 +106,8 @@ public:
   PXDebugEntry *cloneForInlinedAt(PXDebugEntry *E, const llvm::DILocation *L);
   void recordDeclare(const llvm::DbgVariableIntrinsic &Call);
   void recordValue(const llvm::DbgVariableIntrinsic &Call);
+  // Appends to K the variables of the globals F's call tree uses, in
+  // recording order.
   void collectUsedGlobals(PXDebugKernelInfo &K, const llvm::Function &F);
 
   // Records.
@@ -151,6 +154,7 @@ private:
   PXDebugEntry *getMemoryLayoutOrSelf(PXDebugEntry *T);
 
   void record(const llvm::DbgVariableIntrinsic &Call, bool IsDeclare);
+  std::vector<PXDebugEntry *> gatherTreeGlobalVariables(const llvm::Function &F);
   void convertFunction(llvm::Function &F);
   void convertInlinedCopies(const llvm::DILocation *Loc);
   void convertKernels();
@@ -199,6 +203,15 @@ private:
   // In recording order, so that the walks over them are the same each run.
   llvm::MapVector<const llvm::Value *, std::vector<PXDebugVariable *>> valueVariables;
   llvm::MapVector<PXDebugVariable *, std::vector<const llvm::Value *>> variableValues;
+  // Function -> what collectUsedGlobals appends for it, gathered at the
+  // first kernel reaching it: every variable is recorded by then, as the
+  // kernels are converted after the functions.
+  llvm::DenseMap<const llvm::Function *, std::vector<PXDebugEntry *>> treeGlobalVariables;
+  // The global variables among valueVariables' values with what they hold,
+  // in its order, listed at the first kernel for the same reason.
+  std::vector<std::pair<const llvm::GlobalVariable *, const std::vector<PXDebugVariable *> *>>
+      heldGlobals;
+  bool heldGlobalsListed = false;
   // Built from variableValues once the module is converted: the positions
   // of the variables each value held through the operand map may hold, and
   // those of the variables with a sampler.

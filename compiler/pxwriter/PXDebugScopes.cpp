@@ -18,8 +18,6 @@
 #include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 
-#include <optional>
-
 using namespace llvm;
 
 namespace pxc {
@@ -233,19 +231,30 @@ void PXDebugInfoBuilder::record(const DbgVariableIntrinsic &Call, bool IsDeclare
 }
 
 void PXDebugInfoBuilder::collectUsedGlobals(PXDebugKernelInfo &K, const Function &F) {
-  // The globals F's call tree uses, gathered at the first global.
-  std::optional<TreeGlobals> Used;
-  for (auto &[V, Variables] : valueVariables) {
-    auto *G = dyn_cast<GlobalVariable>(V);
-    if (!G)
-      continue;
-    if (!Used)
-      Used = collectTreeGlobals(getCallTree(callGraph, &F));
-    if (!Used->count(G))
-      continue;
-    for (PXDebugVariable *W : Variables)
-      K.usedGlobals.push_back(W);
+  // Every kernel reaching F takes the same list: gathered once.
+  auto Known = treeGlobalVariables.find(&F);
+  if (Known == treeGlobalVariables.end())
+    Known = treeGlobalVariables.try_emplace(&F, gatherTreeGlobalVariables(F)).first;
+  K.usedGlobals.insert(K.usedGlobals.end(), Known->second.begin(), Known->second.end());
+}
+
+std::vector<PXDebugEntry *> PXDebugInfoBuilder::gatherTreeGlobalVariables(const Function &F) {
+  if (!heldGlobalsListed) {
+    for (auto &[V, Held] : valueVariables)
+      if (auto *G = dyn_cast<GlobalVariable>(V))
+        heldGlobals.emplace_back(G, &Held);
+    heldGlobalsListed = true;
   }
+  // The globals F's call tree uses, gathered only when some global holds a
+  // variable.
+  std::vector<PXDebugEntry *> Variables;
+  if (heldGlobals.empty())
+    return Variables;
+  TreeGlobals Used = collectTreeGlobals(getCallTree(callGraph, &F));
+  for (const auto &[G, Held] : heldGlobals)
+    if (Used.count(G))
+      Variables.insert(Variables.end(), Held->begin(), Held->end());
+  return Variables;
 }
 
 } // namespace pxc

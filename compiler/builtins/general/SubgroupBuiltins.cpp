@@ -75,35 +75,61 @@ public:
   // and "get_local_id" read, for a dimension of 0 to 2, where those bodies
   // come down to one read each. Read here directly, they need no per-kernel
   // copy of those bodies for the inliners and InstCombine to go through.
-  // A body reads the group's own size once per dimension, its product and
-  // the linear id sharing it: the bodies are straight-line, so the first
-  // read serves the rest.
+  // A body reads each size once per dimension, its products and the linear
+  // ids sharing it: the bodies are straight-line, so the first read serves
+  // the rest. Where groups are uniform the group's own size is the enqueued
+  // one, read once for both.
   BuiltinValue localSizeOf(uint32_t D) {
-    if (!LocalSizes[D].getValue())
-      LocalSizes[D] = workItemValue(localSizeQuery(NonUniformWorkGroups), D);
-    return LocalSizes[D];
+    if (!NonUniformWorkGroups)
+      return enqueuedLocalSizeOf(D);
+    if (!ActualLocalSizes[D].getValue())
+      ActualLocalSizes[D] = workItemValue(localSizeQuery(/*NonUniformWorkGroups=*/true), D);
+    return ActualLocalSizes[D];
   }
   BuiltinValue enqueuedLocalSizeOf(uint32_t D) {
-    return workItemValue("::VEM:GetEnqueuedLocalSize", D);
+    if (!EnqueuedLocalSizes[D].getValue())
+      EnqueuedLocalSizes[D] = workItemValue("::VEM:GetEnqueuedLocalSize", D);
+    return EnqueuedLocalSizes[D];
+  }
+  // The product of the three local sizes, the enqueued ones or the group's
+  // own, in 32 bits; formed once per body, like the sizes.
+  BuiltinValue localSizeProduct(bool Enqueued) {
+    BuiltinValue &N = Enqueued || !NonUniformWorkGroups ? EnqueuedSizeProduct : ActualSizeProduct;
+    if (!N.getValue())
+      for (uint32_t D = 0; D < 3; ++D) {
+        BuiltinValue S = Enqueued ? enqueuedLocalSizeOf(D) : localSizeOf(D);
+        N = D == 0 ? S : mulWithinGroup(N, S);
+      }
+    return N;
   }
   BuiltinValue localIdOf(uint32_t D) {
     return callIntrinsic(ZYTIntrinsic::ugetlocalid, {getUInt32(D)}).asInt(false);
   }
   // What "get_local_linear_id" computes, in the same order.
   BuiltinValue localLinearId() {
+    // Where groups are uniform, the sizes are the enqueued ones, and so is
+    // the id; the expanded form of that id stays, for the two sums to fold
+    // together as before.
+    if (!NonUniformWorkGroups)
+      return enqueuedLocalLinearId();
     BuiltinValue Lid[3], Ls[2];
     for (uint32_t D = 0; D < 3; ++D)
       Lid[D] = localIdOf(D);
     for (uint32_t D = 0; D < 2; ++D)
       Ls[D] = localSizeOf(D);
     // (z * ly + y) * lx + x: the form InstCombine gives the sum, so it finds
-    // nothing to rewrite. Where groups are uniform, the sizes are the
-    // enqueued ones that get_enqueued_local_linear_id reads too; there the
-    // expanded form stays, for the two sums to fold together as before.
-    if (NonUniformWorkGroups) {
-      BuiltinValue Rows = addWithinGroup(mulWithinGroup(Lid[2], Ls[1]), Lid[1]);
-      return addWithinGroup(mulWithinGroup(Rows, Ls[0]), Lid[0]);
-    }
+    // nothing to rewrite.
+    BuiltinValue Rows = addWithinGroup(mulWithinGroup(Lid[2], Ls[1]), Lid[1]);
+    return addWithinGroup(mulWithinGroup(Rows, Ls[0]), Lid[0]);
+  }
+  // What "get_enqueued_local_linear_id" computes, in the same order:
+  // z * ly * lx + y * lx + x over the enqueued sizes.
+  BuiltinValue enqueuedLocalLinearId() {
+    BuiltinValue Lid[3], Ls[2];
+    for (uint32_t D = 0; D < 3; ++D)
+      Lid[D] = localIdOf(D);
+    for (uint32_t D = 0; D < 2; ++D)
+      Ls[D] = enqueuedLocalSizeOf(D);
     BuiltinValue Row = mulWithinGroup(Lid[1], Ls[0]);
     BuiltinValue Plane = mulWithinGroup(mulWithinGroup(Lid[2], Ls[1]), Ls[0]);
     return addWithinGroup(addWithinGroup(Plane, Row), Lid[0]);
@@ -171,7 +197,8 @@ private:
   }
 
   bool NonUniformWorkGroups;
-  BuiltinValue LocalSizes[3];
+  BuiltinValue ActualLocalSizes[3], EnqueuedLocalSizes[3];
+  BuiltinValue ActualSizeProduct, EnqueuedSizeProduct;
   // The last divisor converted, and what it was converted from.
   BuiltinValue DivisorSource, Divisor;
 };
@@ -456,22 +483,11 @@ private:
   }
 };
 
-// The product of the three local sizes, the enqueued ones or the group's
-// own, in 32 bits.
-BuiltinValue localSizeProduct(SubgroupBody &G, bool Enqueued) {
-  BuiltinValue N;
-  for (uint32_t D = 0; D < 3; ++D) {
-    BuiltinValue S = Enqueued ? G.enqueuedLocalSizeOf(D) : G.localSizeOf(D);
-    N = D == 0 ? S : mulWithinGroup(N, S);
-  }
-  return N;
-}
-
 // The largest sub-group: the enqueued work-group, up to the most a
 // sub-group holds. The size queries work it out in place rather than call
 // "get_max_sub_group_size", whose body is this.
 BuiltinValue largestSubgroupSize(SubgroupBody &G) {
-  BuiltinValue N = localSizeProduct(G, /*Enqueued=*/true);
+  BuiltinValue N = G.localSizeProduct(/*Enqueued=*/true);
   return G.select(N < MaxSubgroupSize, N, G.lit32(MaxSubgroupSize));
 }
 
@@ -487,7 +503,7 @@ public:
   NumSubgroupsBody(const BuiltinContext &C, bool Enqueued) : SubgroupBody(C), Enqueued(Enqueued) {}
   bool accepts() override { return numArgs() == 0 && returnsInteger(); }
   void generate() override {
-    BuiltinValue N = localSizeProduct(*this, Enqueued);
+    BuiltinValue N = localSizeProduct(Enqueued);
     BuiltinValue M = largestSubgroupSize(*this);
     ret(subgroupCount(N, M));
   }
@@ -501,7 +517,7 @@ public:
   using SubgroupBody::SubgroupBody;
   bool accepts() override { return numArgs() == 0 && returnsInteger(); }
   void generate() override {
-    BuiltinValue N = localSizeProduct(*this, /*Enqueued=*/false);
+    BuiltinValue N = localSizeProduct(/*Enqueued=*/false);
     BuiltinValue M = largestSubgroupSize(*this);
     // The group count and this sub-group's id as their own bodies compute
     // them, from the sizes above: calling those bodies would work the local
@@ -538,16 +554,7 @@ class EnqueuedLocalLinearIdBody : public SubgroupBody {
 public:
   using SubgroupBody::SubgroupBody;
   bool accepts() override { return numArgs() == 0 && returnsInteger(); }
-  void generate() override {
-    BuiltinValue L[3], S[2];
-    for (uint32_t D = 0; D < 3; ++D)
-      L[D] = localIdOf(D);
-    for (uint32_t D = 0; D < 2; ++D)
-      S[D] = enqueuedLocalSizeOf(D);
-    BuiltinValue Row = mulWithinGroup(L[1], S[0]);
-    BuiltinValue Plane = mulWithinGroup(mulWithinGroup(L[2], S[1]), S[0]);
-    ret(addWithinGroup(addWithinGroup(Plane, Row), L[0]));
-  }
+  void generate() override { ret(enqueuedLocalLinearId()); }
 };
 
 class NDRangeQueryBody : public SubgroupBody {

@@ -122,5 +122,67 @@ TEST(DebugScopes, KernelsNameTheirSubprograms) {
   EXPECT_NE(Tree.find("Kernel\nkernel_subprogram:\n  id="), std::string::npos) << Tree;
 }
 
+// Three kernels over globals with debug information: two call one helper
+// that reads @shared, the first also writes @own, the third uses none.
+// Each kernel lists the globals of its own call tree and then those of
+// every function it reaches, whichever kernel reached that function first.
+constexpr char GlobalsKernels[] = R"(
+@shared = addrspace(1) global i32 0, !dbg !50
+@own = addrspace(1) global i32 0, !dbg !52
+@unused = addrspace(1) global i32 0, !dbg !54
+
+define internal i32 @helper() !dbg !60 {
+  %v = load i32, i32 addrspace(1)* @shared, align 4
+  ret i32 %v
+}
+define spir_kernel void @first() !dbg !61 {
+  %h = call i32 @helper(), !dbg !68
+  store i32 %h, i32 addrspace(1)* @own, align 4
+  ret void
+}
+define spir_kernel void @second() !dbg !62 {
+  %h = call i32 @helper(), !dbg !69
+  ret void
+}
+define spir_kernel void @third() !dbg !63 {
+  ret void
+}
+
+!opencl.ocl.version = !{!800}
+!800 = !{i32 2, i32 0}
+!50 = !DIGlobalVariableExpression(var: !51, expr: !DIExpression())
+!51 = distinct !DIGlobalVariable(name: "shared", scope: !0, file: !1, line: 1, type: !2, isLocal: false, isDefinition: true)
+!52 = !DIGlobalVariableExpression(var: !53, expr: !DIExpression())
+!53 = distinct !DIGlobalVariable(name: "own", scope: !0, file: !1, line: 2, type: !2, isLocal: false, isDefinition: true)
+!54 = !DIGlobalVariableExpression(var: !55, expr: !DIExpression())
+!55 = distinct !DIGlobalVariable(name: "unused", scope: !0, file: !1, line: 3, type: !2, isLocal: false, isDefinition: true)
+!60 = distinct !DISubprogram(name: "helper", scope: !1, file: !1, line: 5, type: !64, spFlags: DISPFlagDefinition, unit: !0)
+!61 = distinct !DISubprogram(name: "first", scope: !1, file: !1, line: 9, type: !66, spFlags: DISPFlagDefinition, unit: !0)
+!62 = distinct !DISubprogram(name: "second", scope: !1, file: !1, line: 13, type: !66, spFlags: DISPFlagDefinition, unit: !0)
+!63 = distinct !DISubprogram(name: "third", scope: !1, file: !1, line: 17, type: !66, spFlags: DISPFlagDefinition, unit: !0)
+!64 = !DISubroutineType(types: !65)
+!65 = !{!2}
+!66 = !DISubroutineType(types: !67)
+!67 = !{null}
+!68 = !DILocation(line: 10, column: 1, scope: !61)
+!69 = !DILocation(line: 14, column: 1, scope: !62)
+)";
+
+TEST(DebugScopes, KernelsListTheGlobalsTheirCallTreesUse) {
+  DebugFixture F(GlobalsKernels);
+  F.Builder.buildModuleEntries();
+  std::vector<std::string> Kernels;
+  std::vector<std::vector<std::string>> Globals;
+  for (PXDebugKernelInfo *Kernel : F.Builder.getKernelInfos()) {
+    Kernels.push_back(cast<PXDebugSubprogram>(Kernel->kernelSubprogram)->name);
+    Globals.emplace_back();
+    for (PXDebugEntry *Used : Kernel->usedGlobals)
+      Globals.back().push_back(cast<PXDebugVariable>(Used)->name);
+  }
+  EXPECT_EQ(Kernels, (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(Globals, (std::vector<std::vector<std::string>>{
+                         {"shared", "own", "shared"}, {"shared", "shared"}, {}}));
+}
+
 } // namespace
 } // namespace pxc::test

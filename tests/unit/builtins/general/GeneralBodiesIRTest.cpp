@@ -12,6 +12,8 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/PatternMatch.h"
 
+#include <map>
+
 using namespace llvm;
 using namespace pxc;
 using namespace pxc::test;
@@ -422,6 +424,46 @@ TEST(GeneralBodiesIR, OnlyWorkGroupArithmeticIsMarkedNotToWrap) {
       }
       EXPECT_GT(Arithmetic, 0u) << Row.Identifier;
     }
+  }
+}
+
+// A sub-group query body reads each local size it needs once per dimension,
+// however many of its parts use it; where groups are uniform, the group's
+// own size is the enqueued one and shares its read.
+TEST(GeneralBodiesIR, SubgroupQueriesReadEachSizeOnce) {
+  const struct {
+    const char *Identifier;
+    bool NonUniform;
+    unsigned Enqueued, Actual;
+  } Rows[] = {
+      {"get_max_sub_group_size", false, 3, 0},
+      {"get_max_sub_group_size", true, 3, 0},
+      {"get_num_sub_groups", false, 3, 0},
+      {"get_num_sub_groups", true, 3, 3},
+      {"get_enqueued_num_sub_groups", false, 3, 0},
+      {"get_enqueued_num_sub_groups", true, 3, 0},
+      {"get_sub_group_size", false, 3, 0},
+      {"get_sub_group_size", true, 3, 3},
+      {"get_sub_group_id", false, 3, 0},
+      {"get_sub_group_id", true, 3, 2},
+      {"get_enqueued_local_linear_id", false, 2, 0},
+      {"get_enqueued_local_linear_id", true, 2, 0},
+  };
+  for (const auto &Row : Rows) {
+    SCOPED_TRACE(std::string(Row.Identifier) + (Row.NonUniform ? " non-uniform" : " uniform"));
+    const std::string Name = mangled(Row.Identifier, "v");
+    BuiltinsWriterOptions Options;
+    Options.nonUniformWorkGroups = Row.NonUniform;
+    Lowering L(moduleCallingBuiltin(OpenCLModuleHead, Name, "i32", {}), Options);
+    L.lower();
+    ASSERT_TRUE(L.defined(Name)) << L.firstError();
+    std::map<std::string, unsigned> Reads;
+    for (Instruction &I : instructions(*L.fn(Name)))
+      if (auto *CI = dyn_cast<CallInst>(&I))
+        if (Function *Callee = CI->getCalledFunction())
+          ++Reads[getBuiltinIdentifier(Callee->getName()).str()];
+    EXPECT_EQ(Reads["::VEM:GetEnqueuedLocalSize"], Row.Enqueued);
+    EXPECT_EQ(Reads["::VEM:GetActualLocalSize"], Row.Actual);
   }
 }
 
