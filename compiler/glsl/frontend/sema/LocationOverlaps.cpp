@@ -82,36 +82,6 @@ LocationSpace spaceOf(uint32_t Storage) {
   }
 }
 
-// Locations of one value of the type without its array dimensions from
-// FirstDimension on: a double vector of three or four components takes
-// two, a matrix one per column, a struct the sum of its members.
-uint64_t locationsOf(ParseContext *Context, const QualifiedType &Type, uint32_t FirstDimension,
-                     uint32_t Depth) {
-  uint64_t Elements = 1;
-  for (uint32_t D = FirstDimension; D < Type.arrayDimensionCount; ++D)
-    if (Type.arraySizes && Type.arraySizes[D] > 0)
-      Elements *= uint64_t(Type.arraySizes[D]);
-  uint32_t T = Type.typeSpecifier;
-  uint64_t One = 1;
-  if (T == GTS_Struct) {
-    auto *Definition =
-        static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-    if (!Definition || Definition->kind != SK_StructDefinition || Depth > kMaxStructNesting)
-      return Elements;
-    One = 0;
-    for (uint32_t M = 0; M < Definition->memberCount; ++M)
-      One += locationsOf(Context, Definition->members[M].type.type, 0, Depth + 1);
-  } else {
-    const GLSLTypeSpecifierInfo &Info = TypeInfo(T);
-    bool Double = Info.baseType == GTS_Double;
-    if (IsMatrixType(T))
-      One = uint64_t(Info.columns) * (Double && Info.rows > 2 ? 2 : 1);
-    else
-      One = Double && Info.components > 2 ? 2 : 1;
-  }
-  return Elements * One;
-}
-
 // Uniform locations: one per element, and per member of a struct.
 uint64_t uniformLocationsOf(ParseContext *Context, const QualifiedType &Type) {
   uint64_t Count = 1;
@@ -178,7 +148,7 @@ uint64_t InterfaceLocationCount(ParseContext *Context, const QualifiedType &Type
     return uniformLocationsOf(Context, Type);
   // One array element per vertex: the outer dimension takes no locations.
   bool PerVertex = !BlockMember && IsPerVertexStorage(Type.storageQualifier);
-  return locationsOf(Context, Type, PerVertex ? 1 : 0, 0);
+  return VaryingLocationCount(Context->programTable, Type, PerVertex ? 1 : 0);
 }
 
 bool CheckVaryingLocationRange(ParseContext *Context, const ScannerToken *Token, int64_t First,
