@@ -210,9 +210,11 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
   // for those of a vertex input or fragment output, and of an output
   // before rasterisation or a fragment input at a component of its own:
   // they take a location each. So are the members of a block laid at its
-  // members' components.
+  // members' components, and a fragment input array's or matrix's elements
+  // and columns, which are read from the registers of their locations.
+  const bool ReadApart = Storage == GSQ_FragmentIn && !BlockMember;
   Taken.packed = BlockMember ||
-                 (!LaysElementsApart(Storage) &&
+                 (!LaysElementsApart(Storage) && !ReadApart &&
                   !(TakesLocationsApart(Storage) && (Taken.atComponent || LaidApart)) &&
                   (Type.arrayDimensionCount > OuterDimensions || IsMatrixType(Type.typeSpecifier)));
   componentMasksOf(Type, Space, &Taken.evenMask, &Taken.oddMask);
