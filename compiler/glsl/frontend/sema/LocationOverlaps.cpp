@@ -15,6 +15,7 @@
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
@@ -211,8 +212,12 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
   // before rasterisation or a fragment input at a component of its own:
   // they take a location each. So are the members of a block laid at its
   // members' components, and a fragment input array's or matrix's elements
-  // and columns, which are read from the registers of their locations.
-  const bool ReadApart = Storage == GSQ_FragmentIn && !BlockMember;
+  // and columns, which are read from the registers of their locations. A
+  // geometry output array or matrix beside a variable at a component is
+  // laid so as well (the fragment stage after it reads it so).
+  const bool ReadApart =
+      !BlockMember &&
+      (Storage == GSQ_FragmentIn || (Storage == GSQ_VertexOut && Context->stage == BIS_Geometry));
   Taken.packed = BlockMember ||
                  (!LaysElementsApart(Storage) && !ReadApart &&
                   !(TakesLocationsApart(Storage) && (Taken.atComponent || LaidApart)) &&
