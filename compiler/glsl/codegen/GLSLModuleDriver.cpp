@@ -31,8 +31,10 @@
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/ComponentNeighbours.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 #include "glsl_compiler.h"
@@ -44,9 +46,11 @@
 
 #include "llvm/IR/Instructions.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 using namespace llvm;
 
@@ -186,6 +190,11 @@ bool translateProgram(AST_Translator &Translator, ParseContext *Context, SymbolT
     Translator.prescanSymbols(Root);
   Translator.beginTranslation(Root);
   Translator.typeTranslator.placeAttributesApart(placesAttributesAtComponents(Context, Table));
+  if (Context->stage == BIS_Geometry) {
+    std::vector<SymbolId> Beside = OutputsBesideComponents(Table);
+    std::sort(Beside.begin(), Beside.end());
+    Translator.typeTranslator.placeBesideComponents(std::move(Beside));
+  }
   declareGlobals(Translator, Table);
   if (Root && !Translator.hasError)
     Translator.translateStatement(Root);

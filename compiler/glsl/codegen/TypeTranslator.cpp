@@ -198,7 +198,8 @@ bool TypeTranslator::takesLocationsApart(const FullySpecifiedType &Record) const
     // stays packed.
     if (Arrayed && T.arrayDimensionCount <= (IsPerVertexStorage(T.storageQualifier) ? 1u : 0u))
       return false;
-    return FindEntryByKey(LQ_Component, T.layoutEntryCount, T.layoutEntries, true);
+    return FindEntryByKey(LQ_Component, T.layoutEntryCount, T.layoutEntries, true) ||
+           std::binary_search(besideComponents.begin(), besideComponents.end(), Record.symbolId);
   }
   // A member of a block without an instance name is a variable of its own.
   auto *Block = static_cast<const StructDefinition *>(SymTabGetData(symbolTable, T.blockMember));

@@ -25,6 +25,8 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 
 struct GLSLCompilerState;
 
@@ -129,6 +131,10 @@ public:
   // every element of a vertex input array takes a register of its own
   // (two-component elements otherwise share one).
   void placeAttributesApart(bool Apart) { attributesApart = Apart; }
+  // The geometry outputs (sorted symbol ids) that share a location with an
+  // output at a component: each takes a location per element and column,
+  // as at component 0.
+  void placeBesideComponents(std::vector<uint32_t> Ids) { besideComponents = std::move(Ids); }
 
   std::map<uint32_t, StructLayoutRecord> structLayouts;
   std::map<llvm::StructType *, uint32_t> std430Alignments;
@@ -140,6 +146,7 @@ public:
 
 private:
   bool attributesApart = false;
+  std::vector<uint32_t> besideComponents;
   llvm::Type *translateOpaqueType(const FullySpecifiedType &Record, int32_t OuterArraySize);
   llvm::Type *translateMatrixType(const FullySpecifiedType &Record, uint32_t Storage,
                                   uint32_t Layout, int32_t OuterArraySize);

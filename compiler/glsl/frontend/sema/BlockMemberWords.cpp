@@ -13,6 +13,46 @@ namespace pxc {
 
 namespace {
 
+// Counts no further: no register file holds more locations, and the
+// products of array sizes cannot overflow.
+constexpr uint64_t kCountedLocations = uint64_t(1) << 40;
+
+uint64_t saturatedProduct(uint64_t A, uint64_t B) {
+  return A && B > kCountedLocations / A ? kCountedLocations : std::min(A * B, kCountedLocations);
+}
+
+uint64_t locationsOf(SymbolTable *Table, const QualifiedType &Type, uint32_t FirstDimension,
+                     uint32_t Depth, bool *Unknown) {
+  uint64_t Elements = 1;
+  for (uint32_t D = FirstDimension; D < Type.arrayDimensionCount; ++D)
+    if (Type.arraySizes && Type.arraySizes[D] > 0)
+      Elements = saturatedProduct(Elements, uint64_t(Type.arraySizes[D]));
+  uint64_t One = 1;
+  if (Type.typeSpecifier == GTS_Struct) {
+    auto *Definition =
+        Table ? static_cast<const StructDefinition *>(SymTabGetData(Table, Type.structId))
+              : nullptr;
+    if (!Definition || Definition->kind != SK_StructDefinition || Depth > kMaxStructNesting ||
+        (Definition->memberCount && !Definition->members)) {
+      *Unknown = true;
+      return Elements;
+    }
+    One = 0;
+    for (uint32_t M = 0; M < Definition->memberCount; ++M)
+      One = std::min(
+          One + locationsOf(Table, Definition->members[M].type.type, 0, Depth + 1, Unknown),
+          kCountedLocations);
+  } else {
+    const GLSLTypeSpecifierInfo &Info = TypeInfo(Type.typeSpecifier);
+    const bool Double = Info.baseType == GTS_Double;
+    if (IsMatrixType(Type.typeSpecifier))
+      One = uint64_t(Info.columns) * (Double && Info.rows > 2 ? 2 : 1);
+    else
+      One = Double && Info.components > 2 ? 2 : 1;
+  }
+  return saturatedProduct(Elements, One);
+}
+
 int32_t memberLayout(const StructMember &Member, uint32_t Id) {
   const QualifiedType &T = Member.type.type;
   const LayoutEntry *E =
@@ -20,34 +60,13 @@ int32_t memberLayout(const StructMember &Member, uint32_t Id) {
   return E ? E->value : -1;
 }
 
-// The locations one value of struct StructId takes, a location for each
-// leaf (an array's elements and a matrix's columns one each); 0 when the
-// table does not hold it.
-uint64_t structLocations(SymbolTable *Table, SymbolId StructId, uint32_t Depth) {
-  auto *Definition =
-      Table ? static_cast<const StructDefinition *>(SymTabGetData(Table, StructId)) : nullptr;
-  if (!Definition || Definition->kind != SK_StructDefinition || Depth > kMaxStructNesting ||
-      (Definition->memberCount && !Definition->members))
-    return 0;
-  uint64_t Locations = 0;
-  for (uint32_t M = 0; M < Definition->memberCount && Locations < kVaryingLocationLimit; ++M) {
-    const QualifiedType &T = Definition->members[M].type.type;
-    uint64_t Elements = 1;
-    for (uint32_t D = 0; D < T.arrayDimensionCount; ++D)
-      Elements *= T.arraySizes && T.arraySizes[D] > 0 ? uint64_t(T.arraySizes[D]) : 1;
-    if (T.typeSpecifier == GTS_Struct) {
-      const uint64_t One = structLocations(Table, T.structId, Depth + 1);
-      if (!One)
-        return 0;
-      Locations += One * std::min<uint64_t>(Elements, kVaryingLocationLimit);
-    } else {
-      Locations += (BlockMemberWordCount(T) + 3) / 4;
-    }
-  }
-  return Locations;
-}
-
 } // namespace
+
+uint64_t VaryingLocationCount(SymbolTable *Table, const QualifiedType &Type,
+                              uint32_t FirstDimension, bool *Unknown) {
+  bool Ignored = false;
+  return locationsOf(Table, Type, FirstDimension, 0, Unknown ? Unknown : &Ignored);
+}
 
 bool BlockHasMemberAtComponent(const StructDefinition &Block) {
   for (uint32_t M = 0; M < Block.memberCount && Block.members; ++M)
@@ -67,9 +86,10 @@ int32_t BlockMemberLocationBeyondLimit(const StructDefinition &Block) {
 
 uint32_t BlockMemberWordCount(const QualifiedType &T, SymbolTable *Table) {
   if (T.typeSpecifier == GTS_Struct) {
-    uint64_t Locations = structLocations(Table, T.structId, 0);
-    for (uint32_t D = 0; D < T.arrayDimensionCount && Locations < kVaryingLocationLimit; ++D)
-      Locations *= T.arraySizes && T.arraySizes[D] > 0 ? uint64_t(T.arraySizes[D]) : 1;
+    bool Unknown = false;
+    const uint64_t Locations = VaryingLocationCount(Table, T, 0, &Unknown);
+    if (Unknown)
+      return 0;
     return Locations < kVaryingLocationLimit ? uint32_t(4 * Locations) : 4 * kVaryingLocationLimit;
   }
   const GLSLTypeSpecifierInfo &Info = TypeInfo(T.typeSpecifier);

@@ -26,6 +26,15 @@ namespace pxc {
 // member from this location on is refused before anything is laid.
 constexpr int32_t kVaryingLocationLimit = 1 << 16;
 
+// The locations one value of a varying of Type takes, without its array
+// dimensions before FirstDimension: a double vector of three or four
+// components two, a matrix one per column (two per double column of three
+// or four), a struct the sum of its members' (its definition in Table).
+// A struct Table does not hold counts one location and sets *Unknown.
+// Counts stop at 2^40.
+uint64_t VaryingLocationCount(SymbolTable *Table, const QualifiedType &Type,
+                              uint32_t FirstDimension = 0, bool *Unknown = nullptr);
+
 // The first member location at or beyond kVaryingLocationLimit, -1 when
 // every member lies below it.
 int32_t BlockMemberLocationBeyondLimit(const StructDefinition &Block);

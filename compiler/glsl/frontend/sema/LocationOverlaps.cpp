@@ -15,6 +15,7 @@
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
@@ -80,36 +81,6 @@ LocationSpace spaceOf(uint32_t Storage) {
   default:
     return LS_None;
   }
-}
-
-// Locations of one value of the type without its array dimensions from
-// FirstDimension on: a double vector of three or four components takes
-// two, a matrix one per column, a struct the sum of its members.
-uint64_t locationsOf(ParseContext *Context, const QualifiedType &Type, uint32_t FirstDimension,
-                     uint32_t Depth) {
-  uint64_t Elements = 1;
-  for (uint32_t D = FirstDimension; D < Type.arrayDimensionCount; ++D)
-    if (Type.arraySizes && Type.arraySizes[D] > 0)
-      Elements *= uint64_t(Type.arraySizes[D]);
-  uint32_t T = Type.typeSpecifier;
-  uint64_t One = 1;
-  if (T == GTS_Struct) {
-    auto *Definition =
-        static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-    if (!Definition || Definition->kind != SK_StructDefinition || Depth > kMaxStructNesting)
-      return Elements;
-    One = 0;
-    for (uint32_t M = 0; M < Definition->memberCount; ++M)
-      One += locationsOf(Context, Definition->members[M].type.type, 0, Depth + 1);
-  } else {
-    const GLSLTypeSpecifierInfo &Info = TypeInfo(T);
-    bool Double = Info.baseType == GTS_Double;
-    if (IsMatrixType(T))
-      One = uint64_t(Info.columns) * (Double && Info.rows > 2 ? 2 : 1);
-    else
-      One = Double && Info.components > 2 ? 2 : 1;
-  }
-  return Elements * One;
 }
 
 // Uniform locations: one per element, and per member of a struct.
@@ -178,7 +149,7 @@ uint64_t InterfaceLocationCount(ParseContext *Context, const QualifiedType &Type
     return uniformLocationsOf(Context, Type);
   // One array element per vertex: the outer dimension takes no locations.
   bool PerVertex = !BlockMember && IsPerVertexStorage(Type.storageQualifier);
-  return locationsOf(Context, Type, PerVertex ? 1 : 0, 0);
+  return VaryingLocationCount(Context->programTable, Type, PerVertex ? 1 : 0);
 }
 
 bool CheckVaryingLocationRange(ParseContext *Context, const ScannerToken *Token, int64_t First,
@@ -240,9 +211,15 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
   // for those of a vertex input or fragment output, and of an output
   // before rasterisation or a fragment input at a component of its own:
   // they take a location each. So are the members of a block laid at its
-  // members' components.
+  // members' components, and a fragment input array's or matrix's elements
+  // and columns, which are read from the registers of their locations. A
+  // geometry output array or matrix beside a variable at a component is
+  // laid so as well (the fragment stage after it reads it so).
+  const bool ReadApart =
+      !BlockMember &&
+      (Storage == GSQ_FragmentIn || (Storage == GSQ_VertexOut && Context->stage == BIS_Geometry));
   Taken.packed = BlockMember ||
-                 (!LaysElementsApart(Storage) &&
+                 (!LaysElementsApart(Storage) && !ReadApart &&
                   !(TakesLocationsApart(Storage) && (Taken.atComponent || LaidApart)) &&
                   (Type.arrayDimensionCount > OuterDimensions || IsMatrixType(Type.typeSpecifier)));
   componentMasksOf(Type, Space, &Taken.evenMask, &Taken.oddMask);

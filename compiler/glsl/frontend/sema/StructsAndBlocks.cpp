@@ -14,6 +14,7 @@
 #include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
@@ -436,9 +437,19 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
   }
   bool PerVertex = Block && !std::strcmp(Name, "gl_PerVertex");
   uint32_t Count = 0;
-  for (const StructMemberGroup *G = Groups ? Groups->first : nullptr; G; G = G->next)
+  bool MemberAtComponent = false;
+  for (const StructMemberGroup *G = Groups ? Groups->first : nullptr; G; G = G->next) {
+    const QualifiedType &T = G->type->type;
+    MemberAtComponent = MemberAtComponent || FindEntryByKey(LQ_Component, T.layoutEntryCount,
+                                                            T.layoutEntries, /*OnlySet=*/true);
     for (const StructDeclaratorValue *D = G->first; D; D = D->next)
       ++Count;
+  }
+  // A block with a member at a component lays each member at whole
+  // locations of its own, a double column or vector of three or four two
+  // of them: the members after one take their locations from that count.
+  const bool LocationsOfLeaves =
+      AssignsLocations && !PerVertex && MemberAtComponent && TakesLocationsApart(Storage);
   auto *Members =
       static_cast<StructMember *>(FrontEndCalloc(Count ? Count : 1, sizeof(StructMember)));
   if (!Members)
@@ -529,8 +540,9 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
         }
         if (Location >= 0) {
           uint64_t Rows = Nested ? Nested->elementCount : TypeInfo(T.typeSpecifier).registerRows;
-          Location = int64_t(std::min<uint64_t>(
-              uint64_t(Location) + std::max<uint64_t>(Rows, 1) * Copies, INT32_MAX));
+          const uint64_t Taken = LocationsOfLeaves ? InterfaceLocationCount(Context, T, true)
+                                                   : std::max<uint64_t>(Rows, 1) * Copies;
+          Location = int64_t(std::min<uint64_t>(uint64_t(Location) + Taken, INT32_MAX));
         }
       }
       Size += One * Copies;

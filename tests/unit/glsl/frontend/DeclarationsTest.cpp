@@ -551,8 +551,13 @@ TEST_F(DeclarationsTest, SharedLocationsAgreeOnTypeAndInterpolation) {
        Interpolation + "1"},
       {0, "layout(location = 0) out mat2 m;\nlayout(location = 2, component = 2) out vec2 x;\n",
        ""},
+      // A fragment input array is read a location per element.
       {1, "layout(location = 0) in float x[2];\nlayout(location = 1, component = 1) in float y;\n",
-       Unsupported},
+       ""},
+      {1, "layout(location = 1, component = 2) in vec2 y;\nlayout(location = 0) in mat2 m;\n", ""},
+      {1,
+       "layout(location = 0) in float x[2];\nlayout(location = 1, component = 1) flat in int y;\n",
+       Type + "1"},
       {1,
        "layout(location = 0, component = 0) in float x[2];\n"
        "layout(location = 1, component = 1) in float y;\n",
