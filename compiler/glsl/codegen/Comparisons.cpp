@@ -6,7 +6,7 @@
 // struct or array in another layout is first converted to the left
 // operand's; matrices of one GLSL type in different layouts are compared by
 // a named function ("compare..." / "compareneq...") that the built-in
-// lowering writes.
+// lowering writes, arrays of them one such call per element.
 //
 // Floating comparisons carry arcp alone: the other fast-math flags could
 // fold a NaN operand away.
@@ -70,6 +70,49 @@ static Value *callLayoutComparison(AST_Translator &T, const OperatorInfo &Info, 
   return Call;
 }
 
+// Element I of an array value, out of the literal struct that pads it in
+// some layouts.
+static Value *arrayElement(AST_Translator &T, Value *Array, uint32_t I) {
+  auto *Element = dyn_cast<StructType>(cast<ArrayType>(Array->getType())->getElementType());
+  bool Wrapped = Element && Element->isLiteral() && Element->getNumElements() &&
+                 !isAnyPaddingType(Element->getElementType(0));
+  SmallVector<unsigned, 2> Path{I};
+  if (Wrapped)
+    Path.push_back(0);
+  return T.builder.CreateExtractValue(Array, Path);
+}
+
+// Two layouts of one array of matrices: the named comparison takes the
+// matrices pair by pair and the results combine (the i32 1 or 0 of each
+// and-ed for ==, or-ed for !=).
+static Value *compareLayoutArrays(AST_Translator &T, const OperatorInfo &Info, Value *A, Value *B) {
+  auto *ArrayA = dyn_cast<ArrayType>(A->getType());
+  auto *ArrayB = dyn_cast<ArrayType>(B->getType());
+  if (!ArrayA && !ArrayB)
+    return callLayoutComparison(T, Info, A, B);
+  if (!ArrayA || !ArrayB || ArrayA->getNumElements() != ArrayB->getNumElements() ||
+      !ArrayA->getNumElements()) {
+    T.failWithInternalError();
+    return nullptr;
+  }
+  const bool Equal = Info.unsignedOp == CmpInst::ICMP_EQ;
+  Value *All = nullptr;
+  for (uint32_t I = 0; I < ArrayA->getNumElements(); ++I) {
+    Value *ElementA = arrayElement(T, A, I);
+    Value *ElementB = arrayElement(T, B, I);
+    Value *One = nullptr;
+    if (ElementA->getType() != ElementB->getType())
+      One = compareLayoutArrays(T, Info, ElementA, ElementB);
+    else if (Value *C =
+                 T.compareValues(ElementA, ElementB, Info.unsignedOp, Info.floatOp, false, false))
+      One = T.builder.CreateSelect(C, T.builder.getInt32(1), T.builder.getInt32(0));
+    if (!One || T.hasError)
+      return nullptr;
+    All = !All ? One : Equal ? T.builder.CreateAnd(All, One) : T.builder.CreateOr(All, One);
+  }
+  return All;
+}
+
 Value *AST_Translator::translateComparison(ParseTreeNode *Node, bool WantAddress) {
   ParseTreeNode *Left = Node->childCount > 0 ? Node->children[0] : nullptr;
   ParseTreeNode *Right = Node->childCount > 1 ? Node->children[1] : nullptr;
@@ -113,7 +156,7 @@ Value *AST_Translator::translateComparison(ParseTreeNode *Node, bool WantAddress
       return nullptr;
   }
   if (A->getType() != B->getType())
-    return callLayoutComparison(*this, Info, A, B);
+    return compareLayoutArrays(*this, Info, A, B);
   Value *C = compareValues(A, B, IntPredicate, Info.floatOp, Medium, false);
   if (!C || hasError)
     return nullptr;

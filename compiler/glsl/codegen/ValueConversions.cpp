@@ -429,12 +429,32 @@ Value *AST_Translator::applyMatrixLayout(bool KeepType, const FullySpecifiedType
   if (!V || !IsMatrixType(Type.typeSpecifier) ||
       (Type.storageQualifier != GSQ_Uniform && Type.storageQualifier != GSQ_Buffer))
     return V;
+  const bool RowMajor =
+      FindEntryByKey(LQ_RowMajor, Type.layoutEntryCount, Type.layoutEntries, true) != nullptr;
+  // A row-major array of matrices: each element transposed on its own.
+  if (auto *Array = dyn_cast<ArrayType>(V->getType())) {
+    if (!RowMajor || !Array->getNumElements())
+      return V;
+    Value *Result = nullptr;
+    for (uint32_t I = 0; I < Array->getNumElements() && !hasError; ++I) {
+      Value *Element = builder.CreateExtractValue(V, I);
+      if (isPaddedArrayElement(Element->getType()))
+        Element = builder.CreateExtractValue(Element, 0);
+      Element = applyMatrixLayout(KeepType, Record, Element);
+      if (!Element)
+        return nullptr;
+      if (!Result)
+        Result = UndefValue::get(ArrayType::get(Element->getType(), Array->getNumElements()));
+      Result = builder.CreateInsertValue(Result, Element, I);
+    }
+    return hasError ? nullptr : Result;
+  }
   auto *Std140 = FindEntryByKey(LQ_Std140, Type.layoutEntryCount, Type.layoutEntries, true);
   auto *Named = dyn_cast<StructType>(V->getType());
   if (Std140 && Named && Named->hasName() && Named->getName().contains("std140"))
     V = callMatrixFunction(*this, "_Z12layoutStd430", V, typeTranslator.getPlainMatrixType(Named),
                            true);
-  if (FindEntryByKey(LQ_RowMajor, Type.layoutEntryCount, Type.layoutEntries, true)) {
+  if (RowMajor) {
     uint32_t Shape = KeepType ? Type.typeSpecifier : transposedMatrixType(Type.typeSpecifier);
     V = callMatrixFunction(*this, mediumPrecision ? "_Z11l:transpose" : "_Z9transpose", V,
                            typeTranslator.getMatrixType(Shape, false, false), true);
