@@ -21,8 +21,13 @@ namespace pxc {
 
 namespace {
 
-uint32_t componentsOf(uint32_t Type) {
-  return Type < GLSL_TYPE_SPECIFIER_COUNT ? asGLSLTypeSpecifierInfoTable[Type].components : 0;
+// The words the code gives one element of a structure's leaf: a double
+// component takes two.
+uint32_t wordsOf(uint32_t Type) {
+  if (Type >= GLSL_TYPE_SPECIFIER_COUNT)
+    return 0;
+  const GLSLTypeSpecifierInfo &Row = asGLSLTypeSpecifierInfoTable[Type];
+  return Row.components * (Row.baseType == GTS_Double ? 2 : 1);
 }
 
 class SlotPlacer {
@@ -68,17 +73,18 @@ public:
         }
         continue;
       }
-      // The leaves of a structure take as many words as their components,
-      // which must add up to what the code writes. The code lays them its
-      // own way (a structure's members by type): each leaf lies at its own
-      // word, where known, else after the leaf before it.
+      // The leaves of a structure take as many words as their components
+      // (two for a double's), which must add up to what the code writes.
+      // The code lays them its own way (a structure's members by type):
+      // each leaf lies at its own word, where known, else after the leaf
+      // before it.
       uint32_t LeafWords = 0;
       for (const auto &Leaf : R->members)
-        LeafWords += componentsOf(Leaf->typeSpecifier) * std::max<uint32_t>(Leaf->elementCount, 1);
+        LeafWords += wordsOf(Leaf->typeSpecifier) * std::max<uint32_t>(Leaf->elementCount, 1);
       uint32_t Offset = 0;
       for (const auto &Leaf : R->members) {
         const uint32_t Words =
-            componentsOf(Leaf->typeSpecifier) * std::max<uint32_t>(Leaf->elementCount, 1);
+            wordsOf(Leaf->typeSpecifier) * std::max<uint32_t>(Leaf->elementCount, 1);
         const RegisterSize Size = VariableRegisterSize(Leaf->typeSpecifier, Leaf->elementCount);
         const uint64_t At = Leaf->wordInVariable >= 0 ? uint64_t(Leaf->wordInVariable) : Offset;
         if (!W || LeafWords != W->count || At + Words > W->count ||

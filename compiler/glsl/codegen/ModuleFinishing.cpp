@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "glsl/codegen/ASTTranslator.h"
+#include "glsl/codegen/DoubleValues.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/GlobalOrder.h"
 #include "glsl/codegen/IntrinsicCalls.h"
@@ -20,6 +21,7 @@
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Utils/NameUtils.h"
 #include "target/Utils/RecursiveValueEraser.h"
+#include "target/ZYTPipelineFeatures.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Function.h"
@@ -219,6 +221,11 @@ void AST_Translator::finishModule() {
   if (Data)
     writeLanguageMetadata(*module, Data->languageProfile);
   dropPrologueMarks(*moduleFlags->mainFunction);
+  // Doubles reached through a member, a call or a constructor name no
+  // double variable.
+  if (!(moduleFlags->pipelineFlags & PipelineFeature::EmulateDoubles) &&
+      computesWithDoubles(*module))
+    moduleFlags->pipelineFlags |= PipelineFeature::EmulateDoubles;
 }
 
 } // namespace pxc

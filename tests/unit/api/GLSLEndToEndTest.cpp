@@ -582,6 +582,102 @@ TEST_F(GLSLEndToEnd, ArrayAndMatrixVaryingsMeetByTheTables) {
   }
 }
 
+// The leaf members of the interface entries of one storage, by name.
+std::map<std::string, const GLSLInterfaceEntry *> leafEntries(const GLSLInterfaceTable &Table,
+                                                              uint32_t Storage) {
+  std::map<std::string, const GLSLInterfaceEntry *> Leaves;
+  for (uint32_t I = 0; I < Table.entryCount; ++I)
+    for (uint32_t M = 0; M < Table.entries[I].memberCount; ++M) {
+      const GLSLInterfaceEntry &Leaf = Table.entries[I].members[M];
+      if (Leaf.storage == Storage && Leaf.name)
+        Leaves[Leaf.name] = &Leaf;
+    }
+  return Leaves;
+}
+
+// Doubles in a structure and in a named block, from a vertex, geometry or
+// tessellation-evaluation shader to a fragment shader. The driver routes
+// the output slot of key k to the fragment input at location k - 1, into
+// the words its entry names. Each output slot names the words the code
+// writes its own leaf to, a double two words of 64-bit moves, and the
+// fragment code reads each leaf, with the leaf's width, from the words its
+// entry names.
+TEST_F(GLSLEndToEnd, DoubleMembersMeetByTheTables) {
+  const char *const Outputs = "struct S { float a; double m; };\nout S s;\n"
+                              "out B { float c; dvec2 d; } b;\nuniform float U;\n";
+  const char *const Stores = "s.a = U; s.m = double(U) * 3.0lf; b.c = 2.0 * U;"
+                             " b.d = dvec2(U, 4.0lf); gl_Position = vec4(0.0);";
+  const std::pair<std::string, uint32_t> Producers[] = {
+      {std::string("#version 430\n") + Outputs + "void main() { " + Stores + " }\n", Vertex},
+      {std::string("#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n") +
+           Outputs + "void main() { " + Stores + " EmitVertex(); }\n",
+       Geometry},
+      {std::string("#version 430\nlayout(triangles) in;\n") + Outputs + "void main() { " + Stores +
+           " }\n",
+       TessEvaluation},
+  };
+  const uint32_t Float = 0, Double = 5; // data-type codes of the moves
+  const std::map<std::string, uint32_t> Expected = {
+      {"s.a", Float}, {"s.m", Double}, {"B.c", Float}, {"B.d", Double}};
+  const std::map<std::string, uint32_t> Words = {{"s.a", 1}, {"s.m", 2}, {"B.c", 1}, {"B.d", 4}};
+  for (const auto &[Source, Kind] : Producers) {
+    SCOPED_TRACE(Source);
+    ASSERT_NE(compile(Source.c_str(), Kind), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::map<uint32_t, uint32_t> WrittenAs; // word -> data type
+    for (const PolyvexInst &I : records())
+      if (I.dest.regKind == 12)
+        for (uint32_t C = 0; C < 4; ++C)
+          if (I.dest.swizzle >> C & 1)
+            WrittenAs[I.dest.regNumber + C] = I.dest.dataType;
+    std::map<uint32_t, const GLSLOutputSlot *> SlotOfKey;
+    for (uint32_t I = 0; I < Result->outputSlotCount; ++I)
+      SlotOfKey[Result->outputSlots[I].key] = &Result->outputSlots[I];
+    ASSERT_NE(Result->interfaceTable, nullptr);
+    const auto Leaves = leafEntries(*Result->interfaceTable, 10);
+    EXPECT_EQ(Leaves.size(), Expected.size());
+    for (const auto &[Name, Entry] : Leaves) {
+      SCOPED_TRACE(Name);
+      ASSERT_TRUE(Expected.count(Name));
+      const GLSLOutputSlot *Slot = SlotOfKey[Entry->firstRegister / 4 + 1];
+      ASSERT_NE(Slot, nullptr);
+      ASSERT_NE(Slot->firstRegister, UINT32_MAX);
+      EXPECT_EQ(Slot->usedMask, Slot->writeMask);
+      EXPECT_EQ(Slot->count, Words.at(Name));
+      for (uint32_t W = Slot->firstRegister; W < Slot->firstRegister + Slot->count; ++W) {
+        ASSERT_TRUE(WrittenAs.count(W)) << "word " << W;
+        EXPECT_EQ(WrittenAs[W], Expected.at(Name)) << "word " << W;
+      }
+    }
+  }
+
+  ASSERT_NE(compile("#version 430\nstruct S { float a; double m; };\nflat in S s;\n"
+                    "in B { flat float c; flat dvec2 d; } b;\nout vec4 o;\n"
+                    "void main() { o = vec4(s.a, float(s.m), b.c, float(b.d.x + b.d.y)); }\n",
+                    Fragment),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::map<uint32_t, uint32_t> ReadAs; // word -> data type
+  for (const PolyvexInst &I : records())
+    for (const PolyvexOperand &Source : I.src)
+      if (Source.regKind == 1)
+        for (uint32_t Lane = 0; Lane < 4; ++Lane)
+          ReadAs[4 * Source.regNumber + (Source.swizzle >> (3 * Lane) & 3)] = Source.dataType;
+  ASSERT_NE(Result->interfaceTable, nullptr);
+  const auto Inputs = leafEntries(*Result->interfaceTable, 11);
+  EXPECT_EQ(Inputs.size(), Expected.size());
+  for (const auto &[Name, Entry] : Inputs) {
+    SCOPED_TRACE(Name);
+    ASSERT_TRUE(Words.count(Name));
+    const uint32_t First =
+        Entry->hwRegister >= 0 ? uint32_t(Entry->hwRegister) : Entry->firstRegister;
+    for (uint32_t W = First; W < First + Words.at(Name); ++W) {
+      ASSERT_TRUE(ReadAs.count(W)) << "word " << W;
+      EXPECT_EQ(ReadAs[W], Expected.at(Name)) << "word " << W;
+    }
+  }
+}
+
 // A failed hardware compile, for each kind of shader: the compile fails
 // with its log, nothing leaks (the fixture counts the stand-in's live
 // setups and programs), and the next compile is not hurt.
