@@ -380,34 +380,66 @@ int CheckPixelLocalStorageWrite(ParseContext *Context, ParseTreeNode *Node, bool
   return 1;
 }
 
+namespace {
+
+// A node of one child that names the value its child names.
+bool isWrapper(const ParseTreeNode *Node) {
+  return Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
+         Node->childCount == 1 && Node->children[0];
+}
+
+bool namesErrorValue(ParseContext *Context, const ParseTreeNode *Node) {
+  if (!Node->symbolId)
+    return false;
+  auto *Record =
+      static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Node->symbolId));
+  return Record && Record->kind == SK_Variable && (Record->usageFlags & UF_ErrorValue);
+}
+
+// Whether a write reaching the per-vertex output named by Leaf picks its
+// vertex by gl_InvocationID: the leaf must be the operand of an index by
+// that very identifier. A write of the whole array has no vertex index.
+// Not judged: an index whose symbol does not resolve, and a use of the
+// whole array whose fault was reported already (an operation typed after
+// an error).
+bool writtenAtInvocation(ParseContext *Context, const ParseTreeNode *Leaf) {
+  const ParseTreeNode *Operand = Leaf;
+  const ParseTreeNode *Parent = Leaf->parent;
+  while (isWrapper(Parent))
+    Operand = Parent, Parent = Parent->parent;
+  if (!Parent || Parent->kind != PNK_Index || !Parent->childCount || Parent->children[0] != Operand)
+    return Parent && namesErrorValue(Context, Parent);
+  if (Parent->childCount < 2)
+    return true;
+  const ParseTreeNode *Index = Parent->children[1];
+  while (isWrapper(Index))
+    Index = Index->children[0];
+  if (!Index || !Index->symbolId)
+    return true;
+  FullySpecifiedType *IndexRecord = ResolveSymbolRecord(Context, Index->symbolId, nullptr);
+  return !IndexRecord || (Index->kind == PNK_Leaf && IndexRecord->builtinId == IdInvocationId &&
+                          (IndexRecord->usageFlags & UF_BuiltIn));
+}
+
+} // namespace
+
 int CheckPerVertexOutputWrite(ParseContext *Context, ParseTreeNode *Node, bool Write) {
   if (!Write)
     return 1;
-  for (ParseTreeNode *Level = Node; Level;
-       Level = Level->childCount ? Level->children[0] : nullptr) {
-    if (Level->kind != PNK_Leaf)
-      continue;
-    FullySpecifiedType *Record = markingVariable(Context, Level);
-    ParseTreeNode *Parent = Level->parent;
-    if (!Record || Record->type.storageQualifier != GSQ_TessCtrlOut || !Parent ||
-        Parent->kind != PNK_Index || Parent->childCount < 2 || Parent->children[0] != Level)
-      return 1;
-    ParseTreeNode *Index = Parent->children[1];
-    while (Index && (Index->kind == PNK_Parenthesised || Index->kind == PNK_Sequence) &&
-           Index->childCount == 1)
-      Index = Index->children[0];
-    if (!Index || !Index->symbolId)
-      return 1;
-    FullySpecifiedType *IndexRecord = ResolveSymbolRecord(Context, Index->symbolId, nullptr);
-    if (!IndexRecord)
-      return 1;
-    if (Index->kind == PNK_Leaf && IndexRecord->builtinId == IdInvocationId &&
-        (IndexRecord->usageFlags & UF_BuiltIn))
-      return 1;
-    InfoLogAddErrorAtNode(Context->log, Level, DiagId::PerVertexOutputIndex);
-    return 0;
-  }
-  return 1;
+  // Down the written chain (members, indexes, parentheses) to the variable.
+  ParseTreeNode *Level = Node;
+  while (Level &&
+         (Level->kind == PNK_FieldSelection || Level->kind == PNK_Index || isWrapper(Level)) &&
+         Level->childCount)
+    Level = Level->children[0];
+  if (!Level || Level->kind != PNK_Leaf)
+    return 1;
+  FullySpecifiedType *Record = markingVariable(Context, Level);
+  if (!Record || Record->type.storageQualifier != GSQ_TessCtrlOut ||
+      writtenAtInvocation(Context, Level))
+    return 1;
+  InfoLogAddErrorAtNode(Context->log, Level, DiagId::PerVertexOutputIndex);
+  return 0;
 }
 
 } // namespace pxc

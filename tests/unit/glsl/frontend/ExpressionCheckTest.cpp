@@ -544,21 +544,57 @@ TEST_F(ExpressionCheckTest, FragmentOutputWrites) {
 }
 
 // Tessellation control outputs are written only at gl_InvocationID (an
-// index not declared yet is not judged); one message per write.
+// index not declared yet is not judged); one message per write. GLSL 4.30
+// section 4.3.6: a per-vertex output used as an l-value must have the
+// identifier gl_InvocationID as its vertex index, so a write of the whole
+// array (assigned, passed to an out or inout parameter) is refused too.
+// Patch outputs are written freely.
 TEST_F(ExpressionCheckTest, PerVertexOutputWrites) {
-  const char *const Header = "#version 400\nlayout(vertices = 3) out;\nout vec4 o[];\n";
   const std::string PerVertex = "ERROR: 0:4: Per-vertex output variables can only be assigned to "
                                 "with the index gl_InvocationID.\n";
   struct Case {
-    const char *Body;
+    int Version;
+    const char *Body; // declarations and main, all on line 4
     std::string Messages;
   } Cases[] = {
-      {"void main() { o[0] = vec4(1.0); }\n", PerVertex},
-      {"void main() { int i = 1; o[i].x = 1.0; }\n", PerVertex},
-      {"void main() { o[gl_InvocationID] = vec4(1.0); }\n", ""},
+      {400, "void main() { o[0] = vec4(1.0); }\n", PerVertex},
+      {400, "void main() { int i = 1; o[i].x = 1.0; }\n", PerVertex},
+      {400, "void main() { o[gl_InvocationID] = vec4(1.0); }\n", ""},
+      // The whole array, as it stands and inside parentheses.
+      {400, "void main() { vec4 r[3]; o = r; }\n", PerVertex},
+      {400, "void main() { (o) = vec4[3](vec4(1.0), vec4(2.0), vec4(3.0)); }\n", PerVertex},
+      {400, "void main() { vec4 r[3]; r = o = r; }\n", PerVertex},
+      {400, "struct S { float f; vec2 g; }; out S t[]; void main() { S r[3]; t = r; }\n",
+       PerVertex},
+      {430, "out float s[][2]; void main() { float r[3][2]; s = r; }\n", PerVertex},
+      // Passed whole to a parameter that writes it.
+      {400, "void f(out vec4 x[3]) { x[0] = vec4(1.0); } void main() { f(o); }\n", PerVertex},
+      {400, "void f(inout vec4 x[3]) { x[0] = vec4(1.0); } void main() { f((o)); }\n", PerVertex},
+      {400, "void f(vec4 x[3]) {} void main() { f(o); vec4 r[3] = o; }\n", ""},
+      // The vertex dimension is the first one indexed.
+      {430,
+       "out float s[][2]; void main() { s[gl_InvocationID][1] = 1.0; "
+       "s[gl_InvocationID] = float[2](1.0, 2.0); }\n",
+       ""},
+      {430, "out float s[][2]; void main() { s[1][gl_InvocationID] = 1.0; }\n", PerVertex},
+      {400, "void main() { (o)[gl_InvocationID] = vec4(1.0); o[(gl_InvocationID)].x = 1.0; }\n",
+       ""},
+      {400, "void main() { (o)[1] = vec4(1.0); }\n", PerVertex},
+      {400, "out B { float x; } b[]; void main() { b[gl_InvocationID] = b[0]; }\n", ""},
+      {400, "out B { float x; } b[]; void main() { b[1] = b[0]; }\n", PerVertex},
+      // A selection refused already brings no second message.
+      {400, "void main() { o.x = 1.0; }\n",
+       "ERROR: 0:4: '.' : cannot apply dot operator to an array\n"},
+      {400,
+       "struct S { float f; }; patch out float p[4]; patch out S q; void main() { "
+       "p = float[4](1.0, 2.0, 3.0, 4.0); q = S(1.0); p[1] = 2.0; }\n",
+       ""},
   };
-  for (const Case &C : Cases)
-    EXPECT_EQ(compile(std::string(Header) + C.Body, 4).Messages, C.Messages) << C.Body;
+  for (const Case &C : Cases) {
+    std::string Source = "#version " + std::to_string(C.Version) +
+                         "\nlayout(vertices = 3) out;\nout vec4 o[];\n" + C.Body;
+    EXPECT_EQ(compile(Source, 4).Messages, C.Messages) << C.Body;
+  }
 }
 
 // The write rules, by assignment and through out parameters: one message
