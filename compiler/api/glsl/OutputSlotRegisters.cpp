@@ -205,6 +205,19 @@ ReadInputWords InputWordsTheCodeReads(const ComputeKernel &Kernel, uint32_t Kind
   return Read;
 }
 
+uint64_t WrittenOutputWordsEnd(const ProgramResourcePart &Part,
+                               const std::map<const TranslatedSymbol *, WrittenWords> &Written) {
+  uint64_t End = 0;
+  for (const auto &R : Part.resources) {
+    if (R->storage != GSQ_VertexOut || !(R->flags & SRF_Placed) || !R->translated)
+      continue;
+    auto Found = Written.find(R->translated);
+    if (Found != Written.end() && Found->second.count)
+      End = std::max(End, uint64_t(Found->second.first) + Found->second.count);
+  }
+  return End;
+}
+
 bool PlaceOutputSlotsAtWrittenWords(
     ProgramResourcePart &Part, const std::map<const TranslatedSymbol *, WrittenWords> &Written) {
   return SlotPlacer(Part, Written).run();

@@ -47,6 +47,13 @@ struct ReadInputWords {
 };
 ReadInputWords InputWordsTheCodeReads(const ComputeKernel &Kernel, uint32_t Kind);
 
+// One past the last output word the code writes for the program's outputs
+// between stages that take slots (Written, the kernel's output words); 0
+// when it writes none. The back end keeps output words below
+// KLD_HW_OUTPUT_REGISTERS only.
+uint64_t WrittenOutputWordsEnd(const ProgramResourcePart &Part,
+                               const std::map<const TranslatedSymbol *, WrittenWords> &Written);
+
 // Points every output slot of Part at the words the code writes for it
 // (Written, the kernel's output words). Slots of outputs the code never
 // reaches take words past every written one, four per slot, so that no

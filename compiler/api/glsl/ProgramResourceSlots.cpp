@@ -567,6 +567,8 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent,
           return false;
         }
         Leaf->wordInVariable = MemberWord;
+        if (LeavesNeverRead)
+          Leaf->hwInput = kInputNeverRead;
         if (LeavesRead && MemberRecord)
           Leaf->hwInput = memberReadWord(*LeavesRead, MemberWord,
                                          4 * (LeafSlot - 1) + declaredComponent(Member.type.type));
@@ -628,13 +630,18 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     // array of blocks the code lays closer than the entry's block stride
     // cannot reach its later elements by that stride: each element's
     // leaves, however deep, are published as entries of their own.
-    const WrittenWords *Read =
-        Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn ? inputWordsOf(R) : nullptr;
+    const bool FragmentInput = Part.shaderKind == BIS_Fragment && R.storage == GSQ_FragmentIn;
+    const WrittenWords *Read = FragmentInput ? inputWordsOf(R) : nullptr;
     if (Read && blockStepMissesCode(R, *Definition, Words))
       R.entriesPerElement = true;
     LeavesRead = Read;
+    // The code reads none of the words of an input it has no words of, so
+    // none of its leaves, whatever words other inputs are read from at
+    // their slots' registers.
+    LeavesNeverRead = FragmentInput && KnowsInputWords && R.translated && !Read;
     const bool Expanded = expandStructure(R, *Definition, Words, Elements, Slot, R.translated, 0);
     LeavesRead = nullptr;
+    LeavesNeverRead = false;
     if (!Expanded)
       return false;
     R.slot = First;

@@ -103,6 +103,9 @@ private:
   // The words the code reads the fragment input whose leaves are being
   // placed from; null outside one or when not known.
   const WrittenWords *LeavesRead = nullptr;
+  // Whether the code never reads the fragment input whose leaves are
+  // being placed.
+  bool LeavesNeverRead = false;
   ReadInputWords ReadWords;
   bool KnowsReadWords = false;
   uint32_t RunningSlot = 1;

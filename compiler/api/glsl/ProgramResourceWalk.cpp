@@ -20,9 +20,12 @@
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
+
+#include "kld_polyvex.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -502,6 +505,21 @@ bool ResourceWalk::run() {
   return true;
 }
 
+// The back end's output table holds the first KLD_HW_OUTPUT_REGISTERS
+// output words (the position's among them) and drops the code's writes
+// past them: outputs that reach further would lose their values, so the
+// compile fails.
+void checkOutputWords(GLSLCompilerState *State, const ProgramResourcePart &Part,
+                      const std::map<const TranslatedSymbol *, WrittenWords> &Written) {
+  if (WrittenOutputWordsEnd(Part, Written) <= KLD_HW_OUTPUT_REGISTERS)
+    return;
+  const char *Stage = Part.shaderKind == BIS_Geometry         ? "Geometry"
+                      : Part.shaderKind == BIS_TessEvaluation ? "Tessellation evaluation"
+                                                              : "Vertex";
+  InfoLogAddError(StateInfoLog(State), "%s shader outputs need more than %u output components.\n",
+                  Stage, uint32_t(KLD_HW_OUTPUT_REGISTERS));
+}
+
 } // namespace
 
 bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *Translation,
@@ -528,6 +546,8 @@ bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *Translati
     return false;
   if (PlacesOutputs && !PlaceOutputSlotsAtWrittenWords(*Part, WrittenOutputs))
     return ReportInternalErrorZero(State) != 0;
+  if (PlacesOutputs)
+    checkOutputWords(State, *Part, WrittenOutputs);
   if (Part->outputSlots.empty())
     return true;
   auto *Slots =
