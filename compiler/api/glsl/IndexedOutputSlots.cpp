@@ -114,20 +114,16 @@ void IndexedOutputReach::collect(const GLSLInterfaceTable *Interface, const GLSL
   auto AddOutput = [&](const GLSLInterfaceEntry &E) {
     if (E.builtIn || !E.registerStride)
       return;
-    // A structure or block takes its members' components, and all of any
-    // slot of its own no member reaches.
+    // A structure or block takes its members' components alone: a slot
+    // in a gap between its members' locations is other outputs' or none.
     std::map<uint64_t, uint32_t> Masks; // components by key
     for (uint32_t M = 0; E.members && M != E.memberCount; ++M)
       if (!E.members[M].builtIn)
         addOwnComponents(E.members[M], Masks);
-    if (!E.members || !E.memberCount) {
+    if (!E.members || !E.memberCount)
       addOwnComponents(E, Masks);
-    } else {
+    else
       addLaterElements(E, Masks);
-      const auto [FirstKey, EndKey] = keysOf(E);
-      for (auto It = ByKey.lower_bound(FirstKey); It != ByKey.end() && It->first < EndKey; ++It)
-        Masks.emplace(It->first, 0xF);
-    }
     std::vector<std::pair<uint32_t, uint32_t>> Own; // {slot, components}
     for (const auto &[Key, Components] : Masks) {
       auto Found = ByKey.find(Key);
