@@ -52,6 +52,21 @@ void addOwnComponents(const GLSLInterfaceEntry &E, std::map<uint64_t, uint32_t> 
   }
 }
 
+// The members of an array of blocks name its first element alone, and
+// each later element takes their components a stride on; those of an
+// array of structures name every element, past the first's stride.
+void addLaterElements(const GLSLInterfaceEntry &E, std::map<uint64_t, uint32_t> &Masks) {
+  const uint64_t KeyStride = E.registerStride % 4 ? 0 : E.registerStride / 4;
+  const uint64_t FirstKey = uint64_t(E.firstRegister) / 4 + 1;
+  if (!KeyStride || Masks.empty() || Masks.rbegin()->first >= FirstKey + KeyStride)
+    return;
+  const std::map<uint64_t, uint32_t> FirstElement = Masks;
+  for (uint64_t Element = 1; Element < E.elementCount && Element < KLD_HW_OUTPUT_REGISTERS;
+       ++Element)
+    for (const auto &[Key, Components] : FirstElement)
+      Masks[Key + Element * KeyStride] |= Components;
+}
+
 } // namespace
 
 bool IndexedOutputBase(const PolyvexOperand &Destination, uint32_t *Base) {
@@ -99,26 +114,16 @@ void IndexedOutputReach::collect(const GLSLInterfaceTable *Interface, const GLSL
   auto AddOutput = [&](const GLSLInterfaceEntry &E) {
     if (E.builtIn || !E.registerStride)
       return;
-    // A structure or block takes its members' components, each element
-    // of an array of blocks its first element's a stride on (the members
-    // name the first), and all of any slot of its own no member reaches.
+    // A structure or block takes its members' components alone: a slot
+    // in a gap between its members' locations is other outputs' or none.
     std::map<uint64_t, uint32_t> Masks; // components by key
     for (uint32_t M = 0; E.members && M != E.memberCount; ++M)
       if (!E.members[M].builtIn)
         addOwnComponents(E.members[M], Masks);
-    if (!E.members || !E.memberCount) {
+    if (!E.members || !E.memberCount)
       addOwnComponents(E, Masks);
-    } else {
-      const std::map<uint64_t, uint32_t> FirstElement = Masks;
-      const uint64_t KeyStride = E.registerStride % 4 ? 0 : E.registerStride / 4;
-      for (uint64_t Element = 1;
-           KeyStride && Element < E.elementCount && Element < KLD_HW_OUTPUT_REGISTERS; ++Element)
-        for (const auto &[Key, Components] : FirstElement)
-          Masks[Key + Element * KeyStride] |= Components;
-      const auto [FirstKey, EndKey] = keysOf(E);
-      for (auto It = ByKey.lower_bound(FirstKey); It != ByKey.end() && It->first < EndKey; ++It)
-        Masks.emplace(It->first, 0xF);
-    }
+    else
+      addLaterElements(E, Masks);
     std::vector<std::pair<uint32_t, uint32_t>> Own; // {slot, components}
     for (const auto &[Key, Components] : Masks) {
       auto Found = ByKey.find(Key);

@@ -437,7 +437,7 @@ TEST_F(GLSLEndToEnd, IndexedStoresClaimOnlyTheComponentsTheNextStageReads) {
     uint32_t Kind;
     std::string Reader;
   };
-  const Row Rows[] = {
+  std::vector<Row> Rows = {
       {"a block at components from a vertex shader",
        Header + Format(Block, "out") + Format(BlockWrites, ""), Vertex,
        Header + Format(Block, "in") + BlockReads},
@@ -451,8 +451,48 @@ TEST_F(GLSLEndToEnd, IndexedStoresClaimOnlyTheComponentsTheNextStageReads) {
        Header + Format(Beside, "in", "in") +
            "out vec4 c;\nvoid main() { c = vec4(a, b[0], b[1], 0.0); }\n"},
   };
+  // Outputs beside or after an indexed one at other locations, each shape
+  // from a vertex and from a geometry shader; %s is the storage word, and
+  // the fragment shader leaves out the outputs never written.
+  struct Shape {
+    const char *Name;
+    const char *Declarations;
+    const char *Unwritten;
+    const char *Writes;
+    const char *Reads;
+  };
+  const Shape Shapes[] = {
+      {"an array of structures beside two variables at components",
+       "struct S { vec2 g; };\nlayout(location=0) %s S s[2];\n"
+       "layout(location=2, component=0) %s float v;\nlayout(location=2, component=3) %s float w;\n",
+       "", "s[i].g = vec2(1.0); v = 1.0; w = 2.0;", "c = vec4(s[0].g + s[1].g, v, w);"},
+      {"an array of structures before an output never written",
+       "struct S { vec2 g; };\nlayout(location=0) %s S s[2];\nlayout(location=3) %s vec4 v;\n",
+       "layout(location=2) out vec4 z;\n", "s[i].g = vec2(1.0); v = vec4(2.0);",
+       "c = vec4(s[0].g + s[1].g, 0.0, 0.0) + v;"},
+      {"variables at components between a block's members",
+       "%s B { layout(location=0, component=1) float a; layout(location=2) float b[2]; } ob;\n"
+       "layout(location=1, component=0) %s float p;\nlayout(location=1, component=2) %s float q;\n",
+       "", "ob.a = 0.5; ob.b[i] = 1.0; p = 2.0; q = 3.0;",
+       "c = vec4(ob.a, ob.b[1] + ob.b[0], p, q);"},
+  };
+  auto Declare = [](std::string Text, const char *Storage) {
+    for (size_t At = Text.find("%s"); At != std::string::npos; At = Text.find("%s", At))
+      Text.replace(At, 2, Storage);
+    return Text;
+  };
+  for (const Shape &S : Shapes) {
+    const std::string Writes =
+        std::string("uniform int i;\nvoid main() { ") + S.Writes + " gl_Position = vec4(0.0);";
+    const std::string Reader =
+        Header + Declare(S.Declarations, "in") + "out vec4 c;\nvoid main() { " + S.Reads + " }\n";
+    const std::string Outputs = Declare(S.Declarations, "out") + S.Unwritten;
+    Rows.push_back({S.Name, Header + Outputs + Writes + " }\n", Vertex, Reader});
+    Rows.push_back(
+        {S.Name, Header + Points + Outputs + Writes + " EmitVertex(); }\n", Geometry, Reader});
+  }
   for (const Row &R : Rows) {
-    SCOPED_TRACE(R.Name);
+    SCOPED_TRACE(std::string(R.Name) + (R.Kind == Geometry ? " (geometry)" : ""));
     ASSERT_NE(compile(R.Writer.c_str(), R.Kind), nullptr);
     ASSERT_EQ(Result->success, 1) << log();
     std::map<uint32_t, uint32_t> Claimed; // used components by slot key
