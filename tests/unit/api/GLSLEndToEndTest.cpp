@@ -718,6 +718,75 @@ TEST_F(GLSLEndToEnd, DoubleMembersMeetByTheTables) {
   }
 }
 
+// A located block without an instance name whose dmat3 takes locations
+// 0-5 (two for each column): the members after it follow at 6 and 7 on
+// both sides, the fragment code reads exactly the registers the vertex
+// slots fill, and reads g and h at the words the vertex code wrote them.
+TEST_F(GLSLEndToEnd, MembersAfterADoubleMatrixMeetByTheTables) {
+  const std::string Head = "#version 430\n#extension GL_ARB_enhanced_layouts : require\n"
+                           "#extension GL_ARB_gpu_shader_fp64 : require\n";
+  ASSERT_NE(
+      compile((Head + "layout(location = 0) out B0 { dmat3 a; float g; vec2 h; };\n"
+                      "void main() { a = dmat3(1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0);\n"
+                      "  g = 2.0; h = vec2(3.0, 4.0); gl_Position = vec4(0.0); }\n")
+                  .c_str(),
+              Vertex),
+      nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::set<uint32_t> Filled;
+  std::map<uint32_t, GLSLOutputSlot> ByKey;
+  for (uint32_t I = 0; I < Result->outputSlotCount; ++I) {
+    const GLSLOutputSlot &Slot = Result->outputSlots[I];
+    if (Slot.key >= 1 && Slot.key <= 60 && Slot.firstRegister != UINT32_MAX) {
+      Filled.insert(Slot.key - 1);
+      ByKey[Slot.key] = Slot;
+    }
+  }
+  EXPECT_EQ(Filled, (std::set<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  ASSERT_NE(Result->interfaceTable, nullptr);
+  // The word the fragment stage finds each value at: the register of the
+  // slot's key, at the value's place among the slot's words.
+  std::map<std::string, int32_t> Expected;
+  const std::map<std::string, uint32_t> Keys = {{"g", 7}, {"h", 8}};
+  for (uint32_t I = 0; I < Result->interfaceTable->entryCount; ++I) {
+    const GLSLInterfaceEntry &E = Result->interfaceTable->entries[I];
+    auto Key = Keys.find(E.name);
+    if (Key == Keys.end())
+      continue;
+    SCOPED_TRACE(E.name);
+    ASSERT_TRUE(ByKey.count(Key->second));
+    const GLSLOutputSlot &Slot = ByKey[Key->second];
+    ASSERT_GE(E.hwRegister, int32_t(Slot.firstRegister));
+    ASSERT_LT(uint32_t(E.hwRegister), Slot.firstRegister + Slot.count);
+    Expected[E.name] = int32_t(4 * (Key->second - 1) + uint32_t(E.hwRegister) - Slot.firstRegister);
+  }
+  ASSERT_EQ(Expected.size(), 2u);
+
+  ASSERT_NE(compile((Head + "layout(location = 0) in B0 { flat dmat3 a; flat float g; "
+                            "flat vec2 h; };\nout vec4 o;\n"
+                            "void main() { bvec3 c = greaterThan(a[0], dvec3(0.5lf));\n"
+                            "  bvec3 d = greaterThan(a[1], a[2]);\n"
+                            "  o = vec4(any(c) ? 1.0 : 0.0, any(d) ? 1.0 : 0.0, g, h.y); }\n")
+                        .c_str(),
+                    Fragment),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::set<uint32_t> Read;
+  for (const PolyvexInst &I : records())
+    for (const PolyvexOperand &Source : I.src)
+      if (Source.regKind == 1)
+        Read.insert(Source.regNumber);
+  EXPECT_EQ(Read, Filled);
+  ASSERT_NE(Result->interfaceTable, nullptr);
+  std::map<std::string, int32_t> Found;
+  for (uint32_t I = 0; I < Result->interfaceTable->entryCount; ++I) {
+    const GLSLInterfaceEntry &E = Result->interfaceTable->entries[I];
+    if (Expected.count(E.name))
+      Found[E.name] = E.hwRegister;
+  }
+  EXPECT_EQ(Found, Expected);
+}
+
 // A failed hardware compile, for each kind of shader: the compile fails
 // with its log, nothing leaks (the fixture counts the stand-in's live
 // setups and programs), and the next compile is not hurt.

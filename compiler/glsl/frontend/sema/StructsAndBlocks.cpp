@@ -437,19 +437,9 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
   }
   bool PerVertex = Block && !std::strcmp(Name, "gl_PerVertex");
   uint32_t Count = 0;
-  bool MemberAtComponent = false;
-  for (const StructMemberGroup *G = Groups ? Groups->first : nullptr; G; G = G->next) {
-    const QualifiedType &T = G->type->type;
-    MemberAtComponent = MemberAtComponent || FindEntryByKey(LQ_Component, T.layoutEntryCount,
-                                                            T.layoutEntries, /*OnlySet=*/true);
+  for (const StructMemberGroup *G = Groups ? Groups->first : nullptr; G; G = G->next)
     for (const StructDeclaratorValue *D = G->first; D; D = D->next)
       ++Count;
-  }
-  // A block with a member at a component lays each member at whole
-  // locations of its own, a double column or vector of three or four two
-  // of them: the members after one take their locations from that count.
-  const bool LocationsOfLeaves =
-      AssignsLocations && !PerVertex && MemberAtComponent && TakesLocationsApart(Storage);
   auto *Members =
       static_cast<StructMember *>(FrontEndCalloc(Count ? Count : 1, sizeof(StructMember)));
   if (!Members)
@@ -538,12 +528,14 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
             Entry->value = int32_t(std::min<int64_t>(Location, INT32_MAX));
           }
         }
-        if (Location >= 0) {
-          uint64_t Rows = Nested ? Nested->elementCount : TypeInfo(T.typeSpecifier).registerRows;
-          const uint64_t Taken = LocationsOfLeaves ? InterfaceLocationCount(Context, T, true)
-                                                   : std::max<uint64_t>(Rows, 1) * Copies;
-          Location = int64_t(std::min<uint64_t>(uint64_t(Location) + Taken, INT32_MAX));
-        }
+        // A member without a location of its own takes the one after the
+        // locations of the member before: a double vector of three or four
+        // components, and each such column of a double matrix, takes two,
+        // a structure one for each of its leaves' (GLSL 4.40 section
+        // 4.4.1), as the overlap check and the later stages count them.
+        if (Location >= 0)
+          Location = int64_t(std::min<uint64_t>(
+              uint64_t(Location) + InterfaceLocationCount(Context, T, true), INT32_MAX));
       }
       Size += One * Copies;
       if (Size > kLargestStructSize && !TooLarge) {
