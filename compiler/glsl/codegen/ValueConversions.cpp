@@ -415,9 +415,17 @@ QualifiedType AST_Translator::withSelectedMemberLayout(uint32_t SymbolId,
   auto Selected = selectedMembers.find(SymbolId);
   if (Selected == selectedMembers.end())
     return Result;
+  // An element of a matrix array names the array, which may itself be an
+  // element or a member.
+  uint32_t Laid = Selected->second;
+  for (size_t Steps = 0; Steps < selectedMembers.size(); ++Steps) {
+    Selected = selectedMembers.find(Laid);
+    if (Selected == selectedMembers.end())
+      break;
+    Laid = Selected->second;
+  }
   QualifiedType Member;
-  GetSymbolType(state, symbolTable, Selected->second, shaderType, &Member, nullptr, nullptr,
-                nullptr, nullptr);
+  GetSymbolType(state, symbolTable, Laid, shaderType, &Member, nullptr, nullptr, nullptr, nullptr);
   Result.layoutEntryCount = Member.layoutEntryCount;
   Result.layoutEntries = Member.layoutEntries;
   return Result;
