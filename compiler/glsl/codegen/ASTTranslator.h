@@ -21,6 +21,7 @@
 #include "glsl/codegen/TypeTranslator.h"
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/ConstantFolder.h"
@@ -174,6 +175,14 @@ public:
   // (or the array variable's) entries say whether a block matrix is
   // row-major.
   std::map<uint32_t, uint32_t> selectedMembers;
+  // A column of a row-major buffer matrix addressed for a store: the store
+  // goes to a column-major copy (the alloca this is keyed by), whose
+  // column is then written back into the stored matrix's rows.
+  struct RowMajorColumn {
+    llvm::Value *stored; // the stored matrix, one vector per row
+    llvm::Value *column; // the column index
+  };
+  llvm::DenseMap<llvm::AllocaInst *, RowMajorColumn> rowMajorColumns;
 
 protected:
   // Binds the module and its context and creates "glsl_main" with its
@@ -314,6 +323,10 @@ public:
 
   // Assignments (Assignment.cpp).
   llvm::Value *storeToLValue(ParseTreeNode *Node, llvm::Value *Target, llvm::Value *Value,
+                             uint32_t SourceStructId);
+  // The store of storeToLValue, before a row-major buffer column's copy
+  // is written back.
+  llvm::Value *storeToTarget(ParseTreeNode *Node, llvm::Value *Target, llvm::Value *Value,
                              uint32_t SourceStructId);
   llvm::Value *findSwizzleSource(llvm::Value *V, bool &Direct,
                                  llvm::SmallVectorImpl<uint32_t> &Components);
