@@ -169,12 +169,12 @@ public:
   llvm::SmallVector<DeclaredBuiltin, 4> declaredBuiltins;
   std::map<uint32_t, BuiltinValueEntry> builtinValues;
   std::map<uint32_t, std::map<uint32_t, llvm::GlobalVariable *>> atomicCounterBuffers;
-  // The member-selection symbol of each member selection's result symbol,
-  // and the array's symbol of each element of a matrix array: the front
-  // end leaves the layout entries off results, and the selected member's
-  // (or the array variable's) entries say whether a block matrix is
-  // row-major.
+  // The member-selection symbol of each member selection's result symbol:
+  // the front end leaves the layout entries off results, and the selected
+  // member's entries say whether a block matrix is row-major.
   std::map<uint32_t, uint32_t> selectedMembers;
+  // The array's symbol of each element of a matrix array, for the same.
+  std::map<uint32_t, uint32_t> elementArrays;
   // A column of a row-major buffer matrix addressed for a store: the store
   // goes to a column-major copy (the alloca this is keyed by), whose
   // column is then written back into the stored matrix's rows.
@@ -348,9 +348,9 @@ public:
   llvm::Value *applyMatrixLayout(bool KeepType, const FullySpecifiedType &Record,
                                  llvm::Value *Value);
   // Type with the layout entries of the member that SymbolId's selection
-  // selected, or of the array whose element SymbolId is (Type itself for
-  // a symbol that is neither). The entries are shared with the member: do
-  // not free them.
+  // selected, or of the row-major array whose element SymbolId is (Type
+  // itself for a symbol that is neither). The entries are shared with the
+  // member: do not free them.
   QualifiedType withSelectedMemberLayout(uint32_t SymbolId, const QualifiedType &Type);
 
   // Operators (BinaryOperations.cpp, Comparisons.cpp).

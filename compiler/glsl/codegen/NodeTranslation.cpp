@@ -215,7 +215,7 @@ static Value *translateIndex(AST_Translator &T, ParseTreeNode *Node, bool WantAd
       return nullptr;
     // An element of a matrix array is laid out as the array is.
     if (IsMatrixType(Type->typeSpecifier) && Type->arrayDimensionCount)
-      T.selectedMembers[Node->symbolId] = Aggregate->symbolId;
+      T.elementArrays[Node->symbolId] = Aggregate->symbolId;
     T.recordListEntry(1, Aggregate->symbolId, Index, isSamplerOrImageType(Type->typeSpecifier));
     T.translateNode(Aggregate, 1 + (WantAddress ? 2 : 0));
     return nullptr;

@@ -412,20 +412,28 @@ Value *AST_Translator::buildArrayValue(const FullySpecifiedType &Record,
 QualifiedType AST_Translator::withSelectedMemberLayout(uint32_t SymbolId,
                                                        const QualifiedType &Type) {
   QualifiedType Result = Type;
-  auto Selected = selectedMembers.find(SymbolId);
-  if (Selected == selectedMembers.end())
-    return Result;
-  // An element of a matrix array names the array, which may itself be an
-  // element or a member.
-  uint32_t Laid = Selected->second;
-  for (size_t Steps = 0; Steps < selectedMembers.size(); ++Steps) {
-    Selected = selectedMembers.find(Laid);
-    if (Selected == selectedMembers.end())
+  // An element of a matrix array takes the array's entries, the array
+  // being a variable, a member or itself an element.
+  uint32_t Laid = SymbolId;
+  bool Element = false;
+  for (size_t Steps = 0; Steps <= elementArrays.size(); ++Steps) {
+    auto Array = elementArrays.find(Laid);
+    if (Array == elementArrays.end())
       break;
-    Laid = Selected->second;
+    Laid = Array->second;
+    Element = true;
   }
+  auto Selected = selectedMembers.find(Laid);
+  if (Selected != selectedMembers.end())
+    Laid = Selected->second;
+  else if (!Element)
+    return Result;
   QualifiedType Member;
   GetSymbolType(state, symbolTable, Laid, shaderType, &Member, nullptr, nullptr, nullptr, nullptr);
+  // Only a row-major layout changes how an element is read: a column-major
+  // element stays in the shape it is stored in, as its whole array does.
+  if (Element && !FindEntryByKey(LQ_RowMajor, Member.layoutEntryCount, Member.layoutEntries, true))
+    return Result;
   Result.layoutEntryCount = Member.layoutEntryCount;
   Result.layoutEntries = Member.layoutEntries;
   return Result;
