@@ -21,6 +21,7 @@
 #include "glsl/codegen/TypeTranslator.h"
 
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/ConstantFolder.h"
@@ -172,6 +173,16 @@ public:
   // the front end leaves the layout entries off results, and the selected
   // member's entries say whether a block matrix is row-major.
   std::map<uint32_t, uint32_t> selectedMembers;
+  // The array's symbol of each element of a matrix array, for the same.
+  std::map<uint32_t, uint32_t> elementArrays;
+  // A column of a row-major buffer matrix addressed for a store: the store
+  // goes to a column-major copy (the alloca this is keyed by), whose
+  // column is then written back into the stored matrix's rows.
+  struct RowMajorColumn {
+    llvm::Value *stored; // the stored matrix, one vector per row
+    llvm::Value *column; // the column index
+  };
+  llvm::DenseMap<llvm::AllocaInst *, RowMajorColumn> rowMajorColumns;
 
 protected:
   // Binds the module and its context and creates "glsl_main" with its
@@ -313,6 +324,10 @@ public:
   // Assignments (Assignment.cpp).
   llvm::Value *storeToLValue(ParseTreeNode *Node, llvm::Value *Target, llvm::Value *Value,
                              uint32_t SourceStructId);
+  // The store of storeToLValue, before a row-major buffer column's copy
+  // is written back.
+  llvm::Value *storeToTarget(ParseTreeNode *Node, llvm::Value *Target, llvm::Value *Value,
+                             uint32_t SourceStructId);
   llvm::Value *findSwizzleSource(llvm::Value *V, bool &Direct,
                                  llvm::SmallVectorImpl<uint32_t> &Components);
   llvm::Value *insertComponents(llvm::Value *Vector, llvm::Value *Value,
@@ -333,8 +348,9 @@ public:
   llvm::Value *applyMatrixLayout(bool KeepType, const FullySpecifiedType &Record,
                                  llvm::Value *Value);
   // Type with the layout entries of the member that SymbolId's selection
-  // selected (Type itself for a symbol that is no member selection's
-  // result). The entries are shared with the member: do not free them.
+  // selected, or of the row-major array whose element SymbolId is (Type
+  // itself for a symbol that is neither). The entries are shared with the
+  // member: do not free them.
   QualifiedType withSelectedMemberLayout(uint32_t SymbolId, const QualifiedType &Type);
 
   // Operators (BinaryOperations.cpp, Comparisons.cpp).

@@ -252,6 +252,8 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
   Value *X = S.step;
   Value *Pending = nullptr;
   bool Matrix = false;
+  AST_Translator::RowMajorColumn Column{nullptr, nullptr};
+  AllocaInst *ColumnCopy = nullptr;
   for (;;) {
     llvm::Type *Aggregate =
         V->getType()->isPointerTy() ? getPointerElementType(V->getType()) : V->getType();
@@ -276,6 +278,11 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
         if (!Copy)
           return nullptr;
         T.storeValue(M, Copy, false);
+        if (Q == GSQ_Buffer) {
+          // A store into the copy's column is written back to the rows.
+          Column.stored = V;
+          ColumnCopy = Copy;
+        }
         V = Copy;
       } else {
         V = M;
@@ -304,6 +311,10 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
   }
   if (Pending)
     X = B.CreateAdd(Pending, X);
+  if (ColumnCopy) {
+    Column.column = X;
+    T.rowMajorColumns[ColumnCopy] = Column;
+  }
   if (!V->getType()->isPointerTy()) {
     if (auto *C = dyn_cast<ConstantInt>(X)) {
       uint32_t Index =

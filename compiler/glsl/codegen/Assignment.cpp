@@ -5,6 +5,8 @@
 // swizzle or component target writes only its lanes: the whole vector is
 // read, the lanes replaced and the vector written back, except in buffers,
 // where each lane is stored on its own so that other lanes stay untouched.
+// A column of a row-major buffer matrix is a lane of each stored row: the
+// store goes to a column-major copy, whose column then goes to the rows.
 //
 //===----------------------------------------------------------------------===//
 
@@ -174,7 +176,78 @@ static Value *storeRegisterLanes(AST_Translator &T, ParseTreeNode *Node, Value *
   return V;
 }
 
+// The alloca under Target's address: through element steps, casts, and
+// the loads and lane selections of a swizzle target.
+static AllocaInst *targetAlloca(Value *Target) {
+  Value *V = Target;
+  for (;;) {
+    if (auto *GEP = dyn_cast<GetElementPtrInst>(V))
+      V = GEP->getPointerOperand();
+    else if (auto *Cast = dyn_cast<CastInst>(V))
+      V = Cast->getOperand(0);
+    else if (auto *Load = dyn_cast<LoadInst>(V))
+      V = Load->getPointerOperand();
+    else if (auto *Extract = dyn_cast<ExtractElementInst>(V))
+      V = Extract->getVectorOperand();
+    else if (auto *Shuffle = dyn_cast<ShuffleVectorInst>(V))
+      V = Shuffle->getOperand(0);
+    else
+      return dyn_cast<AllocaInst>(V);
+  }
+}
+
+// After a store into the column-major copy of a row-major buffer matrix:
+// the copy's column goes back into the stored rows, one lane per row, so
+// that the other columns stay untouched.
+static void writeBackRowMajorColumn(AST_Translator &T, Value *Target, bool Volatile) {
+  AllocaInst *Copy = targetAlloca(Target);
+  auto Pending = Copy ? T.rowMajorColumns.find(Copy) : T.rowMajorColumns.end();
+  if (Pending == T.rowMajorColumns.end())
+    return;
+  AST_Translator::RowMajorColumn Column = Pending->second;
+  T.rowMajorColumns.erase(Pending);
+  GLSLIRBuilder &B = T.builder;
+  Type *CopyType = Copy->getAllocatedType();
+  Type *StoredType = getPointerElementType(Column.stored->getType());
+  SmallVector<Value *, 4> ColumnPath{B.getInt32(0), B.getInt32(0), Column.column, B.getInt32(0)};
+  auto *Lanes =
+      dyn_cast_or_null<FixedVectorType>(GetElementPtrInst::getIndexedType(CopyType, ColumnPath));
+  if (!Lanes) {
+    T.failWithInternalError();
+    return;
+  }
+  Value *Values =
+      T.loadWithPrecisionState(Lanes, B.CreateInBoundsGEP(CopyType, Copy, ColumnPath), false);
+  unsigned Space = Column.stored->getType()->getPointerAddressSpace();
+  for (uint32_t Row = 0; Row < Lanes->getNumElements() && !T.hasError; ++Row) {
+    SmallVector<Value *, 4> RowPath{B.getInt32(0), B.getInt32(0), B.getInt32(Row), B.getInt32(0)};
+    auto *RowType =
+        dyn_cast_or_null<FixedVectorType>(GetElementPtrInst::getIndexedType(StoredType, RowPath));
+    if (!RowType) {
+      T.failWithInternalError();
+      return;
+    }
+    Value *RowPointer = B.CreateInBoundsGEP(StoredType, Column.stored, RowPath);
+    Type *RowLanes = ArrayType::get(RowType->getElementType(), RowType->getNumElements());
+    Value *Cast = T.copyPrecisionState(
+        RowPointer, B.CreatePointerCast(RowPointer, RowLanes->getPointerTo(Space)));
+    Value *Lane = T.builder.CreateGEP(RowLanes, Cast, {B.getInt32(0), Column.column});
+    T.storeValue(B.CreateExtractElement(Values, B.getInt32(Row)), Lane, Volatile);
+  }
+}
+
 Value *AST_Translator::storeToLValue(ParseTreeNode *Node, Value *Target, Value *V,
+                                     uint32_t SourceStructId) {
+  Value *Stored = storeToTarget(Node, Target, V, SourceStructId);
+  if (Stored && !hasError && !rowMajorColumns.empty()) {
+    void *Record = SymTabGetCheckedData(state, symbolTable, Node->symbolId, false, 0);
+    QualifiedType *S = Record ? symbolRecordType(Record) : nullptr;
+    writeBackRowMajorColumn(*this, Target, S && (S->memoryQualifiers & 3));
+  }
+  return Stored;
+}
+
+Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *V,
                                      uint32_t SourceStructId) {
   if (!Node || !Target || !V) {
     if (!hasError)

@@ -213,6 +213,9 @@ static Value *translateIndex(AST_Translator &T, ParseTreeNode *Node, bool WantAd
     T.accessChain.swap(Outer);
     if (!Index)
       return nullptr;
+    // An element of a matrix array is laid out as the array is.
+    if (IsMatrixType(Type->typeSpecifier) && Type->arrayDimensionCount)
+      T.elementArrays[Node->symbolId] = Aggregate->symbolId;
     T.recordListEntry(1, Aggregate->symbolId, Index, isSamplerOrImageType(Type->typeSpecifier));
     T.translateNode(Aggregate, 1 + (WantAddress ? 2 : 0));
     return nullptr;

@@ -412,12 +412,28 @@ Value *AST_Translator::buildArrayValue(const FullySpecifiedType &Record,
 QualifiedType AST_Translator::withSelectedMemberLayout(uint32_t SymbolId,
                                                        const QualifiedType &Type) {
   QualifiedType Result = Type;
-  auto Selected = selectedMembers.find(SymbolId);
-  if (Selected == selectedMembers.end())
+  // An element of a matrix array takes the array's entries, the array
+  // being a variable, a member or itself an element.
+  uint32_t Laid = SymbolId;
+  bool Element = false;
+  for (size_t Steps = 0; Steps <= elementArrays.size(); ++Steps) {
+    auto Array = elementArrays.find(Laid);
+    if (Array == elementArrays.end())
+      break;
+    Laid = Array->second;
+    Element = true;
+  }
+  auto Selected = selectedMembers.find(Laid);
+  if (Selected != selectedMembers.end())
+    Laid = Selected->second;
+  else if (!Element)
     return Result;
   QualifiedType Member;
-  GetSymbolType(state, symbolTable, Selected->second, shaderType, &Member, nullptr, nullptr,
-                nullptr, nullptr);
+  GetSymbolType(state, symbolTable, Laid, shaderType, &Member, nullptr, nullptr, nullptr, nullptr);
+  // Only a row-major layout changes how an element is read: a column-major
+  // element stays in the shape it is stored in, as its whole array does.
+  if (Element && !FindEntryByKey(LQ_RowMajor, Member.layoutEntryCount, Member.layoutEntries, true))
+    return Result;
   Result.layoutEntryCount = Member.layoutEntryCount;
   Result.layoutEntries = Member.layoutEntries;
   return Result;
