@@ -49,7 +49,6 @@ constexpr unsigned TessInputBaseSpace = 19;
 constexpr unsigned PatchInputBaseSpace = 21;
 constexpr uint32_t InputControlPointWords = 68;
 constexpr uint32_t PerVertexInputBlock = 115; // gl_in
-constexpr uint32_t StructTypeSpecifier = 121;
 constexpr uint32_t IndexedInputRegister = 7;
 constexpr uint32_t ControlPointOutputRegister = 23;
 // The record flags of an arrayed variable: 0x40 placed in control-point
@@ -241,7 +240,7 @@ Value *GeometryTessASTTranslator::translateArrayedVariable(uint32_t SymbolId,
   } else {
     Result = builder.getInt32(Slot * 4 - 4);
   }
-  if (Record->type.typeSpecifier != StructTypeSpecifier && !Record->type.arrayDimensionCount)
+  if (Record->type.typeSpecifier != GTS_Struct && !Record->type.arrayDimensionCount)
     accessChain.push_back(AccessStep{0, builder.getInt32(0), SymbolId, 0});
   if (Builtin) {
     readBuiltinThroughIntrinsic(Builtin, Result, Record);
@@ -537,7 +536,7 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
       Index = builder.CreateMul(
           Index, builder.getInt32(Flat ? outerElementWords(*this, Flat, Variable->type)
                                        : words(*this, getPointerElementType(Cursor->getType()))));
-  } else if (auto *Struct = Variable->type.typeSpecifier == StructTypeSpecifier
+  } else if (auto *Struct = Variable->type.typeSpecifier == GTS_Struct
                                 ? dyn_cast<StructType>(getPointerElementType(Cursor->getType()))
                                 : nullptr) {
     // A variable of another type (a matrix too) has only the placeholder
@@ -580,7 +579,7 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
         return nullptr;
       }
       auto *Struct = dyn_cast<StructType>(E);
-      if (Struct && Selected->typeSpecifier == StructTypeSpecifier) {
+      if (Struct && Selected->typeSpecifier == GTS_Struct) {
         auto *Member = dyn_cast<ConstantInt>(S.step);
         uint32_t Element = typeTranslator.getMemberElementIndex(
             Struct, Selected->structId, Member ? uint32_t(Member->getZExtValue()) : 0, &Word);

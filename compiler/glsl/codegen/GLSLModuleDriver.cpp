@@ -191,7 +191,7 @@ bool translateProgram(AST_Translator &Translator, ParseContext *Context, SymbolT
   Translator.beginTranslation(Root);
   Translator.typeTranslator.placeAttributesApart(placesAttributesAtComponents(Context, Table));
   if (Context->stage == BIS_Geometry) {
-    std::vector<SymbolId> Beside = OutputsBesideComponents(Table);
+    std::vector<SymbolId> Beside = OutputsBesideComponents(Context, Table);
     std::sort(Beside.begin(), Beside.end());
     Translator.typeTranslator.placeBesideComponents(std::move(Beside));
   }

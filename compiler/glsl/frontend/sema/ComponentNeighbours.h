@@ -19,9 +19,12 @@ struct SymbolTable;
 
 namespace pxc {
 
+struct ParseContext;
+
 // The geometry outputs of Table (global variables, not block members)
 // that are arrays or matrices without a component of their own and share
-// a location with an output at a component, in table order.
-std::vector<SymbolId> OutputsBesideComponents(SymbolTable *Table);
+// a location with an output at a component (as Context's declarations
+// noted them), in table order.
+std::vector<SymbolId> OutputsBesideComponents(const ParseContext *Context, SymbolTable *Table);
 
 } // namespace pxc

@@ -269,6 +269,13 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
   return true;
 }
 
+bool OutputAtComponentWithin(const ParseContext *Context, int64_t First, int64_t End) {
+  for (const UsedLocationRange *R = Context->usedLocations; R; R = R->next)
+    if (R->space == LS_Output && R->atComponent && R->first < End && First < R->end)
+      return true;
+  return false;
+}
+
 bool NoteExplicitLocation(ParseContext *Context, const ScannerToken *Token,
                           const QualifiedType &Type) {
   int32_t Location = layoutValue(Type, LQ_Location, -1);
