@@ -394,19 +394,44 @@ bool fitsBuiltInMember(const StructMember &New, const StructMember &Old) {
   return true;
 }
 
+// The size a redeclared array member writes; 0 where it leaves the
+// built-in size ([] or no array).
+int32_t writtenArraySize(const StructMember &Member) {
+  const QualifiedType &T = Member.type.type;
+  return T.arrayDimensionCount == 1 && T.arraySizes && T.arraySizes[0] > 0 ? T.arraySizes[0] : 0;
+}
+
 // A redeclaration from a later shader of the program repeats the first
-// one. The block keeps the built-in sizes of its arrays, so a repeated
-// size is held against that bound rather than against the size the first
-// shader wrote.
+// one. The block holds the sizes the first shader wrote (the built-in
+// sizes where it wrote none), so a size written again must equal them.
 bool repeatsEarlierList(const StructDefinition &New, const StructDefinition &Earlier) {
   if (New.memberCount != Earlier.memberCount)
     return false;
   for (uint32_t I = 0; I < New.memberCount; ++I) {
     const StructMember &N = New.members[I], &E = Earlier.members[I];
-    if (!fitsBuiltInMember(N, E) || !sameSetEntries(N.type.type, E.type.type))
+    int32_t Written = writtenArraySize(N);
+    if (!fitsBuiltInMember(N, E) || !sameSetEntries(N.type.type, E.type.type) ||
+        (Written && Written != E.type.type.arraySizes[0]))
       return false;
   }
   return true;
+}
+
+// A member redeclared with a size of its own (GLSL 4.30 section 7.1:
+// gl_ClipDistance may be sized again) takes it, and so does the variable
+// that stands for it in a block without an instance name.
+void takeWrittenArraySize(StructMember &Member, int32_t Size, FullySpecifiedType *Variable) {
+  QualifiedType &T = Member.type.type;
+  if (!Size || T.arrayDimensionCount != 1 || !T.arraySizes)
+    return;
+  T.arraySizes[0] = Size;
+  Member.type.arraySize = Size;
+  Member.type.arrayKind = AK_Sized;
+  if (!Variable || Variable->type.arrayDimensionCount != 1 || !Variable->type.arraySizes)
+    return;
+  Variable->type.arraySizes[0] = Size;
+  Variable->arraySize = Size;
+  Variable->arrayKind = AK_Sized;
 }
 
 // Byte offsets, size and element count once the member list changed.
@@ -554,13 +579,15 @@ bool RedeclarePerVertexBlock(GLSLCompilerState *State, SymbolTable *Table,
   for (uint32_t I = 0; I < Count; ++I) {
     StructMember &Member = Members[I];
     Member = BuiltIn->members[Matched[I]];
+    // The member variable is the same built-in as the member.
+    auto *Variable = static_cast<FullySpecifiedType *>(
+        Instanced ? nullptr : SymTabGetData(Table, Member.memberSymbolId));
     if (uint32_t Precision = Definition->members[I].type.type.precision) {
       Member.type.type.precision = Precision;
-      // The member variable is the same built-in as the member.
-      if (auto *Variable = static_cast<FullySpecifiedType *>(
-              Instanced ? nullptr : SymTabGetData(Table, Member.memberSymbolId)))
+      if (Variable)
         Variable->type.precision = Precision;
     }
+    takeWrittenArraySize(Member, writtenArraySize(Definition->members[I]), Variable);
   }
   for (uint32_t J = 0; J < BuiltIn->memberCount; ++J) {
     if (Taken[J])

@@ -63,6 +63,25 @@ bool initNonConstantAllowed(ParseContext *Context) {
                                Context->usedExtensions);
 }
 
+// Storages that are written but never initialised: outputs, patch outputs
+// included (GLSL 4.30
+// section 4.3.6), shared variables (4.3.8) and buffer variables (4.3.7).
+// Inputs are read-only and are refused with the other read-only storages.
+bool initStorageRefusesInitialiser(uint32_t Storage) {
+  switch (Storage) {
+  case GSQ_Shared:
+  case GSQ_Buffer:
+  case GSQ_VertexOut:
+  case GSQ_FragmentOut:
+  case GSQ_TessCtrlOut:
+  case GSQ_TessConstData:
+  case GSQ_FragmentInOut:
+    return true;
+  default:
+    return false;
+  }
+}
+
 bool initSameShape(const QualifiedType &A, const QualifiedType &B) {
   if (A.arrayDimensionCount != B.arrayDimensionCount)
     return false;
@@ -139,7 +158,12 @@ bool ASTCheckAssignment(ParseContext *Context, ParseTreeNode *Assign, const Assi
   // What may be written or initialised.
   uint32_t Storage = VT.storageQualifier;
   bool ConstRules = IsInitialisation && Storage == GSQ_Const;
-  if (Target.lvalue != LVS_Assignable) {
+  if (IsInitialisation && Target.lvalue == LVS_Assignable &&
+      initStorageRefusesInitialiser(Storage)) {
+    InfoLogAddErrorAtNode(Log, Assign, DiagId::CannotInitialiseQualifier,
+                          StorageQualifierText(Storage));
+    Ok = false;
+  } else if (Target.lvalue != LVS_Assignable) {
     if (!IsInitialisation) {
       ReportLValueError(Log, Assign, Target.lvalue, Storage, "assign");
       Ok = false;

@@ -247,6 +247,72 @@ TEST_F(PerVertexRedeclarationTest, WhatTheBlockKeeps) {
             (std::vector<std::string>{"gl_Position", "gl_PointSize", "gl_ClipDistance"}));
 }
 
+// GLSL 4.30 section 7.1: gl_ClipDistance "can be sized" by a redeclaration
+// (the block's or, in the vertex stage, the variable's own); the size
+// written then holds for whole-array values and for constant indices, in
+// the input and output blocks of every stage. A redeclared [] keeps the
+// built-in size.
+TEST_F(PerVertexRedeclarationTest, RedeclaredArraySizesHold) {
+  const std::string V = "#version 430\n";
+  const std::string Pair = "float[2](1.0, 2.0)";
+  const std::string OutBlock =
+      "out gl_PerVertex { vec4 gl_Position; float gl_ClipDistance[2]; };\n";
+  const std::string InBlock =
+      "in gl_PerVertex { vec4 gl_Position; float gl_ClipDistance[2]; } gl_in";
+  const std::string ControlHead = "#version 430\nlayout(vertices = 3) out;\n";
+  const std::string EvaluationHead = "#version 430\nlayout(triangles) in;\n";
+  const std::string GeometryHead =
+      "#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n";
+  const std::string ControlOut =
+      "out gl_PerVertex { vec4 gl_Position; float gl_ClipDistance[2]; } gl_out[];\n";
+  const std::string OutOfBounds = "Array index '2' out of bounds. Array size is 2\n";
+  check({
+      {Vertex, V + OutBlock + "void main() { gl_ClipDistance = " + Pair + "; }\n", ""},
+      {Vertex, V + OutBlock + "void main() { gl_ClipDistance[2] = 1.0; }\n",
+       at(3, OutOfBounds.c_str())},
+      {Vertex,
+       V + "out float gl_ClipDistance[2];\nvoid main() { gl_ClipDistance = " + Pair + "; }\n", ""},
+      {TessControl,
+       ControlHead + ControlOut +
+           "void main() { gl_out[gl_InvocationID].gl_ClipDistance = " + Pair + "; }\n",
+       ""},
+      {TessControl,
+       ControlHead + InBlock + "[];\n" + ControlOut +
+           "void main() { gl_out[gl_InvocationID].gl_ClipDistance = "
+           "gl_in[gl_InvocationID].gl_ClipDistance; }\n",
+       ""},
+      {TessControl,
+       ControlHead + ControlOut +
+           "void main() { gl_out[gl_InvocationID].gl_ClipDistance[2] = 1.0; }\n",
+       at(4, OutOfBounds.c_str())},
+      {TessEvaluation,
+       EvaluationHead + InBlock + "[gl_MaxPatchVertices];\n" + OutBlock +
+           "void main() { gl_ClipDistance = gl_in[0].gl_ClipDistance; }\n",
+       ""},
+      {TessEvaluation,
+       EvaluationHead + InBlock + "[];\nvoid main() { float f = gl_in[0].gl_ClipDistance[2]; }\n",
+       at(4, OutOfBounds.c_str())},
+      {Geometry,
+       GeometryHead + InBlock + "[];\n" + OutBlock +
+           "void main() { gl_ClipDistance = gl_in[0].gl_ClipDistance; EmitVertex(); }\n",
+       ""},
+  });
+  ASSERT_EQ(compile(ControlHead + ControlOut, TessControl), "");
+  const StructDefinition *Out = block("out");
+  ASSERT_NE(Out, nullptr);
+  ASSERT_EQ(names(Out), (std::vector<std::string>{"gl_Position", "gl_ClipDistance"}));
+  EXPECT_EQ(Out->members[1].type.type.arraySizes[0], 2);
+  EXPECT_EQ(Out->elementCount, 3u);
+  // A size written again by a later shader of the program must be the same.
+  const std::string Clip = V + OutBlock;
+  const char *NotSame = "'gl_PerVertex' : redeclare gl_PerVertx must be same in multiple shaders\n";
+  EXPECT_EQ(compileUnits({Clip, Clip}, Vertex), "");
+  EXPECT_EQ(compileUnits(
+                {Clip, V + "out gl_PerVertex { vec4 gl_Position; float gl_ClipDistance[4]; };\n"},
+                Vertex),
+            at(2, NotSame));
+}
+
 TEST_F(PerVertexRedeclarationTest, PrecisionsTheDriverForces) {
   Data.driverWords[GLSL_DRIVER_REDECLARED_PRECISION_POSITION] = GP_Medium;
   Data.driverWords[GLSL_DRIVER_REDECLARED_PRECISION_POINT_SIZE] = GP_Low;
@@ -274,8 +340,8 @@ TEST_F(PerVertexRedeclarationTest, AcrossTheShadersOfAProgram) {
     std::string Messages;
   } Cases[] = {
       {{Position, Position + "void main() { gl_Position = vec4(0.0); }\n"}, ""},
-      // The block keeps the built-in size of an array whatever the first
-      // shader wrote: repeating [] is the same list.
+      // A first shader's [] leaves the built-in size: repeating [] is the
+      // same list.
       {{Clip, Clip}, ""},
       {{Position, "#version 430\nout gl_PerVertex { vec4 gl_Position; float gl_PointSize; };\n"},
        at(2, NotSame)},

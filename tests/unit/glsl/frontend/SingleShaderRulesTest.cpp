@@ -132,6 +132,69 @@ TEST_F(SingleShaderRulesTest, GeometryInputSizesMatchThePrimitive) {
   });
 }
 
+// GLSL 4.30 section 4.3: "In declarations of global variables with no
+// storage qualifier or with a const qualifier, any initializer must be a
+// constant expression", and from 1.20 uniforms may be initialised (section
+// 4.3.5); sections 4.3.4 and 4.3.6: "It is a compile-time error to declare
+// an input (output) variable with an initializer"; section 4.3.8: "Variables
+// declared as shared may not have initializers". GLSL ES 3.00 section 4.3
+// allows initialisers on const and plain variables only.
+TEST_F(SingleShaderRulesTest, OnlyConstPlainAndUniformVariablesTakeInitialisers) {
+  const std::string Main = "void main() {}\n";
+  const std::string Es300 = "#version 300 es\nprecision mediump float;\n";
+  const std::string LocalSize = "layout(local_size_x = 1) in;\n";
+  const std::string Control = "layout(vertices = 3) out;\n";
+  const std::string Evaluation = "layout(triangles) in;\n";
+  const std::string Primitives = "layout(points) in;\nlayout(points, max_vertices = 1) out;\n";
+  auto Refused = [](int Line, const char *Storage) {
+    return "ERROR: 0:" + std::to_string(Line) + ": '" + Storage +
+           "' : cannot initialize this type of qualifier\n";
+  };
+  const std::string VertexOut = Refused(2, "vertex out/varying");
+  const std::string VertexOut3 = Refused(3, "vertex out/varying");
+  const std::string FragmentOut = Refused(2, "fragment out");
+  const std::string FragmentOut3 = Refused(3, "fragment out");
+  const std::string Shared = Refused(3, "shared");
+  const std::string ControlOut = Refused(3, "tess ctrl out");
+  const std::string PatchOut = Refused(3, "tess const data");
+  const std::string VertexIn = Refused(2, "vertex in/attribute");
+  const std::string PatchIn = Refused(3, "tess eval const");
+  const std::string UniformEs = Refused(3, "uniform");
+  expectVerdicts({
+      {Vertex, "#version 430\nout float v = 1.0;\n" + Main, VertexOut.c_str()},
+      {Vertex, "#version 110\nvarying float v = 1.0;\n" + Main, VertexOut.c_str()},
+      {Vertex, Es300 + "out float v = 1.0;\n" + Main, VertexOut3.c_str()},
+      {Vertex,
+       "#version 430\nlayout(location = 0) out vec4 v[2] = vec4[2](vec4(0.0), vec4(1.0));\n" + Main,
+       VertexOut.c_str()},
+      {Fragment, "#version 430\nout vec4 c = vec4(1.0);\n" + Main, FragmentOut.c_str()},
+      {Fragment, Es300 + "out vec4 c = vec4(1.0);\n" + Main, FragmentOut3.c_str()},
+      {Compute, "#version 430\n" + LocalSize + "shared float s = 1.0;\n" + Main, Shared.c_str()},
+      {Compute, "#version 310 es\n" + LocalSize + "shared highp float s = 1.0;\n" + Main,
+       Shared.c_str()},
+      {TessControl,
+       "#version 430\n" + Control + "out float v[] = float[3](1.0, 2.0, 3.0);\n" + Main,
+       ControlOut.c_str()},
+      {TessControl, "#version 430\n" + Control + "patch out float p = 1.0;\n" + Main,
+       PatchOut.c_str()},
+      {TessEvaluation, "#version 430\n" + Evaluation + "out float v = 1.0;\n" + Main,
+       VertexOut3.c_str()},
+      {Geometry, "#version 430\nout float v = 1.0;\n" + Primitives + Main, VertexOut.c_str()},
+      // Inputs are read-only and were refused before.
+      {Vertex, "#version 430\nin float v = 1.0;\n" + Main, VertexIn.c_str()},
+      {TessEvaluation, "#version 430\n" + Evaluation + "patch in float p = 1.0;\n" + Main,
+       PatchIn.c_str()},
+      // What may be initialised.
+      {Vertex,
+       "#version 430\nfloat g = 1.0;\nconst float c = 2.0;\nuniform float u = 3.0;\n"
+       "void main() { float l = g + c + u; gl_Position = vec4(l); }\n",
+       nullptr},
+      {Vertex, "#version 120\nuniform float u = 3.0;\nvoid main() { gl_Position = vec4(u); }\n",
+       nullptr},
+      {Fragment, Es300 + "uniform float u = 3.0;\n" + Main, UniformEs.c_str()},
+  });
+}
+
 // GLSL 4.20 and GLSL ES 3.10, Atomic Counter Layout Qualifiers: "if a
 // binding is shared, their offsets must be either explicitly or implicitly
 // (from auto-incrementing) unique and non overlapping". Two counters of one
