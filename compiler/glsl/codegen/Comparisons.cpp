@@ -85,7 +85,8 @@ static Value *arrayElement(AST_Translator &T, Value *Array, uint32_t I) {
 // Two layouts of one array of matrices: the named comparison takes the
 // matrices pair by pair and the results combine (the i32 1 or 0 of each
 // and-ed for ==, or-ed for !=).
-static Value *compareLayoutArrays(AST_Translator &T, const OperatorInfo &Info, Value *A, Value *B) {
+static Value *compareLayoutArrays(AST_Translator &T, const OperatorInfo &Info, Value *A, Value *B,
+                                  bool Medium) {
   auto *ArrayA = dyn_cast<ArrayType>(A->getType());
   auto *ArrayB = dyn_cast<ArrayType>(B->getType());
   if (!ArrayA && !ArrayB)
@@ -102,9 +103,9 @@ static Value *compareLayoutArrays(AST_Translator &T, const OperatorInfo &Info, V
     Value *ElementB = arrayElement(T, B, I);
     Value *One = nullptr;
     if (ElementA->getType() != ElementB->getType())
-      One = compareLayoutArrays(T, Info, ElementA, ElementB);
+      One = compareLayoutArrays(T, Info, ElementA, ElementB, Medium);
     else if (Value *C =
-                 T.compareValues(ElementA, ElementB, Info.unsignedOp, Info.floatOp, false, false))
+                 T.compareValues(ElementA, ElementB, Info.unsignedOp, Info.floatOp, Medium, false))
       One = T.builder.CreateSelect(C, T.builder.getInt32(1), T.builder.getInt32(0));
     if (!One || T.hasError)
       return nullptr;
@@ -156,7 +157,7 @@ Value *AST_Translator::translateComparison(ParseTreeNode *Node, bool WantAddress
       return nullptr;
   }
   if (A->getType() != B->getType())
-    return compareLayoutArrays(*this, Info, A, B);
+    return compareLayoutArrays(*this, Info, A, B, Medium);
   Value *C = compareValues(A, B, IntPredicate, Info.floatOp, Medium, false);
   if (!C || hasError)
     return nullptr;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -635,18 +636,46 @@ std::map<std::string, const GLSLInterfaceEntry *> leafEntries(const GLSLInterfac
   return Leaves;
 }
 
+// The words of a value: a float's bits, a double's low then high word.
+std::vector<uint32_t> wordsOf(std::initializer_list<float> Values) {
+  std::vector<uint32_t> Words;
+  for (float V : Values) {
+    uint32_t W;
+    std::memcpy(&W, &V, sizeof W);
+    Words.push_back(W);
+  }
+  return Words;
+}
+std::vector<uint32_t> wordsOf(std::initializer_list<double> Values) {
+  std::vector<uint32_t> Words;
+  for (double V : Values) {
+    uint64_t W;
+    std::memcpy(&W, &V, sizeof W);
+    Words.push_back(uint32_t(W));
+    Words.push_back(uint32_t(W >> 32));
+  }
+  return Words;
+}
+
+// Where a word of a register comes from, followed back through the
+// temporaries moves fill: an immediate's bits, or a word of another file.
+struct WordSource {
+  uint32_t Kind = 0, Bank = 0, Value = 0;
+};
+
 // Doubles in a structure and in a named block, from a vertex, geometry or
 // tessellation-evaluation shader to a fragment shader. The driver routes
 // the output slot of key k to the fragment input at location k - 1, into
 // the words its entry names. Each output slot names the words the code
-// writes its own leaf to, a double two words of 64-bit moves, and the
-// fragment code reads each leaf, with the leaf's width, from the words its
-// entry names.
+// writes its own leaf to (a dvec3 two slots, of four words and two), a
+// double two words of 64-bit moves, and each word holds its own leaf's
+// constant; the fragment code reads each leaf, with the leaf's width,
+// from the words its entry names.
 TEST_F(GLSLEndToEnd, DoubleMembersMeetByTheTables) {
   const char *const Outputs = "struct S { float a; double m; };\nout S s;\n"
-                              "out B { float c; dvec2 d; } b;\nuniform float U;\n";
-  const char *const Stores = "s.a = U; s.m = double(U) * 3.0lf; b.c = 2.0 * U;"
-                             " b.d = dvec2(U, 4.0lf); gl_Position = vec4(0.0);";
+                              "out B { float c; dvec2 d; dvec3 e; } b;\n";
+  const char *const Stores = "s.a = 1.5; s.m = 0.1lf; b.c = 2.5; b.d = dvec2(0.2lf, 0.3lf);"
+                             " b.e = dvec3(0.7lf, 0.9lf, 1.1lf); gl_Position = vec4(0.0);";
   const std::pair<std::string, uint32_t> Producers[] = {
       {std::string("#version 430\n") + Outputs + "void main() { " + Stores + " }\n", Vertex},
       {std::string("#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n") +
@@ -657,43 +686,94 @@ TEST_F(GLSLEndToEnd, DoubleMembersMeetByTheTables) {
        TessEvaluation},
   };
   const uint32_t Float = 0, Double = 5; // data-type codes of the moves
-  const std::map<std::string, uint32_t> Expected = {
-      {"s.a", Float}, {"s.m", Double}, {"B.c", Float}, {"B.d", Double}};
-  const std::map<std::string, uint32_t> Words = {{"s.a", 1}, {"s.m", 2}, {"B.c", 1}, {"B.d", 4}};
+  const uint32_t Move = 190;            // the move's opcode
+  struct Leaf {
+    uint32_t Type;
+    std::vector<uint32_t> SlotWords; // of each slot from the leaf's first
+    std::vector<uint32_t> Value;
+  };
+  const std::map<std::string, Leaf> Expected = {
+      {"s.a", {Float, {1}, wordsOf({1.5f})}},
+      {"s.m", {Double, {2}, wordsOf({0.1})}},
+      {"B.c", {Float, {1}, wordsOf({2.5f})}},
+      {"B.d", {Double, {4}, wordsOf({0.2, 0.3})}},
+      {"B.e", {Double, {4, 2}, wordsOf({0.7, 0.9, 1.1})}},
+  };
   for (const auto &[Source, Kind] : Producers) {
     SCOPED_TRACE(Source);
     ASSERT_NE(compile(Source.c_str(), Kind), nullptr);
     ASSERT_EQ(Result->success, 1) << log();
-    std::map<uint32_t, uint32_t> WrittenAs; // word -> data type
+    std::map<uint32_t, uint32_t> WrittenAs;              // word -> data type
+    std::map<uint32_t, WordSource> Temporaries, Written; // word -> its source
     for (const PolyvexInst &I : records())
-      if (I.dest.regKind == 12)
-        for (uint32_t C = 0; C < 4; ++C)
-          if (I.dest.swizzle >> C & 1)
-            WrittenAs[I.dest.regNumber + C] = I.dest.dataType;
+      for (uint32_t C = 0; C < 4; ++C) {
+        if (!(I.dest.swizzle >> C & 1) || (I.dest.regKind != 0 && I.dest.regKind != 12))
+          continue;
+        // Output registers are numbered by the word, temporaries by four.
+        const uint32_t Word = (I.dest.regKind == 12 ? 1 : 4) * I.dest.regNumber + C;
+        WordSource From;
+        const PolyvexOperand &S = I.src[0];
+        const uint32_t Read = 4 * S.regNumber + (S.swizzle >> (3 * C) & 3);
+        if (I.opcode != Move)
+          From = {UINT32_MAX, 0, I.opcode}; // computed here
+        else if (S.regKind == 15)
+          From = {15, 0, S.regNumber};
+        else if (S.regKind == 0 && Temporaries.count(Read))
+          From = Temporaries[Read];
+        else
+          From = {S.regKind, S.bank, Read};
+        if (I.dest.regKind == 0) {
+          Temporaries[Word] = From;
+        } else {
+          WrittenAs[Word] = I.dest.dataType;
+          Written[Word] = From;
+        }
+      }
     std::map<uint32_t, const GLSLOutputSlot *> SlotOfKey;
     for (uint32_t I = 0; I < Result->outputSlotCount; ++I)
       SlotOfKey[Result->outputSlots[I].key] = &Result->outputSlots[I];
     ASSERT_NE(Result->interfaceTable, nullptr);
     const auto Leaves = leafEntries(*Result->interfaceTable, 10);
     EXPECT_EQ(Leaves.size(), Expected.size());
+    std::set<uint32_t> Literals; // constant-bank words read so far
     for (const auto &[Name, Entry] : Leaves) {
       SCOPED_TRACE(Name);
       ASSERT_TRUE(Expected.count(Name));
-      const GLSLOutputSlot *Slot = SlotOfKey[Entry->firstRegister / 4 + 1];
-      ASSERT_NE(Slot, nullptr);
-      ASSERT_NE(Slot->firstRegister, UINT32_MAX);
-      EXPECT_EQ(Slot->usedMask, Slot->writeMask);
-      EXPECT_EQ(Slot->count, Words.at(Name));
-      for (uint32_t W = Slot->firstRegister; W < Slot->firstRegister + Slot->count; ++W) {
-        ASSERT_TRUE(WrittenAs.count(W)) << "word " << W;
-        EXPECT_EQ(WrittenAs[W], Expected.at(Name)) << "word " << W;
+      const Leaf &L = Expected.at(Name);
+      std::vector<WordSource> Sources;
+      for (uint32_t K = 0; K < L.SlotWords.size(); ++K) {
+        const GLSLOutputSlot *Slot = SlotOfKey[Entry->firstRegister / 4 + 1 + K];
+        ASSERT_NE(Slot, nullptr) << "slot " << K;
+        ASSERT_NE(Slot->firstRegister, UINT32_MAX);
+        EXPECT_EQ(Slot->usedMask, Slot->writeMask);
+        EXPECT_EQ(Slot->count, L.SlotWords[K]) << "slot " << K;
+        for (uint32_t W = Slot->firstRegister; W < Slot->firstRegister + Slot->count; ++W) {
+          ASSERT_TRUE(WrittenAs.count(W)) << "word " << W;
+          EXPECT_EQ(WrittenAs[W], L.Type) << "word " << W;
+          Sources.push_back(Written[W]);
+        }
+      }
+      ASSERT_EQ(Sources.size(), L.Value.size());
+      // A constant held as an immediate is matched by its bits; one read
+      // from the constant bank by its words there, in order and its own.
+      for (uint32_t W = 0; W < Sources.size(); ++W) {
+        SCOPED_TRACE(W);
+        if (Sources[W].Kind == 15) {
+          EXPECT_EQ(Sources[W].Value, L.Value[W]);
+          continue;
+        }
+        EXPECT_EQ(Sources[W].Kind, 2u);
+        EXPECT_EQ(Sources[W].Bank, 18u);
+        EXPECT_EQ(Sources[W].Value, Sources[0].Value + W);
+        EXPECT_TRUE(Literals.insert(Sources[W].Value).second) << "a word read for two leaves";
       }
     }
   }
 
   ASSERT_NE(compile("#version 430\nstruct S { float a; double m; };\nflat in S s;\n"
-                    "in B { flat float c; flat dvec2 d; } b;\nout vec4 o;\n"
-                    "void main() { o = vec4(s.a, float(s.m), b.c, float(b.d.x + b.d.y)); }\n",
+                    "in B { flat float c; flat dvec2 d; flat dvec3 e; } b;\nout vec4 o;\n"
+                    "void main() { o = vec4(s.a, float(s.m), b.c,"
+                    " float(b.d.x + b.d.y + b.e.x + b.e.y + b.e.z)); }\n",
                     Fragment),
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
@@ -708,12 +788,13 @@ TEST_F(GLSLEndToEnd, DoubleMembersMeetByTheTables) {
   EXPECT_EQ(Inputs.size(), Expected.size());
   for (const auto &[Name, Entry] : Inputs) {
     SCOPED_TRACE(Name);
-    ASSERT_TRUE(Words.count(Name));
+    ASSERT_TRUE(Expected.count(Name));
+    const Leaf &L = Expected.at(Name);
     const uint32_t First =
         Entry->hwRegister >= 0 ? uint32_t(Entry->hwRegister) : Entry->firstRegister;
-    for (uint32_t W = First; W < First + Words.at(Name); ++W) {
+    for (uint32_t W = First; W < First + L.Value.size(); ++W) {
       ASSERT_TRUE(ReadAs.count(W)) << "word " << W;
-      EXPECT_EQ(ReadAs[W], Expected.at(Name)) << "word " << W;
+      EXPECT_EQ(ReadAs[W], L.Type) << "word " << W;
     }
   }
 }
