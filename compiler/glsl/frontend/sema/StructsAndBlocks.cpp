@@ -442,14 +442,17 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
     const QualifiedType &T = G->type->type;
     MemberAtComponent = MemberAtComponent || FindEntryByKey(LQ_Component, T.layoutEntryCount,
                                                             T.layoutEntries, /*OnlySet=*/true);
+    Definition.memberLocated |= uint8_t(AssignsLocations && !PerVertex && G->ownLocation);
     for (const StructDeclaratorValue *D = G->first; D; D = D->next)
       ++Count;
   }
-  // A block with a member at a component lays each member at whole
-  // locations of its own, a double column or vector of three or four two
-  // of them: the members after one take their locations from that count.
-  const bool LocationsOfLeaves =
-      AssignsLocations && !PerVertex && MemberAtComponent && TakesLocationsApart(Storage);
+  // A block with a member at a component or of its own location lays each
+  // member at whole locations of its own, a double column or vector of
+  // three or four two of them: the members after one take their locations
+  // from that count.
+  const bool LocationsOfLeaves = AssignsLocations && !PerVertex &&
+                                 (MemberAtComponent || Definition.memberLocated) &&
+                                 TakesLocationsApart(Storage);
   auto *Members =
       static_cast<StructMember *>(FrontEndCalloc(Count ? Count : 1, sizeof(StructMember)));
   if (!Members)
