@@ -329,19 +329,21 @@ bool noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
 // before moved on by the first element's span. With a location of the
 // block's own, the span is the members' locations from it, noted as one
 // run but for the locations the first element's members declare (its
-// own). Without one, where the members carry theirs, the span runs from
-// the lowest member location to past the highest, as the slots lay it.
+// own). Without one, where the members carry theirs (or where the block
+// lies at its members' own locations, AtMemberLocations), the span runs
+// from the lowest member location to past the highest, as the slots lay
+// it.
 // Only the spans' locations are read: declaring the instance may have
 // moved the members their types point into. Far more notes than any
 // interface holds are made as one run.
 void noteFollowingElements(ParseContext *Context, const ScannerToken *NameToken,
                            const TypeQualifierSet &Q, const FullySpecifiedType &Variable,
-                           const std::vector<MemberSpan> &Spans) {
+                           const std::vector<MemberSpan> &Spans, bool AtMemberLocations) {
   if (Spans.empty() || (Q.storage != GSQ_VertexOut && Q.storage != GSQ_FragmentIn))
     return;
   int32_t BlockLocation = -1;
   hasLayout(Q.layouts, LQ_Location, &BlockLocation);
-  const bool OwnLocation = BlockLocation >= 0;
+  const bool OwnLocation = BlockLocation >= 0 && !AtMemberLocations;
   int64_t First = BlockLocation, End = BlockLocation;
   if (OwnLocation) {
     for (const MemberSpan &S : Spans)
@@ -394,12 +396,11 @@ void noteLaterElements(ParseContext *Context, const ScannerToken *NameToken,
   if (!Definition || Definition->kind != SK_StructDefinition || !Variable ||
       Variable->kind != SK_Variable || !Variable->type.arraySizes)
     return;
-  // An array of arrays of blocks at their members' own locations, without
-  // a location of its own, steps the span noted there too.
-  if (!BlockLaidAtMemberWords(*Definition) ||
-      (!BlockHasMemberAtComponent(*Definition) && Variable->type.arrayDimensionCount != 1 &&
-       !hasLayout(Q.layouts, LQ_Location))) {
-    noteFollowingElements(Context, NameToken, Q, *Variable, Spans);
+  // An array of arrays of blocks at their members' own locations steps
+  // the span noted there too.
+  if (!BlockHasMemberAtComponent(*Definition) &&
+      (!Definition->memberLocated || Variable->type.arrayDimensionCount != 1)) {
+    noteFollowingElements(Context, NameToken, Q, *Variable, Spans, Definition->memberLocated);
     return;
   }
   if (Variable->type.arrayDimensionCount != 1)
