@@ -868,6 +868,101 @@ TEST_F(GLSLEndToEnd, MembersAfterADoubleMatrixMeetByTheTables) {
   EXPECT_EQ(Found, Expected);
 }
 
+// A block whose members carry locations of their own meets variables of
+// those locations in the other stage, with a variable between the
+// members' locations. The output slot of key k carries the word the code
+// writes for location k - 1; a fragment input's entry names its location
+// and, where the code reads it elsewhere, the word it reads it from. Declared as the block or as
+// separate variables, each location carries the same value and is read
+// for the same use.
+TEST_F(GLSLEndToEnd, BlockMemberLocationsMeetSeparateVariables) {
+  const std::string Block =
+      "%s B { layout(location = 0) float a; layout(location = 2) float b[2]; } ob;\n"
+      "layout(location = 1) %s float p;\n";
+  const std::string Separate = "layout(location = 0) %s float a;\n"
+                               "layout(location = 2) %s float b[2];\n"
+                               "layout(location = 1) %s float p;\n";
+  auto Declare = [](const std::string &Form, const char *Storage) {
+    std::string Text = Form;
+    for (size_t At; (At = Text.find("%s")) != std::string::npos;)
+      Text.replace(At, 2, Storage);
+    return "#version 430\n#extension GL_ARB_enhanced_layouts : require\n" + Text;
+  };
+  auto Bits = [](float F) {
+    uint32_t B = 0;
+    std::memcpy(&B, &F, sizeof B);
+    return B;
+  };
+  const std::map<uint32_t, uint32_t> Values = {
+      {0, Bits(1.0f)}, {1, Bits(4.0f)}, {2, Bits(2.0f)}, {3, Bits(3.0f)}};
+  const std::pair<std::string, std::string> Writers[] = {
+      {Declare(Block, "out"), "void main() { ob.a = 1.0; ob.b[0] = 2.0; ob.b[1] = 3.0; p = 4.0; "
+                              "gl_Position = vec4(0.0); }\n"},
+      {Declare(Separate, "out"),
+       "void main() { a = 1.0; b[0] = 2.0; b[1] = 3.0; p = 4.0; gl_Position = vec4(0.0); }\n"},
+  };
+  for (const auto &[Declarations, Body] : Writers) {
+    SCOPED_TRACE(Declarations);
+    ASSERT_NE(compile((Declarations + Body).c_str(), Vertex), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::map<uint32_t, uint32_t> WrittenAs; // output word -> constant
+    for (const PolyvexInst &I : records())
+      if (I.dest.regKind == 12 && (I.dest.swizzle & 0xf) == 1 && I.src[0].regKind == 15)
+        WrittenAs[I.dest.regNumber] = I.src[0].regNumber;
+    std::map<uint32_t, uint32_t> ByLocation;
+    for (uint32_t I = 0; I < Result->outputSlotCount; ++I) {
+      const GLSLOutputSlot &Slot = Result->outputSlots[I];
+      if (Slot.key >= 1 && Slot.key <= 60 && Slot.firstRegister != UINT32_MAX &&
+          WrittenAs.count(Slot.firstRegister))
+        ByLocation[Slot.key - 1] = WrittenAs[Slot.firstRegister];
+    }
+    EXPECT_EQ(ByLocation, Values);
+  }
+
+  const std::map<uint32_t, std::string> Uses = {{0, "a"}, {1, "p"}, {2, "b[0]"}, {3, "b[1]"}};
+  const std::pair<std::string, std::string> Readers[] = {
+      {Declare(Block, "in"), "out vec4 c;\nvoid main() { c = vec4(ob.a, p, ob.b[0], ob.b[1]); }\n"},
+      {Declare(Separate, "in"), "out vec4 c;\nvoid main() { c = vec4(a, p, b[0], b[1]); }\n"},
+  };
+  for (const auto &[Declarations, Body] : Readers) {
+    SCOPED_TRACE(Declarations);
+    ASSERT_NE(compile((Declarations + Body).c_str(), Fragment), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::set<uint32_t> Read;
+    for (const PolyvexInst &I : records())
+      for (const PolyvexOperand &Source : I.src)
+        if (Source.regKind == 1)
+          Read.insert(Source.regNumber);
+    ASSERT_NE(Result->interfaceTable, nullptr);
+    std::map<uint32_t, std::string> UseByLocation;
+    std::set<uint32_t> Named; // the registers the entries read from
+    auto Visit = [&](const GLSLInterfaceEntry &E) {
+      if (E.storage != 11 || E.builtIn || !E.name)
+        return;
+      std::string Name = E.name;
+      if (Name.compare(0, 2, "B.") == 0)
+        Name.erase(0, 2);
+      const uint32_t Elements = std::max<uint32_t>(E.elementCount, 1);
+      for (uint32_t Element = 0; Element < Elements; ++Element) {
+        const uint32_t Offset = Element * E.registerStride;
+        UseByLocation[(E.firstRegister + Offset) / 4] =
+            Elements > 1 ? Name + "[" + std::to_string(Element) + "]" : Name;
+        const uint32_t First = E.hwRegister >= 0 ? uint32_t(E.hwRegister) : E.firstRegister;
+        Named.insert((First + Offset) / 4);
+      }
+    };
+    for (uint32_t I = 0; I < Result->interfaceTable->entryCount; ++I) {
+      const GLSLInterfaceEntry &E = Result->interfaceTable->entries[I];
+      if (!E.memberCount)
+        Visit(E);
+      for (uint32_t M = 0; E.members && M < E.memberCount; ++M)
+        Visit(E.members[M]);
+    }
+    EXPECT_EQ(UseByLocation, Uses);
+    EXPECT_EQ(Named, Read);
+  }
+}
+
 // A failed hardware compile, for each kind of shader: the compile fails
 // with its log, nothing leaks (the fixture counts the stand-in's live
 // setups and programs), and the next compile is not hurt.

@@ -67,10 +67,12 @@ bool hasLayout(const LayoutListElement *List, uint32_t Id, int32_t *Value = null
   return false;
 }
 
-bool groupsHaveMemberAtComponent(const StructMemberGroupList &Groups) {
+// True where a member is at a component or has a location of its own
+// (known once the members' qualifiers are checked).
+bool groupsLaidAtMemberWords(const StructMemberGroupList &Groups) {
   for (const StructMemberGroup *G = Groups.first; G; G = G->next) {
     const QualifiedType &T = G->type->type;
-    if (FindEntryByKey(LQ_Component, T.layoutEntryCount, T.layoutEntries, true))
+    if (G->ownLocation || FindEntryByKey(LQ_Component, T.layoutEntryCount, T.layoutEntries, true))
       return true;
   }
   return false;
@@ -200,8 +202,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
   // block lays each member at its own location's words, and a struct
   // member a location for each leaf: its struct takes a variant of its own
   // for that layout.
-  bool LaidApart =
-      !PerVertex && TakesLocationsApart(Storage) && groupsHaveMemberAtComponent(Groups);
+  bool LaidApart = !PerVertex && TakesLocationsApart(Storage) && groupsLaidAtMemberWords(Groups);
   for (StructMemberGroup *G = Groups.first; G; G = G->next) {
     QualifiedType &T = G->type->type;
     if (T.typeSpecifier != GTS_Struct || !T.structId)
@@ -268,8 +269,9 @@ bool noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
   int32_t BlockLocation = -1;
   hasLayout(Q.layouts, LQ_Location, &BlockLocation);
   int64_t Next = BlockLocation < 0 ? -1 : BlockLocation + Shift;
-  // Members laid at their components are placed as variables are.
-  const bool Packed = !BlockHasMemberAtComponent(Definition);
+  // Members laid at their components or own locations are placed as
+  // variables are.
+  const bool Packed = !BlockLaidAtMemberWords(Definition);
   // Otherwise the members follow one another from the block's location
   // whatever their own; where one lies off its own location it is noted
   // there too for the stages that share one slot table (see below).
@@ -327,21 +329,21 @@ bool noteBlockLocations(ParseContext *Context, const ScannerToken *NameToken,
 // before moved on by the first element's span. With a location of the
 // block's own, the span is the members' locations from it, noted as one
 // run but for the locations the first element's members declare (its
-// own). Without one, where the members carry theirs, the span runs from
-// the lowest member location to past the highest: the slots lay such a
-// block as one without member locations, and the member locations only
-// take part in the overlap check, where every element counts. Only the
-// spans' locations are read: declaring the instance may have moved the
-// members their types point into. Far more notes than any interface holds
-// are made as one run.
+// own). Without one, where the members carry theirs (or where the block
+// lies at its members' own locations, AtMemberLocations), the span runs
+// from the lowest member location to past the highest, as the slots lay
+// it.
+// Only the spans' locations are read: declaring the instance may have
+// moved the members their types point into. Far more notes than any
+// interface holds are made as one run.
 void noteFollowingElements(ParseContext *Context, const ScannerToken *NameToken,
                            const TypeQualifierSet &Q, const FullySpecifiedType &Variable,
-                           const std::vector<MemberSpan> &Spans) {
+                           const std::vector<MemberSpan> &Spans, bool AtMemberLocations) {
   if (Spans.empty() || (Q.storage != GSQ_VertexOut && Q.storage != GSQ_FragmentIn))
     return;
   int32_t BlockLocation = -1;
   hasLayout(Q.layouts, LQ_Location, &BlockLocation);
-  const bool OwnLocation = BlockLocation >= 0;
+  const bool OwnLocation = BlockLocation >= 0 && !AtMemberLocations;
   int64_t First = BlockLocation, End = BlockLocation;
   if (OwnLocation) {
     for (const MemberSpan &S : Spans)
@@ -394,8 +396,11 @@ void noteLaterElements(ParseContext *Context, const ScannerToken *NameToken,
   if (!Definition || Definition->kind != SK_StructDefinition || !Variable ||
       Variable->kind != SK_Variable || !Variable->type.arraySizes)
     return;
-  if (!BlockHasMemberAtComponent(*Definition)) {
-    noteFollowingElements(Context, NameToken, Q, *Variable, Spans);
+  // An array of arrays of blocks at their members' own locations steps
+  // the span noted there too.
+  if (!BlockHasMemberAtComponent(*Definition) &&
+      (!Definition->memberLocated || Variable->type.arrayDimensionCount != 1)) {
+    noteFollowingElements(Context, NameToken, Q, *Variable, Spans, Definition->memberLocated);
     return;
   }
   if (Variable->type.arrayDimensionCount != 1)
@@ -469,7 +474,10 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   // The later stages lay a block's members at their components each in
   // its own words, all located (a structure member a location for each
   // leaf), once per block (or per vertex of an arrayed stage's per-vertex
-  // block). (Elsewhere the member's own check refused its component.)
+  // block). (Elsewhere the member's own check refused its component.) A
+  // block laid at its members' own locations alone takes no check here:
+  // its members' location checks refuse a member without one or past the
+  // limit.
   const bool PerVertex = IsPerVertexStorage(Storage);
   bool FarMember = false;
   if (TakesLocationsApart(Storage) && BlockHasMemberAtComponent(*Definition)) {

@@ -68,6 +68,10 @@ uint64_t VaryingLocationCount(SymbolTable *Table, const QualifiedType &Type,
   return locationsOf(Table, Type, FirstDimension, 0, Unknown ? Unknown : &Ignored);
 }
 
+bool BlockLaidAtMemberWords(const StructDefinition &Block) {
+  return Block.memberLocated || BlockHasMemberAtComponent(Block);
+}
+
 bool BlockHasMemberAtComponent(const StructDefinition &Block) {
   for (uint32_t M = 0; M < Block.memberCount && Block.members; ++M)
     if (memberLayout(Block.members[M], LQ_Component) >= 0)
@@ -109,7 +113,7 @@ uint32_t BlockMemberWordCount(const QualifiedType &T, SymbolTable *Table) {
 
 bool BlockMemberWords(const StructDefinition &Block, SymbolTable *Table, uint32_t *Words,
                       uint32_t *FirstLocation) {
-  if (!BlockHasMemberAtComponent(Block))
+  if (!BlockLaidAtMemberWords(Block))
     return false;
   int64_t First = INT32_MAX;
   for (uint32_t M = 0; M < Block.memberCount; ++M) {

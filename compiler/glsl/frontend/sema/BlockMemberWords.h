@@ -1,7 +1,7 @@
 //===- BlockMemberWords.h - Words of a block's members at components -----===//
 //
 // The members of an input or output block follow one another in the
-// words, whatever their locations. Once one of them is at a component,
+// words. Once one of them is at a component or has a location of its own,
 // each must lie at its own location from its component on instead, so
 // that variables outside the block and the next stage meet it there: its
 // word is 4 x location + component, counted from the block's first
@@ -39,6 +39,10 @@ uint64_t VaryingLocationCount(SymbolTable *Table, const QualifiedType &Type,
 // every member lies below it.
 int32_t BlockMemberLocationBeyondLimit(const StructDefinition &Block);
 
+// True for a block with a member at a component or of its own location:
+// its members lie at their locations' words.
+bool BlockLaidAtMemberWords(const StructDefinition &Block);
+
 // True for a block with a member at a component.
 bool BlockHasMemberAtComponent(const StructDefinition &Block);
 
@@ -51,7 +55,7 @@ bool BlockHasMemberAtComponent(const StructDefinition &Block);
 uint32_t BlockMemberWordCount(const QualifiedType &Member, SymbolTable *Table = nullptr);
 
 // The word of each member (Words, if given, has memberCount entries) from
-// word 4 x FirstLocation, for a block with a member at a component whose
+// word 4 x FirstLocation, for a block laid at its members' words whose
 // members are all located below kVaryingLocationLimit and none starting
 // among the words of another, its struct members' definitions in Table;
 // false for any other block.

@@ -437,9 +437,11 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
   }
   bool PerVertex = Block && !std::strcmp(Name, "gl_PerVertex");
   uint32_t Count = 0;
-  for (const StructMemberGroup *G = Groups ? Groups->first : nullptr; G; G = G->next)
+  for (const StructMemberGroup *G = Groups ? Groups->first : nullptr; G; G = G->next) {
+    Definition.memberLocated |= uint8_t(AssignsLocations && !PerVertex && G->ownLocation);
     for (const StructDeclaratorValue *D = G->first; D; D = D->next)
       ++Count;
+  }
   auto *Members =
       static_cast<StructMember *>(FrontEndCalloc(Count ? Count : 1, sizeof(StructMember)));
   if (!Members)

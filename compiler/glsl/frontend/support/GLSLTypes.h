@@ -287,6 +287,9 @@ struct StructDefinition {
   // components: each leaf then takes locations of its own, where the
   // struct's other variants lay its members in consecutive words.
   uint8_t variantLaidApart;
+  // Set for an input or output block with a member of its own location:
+  // its members lie at their locations' words, as at a component.
+  uint8_t memberLocated;
   // Levels of structs within structs, this one included (1 without struct
   // members); bounded by kMaxStructNesting (StructsAndBlocks.h).
   uint32_t nestingDepth;
