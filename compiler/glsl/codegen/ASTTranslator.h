@@ -263,9 +263,12 @@ public:
 
   // Node translation (NodeTranslation.cpp): the operands of a sequence in
   // order, the last one's value the result; whether evaluating a node
-  // writes anything (then || && and ?: branch).
+  // writes anything (then || && and ?: branch); an expression reached
+  // with a selection pending, its value kept in selectedValues when the
+  // selection selects from it.
   llvm::Value *translateSequence(ParseTreeNode *Node, bool WantAddress);
   bool hasSideEffects(const ParseTreeNode *Node);
+  llvm::Value *translateSelectedExpression(ParseTreeNode *Node, uint32_t Mode);
 
   // Expression values and variable storage (ExpressionValues.cpp,
   // VariableStorage.cpp). An r-value is loaded and normalised; an l-value
@@ -470,6 +473,10 @@ public:
 
   std::map<llvm::Value *, uint32_t> samplerUseFlags;
   std::list<AccessStep> accessChain;
+  // The values of expressions (a conditional, an operator) that a pending
+  // selection selects from, by the expression's result symbol: the flush
+  // starts from the value, not from any variable's storage.
+  std::map<uint32_t, llvm::Value *> selectedValues;
   llvm::SmallVector<ControlFlowScope *, 32> scopeStack;
   GLSLModuleResult *moduleResult;
   ParseContext *parseContext;

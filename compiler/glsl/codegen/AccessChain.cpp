@@ -377,10 +377,18 @@ Value *AST_Translator::flushAccessChain(bool WantValue, bool InContainer) {
                       llvm::any_of(accessChain, [](const AccessStep &S) { return S.kind == 0; }));
   Value *V = nullptr;
   if (ContainerMode) {
+    // The opaque members of an expression's value (a conditional between
+    // two structures) live in no variable's part of the container.
+    if (selectedValues.erase(accessChain.back().symbolId))
+      return flushFails(*this);
     V = containerBase(*this, accessChain.back().symbolId);
     if (!V)
       return flushFails(*this);
   }
+  // A chain that selects from an expression's value: the results keep
+  // their operands' storage qualifier, which says nothing of the value.
+  bool FromValue = false;
+  QualifiedType Plain;
   for (uint32_t N = 0; !accessChain.empty(); ++N) {
     AccessStep S = accessChain.back();
     auto *Record = SymTabGetCheckedData(state, symbolTable, S.symbolId, false, 0);
@@ -395,11 +403,23 @@ Value *AST_Translator::flushAccessChain(bool WantValue, bool InContainer) {
     }
     if (!V) {
       auto Known = symbolValues.find(S.symbolId);
-      if (*static_cast<uint32_t *>(Record) == SK_CallResult && Known != symbolValues.end() &&
-          Known->second)
+      auto Selected = selectedValues.find(S.symbolId);
+      if (Selected != selectedValues.end()) {
+        V = Selected->second;
+        selectedValues.erase(Selected);
+        FromValue = true;
+      } else if (*static_cast<uint32_t *>(Record) == SK_CallResult && Known != symbolValues.end() &&
+                 Known->second) {
         V = Known->second;
-      else
+      } else {
         V = translateGlobalSymbol(S.symbolId, false);
+      }
+    }
+    if (FromValue) {
+      Plain = *Type;
+      Plain.storageQualifier = GSQ_None;
+      Type = &Plain;
+      Q = GSQ_None;
     }
     if (!V || hasError)
       return flushFails(*this);

@@ -57,6 +57,15 @@ bool isCompoundAssignment(uint32_t Kind) {
 
 bool isComparison(uint32_t Kind) { return Kind >= PNK_Less && Kind <= PNK_NotEqual; }
 
+// Kinds that a pending selection reaches through: the variable it starts
+// at, the member and index steps before it, calls (which set the chain
+// aside themselves and keep their result) and the parentheses and
+// sequences that stand for their last element.
+bool keepsPendingSelection(uint32_t Kind) {
+  return Kind == PNK_Leaf || Kind == PNK_FieldSelection || Kind == PNK_Index || Kind == PNK_Call ||
+         Kind == PNK_SubroutineCall || Kind == PNK_Parenthesised || Kind == PNK_Sequence;
+}
+
 } // namespace
 
 // A patch input of structure or array type leaves no step of its own for
@@ -131,8 +140,14 @@ static Value *translateSwizzle(AST_Translator &T, ParseTreeNode *Node,
         T.decodeRegisterPointer(Known->second, Id, nullptr))
       Operand = T.loadRegister(Known->second);
   }
-  if (!Operand)
+  if (!Operand) {
+    // A pending selection selects from the swizzle's result, not from
+    // its operand: the operand's own selections form their own chain.
+    std::list<AccessStep> Outer;
+    Outer.swap(T.accessChain);
     Operand = T.translateRValue(Base, false);
+    T.accessChain.swap(Outer);
+  }
   if (!Operand)
     return nullptr;
   GLSLIRBuilder &B = T.builder;
@@ -496,6 +511,38 @@ bool AST_Translator::hasSideEffects(const ParseTreeNode *Node) {
   return false;
 }
 
+// An expression reached with a selection pending, such as the conditional
+// of (k ? a : b)[2] or the sum of (v + w).y: its result is a value of its
+// type, so it is translated with a chain of its own, as a value, and the
+// pending steps select from that value. An expression the pending steps do
+// not select from (an earlier element of a sequence) is only translated.
+Value *AST_Translator::translateSelectedExpression(ParseTreeNode *Node, uint32_t Mode) {
+  bool Selected = accessChain.back().symbolId == Node->symbolId;
+  std::list<AccessStep> Outer;
+  Outer.swap(accessChain);
+  Value *Result = translateNode(Node, Selected ? 1 : Mode);
+  accessChain.swap(Outer);
+  if (hasError) {
+    accessChain.clear();
+    return nullptr;
+  }
+  if (!Selected)
+    return Result;
+  if (Result && !Result->getType()->isPointerTy()) {
+    // The value is selected from in a copy, as from a local holding it.
+    AllocaInst *Copy = createEntryAlloca(Result->getType(), true, "", nullptr);
+    if (!Copy)
+      return nullptr;
+    storeValue(Result, Copy, false);
+    Result = Copy;
+  }
+  if (Result)
+    selectedValues[Node->symbolId] = Result;
+  else
+    selectedValues.erase(Node->symbolId);
+  return nullptr;
+}
+
 Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
   if (hasError)
     return nullptr;
@@ -503,6 +550,8 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
     failWithInternalError();
     return nullptr;
   }
+  if (!accessChain.empty() && !keepsPendingSelection(Node->kind))
+    return translateSelectedExpression(Node, Mode);
   bool WantAddress = Mode & 2;
   bool OperandAddress = WantAddress && Mode != 2;
   bool ChainWasEmpty = accessChain.empty();
