@@ -174,6 +174,20 @@ bool makeVariant(const VariantRequest &R, SymbolId BaseId, const std::string &Na
   return true;
 }
 
+// Whether a struct has a matrix among its members, or theirs.
+bool holdsMatrix(ParseContext *Context, SymbolId StructId, unsigned Depth) {
+  const StructDefinition *Record = structRecord(Context, StructId);
+  if (!Record || !Record->members || Depth > kMaxVariantNesting)
+    return false;
+  for (uint32_t I = 0; I < Record->memberCount; ++I) {
+    const QualifiedType &Type = Record->members[I].type.type;
+    if (IsMatrixType(Type.typeSpecifier) ||
+        (Type.typeSpecifier == GTS_Struct && holdsMatrix(Context, Type.structId, Depth + 1)))
+      return true;
+  }
+  return false;
+}
+
 bool instantiateStruct(const VariantRequest &R, SymbolId StructId, SymbolId *IdOut,
                        uint32_t *FlagWordOut, unsigned Depth) {
   ParseContext *Context = R.Context;
@@ -196,7 +210,11 @@ bool instantiateStruct(const VariantRequest &R, SymbolId StructId, SymbolId *IdO
                         true) ||
       !structRecord(Context, BaseId))
     return CountInternalError(Context->log);
-  if (R.BlockFlag && R.Storage < GSQ_Buffer && R.Storage != GSQ_Shared) {
+  // A row-major uniform block lays the matrices of its structs as rows:
+  // those structs take a variant that carries the order.
+  if (R.BlockFlag && R.Storage < GSQ_Buffer && R.Storage != GSQ_Shared &&
+      !(R.Storage == GSQ_Uniform && FindEntryByKey(LQ_RowMajor, R.EntryCount, R.Entries, true) &&
+        holdsMatrix(Context, BaseId, Depth))) {
     *IdOut = BaseId;
     return true;
   }
