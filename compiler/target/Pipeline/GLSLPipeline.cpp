@@ -70,6 +70,9 @@ ModulePassManager buildGLSLFinishingPipeline(ZYTTargetMachine &TM,
     MPM.addPass(SamplerIndexPropagationPass());
   // The process-wide options are set once by every PipelineSetup.
   MPM.addPass(FoldStaticOffsetsPass());
+  // LLVM's passes leave constructs the writer does not take (freeze in the
+  // emulated double bodies among them), as on the other roads.
+  MPM.addPass(createModuleToFunctionPassAdaptor(PXWriterPreparePass()));
   MPM.addPass(ReportingWriterPass(TM, Options));
   MPM.addPass(GlobalInfoUpdatePass(Options.builtinRecords));
   return MPM;

@@ -1,6 +1,6 @@
 ; freeze x stands for x, and noalias scope declarations go; a function
 ; without anything to rewrite stays as it was.
-; RUN: %pxopt -passes=px-writer-prepare -S %s | FileCheck %s --implicit-check-not=freeze --implicit-check-not='call {{.*}}noalias.scope.decl'
+; RUN: %pxopt -passes=px-writer-prepare -S %s | FileCheck %s --implicit-check-not='= freeze' --implicit-check-not='call {{.*}}noalias.scope.decl'
 target triple = "zyt64"
 
 ; CHECK-LABEL: define i32 @frozen(
