@@ -364,8 +364,11 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
   bool Interface = DeclaredStorage == GSQ_VertexOut || DeclaredStorage == GSQ_FragmentIn ||
                    (DeclaredStorage >= GSQ_GeometryIn && DeclaredStorage <= GSQ_TessEvalIn);
   // A struct laid apart keeps its declaration order: its leaves take the
-  // locations one after another.
-  if (!Interface && DeclaredLayout != BL_Std140 && DeclaredLayout != BL_Std430 &&
+  // locations one after another. So does a struct in a std140 or std430
+  // block, whose members the application writes at the language's offsets.
+  const bool StandardBlock = (Storage == GSQ_Uniform || Storage == GSQ_Buffer) &&
+                             (Layout == BL_Std140 || Layout == BL_Std430);
+  if (!Interface && !StandardBlock && DeclaredLayout != BL_Std140 && DeclaredLayout != BL_Std430 &&
       !Definition->variantLaidApart) {
     std::stable_sort(Layouted.memberOrder.begin(), Layouted.memberOrder.end(), compareMemberOrder);
     Layouted.sorted = 1;

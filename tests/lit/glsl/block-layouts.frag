@@ -1,7 +1,8 @@
 // Values between block layouts. The std140 matrix m ("m3x2std140") is read
 // into a local mat3x2 through "_Z12layoutStd430" with the mangled std140
-// type; the struct s is copied from its std140 form member by member,
-// leaving the padding out; the row_major buffer matrix is read through a
+// type; the struct s, laid in declaration order at its std140 offsets (b
+// at byte 8), is copied from that form member by member into the local's
+// order, leaving the padding out; the row_major buffer matrix is read through a
 // transpose of its stored shape and written back through a second one. The
 // layout and transpose functions are declarations after translation; the
 // built-in writer gives them bodies that take the matrix by value, and the
@@ -40,10 +41,10 @@ void main() {
 // CHECK-NEXT:    %[[M:[0-9]+]] = load %m3x2std140
 // CHECK-NEXT:    %[[PLAIN:[0-9]+]] = tail call %m3x2 @_Z12layoutStd43010m3x2std140(%m3x2std140 %[[M]])
 // CHECK-NEXT:    store %m3x2 %[[PLAIN]], %m3x2* %[[LOCAL]]
-// CHECK-NEXT:    %[[S:[0-9]+]] = load <{ <2 x float>, float, %pd }>
-// CHECK-NEXT:    %[[A:[0-9]+]] = extractvalue <{ <2 x float>, float, %pd }> %[[S]], 1
+// CHECK-NEXT:    %[[S:[0-9]+]] = load <{ float, %pd, <2 x float> }>
+// CHECK-NEXT:    %[[A:[0-9]+]] = extractvalue <{ float, %pd, <2 x float> }> %[[S]], 0
 // CHECK-NEXT:    %[[WITHA:[0-9]+]] = insertvalue <{ <2 x float>, float }> undef, float %[[A]], 1
-// CHECK-NEXT:    %[[B:[0-9]+]] = extractvalue <{ <2 x float>, float, %pd }> %[[S]], 0
+// CHECK-NEXT:    %[[B:[0-9]+]] = extractvalue <{ float, %pd, <2 x float> }> %[[S]], 2
 // CHECK-NEXT:    %[[BOTH:[0-9]+]] = insertvalue <{ <2 x float>, float }> %[[WITHA]], <2 x float> %[[B]], 0
 // CHECK-NEXT:    store <{ <2 x float>, float }> %[[BOTH]], <{ <2 x float>, float }>* %[[COPY]]
 // CHECK-NEXT:    %[[STORED:[0-9]+]] = load %m3x2, %m3x2 addrspace(1)*

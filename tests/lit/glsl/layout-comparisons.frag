@@ -26,26 +26,30 @@ void main() {
 }
 
 // CHECK-LABEL: define void @glsl_main()
-// CHECK:         %[[L:[0-9]+]] = load <{ %m2x2std140, <3 x float>, float }>, {{.*}} addrspace(10)*
-// CHECK-NEXT:    %[[R:[0-9]+]] = load <{ %m2x2, <3 x float>, float }>, {{.*}} addrspace(1)*
-// CHECK:         %[[RM:[0-9]+]] = extractvalue <{ %m2x2, <3 x float>, float }> %[[R]], 0
+// CHECK:         %[[L:[0-9]+]] = load <{ <3 x float>, float, %m2x2std140 }>, {{.*}} addrspace(10)*
+// CHECK-NEXT:    %[[R:[0-9]+]] = load <{ <3 x float>, float, %m2x2 }>, {{.*}} addrspace(1)*
+// CHECK:         %[[RM:[0-9]+]] = extractvalue <{ <3 x float>, float, %m2x2 }> %[[R]], 2
 // CHECK-NEXT:    call %m2x2std140 @_Z12layoutStd1404m2x2(%m2x2 %[[RM]])
-// CHECK:         %[[CONV:[0-9]+]] = insertvalue <{ %m2x2std140, <3 x float>, float }> %{{[0-9]+}}, %m2x2std140 %{{[0-9]+}}, 0
+// CHECK:         %[[CONV:[0-9]+]] = insertvalue <{ <3 x float>, float, %m2x2std140 }> %{{[0-9]+}}, %m2x2std140 %{{[0-9]+}}, 2
 // CHECK-NOT:     call
-// CHECK:         fcmp arcp oeq float
-// CHECK:         %[[LB:[0-9]+]] = extractvalue <{ %m2x2std140, <3 x float>, float }> %[[L]], 2
-// CHECK-NEXT:    %[[RB:[0-9]+]] = extractvalue <{ %m2x2std140, <3 x float>, float }> %[[CONV]], 2
+// CHECK:         %[[LB:[0-9]+]] = extractvalue <{ <3 x float>, float, %m2x2std140 }> %[[L]], 1
+// CHECK-NEXT:    %[[RB:[0-9]+]] = extractvalue <{ <3 x float>, float, %m2x2std140 }> %[[CONV]], 1
 // CHECK-NEXT:    %[[EQ:[0-9]+]] = fcmp arcp oeq float %[[LB]], %[[RB]]
 // CHECK-NEXT:    %[[ALL:[0-9]+]] = and i1 %{{[0-9]+}}, %[[EQ]]
-// CHECK-NEXT:    select i1 %[[ALL]], i32 1, i32 0
-// CHECK:         %[[L2:[0-9]+]] = load <{ %m2x2std140, <3 x float>, float }>, {{.*}} addrspace(10)*
-// CHECK:         %[[CONV2:[0-9]+]] = insertvalue <{ %m2x2std140, <3 x float>, float }> %{{[0-9]+}}, %m2x2std140 %{{[0-9]+}}, 0
-// CHECK:         fcmp arcp une float
-// CHECK:         %[[LB2:[0-9]+]] = extractvalue <{ %m2x2std140, <3 x float>, float }> %[[L2]], 2
-// CHECK-NEXT:    %[[RB2:[0-9]+]] = extractvalue <{ %m2x2std140, <3 x float>, float }> %[[CONV2]], 2
+// CHECK:         %[[LM:[0-9]+]] = extractvalue <{ <3 x float>, float, %m2x2std140 }> %[[L]], 2
+// CHECK-NEXT:    %[[RMC:[0-9]+]] = extractvalue <{ <3 x float>, float, %m2x2std140 }> %[[CONV]], 2
+// CHECK:         fcmp arcp oeq float
+// CHECK:         %[[BOTH:[0-9]+]] = and i1 %[[ALL]], %{{[0-9]+}}
+// CHECK-NEXT:    select i1 %[[BOTH]], i32 1, i32 0
+// CHECK:         %[[L2:[0-9]+]] = load <{ <3 x float>, float, %m2x2std140 }>, {{.*}} addrspace(10)*
+// CHECK:         %[[CONV2:[0-9]+]] = insertvalue <{ <3 x float>, float, %m2x2std140 }> %{{[0-9]+}}, %m2x2std140 %{{[0-9]+}}, 2
+// CHECK:         %[[LB2:[0-9]+]] = extractvalue <{ <3 x float>, float, %m2x2std140 }> %[[L2]], 1
+// CHECK-NEXT:    %[[RB2:[0-9]+]] = extractvalue <{ <3 x float>, float, %m2x2std140 }> %[[CONV2]], 1
 // CHECK-NEXT:    %[[NE:[0-9]+]] = fcmp arcp une float %[[LB2]], %[[RB2]]
 // CHECK-NEXT:    %[[ANY:[0-9]+]] = or i1 %{{[0-9]+}}, %[[NE]]
-// CHECK-NEXT:    select i1 %[[ANY]], i32 1, i32 0
+// CHECK:         fcmp arcp une float
+// CHECK:         %[[EITHER:[0-9]+]] = or i1 %[[ANY]], %{{[0-9]+}}
+// CHECK-NEXT:    select i1 %[[EITHER]], i32 1, i32 0
 // CHECK-NOT:     compare
 // CHECK:         ret void
 
