@@ -36,8 +36,7 @@ class TextureQueryLevelsBuiltin : public SamplerBody {
 public:
   explicit TextureQueryLevelsBuiltin(const BuiltinContext &C) : SamplerBody(C, 1) {}
   bool accepts() override {
-    return SamplerBody::accepts() && numArgs() == 1 &&
-           function().getReturnType()->isIntegerTy(32);
+    return SamplerBody::accepts() && numArgs() == 1 && function().getReturnType()->isIntegerTy(32);
   }
   void generate() override {
     makeInline();
@@ -49,9 +48,9 @@ public:
     if (!Rest.consume_front("_Z") || Rest.consumeInteger(10, Length) || Length > Rest.size())
       return reportInternalError("textureQueryLevels without a mangled name");
     Type *Result = function().getReturnType();
-    FunctionCallee Query = module().getOrInsertFunction(
-        ("VEM::ImageLevels." + Rest.substr(Length)).str(),
-        FunctionType::get(Result, {argType(0)}, false));
+    FunctionCallee Query =
+        module().getOrInsertFunction(("VEM::ImageLevels." + Rest.substr(Length)).str(),
+                                     FunctionType::get(Result, {argType(0)}, false));
     auto *Callee = dyn_cast<Function>(Query.getCallee());
     if (!Callee)
       return reportInternalError("textureQueryLevels met a clashing level query");
