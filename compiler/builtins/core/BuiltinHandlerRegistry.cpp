@@ -75,7 +75,7 @@ constexpr bool rowsAreInGroupOrder() {
   return Row == std::size(EntryRows);
 }
 static_assert(rowsAreInGroupOrder(), "BuiltinHandlerGroups.def: counts or group order wrong");
-static_assert(std::size(EntryRows) == 462, "the registry holds 462 entries");
+static_assert(std::size(EntryRows) == 467, "the registry holds 467 entries");
 
 } // namespace
 

@@ -201,6 +201,19 @@ private:
   bool ToRadians;
 };
 
+// Noise of any dimension: zero, which keeps every property the language
+// asks of noise (within [-1, 1], repeatable, continuous) on hardware that
+// has no noise unit.
+class NoiseBody : public CommonBody {
+public:
+  explicit NoiseBody(const BuiltinContext &C) : CommonBody(C, 1, true) {}
+  void generate() override {
+    makeInline();
+    Type *Result = function().getReturnType();
+    ret(BuiltinValue(this, false, Constant::getNullValue(Result)));
+  }
+};
+
 } // namespace
 
 void writeCL_clamp(const BuiltinContext &C) { runGeneralBody<ClampBody>(C, false, false); }
@@ -217,5 +230,6 @@ void writeGL_smoothstep(const BuiltinContext &C) { runGeneralBody<SmoothstepBody
 void writeCL_sign(const BuiltinContext &C) { runGeneralBody<SignBody>(C, true); }
 void writeCL_radians(const BuiltinContext &C) { runGeneralBody<AngleBody>(C, false, true); }
 void writeCL_degrees(const BuiltinContext &C) { runGeneralBody<AngleBody>(C, false, false); }
+void writeGL_noise(const BuiltinContext &C) { runGeneralBody<NoiseBody>(C, false); }
 
 } // namespace pxc

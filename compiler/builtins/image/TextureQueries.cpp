@@ -1,4 +1,4 @@
-//===- TextureQueries.cpp - textureSize, textureQueryLod, residency -------===//
+//===- TextureQueries.cpp - Size, level and LOD queries, residency ------===//
 
 #include "builtins/general/GeneralBuiltins.h"
 #include "builtins/image/ImageBuiltins.h"
@@ -28,6 +28,35 @@ public:
     Type *RetT = function().getReturnType();
     ret(callBuiltin("VEM::SampleDim.", {Sampler, Level}, RetT,
                     AttributeList::get(context(), AttributeList::FunctionIndex, Attrs)));
+  }
+};
+
+// The number of levels the texture's state gives the sampler.
+class TextureQueryLevelsBuiltin : public SamplerBody {
+public:
+  explicit TextureQueryLevelsBuiltin(const BuiltinContext &C) : SamplerBody(C, 1) {}
+  bool accepts() override {
+    return SamplerBody::accepts() && numArgs() == 1 && function().getReturnType()->isIntegerTy(32);
+  }
+  void generate() override {
+    makeInline();
+    // The writer knows the query by its plain name, which the sampler's
+    // mangled type keeps apart for each sampler kind.
+    StringRef Full = function().getName();
+    StringRef Rest = Full;
+    size_t Length = 0;
+    if (!Rest.consume_front("_Z") || Rest.consumeInteger(10, Length) || Length > Rest.size())
+      return reportInternalError("textureQueryLevels without a mangled name");
+    Type *Result = function().getReturnType();
+    FunctionCallee Query =
+        module().getOrInsertFunction(("VEM::ImageLevels." + Rest.substr(Length)).str(),
+                                     FunctionType::get(Result, {argType(0)}, false));
+    auto *Callee = dyn_cast<Function>(Query.getCallee());
+    if (!Callee)
+      return reportInternalError("textureQueryLevels met a clashing level query");
+    Callee->addFnAttr(Attribute::ReadNone);
+    Callee->addFnAttr(Attribute::NoUnwind);
+    ret(call(Callee, {arg(0, "arg0")}));
   }
 };
 
@@ -73,6 +102,9 @@ public:
 
 void writeGL_textureSize(const BuiltinContext &C) { runTextureBody<TextureSizeBuiltin>(C); }
 void writeGL_textureQueryLOD(const BuiltinContext &C) { runTextureBody<TextureQueryLodBuiltin>(C); }
+void writeGL_textureQueryLevels(const BuiltinContext &C) {
+  runTextureBody<TextureQueryLevelsBuiltin>(C);
+}
 void writeGL_sparseTexelsResident(const BuiltinContext &C) {
   runTextureBody<SparseTexelsResidentBuiltin>(C);
 }

@@ -40,7 +40,7 @@ const BuiltinHandlerEntry &entry(StringRef Group, StringRef Name) {
 
 TEST(BuiltinHandlerRegistry, GroupsAndListsInTheirOrder) {
   const std::pair<const char *, size_t> Groups[] = {
-      {"GraphicsTextureBuiltins", 53},  {"GraphicsImageBuiltins", 4},
+      {"GraphicsTextureBuiltins", 54},  {"GraphicsImageBuiltins", 4},
       {"OpenCLRelationalBuiltins", 20}, {"GLSLRelationalBuiltins", 10},
       {"VulkanRelationalBuiltins", 4},  {"OpenCLPipeBuiltins", 17},
       {"GraphicsMatrixBuiltins", 14},   {"OpenCLIntegerBuiltins", 34},
@@ -49,7 +49,7 @@ TEST(BuiltinHandlerRegistry, GroupsAndListsInTheirOrder) {
       {"GraphicsMathBuiltins", 35},     {"OpenCLAsTypeBuiltins", 36},
       {"OpenCLAtomicBuiltins", 11},     {"GraphicsAtomicBuiltins", 14},
       {"OpenCLMemoryBuiltins", 12},     {"OpenCLCommonBuiltins", 52},
-      {"GraphicsCommonBuiltins", 11},   {"VulkanSmoothstepBuiltins", 1},
+      {"GraphicsCommonBuiltins", 15},   {"VulkanSmoothstepBuiltins", 1},
       {"GLSLSubgroupBuiltins", 20},
   };
   ArrayRef<std::unique_ptr<BuiltinHandlerGroup>> Built = registry().groups();
@@ -60,7 +60,7 @@ TEST(BuiltinHandlerRegistry, GroupsAndListsInTheirOrder) {
     EXPECT_EQ(Built[I]->size(), Groups[I].second) << Groups[I].first;
     Total += Built[I]->size();
   }
-  EXPECT_EQ(Total, 462u);
+  EXPECT_EQ(Total, 467u);
 
   struct ListRow {
     APIKind Kind;
@@ -74,13 +74,13 @@ TEST(BuiltinHandlerRegistry, GroupsAndListsInTheirOrder) {
         "OpenCLGeometricBuiltins", "OpenCLMemoryBuiltins", "OpenCLAtomicBuiltins",
         "OpenCLRelationalBuiltins", "OpenCLCommonBuiltins", "OpenCLPipeBuiltins"}},
       {API_GLSL,
-       174,
+       179,
        {"GraphicsCommonBuiltins", "GraphicsIntegerBuiltins", "GraphicsGeometricBuiltins",
         "GraphicsAtomicBuiltins", "GLSLSubgroupBuiltins", "GLSLRelationalBuiltins",
         "GraphicsMathBuiltins", "GraphicsMatrixBuiltins", "GraphicsTextureBuiltins",
         "GraphicsImageBuiltins"}},
       {API_Vulkan,
-       149,
+       154,
        {"GraphicsCommonBuiltins", "GraphicsIntegerBuiltins", "GraphicsGeometricBuiltins",
         "GraphicsAtomicBuiltins", "VulkanSmoothstepBuiltins", "VulkanRelationalBuiltins",
         "GraphicsMathBuiltins", "GraphicsMatrixBuiltins", "GraphicsTextureBuiltins",
@@ -236,7 +236,9 @@ const LookupRow LookupRows[] = {
     {API_GLSL, "textureGatherOffset", "GraphicsTextureBuiltins[29]"},
     {API_GLSL, "sparseTextureGradOffsetClamp", "GraphicsTextureBuiltins[16]"},
     {API_GLSL, "l:imageLoadCoherentVolatile", "GraphicsImageBuiltins[0]"},
-    {API_GLSL, "texture", "GraphicsTextureBuiltins[52]"},
+    {API_GLSL, "texture", "GraphicsTextureBuiltins[53]"},
+    {API_GLSL, "l:textureQueryLevels", "GraphicsTextureBuiltins[50]"},
+    {API_GLSL, "noise3", "GraphicsCommonBuiltins[10]"},
     {API_GLSL, "xtexelFetch", "-"},
     {API_GLSL, "l:transpose", "GraphicsMatrixBuiltins[9]"},
     // The matrix and relational callees the GLSL road emits, relaxed too.
@@ -278,7 +280,7 @@ const LookupRow LookupRows[] = {
     {API_Vulkan, "textureGradOffsetClamp", "GraphicsTextureBuiltins[31]"},
     {API_Vulkan, "textureGradClamp", "GraphicsTextureBuiltins[33]"},
     {API_Vulkan, "textureOffsetClamp", "GraphicsTextureBuiltins[40]"},
-    {API_Vulkan, "textureClamp", "GraphicsTextureBuiltins[51]"},
+    {API_Vulkan, "textureClamp", "GraphicsTextureBuiltins[52]"},
 
     // No API, no list.
     {API_None, "sqrt", "-"},
@@ -550,12 +552,12 @@ TEST(BuiltinHandlerRegistry, PrintsListsGroupsAndEntries) {
   registry().print(OS);
   StringRef Out(OS.str());
   EXPECT_TRUE(Out.startswith("list OpenCL (API kind 1): 9 groups, 283 entries\n"));
-  EXPECT_TRUE(Out.contains("list Vulkan (API kind 3): 10 groups, 149 entries\n"));
+  EXPECT_TRUE(Out.contains("list Vulkan (API kind 3): 10 groups, 154 entries\n"));
   EXPECT_TRUE(
       Out.contains("group OpenCLMemoryBuiltins: 12 entries\n"
                    "  0 \"/^vstore_burst*\" -> CL_vstore_burst, bound, owner vector-memory\n"));
   EXPECT_TRUE(Out.contains("  3 \"VEM::AddSat\" -> CL_add_sat, bound, owner integer\n"));
-  EXPECT_EQ(Out.count("\n  "), 462u + 9 + 10 + 10);
+  EXPECT_EQ(Out.count("\n  "), 467u + 9 + 10 + 10);
 }
 
 } // namespace
