@@ -707,6 +707,7 @@ TEST_F(GLSLEndToEnd, DoubleMembersMeetByTheTables) {
       {"B.d", {Double, {4}, wordsOf({0.2, 0.3})}},
       {"B.e", {Double, {4, 2}, wordsOf({0.7, 0.9, 1.1})}},
   };
+  std::map<std::string, uint32_t> ProducedAt; // leaf -> its first word
   for (const auto &[Source, Kind] : Producers) {
     SCOPED_TRACE(Source);
     ASSERT_NE(compile(Source.c_str(), Kind), nullptr);
@@ -748,6 +749,8 @@ TEST_F(GLSLEndToEnd, DoubleMembersMeetByTheTables) {
       SCOPED_TRACE(Name);
       ASSERT_TRUE(Expected.count(Name));
       const Leaf &L = Expected.at(Name);
+      const auto Produced = ProducedAt.emplace(Name, Entry->firstRegister);
+      EXPECT_EQ(Produced.first->second, Entry->firstRegister) << "the stages differ";
       std::vector<WordSource> Sources;
       for (uint32_t K = 0; K < L.SlotWords.size(); ++K) {
         const GLSLOutputSlot *Slot = SlotOfKey[Entry->firstRegister / 4 + 1 + K];
@@ -798,6 +801,8 @@ TEST_F(GLSLEndToEnd, DoubleMembersMeetByTheTables) {
     SCOPED_TRACE(Name);
     ASSERT_TRUE(Expected.count(Name));
     const Leaf &L = Expected.at(Name);
+    ASSERT_TRUE(ProducedAt.count(Name));
+    EXPECT_EQ(Entry->firstRegister, ProducedAt.at(Name)) << "the stages do not meet";
     const uint32_t First =
         Entry->hwRegister >= 0 ? uint32_t(Entry->hwRegister) : Entry->firstRegister;
     for (uint32_t W = First; W < First + L.Value.size(); ++W) {
