@@ -516,7 +516,9 @@ void checkOutputWords(GLSLCompilerState *State, const ProgramResourcePart &Part,
   const char *Stage = Part.shaderKind == BIS_Geometry         ? "Geometry"
                       : Part.shaderKind == BIS_TessEvaluation ? "Tessellation evaluation"
                                                               : "Vertex";
-  InfoLogAddError(StateInfoLog(State), "%s shader outputs need more than %u output components.\n",
+  InfoLogAddError(StateInfoLog(State),
+                  "%s shader outputs need more than the %u output words (the position's four "
+                  "included).\n",
                   Stage, uint32_t(KLD_HW_OUTPUT_REGISTERS));
 }
 

@@ -96,6 +96,16 @@ protected:
     return Records;
   }
 
+  // The input registers the code reads.
+  std::set<uint32_t> inputRegistersRead() const {
+    std::set<uint32_t> Read;
+    for (const PolyvexInst &I : records())
+      for (const PolyvexOperand &Source : I.src)
+        if (Source.regKind == 1)
+          Read.insert(Source.regNumber);
+    return Read;
+  }
+
   GLSLCompilerData Data = {};
   GLSLShaderRequest Shader = {};
   GLSLCompileRequest Request = {};
@@ -408,6 +418,30 @@ TEST_F(GLSLEndToEnd, EveryWrittenOutputSlotMapsToAHardwareRegister) {
   }
 }
 
+// Visits the leaves of the interface entries of one storage: each
+// entry without members, and the named members of the others.
+template <typename VisitLeaf>
+void forEachLeaf(const GLSLInterfaceTable *Table, uint32_t Storage, VisitLeaf &&Visit) {
+  for (uint32_t I = 0; Table && I < Table->entryCount; ++I) {
+    const GLSLInterfaceEntry &E = Table->entries[I];
+    if (E.builtIn)
+      continue;
+    const uint32_t Leaves = E.memberCount ? E.memberCount : 1;
+    for (uint32_t M = 0; M < Leaves; ++M) {
+      const GLSLInterfaceEntry &Leaf = E.memberCount ? E.members[M] : E;
+      if (Leaf.storage == Storage && !Leaf.builtIn && Leaf.name)
+        Visit(Leaf);
+    }
+  }
+}
+
+// A declaration with each %s replaced by the storage word.
+std::string substitute(std::string Text, const char *Storage) {
+  for (size_t At = Text.find("%s"); At != std::string::npos; At = Text.find("%s", At))
+    Text.replace(At, 2, Storage);
+  return Text;
+}
+
 // A store through an index names its base alone, and a block's is indexed
 // from the block's first word, where no member need lie. The slots the
 // stage before publishes still claim just the components the fragment
@@ -477,17 +511,12 @@ TEST_F(GLSLEndToEnd, IndexedStoresClaimOnlyTheComponentsTheNextStageReads) {
        "", "ob.a = 0.5; ob.b[i] = 1.0; p = 2.0; q = 3.0;",
        "c = vec4(ob.a, ob.b[1] + ob.b[0], p, q);"},
   };
-  auto Declare = [](std::string Text, const char *Storage) {
-    for (size_t At = Text.find("%s"); At != std::string::npos; At = Text.find("%s", At))
-      Text.replace(At, 2, Storage);
-    return Text;
-  };
   for (const Shape &S : Shapes) {
     const std::string Writes =
         std::string("uniform int i;\nvoid main() { ") + S.Writes + " gl_Position = vec4(0.0);";
-    const std::string Reader =
-        Header + Declare(S.Declarations, "in") + "out vec4 c;\nvoid main() { " + S.Reads + " }\n";
-    const std::string Outputs = Declare(S.Declarations, "out") + S.Unwritten;
+    const std::string Reader = Header + substitute(S.Declarations, "in") +
+                               "out vec4 c;\nvoid main() { " + S.Reads + " }\n";
+    const std::string Outputs = substitute(S.Declarations, "out") + S.Unwritten;
     Rows.push_back({S.Name, Header + Outputs + Writes + " }\n", Vertex, Reader});
     Rows.push_back(
         {S.Name, Header + Points + Outputs + Writes + " EmitVertex(); }\n", Geometry, Reader});
@@ -503,24 +532,13 @@ TEST_F(GLSLEndToEnd, IndexedStoresClaimOnlyTheComponentsTheNextStageReads) {
         Claimed[Slot.key] = Slot.usedMask;
     }
     std::map<std::string, uint32_t> Written; // first register by entry name
-    auto Leaves = [](const GLSLInterfaceTable *Table, uint32_t Storage, auto &&Visit) {
-      for (uint32_t I = 0; Table && I < Table->entryCount; ++I) {
-        const GLSLInterfaceEntry &E = Table->entries[I];
-        if (E.storage != Storage || E.builtIn)
-          continue;
-        if (!E.memberCount)
-          Visit(E);
-        for (uint32_t M = 0; E.members && M < E.memberCount; ++M)
-          Visit(E.members[M]);
-      }
-    };
-    Leaves(Result->interfaceTable, 10,
-           [&](const GLSLInterfaceEntry &E) { Written[E.name] = E.firstRegister; });
+    forEachLeaf(Result->interfaceTable, 10,
+                [&](const GLSLInterfaceEntry &E) { Written[E.name] = E.firstRegister; });
 
     ASSERT_NE(compile(R.Reader.c_str(), Fragment), nullptr);
     ASSERT_EQ(Result->success, 1) << log();
     std::map<uint32_t, uint32_t> Read; // components by slot key
-    Leaves(Result->interfaceTable, 11, [&](const GLSLInterfaceEntry &E) {
+    forEachLeaf(Result->interfaceTable, 11, [&](const GLSLInterfaceEntry &E) {
       const uint32_t Components = asGLSLTypeSpecifierInfoTable[E.typeSpecifier].components;
       const uint32_t Elements = std::max<uint32_t>(E.elementCount, 1);
       for (uint32_t Element = 0; Element < Elements; ++Element)
@@ -599,12 +617,7 @@ TEST_F(GLSLEndToEnd, ArrayAndMatrixVaryingsMeetByTheTables) {
               Fragment),
       nullptr);
   ASSERT_EQ(Result->success, 1) << log();
-  std::set<uint32_t> Read;
-  for (const PolyvexInst &I : records())
-    for (const PolyvexOperand &Source : I.src)
-      if (Source.regKind == 1)
-        Read.insert(Source.regNumber);
-  EXPECT_EQ(Read, Filled);
+  EXPECT_EQ(inputRegistersRead(), Filled);
   const GLSLInterfaceTable *Table = Result->interfaceTable;
   ASSERT_NE(Table, nullptr);
   const std::map<std::string, std::set<uint32_t>> Runs = {
@@ -627,12 +640,7 @@ TEST_F(GLSLEndToEnd, ArrayAndMatrixVaryingsMeetByTheTables) {
 std::map<std::string, const GLSLInterfaceEntry *> leafEntries(const GLSLInterfaceTable &Table,
                                                               uint32_t Storage) {
   std::map<std::string, const GLSLInterfaceEntry *> Leaves;
-  for (uint32_t I = 0; I < Table.entryCount; ++I)
-    for (uint32_t M = 0; M < Table.entries[I].memberCount; ++M) {
-      const GLSLInterfaceEntry &Leaf = Table.entries[I].members[M];
-      if (Leaf.storage == Storage && Leaf.name)
-        Leaves[Leaf.name] = &Leaf;
-    }
+  forEachLeaf(&Table, Storage, [&](const GLSLInterfaceEntry &Leaf) { Leaves[Leaf.name] = &Leaf; });
   return Leaves;
 }
 
@@ -699,6 +707,7 @@ TEST_F(GLSLEndToEnd, DoubleMembersMeetByTheTables) {
       {"B.d", {Double, {4}, wordsOf({0.2, 0.3})}},
       {"B.e", {Double, {4, 2}, wordsOf({0.7, 0.9, 1.1})}},
   };
+  std::map<std::string, uint32_t> ProducedAt; // leaf -> its first word
   for (const auto &[Source, Kind] : Producers) {
     SCOPED_TRACE(Source);
     ASSERT_NE(compile(Source.c_str(), Kind), nullptr);
@@ -740,6 +749,8 @@ TEST_F(GLSLEndToEnd, DoubleMembersMeetByTheTables) {
       SCOPED_TRACE(Name);
       ASSERT_TRUE(Expected.count(Name));
       const Leaf &L = Expected.at(Name);
+      const auto Produced = ProducedAt.emplace(Name, Entry->firstRegister);
+      EXPECT_EQ(Produced.first->second, Entry->firstRegister) << "the stages differ";
       std::vector<WordSource> Sources;
       for (uint32_t K = 0; K < L.SlotWords.size(); ++K) {
         const GLSLOutputSlot *Slot = SlotOfKey[Entry->firstRegister / 4 + 1 + K];
@@ -790,6 +801,8 @@ TEST_F(GLSLEndToEnd, DoubleMembersMeetByTheTables) {
     SCOPED_TRACE(Name);
     ASSERT_TRUE(Expected.count(Name));
     const Leaf &L = Expected.at(Name);
+    ASSERT_TRUE(ProducedAt.count(Name));
+    EXPECT_EQ(Entry->firstRegister, ProducedAt.at(Name)) << "the stages do not meet";
     const uint32_t First =
         Entry->hwRegister >= 0 ? uint32_t(Entry->hwRegister) : Entry->firstRegister;
     for (uint32_t W = First; W < First + L.Value.size(); ++W) {
@@ -852,12 +865,7 @@ TEST_F(GLSLEndToEnd, MembersAfterADoubleMatrixMeetByTheTables) {
                     Fragment),
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
-  std::set<uint32_t> Read;
-  for (const PolyvexInst &I : records())
-    for (const PolyvexOperand &Source : I.src)
-      if (Source.regKind == 1)
-        Read.insert(Source.regNumber);
-  EXPECT_EQ(Read, Filled);
+  EXPECT_EQ(inputRegistersRead(), Filled);
   ASSERT_NE(Result->interfaceTable, nullptr);
   std::map<std::string, int32_t> Found;
   for (uint32_t I = 0; I < Result->interfaceTable->entryCount; ++I) {
@@ -872,9 +880,9 @@ TEST_F(GLSLEndToEnd, MembersAfterADoubleMatrixMeetByTheTables) {
 // those locations in the other stage, with a variable between the
 // members' locations. The output slot of key k carries the word the code
 // writes for location k - 1; a fragment input's entry names its location
-// and, where the code reads it elsewhere, the word it reads it from. Declared as the block or as
-// separate variables, each location carries the same value and is read
-// for the same use.
+// and, where the code reads it elsewhere, the word it reads it from.
+// Declared as the block or as separate variables, each location carries
+// the same value and is read for the same use.
 TEST_F(GLSLEndToEnd, BlockMemberLocationsMeetSeparateVariables) {
   const std::string Block =
       "%s B { layout(location = 0) float a; layout(location = 2) float b[2]; } ob;\n"
@@ -883,18 +891,12 @@ TEST_F(GLSLEndToEnd, BlockMemberLocationsMeetSeparateVariables) {
                                "layout(location = 2) %s float b[2];\n"
                                "layout(location = 1) %s float p;\n";
   auto Declare = [](const std::string &Form, const char *Storage) {
-    std::string Text = Form;
-    for (size_t At; (At = Text.find("%s")) != std::string::npos;)
-      Text.replace(At, 2, Storage);
-    return "#version 430\n#extension GL_ARB_enhanced_layouts : require\n" + Text;
+    return "#version 430\n#extension GL_ARB_enhanced_layouts : require\n" +
+           substitute(Form, Storage);
   };
-  auto Bits = [](float F) {
-    uint32_t B = 0;
-    std::memcpy(&B, &F, sizeof B);
-    return B;
-  };
+  const std::vector<uint32_t> Words = wordsOf({1.0f, 4.0f, 2.0f, 3.0f});
   const std::map<uint32_t, uint32_t> Values = {
-      {0, Bits(1.0f)}, {1, Bits(4.0f)}, {2, Bits(2.0f)}, {3, Bits(3.0f)}};
+      {0, Words[0]}, {1, Words[1]}, {2, Words[2]}, {3, Words[3]}};
   const std::pair<std::string, std::string> Writers[] = {
       {Declare(Block, "out"), "void main() { ob.a = 1.0; ob.b[0] = 2.0; ob.b[1] = 3.0; p = 4.0; "
                               "gl_Position = vec4(0.0); }\n"},
@@ -928,17 +930,10 @@ TEST_F(GLSLEndToEnd, BlockMemberLocationsMeetSeparateVariables) {
     SCOPED_TRACE(Declarations);
     ASSERT_NE(compile((Declarations + Body).c_str(), Fragment), nullptr);
     ASSERT_EQ(Result->success, 1) << log();
-    std::set<uint32_t> Read;
-    for (const PolyvexInst &I : records())
-      for (const PolyvexOperand &Source : I.src)
-        if (Source.regKind == 1)
-          Read.insert(Source.regNumber);
     ASSERT_NE(Result->interfaceTable, nullptr);
     std::map<uint32_t, std::string> UseByLocation;
     std::set<uint32_t> Named; // the registers the entries read from
-    auto Visit = [&](const GLSLInterfaceEntry &E) {
-      if (E.storage != 11 || E.builtIn || !E.name)
-        return;
+    forEachLeaf(Result->interfaceTable, 11, [&](const GLSLInterfaceEntry &E) {
       std::string Name = E.name;
       if (Name.compare(0, 2, "B.") == 0)
         Name.erase(0, 2);
@@ -950,16 +945,9 @@ TEST_F(GLSLEndToEnd, BlockMemberLocationsMeetSeparateVariables) {
         const uint32_t First = E.hwRegister >= 0 ? uint32_t(E.hwRegister) : E.firstRegister;
         Named.insert((First + Offset) / 4);
       }
-    };
-    for (uint32_t I = 0; I < Result->interfaceTable->entryCount; ++I) {
-      const GLSLInterfaceEntry &E = Result->interfaceTable->entries[I];
-      if (!E.memberCount)
-        Visit(E);
-      for (uint32_t M = 0; E.members && M < E.memberCount; ++M)
-        Visit(E.members[M]);
-    }
+    });
     EXPECT_EQ(UseByLocation, Uses);
-    EXPECT_EQ(Named, Read);
+    EXPECT_EQ(Named, inputRegistersRead());
   }
 }
 

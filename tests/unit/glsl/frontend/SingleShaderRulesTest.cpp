@@ -180,7 +180,7 @@ TEST_F(SingleShaderRulesTest, OnlyConstPlainAndUniformVariablesTakeInitialisers)
       {TessEvaluation, "#version 430\n" + Evaluation + "out float v = 1.0;\n" + Main,
        VertexOut3.c_str()},
       {Geometry, "#version 430\nout float v = 1.0;\n" + Primitives + Main, VertexOut.c_str()},
-      // Inputs are read-only and were refused before.
+      // Inputs are refused with their own storage's name.
       {Vertex, "#version 430\nin float v = 1.0;\n" + Main, VertexIn.c_str()},
       {TessEvaluation, "#version 430\n" + Evaluation + "patch in float p = 1.0;\n" + Main,
        PatchIn.c_str()},
