@@ -212,9 +212,9 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
   // before rasterisation or a fragment input at a component of its own:
   // they take a location each. So are the members of a block laid at its
   // members' components, and a fragment input array's or matrix's elements
-  // and columns, which are read from the registers of their locations. A
-  // geometry output array or matrix beside a variable at a component is
-  // laid so as well (the fragment stage after it reads it so).
+  // and columns, which are read from the registers of their locations.
+  // Every geometry output array or matrix is noted so as well, at a
+  // component or not (the fragment stage after it reads it so).
   const bool ReadApart =
       !BlockMember &&
       (Storage == GSQ_FragmentIn || (Storage == GSQ_VertexOut && Context->stage == BIS_Geometry));
