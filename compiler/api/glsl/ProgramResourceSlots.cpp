@@ -464,8 +464,9 @@ void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t E
 // steps, so no one entry names the words it reads: each element, and each
 // column of a matrix, becomes a leaf of its own at its own location,
 // named by the word the code reads it from (LeavesRead; and given its
-// interpolation there). Slot is the member's first slot; Record its translated record,
-// which gives the code's words between elements and columns.
+// interpolation there). Slot is the member's first slot; Record its
+// translated record, which gives the code's words between elements and
+// columns.
 bool VaryingSlotAssigner::placePieces(SymbolResource &Parent, const StructMember &Member,
                                       const TranslatedSymbol &Record, int64_t MemberWord,
                                       uint32_t Slot) {

@@ -71,7 +71,8 @@ private:
   // Record is the translated record of the structure Definition lays out
   // (Words its member words), whose first element lies RecordWord words
   // into the variable (null and -1 when not known). A fragment input's
-  // leaves are named by the words the code reads it from (LeavesRead).
+  // leaves are named by the words the code reads it from (LeavesRead), or
+  // marked never read when the code reads none of them (LeavesNeverRead).
   bool expandStructure(SymbolResource &Parent, const StructDefinition &Definition,
                        const std::vector<uint32_t> &Words, uint32_t Elements, uint32_t &Slot,
                        const TranslatedSymbol *Record, int64_t RecordWord);

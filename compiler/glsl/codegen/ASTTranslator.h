@@ -173,7 +173,8 @@ public:
   // the front end leaves the layout entries off results, and the selected
   // member's entries say whether a block matrix is row-major.
   std::map<uint32_t, uint32_t> selectedMembers;
-  // The array's symbol of each element of a matrix array, for the same.
+  // The array's symbol of each element of a matrix array, whose layout
+  // entries say whether the element is row-major.
   std::map<uint32_t, uint32_t> elementArrays;
   // A column of a row-major buffer matrix addressed for a store: the store
   // goes to a column-major copy (the alloca this is keyed by), whose

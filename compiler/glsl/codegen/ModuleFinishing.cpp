@@ -221,8 +221,9 @@ void AST_Translator::finishModule() {
   if (Data)
     writeLanguageMetadata(*module, Data->languageProfile);
   dropPrologueMarks(*moduleFlags->mainFunction);
-  // Doubles reached through a member, a call or a constructor name no
-  // double variable.
+  // Reading a double global or declaring a double variable sets this;
+  // doubles reached through a member, a call or a constructor name no
+  // double variable, so the module's own code is searched for those.
   if (!(moduleFlags->pipelineFlags & PipelineFeature::EmulateDoubles) &&
       computesWithDoubles(*module))
     moduleFlags->pipelineFlags |= PipelineFeature::EmulateDoubles;

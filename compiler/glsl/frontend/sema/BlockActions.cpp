@@ -418,7 +418,12 @@ void noteLaterElements(ParseContext *Context, const ScannerToken *NameToken,
       !CheckVaryingLocationRange(Context, NameToken, First, uint64_t(Stride) * uint64_t(Elements)))
     return;
   if (Elements > MaxLocations / Stride || !Laid) {
-    InfoLogAddDiagAt(Context->log, NameToken, DiagId::LayoutComponentUnsupported, "component");
+    // Without a member at a component no element can meet a variable at
+    // one: the elements are noted as one run, as an array of arrays is.
+    if (!BlockHasMemberAtComponent(*Definition))
+      noteFollowingElements(Context, NameToken, Q, *Variable, Spans, Definition->memberLocated);
+    else
+      InfoLogAddDiagAt(Context->log, NameToken, DiagId::LayoutComponentUnsupported, "component");
     return;
   }
   for (int64_t E = 1; E < Elements; ++E)

@@ -53,13 +53,6 @@ uint64_t locationsOf(SymbolTable *Table, const QualifiedType &Type, uint32_t Fir
   return saturatedProduct(Elements, One);
 }
 
-int32_t memberLayout(const StructMember &Member, uint32_t Id) {
-  const QualifiedType &T = Member.type.type;
-  const LayoutEntry *E =
-      FindEntryByKey(Id, T.layoutEntryCount, const_cast<LayoutEntry *>(T.layoutEntries), true);
-  return E ? E->value : -1;
-}
-
 } // namespace
 
 uint64_t VaryingLocationCount(SymbolTable *Table, const QualifiedType &Type,
@@ -74,14 +67,14 @@ bool BlockLaidAtMemberWords(const StructDefinition &Block) {
 
 bool BlockHasMemberAtComponent(const StructDefinition &Block) {
   for (uint32_t M = 0; M < Block.memberCount && Block.members; ++M)
-    if (memberLayout(Block.members[M], LQ_Component) >= 0)
+    if (LayoutEntryValue(Block.members[M].type.type, LQ_Component) >= 0)
       return true;
   return false;
 }
 
 int32_t BlockMemberLocationBeyondLimit(const StructDefinition &Block) {
   for (uint32_t M = 0; M < Block.memberCount && Block.members; ++M) {
-    const int32_t Location = memberLayout(Block.members[M], LQ_Location);
+    const int32_t Location = LayoutEntryValue(Block.members[M].type.type, LQ_Location);
     if (Location >= kVaryingLocationLimit)
       return Location;
   }
@@ -118,7 +111,7 @@ bool BlockMemberWords(const StructDefinition &Block, SymbolTable *Table, uint32_
   int64_t First = INT32_MAX;
   for (uint32_t M = 0; M < Block.memberCount; ++M) {
     const QualifiedType &T = Block.members[M].type.type;
-    const int32_t Location = memberLayout(Block.members[M], LQ_Location);
+    const int32_t Location = LayoutEntryValue(Block.members[M].type.type, LQ_Location);
     if (Location < 0 || Location >= kVaryingLocationLimit ||
         (T.typeSpecifier == GTS_Struct && !BlockMemberWordCount(T, Table)))
       return false;
@@ -126,9 +119,10 @@ bool BlockMemberWords(const StructDefinition &Block, SymbolTable *Table, uint32_
   }
   std::vector<std::pair<int64_t, int64_t>> Spans; // {first word, end}
   for (uint32_t M = 0; M < Block.memberCount; ++M) {
-    const int32_t Component = memberLayout(Block.members[M], LQ_Component);
-    const int64_t Word = 4 * (int64_t(memberLayout(Block.members[M], LQ_Location)) - First) +
-                         (Component > 0 && Component < 4 ? Component : 0);
+    const int32_t Component = LayoutEntryValue(Block.members[M].type.type, LQ_Component);
+    const int64_t Word =
+        4 * (int64_t(LayoutEntryValue(Block.members[M].type.type, LQ_Location)) - First) +
+        (Component > 0 && Component < 4 ? Component : 0);
     Spans.push_back({Word, Word + BlockMemberWordCount(Block.members[M].type.type, Table)});
     if (Words)
       Words[M] = uint32_t(Word);

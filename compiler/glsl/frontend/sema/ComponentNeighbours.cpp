@@ -8,16 +8,6 @@
 
 namespace pxc {
 
-namespace {
-
-int32_t layoutOf(const QualifiedType &T, uint32_t Id) {
-  const LayoutEntry *E =
-      FindEntryByKey(Id, T.layoutEntryCount, const_cast<LayoutEntry *>(T.layoutEntries), true);
-  return E ? E->value : -1;
-}
-
-} // namespace
-
 std::vector<SymbolId> OutputsBesideComponents(const ParseContext *Context, SymbolTable *Table) {
   std::vector<SymbolId> Beside;
   if (!Context || !Table)
@@ -31,9 +21,10 @@ std::vector<SymbolId> OutputsBesideComponents(const ParseContext *Context, Symbo
         Record->type.storageQualifier != GSQ_VertexOut || Record->builtinId)
       continue;
     const QualifiedType &T = Record->type;
-    const int32_t Location = layoutOf(T, LQ_Location);
+    const int32_t Location = LayoutEntryValue(T, LQ_Location);
     if (T.blockMember || T.typeSpecifier == GTS_Struct || Location < 0 ||
-        layoutOf(T, LQ_Component) >= 0 || !(T.arrayDimensionCount || IsMatrixType(T.typeSpecifier)))
+        LayoutEntryValue(T, LQ_Component) >= 0 ||
+        !(T.arrayDimensionCount || IsMatrixType(T.typeSpecifier)))
       continue;
     const int64_t End = Location + int64_t(VaryingLocationCount(Table, T));
     if (OutputAtComponentWithin(Context, Location, End))

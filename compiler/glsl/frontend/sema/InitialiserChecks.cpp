@@ -64,8 +64,8 @@ bool initNonConstantAllowed(ParseContext *Context) {
 }
 
 // Storages that are written but never initialised: outputs, patch outputs
-// included (GLSL 4.30
-// section 4.3.6), shared variables (4.3.8) and buffer variables (4.3.7).
+// included (GLSL 4.30 section 4.3.6), shared variables (4.3.8) and buffer
+// variables (4.3.7).
 // Inputs are read-only and are refused with the other read-only storages.
 bool initStorageRefusesInitialiser(uint32_t Storage) {
   switch (Storage) {

@@ -98,12 +98,6 @@ uint64_t uniformLocationsOf(ParseContext *Context, const QualifiedType &Type) {
   return Count;
 }
 
-int32_t layoutValue(const QualifiedType &Type, uint32_t Id, int32_t Default) {
-  const LayoutEntry *E =
-      FindEntryByKey(Id, Type.layoutEntryCount, Type.layoutEntries, /*OnlySet=*/true);
-  return E ? E->value : Default;
-}
-
 // The components a declaration takes in its locations (GLSL 4.40 section
 // 4.4.1): a vector, or a matrix column, from its component on (0 without
 // one), two for each double. Structures and uniforms take whole locations.
@@ -115,7 +109,7 @@ void componentMasksOf(const QualifiedType &Type, LocationSpace Space, uint8_t *E
   const GLSLTypeSpecifierInfo &Info = TypeInfo(T);
   uint32_t PerLocation = IsMatrixType(T) ? Info.rows : Info.components;
   uint32_t Taken = PerLocation * (Info.baseType == GTS_Double ? 2 : 1);
-  int32_t Component = layoutValue(Type, LQ_Component, 0);
+  int32_t Component = LayoutEntryValue(Type, LQ_Component, 0);
   if (Taken > 4) {
     *Odd = uint8_t((1u << (Taken - 4 < 4 ? Taken - 4 : 4)) - 1);
     return;
@@ -189,7 +183,7 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
   // whether two of them are used together); those at components of a
   // location are still one attribute fetched into one register.
   const bool Aliasing = Storage == GSQ_VertexIn && ContextApi(Context) == 0;
-  int32_t Index = Storage == GSQ_FragmentOut ? layoutValue(Type, LQ_Index, 0) : 0;
+  int32_t Index = Storage == GSQ_FragmentOut ? LayoutEntryValue(Type, LQ_Index, 0) : 0;
   int64_t End = First + int64_t(Count < (uint64_t(1) << 40) ? Count : uint64_t(1) << 40);
   UsedLocationRange Taken = {
       Context->usedLocations,
@@ -205,16 +199,16 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
       false,
       Type.auxiliaryQualifiers & (AB_Centroid | AB_Flat | AB_NoPerspective | AB_Sample)};
   uint32_t OuterDimensions = !BlockMember && IsPerVertexStorage(Storage) ? 1 : 0;
-  Taken.atComponent = layoutValue(Type, LQ_Component, -1) >= 0;
+  Taken.atComponent = LayoutEntryValue(Type, LQ_Component, -1) >= 0;
   // Block members, array elements and matrix columns are laid out one
   // after another, narrower than the locations they are counted in, but
   // for those of a vertex input or fragment output, and of an output
   // before rasterisation or a fragment input at a component of its own:
   // they take a location each. So are the members of a block laid at its
   // members' components, and a fragment input array's or matrix's elements
-  // and columns, which are read from the registers of their locations. A
-  // geometry output array or matrix beside a variable at a component is
-  // laid so as well (the fragment stage after it reads it so).
+  // and columns, which are read from the registers of their locations.
+  // Every geometry output array or matrix is noted so as well, at a
+  // component or not (the fragment stage after it reads it so).
   const bool ReadApart =
       !BlockMember &&
       (Storage == GSQ_FragmentIn || (Storage == GSQ_VertexOut && Context->stage == BIS_Geometry));
@@ -278,7 +272,7 @@ bool OutputAtComponentWithin(const ParseContext *Context, int64_t First, int64_t
 
 bool NoteExplicitLocation(ParseContext *Context, const ScannerToken *Token,
                           const QualifiedType &Type) {
-  int32_t Location = layoutValue(Type, LQ_Location, -1);
+  int32_t Location = LayoutEntryValue(Type, LQ_Location, -1);
   if (Location < 0)
     return true;
   return NoteExplicitLocations(Context, Token, Type, Location,

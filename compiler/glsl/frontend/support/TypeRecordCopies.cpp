@@ -141,4 +141,10 @@ LayoutEntry *FindEntryByKey(uint32_t LayoutId, uint32_t Count, LayoutEntry *Entr
   return nullptr;
 }
 
+int32_t LayoutEntryValue(const QualifiedType &Type, uint32_t LayoutId, int32_t Default) {
+  const LayoutEntry *E =
+      FindEntryByKey(LayoutId, Type.layoutEntryCount, Type.layoutEntries, /*OnlySet=*/true);
+  return E ? E->value : Default;
+}
+
 } // namespace pxc

@@ -32,4 +32,7 @@ void FreePooledTypeWithIds(void *Record);
 // The first entry with the layout id (only set entries when onlySet).
 LayoutEntry *FindEntryByKey(uint32_t LayoutId, uint32_t Count, LayoutEntry *Entries, bool OnlySet);
 
+// The value of Type's set layout entry with the id, Default without one.
+int32_t LayoutEntryValue(const QualifiedType &Type, uint32_t LayoutId, int32_t Default = -1);
+
 } // namespace pxc
