@@ -246,7 +246,7 @@ static void writeBackRowMajorColumn(AST_Translator &T, Value *Target, bool Volat
       Rows.push_back(Row);
   // The row's lane of the stored matrix, for a row given as a value.
   unsigned Space = Column.stored->getType()->getPointerAddressSpace();
-  auto rowLane = [&](Value *Row) -> Value * {
+  auto RowLane = [&](Value *Row) -> Value * {
     SmallVector<Value *, 4> RowPath{B.getInt32(0), B.getInt32(0), Row, B.getInt32(0)};
     auto *RowType =
         dyn_cast_or_null<FixedVectorType>(GetElementPtrInst::getIndexedType(StoredType, RowPath));
@@ -263,7 +263,7 @@ static void writeBackRowMajorColumn(AST_Translator &T, Value *Target, bool Volat
   if (Lane) {
     // One component, perhaps at a computed row: one store.
     Value *Stored = T.loadWithPrecisionState(Lanes->getElementType(), Target, false);
-    if (Value *Destination = rowLane(Lane))
+    if (Value *Destination = RowLane(Lane))
       T.storeValue(Stored, Destination, Volatile);
     return;
   }
@@ -276,7 +276,7 @@ static void writeBackRowMajorColumn(AST_Translator &T, Value *Target, bool Volat
       T.failWithInternalError();
       return;
     }
-    if (Value *Destination = rowLane(B.getInt32(Row)))
+    if (Value *Destination = RowLane(B.getInt32(Row)))
       T.storeValue(B.CreateExtractElement(Values, B.getInt32(Row)), Destination, Volatile);
   }
 }
