@@ -196,9 +196,31 @@ static AllocaInst *targetAlloca(Value *Target) {
   }
 }
 
+// The rows a store into the copy's column wrote: the lanes of a swizzle,
+// the one lane of a component (Lane, possibly computed), or every row
+// when neither is found.
+static void storedRows(AST_Translator &T, Value *Target, SmallVectorImpl<uint32_t> &Rows,
+                       Value *&Lane) {
+  Lane = nullptr;
+  if (isa<ShuffleVectorInst>(Target) || isa<ExtractElementInst>(Target)) {
+    bool Direct = false;
+    SmallVector<uint32_t, 4> Components;
+    if (T.findSwizzleSource(Target, Direct, Components) && !Direct)
+      Rows.append(Components.begin(), Components.end());
+    return;
+  }
+  Value *V = Target;
+  while (auto *Cast = dyn_cast<CastInst>(V))
+    V = Cast->getOperand(0);
+  auto *GEP = dyn_cast<GetElementPtrInst>(V);
+  if (GEP && !GEP->getResultElementType()->isVectorTy() &&
+      !GEP->getResultElementType()->isAggregateType() && GEP->getNumIndices() > 0)
+    Lane = GEP->getOperand(GEP->getNumOperands() - 1);
+}
+
 // After a store into the column-major copy of a row-major buffer matrix:
-// the copy's column goes back into the stored rows, one lane per row, so
-// that the other columns stay untouched.
+// the rows the store wrote take their lane of the copy's column, so that
+// the other components keep what other invocations may have written.
 static void writeBackRowMajorColumn(AST_Translator &T, Value *Target, bool Volatile) {
   AllocaInst *Copy = targetAlloca(Target);
   auto Pending = Copy ? T.rowMajorColumns.find(Copy) : T.rowMajorColumns.end();
@@ -216,23 +238,46 @@ static void writeBackRowMajorColumn(AST_Translator &T, Value *Target, bool Volat
     T.failWithInternalError();
     return;
   }
-  Value *Values =
-      T.loadWithPrecisionState(Lanes, B.CreateInBoundsGEP(CopyType, Copy, ColumnPath), false);
+  SmallVector<uint32_t, 4> Rows;
+  Value *Lane = nullptr;
+  storedRows(T, Target, Rows, Lane);
+  if (Rows.empty() && !Lane)
+    for (uint32_t Row = 0; Row < Lanes->getNumElements(); ++Row)
+      Rows.push_back(Row);
+  // The row's lane of the stored matrix, for a row given as a value.
   unsigned Space = Column.stored->getType()->getPointerAddressSpace();
-  for (uint32_t Row = 0; Row < Lanes->getNumElements() && !T.hasError; ++Row) {
-    SmallVector<Value *, 4> RowPath{B.getInt32(0), B.getInt32(0), B.getInt32(Row), B.getInt32(0)};
+  auto RowLane = [&](Value *Row) -> Value * {
+    SmallVector<Value *, 4> RowPath{B.getInt32(0), B.getInt32(0), Row, B.getInt32(0)};
     auto *RowType =
         dyn_cast_or_null<FixedVectorType>(GetElementPtrInst::getIndexedType(StoredType, RowPath));
     if (!RowType) {
       T.failWithInternalError();
-      return;
+      return nullptr;
     }
     Value *RowPointer = B.CreateInBoundsGEP(StoredType, Column.stored, RowPath);
     Type *RowLanes = ArrayType::get(RowType->getElementType(), RowType->getNumElements());
     Value *Cast = T.copyPrecisionState(
         RowPointer, B.CreatePointerCast(RowPointer, RowLanes->getPointerTo(Space)));
-    Value *Lane = T.builder.CreateGEP(RowLanes, Cast, {B.getInt32(0), Column.column});
-    T.storeValue(B.CreateExtractElement(Values, B.getInt32(Row)), Lane, Volatile);
+    return B.CreateGEP(RowLanes, Cast, {B.getInt32(0), Column.column});
+  };
+  if (Lane) {
+    // One component, perhaps at a computed row: one store.
+    Value *Stored = T.loadWithPrecisionState(Lanes->getElementType(), Target, false);
+    if (Value *Destination = RowLane(Lane))
+      T.storeValue(Stored, Destination, Volatile);
+    return;
+  }
+  Value *Values =
+      T.loadWithPrecisionState(Lanes, B.CreateInBoundsGEP(CopyType, Copy, ColumnPath), false);
+  for (uint32_t Row : Rows) {
+    if (T.hasError)
+      return;
+    if (Row >= Lanes->getNumElements()) {
+      T.failWithInternalError();
+      return;
+    }
+    if (Value *Destination = RowLane(B.getInt32(Row)))
+      T.storeValue(B.CreateExtractElement(Values, B.getInt32(Row)), Destination, Volatile);
   }
 }
 
