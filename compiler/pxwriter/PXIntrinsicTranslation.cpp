@@ -195,6 +195,16 @@ bool PXIntrinsicTranslator::translateGenericIntrinsic(CallInst &CI, Intrinsic::I
     L.appendPlain(IntrinsicPower, {A0, Q})->destination = D;
     return true;
   }
+  // LLVM's passes make these on roads that skip the writer's preparation
+  // too; they are the target's own min and max.
+  case Intrinsic::smax:
+    return translateTargetIntrinsic(CI, ZYTIntrinsic::max);
+  case Intrinsic::smin:
+    return translateTargetIntrinsic(CI, ZYTIntrinsic::min);
+  case Intrinsic::umax:
+    return translateTargetIntrinsic(CI, ZYTIntrinsic::umax);
+  case Intrinsic::umin:
+    return translateTargetIntrinsic(CI, ZYTIntrinsic::umin);
   case Intrinsic::ctpop:
     translatePopCount(CI);
     return true;

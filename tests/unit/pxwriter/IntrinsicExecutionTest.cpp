@@ -220,6 +220,20 @@ std::vector<IntrinsicCase> intrinsicCases() {
                            R = ((A << (Bits - S)) | (B >> S)) & M;
                          F = A;
                        }});
+    // LLVM's min and max reach the writer unprepared on the graphics roads.
+    for (const char *Name : {"smax", "smin", "umax", "umin"}) {
+      if (Bits < 32)
+        break;
+      const bool Signed = Name[0] == 's', Max = Name[2] == 'a';
+      Cases.push_back(
+          {Name, Bits, std::string(decl(Name, 2)), call(Name, "$T %a, $T %b"),
+           [Bits, Signed, Max](uint64_t A, uint64_t B, uint64_t, uint64_t &R, uint64_t &F) {
+             const uint64_t M = maskOf(Bits);
+             const bool Less = Signed ? signedOf(A, Bits) < signedOf(B, Bits) : (A & M) < (B & M);
+             R = (Less == Max ? B : A) & M;
+             F = A;
+           }});
+    }
     for (const char *Name : {"sadd.sat", "uadd.sat", "ssub.sat", "usub.sat"}) {
       const bool Signed = Name[0] == 's', Add = Name[1] == 'a';
       Cases.push_back(
