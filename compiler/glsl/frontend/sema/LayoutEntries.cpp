@@ -233,6 +233,14 @@ bool ASTBuildLayoutEntries(ParseContext *Context, const ScannerToken *Token, uin
       A.add(EntryComponent);
       break;
     }
+  // So does a block member's offset.
+  bool MemoryBlockMember =
+      Kind == LDK_BlockMember && (Storage == GSQ_Uniform || Storage == GSQ_Buffer);
+  for (const LayoutListElement *Node = Written; Node && MemoryBlockMember; Node = Node->next)
+    if (Node->id == EntryOffset) {
+      A.add(EntryOffset);
+      break;
+    }
   if (!A.count)
     return true;
   auto *Entries =
@@ -262,7 +270,7 @@ bool ASTBuildLayoutEntries(ParseContext *Context, const ScannerToken *Token, uin
         Entries[0] = {1, Id, 0};
       } else if (Id == EntryRowMajor || Id == EntryColumnMajor) {
         Entries[1] = {1, Id, 0};
-      } else if (Id == EntryAlign || Id == EntryBinding) {
+      } else if (Id == EntryAlign || Id == EntryBinding || Id == EntryOffset) {
         takeValue(Entries, A.count, *Node);
       }
     } else if (Pixel) {

@@ -590,6 +590,13 @@ bool LayoutChecker::check(LayoutListElement &Node) {
   case LQ_Binding:
     return binding9(Node);
   case LQ_Offset:
+    // A uniform or buffer block member's byte offset; anything else takes
+    // one only as an atomic counter.
+    if (Kind == LDK_BlockMember && (Storage == GSQ_Uniform || Storage == GSQ_Buffer)) {
+      if (!extension(EXT_ARB_enhanced_layouts))
+        return reject(Node, DiagId::LayoutNotInThisVersion);
+      return true;
+    }
     return offset10(Node);
   case LQ_Align:
     if (!extension(EXT_ARB_enhanced_layouts))

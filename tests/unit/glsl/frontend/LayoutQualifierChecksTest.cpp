@@ -525,6 +525,21 @@ TEST_F(LayoutQualifierChecksTest, BindingsAndCountersFromSource) {
       {Fragment, Enhanced + "layout(shared, align = 16) uniform B { vec4 a; };\n",
        "ERROR: 0:3: 'a' : align layout qualifier can only be used with blocks declared with "
        "std140 or std430 layouts.\n"},
+      // Byte offsets of uniform and buffer block members (GLSL 4.40 section
+      // 4.4.5), named and nameless blocks; a block itself and other
+      // variables take none.
+      {Compute, Enhanced + "layout(std140) uniform U { float a; layout(offset = 32) float b; };\n",
+       ""},
+      {Compute,
+       Enhanced + "layout(std430) buffer S { layout(offset = 8, align = 16) double d; } s;\n", ""},
+      {Compute, "#version 430\nlayout(std140) uniform U { layout(offset = 16) float b; };\n",
+       "ERROR: 0:2: 'offset' : layout qualifier does not support in current language version or "
+       "extensions\n"},
+      {Compute, Enhanced + "layout(std140, offset = 16) uniform U { float b; };\n",
+       "ERROR: 0:3: offset layout qualifier can only be used with variable and type "
+       "declarations.\n"},
+      {Compute, Enhanced + "layout(offset = 4) uniform float u;\n",
+       "ERROR: 0:3: offset layout qualifier can only be used for atomic counter.\n"},
       // A type-only declaration of a binding the driver does not have.
       {Fragment, std::string(Es310) + "layout(binding = 5, offset = 4) uniform atomic_uint;\n",
        "ERROR: 0:3: Layout Binding 5 exceeds Maximum Atomic Counter Bindings 2.\n"},
