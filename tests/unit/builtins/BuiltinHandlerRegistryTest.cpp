@@ -114,7 +114,7 @@ TEST(BuiltinHandlerRegistry, EveryPatternCompiles) {
       std::string Error;
       EXPECT_TRUE(E.pattern()->isValid(Error)) << E.name().str() << ": " << Error;
     }
-  EXPECT_EQ(Patterns, 69u);
+  EXPECT_EQ(Patterns, 70u);
 }
 
 // Where identifiers land, per list: the edge cases of the lookup order, one
@@ -433,7 +433,7 @@ TEST(BuiltinHandlerRegistry, HandlerRows) {
         "sub-group", "atomic",      "vector-memory", "async-copy", "texture",   "math"};
     EXPECT_TRUE(Families.count(Owner.str())) << Owner.str();
   }
-  EXPECT_EQ(Infos.size(), 301u);
+  EXPECT_EQ(Infos.size(), 303u);
   // Every entry has its body.
   EXPECT_EQ(Pending, 0u);
 }

@@ -171,7 +171,7 @@ TEST(BuiltinNamePattern, EveryRegistryPatternMatchesAsRegexec) {
         ++Patterns;
         expectSameMatches(E.name().drop_front(), Names);
       }
-  EXPECT_EQ(Patterns, 69u);
+  EXPECT_EQ(Patterns, 70u);
 }
 
 // Expressions of the subset, each with names that tell its parts apart.
