@@ -164,8 +164,8 @@ TEST_F(ComputeContextTest, FormsAreRefused) {
 // The module passes after the set-up for the request words the compute
 // set-up makes: the form's clean-up, or the image-format bodies' inlining.
 TEST_F(ComputeContextTest, SecondPipelineFollowsTheRequests) {
-  const std::vector<std::string> Tail = {"FoldStaticOffsetsPass", "PXWriterPass",
-                                         "GlobalInfoUpdatePass"};
+  const std::vector<std::string> Tail = {"FoldStaticOffsetsPass", "ModuleToFunctionPassAdaptor",
+                                         "PXWriterPass", "GlobalInfoUpdatePass"};
   auto SecondPipeline = [](const RoadOutcome &Out) {
     auto Start =
         std::find(Out.ModulePasses.begin(), Out.ModulePasses.end(), "glslCompilerInitContextPass");

@@ -230,7 +230,9 @@ TEST_F(GLSLModuleDriverTest, PassOrderByCondition) {
                                          "ModuleToFunctionPassAdaptor"};
     if (R.WantsPropagationPass)
       Expected.push_back("SamplerIndexPropagationPass");
-    for (const char *Name : {"FoldStaticOffsetsPass", "PXWriterPass", "GlobalInfoUpdatePass"})
+    // The writer's preparation runs as a function pass just before it.
+    for (const char *Name : {"FoldStaticOffsetsPass", "ModuleToFunctionPassAdaptor", "PXWriterPass",
+                             "GlobalInfoUpdatePass"})
       Expected.push_back(Name);
     EXPECT_EQ(Last, Expected);
   }
