@@ -129,7 +129,7 @@ void main() {
   const std::string &Text = Out.Text[GLSLObservePoint::AfterTranslation];
   EXPECT_EQ(Text.find("compare"), std::string::npos) << Text;
   // The local's members go into the std140 form, padding left undefined.
-  EXPECT_NE(Text.find("insertvalue <{ <2 x float>, float, %pd }> undef"), std::string::npos)
+  EXPECT_NE(Text.find("insertvalue <{ float, %pd, <2 x float> }> undef"), std::string::npos)
       << Text;
   EXPECT_NE(Text.find("fcmp arcp oeq float"), std::string::npos) << Text;
   EXPECT_NE(Text.find("fcmp arcp une float"), std::string::npos) << Text;
