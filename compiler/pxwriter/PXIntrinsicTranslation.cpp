@@ -195,8 +195,8 @@ bool PXIntrinsicTranslator::translateGenericIntrinsic(CallInst &CI, Intrinsic::I
     L.appendPlain(IntrinsicPower, {A0, Q})->destination = D;
     return true;
   }
-  // LLVM's passes make these on roads that skip the writer's preparation
-  // too; they are the target's own min and max.
+  // The writer's preparation turns these into the target's own min and
+  // max on every road; a module written without it still gets them here.
   case Intrinsic::smax:
     return translateTargetIntrinsic(CI, ZYTIntrinsic::max);
   case Intrinsic::smin:
