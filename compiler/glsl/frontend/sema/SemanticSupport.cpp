@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,23 @@ ParseTreeNode *MakeIntegerConstantNode(ParseContext *Context, ScannerToken *Toke
   return Node;
 }
 
+// The literal's value summed digit by digit: used only where the nearest
+// double is out of range, to tell an overflow (infinity) from an underflow
+// (zero or the nearest denormal the sum reaches).
+static double digitByDigitValue(const char *IntegerDigits, int IntegerCount,
+                                const char *FractionDigits, int FractionCount, double Exponent) {
+  double Value = 0;
+  double Factor = std::pow(10.0, IntegerCount - 1 + Exponent);
+  for (int I = 0; I < IntegerCount; ++I, Factor /= 10)
+    if (int Digit = IntegerDigits[I] - '0')
+      Value = std::fma(Digit, Factor, Value);
+  Factor = std::pow(10.0, Exponent - 1);
+  for (int I = 0; I < FractionCount; ++I, Factor /= 10)
+    if (int Digit = FractionDigits[I] - '0')
+      Value = std::fma(Digit, Factor, Value);
+  return Value;
+}
+
 double ParseFloatLiteral(const char *Text) {
   if (!Text)
     return 0;
@@ -109,16 +127,15 @@ double ParseFloatLiteral(const char *Text) {
   }
   if (!HasDot && !HasExponent)
     return 0;
+  // The nearest double, as the language asks of a literal: a sum of digits
+  // rounds at every step and can miss it by an ulp (0.75 came out above
+  // 0.75). from_chars reads no locale, so a host program's decimal comma
+  // changes nothing.
   double Value = 0;
-  double Factor = std::pow(10.0, IntegerCount - 1 + Exponent);
-  for (int I = 0; I < IntegerCount; ++I, Factor /= 10)
-    if (int Digit = IntegerDigits[I] - '0')
-      Value = std::fma(Digit, Factor, Value);
-  Factor = std::pow(10.0, Exponent - 1);
-  for (int I = 0; I < FractionCount; ++I, Factor /= 10)
-    if (int Digit = FractionDigits[I] - '0')
-      Value = std::fma(Digit, Factor, Value);
-  return Value;
+  std::from_chars_result Read = std::from_chars(Text, P, Value, std::chars_format::general);
+  if (Read.ec == std::errc() && Read.ptr == P)
+    return Value;
+  return digitByDigitValue(IntegerDigits, IntegerCount, FractionDigits, FractionCount, Exponent);
 }
 
 // Default precisions ------------------------------------------------------------

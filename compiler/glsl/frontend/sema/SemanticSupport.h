@@ -34,8 +34,8 @@ void *AllocParserRecord(ParseContext *Context, size_t Size);
 ParseTreeNode *MakeIntegerConstantNode(ParseContext *Context, ScannerToken *Token);
 
 // The value of a floating-point literal's text (digits, an optional
-// fraction, an optional exponent; a suffix is ignored), computed digit by
-// digit in double precision. 0 when every digit is zero, when an exponent
+// fraction, an optional exponent; a suffix is ignored): the nearest double,
+// infinity past the largest. 0 when every digit is zero, when an exponent
 // marker has no digit, and when the text has neither a "." nor an
 // exponent.
 double ParseFloatLiteral(const char *Text);

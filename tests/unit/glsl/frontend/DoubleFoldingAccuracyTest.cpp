@@ -143,5 +143,22 @@ TEST_F(DoubleFoldingAccuracyTest, FoldsInDoublePrecision) {
   }
 }
 
+// GLSL 4.00 section 4.1.4: a double literal is a double-precision value,
+// so a decimal literal is the double nearest it, and it equals a division
+// of two exact integers, itself correctly rounded: each size is 1 only when
+// the literal is read to the bit.
+TEST_F(DoubleFoldingAccuracyTest, LiteralsAreTheNearestDoubles) {
+  const char *Equalities[] = {
+      "0.75lf == 3.0lf / 4.0lf",     "0.3lf == 3.0lf / 10.0lf",
+      "1.19lf == 119.0lf / 100.0lf", "1.419lf == 1419.0lf / 1000.0lf",
+      "0.009lf == 9.0lf / 1000.0lf", "1.421e2lf == 1421.0lf / 10.0lf",
+  };
+  for (const char *Equality : Equalities) {
+    std::string Text =
+        std::string("#version 400\nint exact[") + Equality + " ? 1 : -1];\nvoid main() { }\n";
+    EXPECT_EQ(compileOnlyLog(Data, {Text.c_str()}, Fragment), "") << Equality;
+  }
+}
+
 } // namespace
 } // namespace pxc

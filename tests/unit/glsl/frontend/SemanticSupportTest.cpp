@@ -50,12 +50,33 @@ TEST(ParseFloatLiteralTest, AgainstStrtod) {
   };
   for (const Case &C : Exact)
     EXPECT_EQ(ParseFloatLiteral(C.Text), C.Expected) << C.Text;
-  // The largest float: digit by digit the double may differ from strtod's
-  // in its last place, but it rounds to the same float.
-  double Max = ParseFloatLiteral("3.4028235e38");
-  double Reference = std::strtod("3.4028235e38", nullptr);
-  EXPECT_LE(std::fabs(Max - Reference), std::ldexp(Reference, -51));
-  EXPECT_EQ(static_cast<float>(Max), FLT_MAX);
+  // The nearest double to each text, to the bit: decimals a digit-by-digit
+  // sum misses by an ulp, the smallest normal and denormal, the largest
+  // float and double, long and zero-led digit strings.
+  const char *Nearest[] = {"0.75",
+                           "0.3",
+                           "0.6",
+                           "0.7",
+                           "1.19",
+                           "1.419",
+                           "1.421",
+                           "0.009",
+                           "2.2250738585072014e-308",
+                           "4.9e-324",
+                           "3.4028235e38",
+                           "1.7976931348623157e308",
+                           "123456789.123456789e-5",
+                           "0000.000012345",
+                           "9007199254740993.0"};
+  for (const char *Text : Nearest) {
+    double Expected = std::strtod(Text, nullptr);
+    double Value = ParseFloatLiteral(Text);
+    EXPECT_EQ(std::memcmp(&Value, &Expected, sizeof(Value)), 0) << Text;
+  }
+  EXPECT_EQ(static_cast<float>(ParseFloatLiteral("3.4028235e38")), FLT_MAX);
+  // Past the range: infinity above, zero below.
+  EXPECT_EQ(ParseFloatLiteral("1e400"), HUGE_VAL);
+  EXPECT_EQ(ParseFloatLiteral("1.0e-400"), 0.0);
 }
 
 TEST(LiteralTest, NumberEndsAndNames) {
