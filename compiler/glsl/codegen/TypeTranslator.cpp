@@ -203,7 +203,7 @@ bool TypeTranslator::takesLocationsApart(const FullySpecifiedType &Record) const
   }
   // A member of a block without an instance name is a variable of its own.
   auto *Block = static_cast<const StructDefinition *>(SymTabGetData(symbolTable, T.blockMember));
-  return Block && Block->kind == SK_StructDefinition && BlockLaidAtMemberWords(*Block);
+  return Block && Block->kind == SK_StructDefinition && BlockMembersAtLocations(*Block);
 }
 
 Type *TypeTranslator::translateMatrixType(const FullySpecifiedType &Record, uint32_t Storage,

@@ -36,7 +36,14 @@ namespace glsl_end_to_end_test {
 using pxc::listing::CodeReadBack;
 using pxc::listing::readHardwareCode;
 
-enum : uint32_t { Vertex = 0, Fragment = 1, Compute = 2, Geometry = 3, TessEvaluation = 5 };
+enum : uint32_t {
+  Vertex = 0,
+  Fragment = 1,
+  Compute = 2,
+  Geometry = 3,
+  TessControl = 4,
+  TessEvaluation = 5
+};
 
 class GLSLEndToEnd : public ::testing::Test {
 protected:
@@ -948,6 +955,92 @@ TEST_F(GLSLEndToEnd, BlockMemberLocationsMeetSeparateVariables) {
     });
     EXPECT_EQ(UseByLocation, Uses);
     EXPECT_EQ(Named, inputRegistersRead());
+  }
+}
+
+// A patch block declared with an instance name in one stage and without
+// it in the other: the name is no part of the interface, so the stages
+// meet whichever way each declares it. The control stage writes every
+// member's value at the word its entry names, counted from the block's
+// first word (a location per member, per array element and per structure
+// leaf), in both forms; the evaluation stage's entries name the same
+// words in both forms.
+TEST_F(GLSLEndToEnd, PatchBlocksMeetWithAndWithoutAnInstanceName) {
+  const std::string Head = "#version 430\nstruct S { float f; vec2 g; };\n";
+  const std::string Members = " PB { float a; vec3 b; S s; float d[2]; vec2 c; }";
+  const std::string Stores = "%a = 1.0; %b = vec3(2.0); %s.g = vec2(3.0); %s.f = 4.0;"
+                             " %d[0] = 5.0; %d[1] = 6.0; %c = vec2(7.0);";
+  auto Form = [](std::string Text, const char *Prefix) {
+    for (size_t At = Text.find('%'); At != std::string::npos; At = Text.find('%', At))
+      Text.replace(At, 1, Prefix);
+    return Text;
+  };
+  const std::pair<std::string, std::string> Controls[] = {
+      {"named", Head + "layout(vertices = 3) out;\npatch out" + Members + " pb;\nvoid main() { " +
+                    Form(Stores, "pb.") + " }\n"},
+      {"nameless", Head + "layout(vertices = 3) out;\npatch out" + Members + ";\nvoid main() { " +
+                       Form(Stores, "") + " }\n"},
+  };
+  // Each leaf's values, a location apart for each element.
+  const std::map<std::string, std::vector<std::vector<float>>> Values = {
+      {"a", {{1.0f}}},   {"b", {{2.0f, 2.0f, 2.0f}}}, {"s.g", {{3.0f, 3.0f}}},
+      {"s.f", {{4.0f}}}, {"d", {{5.0f}, {6.0f}}},     {"c", {{7.0f, 7.0f}}},
+  };
+  auto LeafWords = [](const GLSLInterfaceTable *Table, uint32_t Storage) {
+    std::map<std::string, uint32_t> Words;
+    forEachLeaf(Table, Storage, [&](const GLSLInterfaceEntry &E) {
+      std::string Name = E.name;
+      if (Name.compare(0, 3, "PB.") == 0)
+        Name.erase(0, 3);
+      Words[Name] = E.firstRegister;
+    });
+    return Words;
+  };
+  std::map<std::string, uint32_t> Laid;
+  for (const auto &[Name, Source] : Controls) {
+    SCOPED_TRACE(Name);
+    ASSERT_NE(compile(Source.c_str(), TessControl), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::map<uint32_t, uint32_t> Written; // patch word -> constant bits
+    for (const PolyvexInst &I : records())
+      for (uint32_t C = 0; C < 4; ++C)
+        if (I.dest.regKind == 21 && (I.dest.swizzle >> C & 1) && I.src[0].regKind == 15)
+          Written[4 * I.dest.regNumber + C] = I.src[0].regNumber;
+    ASSERT_FALSE(Written.empty());
+    const uint32_t First = Written.begin()->first;
+    const auto Words = LeafWords(Result->interfaceTable, 18);
+    ASSERT_EQ(Words.size(), Values.size());
+    for (const auto &[Leaf, Elements] : Values) {
+      SCOPED_TRACE(Leaf);
+      ASSERT_TRUE(Words.count(Leaf));
+      for (uint32_t E = 0; E < Elements.size(); ++E) {
+        const std::vector<uint32_t> Bits = wordsOf({Elements[E][0]});
+        for (uint32_t C = 0; C < Elements[E].size(); ++C) {
+          const uint32_t Word = First + Words.at(Leaf) + 4 * E + C;
+          ASSERT_TRUE(Written.count(Word)) << "word " << Word;
+          EXPECT_EQ(Written[Word], Bits[0]) << "word " << Word;
+        }
+      }
+    }
+    const auto Earlier = Laid;
+    Laid = Words;
+    if (!Earlier.empty()) {
+      EXPECT_EQ(Words, Earlier) << "the two forms differ";
+    }
+  }
+
+  const std::string Reads = "gl_Position = vec4(%a + %b.z, %s.g.y + %s.f, %d[1], %c.x);";
+  const std::pair<std::string, std::string> Evaluations[] = {
+      {"named", Head + "layout(triangles) in;\npatch in" + Members + " pb;\nvoid main() { " +
+                    Form(Reads, "pb.") + " }\n"},
+      {"nameless", Head + "layout(triangles) in;\npatch in" + Members + ";\nvoid main() { " +
+                       Form(Reads, "") + " }\n"},
+  };
+  for (const auto &[Name, Source] : Evaluations) {
+    SCOPED_TRACE(Name);
+    ASSERT_NE(compile(Source.c_str(), TessEvaluation), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    EXPECT_EQ(LeafWords(Result->interfaceTable, 19), Laid);
   }
 }
 

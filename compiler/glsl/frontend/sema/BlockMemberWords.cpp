@@ -72,6 +72,16 @@ bool BlockHasMemberAtComponent(const StructDefinition &Block) {
   return false;
 }
 
+bool BlockIsPatch(const StructDefinition &Block) {
+  const uint32_t Storage = Block.blockQualifiers.storageQualifier;
+  return (Block.blockQualifiers.blockFlags & 1) &&
+         (Storage == GSQ_TessConstData || Storage == GSQ_TessEvalConst);
+}
+
+bool BlockMembersAtLocations(const StructDefinition &Block) {
+  return BlockLaidAtMemberWords(Block) || BlockIsPatch(Block);
+}
+
 int32_t BlockMemberLocationBeyondLimit(const StructDefinition &Block) {
   for (uint32_t M = 0; M < Block.memberCount && Block.members; ++M) {
     const int32_t Location = LayoutEntryValue(Block.members[M].type.type, LQ_Location);
@@ -106,23 +116,32 @@ uint32_t BlockMemberWordCount(const QualifiedType &T, SymbolTable *Table) {
 
 bool BlockMemberWords(const StructDefinition &Block, SymbolTable *Table, uint32_t *Words,
                       uint32_t *FirstLocation) {
-  if (!BlockLaidAtMemberWords(Block))
+  if (!BlockMembersAtLocations(Block) || !Block.memberCount || !Block.members)
     return false;
-  int64_t First = INT32_MAX;
+  // A block's members are all located or none is (the block has no
+  // location of its own then).
+  const bool Unlocated = LayoutEntryValue(Block.members[0].type.type, LQ_Location) < 0;
+  if (Unlocated && !BlockIsPatch(Block))
+    return false;
+  std::vector<int64_t> Locations(Block.memberCount);
+  int64_t First = INT32_MAX, Next = 0;
   for (uint32_t M = 0; M < Block.memberCount; ++M) {
     const QualifiedType &T = Block.members[M].type.type;
-    const int32_t Location = LayoutEntryValue(Block.members[M].type.type, LQ_Location);
+    const int64_t Location = Unlocated ? Next : LayoutEntryValue(T, LQ_Location);
     if (Location < 0 || Location >= kVaryingLocationLimit ||
         (T.typeSpecifier == GTS_Struct && !BlockMemberWordCount(T, Table)))
       return false;
+    if (Unlocated)
+      Next = int64_t(std::min<uint64_t>(uint64_t(Location) + VaryingLocationCount(Table, T),
+                                        kVaryingLocationLimit));
+    Locations[M] = Location;
     First = Location < First ? Location : First;
   }
   std::vector<std::pair<int64_t, int64_t>> Spans; // {first word, end}
   for (uint32_t M = 0; M < Block.memberCount; ++M) {
     const int32_t Component = LayoutEntryValue(Block.members[M].type.type, LQ_Component);
     const int64_t Word =
-        4 * (int64_t(LayoutEntryValue(Block.members[M].type.type, LQ_Location)) - First) +
-        (Component > 0 && Component < 4 ? Component : 0);
+        4 * (Locations[M] - First) + (Component > 0 && Component < 4 ? Component : 0);
     Spans.push_back({Word, Word + BlockMemberWordCount(Block.members[M].type.type, Table)});
     if (Words)
       Words[M] = uint32_t(Word);

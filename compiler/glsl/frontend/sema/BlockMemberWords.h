@@ -46,6 +46,15 @@ bool BlockLaidAtMemberWords(const StructDefinition &Block);
 // True for a block with a member at a component.
 bool BlockHasMemberAtComponent(const StructDefinition &Block);
 
+// True for a patch block. Its members lie a location each, as they do
+// where the block has no instance name and each is a variable of its own,
+// so the control and evaluation stages meet however either declares it.
+bool BlockIsPatch(const StructDefinition &Block);
+
+// True for a block whose members the code lays at their locations' words:
+// one laid at its members' words, or a patch block.
+bool BlockMembersAtLocations(const StructDefinition &Block);
+
 // The words a member of such a block takes from its first: a scalar's or
 // a vector's components, four for each location of an array's elements
 // or a matrix's columns (each padded to the next location). A struct
@@ -55,10 +64,12 @@ bool BlockHasMemberAtComponent(const StructDefinition &Block);
 uint32_t BlockMemberWordCount(const QualifiedType &Member, SymbolTable *Table = nullptr);
 
 // The word of each member (Words, if given, has memberCount entries) from
-// word 4 x FirstLocation, for a block laid at its members' words whose
-// members are all located below kVaryingLocationLimit and none starting
-// among the words of another, its struct members' definitions in Table;
-// false for any other block.
+// word 4 x FirstLocation, for a block whose members lie at their
+// locations' words, all located below kVaryingLocationLimit (a patch
+// block without locations from location 0 on, each member after the
+// locations of the one before) and none starting among the words of
+// another, its struct members' definitions in Table; false for any other
+// block.
 bool BlockMemberWords(const StructDefinition &Block, SymbolTable *Table, uint32_t *Words,
                       uint32_t *FirstLocation);
 
