@@ -394,6 +394,34 @@ TEST_F(GLSLEndToEnd, PrivateOutputsKeepTheirKeysBesideOutputsAtTheirLocations) {
             4u);
 }
 
+// The back end keeps output words 0 to 59 only. The words the code writes
+// without a slot of the shader's own count against them too: a captured
+// point size past them fails the compile, one within them compiles.
+TEST_F(GLSLEndToEnd, ACapturedPointSizePastTheOutputWordsFailsTheCompile) {
+  Shader.capturePointSize = 1;
+  const char *const Past = "#version 430\nuniform float U;\nout vec4 v[13];\nout vec3 w;\n"
+                           "void main() { for (int i = 0; i < 13; ++i) v[i] = vec4(U); w = vec3(U);"
+                           " gl_PointSize = 2.0; gl_Position = vec4(0.0); }\n";
+  ASSERT_NE(compile(Past, Vertex), nullptr);
+  EXPECT_EQ(Result->success, 0);
+  EXPECT_NE(log().find("Vertex shader outputs need more than the 60 output words"),
+            std::string::npos)
+      << log();
+  std::string Within = Past;
+  Within.replace(Within.find("vec3 w;"), 7, "vec2 w;");
+  Within.replace(Within.find("vec3(U)"), 7, "vec2(U)");
+  ASSERT_NE(compile(Within.c_str(), Vertex), nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::set<uint32_t> Written;
+  for (const PolyvexInst &I : records())
+    if (I.dest.regKind == 12)
+      for (uint32_t C = 0; C != 4; ++C)
+        if (I.dest.swizzle >> C & 1)
+          Written.insert(I.dest.regNumber + C);
+  ASSERT_FALSE(Written.empty());
+  EXPECT_EQ(*Written.rbegin(), 59u) << "the captured point size in the last word";
+}
+
 // Every output slot of a varying the shader writes lands on output words
 // the code writes, each word in one slot. Vectors, arrays, matrices,
 // structures and flat integers; vertex, geometry and tessellation-
