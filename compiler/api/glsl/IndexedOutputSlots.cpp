@@ -44,10 +44,8 @@ void addOwnComponents(const GLSLInterfaceEntry &E, std::map<uint64_t, uint32_t> 
     return;
   }
   const uint32_t Component = E.firstRegister % 4;
-  const uint32_t PerElement = Size.registers / std::max<uint32_t>(E.elementCount, 1);
   for (uint32_t I = 0; I < Size.registers && I < KLD_HW_OUTPUT_REGISTERS; ++I) {
-    const bool Spilled = Size.spill && PerElement && (I % PerElement) % 2;
-    const uint32_t Words = Spilled ? Size.lastComponents : Size.componentsPerRegister;
+    const uint32_t Words = RegisterComponents(Size, I);
     Masks[First + I] |= (((1u << std::min<uint32_t>(Words, 4)) - 1) << Component) & 0xF;
   }
 }

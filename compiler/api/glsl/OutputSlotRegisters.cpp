@@ -218,6 +218,22 @@ uint64_t WrittenOutputWordsEnd(const ProgramResourcePart &Part,
   return End;
 }
 
+uint64_t OutputWordsEndTheCodeNames(const ComputeKernel &Kernel) {
+  uint64_t End = 0;
+  for (const PolyvexInst *I = Kernel.insts; I; I = I->next) {
+    const PolyvexOperand &Destination = I->dest;
+    if (Destination.regKind != kOutputWordKind)
+      continue;
+    // A destination's low swizzle bits are its write mask.
+    for (uint32_t C = 4; C != 0; --C)
+      if ((Destination.swizzle >> (C - 1)) & 1) {
+        End = std::max(End, uint64_t(Destination.regNumber) + C);
+        break;
+      }
+  }
+  return End;
+}
+
 bool PlaceOutputSlotsAtWrittenWords(
     ProgramResourcePart &Part, const std::map<const TranslatedSymbol *, WrittenWords> &Written) {
   return SlotPlacer(Part, Written).run();

@@ -54,6 +54,12 @@ ReadInputWords InputWordsTheCodeReads(const ComputeKernel &Kernel, uint32_t Kind
 uint64_t WrittenOutputWordsEnd(const ProgramResourcePart &Part,
                                const std::map<const TranslatedSymbol *, WrittenWords> &Written);
 
+// One past the last output word the kernel's code names as a destination,
+// words of no output's slot among them (the point size desktop keeps when
+// the shader does not write it); a store through an index register names
+// its base only. 0 when the code writes none.
+uint64_t OutputWordsEndTheCodeNames(const ComputeKernel &Kernel);
+
 // Points every output slot of Part at the words the code writes for it
 // (Written, the kernel's output words). Slots of outputs the code never
 // reaches take words past every written one, four per slot, so that no

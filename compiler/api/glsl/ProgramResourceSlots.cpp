@@ -400,9 +400,7 @@ void VaryingSlotAssigner::insertSlots(SymbolResource &R, const RegisterSize &Siz
     // reaches to the last component any of them takes.
     const bool Shared = Part.outputSlots.count(Slot) != 0;
     GLSLOutputSlot &Out = Part.outputSlots[Slot];
-    const bool Last = I + 1 == Size.registers;
-    const uint32_t Count = Component + (Last && Size.lastComponents ? Size.lastComponents
-                                                                    : Size.componentsPerRegister);
+    const uint32_t Count = Component + RegisterComponents(Size, I);
     Out.count = Shared ? std::max(Out.count, Count) : Count;
     if (Slot == 0)
       Out.count = 4;

@@ -541,10 +541,13 @@ bool ResourceWalk::run() {
 // The back end's output table holds the first KLD_HW_OUTPUT_REGISTERS
 // output words (the position's among them) and drops the code's writes
 // past them: outputs that reach further would lose their values, so the
-// compile fails.
+// compile fails. That counts the words the code writes beside the
+// outputs' own (a kept point size, a forwarded primitive id).
 void checkOutputWords(GLSLCompilerState *State, const ProgramResourcePart &Part,
+                      const ComputeKernel &Kernel,
                       const std::map<const TranslatedSymbol *, WrittenWords> &Written) {
-  if (WrittenOutputWordsEnd(Part, Written) <= KLD_HW_OUTPUT_REGISTERS)
+  if (WrittenOutputWordsEnd(Part, Written) <= KLD_HW_OUTPUT_REGISTERS &&
+      OutputWordsEndTheCodeNames(Kernel) <= KLD_HW_OUTPUT_REGISTERS)
     return;
   const char *Stage = Part.shaderKind == BIS_Geometry         ? "Geometry"
                       : Part.shaderKind == BIS_TessEvaluation ? "Tessellation evaluation"
@@ -582,7 +585,7 @@ bool BuildProgramResources(GLSLCompilerState *State, GLSLModuleResult *Translati
   if (PlacesOutputs && !PlaceOutputSlotsAtWrittenWords(*Part, WrittenOutputs))
     return ReportInternalErrorZero(State) != 0;
   if (PlacesOutputs)
-    checkOutputWords(State, *Part, WrittenOutputs);
+    checkOutputWords(State, *Part, *Kernel, WrittenOutputs);
   if (Part->outputSlots.empty())
     return true;
   auto *Slots =

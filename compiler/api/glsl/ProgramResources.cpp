@@ -241,6 +241,12 @@ RegisterSize VariableRegisterSize(uint32_t Type, uint32_t Elements) {
   return Size;
 }
 
+uint32_t RegisterComponents(const RegisterSize &Size, uint32_t Register) {
+  // A spilling column takes two registers, so every element holds an
+  // even number of them and every odd register is a column's second.
+  return Size.spill && Register % 2 ? Size.lastComponents : Size.componentsPerRegister;
+}
+
 GLSLOutputSlot *FindOutputSlot(GLSLCompilerState *State, ProgramResourcePart &Part, uint32_t Key) {
   auto It = Part.outputSlots.find(Key);
   if (It == Part.outputSlots.end()) {

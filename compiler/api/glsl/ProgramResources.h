@@ -181,8 +181,9 @@ bool AllocateSamplerSlots(GLSLCompilerState *State, ProgramResourcePart &Part,
 void AppendRange(ResourceRangeList &List, bool Tagged, uint8_t Tag, const SymbolResource &Resource);
 
 // Registers an element of Type takes as a varying: registers in total,
-// components per register and in the last register (0: as the others),
-// and whether a value spills over several registers per element.
+// components per register and in the second register of a column of more
+// than four words (0 when no column spills so), and whether a value
+// spills over several registers per element.
 struct RegisterSize {
   uint32_t registers = 0;
   uint32_t componentsPerRegister = 0;
@@ -190,6 +191,12 @@ struct RegisterSize {
   bool spill = false;
 };
 RegisterSize VariableRegisterSize(uint32_t Type, uint32_t Elements);
+
+// The components the code writes in register Register of a varying of
+// Size, counted from its first element's first register: every column
+// that spills (a dvec3's or dvec4's) fills its first register and only
+// its rest in the second, element after element.
+uint32_t RegisterComponents(const RegisterSize &Size, uint32_t Register);
 
 // The product of the positive array dimensions of a record (1 when none).
 uint32_t ElementCountOf(const FullySpecifiedType &Symbol);

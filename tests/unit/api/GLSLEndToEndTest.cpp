@@ -113,6 +113,42 @@ protected:
     return Read;
   }
 
+  // The output slots of a shader writing its varyings lie on output words
+  // the code writes: the back end's table keeps each component (used mask
+  // = write mask), the output entries get hardware registers, and no two
+  // slots share a word.
+  void expectSlotsOnWrittenWords(const char *Source, uint32_t Kind) {
+    SCOPED_TRACE(Source);
+    ASSERT_NE(compile(Source, Kind), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::vector<bool> Taken(256, false);
+    uint32_t Checked = 0;
+    for (uint32_t I = 0; I < Result->outputSlotCount; ++I) {
+      const GLSLOutputSlot &Slot = Result->outputSlots[I];
+      if (Slot.key > 60)
+        continue; // the driver's own values, which these shaders never write
+      SCOPED_TRACE("slot key " + std::to_string(Slot.key));
+      ++Checked;
+      ASSERT_NE(Slot.firstRegister, UINT32_MAX);
+      EXPECT_EQ(Slot.usedMask, Slot.writeMask);
+      for (uint32_t C = 0; C < Slot.count && Slot.firstRegister + C < Taken.size(); ++C) {
+        EXPECT_FALSE(Taken[Slot.firstRegister + C]) << "word " << Slot.firstRegister + C;
+        Taken[Slot.firstRegister + C] = true;
+      }
+    }
+    EXPECT_GE(Checked, 3u);
+    const GLSLInterfaceTable *Table = Result->interfaceTable;
+    ASSERT_NE(Table, nullptr);
+    for (uint32_t I = 0; I < Table->entryCount; ++I) {
+      const GLSLInterfaceEntry &E = Table->entries[I];
+      // Desktop declares the captured point size, which none of these
+      // shaders asks the code to write.
+      if (E.storage == 10 && E.builtIn < 200 && E.builtIn != 168) {
+        EXPECT_NE(E.hwRegister, -1) << E.name;
+      }
+    }
+  }
+
   GLSLCompilerData Data = {};
   GLSLShaderRequest Shader = {};
   GLSLCompileRequest Request = {};
@@ -365,11 +401,38 @@ TEST_F(GLSLEndToEnd, PrivateOutputsKeepTheirKeysBesideOutputsAtTheirLocations) {
             4u);
 }
 
+// The back end keeps output words 0 to 59 only. The words the code writes
+// without a slot of the shader's own count against them too: a captured
+// point size past them fails the compile, one within them compiles.
+TEST_F(GLSLEndToEnd, ACapturedPointSizePastTheOutputWordsFailsTheCompile) {
+  Shader.capturePointSize = 1;
+  const char *const Past = "#version 430\nuniform float U;\nout vec4 v[13];\nout vec3 w;\n"
+                           "void main() { for (int i = 0; i < 13; ++i) v[i] = vec4(U); w = vec3(U);"
+                           " gl_PointSize = 2.0; gl_Position = vec4(0.0); }\n";
+  ASSERT_NE(compile(Past, Vertex), nullptr);
+  EXPECT_EQ(Result->success, 0);
+  EXPECT_NE(log().find("Vertex shader outputs need more than the 60 output words"),
+            std::string::npos)
+      << log();
+  std::string Within = Past;
+  Within.replace(Within.find("vec3 w;"), 7, "vec2 w;");
+  Within.replace(Within.find("vec3(U)"), 7, "vec2(U)");
+  ASSERT_NE(compile(Within.c_str(), Vertex), nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::set<uint32_t> Written;
+  for (const PolyvexInst &I : records())
+    if (I.dest.regKind == 12)
+      for (uint32_t C = 0; C != 4; ++C)
+        if (I.dest.swizzle >> C & 1)
+          Written.insert(I.dest.regNumber + C);
+  ASSERT_FALSE(Written.empty());
+  EXPECT_EQ(*Written.rbegin(), 59u) << "the captured point size in the last word";
+}
+
 // Every output slot of a varying the shader writes lands on output words
-// the code writes: the back end's table keeps each component (used mask =
-// write mask), the output entries get hardware registers, and no two slots
-// share a word. Vectors, arrays, matrices, structures and flat integers;
-// vertex, geometry and tessellation-evaluation shaders.
+// the code writes, each word in one slot. Vectors, arrays, matrices,
+// structures and flat integers; vertex, geometry and tessellation-
+// evaluation shaders.
 TEST_F(GLSLEndToEnd, EveryWrittenOutputSlotMapsToAHardwareRegister) {
   const std::pair<const char *, uint32_t> Shaders[] = {
       {"#version 310 es\nin highp vec4 p;\nout highp vec2 a;\nout highp vec3 b;\n"
@@ -394,35 +457,35 @@ TEST_F(GLSLEndToEnd, EveryWrittenOutputSlotMapsToAHardwareRegister) {
        "void main() { gl_Position = gl_in[0].gl_Position; e = t[0]; f = t[1].x; }\n",
        TessEvaluation},
   };
-  for (const auto &[Source, Kind] : Shaders) {
-    SCOPED_TRACE(Source);
-    ASSERT_NE(compile(Source, Kind), nullptr);
-    ASSERT_EQ(Result->success, 1) << log();
-    std::vector<bool> Taken(256, false);
-    uint32_t Checked = 0;
-    for (uint32_t I = 0; I < Result->outputSlotCount; ++I) {
-      const GLSLOutputSlot &Slot = Result->outputSlots[I];
-      if (Slot.key > 60)
-        continue; // the driver's own values, which these shaders never write
-      SCOPED_TRACE("slot key " + std::to_string(Slot.key));
-      ++Checked;
-      ASSERT_NE(Slot.firstRegister, UINT32_MAX);
-      EXPECT_EQ(Slot.usedMask, Slot.writeMask);
-      for (uint32_t C = 0; C < Slot.count && Slot.firstRegister + C < Taken.size(); ++C) {
-        EXPECT_FALSE(Taken[Slot.firstRegister + C]) << "word " << Slot.firstRegister + C;
-        Taken[Slot.firstRegister + C] = true;
-      }
-    }
-    EXPECT_GE(Checked, 3u);
-    const GLSLInterfaceTable *Table = Result->interfaceTable;
-    ASSERT_NE(Table, nullptr);
-    for (uint32_t I = 0; I < Table->entryCount; ++I) {
-      const GLSLInterfaceEntry &E = Table->entries[I];
-      if (E.storage == 10 && E.builtIn < 200) {
-        EXPECT_NE(E.hwRegister, -1) << E.name;
-      }
-    }
-  }
+  for (const auto &[Source, Kind] : Shaders)
+    expectSlotsOnWrittenWords(Source, Kind);
+}
+
+// A double vector or column of three or four components spills into a
+// second slot, which holds only its rest: no slot claims the words of the
+// next element or column, in arrays, matrices, structures and blocks.
+TEST_F(GLSLEndToEnd, SpilledDoubleSlotsHoldOnlyTheirOwnWords) {
+  const std::pair<const char *, uint32_t> Shaders[] = {
+      {"#version 430\nuniform double u;\nout dvec3 d[2];\nout dmat3 m;\nout float f;\n"
+       "struct S { dvec3 a[2]; float b; };\nout S s;\n"
+       "void main() { d[0] = dvec3(u); d[1] = dvec3(u); m = dmat3(u); f = 1.0;"
+       " s.a[0] = dvec3(u); s.a[1] = dvec3(u); s.b = 2.0; gl_Position = vec4(0.0); }\n",
+       Vertex},
+      {"#version 430\nuniform double u;\nout B { dvec3 a[2]; dmat4x3 m; float b; } b;\n"
+       "void main() { b.a[0] = dvec3(u); b.a[1] = dvec3(u); b.m = dmat4x3(u); b.b = 1.0;"
+       " gl_Position = vec4(0.0); }\n",
+       Vertex},
+      {"#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "uniform double u;\nout dvec3 d[2];\nout dmat2x3 m;\n"
+       "void main() { d[0] = dvec3(u); d[1] = dvec3(u); m = dmat2x3(u);"
+       " gl_Position = vec4(0.0); EmitVertex(); }\n",
+       Geometry},
+      {"#version 430\nlayout(triangles) in;\nuniform double u;\nout dvec3 d[2];\nout float f;\n"
+       "void main() { d[0] = dvec3(u); d[1] = dvec3(u); f = 1.0; gl_Position = vec4(0.0); }\n",
+       TessEvaluation},
+  };
+  for (const auto &[Source, Kind] : Shaders)
+    expectSlotsOnWrittenWords(Source, Kind);
 }
 
 // Visits the leaves of the interface entries of one storage: each

@@ -807,6 +807,34 @@ TEST_F(GLSLProgramResourcesTest, OutputArraysTakeOneSlotPerElement) {
             (std::vector<uint32_t>{0, 8, 11, 14, 4, 6}));
 }
 
+// A double vector or column of three components takes four words in its
+// first slot and two in its second, element after element and column after
+// column, structure members and block members alike.
+TEST_F(GLSLProgramResourcesTest, SpilledDoubleSlotsCountOnlyTheirRest) {
+  const char *const Shaders[] = {
+      "#version 430\nuniform double u;\nout dvec3 d[2];\nout dmat3 m;\n"
+      "void main() { d[0] = dvec3(u); d[1] = dvec3(u); m = dmat3(u); gl_Position = vec4(0.0); }\n",
+      "#version 430\nuniform double u;\nstruct S { dvec3 d[2]; dmat3 m; };\nout S s;\n"
+      "void main() { s.d[0] = dvec3(u); s.d[1] = dvec3(u); s.m = dmat3(u);"
+      " gl_Position = vec4(0.0); }\n",
+      "#version 430\nuniform double u;\nout B { dvec3 d[2]; dmat3 m; } b;\n"
+      "void main() { b.d[0] = dvec3(u); b.d[1] = dvec3(u); b.m = dmat3(u);"
+      " gl_Position = vec4(0.0); }\n",
+  };
+  for (const char *Source : Shaders) {
+    SCOPED_TRACE(Source);
+    startAgain();
+    Data.languageProfile = 0;
+    ASSERT_TRUE(translate(Source, 0));
+    ASSERT_TRUE(build());
+    std::vector<uint32_t> Counts;
+    for (uint32_t I = 0; I < SlotCount; ++I)
+      if (Slots[I].key >= 1 && Slots[I].key <= 10)
+        Counts.push_back(Slots[I].count);
+    EXPECT_EQ(Counts, (std::vector<uint32_t>{4, 2, 4, 2, 4, 2, 4, 2, 4, 2}));
+  }
+}
+
 TEST_F(GLSLProgramResourcesTest, CountedOutputSlotsGiveThePointSizeARunningSlot) {
   Shader.countOutputSlots = 1;
   ASSERT_TRUE(translate("#version 310 es\n"
@@ -1001,6 +1029,36 @@ TEST(VaryingRegisterSizes, SpreadValuesOverRegisters) {
     EXPECT_EQ(Size.registers, C.registers);
     EXPECT_EQ(Size.componentsPerRegister, C.components);
     EXPECT_EQ(Size.lastComponents, C.last);
+  }
+}
+
+// The components the code writes in each register of a varying: a column
+// of more than four words spills its rest into a second register, in every
+// element and every column, not only the varying's last register.
+TEST(VaryingRegisterSizes, EverySpilledColumnHoldsOnlyItsRest) {
+  const struct {
+    uint32_t type, elements;
+    std::vector<uint32_t> components;
+  } Cases[] = {
+      {ty::Vec3, 3, {3, 3, 3}},
+      {ty::Mat2x3, 2, {3, 3, 3, 3}},
+      {ty::DVec2, 2, {4, 4}},
+      {ty::DVec3, 1, {4, 2}},
+      {ty::DVec3, 2, {4, 2, 4, 2}},
+      {ty::DVec4, 2, {4, 4, 4, 4}},
+      {ty::DMat2x3, 1, {4, 2, 4, 2}},
+      {ty::DMat3, 1, {4, 2, 4, 2, 4, 2}},
+      {ty::DMat4x3, 1, {4, 2, 4, 2, 4, 2, 4, 2}},
+      {ty::DMat3x2, 2, {4, 4, 4, 4, 4, 4}},
+  };
+  for (const auto &C : Cases) {
+    SCOPED_TRACE(std::string(asGLSLTypeSpecifierInfoTable[C.type].keyword) + "[" +
+                 std::to_string(C.elements) + "]");
+    const RegisterSize Size = VariableRegisterSize(C.type, C.elements);
+    std::vector<uint32_t> Components;
+    for (uint32_t R = 0; R < Size.registers; ++R)
+      Components.push_back(RegisterComponents(Size, R));
+    EXPECT_EQ(Components, C.components);
   }
 }
 
