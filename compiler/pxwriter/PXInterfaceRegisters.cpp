@@ -153,9 +153,11 @@ private:
   bool glslLocation(unsigned &Registers) const {
     return glslBlockAtComponents(&Registers) || glslLayout(GLSLLayoutLocation, Registers);
   }
+  // Component 0 is where a varying starts without one.
   bool glslHasComponent() const {
     unsigned Component = 0;
-    return glslLayout(GLSLLayoutComponent, Component) || glslBlockAtComponents(nullptr);
+    return (glslLayout(GLSLLayoutComponent, Component) && Component) ||
+           glslBlockAtComponents(nullptr);
   }
   unsigned glslComponent() const {
     unsigned Component = 0;

@@ -190,11 +190,9 @@ bool translateProgram(AST_Translator &Translator, ParseContext *Context, SymbolT
     Translator.prescanSymbols(Root);
   Translator.beginTranslation(Root);
   Translator.typeTranslator.placeAttributesApart(placesAttributesAtComponents(Context, Table));
-  if (Context->stage == BIS_Geometry) {
-    std::vector<SymbolId> Beside = OutputsBesideComponents(Context, Table);
-    std::sort(Beside.begin(), Beside.end());
-    Translator.typeTranslator.placeBesideComponents(std::move(Beside));
-  }
+  std::vector<SymbolId> Beside = VaryingsBesideComponents(Context, Table);
+  std::sort(Beside.begin(), Beside.end());
+  Translator.typeTranslator.placeBesideComponents(std::move(Beside));
   declareGlobals(Translator, Table);
   if (Root && !Translator.hasError)
     Translator.translateStatement(Root);

@@ -192,13 +192,16 @@ bool TypeTranslator::takesLocationsApart(const FullySpecifiedType &Record) const
     return true;
   const bool Arrayed = IsArrayedAtComponents(T.storageQualifier);
   if (!T.blockMember) {
-    // An arrayed stage's array of its own (beyond the vertex) or patch
-    // array at a component takes a location per element, as the stage
-    // before or after it lays the same variable; one element per vertex
-    // stays packed.
-    if (Arrayed && T.arrayDimensionCount <= (IsPerVertexStorage(T.storageQualifier) ? 1u : 0u))
+    // An array at a component past 0 takes a location per element, and so
+    // does one at component 0 (declared so or without a component) or a
+    // matrix that shares a location with a variable at another component;
+    // any other lies packed, alike in every stage. An arrayed stage lays
+    // its arrays beyond the vertex and its patch arrays so; one element
+    // per vertex stays packed.
+    if (Arrayed && !IsMatrixType(T.typeSpecifier) &&
+        T.arrayDimensionCount <= (IsPerVertexStorage(T.storageQualifier) ? 1u : 0u))
       return false;
-    return FindEntryByKey(LQ_Component, T.layoutEntryCount, T.layoutEntries, true) ||
+    return LayoutEntryValue(T, LQ_Component, 0) > 0 ||
            std::binary_search(besideComponents.begin(), besideComponents.end(), Record.symbolId);
   }
   // A member of a block without an instance name is a variable of its own.

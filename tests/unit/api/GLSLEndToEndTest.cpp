@@ -581,6 +581,28 @@ TEST_F(GLSLEndToEnd, IndexedStoresClaimOnlyTheComponentsTheNextStageReads) {
        "", "ob.a = 0.5; ob.b[i] = 1.0; p = 2.0; q = 3.0;",
        "c = vec4(ob.a, ob.b[1] + ob.b[0], p, q);"},
   };
+  // Arrays without a component beside variables at other components of
+  // their locations, from the stages before rasterisation: each element
+  // takes a location of its own, as the fragment stage reads it.
+  const char *const Neighbours =
+      "layout(location=0) %s vec2 v[2];\nlayout(location=0, component=2) %s vec2 w;\n"
+      "layout(location=2) %s float f[2];\nlayout(location=3, component=1) %s float g;\n";
+  const std::string BesideWrites =
+      "void main() { v[0] = vec2(1.0); v[1] = vec2(2.0); w = vec2(3.0);"
+      " f[0] = 4.0; f[1] = 5.0; g = 6.0; gl_Position = vec4(0.0);";
+  const std::string BesideReader = Header + substitute(Neighbours, "in") +
+                                   "out vec4 c;\nvoid main() { c = vec4(v[0] + v[1], w) + "
+                                   "vec4(f[0], f[1], g, 0.0); }\n";
+  const char *const Name = "arrays without a component beside variables at components";
+  Rows.push_back(
+      {Name, Header + substitute(Neighbours, "out") + BesideWrites + " }\n", Vertex, BesideReader});
+  Rows.push_back(
+      {Name, Header + Points + substitute(Neighbours, "out") + BesideWrites + " EmitVertex(); }\n",
+       Geometry, BesideReader});
+  Rows.push_back(
+      {Name,
+       Header + "layout(triangles) in;\n" + substitute(Neighbours, "out") + BesideWrites + " }\n",
+       TessEvaluation, BesideReader});
   for (const Shape &S : Shapes) {
     const std::string Writes =
         std::string("uniform int i;\nvoid main() { ") + S.Writes + " gl_Position = vec4(0.0);";
@@ -592,7 +614,9 @@ TEST_F(GLSLEndToEnd, IndexedStoresClaimOnlyTheComponentsTheNextStageReads) {
         {S.Name, Header + Points + Outputs + Writes + " EmitVertex(); }\n", Geometry, Reader});
   }
   for (const Row &R : Rows) {
-    SCOPED_TRACE(std::string(R.Name) + (R.Kind == Geometry ? " (geometry)" : ""));
+    SCOPED_TRACE(std::string(R.Name) + (R.Kind == Geometry         ? " (geometry)"
+                                        : R.Kind == TessEvaluation ? " (evaluation)"
+                                                                   : ""));
     ASSERT_NE(compile(R.Writer.c_str(), R.Kind), nullptr);
     ASSERT_EQ(Result->success, 1) << log();
     std::map<uint32_t, uint32_t> Claimed; // used components by slot key

@@ -396,6 +396,8 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
 // width, and an array of a location per element holds data in the first
 // words of each: an output at a component that reaches such a word would
 // share it, and the compile fails naming both rather than write it twice.
+// (Another output at a component past 0 places the located outputs at
+// their locations' words.)
 TEST(InterfaceRegisters, VertexOutputsOnSharedWordsFailNamingThem) {
   struct Row {
     const char *Name;
@@ -408,13 +410,14 @@ TEST(InterfaceRegisters, VertexOutputsOnSharedWordsFailNamingThem) {
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
-    const std::string IR = "%pd = type <{ i32 }>\n@_I1x = addrspace(13) global " +
-                           std::string(R.Array) +
-                           " zeroinitializer\n"
-                           "@_I1z = addrspace(13) global float 0.0\n" +
-                           glslLayouts("x", {{7, 3}}, 10) +
-                           glslLayouts("z", {{7, R.Location}, {66, R.Component}}, 11) +
-                           "define void @glsl_main() {\n  ret void\n}\n";
+    const std::string IR =
+        "%pd = type <{ i32 }>\n@_I1x = addrspace(13) global " + std::string(R.Array) +
+        " zeroinitializer\n"
+        "@_I1z = addrspace(13) global float 0.0\n"
+        "@_I1w = addrspace(13) global float 0.0\n" +
+        glslLayouts("x", {{7, 3}}, 10) +
+        glslLayouts("z", {{7, R.Location}, {66, R.Component}}, 11) +
+        glslLayouts("w", {{7, 9}, {66, 1}}, 12) + "define void @glsl_main() {\n  ret void\n}\n";
     test::WriterFixture F(IR, test::GLSLModule, "glsl_main", GraphicsDataLayout);
     ASSERT_TRUE(F.M);
     F.Writer.records().resetKernelMemoryState();

@@ -385,9 +385,11 @@ void noteFollowingElements(ParseContext *Context, const ScannerToken *NameToken,
         return;
 }
 
-// The later elements of an array of blocks: each one laid at its
-// members' components its block's locations on from the element before,
-// and so the packed ones (see above).
+// The later elements of an array of blocks (an array of arrays of them
+// element after element, the last index fastest; in the arrayed stages
+// a vertex's own array of them): each one laid at its members'
+// components its block's locations on from the element before, and so
+// the packed ones (see above).
 void noteLaterElements(ParseContext *Context, const ScannerToken *NameToken,
                        const TypeQualifierSet &Q, SymbolId Id, const StructMemberGroupList &Groups,
                        const ParseTreeNode *Leaf, const std::vector<MemberSpan> &Spans) {
@@ -405,13 +407,14 @@ void noteLaterElements(ParseContext *Context, const ScannerToken *NameToken,
     noteFollowingElements(Context, NameToken, Q, *Variable, Spans, Definition->memberLocated);
     return;
   }
-  if (Variable->type.arrayDimensionCount != 1)
-    return;
   // Far more locations than any register file holds are refused before
   // each element is noted against all the others.
   constexpr int64_t MaxLocations = 4096;
   const int64_t Stride = BlockElementLocations(*Definition, Context->programTable);
-  const int64_t Elements = Variable->type.arraySizes[0];
+  int64_t Elements = 1;
+  const uint32_t Outer = IsPerVertexStorage(Q.storage) ? 1 : 0;
+  for (uint32_t D = Outer; D < Variable->type.arrayDimensionCount && Elements <= MaxLocations; ++D)
+    Elements *= std::max<int64_t>(Variable->type.arraySizes[D], 0);
   uint32_t First = 0;
   if (!Stride)
     return;
@@ -496,10 +499,8 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
                        static_cast<long long>(kVaryingLocationLimit - 1),
                        static_cast<long long>(Beyond), static_cast<long long>(Beyond));
     else if (!BlockMemberWords(*Definition, Context->programTable, nullptr, &First) ||
-             (InstanceArray &&
-              (PerVertex ? InstanceArray->count != 1
-                         : (InstanceArray->count != 1 ||
-                            !BlockElementLocations(*Definition, Context->programTable)))))
+             (InstanceArray && InstanceArray->count > (PerVertex ? 1u : 0u) &&
+              !BlockElementLocations(*Definition, Context->programTable)))
       InfoLogAddDiagAt(Log, NameToken, DiagId::LayoutComponentUnsupported, "component");
   }
   // A member refused by its location already is not noted again.
@@ -515,7 +516,10 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
     ParseTreeNode *Node = Leaf ? ASTCreateNode(Context, PNK_Declaration, Instance) : nullptr;
     if (!Node || !ASTAddChild(Log, Node, Leaf))
       return false;
-    if (Noted && InstanceArray && !PerVertex)
+    // A vertex's own array of blocks at their members' components is laid
+    // so too.
+    if (Noted && InstanceArray &&
+        (!PerVertex || (InstanceArray->count > 1 && BlockHasMemberAtComponent(*Definition))))
       noteLaterElements(Context, NameToken, *Q, Id, *Groups, Leaf, Spans);
     Result.value = Node;
     return true;

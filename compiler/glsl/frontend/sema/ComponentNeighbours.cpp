@@ -2,13 +2,14 @@
 #include "glsl/frontend/sema/ComponentNeighbours.h"
 
 #include "glsl/frontend/sema/BlockMemberWords.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
 namespace pxc {
 
-std::vector<SymbolId> OutputsBesideComponents(const ParseContext *Context, SymbolTable *Table) {
+std::vector<SymbolId> VaryingsBesideComponents(const ParseContext *Context, SymbolTable *Table) {
   std::vector<SymbolId> Beside;
   if (!Context || !Table)
     return Beside;
@@ -18,16 +19,20 @@ std::vector<SymbolId> OutputsBesideComponents(const ParseContext *Context, Symbo
     const SymbolTableEntry &E = Table->entries[I];
     const auto *Record = static_cast<const FullySpecifiedType *>(E.record);
     if (!E.id || E.scopeMarker || !Record || Record->kind != SK_Variable ||
-        Record->type.storageQualifier != GSQ_VertexOut || Record->builtinId)
+        !TakesLocationsApart(Record->type.storageQualifier) || Record->builtinId)
       continue;
     const QualifiedType &T = Record->type;
     const int32_t Location = LayoutEntryValue(T, LQ_Location);
-    if (T.blockMember || T.typeSpecifier == GTS_Struct || Location < 0 ||
-        LayoutEntryValue(T, LQ_Component) >= 0 ||
-        !(T.arrayDimensionCount || IsMatrixType(T.typeSpecifier)))
+    const int32_t Component = LayoutEntryValue(T, LQ_Component);
+    // One element per vertex takes no locations of its own.
+    const uint32_t PerVertex = IsPerVertexStorage(T.storageQualifier) ? 1 : 0;
+    if (T.blockMember || T.typeSpecifier == GTS_Struct || Location < 0 || Component > 0 ||
+        !(T.arrayDimensionCount > PerVertex || IsMatrixType(T.typeSpecifier)))
       continue;
-    const int64_t End = Location + int64_t(VaryingLocationCount(Table, T));
-    if (OutputAtComponentWithin(Context, Location, End))
+    const int64_t End = Location + int64_t(VaryingLocationCount(Table, T, PerVertex));
+    // An array declared at component 0 was noted there itself.
+    const uint32_t Own = Component == 0 ? 1 : 0;
+    if (VaryingsAtComponentsWithin(Context, T.storageQualifier, Location, End) > Own)
       Beside.push_back(E.id);
   }
   return Beside;

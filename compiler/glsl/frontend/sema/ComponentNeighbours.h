@@ -1,12 +1,12 @@
 //===- ComponentNeighbours.h - Arrays beside variables at components -----===//
 //
-// A geometry shader's output array or matrix without a component of its
-// own lies packed in consecutive words. When a variable (or a block
-// member) at a component shares one of its locations, the two meet in
-// that location's slot only if the array takes a location per element and
-// column, as one declared at component 0 does; the fragment stage, the
-// only one after it, reads every input location by location, so that
-// layout is the one it expects.
+// A varying array or matrix at component 0 (declared so or without a
+// component) lies packed in consecutive words, as every stage lays it.
+// When a variable (or a block member) at another component shares one of
+// its locations, the two meet in that location's slot only if the array
+// takes a location per element and column: the fragment stage reads every
+// input location by location, and an arrayed stage that declares the same
+// neighbours lays the array alike.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -21,10 +21,10 @@ namespace pxc {
 
 struct ParseContext;
 
-// The geometry outputs of Table (global variables, not block members)
-// that are arrays or matrices without a component of their own and share
-// a location with an output at a component (as Context's declarations
-// noted them), in table order.
-std::vector<SymbolId> OutputsBesideComponents(const ParseContext *Context, SymbolTable *Table);
+// The inputs and outputs of Table (global variables, not block members)
+// that are arrays or matrices at component 0 and share a location with
+// another input or output at a component (as Context's declarations noted
+// them), in table order.
+std::vector<SymbolId> VaryingsBesideComponents(const ParseContext *Context, SymbolTable *Table);
 
 } // namespace pxc

@@ -54,8 +54,9 @@ inline bool IsArrayedAtComponents(uint32_t Storage) {
 
 // The storage whose array elements and matrix columns the later stages
 // place a location each, from the component of the variable's location,
-// when the variable itself stands at a component (an arrayed stage's
-// array beyond the vertex and a patch array among them).
+// when the variable stands at a component past 0 or shares a location
+// with one that does (an arrayed stage's array beyond the vertex and a
+// patch array among them).
 inline bool TakesLocationsApart(uint32_t Storage) {
   return Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn || IsArrayedAtComponents(Storage);
 }

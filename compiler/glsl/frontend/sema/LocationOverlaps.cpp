@@ -200,21 +200,14 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
       Type.auxiliaryQualifiers & (AB_Centroid | AB_Flat | AB_NoPerspective | AB_Sample)};
   uint32_t OuterDimensions = !BlockMember && IsPerVertexStorage(Storage) ? 1 : 0;
   Taken.atComponent = LayoutEntryValue(Type, LQ_Component, -1) >= 0;
-  // Block members, array elements and matrix columns are laid out one
-  // after another, narrower than the locations they are counted in, but
-  // for those of a vertex input or fragment output, and of an output
-  // before rasterisation or a fragment input at a component of its own:
-  // they take a location each. So are the members of a block laid at its
-  // members' components, and a fragment input array's or matrix's elements
-  // and columns, which are read from the registers of their locations.
-  // Every geometry output array or matrix is noted so as well, at a
-  // component or not (the fragment stage after it reads it so).
-  const bool ReadApart =
-      !BlockMember &&
-      (Storage == GSQ_FragmentIn || (Storage == GSQ_VertexOut && Context->stage == BIS_Geometry));
+  // Block members are laid out one after another, narrower than the
+  // locations they are counted in, but for those of a block laid at its
+  // members' components. A varying array or matrix of its own takes a
+  // location per element and column wherever it shares a location with a
+  // variable at a component (see ComponentNeighbours.h), so only the
+  // blocks are noted as packed here.
   Taken.packed = BlockMember ||
-                 (!LaysElementsApart(Storage) && !ReadApart &&
-                  !(TakesLocationsApart(Storage) && (Taken.atComponent || LaidApart)) &&
+                 (!LaysElementsApart(Storage) && !TakesLocationsApart(Storage) &&
                   (Type.arrayDimensionCount > OuterDimensions || IsMatrixType(Type.typeSpecifier)));
   componentMasksOf(Type, Space, &Taken.evenMask, &Taken.oddMask);
   bool FragmentOutput = Storage == GSQ_FragmentOut || Storage == GSQ_FragmentInOut;
@@ -263,11 +256,14 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
   return true;
 }
 
-bool OutputAtComponentWithin(const ParseContext *Context, int64_t First, int64_t End) {
+uint32_t VaryingsAtComponentsWithin(const ParseContext *Context, uint32_t Storage, int64_t First,
+                                    int64_t End) {
+  const LocationSpace Space = spaceOf(Storage);
+  uint32_t Count = 0;
   for (const UsedLocationRange *R = Context->usedLocations; R; R = R->next)
-    if (R->space == LS_Output && R->atComponent && R->first < End && First < R->end)
-      return true;
-  return false;
+    if (Space != LS_None && R->space == Space && R->atComponent && R->first < End && First < R->end)
+      ++Count;
+  return Count;
 }
 
 bool NoteExplicitLocation(ParseContext *Context, const ScannerToken *Token,

@@ -96,9 +96,11 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
 // The same for a declaration with a location layout value; true without.
 bool NoteExplicitLocation(ParseContext *Context, const ScannerToken *Token,
                           const QualifiedType &Type);
-// True when an output noted at a component (a variable, a block member, or
-// a later element's member) takes one of the locations from First to End.
-bool OutputAtComponentWithin(const ParseContext *Context, int64_t First, int64_t End);
+// How many inputs or outputs of Storage's location space were noted at a
+// component (a variable, a block member, or a later element's member)
+// taking one of the locations from First to End.
+uint32_t VaryingsAtComponentsWithin(const ParseContext *Context, uint32_t Storage, int64_t First,
+                                    int64_t End);
 
 // A variable the compiler makes (constant data, internal uniforms): not
 // assignable, an array of one dimension when ArraySize is -1 (unsized) or

@@ -98,12 +98,12 @@ TEST_F(TypeTranslation, ArraysAreOneFlatArrayOfPaddedElements) {
 }
 
 // An output before rasterisation, a fragment input, or an arrayed stage's
-// array beyond the vertex or patch array, at a component of its own, fills
-// whole locations with each array element and matrix column; without one,
-// and in other storage, they follow one another whatever else the shader
-// places at components. A fragment input fills whole locations also
-// without one: its location registers hold what the stage before wrote
-// at those locations.
+// array beyond the vertex or patch array, at a component past 0 of its
+// own, fills whole locations with each array element and matrix column;
+// at component 0 or without one (and with no neighbour at a component),
+// and in other storage, they follow one another. A fragment input fills
+// whole locations also without one: its location registers hold what the
+// stage before wrote at those locations.
 TEST_F(TypeTranslation, VaryingsAtTheirOwnComponentTakeALocationPerElement) {
   struct Row {
     uint32_t type;
@@ -152,11 +152,13 @@ TEST_F(TypeTranslation, VaryingsAtTheirOwnComponentTakeALocationPerElement) {
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.apart);
-    Type *T = translate(record(R.type, R.storage, R.dimensions, {{1, LQ_Component, 0}}));
+    Type *T = translate(record(R.type, R.storage, R.dimensions, {{1, LQ_Component, 2}}));
     ASSERT_NE(T, nullptr);
     EXPECT_EQ(text(T), R.apart);
     EXPECT_EQ(sizes->getNumDwords(T), R.words);
     EXPECT_EQ(text(translate(record(R.type, R.storage, R.dimensions, {{1, LQ_Location, 0}}))),
+              R.packed);
+    EXPECT_EQ(text(translate(record(R.type, R.storage, R.dimensions, {{1, LQ_Component, 0}}))),
               R.packed);
   }
   EXPECT_EQ(internalErrors(), 0u);

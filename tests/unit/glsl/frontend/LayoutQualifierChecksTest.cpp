@@ -156,10 +156,20 @@ TEST_F(LayoutQualifierChecksTest, ComponentIsPlacedOrRefusedByName) {
        "100000000 which is out of range.\n"},
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n} b[5000];\n",
        Unsupported(3)},
+      // An array of arrays of them lays its elements in order, as an
+      // array of as many blocks.
       {Vertex,
        "#version 430\n#extension GL_ARB_enhanced_layouts : require\nout B {\n"
        "  layout(location = 1, component = 2) vec2 m;\n} b[2][2];\n",
+       ""},
+      {Vertex,
+       "#version 430\n#extension GL_ARB_enhanced_layouts : require\nout B {\n"
+       "  layout(location = 1, component = 2) vec2 m;\n} b[100][50];\n",
        Unsupported(3)},
+      {Vertex,
+       "#version 430\n#extension GL_ARB_enhanced_layouts : require\nlayout(location = 3) out "
+       "vec4 w;\nout B {\n  layout(location = 1, component = 2) vec2 m;\n} b[2][2];\n",
+       "ERROR: 0:5: 'location' : overlapping use of location 3\n"},
       {Vertex, Enhanced + "out B {\n  layout(location = 1, component = 1) float m[2];\n} b;\n", ""},
       {Vertex,
        Enhanced + "out B {\n  layout(location = 1, component = 2) vec2 m;\n"
