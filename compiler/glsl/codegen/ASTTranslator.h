@@ -184,6 +184,11 @@ public:
     llvm::Value *column; // the column index
   };
   llvm::DenseMap<llvm::AllocaInst *, RowMajorColumn> rowMajorColumns;
+  // Set while a store's target is translated (its index expressions
+  // aside): only then is a column copy recorded, so that a read's copy is
+  // never written back, not even when a later store reaches it through a
+  // local still holding the value read from it.
+  uint8_t translatingStoreTarget = 0;
 
 protected:
   // Binds the module and its context and creates "glsl_main" with its

@@ -278,7 +278,7 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
         if (!Copy)
           return nullptr;
         T.storeValue(M, Copy, false);
-        if (Q == GSQ_Buffer) {
+        if (Q == GSQ_Buffer && T.translatingStoreTarget) {
           // A store into the copy's column is written back to the rows.
           Column.stored = V;
           ColumnCopy = Copy;

@@ -424,8 +424,7 @@ Value *GeometryTessASTTranslator::readWholePerVertexVariable(FullySpecifiedType 
   // its wrapper holds.
   uint64_t PerVertex = Flat->getNumElements() / uint64_t(Vertices);
   Type *Wrapper = Flat->getElementType();
-  auto *Padded = dyn_cast<StructType>(Wrapper);
-  Type *Held = Padded && Padded->getNumElements() ? Padded->getElementType(0) : nullptr;
+  Type *Held = getArrayElementValueType(Wrapper);
   Value *Result = UndefValue::get(Flat);
   auto Insert = [&](Value *Element, unsigned At) {
     if (Element->getType() == Wrapper)

@@ -73,11 +73,8 @@ static Value *callLayoutComparison(AST_Translator &T, const OperatorInfo &Info, 
 // Element I of an array value, out of the literal struct that pads it in
 // some layouts.
 static Value *arrayElement(AST_Translator &T, Value *Array, uint32_t I) {
-  auto *Element = dyn_cast<StructType>(cast<ArrayType>(Array->getType())->getElementType());
-  bool Wrapped = Element && Element->isLiteral() && Element->getNumElements() &&
-                 !isAnyPaddingType(Element->getElementType(0));
   SmallVector<unsigned, 2> Path{I};
-  if (Wrapped)
+  if (isPaddedArrayElement(cast<ArrayType>(Array->getType())->getElementType()))
     Path.push_back(0);
   return T.builder.CreateExtractValue(Array, Path);
 }
@@ -222,9 +219,7 @@ Value *AST_Translator::compareValues(Value *A, Value *B, uint32_t IntPredicate,
       return {MemberA, builder.CreateExtractValue(B, I)};
     });
   if (auto *Array = dyn_cast<ArrayType>(T)) {
-    auto *Element = dyn_cast<StructType>(Array->getElementType());
-    bool Wrapped = Element && Element->isLiteral() && Element->getNumElements() &&
-                   !isAnyPaddingType(Element->getElementType(0));
+    bool Wrapped = isPaddedArrayElement(Array->getElementType());
     return CompareParts(Array->getNumElements(), [&](uint32_t I) -> Parts {
       SmallVector<unsigned, 2> Path{I};
       if (Wrapped)

@@ -30,6 +30,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 #include "llvm/IR/Operator.h"
+#include "llvm/Support/SaveAndRestore.h"
 
 using namespace llvm;
 
@@ -230,6 +231,11 @@ Value *AST_Translator::translateLValue(ParseTreeNode *Node) {
     return nullptr;
   }
   uint32_t Kind = *static_cast<uint32_t *>(Record);
+  // A declaration or an assignment comes here whole: only a selection or
+  // a variable is a target.
+  bool IsTarget =
+      Node->kind == PNK_Leaf || Node->kind == PNK_FieldSelection || Node->kind == PNK_Index;
+  SaveAndRestore<uint8_t> StoreTarget(translatingStoreTarget, IsTarget);
   if (Node->kind == PNK_Leaf && Kind == SK_Variable) {
     auto *Variable = static_cast<FullySpecifiedType *>(Record);
     Value *R = translateSymbolReference(Node);

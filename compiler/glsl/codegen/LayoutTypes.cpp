@@ -37,4 +37,14 @@ uint32_t getMatrixColumnWords(Type *Matrix, uint32_t &VectorWords, const TypeSiz
   return Sizes.getNumDwords(Column);
 }
 
+bool isPaddedArrayElement(const Type *T) {
+  const auto *S = dyn_cast_or_null<StructType>(T);
+  return S && S->isLiteral() && !S->isPacked() && S->getNumElements() &&
+         !isAnyPaddingType(S->getElementType(0));
+}
+
+Type *getArrayElementValueType(Type *T) {
+  return isPaddedArrayElement(T) ? cast<StructType>(T)->getElementType(0) : T;
+}
+
 } // namespace pxc

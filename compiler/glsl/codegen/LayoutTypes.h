@@ -34,4 +34,11 @@ bool isAnyPaddingType(const llvm::Type *T);
 // column vector alone. 0 (and VectorWords 0) for a type of another shape.
 uint32_t getMatrixColumnWords(llvm::Type *Matrix, uint32_t &VectorWords, const TypeSizeInfo &Sizes);
 
+// A laid-out array wraps each element in an unpacked literal struct
+// { value, padding... }; a GLSL struct (packed) and a matrix (named) are
+// no wrappers. T is such a wrapper.
+bool isPaddedArrayElement(const llvm::Type *T);
+// The value a padded array element holds, or T itself when it is none.
+llvm::Type *getArrayElementValueType(llvm::Type *T);
+
 } // namespace pxc

@@ -28,6 +28,7 @@
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/SaveAndRestore.h"
 
 using namespace llvm;
 
@@ -221,10 +222,15 @@ static Value *translateIndex(AST_Translator &T, ParseTreeNode *Node, bool WantAd
     return nullptr;
   if (Type->typeSpecifier != GTS_AtomicUint) {
     // An index step: the index has a chain of its own, the outermost
-    // selection flushes this one.
+    // selection flushes this one. The index is read, even in a store's
+    // target.
     std::list<AccessStep> Outer;
     Outer.swap(T.accessChain);
-    Value *Index = T.translateRValue(childAt(Node, 1), false);
+    Value *Index = nullptr;
+    {
+      SaveAndRestore<uint8_t> StoreTarget(T.translatingStoreTarget, 0);
+      Index = T.translateRValue(childAt(Node, 1), false);
+    }
     T.accessChain.swap(Outer);
     if (!Index)
       return nullptr;

@@ -13,6 +13,7 @@
 
 #include "glsl/codegen/ASTTranslator.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
+#include "glsl/codegen/LayoutTypes.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
@@ -74,17 +75,6 @@ std::pair<Type *, uint32_t> getPaddedArrayType(const PaddedArrayRequest &Request
 }
 
 namespace {
-
-// The value of an array element: the element struct's first member, or the
-// element itself when it is no struct.
-Type *elementValueType(Type *ArrayElement) {
-  auto *S = dyn_cast<StructType>(ArrayElement);
-  return S && S->getNumElements() && !S->hasName() ? S->getElementType(0) : ArrayElement;
-}
-
-bool isPaddedArrayElement(Type *ArrayElement) {
-  return elementValueType(ArrayElement) != ArrayElement;
-}
 
 bool endsWith140(Type *T) {
   auto *S = dyn_cast<StructType>(T);
@@ -181,8 +171,8 @@ static Value *convertArray(AST_Translator &T, ArrayType *Target, Value *V, uint3
   if (!From || !To)
     return conversionFails(T, Target);
   T.storeValue(V, From, false);
-  Type *FromValue = elementValueType(Source->getElementType());
-  Type *ToValue = elementValueType(Target->getElementType());
+  Type *FromValue = getArrayElementValueType(Source->getElementType());
+  Type *ToValue = getArrayElementValueType(Target->getElementType());
   for (uint64_t J = 0; J < Source->getNumElements(); ++J) {
     SmallVector<Value *, 3> FromPath{T.builder.getInt32(0), T.builder.getInt32(uint32_t(J))};
     SmallVector<Value *, 3> ToPath(FromPath);
@@ -263,7 +253,8 @@ Value *AST_Translator::convertValue(Type *Target, Value *V, uint32_t TargetStruc
   } else if (auto *TargetArray = dyn_cast<ArrayType>(Target);
              TargetArray && TargetArray->getNumElements() == 1) {
     Type *Element = TargetArray->getElementType();
-    Value *Converted = convertValue(elementValueType(Element), V, TargetStructId, SourceStructId);
+    Value *Converted =
+        convertValue(getArrayElementValueType(Element), V, TargetStructId, SourceStructId);
     if (!isPaddedArrayElement(Element))
       return builder.CreateInsertValue(UndefValue::get(Target), Converted, 0);
     return builder.CreateInsertValue(UndefValue::get(Target), Converted, {0, 0});
@@ -290,7 +281,7 @@ Value *AST_Translator::convertLayoutMembers(Type *Target, Value *V, uint32_t Tar
       return conversionFails(*this, Target);
     bool FromPadded = isPaddedArrayElement(SourceArray->getElementType());
     bool ToPadded = isPaddedArrayElement(TargetArray->getElementType());
-    Type *ToValue = elementValueType(TargetArray->getElementType());
+    Type *ToValue = getArrayElementValueType(TargetArray->getElementType());
     Value *Result = UndefValue::get(Target);
     for (uint32_t I = 0; I < TargetArray->getNumElements(); ++I) {
       Value *Element =
@@ -314,7 +305,7 @@ Value *AST_Translator::convertLayoutMembers(Type *Target, Value *V, uint32_t Tar
                               : nullptr;
     if (!Columns || !SourceColumns || SourceColumns->getNumElements() != Columns->getNumElements())
       return conversionFails(*this, Target);
-    Type *Column = elementValueType(Columns->getElementType());
+    Type *Column = getArrayElementValueType(Columns->getElementType());
     Value *Result = UndefValue::get(Target);
     for (uint32_t I = 0; I < Columns->getNumElements(); ++I) {
       Value *Vector = builder.CreateExtractValue(V, {0, I, 0});
@@ -335,7 +326,7 @@ Value *AST_Translator::unwrapContainers(Value *V, Type *Target) {
       return conversionFails(*this, Target);
     for (uint32_t J = 0; J < TargetArray->getNumElements(); ++J) {
       Value *Element = builder.CreateExtractValue(V, {J, 0});
-      Type *Inner = elementValueType(TargetArray->getElementType());
+      Type *Inner = getArrayElementValueType(TargetArray->getElementType());
       Result = builder.CreateInsertValue(Result, unwrapContainers(Element, Inner), {J, 0});
     }
     return Result;
@@ -371,7 +362,7 @@ Value *AST_Translator::buildArrayValue(const FullySpecifiedType &Record,
     Group *= uint64_t(Record.type.arraySizes[D] > 0 ? Record.type.arraySizes[D] : 1);
   Type *Element = T->getElementType();
   bool Padded = isPaddedArrayElement(Element);
-  Type *ElementValue = elementValueType(Element);
+  Type *ElementValue = getArrayElementValueType(Element);
   uint32_t StructId = Record.type.structId;
   Value *Result = UndefValue::get(T);
   uint64_t Sum = 0;
