@@ -52,8 +52,8 @@ bool layoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430, bool R
 // structure ends at its largest alignment (at least a vec4's in std140).
 bool structLayout(SymbolTable *Table, SymbolId Id, bool Std430, bool RowMajor, uint32_t Depth,
                   StandardLayoutSize &Out) {
-  auto *Definition = Table && Id ? static_cast<const StructDefinition *>(SymTabGetData(Table, Id))
-                                 : nullptr;
+  auto *Definition =
+      Table && Id ? static_cast<const StructDefinition *>(SymTabGetData(Table, Id)) : nullptr;
   if (!Definition || Definition->kind != SK_StructDefinition || Depth > kMaxStructNesting ||
       (Definition->memberCount && !Definition->members))
     return false;
@@ -96,9 +96,8 @@ bool layoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430, bool R
   }
   uint64_t Elements = 1;
   for (uint32_t D = 0; D < Type.arrayDimensionCount; ++D)
-    Elements = byteProduct(Elements, Type.arraySizes && Type.arraySizes[D] > 0
-                                              ? uint64_t(Type.arraySizes[D])
-                                              : 0);
+    Elements = byteProduct(
+        Elements, Type.arraySizes && Type.arraySizes[D] > 0 ? uint64_t(Type.arraySizes[D]) : 0);
   Out = arrayLayout(One, Elements, Std430);
   return true;
 }
@@ -127,10 +126,10 @@ void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Bloc
       QualifiedType &Member = Block.members[Index].type.type;
       const LayoutEntry *Offset =
           FindEntryByKey(LQ_Offset, Member.layoutEntryCount, Member.layoutEntries, true);
-      const bool Std430 = FindEntryByKey(LQ_Std430, Member.layoutEntryCount,
-                                         Member.layoutEntries, true) != nullptr;
-      const bool Std140 = FindEntryByKey(LQ_Std140, Member.layoutEntryCount,
-                                         Member.layoutEntries, true) != nullptr;
+      const bool Std430 =
+          FindEntryByKey(LQ_Std430, Member.layoutEntryCount, Member.layoutEntries, true) != nullptr;
+      const bool Std140 =
+          FindEntryByKey(LQ_Std140, Member.layoutEntryCount, Member.layoutEntries, true) != nullptr;
       const char *Name = D->name && D->name->text ? D->name->text : "";
       if (!Std140 && !Std430) {
         // Shared and packed blocks leave their members' places to the
@@ -147,11 +146,9 @@ void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Bloc
       if (Offset) {
         const int64_t At = Offset->value;
         if (At < 0 || uint64_t(At) % Layout.alignment)
-          InfoLogAddDiagAt(Log, D->name, DiagId::BlockMemberOffsetMisaligned,
-                           static_cast<int>(At));
+          InfoLogAddDiagAt(Log, D->name, DiagId::BlockMemberOffsetMisaligned, static_cast<int>(At));
         else if (uint64_t(At) < Next)
-          InfoLogAddDiagAt(Log, D->name, DiagId::BlockMemberOffsetOverlaps,
-                           static_cast<int>(At));
+          InfoLogAddDiagAt(Log, D->name, DiagId::BlockMemberOffsetOverlaps, static_cast<int>(At));
         // The member starts at its offset (or after the members before it,
         // which it must not overlap): one refusal does not make the next
         // member's offset wrong too.
