@@ -104,6 +104,21 @@ bool layoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430, bool R
 
 bool alignIsPowerOfTwo(int32_t Value) { return Value > 0 && !(Value & (Value - 1)); }
 
+void checkMemberAlign(GLSLInfoLog *Log, const ScannerToken *Token, const char *Name,
+                      const StructDefinition &Block, QualifiedType &Member, bool Standard) {
+  const LayoutEntry *Align =
+      FindEntryByKey(LQ_Align, Member.layoutEntryCount, Member.layoutEntries, true);
+  QualifiedType BlockType = Block.blockQualifiers;
+  const LayoutEntry *Copied =
+      FindEntryByKey(LQ_Align, BlockType.layoutEntryCount, BlockType.layoutEntries, true);
+  if (!Align || (Copied && Copied->value == Align->value))
+    return;
+  if (!Standard)
+    InfoLogAddDiagAt(Log, Token, DiagId::AlignNeedsStd140, Name);
+  else if (!alignIsPowerOfTwo(Align->value))
+    InfoLogAddDiagAt(Log, Token, DiagId::AlignNotPowerOfTwo, static_cast<int>(Align->value));
+}
+
 } // namespace
 
 bool StandardLayoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430, bool RowMajor,
@@ -112,7 +127,7 @@ bool StandardLayoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430
 }
 
 void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Block,
-                             const StructMemberGroupList &Groups) {
+                             const StructMemberGroupList &Groups, bool HasInstanceName) {
   const uint32_t Storage = Block.blockQualifiers.storageQualifier;
   if ((Storage != GSQ_Uniform && Storage != GSQ_Buffer) || !Block.members)
     return;
@@ -131,6 +146,11 @@ void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Bloc
       const bool Std140 =
           FindEntryByKey(LQ_Std140, Member.layoutEntryCount, Member.layoutEntries, true) != nullptr;
       const char *Name = D->name && D->name->text ? D->name->text : "";
+      // A nameless block's members are checked as the variables they
+      // become, a named block's align (which its members copy) as its
+      // instance's; here the named block members' own.
+      if (HasInstanceName)
+        checkMemberAlign(Log, D->name, Name, Block, Member, Std140 || Std430);
       if (!Std140 && !Std430) {
         // Shared and packed blocks leave their members' places to the
         // implementation.

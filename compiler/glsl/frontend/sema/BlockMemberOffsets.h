@@ -41,8 +41,9 @@ bool StandardLayoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430
 // Reports, at the member's name, each offset of the uniform or buffer
 // block Block (built from Groups) that is written in a block without the
 // std140 or std430 layout, off its member's base alignment, or inside the
-// member before.
+// member before; in a block with an instance name also each member's own
+// align in such a block or not a power of two.
 void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Block,
-                             const StructMemberGroupList &Groups);
+                             const StructMemberGroupList &Groups, bool HasInstanceName);
 
 } // namespace pxc

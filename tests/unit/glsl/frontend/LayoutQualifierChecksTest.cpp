@@ -624,6 +624,25 @@ TEST_F(LayoutQualifierChecksTest, BlockMemberOffsetsFollowTheStandardLayouts) {
       {Compute, Enhanced + "layout(packed) buffer S {\nlayout(offset = 16) float b;\n} s;\n",
        "ERROR: 0:4: 'b' : offset layout qualifier can only be used with blocks declared with "
        "std140 or std430 layouts.\n"},
+      // A named block's members' own aligns follow the rules of a nameless
+      // block's (the block's own align is checked once, at its instance).
+      {Compute,
+       Enhanced + "layout(std140) uniform U {\nfloat a;\nlayout(align = 12) float b;\n} u;\n",
+       "ERROR: 0:5: 'align = 12' : specified alignment must be greater than 0 and a power of "
+       "2.\n"},
+      {Compute,
+       Enhanced +
+           "layout(std140, align = 16) uniform U {\nfloat a;\nlayout(align = 24) float b;\n} "
+           "u[2];\n",
+       "ERROR: 0:5: 'align = 24' : specified alignment must be greater than 0 and a power of "
+       "2.\n"},
+      {Compute,
+       Enhanced + "layout(shared) uniform U {\nfloat a;\nlayout(align = 16) float b;\n} u;\n",
+       "ERROR: 0:5: 'b' : align layout qualifier can only be used with blocks declared with std140 "
+       "or std430 layouts.\n"},
+      {Compute, Enhanced + "layout(std140, align = 12) uniform U {\nfloat a;\n} u;\n",
+       "ERROR: 0:5: 'align = 12' : specified alignment must be greater than 0 and a power of "
+       "2.\n"},
   });
 }
 
