@@ -470,12 +470,14 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
       Alignment = 4;
     if (Double)
       Alignment *= 2;
-    const uint32_t BaseAlignment = Alignment;
     const LayoutEntry *At = nullptr;
+    uint32_t AlignWords = 1;
     if (Storage == GSQ_Uniform || Storage == GSQ_Buffer) {
       const LayoutEntry *Align = layoutEntry(MT, 2);
-      if (MT.layoutEntryCount > 2 && Align && Align->set && Align->value > 0)
-        Alignment = std::max<uint32_t>(Alignment, uint32_t(Align->value) / 4);
+      if (MT.layoutEntryCount > 2 && Align && Align->set && Align->value > 0) {
+        AlignWords = std::max<uint32_t>(uint32_t(Align->value) / 4, 1);
+        Alignment = std::max(Alignment, AlignWords);
+      }
       // A structure's members carry the entries of the block member they
       // lie in; only the block's own members take its offset.
       if (Definition->blockQualifiers.blockFlags & 1)
@@ -485,22 +487,15 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
     // Fragment inputs place every member on a whole register.
     uint32_t Placement = Storage == GSQ_FragmentIn ? 4 : Alignment;
     if (At) {
-      // An explicit offset, in bytes, from the base alignment on; an align
-      // beside it then rounds it up.
-      if (At->value < 0 || uint32_t(At->value) % (BaseAlignment * 4)) {
-        InfoLogAddDiag(StateInfoLog(state), DiagId::BlockMemberOffsetMisaligned,
-                       static_cast<int>(At->value));
-      } else {
-        uint32_t Words = uint32_t(At->value) / 4;
-        Words = (Words + Alignment - 1) / Alignment * Alignment;
-        if (Words < Offset)
-          InfoLogAddDiag(StateInfoLog(state), DiagId::BlockMemberOffsetOverlaps,
-                         static_cast<int>(At->value));
-        else {
-          Elements.append(Words - Offset, getPadType());
-          Offset = Words;
-        }
-      }
+      // An explicit offset, in bytes; an align beside it rounds it up. The
+      // front end refused offsets off the member's base alignment or inside
+      // the members before, so the offset needs no rounding of its own.
+      uint32_t Words = uint32_t(std::max(At->value, 0)) / 4;
+      Words = (Words + AlignWords - 1) / AlignWords * AlignWords;
+      if (Words < Offset)
+        return fail(); // the members before lie further on than the front end counted
+      Elements.append(Words - Offset, getPadType());
+      Offset = Words;
     } else if (AtWords) {
       if (Offset < MemberWords[Index]) {
         Elements.append(MemberWords[Index] - Offset, getPadType());

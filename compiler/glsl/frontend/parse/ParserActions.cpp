@@ -322,8 +322,20 @@ bool ActFunctionIdentifierFromTypeSpecifier(ParseContext *Context, ParserValue &
   return true;
 }
 
+// Whether Object names a variable, or a member or element of one, maybe in
+// parentheses: a run-time sized array has a length only there, where its
+// buffer is known (not as a conditional's or a sequence's value).
+static bool parserNamesStorage(const ParseTreeNode *Object) {
+  while (Object && Object->kind == PNK_Parenthesised && Object->childCount == 1)
+    Object = Object->children[0];
+  return Object && (Object->kind == PNK_Leaf || Object->kind == PNK_FieldSelection ||
+                    Object->kind == PNK_Index);
+}
+
 // The method a call on Object names: "#array", "#vector" or "#matrix" for
-// length; null after reporting why there is none.
+// length; null after reporting why there is none. An array's length is
+// taken of any array value, a vector's or a matrix's of a name, a
+// selection, a call or a parenthesised value.
 static const char *parserMethodName(ParseContext *Context, ParseTreeNode *Object,
                                     const char *Name) {
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
@@ -336,11 +348,14 @@ static const char *parserMethodName(ParseContext *Context, ParseTreeNode *Object
   uint32_t Kind = Object ? Object->kind : PNK_Error;
   DiagId Error = DiagId::IllegalMethodCall;
   if (Type.arrayDimensionCount) {
-    if (Kind == PNK_Leaf || Kind == PNK_FieldSelection || Kind == PNK_Index || Kind == PNK_Call) {
+    if (Kind == PNK_Leaf || Kind == PNK_FieldSelection || Kind == PNK_Index || Kind == PNK_Call ||
+        Kind == PNK_Parenthesised) {
       if (!IsLength)
         Error = DiagId::UndefinedMethod;
       else if (ArrayKind != AK_Sized && ArrayKind != AK_RuntimeSized)
         Error = DiagId::LengthOfUnsizedArray;
+      else if (ArrayKind == AK_RuntimeSized && !parserNamesStorage(Object))
+        Error = DiagId::LengthOfRuntimeSizedValue;
       else
         return "#array";
     }

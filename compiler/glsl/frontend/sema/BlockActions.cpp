@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/ParserActions.h"
+#include "glsl/frontend/sema/BlockMemberOffsets.h"
 #include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/LayoutEntries.h"
@@ -481,6 +482,7 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   auto *Definition = static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Id));
   if (!Definition || Definition->kind != SK_StructDefinition)
     return CountInternalError(Log);
+  CheckBlockMemberOffsets(Context, *Definition, *Groups, Instance != nullptr);
   // The later stages lay a block's members at their components each in
   // its own words, all located (a structure member a location for each
   // leaf), once per block (or per vertex of an arrayed stage's per-vertex

@@ -153,21 +153,24 @@ uint32_t bfBitfieldMask(int32_t Bits) {
 bool foldLengthMethod(ParseContext *Context, ParseTreeNode *Call, uint32_t Number) {
   GLSLInfoLog *Log = Context->log;
   ParseTreeNode *Object = Call->childCount ? Call->children[0] : nullptr;
-  auto *Record = static_cast<FullySpecifiedType *>(
-      Object && Object->symbolId ? SymTabGetData(Context->programTable, Object->symbolId)
-                                 : nullptr);
-  if (!Record || Record->kind != SK_Variable)
+  if (!Object || !Object->symbolId)
     return false;
-  const QualifiedType &T = Record->type;
+  // The object may be a variable or any value: a call's result, a member
+  // or element selected from one, a conditional's or a sequence's.
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  QualifiedType T = {};
+  GetSymbolType(State, Context->programTable, Object->symbolId, Context->stage, &T, nullptr,
+                nullptr, nullptr, nullptr);
   int32_t Length;
   if (Number == bifn::ArrayLength) {
     if (!T.arrayDimensionCount || !T.arraySizes || T.arraySizes[0] < 1)
       return false;
     Length = T.arraySizes[0];
   } else {
+    if (!T.typeSpecifier)
+      return false;
     Length = TypeInfo(T.typeSpecifier).columns;
   }
-  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
   SymbolId Id = 0;
   if (!AddIntConstantSymbol(State, Context->programTable, Length, GP_High, &Id))
     return CountInternalError(Log) && false;

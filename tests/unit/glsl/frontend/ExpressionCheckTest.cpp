@@ -945,5 +945,52 @@ TEST_F(ExpressionCheckTest, LengthMethods) {
   }
 }
 
+// length() of an array value of any form: a constant for a sized array
+// (GLSL 4.30 section 4.1.9, "whether or not the object itself is
+// constant"); a run-time sized buffer member has its length only where it
+// is named, not as a conditional's or a sequence's value.
+TEST_F(ExpressionCheckTest, LengthOfArrayValues) {
+  ASSERT_TRUE(compile("void main() { }\n").Ok); // makes the built-in table
+  addBuiltInFunction(Data.state, "length", GTS_Int, {{GTS_Float, GPQ_In}}, "#array");
+  const std::string Declarations =
+      "#version 430\nuniform int k; float a[3]; float b[3]; float aa[2][5]; "
+      "struct S { float x[4]; }; S s; S t; float[6] f() { return float[6](0.0, 0.0, 0.0, 0.0, "
+      "0.0, 0.0); } S g() { return s; } buffer B { float h; float d[]; } bb; "
+      "buffer C { float h; float d[]; } cc;\n";
+  const std::string RunTimeValue =
+      "ERROR: 0:3: 'length' : array must be declared with a size before using this method\n";
+  struct Case {
+    const char *Call;
+    const char *Length; // the folded length, or null
+    std::string Messages;
+  } Cases[] = {
+      {"(k > 0 ? a : b).length()", "3", ""},
+      {"(a).length()", "3", ""},
+      {"(k, aa).length()", "2", ""},
+      {"(a = b).length()", "3", ""},
+      {"f().length()", "6", ""},
+      {"float[7](0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0).length()", "7", ""},
+      {"g().x.length()", "4", ""},
+      {"(k > 0 ? s : t).x.length()", "4", ""},
+      {"aa[k].length()", "5", ""},
+      {"(k > 0 ? aa : aa)[1].length()", "5", ""},
+      {"(bb.d).length()", nullptr, ""},
+      {"(k > 0 ? bb.d : cc.d).length()", nullptr, RunTimeValue},
+      {"(k, bb.d).length()", nullptr, RunTimeValue},
+  };
+  for (const Case &C : Cases) {
+    std::string Source = Declarations + "void main() { int n = " + C.Call + "; }\n";
+    Compiled Out = compile(Source);
+    SCOPED_TRACE(C.Call);
+    EXPECT_EQ(Out.Messages, C.Messages);
+    if (C.Length) {
+      EXPECT_NE(Out.Tree.find(std::string("'length' #") + C.Length + "_"), std::string::npos)
+          << Out.Tree;
+    } else if (C.Messages.empty()) {
+      EXPECT_NE(Out.Tree.find("#array_length"), std::string::npos) << Out.Tree;
+    }
+  }
+}
+
 } // namespace
 } // namespace pxc

@@ -556,5 +556,105 @@ TEST_F(LayoutQualifierChecksTest, BindingsAndCountersFromSource) {
   });
 }
 
+// Member offsets against the std140 and std430 rules (OpenGL 4.4 section
+// 7.6.2.2; GLSL 4.40 section 4.4.5: an offset is a multiple of the base
+// alignment of its member's type and does not lie in a member before it),
+// reported where the block is declared.
+TEST_F(LayoutQualifierChecksTest, BlockMemberOffsetsFollowTheStandardLayouts) {
+  const std::string Enhanced = "#version 430\n#extension GL_ARB_enhanced_layouts : require\n";
+  auto Misaligned = [](int Line, int Offset) {
+    return "ERROR: 0:" + std::to_string(Line) + ": 'offset = " + std::to_string(Offset) +
+           "' : must be a multiple of the member's alignment.\n";
+  };
+  auto Inside = [](int Line, int Offset) {
+    return "ERROR: 0:" + std::to_string(Line) + ": 'offset = " + std::to_string(Offset) +
+           "' : cannot lie in previous members.\n";
+  };
+  const std::string Uniform = Enhanced + "layout(std140) uniform U {\n";
+  const std::string Buffer = Enhanced + "layout(std430) buffer S {\n";
+  check({
+      // Base alignments: a vec3 and a vec4 take 16 bytes, a vec2 8, a dvec3
+      // 32; an array or a structure in std140 at least 16, in std430 its
+      // element's or largest member's.
+      {Compute, Uniform + "float a;\nlayout(offset = 8) vec2 b;\n};\n", ""},
+      {Compute, Uniform + "float a;\nlayout(offset = 4) vec2 b;\n};\n", Misaligned(5, 4)},
+      {Compute, Uniform + "float a;\nlayout(offset = 8) vec3 b;\n};\n", Misaligned(5, 8)},
+      {Compute, Buffer + "float a;\nlayout(offset = 16) dvec3 b;\n};\n", Misaligned(5, 16)},
+      {Compute, Uniform + "float a;\nlayout(offset = 4) float b[2];\n};\n", Misaligned(5, 4)},
+      {Compute, Buffer + "float a;\nlayout(offset = 4) float b[2];\n};\n", ""},
+      {Compute,
+       Enhanced + "struct T { float x; };\nlayout(std140) uniform U {\nfloat a;\n"
+                  "layout(offset = 4) T t;\n};\n",
+       Misaligned(6, 4)},
+      {Compute,
+       Enhanced + "struct T { float x; };\nlayout(std430) buffer S {\nfloat a;\n"
+                  "layout(offset = 4) T t;\n};\n",
+       ""},
+      // A matrix is an array of its columns, or of its rows when row-major:
+      // a std430 mat3x2 aligns its vec2 columns at 8, its vec3 rows at 16.
+      {Compute, Buffer + "float a;\nlayout(offset = 8) mat3x2 m;\n};\n", ""},
+      {Compute, Buffer + "float a;\nlayout(offset = 8, row_major) mat3x2 m;\n};\n",
+       Misaligned(5, 8)},
+      {Compute,
+       Enhanced + "layout(std430, row_major) buffer S {\nfloat a;\nlayout(offset = 8) "
+                  "mat3x2 m;\n};\n",
+       Misaligned(5, 8)},
+      // Sizes: a std140 float[2] takes 32 bytes, a std430 one 8; a std140
+      // structure is rounded up to 16 bytes; a mat2 in std140 takes 32.
+      {Compute, Uniform + "float a[2];\nlayout(offset = 28) float b;\n};\n", Inside(5, 28)},
+      {Compute, Buffer + "float a[2];\nlayout(offset = 8) float b;\n};\n", ""},
+      {Compute,
+       Enhanced + "struct T { float x; };\nlayout(std140) uniform U {\nT t;\n"
+                  "layout(offset = 12) float b;\n};\n",
+       Inside(6, 12)},
+      {Compute, Uniform + "mat2 m;\nlayout(offset = 28) float b;\n};\n", Inside(5, 28)},
+      {Compute, Buffer + "mat2 m;\nlayout(offset = 16) float b;\n};\n", ""},
+      // Members after an offset follow on from it, each at its alignment
+      // (an align beside raises it): c lies at 32 and ends at 36, d at 64.
+      {Compute,
+       Uniform + "layout(offset = 16) float a;\nlayout(offset = 32) float c;\n"
+                 "layout(offset = 32) float b;\n};\n",
+       Inside(6, 32)},
+      {Compute,
+       Uniform + "layout(offset = 32) float c;\nlayout(align = 64) float d;\n"
+                 "layout(offset = 68) float e;\n};\n",
+       ""},
+      {Compute,
+       Uniform + "layout(offset = 32) float c;\nlayout(align = 64) float d;\n"
+                 "layout(offset = 64) float e;\n};\n",
+       Inside(6, 64)},
+      // Named blocks and blocks without an instance name alike; an offset
+      // in a shared or packed block (the default) is refused.
+      {Compute,
+       Enhanced + "layout(std140) uniform U {\nvec4 a;\nlayout(offset = 8) float b;\n} u;\n",
+       Inside(5, 8)},
+      {Compute, Enhanced + "uniform U {\nfloat a;\nlayout(offset = 16) float b;\n};\n",
+       "ERROR: 0:5: 'b' : offset layout qualifier can only be used with blocks declared with "
+       "std140 or std430 layouts.\n"},
+      {Compute, Enhanced + "layout(packed) buffer S {\nlayout(offset = 16) float b;\n} s;\n",
+       "ERROR: 0:4: 'b' : offset layout qualifier can only be used with blocks declared with "
+       "std140 or std430 layouts.\n"},
+      // A named block's members' own aligns follow the rules of a nameless
+      // block's (the block's own align is checked once, at its instance).
+      {Compute,
+       Enhanced + "layout(std140) uniform U {\nfloat a;\nlayout(align = 12) float b;\n} u;\n",
+       "ERROR: 0:5: 'align = 12' : specified alignment must be greater than 0 and a power of "
+       "2.\n"},
+      {Compute,
+       Enhanced +
+           "layout(std140, align = 16) uniform U {\nfloat a;\nlayout(align = 24) float b;\n} "
+           "u[2];\n",
+       "ERROR: 0:5: 'align = 24' : specified alignment must be greater than 0 and a power of "
+       "2.\n"},
+      {Compute,
+       Enhanced + "layout(shared) uniform U {\nfloat a;\nlayout(align = 16) float b;\n} u;\n",
+       "ERROR: 0:5: 'b' : align layout qualifier can only be used with blocks declared with std140 "
+       "or std430 layouts.\n"},
+      {Compute, Enhanced + "layout(std140, align = 12) uniform U {\nfloat a;\n} u;\n",
+       "ERROR: 0:5: 'align = 12' : specified alignment must be greater than 0 and a power of "
+       "2.\n"},
+  });
+}
+
 } // namespace
 } // namespace pxc

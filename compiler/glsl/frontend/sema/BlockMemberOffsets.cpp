@@ -1,0 +1,186 @@
+//===- BlockMemberOffsets.cpp - Byte offsets of uniform and buffer members -===//
+//
+// Sizes are counted in 64 bits and stop growing at 2^40 bytes, far beyond
+// any buffer: no product of array sizes can wrap an offset back into the
+// block.
+//
+//===----------------------------------------------------------------------===//
+#include "glsl/frontend/sema/BlockMemberOffsets.h"
+
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/StructsAndBlocks.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
+
+#include <algorithm>
+
+namespace pxc {
+
+namespace {
+
+constexpr uint64_t kCountedBytes = uint64_t(1) << 40;
+// std140 rounds the alignment of arrays and structures up to a vec4's.
+constexpr uint64_t kVec4Bytes = 16;
+
+uint64_t byteProduct(uint64_t A, uint64_t B) {
+  return A && B > kCountedBytes / A ? kCountedBytes : std::min(A * B, kCountedBytes);
+}
+
+uint64_t roundUpBytes(uint64_t Value, uint64_t Alignment) {
+  return Alignment ? std::min((Value + Alignment - 1) / Alignment * Alignment, kCountedBytes)
+                   : Value;
+}
+
+// A scalar or vector of Components components of Scalar bytes each.
+StandardLayoutSize vectorLayout(uint32_t Components, uint64_t Scalar) {
+  return {Scalar * (Components == 1 ? 1 : Components == 2 ? 2 : 4), Scalar * Components};
+}
+
+// Count elements of Element laid as an array: std140 rounds the element's
+// alignment up to a vec4's; the stride is the element's size rounded up to
+// that alignment.
+StandardLayoutSize arrayLayout(StandardLayoutSize Element, uint64_t Count, bool Std430) {
+  const uint64_t Alignment = Std430 ? Element.alignment : std::max(Element.alignment, kVec4Bytes);
+  return {Alignment, byteProduct(roundUpBytes(Element.size, Alignment), Count)};
+}
+
+bool layoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430, bool RowMajor,
+              uint32_t Depth, StandardLayoutSize &Out);
+
+// A structure's members one after another, each at its alignment; the
+// structure ends at its largest alignment (at least a vec4's in std140).
+bool structLayout(SymbolTable *Table, SymbolId Id, bool Std430, bool RowMajor, uint32_t Depth,
+                  StandardLayoutSize &Out) {
+  auto *Definition =
+      Table && Id ? static_cast<const StructDefinition *>(SymTabGetData(Table, Id)) : nullptr;
+  if (!Definition || Definition->kind != SK_StructDefinition || Depth > kMaxStructNesting ||
+      (Definition->memberCount && !Definition->members))
+    return false;
+  uint64_t Alignment = Std430 ? 1 : kVec4Bytes, End = 0;
+  for (uint32_t M = 0; M < Definition->memberCount; ++M) {
+    StandardLayoutSize Member;
+    if (!layoutOf(Table, Definition->members[M].type.type, Std430, RowMajor, Depth + 1, Member))
+      return false;
+    Alignment = std::max(Alignment, Member.alignment);
+    End = std::min(roundUpBytes(End, Member.alignment) + Member.size, kCountedBytes);
+  }
+  Out = {Alignment, roundUpBytes(End, Alignment)};
+  return true;
+}
+
+bool layoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430, bool RowMajor,
+              uint32_t Depth, StandardLayoutSize &Out) {
+  const uint32_t T = Type.typeSpecifier;
+  StandardLayoutSize One;
+  if (T == GTS_Struct) {
+    if (!structLayout(Table, Type.structId, Std430, RowMajor, Depth, One))
+      return false;
+  } else if (T >= GTS_Double && T <= GTS_LastMatrix) {
+    const GLSLTypeSpecifierInfo &Info = TypeInfo(T);
+    const uint64_t Scalar = Info.baseType == GTS_Double ? 8 : 4;
+    if (IsMatrixType(T)) {
+      // A matrix is an array of its columns, or of its rows when row-major.
+      const uint32_t Vectors = RowMajor ? Info.rows : Info.columns;
+      const uint32_t Components = RowMajor ? Info.columns : Info.rows;
+      One = arrayLayout(vectorLayout(Components, Scalar), Vectors, Std430);
+    } else {
+      One = vectorLayout(Info.components, Scalar);
+    }
+  } else {
+    return false;
+  }
+  if (!Type.arrayDimensionCount) {
+    Out = One;
+    return true;
+  }
+  uint64_t Elements = 1;
+  for (uint32_t D = 0; D < Type.arrayDimensionCount; ++D)
+    Elements = byteProduct(
+        Elements, Type.arraySizes && Type.arraySizes[D] > 0 ? uint64_t(Type.arraySizes[D]) : 0);
+  Out = arrayLayout(One, Elements, Std430);
+  return true;
+}
+
+bool alignIsPowerOfTwo(int32_t Value) { return Value > 0 && !(Value & (Value - 1)); }
+
+void checkMemberAlign(GLSLInfoLog *Log, const ScannerToken *Token, const char *Name,
+                      const StructDefinition &Block, QualifiedType &Member, bool Standard) {
+  const LayoutEntry *Align =
+      FindEntryByKey(LQ_Align, Member.layoutEntryCount, Member.layoutEntries, true);
+  QualifiedType BlockType = Block.blockQualifiers;
+  const LayoutEntry *Copied =
+      FindEntryByKey(LQ_Align, BlockType.layoutEntryCount, BlockType.layoutEntries, true);
+  if (!Align || (Copied && Copied->value == Align->value))
+    return;
+  if (!Standard)
+    InfoLogAddDiagAt(Log, Token, DiagId::AlignNeedsStd140, Name);
+  else if (!alignIsPowerOfTwo(Align->value))
+    InfoLogAddDiagAt(Log, Token, DiagId::AlignNotPowerOfTwo, static_cast<int>(Align->value));
+}
+
+} // namespace
+
+bool StandardLayoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430, bool RowMajor,
+                      StandardLayoutSize &Out) {
+  return layoutOf(Table, Type, Std430, RowMajor, 0, Out);
+}
+
+void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Block,
+                             const StructMemberGroupList &Groups, bool HasInstanceName) {
+  const uint32_t Storage = Block.blockQualifiers.storageQualifier;
+  if ((Storage != GSQ_Uniform && Storage != GSQ_Buffer) || !Block.members)
+    return;
+  GLSLInfoLog *Log = Context->log;
+  // The next free byte after the members so far.
+  uint64_t Next = 0;
+  uint32_t Index = 0;
+  for (const StructMemberGroup *G = Groups.first; G; G = G->next)
+    for (const StructDeclaratorValue *D = G->first; D && Index < Block.memberCount;
+         D = D->next, ++Index) {
+      QualifiedType &Member = Block.members[Index].type.type;
+      const LayoutEntry *Offset =
+          FindEntryByKey(LQ_Offset, Member.layoutEntryCount, Member.layoutEntries, true);
+      const bool Std430 =
+          FindEntryByKey(LQ_Std430, Member.layoutEntryCount, Member.layoutEntries, true) != nullptr;
+      const bool Std140 =
+          FindEntryByKey(LQ_Std140, Member.layoutEntryCount, Member.layoutEntries, true) != nullptr;
+      const char *Name = D->name && D->name->text ? D->name->text : "";
+      // A nameless block's members are checked as the variables they
+      // become, a named block's align (which its members copy) as its
+      // instance's; here the named block members' own.
+      if (HasInstanceName)
+        checkMemberAlign(Log, D->name, Name, Block, Member, Std140 || Std430);
+      if (!Std140 && !Std430) {
+        // Shared and packed blocks leave their members' places to the
+        // implementation.
+        if (Offset)
+          InfoLogAddDiagAt(Log, D->name, DiagId::BlockMemberOffsetNeedsStd140, Name);
+        continue;
+      }
+      const bool RowMajor = FindEntryByKey(LQ_RowMajor, Member.layoutEntryCount,
+                                           Member.layoutEntries, true) != nullptr;
+      StandardLayoutSize Layout;
+      if (!StandardLayoutOf(Context->programTable, Member, Std430, RowMajor, Layout))
+        continue; // an opaque member, refused as such
+      if (Offset) {
+        const int64_t At = Offset->value;
+        if (At < 0 || uint64_t(At) % Layout.alignment)
+          InfoLogAddDiagAt(Log, D->name, DiagId::BlockMemberOffsetMisaligned, static_cast<int>(At));
+        else if (uint64_t(At) < Next)
+          InfoLogAddDiagAt(Log, D->name, DiagId::BlockMemberOffsetOverlaps, static_cast<int>(At));
+        // The member starts at its offset (or after the members before it,
+        // which it must not overlap): one refusal does not make the next
+        // member's offset wrong too.
+        if (At > 0)
+          Next = std::max(Next, uint64_t(At));
+      }
+      // An align beside the base alignment raises it.
+      const int32_t Align = LayoutEntryValue(Member, LQ_Align, 0);
+      const uint64_t Alignment =
+          alignIsPowerOfTwo(Align) ? std::max(Layout.alignment, uint64_t(Align)) : Layout.alignment;
+      Next = std::min(roundUpBytes(Next, Alignment) + Layout.size, kCountedBytes);
+    }
+}
+
+} // namespace pxc
