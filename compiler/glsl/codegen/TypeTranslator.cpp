@@ -432,30 +432,33 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
     bool Struct = MT.typeSpecifier == GTS_Struct;
     uint32_t Words = typeSizeInfo->getNumDwords(MemberType);
     uint32_t Size = Double ? Words / 2 : Words;
+    // One element of an array member, out of its padding wrapper.
     Type *Unwrapped = MemberType;
-    uint32_t Alignment;
-    if (Layout == BL_Std430) {
-      if (auto *AT = dyn_cast<ArrayType>(MemberType)) {
-        Type *Element = AT->getElementType();
+    if (auto *AT = dyn_cast<ArrayType>(MemberType)) {
+      Type *Element = AT->getElementType();
+      auto *Wrapper = dyn_cast<StructType>(Element);
+      Unwrapped = Wrapper && Wrapper->getNumElements() ? Wrapper->getElementType(0) : Element;
+      if (Layout == BL_Std430) {
         Size = typeSizeInfo->getNumDwords(Element);
         if (Double)
           Size /= 2;
-        auto *Wrapper = dyn_cast<StructType>(Element);
-        Unwrapped = Wrapper && Wrapper->getNumElements() ? Wrapper->getElementType(0) : Element;
       }
-      uint32_t VectorWords = 0;
-      uint32_t ColumnWords = isMatrixStructType(Unwrapped)
-                                 ? getMatrixColumnWords(Unwrapped, VectorWords, *typeSizeInfo)
-                                 : 0;
-      Alignment = ColumnWords ? (Double ? ColumnWords / 2 : ColumnWords) : Size % 4;
-    } else {
-      Alignment = Size % 4;
     }
+    // The laid-out column: a row-major matrix is stored as its transpose.
+    uint32_t VectorWords = 0;
+    const uint32_t ColumnWords = isMatrixStructType(Unwrapped)
+                                     ? getMatrixColumnWords(Unwrapped, VectorWords, *typeSizeInfo)
+                                     : 0;
+    uint32_t Alignment;
+    if (Layout == BL_Std430)
+      Alignment = ColumnWords ? (Double ? ColumnWords / 2 : ColumnWords) : Size % 4;
+    else
+      Alignment = Size % 4;
     if (Alignment == 0 || Alignment == 3)
       Alignment = 4;
     if (Layout == BL_Std140 && Struct)
       Alignment = 4;
-    if (Double && IsMatrixType(MT.typeSpecifier) && TypeInfo(MT.typeSpecifier).rows == 2)
+    if (Double && ColumnWords && VectorWords == 4)
       Alignment = 2; // a dvec2 column is four words
     if (Layout == BL_Std430 && Struct)
       if (auto *ST = dyn_cast<StructType>(Unwrapped)) {
