@@ -456,8 +456,15 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
       Alignment = Size % 4;
     if (Alignment == 0 || Alignment == 3)
       Alignment = 4;
-    if (Layout == BL_Std140 && Struct)
+    const bool UniformOrBuffer = Storage == GSQ_Uniform || Storage == GSQ_Buffer;
+    if (Layout == BL_Std140 && Struct) {
       Alignment = 4;
+      if (auto *ST = UniformOrBuffer ? dyn_cast<StructType>(Unwrapped) : nullptr) {
+        auto It = std140Alignments.find(ST);
+        if (It != std140Alignments.end())
+          Alignment = std::max(Alignment, It->second);
+      }
+    }
     if (Double && ColumnWords && VectorWords == 4)
       Alignment = 2; // a dvec2 column is four words
     if (Layout == BL_Std430 && Struct)
@@ -466,13 +473,15 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
         if (It != std430Alignments.end())
           Alignment = It->second;
       }
-    if (AfterStd140Struct)
+    // A stage interface block keeps its own rule for what follows a
+    // structure.
+    if (AfterStd140Struct && !UniformOrBuffer)
       Alignment = 4;
     if (Double)
       Alignment *= 2;
     const uint32_t BaseAlignment = Alignment;
     const LayoutEntry *At = nullptr;
-    if (Storage == GSQ_Uniform || Storage == GSQ_Buffer) {
+    if (UniformOrBuffer) {
       const LayoutEntry *Align = layoutEntry(MT, 2);
       if (MT.layoutEntryCount > 2 && Align && Align->set && Align->value > 0)
         Alignment = std::max<uint32_t>(Alignment, uint32_t(Align->value) / 4);
@@ -480,6 +489,15 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
       // lie in; only the block's own members take its offset.
       if (Definition->blockQualifiers.blockFlags & 1)
         At = FindEntryByKey(LQ_Offset, MT.layoutEntryCount, MT.layoutEntries, true);
+    }
+    // What an explicit offset is rounded up to: its align, if any.
+    const uint32_t ExplicitAlignment = Alignment;
+    // A std140 structure is rounded up to a vec4: what follows it starts
+    // on one at least, and no explicit offset may lie before that.
+    uint32_t Taken = Offset;
+    if (AfterStd140Struct && UniformOrBuffer) {
+      Alignment = std::max<uint32_t>(Alignment, 4);
+      Taken = (Offset + 3) & ~3u;
     }
     StructAlignment = std::max(StructAlignment, Alignment);
     // Fragment inputs place every member on a whole register.
@@ -492,8 +510,8 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
                        static_cast<int>(At->value));
       } else {
         uint32_t Words = uint32_t(At->value) / 4;
-        Words = (Words + Alignment - 1) / Alignment * Alignment;
-        if (Words < Offset)
+        Words = (Words + ExplicitAlignment - 1) / ExplicitAlignment * ExplicitAlignment;
+        if (Words < Taken)
           InfoLogAddDiag(StateInfoLog(state), DiagId::BlockMemberOffsetOverlaps,
                          static_cast<int>(At->value));
         else {
@@ -550,6 +568,8 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
   Done.llvmType = Result;
   if (Layout == BL_Std430)
     std430Alignments[Result] = StructAlignment;
+  if (Layout == BL_Std140)
+    std140Alignments[Result] = std::max<uint32_t>(StructAlignment, 4);
   return translateArrayType(Record, Storage, Layout, OuterArraySize, Result);
 }
 
