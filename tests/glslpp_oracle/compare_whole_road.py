@@ -13,7 +13,9 @@ Where both accept, every name glslangValidator reflects (uniforms, uniform
 and buffer blocks, buffer variables, pipeline inputs and outputs; it lists
 only the active ones) must be the name of one of our interface entries,
 spelled the same, with the same array size: its size N > 1 is our entry's
-outermost size, its size 0 (a runtime-sized array) our unsized -1.
+outermost size, its size 0 (a runtime-sized array) our unsized -1. A
+uniform or buffer block's byte size is four times its entry's stride, and
+a block member's byte offset four times its entry's register.
 
 Exit status: 0 all shaders agree, 1 a difference, 77 glslangValidator is
 not installed (ctest reports the test as skipped).
@@ -51,6 +53,9 @@ REFLECTED_SECTIONS = (
 REFLECTED = re.compile(r"^(\S+): offset (-?\d+), type \w+, size (\d+)")
 OURS = re.compile(r'^\s+"([^"]*)" storage \d+ type \d+(?: built-in \d+)? elements (\d+) '
                   r'outermost (-?\d+)')
+# A uniform or buffer block's entry, and the entries of the members below it.
+OUR_BLOCK = re.compile(r'^  "([^"]*)" storage [78] type 121 .* register \d+ stride (\d+) ')
+OUR_MEMBER = re.compile(r'^    \s*"([^"]*)" storage [78] .* register (\d+) stride ')
 
 
 def run(command):
@@ -72,6 +77,48 @@ def reflected_names(text):
             blocks = "block" in section
             names[match.group(1)] = None if blocks else int(match.group(3))
     return names
+
+
+def reflected_bytes(text):
+    """{name: bytes}: the byte size of each block and the byte offset of
+    each block member glslangValidator reflects."""
+    found = {}
+    section = None
+    for line in text.splitlines():
+        if line in REFLECTED_SECTIONS:
+            section = line
+            continue
+        match = REFLECTED.match(line) if section else None
+        if not match:
+            continue
+        if "block" in section:
+            found[match.group(1)] = int(match.group(3))
+        elif int(match.group(2)) >= 0:
+            found[match.group(1)] = int(match.group(2))
+    return found
+
+
+def our_bytes(text):
+    """{name: bytes}: the same from our interface table."""
+    found = {}
+    in_block = False
+    for line in text.splitlines():
+        block = OUR_BLOCK.match(line)
+        if block:
+            found[block.group(1)] = 4 * int(block.group(2))
+            in_block = True
+            continue
+        member = OUR_MEMBER.match(line) if in_block else None
+        if member:
+            found.setdefault(member.group(1), 4 * int(member.group(2)))
+        elif not line.startswith("    "):
+            in_block = False
+    return found
+
+
+def layout_problems(theirs, ours):
+    return ["'%s' at %d bytes there, %d here" % (name, size, ours[name])
+            for name, size in sorted(theirs.items()) if name in ours and ours[name] != size]
 
 
 def our_entries(text):
@@ -114,6 +161,7 @@ def compare(pxc, glslang, path):
         found = "we-accept"
     elif not ours_rc:
         problems = reflection_problems(reflected_names(theirs), our_entries(ours))
+        problems += layout_problems(reflected_bytes(theirs), our_bytes(ours))
         if problems:
             found = "reflection"
     expected = KNOWN_DIFFERENCES.get(name, compare_compile.KNOWN_DIFFERENCES.get(name, (None,)))[0]

@@ -103,6 +103,29 @@ uint32_t trailingPadding(Type *T, const TypeSizeInfo &Sizes) {
   return Words;
 }
 
+// The words of a uniform or buffer block's data: up to the end of its
+// last member, as the application lays the buffer out. The padding that
+// rounds the block up to its alignment is no part of it, the last
+// member's own is: its matrix columns, array elements, and a std140
+// structure rounded up to a vec4.
+uint32_t blockDataWords(StructType *Block, uint32_t Layout, const TypeSizeInfo &Sizes) {
+  unsigned End = Block->getNumElements();
+  while (End && isPaddingType(Block->getElementType(End - 1)))
+    --End;
+  uint32_t Words = 0;
+  for (unsigned I = 0; I < End; ++I)
+    Words += Sizes.getNumDwords(Block->getElementType(I));
+  Type *Last = End ? Block->getElementType(End - 1) : nullptr;
+  if (Layout == BL_Std140 && Last && Last->isStructTy() && !isMatrixStructType(Last))
+    Words = (Words + 3) & ~3u;
+  return Words;
+}
+
+bool isUniformOrBufferBlock(const QualifiedType &T) {
+  return (T.storageQualifier == GSQ_Uniform || T.storageQualifier == GSQ_Buffer) &&
+         T.typeSpecifier == GTS_Struct && (T.blockFlags & 1);
+}
+
 } // namespace
 
 uint32_t layoutMetadataCode(uint32_t Id) {
@@ -300,8 +323,11 @@ TranslatedSymbol *createResourceEntries(TranslatedSymbolInfo &Info, Module &M,
       ElementSlots = SlotCount = 1;
     }
   }
-  if (Current->isStructTy() && ((Depth == 0 && Boxed) || (InBlock && Depth == 1 && Boxed)) &&
-      ArraySize != -1)
+  if (Depth == 0 && Current == T && Current->isStructTy() && isUniformOrBufferBlock(RT))
+    ElementSlots = SlotCount =
+        blockDataWords(cast<StructType>(Current), getBlockLayout(*Record), Sizes);
+  else if (Current->isStructTy() && ((Depth == 0 && Boxed) || (InBlock && Depth == 1 && Boxed)) &&
+           ArraySize != -1)
     SlotCount -= std::min(SlotCount, trailingPadding(Current, Sizes));
   bool StructRecord =
       Current->isStructTy() && !Opaque && TS != GTS_AtomicUint && !isMatrixStructType(Current);

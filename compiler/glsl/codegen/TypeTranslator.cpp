@@ -435,30 +435,40 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
     bool Struct = MT.typeSpecifier == GTS_Struct;
     uint32_t Words = typeSizeInfo->getNumDwords(MemberType);
     uint32_t Size = Double ? Words / 2 : Words;
+    // One element of an array member, out of its padding wrapper.
     Type *Unwrapped = MemberType;
-    uint32_t Alignment;
-    if (Layout == BL_Std430) {
-      if (auto *AT = dyn_cast<ArrayType>(MemberType)) {
-        Type *Element = AT->getElementType();
+    if (auto *AT = dyn_cast<ArrayType>(MemberType)) {
+      Type *Element = AT->getElementType();
+      auto *Wrapper = dyn_cast<StructType>(Element);
+      Unwrapped = Wrapper && Wrapper->getNumElements() ? Wrapper->getElementType(0) : Element;
+      if (Layout == BL_Std430) {
         Size = typeSizeInfo->getNumDwords(Element);
         if (Double)
           Size /= 2;
-        auto *Wrapper = dyn_cast<StructType>(Element);
-        Unwrapped = Wrapper && Wrapper->getNumElements() ? Wrapper->getElementType(0) : Element;
       }
-      uint32_t VectorWords = 0;
-      uint32_t ColumnWords = isMatrixStructType(Unwrapped)
-                                 ? getMatrixColumnWords(Unwrapped, VectorWords, *typeSizeInfo)
-                                 : 0;
-      Alignment = ColumnWords ? (Double ? ColumnWords / 2 : ColumnWords) : Size % 4;
-    } else {
-      Alignment = Size % 4;
     }
+    // The laid-out column: a row-major matrix is stored as its transpose.
+    uint32_t VectorWords = 0;
+    const uint32_t ColumnWords = isMatrixStructType(Unwrapped)
+                                     ? getMatrixColumnWords(Unwrapped, VectorWords, *typeSizeInfo)
+                                     : 0;
+    uint32_t Alignment;
+    if (Layout == BL_Std430)
+      Alignment = ColumnWords ? (Double ? ColumnWords / 2 : ColumnWords) : Size % 4;
+    else
+      Alignment = Size % 4;
     if (Alignment == 0 || Alignment == 3)
       Alignment = 4;
-    if (Layout == BL_Std140 && Struct)
+    const bool UniformOrBuffer = Storage == GSQ_Uniform || Storage == GSQ_Buffer;
+    if (Layout == BL_Std140 && Struct) {
       Alignment = 4;
-    if (Double && IsMatrixType(MT.typeSpecifier) && TypeInfo(MT.typeSpecifier).rows == 2)
+      if (auto *ST = UniformOrBuffer ? dyn_cast<StructType>(Unwrapped) : nullptr) {
+        auto It = std140Alignments.find(ST);
+        if (It != std140Alignments.end())
+          Alignment = std::max(Alignment, It->second);
+      }
+    }
+    if (Double && ColumnWords && VectorWords == 4)
       Alignment = 2; // a dvec2 column is four words
     if (Layout == BL_Std430 && Struct)
       if (auto *ST = dyn_cast<StructType>(Unwrapped)) {
@@ -466,13 +476,15 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
         if (It != std430Alignments.end())
           Alignment = It->second;
       }
-    if (AfterStd140Struct)
+    // A stage interface block keeps its own rule for what follows a
+    // structure.
+    if (AfterStd140Struct && !UniformOrBuffer)
       Alignment = 4;
     if (Double)
       Alignment *= 2;
     const LayoutEntry *At = nullptr;
     uint32_t AlignWords = 1;
-    if (Storage == GSQ_Uniform || Storage == GSQ_Buffer) {
+    if (UniformOrBuffer) {
       const LayoutEntry *Align = layoutEntry(MT, 2);
       if (MT.layoutEntryCount > 2 && Align && Align->set && Align->value > 0) {
         AlignWords = std::max<uint32_t>(uint32_t(Align->value) / 4, 1);
@@ -483,6 +495,13 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
       if (Definition->blockQualifiers.blockFlags & 1)
         At = FindEntryByKey(LQ_Offset, MT.layoutEntryCount, MT.layoutEntries, true);
     }
+    // A std140 structure is rounded up to a vec4: what follows it starts
+    // on one at least, and no explicit offset may lie before that.
+    uint32_t Taken = Offset;
+    if (AfterStd140Struct && UniformOrBuffer) {
+      Alignment = std::max<uint32_t>(Alignment, 4);
+      Taken = (Offset + 3) & ~3u;
+    }
     StructAlignment = std::max(StructAlignment, Alignment);
     // Fragment inputs place every member on a whole register.
     uint32_t Placement = Storage == GSQ_FragmentIn ? 4 : Alignment;
@@ -492,7 +511,7 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
       // the members before, so the offset needs no rounding of its own.
       uint32_t Words = uint32_t(std::max(At->value, 0)) / 4;
       Words = (Words + AlignWords - 1) / AlignWords * AlignWords;
-      if (Words < Offset)
+      if (Words < Taken)
         return fail(); // the members before lie further on than the front end counted
       Elements.append(Words - Offset, getPadType());
       Offset = Words;
@@ -545,6 +564,8 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
   Done.llvmType = Result;
   if (Layout == BL_Std430)
     std430Alignments[Result] = StructAlignment;
+  if (Layout == BL_Std140)
+    std140Alignments[Result] = std::max<uint32_t>(StructAlignment, 4);
   return translateArrayType(Record, Storage, Layout, OuterArraySize, Result);
 }
 

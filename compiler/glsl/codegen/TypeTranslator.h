@@ -138,6 +138,9 @@ public:
 
   std::map<uint32_t, StructLayoutRecord> structLayouts;
   std::map<llvm::StructType *, uint32_t> std430Alignments;
+  // The alignment, in words, of every struct type built under the std140
+  // layout: a vec4's at least, and a dvec3's where a member needs it.
+  std::map<llvm::StructType *, uint32_t> std140Alignments;
   GLSLCompilerState *state;
   llvm::Module *module;
   llvm::LLVMContext *context;
