@@ -238,12 +238,17 @@ TEST_F(GLSLEndToEnd, AFragmentShadersInterfaceTableNamesWhatTheApplicationSees) 
       {"Lighting.basis", 1, 4, 0x777, 1}, {"uv", 1, 0, 0x3, 1},
       {"colour", 1, 0, 0xf, 1},
   };
+  // The structure lies where the code reads it among the default block's
+  // words (the rows give its members from its first word).
+  const GLSLInterfaceEntry *Lights = findEntry(Table->entries, Table->entryCount, "lights");
+  ASSERT_NE(Lights, nullptr);
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
     const GLSLInterfaceEntry *E = findEntry(Table->entries, Table->entryCount, R.Name);
     ASSERT_NE(E, nullptr);
     EXPECT_EQ(E->registerClass, R.Class);
-    EXPECT_EQ(E->firstRegister, R.Register);
+    const bool InLights = std::string(R.Name).rfind("lights", 0) == 0;
+    EXPECT_EQ(E->firstRegister, R.Register + (InLights ? Lights->firstRegister : 0));
     EXPECT_EQ(E->componentMask, R.ComponentMask);
     EXPECT_EQ(E->outermostSize, R.Outermost);
   }
