@@ -168,15 +168,19 @@ private:
 
 } // namespace
 
+uint64_t KernelResourceWords(const ResourceInfo &R) {
+  return uint64_t(R.componentsPerElement) * std::max<uint32_t>(R.arrayLength, 1);
+}
+
 std::map<const TranslatedSymbol *, WrittenWords>
-WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Kernel,
-                       uint32_t Kind) {
+WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Kernel, uint32_t Kind,
+                       std::optional<uint32_t> Bank) {
   std::map<std::string, WrittenWords> ByKey;
   for (uint32_t I = 0; I < Kernel.resourceCount && Kernel.resources; ++I) {
     const ResourceInfo &R = Kernel.resources[I];
-    if (R.regKind != Kind || !R.name)
+    if (R.regKind != Kind || (Bank && R.bank != *Bank) || !R.name)
       continue;
-    const uint32_t Words = R.componentsPerElement * std::max<uint32_t>(R.arrayLength, 1);
+    const uint32_t Words = uint32_t(KernelResourceWords(R));
     ByKey[decodeLengthPrefixedName(R.name).str()] = {R.startSlot, Words};
   }
   std::map<const TranslatedSymbol *, WrittenWords> ByRecord;

@@ -12,10 +12,12 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 
 struct ComputeKernel;
 struct GLSLCompilerState;
+struct ResourceInfo;
 
 namespace pxc {
 
@@ -33,10 +35,14 @@ struct WrittenWords {
   uint32_t count = 0;
 };
 
-// The words of the variables the kernel reports in register file Kind,
-// by translated record.
+// How many words a resource the kernel reports takes.
+uint64_t KernelResourceWords(const ResourceInfo &R);
+
+// The words of the variables the kernel reports in register file Kind
+// (and bank Bank, when given), by translated record.
 std::map<const TranslatedSymbol *, WrittenWords>
-WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Kernel, uint32_t Kind);
+WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Kernel, uint32_t Kind,
+                       std::optional<uint32_t> Bank = std::nullopt);
 
 // The input words the kernel's code reads (register file Kind, a word a
 // component); Indexed when it reads some through an index register, whose

@@ -7,6 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "api/glsl/BackEndHandOff.h"
+#include "api/glsl/DefaultUniformWords.h"
 #include "api/glsl/GLSLProgramBuild.h"
 #include "api/glsl/OutputSlotRegisters.h"
 #include "api/glsl/ProgramResourceSlots.h"
@@ -139,12 +140,14 @@ int32_t layoutValue(const QualifiedType &T, uint32_t Id, int32_t Default) {
 class ResourceWalk {
 public:
   // Kernel (or null) is the written shader, whose input registers the
-  // fragment inputs' sets follow; WrittenOutputs (or null) the words its
-  // code writes the outputs at.
+  // fragment inputs' sets follow and whose constant words the uniforms
+  // take; WrittenOutputs (or null) the words its code writes the outputs
+  // at.
   ResourceWalk(GLSLCompilerState *State, ProgramResourcePart &Part, const ComputeKernel *Kernel,
                const std::map<const TranslatedSymbol *, WrittenWords> *WrittenOutputs)
       : State(State), Part(Part), Slots(State, Part), WrittenOutputs(WrittenOutputs) {
     if (Kernel) {
+      Uniforms = WordsOfDefaultUniforms(Part, *Kernel);
       Slots.useInputWords(WordsOfKernelVariables(Part, *Kernel, kFragmentInputKind));
       // Only fragment input members are checked against the words read.
       if (Part.shaderKind == BIS_Fragment)
@@ -173,6 +176,8 @@ private:
   const std::map<const TranslatedSymbol *, WrittenWords> *WrittenOutputs;
   std::vector<WorkItem> Work;
   uint32_t TessTotals[3] = {};
+  DefaultUniformWords Uniforms;
+  uint32_t UnreadUniformWords = 0; // where the next uniform the code never reads goes
 };
 
 bool ResourceWalk::gather() {
@@ -253,23 +258,31 @@ bool ResourceWalk::placeSamplers(SymbolResource &R, const WorkItem &Item) {
   return true;
 }
 
-// Default-block uniforms take consecutive constant words, each variable
-// from a register boundary.
+// Default-block uniforms lie at the constant words the code reads them
+// from. One the code never reads (the driver may still set it) takes
+// words after all of the code's, from a register boundary, so that it
+// shares none with another.
 void ResourceWalk::placeConstants(SymbolResource &R, const TranslatedSymbol &T) {
   const uint32_t Elements = std::max<uint32_t>(T.arrayCount, 1);
   const uint32_t Stride = T.arrayCount ? std::max<uint32_t>(T.strideSlots, 1)
                                        : std::max<uint32_t>(uint32_t(T.slotCount), 1);
-  Part.constantWords = (Part.constantWords + 3) & ~3u;
   R.registerClass = kClassConstant;
-  R.registerIndex = Part.constantWords;
-  R.firstComponent = R.registerIndex;
   R.stride = Stride;
   R.registerCount = T.arrayCount ? Elements * Stride : Stride;
+  const auto Read = Uniforms.read.find(&T);
+  if (Read != Uniforms.read.end()) {
+    R.registerIndex = Read->second.first;
+  } else {
+    UnreadUniformWords = (UnreadUniformWords + 3) & ~3u;
+    R.registerIndex = UnreadUniformWords;
+    UnreadUniformWords += R.registerCount;
+  }
+  R.firstComponent = R.registerIndex;
   R.componentCount = R.registerCount;
   R.componentMask = T.componentMask ? T.componentMask : R.componentMask;
   R.present = 1;
   R.flags |= SRF_Placed;
-  Part.constantWords += R.registerCount;
+  Part.constantWords = std::max(Part.constantWords, R.registerIndex + R.registerCount);
   AppendRange(Part.constantRanges[0], false, 0, R);
 }
 
@@ -514,6 +527,7 @@ bool ResourceWalk::addSampleMaskRecord(bool Active) {
 bool ResourceWalk::run() {
   if (!gather())
     return false;
+  UnreadUniformWords = std::max(Part.constantWords, Uniforms.end);
   if (isPreRasterStage(Part.shaderKind) && !State->countOutputSlots) {
     Slots.addPositionSlot();
     for (const WorkItem &Item : Work) {

@@ -281,12 +281,17 @@ TEST_F(GLSLEndToEnd, AFragmentShadersInterfaceTableNamesWhatTheApplicationSees) 
       {"Lighting.basis", 1, 4, 0x777, 1}, {"uv", 1, 0, 0x3, 1},
       {"colour", 1, 0, 0xf, 1},
   };
+  // The structure lies where the code reads it among the default block's
+  // words (the rows give its members from its first word).
+  const GLSLInterfaceEntry *Lights = findEntry(Table->entries, Table->entryCount, "lights");
+  ASSERT_NE(Lights, nullptr);
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
     const GLSLInterfaceEntry *E = findEntry(Table->entries, Table->entryCount, R.Name);
     ASSERT_NE(E, nullptr);
     EXPECT_EQ(E->registerClass, R.Class);
-    EXPECT_EQ(E->firstRegister, R.Register);
+    const bool InLights = std::string(R.Name).rfind("lights", 0) == 0;
+    EXPECT_EQ(E->firstRegister, R.Register + (InLights ? Lights->firstRegister : 0));
     EXPECT_EQ(E->componentMask, R.ComponentMask);
     EXPECT_EQ(E->outermostSize, R.Outermost);
   }
@@ -1128,6 +1133,250 @@ TEST_F(GLSLEndToEnd, PatchBlocksMeetWithAndWithoutAnInstanceName) {
     ASSERT_NE(compile(Source.c_str(), TessEvaluation), nullptr);
     ASSERT_EQ(Result->success, 1) << log();
     EXPECT_EQ(LeafWords(Result->interfaceTable, 19), Laid);
+  }
+}
+
+// The words of each default-block uniform leaf (built-ins the driver fills
+// included), by name, in the order the driver fills them: for each
+// element, the words of its component mask from the entry's first
+// register on.
+std::map<std::string, std::vector<uint32_t>> uniformWords(const GLSLInterfaceTable &Table) {
+  std::map<std::string, std::vector<uint32_t>> Words;
+  auto Add = [&](const GLSLInterfaceEntry &Leaf) {
+    if (Leaf.storage != 7 || Leaf.registerClass != 1 || !Leaf.name)
+      return;
+    std::vector<uint32_t> &Own = Words[Leaf.name];
+    for (uint32_t E = 0; E < std::max<uint32_t>(Leaf.elementCount, 1); ++E)
+      for (uint32_t Bit = 0; Bit < 32; ++Bit)
+        if (Leaf.componentMask >> Bit & 1)
+          Own.push_back(Leaf.firstRegister + E * Leaf.registerStride + Bit);
+  };
+  for (uint32_t I = 0; I < Table.entryCount; ++I) {
+    const GLSLInterfaceEntry &E = Table.entries[I];
+    if (!E.memberCount)
+      Add(E);
+    for (uint32_t M = 0; M < E.memberCount; ++M)
+      Add(E.members[M]);
+  }
+  return Words;
+}
+
+// The value the driver stores at a uniform's word: a float's bits (any
+// other type but bool is read back by its bits), a bool's 1 or 0 by turns;
+// each its own.
+uint32_t uniformValue(uint32_t TypeSpecifier, uint32_t Word, size_t Index) {
+  if (TypeSpecifier >= 18 && TypeSpecifier <= 21)
+    return Index % 2 ? 0 : 1;
+  return wordsOf({float(Word) + 0.5f})[0];
+}
+
+// One word a shader reads back: the K-th word of the leaf's (see
+// uniformWords) and the expression that gives it as a uint; a double's
+// words K and K + 1, its expression stored as a double.
+struct UniformRead {
+  const char *leaf;
+  uint32_t k;
+  const char *expression;
+  bool isDouble = false;
+};
+
+// Sets every default-block uniform of the table at the words its entry
+// names (every other constant word stays 0) and returns the words set.
+std::map<std::string, std::vector<uint32_t>> setUniforms(KLDStandInWorkItem *W,
+                                                         const GLSLCompiledProgram &Result,
+                                                         std::map<uint32_t, uint32_t> &Values) {
+  std::map<std::string, std::vector<uint32_t>> Words = uniformWords(*Result.interfaceTable);
+  std::map<std::string, uint32_t> Types;
+  forEachLeaf(Result.interfaceTable, 7,
+              [&](const GLSLInterfaceEntry &L) { Types[L.name] = L.typeSpecifier; });
+  for (uint32_t I = 0; I < Result.interfaceTable->entryCount; ++I) {
+    const GLSLInterfaceEntry &E = Result.interfaceTable->entries[I];
+    if (E.builtIn && E.name)
+      Types[E.name] = E.typeSpecifier;
+  }
+  for (const auto &[Name, Own] : Words)
+    for (size_t K = 0; K < Own.size(); ++K) {
+      const uint32_t Word = Own[K];
+      EXPECT_TRUE(Values.emplace(Word, uniformValue(Types[Name], Word, K)).second)
+          << Name << " shares word " << Word;
+      KLDStandInSetRegister(W, 2, 0, Word / 4, Word % 4, Values[Word]);
+    }
+  return Words;
+}
+
+// Default-block uniforms of every shape, each set at the words its
+// interface entry names, the way the driver sets them: a compute shader
+// reads each one back word for word. Narrow uniforms share a register
+// with the one before; located ones lie in location order.
+TEST_F(GLSLEndToEnd, DefaultUniformsAreReadFromTheWordsTheTableNames) {
+  struct Row {
+    const char *Declarations;
+    std::vector<UniformRead> Reads;
+  };
+  const Row Rows[] = {
+      {"uniform vec2 b; uniform vec2 c; uniform float g;",
+       {{"b", 1, "floatBitsToUint(b.y)"},
+        {"c", 0, "floatBitsToUint(c.x)"},
+        {"c", 1, "floatBitsToUint(c.y)"},
+        {"g", 0, "floatBitsToUint(g)"}}},
+      {"uniform bool q; uniform bvec3 p; uniform uint u; uniform double d; uniform dvec3 e;"
+       " uniform int i;",
+       {{"q", 0, "q ? 1u : 0u"},
+        {"p", 0, "p.x ? 1u : 0u"},
+        {"p", 1, "p.y ? 1u : 0u"},
+        {"p", 2, "p.z ? 1u : 0u"},
+        {"u", 0, "u"},
+        {"d", 0, "d", true},
+        {"e", 4, "e.z", true},
+        {"i", 0, "uint(i)"}}},
+      {"struct L { float r[2]; }; uniform L l; uniform float g;",
+       {{"l.r", 1, "floatBitsToUint(l.r[1])"}, {"g", 0, "floatBitsToUint(g)"}}},
+      {"struct T { vec2 t[2]; float r; }; uniform T s; uniform float g;",
+       {{"s.t", 3, "floatBitsToUint(s.t[1].y)"},
+        {"s.r", 0, "floatBitsToUint(s.r)"},
+        {"g", 0, "floatBitsToUint(g)"}}},
+      {"struct A { vec3 a; vec2 b; }; uniform A s; uniform float g;",
+       {{"s.a", 2, "floatBitsToUint(s.a.z)"},
+        {"s.b", 1, "floatBitsToUint(s.b.y)"},
+        {"g", 0, "floatBitsToUint(g)"}}},
+      {"struct L { vec3 pos; float r; vec2 t[2]; }; uniform float f; uniform L lights[3];"
+       " uniform float g;",
+       {{"f", 0, "floatBitsToUint(f)"},
+        {"lights[0].pos", 1, "floatBitsToUint(lights[0].pos.y)"},
+        {"lights[1].r", 0, "floatBitsToUint(lights[1].r)"},
+        {"lights[2].t", 2, "floatBitsToUint(lights[2].t[1].x)"},
+        {"g", 0, "floatBitsToUint(g)"}}},
+      {"uniform float b[2]; uniform int k; uniform float a[2][3]; uniform vec2 v;",
+       {{"b", 1, "floatBitsToUint(b[1])"},
+        {"k", 0, "uint(k)"},
+        {"a", 5, "floatBitsToUint(a[1][2])"},
+        {"v", 1, "floatBitsToUint(v.y)"}}},
+      {"uniform vec3 w[2]; uniform mat2 m; uniform mat3 n; uniform mat2x3 x[2]; uniform float g;",
+       {{"w", 5, "floatBitsToUint(w[1].z)"},
+        {"m", 3, "floatBitsToUint(m[1].y)"},
+        {"n", 7, "floatBitsToUint(n[2].y)"},
+        {"x", 11, "floatBitsToUint(x[1][1].z)"},
+        {"g", 0, "floatBitsToUint(g)"}}},
+      {"layout(location = 3) uniform vec4 a; layout(location = 0) uniform float b[3];",
+       {{"a", 0, "floatBitsToUint(a.x)"},
+        {"a", 3, "floatBitsToUint(a.w)"},
+        {"b", 0, "floatBitsToUint(b[0])"},
+        {"b", 2, "floatBitsToUint(b[2])"}}},
+      {"uniform float a; layout(location = 0) uniform vec2 b; uniform sampler2D s;"
+       " uniform float c;",
+       {{"a", 0, "floatBitsToUint(a)"},
+        {"b", 1, "floatBitsToUint(b.y)"},
+        {"c", 0, "floatBitsToUint(c)"}}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Declarations);
+    // Doubles go to d, a word pair each, the others to v from word 16.
+    std::string Source =
+        std::string("#version 430\nlayout(local_size_x = 1) in;\n"
+                    "layout(std430, binding = 0) buffer B { double d[8]; uint v[]; } o;\n") +
+        R.Declarations + "\nvoid main() {\n";
+    std::vector<uint32_t> At; // of each read, its first word in the buffer
+    uint32_t Doubles = 0;
+    for (size_t I = 0; I < R.Reads.size(); ++I) {
+      const std::string Index = std::to_string(R.Reads[I].isDouble ? Doubles : I);
+      Source += std::string("  o.") + (R.Reads[I].isDouble ? "d[" : "v[") + Index +
+                "] = " + R.Reads[I].expression + ";\n";
+      At.push_back(R.Reads[I].isDouble ? 2 * Doubles++ : 16 + uint32_t(I));
+    }
+    Source += "}\n";
+    ASSERT_NE(compile(Source.c_str(), Compute), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::vector<PolyvexInst> Records = records();
+    ASSERT_FALSE(Records.empty());
+
+    constexpr uint64_t Address = 0x100000000ull;
+    std::vector<uint32_t> Buffer(16 + R.Reads.size(), 0xdeadbeef);
+    KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), 1);
+    KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, 0);
+    ASSERT_EQ(KLDStandInMapGlobal(W, Address, Buffer.data(), Buffer.size() * sizeof(uint32_t)), 0);
+    placeBuffer(W, Address);
+    std::map<uint32_t, uint32_t> Values;
+    const auto Words = setUniforms(W, *Result, Values);
+    EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
+        << KLDStandInGroupRunMessage(Group);
+    KLDStandInDestroyGroup(Group);
+    for (size_t I = 0; I < R.Reads.size(); ++I) {
+      const UniformRead &Read = R.Reads[I];
+      SCOPED_TRACE(Read.expression);
+      ASSERT_TRUE(Words.count(Read.leaf));
+      const std::vector<uint32_t> &Own = Words.at(Read.leaf);
+      ASSERT_LT(Read.k + Read.isDouble, Own.size());
+      for (uint32_t W = 0; W <= uint32_t(Read.isDouble); ++W)
+        EXPECT_EQ(Buffer[At[I] + W], Values[Own[Read.k + W]]) << "word " << Own[Read.k + W];
+    }
+  }
+}
+
+// The same in the other stages, with the built-in uniforms the driver
+// fills beside the program's: each output word the shader writes from a
+// uniform holds the value set at the words the table names. The point
+// size the driver sets reaches the output word after the position. (The
+// stand-in runs no emit: a geometry shader is stopped there, its vertex
+// written.)
+TEST_F(GLSLEndToEnd, EveryStageReadsItsUniformsFromTheWordsTheTableNames) {
+  struct OutputWord {
+    const char *leaf;
+    uint32_t k;
+    uint32_t kind, number, channel; // the output register written
+  };
+  struct Row {
+    uint32_t Kind;
+    const char *Source;
+    std::vector<OutputWord> Outputs;
+  };
+  const char *const Uniforms = "uniform vec2 b; uniform vec2 c; uniform float g;\n";
+  const std::vector<OutputWord> Position = {{"b", 1, 12, 0, 0},
+                                            {"c", 0, 12, 1, 0},
+                                            {"c", 1, 12, 2, 0},
+                                            {"g", 0, 12, 3, 0},
+                                            {"gl_QZMPointSize", 0, 12, 4, 0}};
+  const Row Rows[] = {
+      {Vertex, "void main() { gl_Position = vec4(b.y, c.x, c.y, g); }\n", Position},
+      {Geometry,
+       "layout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "void main() { gl_Position = vec4(b.y, c.x, c.y, g); EmitVertex(); }\n",
+       Position},
+      {TessEvaluation,
+       "layout(triangles) in;\n"
+       "void main() { gl_Position = vec4(b.y, c.x, intBitsToFloat(gl_PatchVerticesIn), g); }\n",
+       {{"b", 1, 12, 0, 0},
+        {"c", 0, 12, 1, 0},
+        {"gl_PatchVerticesIn", 0, 12, 2, 0},
+        {"g", 0, 12, 3, 0},
+        {"gl_QZMPointSize", 0, 12, 4, 0}}},
+      {Fragment,
+       "out vec4 o;\nvoid main() { o = vec4(b.y, c.x, c.y, g); }\n",
+       {{"b", 1, 6, 0, 0}, {"c", 0, 6, 0, 1}, {"c", 1, 6, 0, 2}, {"g", 0, 6, 0, 3}}},
+  };
+  for (const Row &R : Rows) {
+    const std::string Source = std::string("#version 430\n") + Uniforms + R.Source;
+    SCOPED_TRACE(Source);
+    ASSERT_NE(compile(Source.c_str(), R.Kind), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::vector<PolyvexInst> Records = records();
+    ASSERT_FALSE(Records.empty());
+    KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+    std::map<uint32_t, uint32_t> Values;
+    const auto Words = setUniforms(W, *Result, Values);
+    const int Run = KLDStandInRun(W, 100000, 0);
+    if (R.Kind == Geometry)
+      EXPECT_NE(std::string(KLDStandInRunMessage(W)).find("opcode 211"), std::string::npos)
+          << KLDStandInRunMessage(W);
+    else
+      EXPECT_EQ(Run, KLD_STANDIN_FINISHED) << KLDStandInRunMessage(W);
+    for (const OutputWord &Out : R.Outputs) {
+      SCOPED_TRACE(Out.leaf);
+      ASSERT_TRUE(Words.count(Out.leaf));
+      const uint32_t Word = Words.at(Out.leaf)[Out.k];
+      EXPECT_EQ(KLDStandInGetRegister(W, Out.kind, 0, Out.number, Out.channel), Values[Word])
+          << "word " << Word;
+    }
+    KLDStandInDestroyWorkItem(W);
   }
 }
 

@@ -161,10 +161,10 @@ TEST_F(GLSLInterfaceTableBuildTest, NestedStructuresTakeTheirTranslatedOffsets) 
   EXPECT_EQ(memberNames(*SS),
             (std::vector<std::string>{"ss.a", "ss.t[0].c", "ss.t[0].d", "ss.t[1].c", "ss.t[1].d"}));
   // The members lie where the translated structure put them, which need
-  // not be their declaration order.
+  // not be their declaration order, from the structure's first word.
   std::vector<uint32_t> Words;
   for (uint32_t M = 0; M < SS->memberCount; ++M)
-    Words.push_back(SS->members[M].firstRegister);
+    Words.push_back(SS->members[M].firstRegister - SS->firstRegister);
   EXPECT_EQ(Words, (std::vector<uint32_t>{12, 4, 0, 10, 6}));
 }
 
