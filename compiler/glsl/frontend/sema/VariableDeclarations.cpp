@@ -582,6 +582,7 @@ void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token, Qua
     else
       Type.precision = GP_High;
   }
+  Type.precision = ContextPrecision(Context, Type.precision);
   if (uint32_t Forced = ForcedPrecision(Context->compilerData, Type))
     Type.precision = Forced;
   if (Opaque && Type.storageQualifier != GSQ_Uniform && Type.parameterQualifier == GPQ_None)
