@@ -428,6 +428,8 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   if (Type.layoutEntries && Context && !Facts.builtIn && !Type.blockMember &&
       !(Type.blockFlags & 1))
     NoteExplicitLocation(Context, Token, Type);
+  if (Context && !Facts.builtIn)
+    NoteFragmentOutput(Context, Token, Type);
   // 9. void.
   if (Type.typeSpecifier == GTS_Void) {
     InfoLogAddDiagAt(Log, Token, DiagId::IllegalVoid, Name);

@@ -96,6 +96,11 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
 // The same for a declaration with a location layout value; true without.
 bool NoteExplicitLocation(ParseContext *Context, const ScannerToken *Token,
                           const QualifiedType &Type);
+// Counts a fragment output the shader declares; in GLSL ES, where every
+// output needs a location once there are several, reports at Token the
+// first output that makes one of them go without.
+void NoteFragmentOutput(ParseContext *Context, const ScannerToken *Token,
+                        const QualifiedType &Type);
 // True when an output noted at a component (a variable, a block member, or
 // a later element's member) takes one of the locations from First to End.
 bool OutputAtComponentWithin(const ParseContext *Context, int64_t First, int64_t End);
