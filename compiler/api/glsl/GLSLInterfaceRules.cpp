@@ -164,9 +164,8 @@ bool CheckFragmentOutputs(GLSLInfoLog *Log, uint32_t Count, GLSLInterfaceEntry *
       Single = &Entries[I];
       MissingLocation |= !hasLocation(Entries[I]);
     }
-  if (Outputs > 1 && MissingLocation)
-    InfoLogAddError(Log, "Fragment shader has multiple outputs but missing layout for some "
-                         "outputs\n");
+  // Whether several outputs need locations is the front end's verdict
+  // (GLSL ES); desktop leaves outputs without one to the application.
   if (Outputs == 1 && MissingLocation) {
     GLSLLayoutItem *Item = findLayout(*Single, LQ_Location);
     if (!Item) {

@@ -70,8 +70,8 @@ std::vector<LocationRange> EntryLocationRanges(const GLSLInterfaceEntry &Entry);
 void MarkLayerEntries(uint32_t ShaderKind, uint32_t Count, GLSLInterfaceEntry *Entries);
 
 // The checks of fragment outputs (storage 12 and 20, not built-ins): a
-// location on each when there are several (a single one without gets
-// location 0), within MaxDrawBuffers, no two on one location. Errors go
+// single one without a location gets location 0; located ones stay within
+// MaxDrawBuffers, no two on one location. Errors go
 // to the log; the entries stay. False only when a location item could not
 // be added (an internal error counted).
 bool CheckFragmentOutputs(GLSLInfoLog *Log, uint32_t Count, GLSLInterfaceEntry *Entries,

@@ -6,8 +6,8 @@
 // products the llvm.zyt intrinsics; no built-in of these families is left
 // declared, and the writer translates the rest. Implicit-level sampling and
 // the interpolation calls are convergent; explicit levels, gradients and
-// fetches are not. The sampler2D defaults to lower precision, so its forms
-// are the relaxed "l:" ones.
+// fetches are not. A desktop sampler2D samples at full precision, whatever
+// the default a driver gives GLSL ES, so its forms are the exact ones.
 // RUN: %pxc %s --print-ir=first-pipeline | FileCheck %s
 // RUN: %pxc %s --print-ir=first-pipeline | FileCheck %s --check-prefix=LEFT
 // RUN: %pxc %s
@@ -57,17 +57,17 @@ void main() {
 }
 
 // CHECK-LABEL: define void @glsl_main()
-// CHECK:       call {{.*}}<4 x float> @"_Z63VEM::Sample.Offset._Z9l:texture25samplerImagePairLocal_s2dDv2_f{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2:[0-9]+]], <2 x float> %[[UV:[0-9]+]], i32 0, float 0.000000e+00, <2 x float> zeroinitializer, <2 x float> zeroinitializer, float 0.000000e+00, i32 0, float -0.000000e+00)
-// CHECK:       call {{.*}} @"_Z69VEM::Sample.Offset.Bias._Z9l:texture{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2]], <2 x float> %[[UV]], i32 0, float 5.000000e-01,
-// CHECK:       call {{.*}} @"_Z72VEM::Sample.Offset.LOD._Z12l:textureLod{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2]], <2 x float> %[[UV]], i32 0, float 1.000000e+00,
-// CHECK:       call {{.*}} @"_Z73VEM::Sample.Offset.Proj._Z13l:textureProj{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2]], <4 x float>
-// CHECK:       call {{.*}} @"_Z75VEM::Sample.Offset._Z15l:textureOffset{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2]], <2 x float> %[[UV]], <2 x i32> <i32 1, i32 -1>,
-// CHECK:       call {{.*}} @"_Z83VEM::Sample.Offset.Grad._Z13l:textureGrad{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2]], <2 x float> %[[UV]], i32 0, float 0.000000e+00, <2 x float> <float 0x3FB99999A0000000, float 0x3FB99999A0000000>, <2 x float> <float 0x3FC99999A0000000, float 0x3FC99999A0000000>,
-// CHECK:       call {{.*}} @"_Z76VEM::Sample.LOD.Offset.LOD._Z12l:texelFetch{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2]], <2 x i32> %[[IP:[0-9]+]], i32 0, i32 0,
+// CHECK:       call {{.*}}<4 x float> @"_Z61VEM::Sample.Offset._Z7texture25samplerImagePairLocal_s2dDv2_f{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2:[0-9]+]], <2 x float> %[[UV:[0-9]+]], i32 0, float 0.000000e+00, <2 x float> zeroinitializer, <2 x float> zeroinitializer, float 0.000000e+00, i32 0, float -0.000000e+00)
+// CHECK:       call {{.*}} @"_Z67VEM::Sample.Offset.Bias._Z7texture{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2]], <2 x float> %[[UV]], i32 0, float 5.000000e-01,
+// CHECK:       call {{.*}} @"_Z70VEM::Sample.Offset.LOD._Z10textureLod{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2]], <2 x float> %[[UV]], i32 0, float 1.000000e+00,
+// CHECK:       call {{.*}} @"_Z71VEM::Sample.Offset.Proj._Z11textureProj{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2]], <4 x float>
+// CHECK:       call {{.*}} @"_Z73VEM::Sample.Offset._Z13textureOffset{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2]], <2 x float> %[[UV]], <2 x i32> <i32 1, i32 -1>,
+// CHECK:       call {{.*}} @"_Z81VEM::Sample.Offset.Grad._Z11textureGrad{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2]], <2 x float> %[[UV]], i32 0, float 0.000000e+00, <2 x float> <float 0x3FB99999A0000000, float 0x3FB99999A0000000>, <2 x float> <float 0x3FC99999A0000000, float 0x3FC99999A0000000>,
+// CHECK:       call {{.*}} @"_Z74VEM::Sample.LOD.Offset.LOD._Z10texelFetch{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2]], <2 x i32> %[[IP:[0-9]+]], i32 0, i32 0,
 // The multisample fetch carries its sample in slot 7.
 // CHECK:       call {{.*}} @"_Z73VEM::Sample.LOD.Offset._Z10texelFetch27samplerImagePairLocal_s2dMS{{[^"]*}}"(%samplerImagePairLocal_s2dMS %{{[0-9]+}}, <2 x i32> %[[IP]], i32 0, float 0.000000e+00, <2 x float> zeroinitializer, <2 x float> zeroinitializer, float 0.000000e+00, i32 3, float -0.000000e+00)
-// CHECK:       call {{.*}} @"_Z78VEM::Sample.Gather.Offset._Z15l:textureGather{{[^"]*}}"({{.*}}, i32 1, i32 0, float -0.000000e+00)
-// CHECK:       call {{.*}} @"_Z88VEM::Sample.Gather.Offset._Z21l:textureGatherOffset{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2]], <2 x float> %[[UV]], <2 x i32> <i32 1, i32 0>,
+// CHECK:       call {{.*}} @"_Z76VEM::Sample.Gather.Offset._Z13textureGather{{[^"]*}}"({{.*}}, i32 1, i32 0, float -0.000000e+00)
+// CHECK:       call {{.*}} @"_Z86VEM::Sample.Gather.Offset._Z19textureGatherOffset{{[^"]*}}"(%samplerImagePairLocal_s2d %[[S2]], <2 x float> %[[UV]], <2 x i32> <i32 1, i32 0>,
 // CHECK:       call {{.*}}float @"_Z66VEM::Sample.PCF.Offset._Z7texture26samplerImagePairLocal_s2dS{{[^"]*}}"(
 // CHECK:       call {{.*}}float @"_Z71VEM::Sample.PCF.Offset._Z11textureProj26samplerImagePairLocal_s2dS{{[^"]*}}"(
 // The cube-array shadow lookup takes its reference in slot 6.
@@ -90,9 +90,9 @@ void main() {
 // Only intrinsics and "VEM::" functions stay declared.
 // LEFT-NOT:    declare {{.*}}@"{{_Z[0-9]+(l:)?[a-z]}}
 // LEFT-NOT:    declare {{.*}}@{{_Z[0-9]+[a-z]}}
-// CHECK-DAG:   declare {{.*}}@"_Z63VEM::Sample.Offset._Z9l:texture25{{[^"]*}}"({{.*}}) local_unnamed_addr #[[IMPLICIT:[0-9]+]]
-// CHECK-DAG:   declare {{.*}}@"_Z72VEM::Sample.Offset.LOD._Z12l:textureLod{{[^"]*}}"({{.*}}) local_unnamed_addr #[[EXPLICIT:[0-9]+]]
-// CHECK-DAG:   declare {{.*}}@"_Z83VEM::Sample.Offset.Grad._Z13l:textureGrad{{[^"]*}}"({{.*}}) local_unnamed_addr #[[EXPLICIT]]
+// CHECK-DAG:   declare {{.*}}@"_Z61VEM::Sample.Offset._Z7texture25{{[^"]*}}"({{.*}}) local_unnamed_addr #[[IMPLICIT:[0-9]+]]
+// CHECK-DAG:   declare {{.*}}@"_Z70VEM::Sample.Offset.LOD._Z10textureLod{{[^"]*}}"({{.*}}) local_unnamed_addr #[[EXPLICIT:[0-9]+]]
+// CHECK-DAG:   declare {{.*}}@"_Z81VEM::Sample.Offset.Grad._Z11textureGrad{{[^"]*}}"({{.*}}) local_unnamed_addr #[[EXPLICIT]]
 // CHECK-DAG:   declare {{.*}}@"_Z24VEM::InterPolateAtSamplePU4AS14Dv2_fi"({{.*}}) local_unnamed_addr #[[INTERPOLATE:[0-9]+]]
 // CHECK-DAG:   attributes #[[IMPLICIT]] = { convergent nounwind readonly }
 // CHECK-DAG:   attributes #[[EXPLICIT]] = { nounwind readonly }

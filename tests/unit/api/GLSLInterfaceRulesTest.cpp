@@ -172,8 +172,9 @@ std::string checkOutputs(std::vector<FragmentOutput> Outputs, int32_t MaxDrawBuf
 }
 
 TEST(GLSLInterfaceRulesTest, FragmentOutputMessagesAreExact) {
-  EXPECT_EQ(checkOutputs({{"a", 0, 0}, {"b", -1, 0}}, 8),
-            "ERROR: Fragment shader has multiple outputs but missing layout for some outputs\n");
+  // Whether several outputs all need locations is the front end's verdict
+  // (GLSL ES only): the table leaves an output without one unplaced.
+  EXPECT_EQ(checkOutputs({{"a", 0, 0}, {"b", -1, 0}}, 8), "");
   EXPECT_EQ(checkOutputs({{"a", 0, 0}, {"b", 0, 0}}, 8),
             "ERROR: Fragment output b at location 0 with array size 1 has location collision.\n");
   EXPECT_EQ(checkOutputs({{"a", 6, 4}}, 8),

@@ -291,14 +291,15 @@ TEST_F(GLSLInterfaceTableBuildTest, ASuppliedIntermediateGivesTheSameTable) {
 TEST_F(GLSLInterfaceTableBuildTest, FragmentOutputErrorsKeepTheTable) {
   ASSERT_TRUE(translate("#version 310 es\n"
                         "precision mediump float;\n"
-                        "layout(location = 0) out vec4 a; out vec4 b;\n"
-                        "void main() { a = vec4(1.0); b = vec4(0.0); }\n",
+                        "layout(location = 31) out vec4 a[2];\n"
+                        "void main() { a[0] = vec4(1.0); a[1] = vec4(0.0); }\n",
                         1));
   ASSERT_NE(table(), nullptr);
   EXPECT_EQ(Log.errors, 1u);
   ASSERT_GE(Log.stored, 1u);
   EXPECT_NE(std::string(Log.messages[0].text.text)
-                .find("Fragment shader has multiple outputs but missing layout for some outputs"),
+                .find("Fragment shader output a at location 31 with array size 2 uses locations "
+                      "greater than the MAX_DRAW_BUFFERS (32)."),
             std::string::npos);
 }
 

@@ -124,6 +124,11 @@ struct ParseContext {
   // The explicit locations taken so far (LocationOverlaps.cpp), from the
   // stream's arena.
   UsedLocationRange *usedLocations;
+  // The shader's own fragment outputs so far, whether one of them has no
+  // location, and whether that was reported (FragmentOutputLocations.cpp).
+  uint32_t fragmentOutputCount;
+  uint8_t fragmentOutputUnlocated;
+  uint8_t fragmentOutputsReported;
   // The struct and block names the shader declared, with their scopes
   // (StructsAndBlocks.h), from the stream's arena.
   DeclaredTypeName *declaredTypeNames;

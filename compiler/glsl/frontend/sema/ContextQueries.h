@@ -11,6 +11,7 @@
 
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl_compiler.h"
 
 namespace pxc {
@@ -18,6 +19,15 @@ namespace pxc {
 // 0 desktop GLSL, 1 GLSL ES.
 inline uint32_t ContextApi(const ParseContext *Context) {
   return Context->compilerData ? Context->compilerData->languageProfile : 0;
+}
+
+// The precision a written or default precision means here. Desktop GLSL
+// accepts precision qualifiers for portability only, without effect on
+// how values are stored or computed: low and medium mean high there,
+// whatever defaults a driver gives for GLSL ES.
+inline uint32_t ContextPrecision(const ParseContext *Context, uint32_t Precision) {
+  bool Reduced = Precision == GP_Low || Precision == GP_Medium;
+  return Reduced && ContextApi(Context) == GLA_Desktop ? uint32_t(GP_High) : Precision;
 }
 
 // The deprecation version of the compile (0 without compiler data).

@@ -181,6 +181,7 @@ static void precisionSymbolName(uint32_t Type, char (&Name)[kPrecisionNameBytes]
 }
 
 bool SetDefaultPrecision(ParseContext *Context, uint32_t Precision, uint32_t Type) {
+  Precision = ContextPrecision(Context, Precision);
   uint32_t *Cache = precisionCacheWord(Context, Type, true);
   SymbolTable *Table = Context->programTable;
   if (!Cache || !Table)

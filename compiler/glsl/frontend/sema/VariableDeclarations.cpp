@@ -428,6 +428,8 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   if (Type.layoutEntries && Context && !Facts.builtIn && !Type.blockMember &&
       !(Type.blockFlags & 1))
     NoteExplicitLocation(Context, Token, Type);
+  if (Context && !Facts.builtIn)
+    NoteFragmentOutput(Context, Token, Type);
   // 9. void.
   if (Type.typeSpecifier == GTS_Void) {
     InfoLogAddDiagAt(Log, Token, DiagId::IllegalVoid, Name);
@@ -582,6 +584,7 @@ void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token, Qua
     else
       Type.precision = GP_High;
   }
+  Type.precision = ContextPrecision(Context, Type.precision);
   if (uint32_t Forced = ForcedPrecision(Context->compilerData, Type))
     Type.precision = Forced;
   if (Opaque && Type.storageQualifier != GSQ_Uniform && Type.parameterQualifier == GPQ_None)

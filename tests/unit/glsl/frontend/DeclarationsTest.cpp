@@ -4,6 +4,7 @@
 #include "ShaderUnits.h"
 #include "SourceCompile.h"
 #include "glsl/frontend/driver/CompileDriver.h"
+#include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
@@ -903,17 +904,17 @@ TEST_F(DeclarationsTest, DefaultAndForcedPrecisions) {
   Context.languageVersion = 400;
   Context.floatPrecision = GP_Medium;
   Context.intPrecision = GP_Low;
+  // The defaults resolve as in GLSL ES; desktop GLSL below.
+  Data.languageProfile = GLA_ES;
   enum : uint32_t { Dmat2 = 22, Dvec2 = 3 };
   struct Case {
     uint32_t Type, Storage;
     std::vector<std::pair<int, uint32_t>> Forced; // driver word, precision
     uint32_t Expected;
   } Cases[] = {
-      // Double matrices take the float default; double scalars and
-      // vectors none, and become highp on desktop.
+      // Double matrices take the float default (double scalars and
+      // vectors none: desktop below).
       {Dmat2, GSQ_None, {}, GP_Medium},
-      {GTS_Double, GSQ_None, {}, GP_High},
-      {Dvec2, GSQ_None, {}, GP_High},
       {GTS_Int, GSQ_None, {}, GP_Low},
       {GTS_Bool, GSQ_None, {}, GP_None},
       // The driver: every declaration, else the type class, else storage.
@@ -940,6 +941,26 @@ TEST_F(DeclarationsTest, DefaultAndForcedPrecisions) {
     ApplyDefaultPrecision(&Context, nullptr, Type);
     EXPECT_EQ(Type.precision, C.Expected) << C.Type << " " << C.Storage;
   }
+  // GLSL 4.30 section 4.7.2: on desktop a precision has no effect, so low
+  // and medium defaults and written ones mean high; what the driver forces
+  // still applies.
+  Data.languageProfile = GLA_Desktop;
+  for (uint32_t &Word : Data.driverWords)
+    Word = 0;
+  for (uint32_t Written : {GP_None, GP_Low, GP_Medium})
+    for (uint32_t T : {uint32_t(Dmat2), uint32_t(GTS_Double), uint32_t(Dvec2), uint32_t(GTS_Int),
+                       uint32_t(GTS_Float)}) {
+      QualifiedType Type = {};
+      Type.typeSpecifier = T;
+      Type.precision = Written;
+      ApplyDefaultPrecision(&Context, nullptr, Type);
+      EXPECT_EQ(Type.precision, GP_High) << T << " " << Written;
+    }
+  Data.driverWords[GLSL_DRIVER_FORCED_PRECISION_FLOAT] = GP_Medium;
+  QualifiedType Forced = {};
+  Forced.typeSpecifier = GTS_Float;
+  ApplyDefaultPrecision(&Context, nullptr, Forced);
+  EXPECT_EQ(Forced.precision, GP_Medium);
   EXPECT_EQ(Log.errors + Log.internalErrors, 0u);
   InfoLogFree(&Log);
 }

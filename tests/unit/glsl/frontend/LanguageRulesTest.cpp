@@ -92,7 +92,8 @@ TEST_F(LanguageRulesTest, ShiftsOfMixedSignedness) {
 
 // GLSL ES 1.00 section 7.2: gl_FragData has gl_MaxDrawBuffers elements,
 // one without GL_EXT_draw_buffers; only what a write reaches counts, so a
-// constant index beyond it is refused and index 0 is not.
+// constant index beyond it is refused and index 0 is not. Desktop GLSL
+// sizes it by gl_MaxDrawBuffers at every version that declares it.
 TEST_F(LanguageRulesTest, FragDataWithinTheDrawBuffers) {
   Data.builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS] = 8;
   Data.desktopVersionRange[0] = 110; // "#version 100" is GLSL ES then
@@ -108,9 +109,31 @@ TEST_F(LanguageRulesTest, FragDataWithinTheDrawBuffers) {
        "void main() { gl_FragData[1] = vec4(0.0); }\n",
        true},
       {"#version 120\nvoid main() { gl_FragData[7] = vec4(0.0); }\n", true},
+      {"#version 120\nvoid main() { gl_FragData[8] = vec4(0.0); }\n", false},
+      {"#version 410\nvoid main() { gl_FragData[1] = vec4(0.0); }\n", true},
+      {"#version 420\nvoid main() { gl_FragData[0] = vec4(0.0); }\n", false},
+      {"#version 300 es\nprecision mediump float;\n"
+       "void main() { gl_FragData[0] = vec4(0.0); }\n",
+       false},
   };
   for (const auto &R : Rows)
     EXPECT_EQ(accepted(R.Source, Fragment), R.Accepted) << R.Source;
+  // GLSL 4.20 section 7.1.1: the compatibility profile keeps gl_FragData
+  // with gl_MaxDrawBuffers elements, which the core profile removed at
+  // 4.20 (a compatibility profile compiles with a warning).
+  const struct {
+    const char *Version;
+    const char *Index;
+    bool Accepted;
+  } Compatibility[] = {
+      {"150", "1", true}, {"410", "7", true}, {"420", "1", true},
+      {"420", "7", true}, {"430", "1", true}, {"430", "8", false},
+  };
+  for (const auto &R : Compatibility) {
+    std::string Source = std::string("#version ") + R.Version + " compatibility\nvoid main() { " +
+                         "gl_FragData[" + R.Index + "] = vec4(0.0); }\n";
+    EXPECT_EQ(compile(Source, Fragment).find("ERROR") == std::string::npos, R.Accepted) << Source;
+  }
 }
 
 // GLSL 1.10 and 1.20 section 4.1.8: "Embedded structure definitions are

@@ -211,6 +211,7 @@ TEST(ImplicitConversionTest, Pairs) {
 }
 
 TEST_F(SupportTest, DefaultPrecisionsPerScope) {
+  Data.languageProfile = GLA_ES; // desktop takes every precision as high
   // Before any declaration the cache answers; uint shares int's.
   Context.intPrecision = 2;
   EXPECT_EQ(GetDefaultPrecision(&Context, GTS_Uint), 2u);
@@ -230,6 +231,11 @@ TEST_F(SupportTest, DefaultPrecisionsPerScope) {
   EXPECT_FALSE(SetDefaultPrecision(&Context, 1, GTS_Bool));
   EXPECT_TRUE(SetDefaultPrecision(&Context, 3, GTS_FirstImage));
   EXPECT_EQ(GetDefaultPrecision(&Context, GTS_FirstImage), 3u);
+  // GLSL 4.30 section 4.7.2: a desktop default of low or medium is high.
+  Data.languageProfile = GLA_Desktop;
+  ASSERT_TRUE(SetDefaultPrecision(&Context, 2, GTS_Int));
+  EXPECT_EQ(GetDefaultPrecision(&Context, GTS_Int), 3u);
+  EXPECT_EQ(Context.intPrecision, 3u);
 }
 
 // Writes a tree as "Kind(children...)", leaves by kind name and symbol.

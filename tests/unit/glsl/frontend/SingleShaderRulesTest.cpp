@@ -261,6 +261,39 @@ TEST_F(SingleShaderRulesTest, AtomicCountersOfOneBindingDoNotOverlap) {
   EXPECT_EQ(compileUnits({Counter + Main, Counter}, Fragment).find("ERROR"), std::string::npos);
 }
 
+// GLSL ES 3.00 section 4.3.8.2: "If there is more than one output, the
+// location must be specified for all outputs", a rule of the shader, so a
+// shader compiled alone is refused (once, at the output that breaks it).
+// Desktop GLSL (3.30 section 4.3.8.2 on) lets the application bind an
+// output without a location or the link assign one, at every version.
+TEST_F(SingleShaderRulesTest, FragmentOutputsWithoutLocations) {
+  const std::string Es300 = "#version 300 es\nprecision mediump float;\n";
+  const std::string Main = "void main() { a = vec4(1.0); b = vec4(2.0); }\n";
+  const char *Missing =
+      "ERROR: 0:3: Fragment shader has multiple outputs but missing layout for some outputs\n";
+  expectVerdicts({
+      {Fragment, Es300 + "out vec4 a; out vec4 b;\n" + Main, Missing},
+      {Fragment, Es300 + "layout(location = 0) out vec4 a; out vec4 b;\n" + Main, Missing},
+      {Fragment, Es300 + "out vec4 a; layout(location = 1) out vec4 b;\n" + Main, Missing},
+      {Fragment, std::string(Es310) + "out vec4 a; out vec4 b;\n" + Main, Missing},
+      {Fragment,
+       Es300 + "layout(location = 0) out vec4 a; layout(location = 1) out vec4 b;\n" + Main,
+       nullptr},
+      {Fragment, Es300 + "out vec4 a[2];\nvoid main() { a[0] = a[1] = vec4(0.0); }\n", nullptr},
+      {Fragment, "#version 150\nout vec4 a; out vec4 b;\n" + Main, nullptr},
+      {Fragment, "#version 330\nout vec4 a; out vec4 b;\n" + Main, nullptr},
+      {Fragment, "#version 330\nlayout(location = 1) out vec4 a; out vec4 b;\n" + Main, nullptr},
+      {Fragment, "#version 430\nout vec4 a; layout(location = 0) out vec4 b;\n" + Main, nullptr},
+      {Fragment, "#version 420\nout vec4 a;\nout vec4 b;\n" + Main, nullptr},
+  });
+  // Reported once, however many outputs follow.
+  std::string Log = compile(Es300 + "out vec4 a; out vec4 b; out vec4 c;\n"
+                                    "void main() { a = b = c = vec4(0.0); }\n",
+                            Fragment);
+  EXPECT_EQ(Log.substr(0, Log.find('\n') + 1), Missing);
+  EXPECT_EQ(Log.find("ERROR", 1), std::string::npos) << Log;
+}
+
 // A refused declaration reports once: what it would have declared must not
 // make later valid declarations fail too.
 TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {

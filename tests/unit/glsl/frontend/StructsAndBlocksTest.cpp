@@ -196,10 +196,11 @@ TEST_F(ProgramRecordsTest, StructMembersOfBlocksTakeTheirStorage) {
     ASSERT_NE(Variant, nullptr);
     EXPECT_EQ(Variant->members[0].type.type.storageQualifier, R.Storage) << R.Block;
   }
-  // Buffer members keep their precision aside and become highp.
+  // Buffer members keep their precision aside and become highp (a
+  // desktop mediump is highp already).
   const StructMember &Colour = definition("Light@1@struct_def")->members[0];
   EXPECT_EQ(Colour.type.type.precision, uint32_t(GP_High));
-  EXPECT_EQ(Colour.type.type.memberPrecision, uint32_t(GP_Medium));
+  EXPECT_EQ(Colour.type.type.memberPrecision, uint32_t(GP_High));
 }
 
 // The copy of a split output block, made once, with its struct members'
