@@ -180,11 +180,16 @@ bool InterfaceTableBuilder::fillEntry(GLSLInterfaceEntry &E, const FullySpecifie
       return ReportInternalErrorZero(State) != 0;
     E.dimensionCount = T.arrayDimensionCount;
     for (uint32_t D = 0; D < T.arrayDimensionCount; ++D) {
-      const int32_t Size = T.arraySizes[D];
+      int32_t Size = T.arraySizes[D];
+      // An array declared without a size and indexed only by constants
+      // has the size its highest index gives it.
+      if (D == 0 && Size <= 0 && Symbol.arrayKind == AK_Unsized && Symbol.arraySize > 0)
+        Size = Symbol.arraySize;
       E.dimensions[D] = Size > 0 ? uint32_t(Size) : 0;
       Elements *= Size > 0 ? uint64_t(Size) : 1;
+      if (D == 0)
+        E.outermostSize = Size > 0 ? Size : -1;
     }
-    E.outermostSize = T.arraySizes[0] > 0 ? T.arraySizes[0] : -1;
   }
   E.elementCount = uint32_t(std::min<uint64_t>(Elements, UINT32_MAX));
   E.bufferArrayStride = 1;

@@ -7,6 +7,7 @@
 
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 
+#include "glsl/frontend/sema/AttributeLocations.h"
 #include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"
@@ -194,6 +195,10 @@ uint64_t VaryingSlotAssigner::structureRegisters(const FullySpecifiedType &Type)
 }
 
 void VaryingSlotAssigner::reserveDeclaredSlots(const SymbolResource &R) {
+  if (R.symbol && !R.builtIn && R.storage == GSQ_VertexIn) {
+    Attributes.push_back(R.symbol);
+    return;
+  }
   if (!R.symbol || R.builtIn || (R.storage != GSQ_VertexOut && R.storage != GSQ_FragmentIn))
     return;
   int32_t Location = declaredLocation(R.symbol->type);
@@ -580,6 +585,22 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent,
   return true;
 }
 
+// The vertex inputs without a location go around the declared ones, as
+// the code orders them.
+uint32_t VaryingSlotAssigner::attributeLocation(const FullySpecifiedType &Symbol) {
+  if (AttributeLocations.empty() && !Attributes.empty()) {
+    std::vector<AttributeShape> Shapes;
+    for (const FullySpecifiedType *Input : Attributes)
+      Shapes.push_back(
+          {declaredLocation(Input->type), VaryingLocationCount(Part.symbols, Input->type)});
+    const std::vector<uint32_t> Locations = AssignAttributeLocations(Shapes);
+    for (size_t I = 0; I < Attributes.size(); ++I)
+      AttributeLocations[Attributes[I]] = Locations[I];
+  }
+  auto It = AttributeLocations.find(&Symbol);
+  return It != AttributeLocations.end() ? It->second : RunningAttribute;
+}
+
 bool VaryingSlotAssigner::assign(SymbolResource &R) {
   const FullySpecifiedType &Symbol = *R.symbol;
   const uint32_t Elements = typeElements(Symbol);
@@ -593,7 +614,9 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
       return true;
     }
     uint32_t &Running = R.storage == GSQ_VertexIn ? RunningAttribute : RunningFragmentOutput;
-    const uint32_t L = Location >= 0 ? uint32_t(Location) : Running;
+    const uint32_t L = Location >= 0               ? uint32_t(Location)
+                       : R.storage == GSQ_VertexIn ? attributeLocation(*R.symbol)
+                                                   : Running;
     const RegisterSize Size = VariableRegisterSize(R.typeSpecifier, Elements);
     if (!fits(uint64_t(L) + 1, Size.registers))
       return false;

@@ -91,6 +91,7 @@ private:
   void checkInterpolation(uint32_t Register, uint32_t Auxiliary);
   bool codeReadsWords(uint64_t First, uint64_t End) const;
   uint32_t nextSlot(uint32_t Registers, bool Output);
+  uint32_t attributeLocation(const FullySpecifiedType &Symbol);
   uint32_t clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers);
   bool fits(uint64_t Slot, uint64_t Registers);
   bool isReserved(uint64_t Slot) const;
@@ -117,6 +118,10 @@ private:
   uint64_t LowestMovedSlot = 0; // moved slot S goes to MovedBase + S - LowestMovedSlot
   uint64_t MovedBase = 0;
   uint32_t RunningAttribute = 0;
+  // The vertex inputs of the program in declaration order, and the first
+  // location of each (worked out at the first one placed).
+  std::vector<const FullySpecifiedType *> Attributes;
+  std::map<const FullySpecifiedType *, uint32_t> AttributeLocations;
   uint32_t RunningFragmentOutput = 0;
   uint32_t CoreVariant = 0;
   bool ReportedInputRegisters = false;

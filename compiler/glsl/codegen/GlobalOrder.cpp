@@ -4,12 +4,15 @@
 #include "glsl/BuiltInNumbers.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/codegen/TypeClassRanks.h"
+#include "glsl/frontend/sema/AttributeLocations.h"
+#include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 #include "target/Utils/NameUtils.h"
 
 #include "llvm/IR/GlobalVariable.h"
 
+#include <algorithm>
 #include <tuple>
 
 using namespace llvm;
@@ -93,6 +96,40 @@ GlobalOrderKey makeGlobalOrderKey(const TranslatedSymbolInfo &Info,
     Key.fewerDimensions = ~Type.arrayDimensionCount;
   }
   return Key;
+}
+
+void locateVertexInputs(const TranslatedSymbolInfo &Info,
+                        std::vector<std::pair<GlobalOrderKey, GlobalOrderElement>> &Keyed) {
+  struct Input {
+    uint32_t symbolId;
+    const FullySpecifiedType *symbol;
+    GlobalOrderKey *key;
+  };
+  std::vector<Input> Inputs;
+  for (auto &[Key, Element] : Keyed) {
+    if (Key.group != 1 || Key.builtinClass != 1 || !Element.variable)
+      continue;
+    const TranslatedSymbol *Record = findRecord(Info, Element.variable->getName());
+    const FullySpecifiedType *Symbol = Record ? Record->symbol : nullptr;
+    if (Symbol && !Symbol->builtinId && Symbol->type.storageQualifier == GSQ_VertexIn)
+      Inputs.push_back({Record->symbolId, Symbol, &Key});
+  }
+  // Symbol ids follow the declarations; the interface table places the
+  // inputs in that order.
+  std::sort(Inputs.begin(), Inputs.end(),
+            [](const Input &A, const Input &B) { return A.symbolId < B.symbolId; });
+  std::vector<AttributeShape> Shapes;
+  for (const Input &I : Inputs) {
+    const LayoutEntry *Location = FindEntryByKey(LQ_Location, I.symbol->type.layoutEntryCount,
+                                                 I.symbol->type.layoutEntries, true);
+    Shapes.push_back(
+        {Location ? Location->value : -1, VaryingLocationCount(Info.symbolTable, I.symbol->type)});
+  }
+  const std::vector<uint32_t> Locations = AssignAttributeLocations(Shapes);
+  for (size_t I = 0; I < Inputs.size(); ++I) {
+    Inputs[I].key->unlocated = 0;
+    Inputs[I].key->location = int32_t(std::min<uint32_t>(Locations[I], INT32_MAX));
+  }
 }
 
 bool precedesGlobal(const GlobalOrderKey &A, const GlobalOrderKey &B) {

@@ -22,6 +22,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace llvm {
 class GlobalVariable;
@@ -53,6 +55,13 @@ struct GlobalOrderKey {
 // global without a record is an ordinary program variable.
 GlobalOrderKey makeGlobalOrderKey(const TranslatedSymbolInfo &Info,
                                   const GlobalOrderElement &Element);
+
+// The program's vertex inputs among Keyed (the globals of one address
+// space with their keys) are ordered by location, those declared without
+// one at the location the interface table gives them, so that the code
+// reads each attribute from its location's rank.
+void locateVertexInputs(const TranslatedSymbolInfo &Info,
+                        std::vector<std::pair<GlobalOrderKey, GlobalOrderElement>> &Keyed);
 
 bool precedesGlobal(const GlobalOrderKey &A, const GlobalOrderKey &B);
 // True when A is to be placed before B.

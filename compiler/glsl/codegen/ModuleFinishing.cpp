@@ -19,6 +19,7 @@
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "target/Analysis/SamplerImageTypes.h"
+#include "target/Utils/AddressSpaces.h"
 #include "target/Utils/NameUtils.h"
 #include "target/Utils/RecursiveValueEraser.h"
 #include "target/ZYTPipelineFeatures.h"
@@ -128,6 +129,8 @@ void orderGlobals(Module &M, const TranslatedSymbolInfo *Info) {
       std::vector<std::pair<GlobalOrderKey, GlobalOrderElement>> Keyed;
       for (const GlobalOrderElement &E : Elements)
         Keyed.push_back({makeGlobalOrderKey(*Info, E), E});
+      if (Group.first == addrspace::VertexInput)
+        locateVertexInputs(*Info, Keyed);
       std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto &A, const auto &B) {
         return precedesGlobal(A.first, B.first);
       });

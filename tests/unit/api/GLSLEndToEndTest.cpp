@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -732,6 +733,66 @@ TEST_F(GLSLEndToEnd, ArrayAndMatrixVaryingsMeetByTheTables) {
     for (uint32_t W = 0; W < E.registerStride * E.elementCount; W += 4)
       Covered.insert((uint32_t(E.hwRegister) + W) / 4);
     EXPECT_EQ(Covered, Run->second);
+  }
+}
+
+// The driver binds the vertex inputs by the locations their entries give:
+// the attribute of each location the program takes goes to the input
+// register of that location's rank among them. Every attribute register
+// here holds its location + 1 in each channel, and the position sums the
+// inputs, each at its own scale, so each sum is that of the right
+// locations: a 1 (after b's 0), b 0, c 3 and 4 (past d's 2), d 2; with no
+// location declared, in declaration order, whichever the code reads first.
+TEST_F(GLSLEndToEnd, VertexInputsAreReadFromTheirTablesLocations) {
+  struct Row {
+    const char *Source;
+    float Expected[4];
+  };
+  const Row Rows[] = {
+      {"#version 430\nin vec4 a;\nlayout(location = 0) in vec4 b;\nin mat2 c;\n"
+       "layout(location = 2) in float d;\n"
+       "void main() { gl_Position = a + b * 10.0 + vec4(c[0], c[1]) * 100.0 + d * 1000.0; }\n",
+       {3412.0f, 3412.0f, 3512.0f, 3512.0f}},
+      {"#version 430\nin vec4 a;\nin float b;\n"
+       "void main() { gl_Position = vec4(b) * 10.0 + a; }\n",
+       {21.0f, 21.0f, 21.0f, 21.0f}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Source);
+    ASSERT_NE(compile(R.Source, Vertex), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    const GLSLInterfaceTable *Table = Result->interfaceTable;
+    ASSERT_NE(Table, nullptr);
+    std::set<uint32_t> Locations;
+    for (uint32_t I = 0; I < Table->entryCount; ++I) {
+      const GLSLInterfaceEntry &E = Table->entries[I];
+      if (E.storage != pxc::GSQ_VertexIn || E.builtIn)
+        continue;
+      const uint32_t Registers = (E.registerStride * std::max<uint32_t>(E.elementCount, 1)) / 4;
+      for (uint32_t L = 0; L < std::max<uint32_t>(Registers, 1); ++L)
+        EXPECT_TRUE(Locations.insert(E.firstRegister / 4 + L).second)
+            << E.name << " shares location " << E.firstRegister / 4 + L;
+    }
+    std::vector<PolyvexInst> Records = records();
+    ASSERT_FALSE(Records.empty());
+    KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+    uint32_t Rank = 0;
+    for (uint32_t L : Locations) {
+      const float Value = float(L + 1);
+      uint32_t Bits;
+      std::memcpy(&Bits, &Value, sizeof Bits);
+      for (uint32_t Channel = 0; Channel < 4; ++Channel)
+        KLDStandInSetRegister(W, 11, 0, Rank, Channel, Bits);
+      ++Rank;
+    }
+    EXPECT_EQ(KLDStandInRun(W, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(W);
+    for (uint32_t Channel = 0; Channel < 4; ++Channel) {
+      const uint32_t Bits = KLDStandInGetRegister(W, 12, 0, Channel, 0); // output words
+      float Value;
+      std::memcpy(&Value, &Bits, sizeof Value);
+      EXPECT_EQ(Value, R.Expected[Channel]) << "channel " << Channel;
+    }
+    KLDStandInDestroyWorkItem(W);
   }
 }
 

@@ -585,11 +585,17 @@ void exprConstantIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOpe
       if (At >= Size)
         InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexOutOfBounds, int(At), int(Size));
     } else if (Variable && Value.arrayKind == AK_Unsized) {
-      int32_t Limit = Context->compilerData
-                          ? Context->compilerData->builtInLimits[GLSL_LIMIT_MAX_TEXTURE_COORDS]
-                          : 0;
-      if (Variable->builtinId == 65 && (Variable->usageFlags & UF_BuiltIn) && At >= Limit)
+      // gl_TexCoord and gl_ClipDistance sized by their indices may grow
+      // no larger than a redeclaration could make them.
+      const int32_t *Limits =
+          Context->compilerData ? Context->compilerData->builtInLimits : nullptr;
+      const bool BuiltIn = Variable->usageFlags & UF_BuiltIn;
+      if (BuiltIn && Variable->builtinId == 65 &&
+          At >= (Limits ? Limits[GLSL_LIMIT_MAX_TEXTURE_COORDS] : 0))
         InfoLogAddErrorAtNode(Context->log, Node, DiagId::TexCoordIndexOutOfBounds, int(At));
+      else if (BuiltIn && Variable->builtinId == 113 && Limits &&
+               At >= Limits[GLSL_LIMIT_MAX_CLIP_DISTANCES])
+        InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexTooLarge, "gl_ClipDistance");
       else if (At + 1 > Variable->arraySize)
         Variable->arraySize = At + 1;
     }

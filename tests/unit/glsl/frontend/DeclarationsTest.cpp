@@ -770,6 +770,15 @@ TEST_F(DeclarationsTest, BuiltInRedeclarations) {
        "ERROR: 0:2: 'gl_ClipDistance' : redefinition not as an array\n"},
       {0, std::string("#version 130\nout float gl_ClipDistance[10];\n") + DeclMain,
        "ERROR: 0:2: 'gl_ClipDistance' : specified index value exceeds limit\n"},
+      // A constant index sizes them too (GLSL 4.30 section 4.1.9), to at
+      // most gl_MaxClipDistances (section 7.1), as a redeclaration would.
+      {0, "#version 430\nvoid main() { gl_ClipDistance[7] = 1.0; gl_Position = vec4(0.0); }\n", ""},
+      {0, "#version 430\nvoid main() { gl_ClipDistance[8] = 1.0; gl_Position = vec4(0.0); }\n",
+       "ERROR: 0:2: 'gl_ClipDistance' : specified index value exceeds limit\n"},
+      {1, "#version 430\nout vec4 o;\nvoid main() { o = vec4(gl_ClipDistance[8]); }\n",
+       "ERROR: 0:3: 'gl_ClipDistance' : specified index value exceeds limit\n"},
+      {5, "#version 430\nlayout(triangles) in;\nvoid main() { gl_ClipDistance[9] = 1.0; }\n",
+       "ERROR: 0:3: 'gl_ClipDistance' : specified index value exceeds limit\n"},
       // The colours of the compatibility profile.
       {1, std::string("#version 120\nvarying vec4 gl_Color;\n") + DeclMain, ""},
       {1, std::string("#version 120\nvarying vec3 gl_Color;\n") + DeclMain,

@@ -645,6 +645,8 @@ TEST_F(ExpressionCheckTest, WriteRules) {
   };
   Data.builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS] = 4;
   Data.builtInLimits[GLSL_LIMIT_MAX_PATCH_VERTICES] = 32;
+  // An index sizes gl_ClipDistance, to at most this limit.
+  Data.builtInLimits[GLSL_LIMIT_MAX_CLIP_DISTANCES] = 8;
   for (const Case &C : Cases)
     EXPECT_EQ(compile(C.Source, C.Kind, C.Api).Messages, C.Messages) << C.Source;
 }

@@ -1,0 +1,27 @@
+//===- AttributeLocations.h - Locations of vertex inputs without one ------===//
+//
+// The driver binds each vertex input by the location the interface table
+// gives it, and the code reads the inputs in the order of those locations,
+// so the table and the code must give an input declared without a location
+// the same one. It takes the first run of locations, from the running
+// location on, that no declared location holds; the running location lies
+// past every input declared before it. Inputs without any declared
+// location so lie one after another in declaration order.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace pxc {
+
+struct AttributeShape {
+  int32_t declared;   // the declared location, -1 when none
+  uint64_t locations; // the locations the input takes
+};
+
+// The first location of each input of Inputs, in declaration order.
+std::vector<uint32_t> AssignAttributeLocations(const std::vector<AttributeShape> &Inputs);
+
+} // namespace pxc
