@@ -274,6 +274,9 @@ void exprArithmetic(ParseContext *Context, ParseTreeNode *Node, ExprOperand &L, 
   bool Ok = !L.type.arrayDimensionCount && !R.type.arrayDimensionCount && exprNumeric(A) &&
             exprNumeric(B) && exprBase(A) == exprBase(B);
   bool Bitwise = Kind >= PNK_BitwiseAnd && Kind <= PNK_BitwiseXor;
+  // The modulus takes integers only.
+  if (Kind == PNK_Modulo && !exprIntBased(A))
+    Ok = false;
   if (Ok && A == B) {
   } else if (Ok && exprIntBased(A)) {
     if (exprScalar(A) && (exprScalar(B) || exprVector(B)))
@@ -323,7 +326,7 @@ bool exprCompoundOperands(uint32_t Kind, const ExprOperand &L, const ExprOperand
     return false;
   if (Kind == PNK_ShiftLeftAssign || Kind == PNK_ShiftRightAssign)
     return exprShiftOperands(L, R);
-  if (exprBase(A) != exprBase(B))
+  if (exprBase(A) != exprBase(B) || (Kind == PNK_ModuloAssign && !exprIntBased(A)))
     return false;
   if (A == B || (exprIntBased(A) && exprScalar(B)))
     return true;

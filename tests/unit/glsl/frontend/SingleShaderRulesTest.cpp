@@ -261,6 +261,49 @@ TEST_F(SingleShaderRulesTest, AtomicCountersOfOneBindingDoNotOverlap) {
   EXPECT_EQ(compileUnits({Counter + Main, Counter}, Fragment).find("ERROR"), std::string::npos);
 }
 
+// The two-operand message of an operator the operands do not take.
+std::string operandError(int Line, const char *Operator, const char *Left, const char *Right) {
+  return "ERROR: 0:" + std::to_string(Line) + ": '" + Operator +
+         "' : Wrong operand types. No operation '" + Operator +
+         "' exists that takes a left-hand operand of type '" + Left +
+         "' and a right operand of type '" + Right + "' (and there is no acceptable conversion)\n";
+}
+
+const char *const Es300Head = "#version 300 es\nprecision mediump float;\n";
+
+// GLSL 1.30 to 4.30 and GLSL ES 3.00 section 5.9: "The operator modulus
+// (%) operates on signed or unsigned integers or integer vectors."
+TEST_F(SingleShaderRulesTest, ModulusTakesIntegersOnly) {
+  const std::string Out = "out vec4 o;\n";
+  const std::string FloatUniform = operandError(4, "%", "uniform float", "const float");
+  const std::string VectorUniform =
+      operandError(4, "%", "uniform 2-component vector of float", "const float");
+  const std::string Doubles = operandError(4, "%", "uniform double", "uniform double");
+  const std::string Assign = operandError(3, "%=", "float", "const float");
+  const std::string Constant = operandError(3, "%", "const float", "const float");
+  expectVerdicts({
+      {Fragment, "#version 130\nuniform float u;\n" + Out + "void main() { o = vec4(u % 2.0); }\n",
+       FloatUniform.c_str()},
+      {Fragment,
+       "#version 430\nuniform vec2 u;\n" + Out + "void main() { o = vec4(u % 2.0, 0.0, 0.0); }\n",
+       VectorUniform.c_str()},
+      {Fragment,
+       "#version 430\nuniform double d;\n" + Out + "void main() { o = vec4(float(d % d)); }\n",
+       Doubles.c_str()},
+      {Fragment, "#version 430\n" + Out + "void main() { float f = 5.0; f %= 2.0; o = vec4(f); }\n",
+       Assign.c_str()},
+      {Fragment, Es300Head + std::string("const float c = 5.0 % 2.0;\nvoid main() {}\n"),
+       Constant.c_str()},
+      {Fragment,
+       "#version 130\nuniform int i;\nuniform uvec2 v;\n" + Out +
+           "void main() { int k = i; k %= 3; o = vec4(i % 2, v % 2u, k); }\n",
+       nullptr},
+      {Fragment,
+       Es300Head +
+           std::string("uniform int i;\nout vec4 o;\nvoid main() { o = vec4(ivec4(i) % i); }\n"),
+       nullptr},
+  });
+}
 // A refused declaration reports once: what it would have declared must not
 // make later valid declarations fail too.
 TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {
