@@ -304,6 +304,43 @@ TEST_F(SingleShaderRulesTest, ModulusTakesIntegersOnly) {
        nullptr},
   });
 }
+
+// GLSL 1.20 and later, section 5.10: a matrix product is linear algebraic,
+// the left operand's columns as many as the right operand's rows; section
+// 5.8 makes m *= n the same as m = m * n, so the product must have m's type.
+TEST_F(SingleShaderRulesTest, MatrixProductsNeedMatchingShapes) {
+  const std::string Float23 =
+      operandError(2, "*", "const 2X3 matrix of float", "const 2X3 matrix of float");
+  const std::string Es23 =
+      operandError(3, "*", "const 2X3 matrix of float", "const 2X3 matrix of float");
+  const std::string Assign32 =
+      operandError(2, "*=", "3X2 matrix of float", "const 3X2 matrix of float");
+  const std::string AssignDouble =
+      operandError(2, "*=", "2X3 matrix of double", "const 2X3 matrix of double");
+  expectVerdicts({
+      {Fragment,
+       "#version 330\nvoid main() { mat2x3 m = mat2x3(1.0); mat2x3 r = m * mat2x3(1.0); }\n",
+       Float23.c_str()},
+      {Fragment, Es300Head + std::string("void main() { mat2x3 m = mat2x3(1.0); m = m * m; }\n"),
+       Es23.c_str()},
+      {Fragment, "#version 330\nvoid main() { mat3x2 m = mat3x2(1.0); m *= mat3x2(1.0); }\n",
+       Assign32.c_str()},
+      {Fragment, "#version 400\nvoid main() { dmat2x3 m = dmat2x3(1.0); m *= dmat2x3(1.0); }\n",
+       AssignDouble.c_str()},
+      // Shapes that multiply, square ones of one type among them.
+      {Fragment,
+       "#version 330\nout vec4 o;\n"
+       "void main() { mat2x3 m = mat2x3(1.0); mat3x2 n = mat3x2(1.0); mat3 a = m * n;\n"
+       "  mat2 b = n * m; mat3 s = mat3(1.0); s *= s; m *= mat2(2.0);\n"
+       "  o = vec4(a[0] + s[1] + m[1], b[0].x); }\n",
+       nullptr},
+      {Fragment,
+       "#version 400\nout vec4 o;\n"
+       "void main() { dmat4 d = dmat4(1.0); d *= d; dmat2x4 e = d * dmat2x4(1.0);\n"
+       "  o = vec4(e[1]); }\n",
+       nullptr},
+  });
+}
 // A refused declaration reports once: what it would have declared must not
 // make later valid declarations fail too.
 TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {
