@@ -227,6 +227,14 @@ bool exprConvertsOperands(uint32_t Kind) {
          (Kind >= PNK_Assign && Kind <= PNK_SubtractAssign);
 }
 
+// GLSL 4.00 section 5.9: the bitwise operators take the implicit
+// conversions too, which between integers make an int operand uint.
+bool exprConvertsIntegers(uint32_t Kind, const ExprOperand &A, const ExprOperand &B) {
+  bool Bitwise = (Kind >= PNK_BitwiseAnd && Kind <= PNK_BitwiseXor) ||
+                 (Kind >= PNK_AndAssign && Kind <= PNK_XorAssign);
+  return Bitwise && exprIntBased(A.type.typeSpecifier) && exprIntBased(B.type.typeSpecifier);
+}
+
 bool exprWritesFirst(uint32_t Kind) {
   return Kind == PNK_PostIncrement || Kind == PNK_PostDecrement || Kind == PNK_PreIncrement ||
          Kind == PNK_PreDecrement || (Kind >= PNK_AndAssign && Kind <= PNK_ShiftRightAssign) ||
@@ -892,7 +900,8 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
 
   // Implicit conversion of the last two operands.
   uint32_t Flags = GetImplicitConversionFlags(Context);
-  if (!AnyArray && !SameBase && Flags && exprConvertsOperands(Kind) && Count >= 2) {
+  if (!AnyArray && !SameBase && Flags && Count >= 2 &&
+      (exprConvertsOperands(Kind) || exprConvertsIntegers(Kind, Ops[Count - 2], Ops[Count - 1]))) {
     ExprOperand &A = Ops[Count - 2], &B = Ops[Count - 1];
     uint32_t TA = A.type.typeSpecifier, TB = B.type.typeSpecifier;
     uint32_t BA = exprBase(TA), BB = exprBase(TB);
@@ -901,13 +910,15 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
                       : (BA == GTS_Uint || BB == GTS_Uint)   ? GTS_Uint
                                                              : GTS_Int;
     bool ConvertA = BB == Target;
-    if (Kind >= PNK_Assign)
+    // An assignment never converts the operand it writes.
+    bool LeftFixed = exprWritesFirst(Kind);
+    if (LeftFixed)
       ConvertA = false;
     ExprOperand &Op = ConvertA ? A : B;
     uint32_t From = Op.type.typeSpecifier;
     uint32_t To = IsMatrixType(From) ? MatrixTypeOf(GTS_Double, exprColumns(From), exprRows(From))
                                      : VectorTypeOf(Target, exprColumns(From));
-    bool Allowed = To && !(Kind >= PNK_Assign && !ConvertA && exprBase(From) == Target) &&
+    bool Allowed = To && !(LeftFixed && !ConvertA && exprBase(From) == Target) &&
                    (ConvertA ? BA != Target : BB != Target);
     if (Allowed && IsImplicitlyConvertible(From, To, Flags) &&
         ASTInsertImplicitConversion(Context, Node, Count - (ConvertA ? 2 : 1), 0, To)) {

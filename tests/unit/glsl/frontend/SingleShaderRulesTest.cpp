@@ -341,6 +341,40 @@ TEST_F(SingleShaderRulesTest, MatrixProductsNeedMatchingShapes) {
        nullptr},
   });
 }
+
+// GLSL 4.00 section 5.9: for the bitwise operators "If the fundamental
+// types in the left and right operands do not match, then the conversions
+// from section 4.1.10 Implicit Conversions are applied to create matching
+// types"; section 4.1.10 converts int to uint from 4.00 on, and never in
+// GLSL ES or before 4.00.
+TEST_F(SingleShaderRulesTest, BitwiseOperandsTakeTheImplicitConversions) {
+  const std::string Uniforms = "uniform int a;\nuniform uint b;\nout vec4 o;\n";
+  const std::string Mixed = "void main() { o = vec4(a & b, b | a, a ^ b, 0.0); }\n";
+  const std::string Before400 = operandError(5, "&", "uniform int", "uniform uint");
+  const std::string Es = operandError(6, "&", "uniform int", "uniform uint");
+  const std::string IntTarget = operandError(3, "&=", "int", "uniform uint");
+  const std::string WithFloat = operandError(3, "&", "uniform int", "const float");
+  expectVerdicts({
+      {Fragment, "#version 400\n" + Uniforms + Mixed, nullptr},
+      {Fragment,
+       "#version 430\nuniform ivec2 a;\nuniform uvec2 b;\nout vec4 o;\n"
+       "void main() { uvec2 r = b; r &= a; r |= 1; r ^= a.x; o = vec4(a ^ b, r); }\n",
+       nullptr},
+      // The folded values: 7 & 3, 12 | 3, 6 ^ 3.
+      {Fragment,
+       "#version 400\nconst uint c = 7 & 3u;\nconst uint d = 12u | 3;\nconst uint e = 6 ^ 3u;\n"
+       "float y[c == 3u && d == 15u && e == 5u ? 1 : -1];\nvoid main() {}\n",
+       nullptr},
+      {Fragment, "#version 330\n" + Uniforms + Mixed, Before400.c_str()},
+      {Fragment, Es310 + Uniforms + Mixed, Es.c_str()},
+      // An assignment never converts what it writes, and a float is no
+      // bitwise operand.
+      {Fragment, "#version 430\nuniform uint b;\nvoid main() { int r = 1; r &= b; }\n",
+       IntTarget.c_str()},
+      {Fragment, "#version 430\nuniform int a;\nvoid main() { int r = a & 2.0; }\n",
+       WithFloat.c_str()},
+  });
+}
 // A refused declaration reports once: what it would have declared must not
 // make later valid declarations fail too.
 TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {
