@@ -375,6 +375,31 @@ TEST_F(SingleShaderRulesTest, BitwiseOperandsTakeTheImplicitConversions) {
        WithFloat.c_str()},
   });
 }
+
+// GLSL 4.30 section 4.3.3 (GLSL ES 3.00 alike): "the sequence operator ( , )
+// and the assignment operators ( =, +=, ...) are not included in the
+// operators that can create a constant expression"; array sizes (section
+// 4.1.9) and case labels (section 6.2) need constant integer expressions.
+TEST_F(SingleShaderRulesTest, SequencesAreNoConstantExpressions) {
+  const char *CaseLabel = "'case label' : Only constant integer expressions may be used\n";
+  const std::string Case430 = std::string("ERROR: 0:3: ") + CaseLabel;
+  const std::string CaseEs = std::string("ERROR: 0:4: ") + CaseLabel;
+  const std::string Switch = "switch (u) { case (1, 2): break; default: break; } }\n";
+  expectVerdicts({
+      {Fragment, "#version 430\nfloat a[(1, 2)];\nvoid main() {}\n",
+       "ERROR: 0:2: 'a' : array size must be a positive integer\n"},
+      {Fragment, Es300Head + std::string("float a[(1, 2)];\nvoid main() {}\n"),
+       "ERROR: 0:3: 'a' : array size must be a positive integer\n"},
+      {Fragment, "#version 430\nuniform int u;\nvoid main() { " + Switch, Case430.c_str()},
+      {Fragment, Es300Head + std::string("uniform int u;\nvoid main() { ") + Switch,
+       CaseEs.c_str()},
+      // Parentheses around one expression keep it constant.
+      {Fragment,
+       "#version 430\nconst int k = 2;\nfloat a[(k)];\nuniform int u;\n"
+       "void main() { switch (u) { case (1 + 2): break; } int j = (1, 2); }\n",
+       nullptr},
+  });
+}
 // A refused declaration reports once: what it would have declared must not
 // make later valid declarations fail too.
 TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {
