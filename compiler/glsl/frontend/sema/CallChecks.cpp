@@ -474,6 +474,12 @@ bool CallCheck::finishConstructor() {
   // its members.
   if (StructConstructor && !R.arrayDimensionCount)
     return true;
+  // One scalar fills a vector or matrix, but an array takes an argument
+  // per element.
+  if (Supplied < Expected && Components == 1 && R.arrayDimensionCount) {
+    error(DiagId::ArrayConstructorArgumentPerElement);
+    return false;
+  }
   if (Supplied < Expected && Components != 1 && !MatrixFromMatrix)
     error(DiagId::ConstructorNotEnoughData);
   return true;

@@ -400,6 +400,31 @@ TEST_F(SingleShaderRulesTest, SequencesAreNoConstantExpressions) {
        nullptr},
   });
 }
+
+// GLSL 1.20 section 5.4.4 (and every later version, GLSL ES 3.00 too):
+// "There must be exactly the same number of arguments as the size of the
+// array being constructed"; one scalar fills only vectors and matrices.
+TEST_F(SingleShaderRulesTest, ArrayConstructorsTakeAnArgumentPerElement) {
+  const char *Refused = "'constructor' : array constructor needs one argument per array element\n";
+  const std::string At2 = std::string("ERROR: 0:2: ") + Refused;
+  const std::string At3 = std::string("ERROR: 0:3: ") + Refused;
+  expectVerdicts({
+      {Fragment, "#version 120\nvoid main() { float a[2] = float[2](1.0); }\n", At2.c_str()},
+      {Fragment, Es300Head + std::string("void main() { float a[2] = float[2](1.0); }\n"),
+       At3.c_str()},
+      // Not folded into a broadcast either.
+      {Fragment, "#version 430\nconst bool b = float[3](2.0)[2] == 2.0;\nvoid main() {}\n",
+       At2.c_str()},
+      {Fragment, "#version 430\nuniform int i;\nvoid main() { int a[3] = int[3](i); }\n",
+       At3.c_str()},
+      {Fragment,
+       "#version 430\nuniform float u;\n"
+       "void main() { float a[1] = float[1](u); float b[] = float[](u);\n"
+       "  vec2 c[2] = vec2[2](vec2(u), vec2(1.0)); float d[2] = float[2](1, 2);\n"
+       "  vec4 v = vec4(u); mat2 m = mat2(u); }\n",
+       nullptr},
+  });
+}
 // A refused declaration reports once: what it would have declared must not
 // make later valid declarations fail too.
 TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {
