@@ -425,6 +425,60 @@ TEST_F(SingleShaderRulesTest, ArrayConstructorsTakeAnArgumentPerElement) {
        nullptr},
   });
 }
+
+// GLSL 4.00 section 6.1: an exact match is better than any conversion,
+// float to double better than any other conversion, and int or uint to
+// float better than int or uint to double; "If none of the rules above
+// apply to a particular pair of conversions, neither conversion is
+// considered better than the other". A function is a better match when
+// some argument converts better for it and none worse; a call with no
+// single best function is an error.
+TEST_F(SingleShaderRulesTest, AmbiguousCallsAreRefused) {
+  auto Ambiguous = [](int Line) {
+    return "ERROR: 0:" + std::to_string(Line) +
+           ": 'f' : ambiguous best function under implicit type conversion\n";
+  };
+  const std::string At4 = Ambiguous(4), At5 = Ambiguous(5);
+  expectVerdicts({
+      // int to uint against int to float.
+      {Fragment, "#version 400\nvoid f(uint a) {}\nvoid f(float a) {}\nvoid main() { f(1); }\n",
+       At4.c_str()},
+      // Each candidate better for one argument.
+      {Fragment,
+       "#version 400\nvoid f(float a, double b) {}\nvoid f(double a, float b) {}\n"
+       "void main() { f(1, 1); }\n",
+       At4.c_str()},
+      {Fragment,
+       "#version 400\nvoid f(uint a, float b) {}\nvoid f(float a, uint b) {}\n"
+       "void main() { f(1u, 1u); }\n",
+       At4.c_str()},
+      {Fragment,
+       "#version 400\nvoid f(uint a, double b) {}\nvoid f(double a, uint b) {}\n"
+       "void main() { f(1, 1); }\n",
+       At4.c_str()},
+      {Fragment,
+       "#version 130\nvoid f(int a, float b) {}\nvoid f(float a, int b) {}\n"
+       "void main() { f(1, 1); }\n",
+       At4.c_str()},
+      {Vertex,
+       "#version 400\nvoid f(uvec2 a) {}\nvoid f(vec2 a) {}\nvoid f(dvec2 a) {}\n"
+       "void main() { f(ivec2(1)); }\n",
+       At5.c_str()},
+      // One best function: int to float over int to double, exact over a
+      // conversion, float to double over int to double, a prototype and
+      // its definition one function, and the built-ins the hunt found right.
+      {Fragment,
+       "#version 400\nout vec4 o;\nfloat f(float a) { return 1.0; }\n"
+       "float f(double a) { return 2.0; }\nfloat g(vec2 a) { return 1.0; }\n"
+       "float g(dvec2 a) { return 2.0; }\nfloat h(float a, float b) { return 1.0; }\n"
+       "float h(double a, double b) { return 2.0; }\nfloat k(float a);\n"
+       "float k(float a) { return a; }\nfloat k(double a) { return 2.0; }\n"
+       "float e(float a, int b) { return 1.0; }\nfloat e(float a, float b) { return 2.0; }\n"
+       "void main() { uint m = max(1, 2u); double x = mix(1.0lf, 2.0, 0.5);\n"
+       "  o = vec4(f(1), g(ivec2(1)), h(1.0, 1), float(m) + float(x) + k(1) + e(1, 1)); }\n",
+       nullptr},
+  });
+}
 // A refused declaration reports once: what it would have declared must not
 // make later valid declarations fail too.
 TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {
