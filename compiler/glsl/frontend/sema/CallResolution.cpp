@@ -223,6 +223,18 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
   if (!Call->constructor && !Call->object && Name && !std::strcmp(Name, "barrier"))
     ASTCheckBarrierPlacement(Context, Node);
 
+  // A name an inner scope declared as a variable hides every function of
+  // that name, the built-in ones included.
+  if (!Call->constructor && !Call->object && Node->kind == PNK_Call) {
+    SymbolId Hiding = 0;
+    auto *Record =
+        static_cast<const FullySpecifiedType *>(SymTabFindByName(Table, Name, &Hiding, false));
+    if (Record && Record->kind == SK_Variable) {
+      InfoLogAddErrorAtNode(Log, Node, DiagId::CallOfVariable, Name);
+      return callFails(Node);
+    }
+  }
+
   // a. Constructors.
   if (Call->constructor) {
     uint32_t T = Call->constructedType;
@@ -300,6 +312,7 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
     Types[0].arrayDimensionCount = 0;
     Types[0].arraySizes = nullptr;
   }
+  bool Ambiguous = false;
   if (!Callee && Node->kind == PNK_SubroutineCall) {
     if (!SymTabLookupName(Table, Name, &Callee, false, true)) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::SubroutineTypeNotFound, Name);
@@ -316,7 +329,6 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
     if (Ambiguous) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::AmbiguousOverload, Name);
       return callFails(Node);
-  bool Ambiguous = false;
     }
     if (!Callee) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::NoMatchingOverload, Name);

@@ -479,6 +479,44 @@ TEST_F(SingleShaderRulesTest, AmbiguousCallsAreRefused) {
        nullptr},
   });
 }
+
+// GLSL 1.30 and later, and GLSL ES, section 4.2.2: a name declared in an
+// inner scope hides every declaration of that name in the scopes around
+// it, functions and built-in functions among them; calling the name then
+// calls a variable.
+TEST_F(SingleShaderRulesTest, VariablesHideFunctions) {
+  auto Hidden = [](int Line, const char *Name) {
+    return "ERROR: 0:" + std::to_string(Line) + ": '" + Name +
+           "' : can't use function syntax on variable\n";
+  };
+  const std::string Sin3 = Hidden(3, "sin"), F4 = Hidden(4, "f"), F3 = Hidden(3, "f");
+  const std::string Parameter = Hidden(2, "sin");
+  expectVerdicts({
+      {Fragment,
+       "#version 330\nout vec4 o;\nvoid main() { float sin = 1.0; o = vec4(sin(1.0)); }\n",
+       Sin3.c_str()},
+      {Fragment,
+       "#version 100\nprecision mediump float;\n"
+       "void main() { float sin = 1.0; gl_FragColor = vec4(sin(1.0)); }\n",
+       Sin3.c_str()},
+      {Fragment,
+       Es300Head + std::string("float f(float x) { return x; }\n"
+                               "void main() { float f = 1.0; float y = f(2.0); }\n"),
+       F4.c_str()},
+      {Fragment,
+       "#version 120\nfloat f(float x) { return x; }\n"
+       "void main() { { float f = 1.0; } { float f = 2.0; { float y = f(2.0); } } }\n",
+       F3.c_str()},
+      {Vertex, "#version 430\nfloat g(float sin) { return sin(sin); }\nvoid main() {}\n",
+       Parameter.c_str()},
+      // Out of the variable's scope the function is seen again.
+      {Fragment,
+       "#version 430\nout vec4 o;\nfloat f(float x) { return x; }\n"
+       "void main() { { float f = 1.0; o = vec4(f); } o += vec4(f(2.0), sin(1.0), 0.0, 0.0); }\n",
+       nullptr},
+  });
+}
+
 // A refused declaration reports once: what it would have declared must not
 // make later valid declarations fail too.
 TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {
