@@ -97,7 +97,8 @@ uint32_t ASTCheckArraySizes(ParseContext *Context, const ScannerToken *Name,
       // Constant expressions were folded as they were built: a size
       // without a value is no constant expression.
       int32_t Value = 0;
-      bool Known = GetConstantIntValue(Context, D->size, &Value);
+      bool Known =
+          !IsSequenceOfSeveral(Context, D->size) && GetConstantIntValue(Context, D->size, &Value);
       if ((Known && Value < 1) || (!Known && !arraySizeReported(D->size))) {
         if (Text)
           InfoLogAddDiagAt(Log, D->token, DiagId::ArraySizeNotPositive, Text);

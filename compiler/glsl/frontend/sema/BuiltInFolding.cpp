@@ -286,6 +286,13 @@ BuiltInFold EvaluateBuiltIn(bifn::Function Number, const BuiltInArgument *Args, 
       float A = bfF(Args[2], K);
       return bfWord(std::fma(bfF(Args[1], K), A, bfF(X, K) * (1.0f - A)));
     });
+  case bifn::Fma:
+    // One rounding, as the language defines fma.
+    return Each(
+        [&](uint32_t K) { return bfWord(std::fma(bfF(X, K), bfF(Args[1], K), bfF(Args[2], K))); });
+  case bifn::Ldexp:
+    return Each(
+        [&](uint32_t K) { return bfWord(std::ldexp(bfF(X, K), int(int32_t(bfAt(Args[1], K))))); });
   case bifn::Step:
     return Each([&](uint32_t K) { return bfWord(bfF(Args[1], K) < bfF(X, K) ? 0.0f : 1.0f); });
   case bifn::SmoothStep:

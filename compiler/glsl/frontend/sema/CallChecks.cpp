@@ -46,8 +46,8 @@ bool inRanges(uint32_t Number, const NumberRange *Ranges, size_t Count) {
 }
 
 constexpr NumberRange FoldableNumbers[] = {
-    {0, 31},   {33, 47},   {58, 60},   {65, 69},   {71, 76},
-    {88, 102}, {107, 108}, {145, 151}, {161, 166}, {172, 173},
+    {0, 31},    {33, 47},   {58, 60},   {65, 69},   {71, 76},   {88, 102},
+    {107, 108}, {142, 142}, {144, 151}, {161, 166}, {172, 173},
 };
 constexpr NumberRange DerivativeNumbers[] = {
     {48, 49}, {56, 60}, {77, 77}, {79, 79}, {81, 83}, {109, 109}, {113, 113}, {156, 158},
@@ -474,6 +474,12 @@ bool CallCheck::finishConstructor() {
   // its members.
   if (StructConstructor && !R.arrayDimensionCount)
     return true;
+  // One scalar fills a vector or matrix, but an array takes an argument
+  // per element.
+  if (Supplied < Expected && Components == 1 && R.arrayDimensionCount) {
+    error(DiagId::ArrayConstructorArgumentPerElement);
+    return false;
+  }
   if (Supplied < Expected && Components != 1 && !MatrixFromMatrix)
     error(DiagId::ConstructorNotEnoughData);
   return true;

@@ -2,9 +2,10 @@
 //
 // A call's callee is its type's constructor, the function whose signature
 // the argument types spell exactly, a struct constructor called by name,
-// or the best of the overloads the implicit conversions make viable: the
-// most parameters matched exactly, then the highest conversion score, the
-// first found on a tie. Only the functions of the called name are read.
+// or the one overload the implicit conversions make viable that matches
+// better than every other (GLSL 4.00 section 6.1); no such overload among
+// several viable is an ambiguous call. Only the functions of the called
+// name are read.
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/CallResolution.h"
@@ -49,8 +50,6 @@ bool callIntBased(uint32_t T) {
   return Base == GTS_Int || Base == GTS_Uint;
 }
 
-bool callFloatBased(uint32_t T) { return TypeInfo(T).baseType == GTS_Float; }
-
 // Live function entries of one table whose name, up to its first '@', is
 // Name: entry indices, newest first.
 void collectFunctionEntries(SymbolTable *Table, const char *Name, std::vector<uint32_t> &Out) {
@@ -90,16 +89,57 @@ bool signatureExists(SymbolTable *Table, const char *Method, const char *Name, u
   return Found;
 }
 
-struct CallRank {
-  uint32_t exact;
-  uint32_t score;
+// How an argument reaches its parameter, for the comparison of candidates.
+enum class ArgumentMatch { Exact, FloatToDouble, IntegerToFloat, IntegerToDouble, Other };
+
+ArgumentMatch argumentMatch(uint32_t From, uint32_t To) {
+  if (From == To)
+    return ArgumentMatch::Exact;
+  uint32_t FromBase = TypeInfo(From).baseType, ToBase = TypeInfo(To).baseType;
+  if (FromBase == GTS_Float && ToBase == GTS_Double)
+    return ArgumentMatch::FloatToDouble;
+  if (callIntBased(From) && ToBase == GTS_Float)
+    return ArgumentMatch::IntegerToFloat;
+  if (callIntBased(From) && ToBase == GTS_Double)
+    return ArgumentMatch::IntegerToDouble;
+  return ArgumentMatch::Other;
+}
+
+// Whether match A is better than match B. The order is partial: int to
+// uint and int to float, for one, are neither better than the other.
+bool betterMatch(ArgumentMatch A, ArgumentMatch B) {
+  if (A == B)
+    return false;
+  if (A == ArgumentMatch::Exact || B == ArgumentMatch::Exact)
+    return A == ArgumentMatch::Exact;
+  if (A == ArgumentMatch::FloatToDouble || B == ArgumentMatch::FloatToDouble)
+    return A == ArgumentMatch::FloatToDouble;
+  return A == ArgumentMatch::IntegerToFloat && B == ArgumentMatch::IntegerToDouble;
+}
+
+struct Candidate {
+  SymbolId id;
+  std::vector<uint32_t> parameters;
+  std::vector<ArgumentMatch> matches;
 };
 
-// The overload the arguments fit best, or 0.
+// A is the better function when some argument matches it better and none
+// matches B better.
+bool betterCandidate(const Candidate &A, const Candidate &B) {
+  bool Better = false;
+  for (size_t P = 0; P < A.matches.size(); ++P) {
+    if (betterMatch(B.matches[P], A.matches[P]))
+      return false;
+    Better = Better || betterMatch(A.matches[P], B.matches[P]);
+  }
+  return Better;
+}
+
+// The overload the arguments fit best, or 0; Ambiguous tells that several
+// fit and none of them best.
 SymbolId chooseOverload(ParseContext *Context, const char *Method, const char *Name,
-                        std::vector<QualifiedType> &Arguments, uint32_t Flags) {
-  SymbolId Best = 0;
-  CallRank BestRank = {0, 0};
+                        std::vector<QualifiedType> &Arguments, uint32_t Flags, bool &Ambiguous) {
+  std::vector<Candidate> Viable;
   uint32_t Count = uint32_t(Arguments.size());
   for (SymbolTable *Table = Context->programTable; Table; Table = Table->parent) {
     std::vector<uint32_t> Entries;
@@ -109,42 +149,54 @@ SymbolId chooseOverload(ParseContext *Context, const char *Method, const char *N
       auto *F = static_cast<FunctionRecord *>(Entry.record);
       if (F->subroutine || F->parameterCount != Count || (Count && !F->parameterTypes))
         continue;
-      CallRank Rank = {0, 0};
-      bool Viable = true;
-      for (uint32_t P = 0; P < Count && Viable; ++P) {
+      Candidate C = {Entry.id, {}, {}};
+      bool Fits = true;
+      for (uint32_t P = 0; P < Count && Fits; ++P) {
         const QualifiedType &Parameter = F->parameterTypes[P];
         uint32_t From = Arguments[P].typeSpecifier, To = Parameter.typeSpecifier;
+        C.parameters.push_back(To);
         if (From == To) {
-          ++Rank.exact;
+          C.matches.push_back(ArgumentMatch::Exact);
           continue;
         }
         bool SameSize = TypeInfo(From).components == TypeInfo(To).components;
-        if (Parameter.parameterQualifier == GPQ_In)
-          Viable = SameSize && IsImplicitlyConvertible(From, To, Flags);
-        else if (Parameter.parameterQualifier == GPQ_Out)
-          Viable = SameSize && IsImplicitlyConvertible(To, From, Flags);
-        else
-          Viable = false;
-        if (callIntBased(To) && callIntBased(From))
-          Rank.score += 2;
-        else if (callFloatBased(To) && callIntBased(From))
-          Rank.score += 1;
+        // An out parameter's value flows from the parameter to the argument.
+        if (Parameter.parameterQualifier == GPQ_In) {
+          Fits = SameSize && IsImplicitlyConvertible(From, To, Flags);
+          C.matches.push_back(argumentMatch(From, To));
+        } else if (Parameter.parameterQualifier == GPQ_Out) {
+          Fits = SameSize && IsImplicitlyConvertible(To, From, Flags);
+          C.matches.push_back(argumentMatch(To, From));
+        } else {
+          Fits = false;
+        }
       }
-      if (!Viable)
+      if (!Fits)
         continue;
-      std::vector<QualifiedType> Candidate = Arguments;
+      std::vector<QualifiedType> Signature = Arguments;
       for (uint32_t P = 0; P < Count; ++P)
-        Candidate[P].typeSpecifier = F->parameterTypes[P].typeSpecifier;
-      if (!signatureExists(Context->programTable, Method, Name, Count, Candidate.data(), nullptr))
+        Signature[P].typeSpecifier = C.parameters[P];
+      if (!signatureExists(Context->programTable, Method, Name, Count, Signature.data(), nullptr))
         continue;
-      if (!Best || Rank.exact > BestRank.exact ||
-          (Rank.exact == BestRank.exact && Rank.score > BestRank.score)) {
-        Best = Entry.id;
-        BestRank = Rank;
-      }
+      // A signature declared twice (a prototype beside its definition, a
+      // built-in a shader declares again) is one candidate: the first found.
+      bool Seen = false;
+      for (const Candidate &Other : Viable)
+        Seen = Seen || Other.parameters == C.parameters;
+      if (!Seen)
+        Viable.push_back(std::move(C));
     }
   }
-  return Best;
+  Ambiguous = false;
+  for (const Candidate &C : Viable) {
+    bool Best = true;
+    for (const Candidate &Other : Viable)
+      Best = Best && (&Other == &C || betterCandidate(C, Other));
+    if (Best)
+      return C.id;
+  }
+  Ambiguous = !Viable.empty();
+  return 0;
 }
 
 bool callFails(ParseTreeNode *Call) {
@@ -170,6 +222,18 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
   // call still resolved.
   if (!Call->constructor && !Call->object && Name && !std::strcmp(Name, "barrier"))
     ASTCheckBarrierPlacement(Context, Node);
+
+  // A name an inner scope declared as a variable hides every function of
+  // that name, the built-in ones included.
+  if (!Call->constructor && !Call->object && Node->kind == PNK_Call) {
+    SymbolId Hiding = 0;
+    auto *Record =
+        static_cast<const FullySpecifiedType *>(SymTabFindByName(Table, Name, &Hiding, false));
+    if (Record && Record->kind == SK_Variable) {
+      InfoLogAddErrorAtNode(Log, Node, DiagId::CallOfVariable, Name);
+      return callFails(Node);
+    }
+  }
 
   // a. Constructors.
   if (Call->constructor) {
@@ -248,6 +312,7 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
     Types[0].arrayDimensionCount = 0;
     Types[0].arraySizes = nullptr;
   }
+  bool Ambiguous = false;
   if (!Callee && Node->kind == PNK_SubroutineCall) {
     if (!SymTabLookupName(Table, Name, &Callee, false, true)) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::SubroutineTypeNotFound, Name);
@@ -259,7 +324,11 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
       if (!Method && SymTabLookupName(Table, Constructor.c_str(), &Callee, false, true))
         ;
       else if (Flags)
-        Callee = chooseOverload(Context, Method, Name, Types, Flags);
+        Callee = chooseOverload(Context, Method, Name, Types, Flags, Ambiguous);
+    }
+    if (Ambiguous) {
+      InfoLogAddErrorAtNode(Log, Node, DiagId::AmbiguousOverload, Name);
+      return callFails(Node);
     }
     if (!Callee) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::NoMatchingOverload, Name);

@@ -57,6 +57,14 @@ BuiltInFold EvaluateDoubleBuiltIn(bifn::Function Number, const BuiltInArgument *
   const BuiltInArgument &X = Args[0];
   uint32_t N = dbComponents(ResultType);
   uint32_t XN = dbComponents(X.type);
+  // ldexp's exponents are ints, one word a component.
+  if (Number == bifn::Ldexp && Count == 2 && dbIsDouble(ResultType)) {
+    for (uint32_t K = 0; K < N; ++K) {
+      uint32_t Exponent = Args[1].words[dbComponents(Args[1].type) == 1 ? 0 : K];
+      dbPut(Out, K, std::ldexp(dbAt(X, K), int(int32_t(Exponent))));
+    }
+    return BuiltInFold::Folded;
+  }
   for (uint32_t I = 0; I < Count; ++I)
     if (!dbIsDouble(Args[I].type) && TypeInfo(Args[I].type).baseType != GTS_Bool)
       return BuiltInFold::NotFolded;
@@ -120,6 +128,8 @@ BuiltInFold EvaluateDoubleBuiltIn(bifn::Function Number, const BuiltInArgument *
       double A = Arg(2, K);
       return Arg(0, K) * (1.0 - A) + Arg(1, K) * A;
     });
+  case bifn::Fma:
+    return Each([&](uint32_t K) { return std::fma(Arg(0, K), Arg(1, K), Arg(2, K)); });
   case bifn::Step:
     return Each([&](uint32_t K) { return Arg(1, K) < Arg(0, K) ? 0.0 : 1.0; });
   case bifn::SmoothStep:

@@ -227,6 +227,14 @@ bool exprConvertsOperands(uint32_t Kind) {
          (Kind >= PNK_Assign && Kind <= PNK_SubtractAssign);
 }
 
+// GLSL 4.00 section 5.9: the bitwise operators take the implicit
+// conversions too, which between integers make an int operand uint.
+bool exprConvertsIntegers(uint32_t Kind, const ExprOperand &A, const ExprOperand &B) {
+  bool Bitwise = (Kind >= PNK_BitwiseAnd && Kind <= PNK_BitwiseXor) ||
+                 (Kind >= PNK_AndAssign && Kind <= PNK_XorAssign);
+  return Bitwise && exprIntBased(A.type.typeSpecifier) && exprIntBased(B.type.typeSpecifier);
+}
+
 bool exprWritesFirst(uint32_t Kind) {
   return Kind == PNK_PostIncrement || Kind == PNK_PostDecrement || Kind == PNK_PreIncrement ||
          Kind == PNK_PreDecrement || (Kind >= PNK_AndAssign && Kind <= PNK_ShiftRightAssign) ||
@@ -274,7 +282,11 @@ void exprArithmetic(ParseContext *Context, ParseTreeNode *Node, ExprOperand &L, 
   bool Ok = !L.type.arrayDimensionCount && !R.type.arrayDimensionCount && exprNumeric(A) &&
             exprNumeric(B) && exprBase(A) == exprBase(B);
   bool Bitwise = Kind >= PNK_BitwiseAnd && Kind <= PNK_BitwiseXor;
-  if (Ok && A == B) {
+  // The modulus takes integers only; a product of two matrices of one type
+  // is checked for its shape below (only square ones multiply).
+  if (Kind == PNK_Modulo && !exprIntBased(A))
+    Ok = false;
+  if (Ok && A == B && !(Kind == PNK_Multiply && IsMatrixType(A))) {
   } else if (Ok && exprIntBased(A)) {
     if (exprScalar(A) && (exprScalar(B) || exprVector(B)))
       exprTakeType(Result, R);
@@ -323,9 +335,12 @@ bool exprCompoundOperands(uint32_t Kind, const ExprOperand &L, const ExprOperand
     return false;
   if (Kind == PNK_ShiftLeftAssign || Kind == PNK_ShiftRightAssign)
     return exprShiftOperands(L, R);
-  if (exprBase(A) != exprBase(B))
+  if (exprBase(A) != exprBase(B) || (Kind == PNK_ModuloAssign && !exprIntBased(A)))
     return false;
-  if (A == B || (exprIntBased(A) && exprScalar(B)))
+  // m *= n is m = m * n: a non-square matrix times its own type has
+  // neither the shape of m nor any at all.
+  bool NonSquare = IsMatrixType(A) && exprColumns(A) != exprRows(A);
+  if ((A == B && !(Kind == PNK_MultiplyAssign && NonSquare)) || (exprIntBased(A) && exprScalar(B)))
     return true;
   if (Kind == PNK_AndAssign || Kind == PNK_OrAssign || Kind == PNK_XorAssign)
     return false;
@@ -891,7 +906,8 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
 
   // Implicit conversion of the last two operands.
   uint32_t Flags = GetImplicitConversionFlags(Context);
-  if (!AnyArray && !SameBase && Flags && exprConvertsOperands(Kind) && Count >= 2) {
+  if (!AnyArray && !SameBase && Flags && Count >= 2 &&
+      (exprConvertsOperands(Kind) || exprConvertsIntegers(Kind, Ops[Count - 2], Ops[Count - 1]))) {
     ExprOperand &A = Ops[Count - 2], &B = Ops[Count - 1];
     uint32_t TA = A.type.typeSpecifier, TB = B.type.typeSpecifier;
     uint32_t BA = exprBase(TA), BB = exprBase(TB);
@@ -900,13 +916,15 @@ bool exprCheckOperator(ParseContext *Context, ParseTreeNode *Node, const ExprKin
                       : (BA == GTS_Uint || BB == GTS_Uint)   ? GTS_Uint
                                                              : GTS_Int;
     bool ConvertA = BB == Target;
-    if (Kind >= PNK_Assign)
+    // An assignment never converts the operand it writes.
+    bool LeftFixed = exprWritesFirst(Kind);
+    if (LeftFixed)
       ConvertA = false;
     ExprOperand &Op = ConvertA ? A : B;
     uint32_t From = Op.type.typeSpecifier;
     uint32_t To = IsMatrixType(From) ? MatrixTypeOf(GTS_Double, exprColumns(From), exprRows(From))
                                      : VectorTypeOf(Target, exprColumns(From));
-    bool Allowed = To && !(Kind >= PNK_Assign && !ConvertA && exprBase(From) == Target) &&
+    bool Allowed = To && !(LeftFixed && !ConvertA && exprBase(From) == Target) &&
                    (ConvertA ? BA != Target : BB != Target);
     if (Allowed && IsImplicitlyConvertible(From, To, Flags) &&
         ASTInsertImplicitConversion(Context, Node, Count - (ConvertA ? 2 : 1), 0, To)) {

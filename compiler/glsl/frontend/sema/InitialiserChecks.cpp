@@ -10,6 +10,7 @@
 #include "glsl/frontend/sema/PositionPattern.h"
 #include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/UseMarking.h"
+#include "glsl/frontend/sema/VariableSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
@@ -116,8 +117,7 @@ bool initSizedDimensionsAgree(const QualifiedType &Variable, const QualifiedType
 bool initConstantValue(ParseContext *Context, const ParseTreeNode *Node) {
   if (!Node || !Node->symbolId)
     return false;
-  if ((Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) && Node->childCount > 1 &&
-      ContextFeatureAvailable(Context, GLSLFeature::SequenceNotConstant))
+  if (IsSequenceOfSeveral(Context, Node))
     return false;
   QualifiedType Type;
   return initValueType(Context, Node->symbolId, Type) && Type.storageQualifier == GSQ_Const &&

@@ -83,7 +83,7 @@ bool ASTCheckCaseLabel(ParseContext *Context, ParseTreeNode *Node) {
   QualifiedType Value;
   if (stmtType(Context, Expression, Value) && stmtIntegerBased(Value.typeSpecifier) &&
       TypeInfo(Value.typeSpecifier).rows == 0 && !Value.arrayDimensionCount &&
-      Value.storageQualifier == GSQ_Const)
+      Value.storageQualifier == GSQ_Const && !IsSequenceOfSeveral(Context, Expression))
     return true;
   InfoLogAddErrorAtNode(Context->log, Expression ? Expression : Node, DiagId::CaseLabelNotConstant);
   return false;

@@ -3,6 +3,7 @@
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/ContextQueries.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
@@ -175,6 +176,11 @@ bool GetConstantIntValue(ParseContext *Context, const ParseTreeNode *Node, int32
     return false;
   std::memcpy(Value, Record->constantValue, sizeof(int32_t));
   return true;
+}
+
+bool IsSequenceOfSeveral(const ParseContext *Context, const ParseTreeNode *Node) {
+  return Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
+         Node->childCount > 1 && ContextFeatureAvailable(Context, GLSLFeature::SequenceNotConstant);
 }
 
 StructMember *AppendNamedRecord(uint32_t *Count, StructMember **Members, const char *Name) {

@@ -47,6 +47,10 @@ bool DeclarePrecise(ParseContext *Context, const ScannerToken *Token);
 // constant value.
 bool GetConstantIntValue(ParseContext *Context, const ParseTreeNode *Node, int32_t *Value);
 
+// Whether the node is a sequence of several expressions, which the
+// language version counts as no constant expression, whatever it folds to.
+bool IsSequenceOfSeveral(const ParseContext *Context, const ParseTreeNode *Node);
+
 // The members of a built-in interface block while it is being assembled.
 struct PerVertexMemberList {
   uint32_t count;

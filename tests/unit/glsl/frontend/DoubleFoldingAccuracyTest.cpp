@@ -9,7 +9,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -158,6 +160,53 @@ TEST_F(DoubleFoldingAccuracyTest, LiteralsAreTheNearestDoubles) {
         std::string("#version 400\nint exact[") + Equality + " ? 1 : -1];\nvoid main() { }\n";
     EXPECT_EQ(compileOnlyLog(Data, {Text.c_str()}, Fragment), "") << Equality;
   }
+}
+
+// GLSL 4.00 section 8.3: fma(a, b, c) computes a * b + c as one operation,
+// and section 4.3.3 folds every built-in but the texture lookups; ldexp
+// scales by a power of two exactly. Each row's operands make a * b + c
+// rounded twice differ from the fused value, so the folded bits tell
+// which was computed.
+TEST_F(DoubleFoldingAccuracyTest, FusedMultiplyAddRoundsOnce) {
+  const double A = 0.1, B = 10.0, C = -1.0;
+  ASSERT_NE(std::fma(A, B, C), A * B + C);
+  const float Af = 0.1f, Bf = 10.0f, Cf = -1.0f;
+  volatile float Product = Af * Bf; // no contraction of the reference
+  ASSERT_NE(std::fma(Af, Bf, Cf), Product + Cf);
+  auto Words = [](double D, uint32_t &Low, uint32_t &High) {
+    uint64_t Bits;
+    std::memcpy(&Bits, &D, 8);
+    Low = uint32_t(Bits);
+    High = uint32_t(Bits >> 32);
+  };
+  uint32_t Low, High, LdexpLow, LdexpHigh;
+  Words(std::fma(A, B, C), Low, High);
+  Words(std::ldexp(0.75, -1070), LdexpLow, LdexpHigh); // a denormal
+  float Fused = std::fma(Af, Bf, Cf);
+  int32_t FusedBits;
+  std::memcpy(&FusedBits, &Fused, 4);
+  char Text[1024];
+  std::snprintf(Text, sizeof(Text),
+                "#version 400\n"
+                "const uvec2 d = unpackDouble2x32(fma(0.1lf, 10.0lf, -1.0lf));\n"
+                "const dvec2 v = fma(dvec2(0.1lf, 2.0lf), dvec2(10.0lf), dvec2(-1.0lf, 1.0lf));\n"
+                "const uvec2 l = unpackDouble2x32(ldexp(0.75lf, -1070));\n"
+                "const dvec3 s = ldexp(dvec3(1.0lf, 3.0lf, -0.5lf), ivec3(-1, 3, 2));\n"
+                "const int f = floatBitsToInt(fma(0.1, 10.0, -1.0));\n"
+                "const vec2 e = ldexp(vec2(0.5, 3.0), ivec2(2, -1));\n"
+                "const bool c = d == uvec2(%uu, %uu) && unpackDouble2x32(v.x) == d &&"
+                " v.y == 21.0lf && l == uvec2(%uu, %uu) && s == dvec3(0.5lf, 24.0lf, -2.0lf)"
+                " && f == %d && e == vec2(2.0, 1.5);\n"
+                "int folded[c ? 1 : -1];\nvoid main() { }\n",
+                Low, High, LdexpLow, LdexpHigh, FusedBits);
+  EXPECT_EQ(compileOnlyLog(Data, {Text}, Fragment), "") << Text;
+  // GLSL ES 3.20 has both functions too.
+  EXPECT_EQ(compileOnlyLog(Data,
+                           {"#version 320 es\nprecision mediump float;\n"
+                            "const float m = fma(2.0, 3.0, 1.0);\nconst float l = ldexp(3.0, 1);\n"
+                            "float y[m == 7.0 && l == 6.0 ? 1 : -1];\nvoid main() {}\n"},
+                           Fragment),
+            "");
 }
 
 } // namespace

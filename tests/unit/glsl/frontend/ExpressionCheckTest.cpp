@@ -853,9 +853,12 @@ void addBuiltInFunction(GLSLCompilerState *State, const char *Name, uint32_t Ret
   std::free(Signature);
 }
 
-// Overloads: the most exact matches, then the highest conversion score,
-// the first found (the one declared last) on a tie. Each candidate returns
-// a type of its own, which names the call's result.
+// Overloads: the one candidate whose every argument converts at least as
+// well as for each other candidate, and one better (exact, then float to
+// double, then int to float over int to double; int to uint and int to
+// float are neither better): several without a best one make the call
+// ambiguous. Each candidate returns a type of its own, which names the
+// call's result.
 TEST_F(ExpressionCheckTest, OverloadResolution) {
   // The built-ins are declared before the parse, and a table is kept for
   // the next compile whose tokens name the same built-ins: the calls come
@@ -893,19 +896,30 @@ TEST_F(ExpressionCheckTest, OverloadResolution) {
   addBuiltInFunction(State, "fc", GTS_Float, {{GTS_Float, GPQ_In}, {GTS_Int, GPQ_In}});
   addBuiltInFunction(State, "fd", GTS_Bool, {{GTS_Int, GPQ_Out}});
   addBuiltInFunction(State, "fe", GTS_Bool, {{GTS_Float, GPQ_Out}});
-  // The chosen candidate's call result by call, or null: none fits.
-  const char *Results[] = {"@function_call_@@_fa_uint@",  "@function_call_@@_fb_float@",
-                           "@function_call_@@_fc_float@", "@function_call_@@_fc_int@",
-                           "@function_call_@@_fd_bool@",  nullptr};
+  // The chosen candidate's call result by call, or null with the message
+  // of the refused call.
+  const char *None = "no matching overloaded function found";
+  const char *Ambiguous = "ambiguous best function under implicit type conversion";
+  const struct {
+    const char *Result;
+    const char *Refusal;
+  } Expected[] = {
+      {nullptr, Ambiguous},                     // int to uint against int to float
+      {"@function_call_@@_fb_float@", nullptr}, // int to float over int to double
+      {nullptr, Ambiguous},                     // each better for one argument
+      {"@function_call_@@_fc_int@", nullptr},   // exact
+      {"@function_call_@@_fd_bool@", nullptr},  // an out int into a float
+      {nullptr, None},                          // an out float into no int
+  };
   for (size_t C = 0; C < Calls.size(); ++C) {
     Compiled Out = FromIntermediate(C, true);
     SCOPED_TRACE(Calls[C]);
-    // A call no candidate fits is reported.
-    EXPECT_EQ(Out.Messages.find("no matching overloaded function found") != std::string::npos,
-              Results[C] == nullptr)
-        << Out.Messages;
-    if (Results[C]) {
-      EXPECT_NE(Out.Tree.find(Results[C]), std::string::npos) << Out.Tree;
+    const char *Refusal = Expected[C].Refusal;
+    for (const char *Message : {None, Ambiguous})
+      EXPECT_EQ(Out.Messages.find(Message) != std::string::npos, Refusal == Message)
+          << Out.Messages;
+    if (const char *Result = Expected[C].Result) {
+      EXPECT_NE(Out.Tree.find(Result), std::string::npos) << Out.Tree;
     } else {
       EXPECT_EQ(Out.Tree.find("@function_call_"), std::string::npos) << Out.Tree;
     }

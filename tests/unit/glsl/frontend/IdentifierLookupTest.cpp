@@ -84,9 +84,9 @@ TEST_F(IdentifierLookupTest, FunctionNames) {
        "ERROR: 0:5: 'f' : undeclared identifier\n"},
       {Fragment, Gl330 + "void main() {\n  o = vec4(sin + 1.0);\n}\n",
        "ERROR: 0:4: 'sin' : undeclared identifier\n"},
-      // A variable called as a function.
+      // A variable called as a function: the name is the variable's.
       {Fragment, Gl330 + "void main() {\n  float v = 1.0;\n  o = vec4(v(1.0));\n}\n",
-       "ERROR: 0:5: 'v' : no matching overloaded function found\n"},
+       "ERROR: 0:5: 'v' : can't use function syntax on variable\n"},
       // Declared functions are called.
       {Fragment,
        Gl330 + "float f() { return 1.0; }\nvoid main() {\n  o = vec4(f() + sin(1.0));\n}\n", ""},

@@ -294,6 +294,262 @@ TEST_F(SingleShaderRulesTest, FragmentOutputsWithoutLocations) {
   EXPECT_EQ(Log.find("ERROR", 1), std::string::npos) << Log;
 }
 
+// The two-operand message of an operator the operands do not take.
+std::string operandError(int Line, const char *Operator, const char *Left, const char *Right) {
+  return "ERROR: 0:" + std::to_string(Line) + ": '" + Operator +
+         "' : Wrong operand types. No operation '" + Operator +
+         "' exists that takes a left-hand operand of type '" + Left +
+         "' and a right operand of type '" + Right + "' (and there is no acceptable conversion)\n";
+}
+
+const char *const Es300Head = "#version 300 es\nprecision mediump float;\n";
+
+// GLSL 1.30 to 4.30 and GLSL ES 3.00 section 5.9: "The operator modulus
+// (%) operates on signed or unsigned integers or integer vectors."
+TEST_F(SingleShaderRulesTest, ModulusTakesIntegersOnly) {
+  const std::string Out = "out vec4 o;\n";
+  const std::string FloatUniform = operandError(4, "%", "uniform float", "const float");
+  const std::string VectorUniform =
+      operandError(4, "%", "uniform 2-component vector of float", "const float");
+  const std::string Doubles = operandError(4, "%", "uniform double", "uniform double");
+  const std::string Assign = operandError(3, "%=", "float", "const float");
+  const std::string Constant = operandError(3, "%", "const float", "const float");
+  expectVerdicts({
+      {Fragment, "#version 130\nuniform float u;\n" + Out + "void main() { o = vec4(u % 2.0); }\n",
+       FloatUniform.c_str()},
+      {Fragment,
+       "#version 430\nuniform vec2 u;\n" + Out + "void main() { o = vec4(u % 2.0, 0.0, 0.0); }\n",
+       VectorUniform.c_str()},
+      {Fragment,
+       "#version 430\nuniform double d;\n" + Out + "void main() { o = vec4(float(d % d)); }\n",
+       Doubles.c_str()},
+      {Fragment, "#version 430\n" + Out + "void main() { float f = 5.0; f %= 2.0; o = vec4(f); }\n",
+       Assign.c_str()},
+      {Fragment, Es300Head + std::string("const float c = 5.0 % 2.0;\nvoid main() {}\n"),
+       Constant.c_str()},
+      {Fragment,
+       "#version 130\nuniform int i;\nuniform uvec2 v;\n" + Out +
+           "void main() { int k = i; k %= 3; o = vec4(i % 2, v % 2u, k); }\n",
+       nullptr},
+      {Fragment,
+       Es300Head +
+           std::string("uniform int i;\nout vec4 o;\nvoid main() { o = vec4(ivec4(i) % i); }\n"),
+       nullptr},
+  });
+}
+
+// GLSL 1.20 and later, section 5.10: a matrix product is linear algebraic,
+// the left operand's columns as many as the right operand's rows; section
+// 5.8 makes m *= n the same as m = m * n, so the product must have m's type.
+TEST_F(SingleShaderRulesTest, MatrixProductsNeedMatchingShapes) {
+  const std::string Float23 =
+      operandError(2, "*", "const 2X3 matrix of float", "const 2X3 matrix of float");
+  const std::string Es23 =
+      operandError(3, "*", "const 2X3 matrix of float", "const 2X3 matrix of float");
+  const std::string Assign32 =
+      operandError(2, "*=", "3X2 matrix of float", "const 3X2 matrix of float");
+  const std::string AssignDouble =
+      operandError(2, "*=", "2X3 matrix of double", "const 2X3 matrix of double");
+  expectVerdicts({
+      {Fragment,
+       "#version 330\nvoid main() { mat2x3 m = mat2x3(1.0); mat2x3 r = m * mat2x3(1.0); }\n",
+       Float23.c_str()},
+      {Fragment, Es300Head + std::string("void main() { mat2x3 m = mat2x3(1.0); m = m * m; }\n"),
+       Es23.c_str()},
+      {Fragment, "#version 330\nvoid main() { mat3x2 m = mat3x2(1.0); m *= mat3x2(1.0); }\n",
+       Assign32.c_str()},
+      {Fragment, "#version 400\nvoid main() { dmat2x3 m = dmat2x3(1.0); m *= dmat2x3(1.0); }\n",
+       AssignDouble.c_str()},
+      // Shapes that multiply, square ones of one type among them.
+      {Fragment,
+       "#version 330\nout vec4 o;\n"
+       "void main() { mat2x3 m = mat2x3(1.0); mat3x2 n = mat3x2(1.0); mat3 a = m * n;\n"
+       "  mat2 b = n * m; mat3 s = mat3(1.0); s *= s; m *= mat2(2.0);\n"
+       "  o = vec4(a[0] + s[1] + m[1], b[0].x); }\n",
+       nullptr},
+      {Fragment,
+       "#version 400\nout vec4 o;\n"
+       "void main() { dmat4 d = dmat4(1.0); d *= d; dmat2x4 e = d * dmat2x4(1.0);\n"
+       "  o = vec4(e[1]); }\n",
+       nullptr},
+  });
+}
+
+// GLSL 4.00 section 5.9: for the bitwise operators "If the fundamental
+// types in the left and right operands do not match, then the conversions
+// from section 4.1.10 Implicit Conversions are applied to create matching
+// types"; section 4.1.10 converts int to uint from 4.00 on, and never in
+// GLSL ES or before 4.00.
+TEST_F(SingleShaderRulesTest, BitwiseOperandsTakeTheImplicitConversions) {
+  const std::string Uniforms = "uniform int a;\nuniform uint b;\nout vec4 o;\n";
+  const std::string Mixed = "void main() { o = vec4(a & b, b | a, a ^ b, 0.0); }\n";
+  const std::string Before400 = operandError(5, "&", "uniform int", "uniform uint");
+  const std::string Es = operandError(6, "&", "uniform int", "uniform uint");
+  const std::string IntTarget = operandError(3, "&=", "int", "uniform uint");
+  const std::string WithFloat = operandError(3, "&", "uniform int", "const float");
+  expectVerdicts({
+      {Fragment, "#version 400\n" + Uniforms + Mixed, nullptr},
+      {Fragment,
+       "#version 430\nuniform ivec2 a;\nuniform uvec2 b;\nout vec4 o;\n"
+       "void main() { uvec2 r = b; r &= a; r |= 1; r ^= a.x; o = vec4(a ^ b, r); }\n",
+       nullptr},
+      // The folded values: 7 & 3, 12 | 3, 6 ^ 3.
+      {Fragment,
+       "#version 400\nconst uint c = 7 & 3u;\nconst uint d = 12u | 3;\nconst uint e = 6 ^ 3u;\n"
+       "float y[c == 3u && d == 15u && e == 5u ? 1 : -1];\nvoid main() {}\n",
+       nullptr},
+      {Fragment, "#version 330\n" + Uniforms + Mixed, Before400.c_str()},
+      {Fragment, Es310 + Uniforms + Mixed, Es.c_str()},
+      // An assignment never converts what it writes, and a float is no
+      // bitwise operand.
+      {Fragment, "#version 430\nuniform uint b;\nvoid main() { int r = 1; r &= b; }\n",
+       IntTarget.c_str()},
+      {Fragment, "#version 430\nuniform int a;\nvoid main() { int r = a & 2.0; }\n",
+       WithFloat.c_str()},
+  });
+}
+
+// GLSL 4.30 section 4.3.3 (GLSL ES 3.00 alike): "the sequence operator ( , )
+// and the assignment operators ( =, +=, ...) are not included in the
+// operators that can create a constant expression"; array sizes (section
+// 4.1.9) and case labels (section 6.2) need constant integer expressions.
+TEST_F(SingleShaderRulesTest, SequencesAreNoConstantExpressions) {
+  const char *CaseLabel = "'case label' : Only constant integer expressions may be used\n";
+  const std::string Case430 = std::string("ERROR: 0:3: ") + CaseLabel;
+  const std::string CaseEs = std::string("ERROR: 0:4: ") + CaseLabel;
+  const std::string Switch = "switch (u) { case (1, 2): break; default: break; } }\n";
+  expectVerdicts({
+      {Fragment, "#version 430\nfloat a[(1, 2)];\nvoid main() {}\n",
+       "ERROR: 0:2: 'a' : array size must be a positive integer\n"},
+      {Fragment, Es300Head + std::string("float a[(1, 2)];\nvoid main() {}\n"),
+       "ERROR: 0:3: 'a' : array size must be a positive integer\n"},
+      {Fragment, "#version 430\nuniform int u;\nvoid main() { " + Switch, Case430.c_str()},
+      {Fragment, Es300Head + std::string("uniform int u;\nvoid main() { ") + Switch,
+       CaseEs.c_str()},
+      // Parentheses around one expression keep it constant.
+      {Fragment,
+       "#version 430\nconst int k = 2;\nfloat a[(k)];\nuniform int u;\n"
+       "void main() { switch (u) { case (1 + 2): break; } int j = (1, 2); }\n",
+       nullptr},
+  });
+}
+
+// GLSL 1.20 section 5.4.4 (and every later version, GLSL ES 3.00 too):
+// "There must be exactly the same number of arguments as the size of the
+// array being constructed"; one scalar fills only vectors and matrices.
+TEST_F(SingleShaderRulesTest, ArrayConstructorsTakeAnArgumentPerElement) {
+  const char *Refused = "'constructor' : array constructor needs one argument per array element\n";
+  const std::string At2 = std::string("ERROR: 0:2: ") + Refused;
+  const std::string At3 = std::string("ERROR: 0:3: ") + Refused;
+  expectVerdicts({
+      {Fragment, "#version 120\nvoid main() { float a[2] = float[2](1.0); }\n", At2.c_str()},
+      {Fragment, Es300Head + std::string("void main() { float a[2] = float[2](1.0); }\n"),
+       At3.c_str()},
+      // Not folded into a broadcast either.
+      {Fragment, "#version 430\nconst bool b = float[3](2.0)[2] == 2.0;\nvoid main() {}\n",
+       At2.c_str()},
+      {Fragment, "#version 430\nuniform int i;\nvoid main() { int a[3] = int[3](i); }\n",
+       At3.c_str()},
+      {Fragment,
+       "#version 430\nuniform float u;\n"
+       "void main() { float a[1] = float[1](u); float b[] = float[](u);\n"
+       "  vec2 c[2] = vec2[2](vec2(u), vec2(1.0)); float d[2] = float[2](1, 2);\n"
+       "  vec4 v = vec4(u); mat2 m = mat2(u); }\n",
+       nullptr},
+  });
+}
+
+// GLSL 4.00 section 6.1: an exact match is better than any conversion,
+// float to double better than any other conversion, and int or uint to
+// float better than int or uint to double; "If none of the rules above
+// apply to a particular pair of conversions, neither conversion is
+// considered better than the other". A function is a better match when
+// some argument converts better for it and none worse; a call with no
+// single best function is an error.
+TEST_F(SingleShaderRulesTest, AmbiguousCallsAreRefused) {
+  auto Ambiguous = [](int Line) {
+    return "ERROR: 0:" + std::to_string(Line) +
+           ": 'f' : ambiguous best function under implicit type conversion\n";
+  };
+  const std::string At4 = Ambiguous(4), At5 = Ambiguous(5);
+  expectVerdicts({
+      // int to uint against int to float.
+      {Fragment, "#version 400\nvoid f(uint a) {}\nvoid f(float a) {}\nvoid main() { f(1); }\n",
+       At4.c_str()},
+      // Each candidate better for one argument.
+      {Fragment,
+       "#version 400\nvoid f(float a, double b) {}\nvoid f(double a, float b) {}\n"
+       "void main() { f(1, 1); }\n",
+       At4.c_str()},
+      {Fragment,
+       "#version 400\nvoid f(uint a, float b) {}\nvoid f(float a, uint b) {}\n"
+       "void main() { f(1u, 1u); }\n",
+       At4.c_str()},
+      {Fragment,
+       "#version 400\nvoid f(uint a, double b) {}\nvoid f(double a, uint b) {}\n"
+       "void main() { f(1, 1); }\n",
+       At4.c_str()},
+      {Fragment,
+       "#version 130\nvoid f(int a, float b) {}\nvoid f(float a, int b) {}\n"
+       "void main() { f(1, 1); }\n",
+       At4.c_str()},
+      {Vertex,
+       "#version 400\nvoid f(uvec2 a) {}\nvoid f(vec2 a) {}\nvoid f(dvec2 a) {}\n"
+       "void main() { f(ivec2(1)); }\n",
+       At5.c_str()},
+      // One best function: int to float over int to double, exact over a
+      // conversion, float to double over int to double, a prototype and
+      // its definition one function, and the built-ins the hunt found right.
+      {Fragment,
+       "#version 400\nout vec4 o;\nfloat f(float a) { return 1.0; }\n"
+       "float f(double a) { return 2.0; }\nfloat g(vec2 a) { return 1.0; }\n"
+       "float g(dvec2 a) { return 2.0; }\nfloat h(float a, float b) { return 1.0; }\n"
+       "float h(double a, double b) { return 2.0; }\nfloat k(float a);\n"
+       "float k(float a) { return a; }\nfloat k(double a) { return 2.0; }\n"
+       "float e(float a, int b) { return 1.0; }\nfloat e(float a, float b) { return 2.0; }\n"
+       "void main() { uint m = max(1, 2u); double x = mix(1.0lf, 2.0, 0.5);\n"
+       "  o = vec4(f(1), g(ivec2(1)), h(1.0, 1), float(m) + float(x) + k(1) + e(1, 1)); }\n",
+       nullptr},
+  });
+}
+
+// GLSL 1.30 and later, and GLSL ES, section 4.2.2: a name declared in an
+// inner scope hides every declaration of that name in the scopes around
+// it, functions and built-in functions among them; calling the name then
+// calls a variable.
+TEST_F(SingleShaderRulesTest, VariablesHideFunctions) {
+  auto Hidden = [](int Line, const char *Name) {
+    return "ERROR: 0:" + std::to_string(Line) + ": '" + Name +
+           "' : can't use function syntax on variable\n";
+  };
+  const std::string Sin3 = Hidden(3, "sin"), F4 = Hidden(4, "f"), F3 = Hidden(3, "f");
+  const std::string Parameter = Hidden(2, "sin");
+  expectVerdicts({
+      {Fragment,
+       "#version 330\nout vec4 o;\nvoid main() { float sin = 1.0; o = vec4(sin(1.0)); }\n",
+       Sin3.c_str()},
+      {Fragment,
+       "#version 100\nprecision mediump float;\n"
+       "void main() { float sin = 1.0; gl_FragColor = vec4(sin(1.0)); }\n",
+       Sin3.c_str()},
+      {Fragment,
+       Es300Head + std::string("float f(float x) { return x; }\n"
+                               "void main() { float f = 1.0; float y = f(2.0); }\n"),
+       F4.c_str()},
+      {Fragment,
+       "#version 120\nfloat f(float x) { return x; }\n"
+       "void main() { { float f = 1.0; } { float f = 2.0; { float y = f(2.0); } } }\n",
+       F3.c_str()},
+      {Vertex, "#version 430\nfloat g(float sin) { return sin(sin); }\nvoid main() {}\n",
+       Parameter.c_str()},
+      // Out of the variable's scope the function is seen again.
+      {Fragment,
+       "#version 430\nout vec4 o;\nfloat f(float x) { return x; }\n"
+       "void main() { { float f = 1.0; o = vec4(f); } o += vec4(f(2.0), sin(1.0), 0.0, 0.0); }\n",
+       nullptr},
+  });
+}
+
 // A refused declaration reports once: what it would have declared must not
 // make later valid declarations fail too.
 TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {
