@@ -599,16 +599,12 @@ TEST_F(GLSLEndToEnd, IndexedStoresClaimOnlyTheComponentsTheNextStageReads) {
   const std::string BesideReader = Header + substitute(Neighbours, "in") +
                                    "out vec4 c;\nvoid main() { c = vec4(v[0] + v[1], w) + "
                                    "vec4(f[0], f[1], g, 0.0); }\n";
+  // Only the geometry stage, which the fragment stage alone reads, takes
+  // them; the others refuse them.
   const char *const Name = "arrays without a component beside variables at components";
-  Rows.push_back(
-      {Name, Header + substitute(Neighbours, "out") + BesideWrites + " }\n", Vertex, BesideReader});
   Rows.push_back(
       {Name, Header + Points + substitute(Neighbours, "out") + BesideWrites + " EmitVertex(); }\n",
        Geometry, BesideReader});
-  Rows.push_back(
-      {Name,
-       Header + "layout(triangles) in;\n" + substitute(Neighbours, "out") + BesideWrites + " }\n",
-       TessEvaluation, BesideReader});
   for (const Shape &S : Shapes) {
     const std::string Writes =
         std::string("uniform int i;\nvoid main() { ") + S.Writes + " gl_Position = vec4(0.0);";

@@ -17,6 +17,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/preprocessor/Preprocessor.h"
+#include "glsl/frontend/sema/ComponentNeighbours.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
@@ -656,6 +657,7 @@ bool compileSourceSteps(GLSLShaderRequest *Request, GLSLModuleResult **ResultOut
 
   // 10. Parse.
   Ok = Ok && parseProgram(Context, State, Stream, Program, Warn, Log);
+  Ok = Ok && RefuseVaryingsBesideComponentsReadAlone(&Context, Program);
 
   // 11. Whole-program checks.
   if (Ok && Request->wholeProgramChecks)

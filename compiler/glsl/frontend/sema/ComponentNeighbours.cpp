@@ -1,9 +1,12 @@
 //===- ComponentNeighbours.cpp - Arrays beside variables at components ---===//
 #include "glsl/frontend/sema/ComponentNeighbours.h"
 
+#include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
@@ -36,6 +39,26 @@ std::vector<SymbolId> VaryingsBesideComponents(const ParseContext *Context, Symb
       Beside.push_back(E.id);
   }
   return Beside;
+}
+
+bool RefuseVaryingsBesideComponentsReadAlone(ParseContext *Context, SymbolTable *Table) {
+  bool Ok = true;
+  for (SymbolId Id : VaryingsBesideComponents(Context, Table)) {
+    const SymbolTableEntry *E = SymTabGetEntry(Table, Id);
+    const auto *Record = E ? static_cast<const FullySpecifiedType *>(E->record) : nullptr;
+    if (!Record)
+      continue;
+    const uint32_t Storage = Record->type.storageQualifier;
+    if (Storage == GSQ_FragmentIn || (Storage == GSQ_VertexOut && Context->stage == BIS_Geometry))
+      continue;
+    // One declared at component 0 says where each element lies; a stage
+    // after it declares the component too.
+    if (LayoutEntryValue(Record->type, LQ_Component) >= 0)
+      continue;
+    InfoLogAddDiag(Context->log, DiagId::LayoutComponentUnsupported, "component");
+    Ok = false;
+  }
+  return Ok;
 }
 
 } // namespace pxc

@@ -27,4 +27,13 @@ struct ParseContext;
 // them), in table order.
 std::vector<SymbolId> VaryingsBesideComponents(const ParseContext *Context, SymbolTable *Table);
 
+// Refuses, as a layout the compiler does not support, each of those
+// arrays and matrices declared without a component that a stage after
+// this one may read alone: that
+// stage lays an array without the neighbour packed, so it would read the
+// later elements from words never written. Only the fragment stage,
+// which reads every input location by location, follows a fragment input
+// or a geometry output. False when one was refused.
+bool RefuseVaryingsBesideComponentsReadAlone(ParseContext *Context, SymbolTable *Table);
+
 } // namespace pxc

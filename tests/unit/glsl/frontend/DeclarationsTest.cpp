@@ -517,14 +517,15 @@ TEST_F(DeclarationsTest, SharedLocationsAgreeOnTypeAndInterpolation) {
        "layout(location = 2) invariant out float a;\n"
        "layout(location = 2, component = 1) out float b;\n",
        ""},
-      // An array or matrix beside a variable at a component takes a
-      // location per element and column, declared before it or after.
+      // An array or matrix without a component beside a variable at one,
+      // declared before it or after: a stage after this one declaring it
+      // alone lays it packed.
       {0,
        "layout(location = 3) out float x[2];\nlayout(location = 4, component = 1) out float y;\n",
-       ""},
+       Unsupported},
       {0,
        "layout(location = 4, component = 1) out float y;\nlayout(location = 3) out float x[2];\n",
-       ""},
+       Unsupported},
       {0,
        "layout(location = 3, component = 0) out float x[2];\n"
        "layout(location = 4, component = 1) out float y;\n",
@@ -541,9 +542,9 @@ TEST_F(DeclarationsTest, SharedLocationsAgreeOnTypeAndInterpolation) {
        "layout(location = 2, component = 2) out vec2 z;\n",
        Unsupported},
       {0, "layout(location = 0) out mat2 m;\nlayout(location = 1, component = 2) out vec2 x;\n",
-       ""},
+       Unsupported},
       {0, "layout(location = 1, component = 2) out vec2 x;\nlayout(location = 0) out mat2 m;\n",
-       ""},
+       Unsupported},
       {0, "layout(location = 0) out mat2 m;\nlayout(location = 1, component = 2) out ivec2 x;\n",
        Type + "1"},
       {0,
