@@ -441,8 +441,26 @@ bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) 
     InfoLogAddDiagAt(Log, At ? At : Word, DiagId::PPLineSyntax, Number);
     return false;
   };
-  // One operand: [+]number or "(" expression ")".
-  auto Operand = [&](PPToken *T, int64_t *Value, PPToken **LastUsed, bool First) -> int {
+  // The value of the expression First..Last, which may not be negative:
+  // 0, or -1 after reporting why not.
+  auto Evaluate = [&](PPToken *First, PPToken *Last, int64_t *Value) -> int {
+    PPExpression Expr;
+    bool Ok = ParsePPExpression(State, First, Last, &Expr);
+    PPValue V = {0, false};
+    if (Ok)
+      Ok = EvaluatePPExpression(State, Api, Expr, &V);
+    FreePPExpression(&Expr);
+    if (!Ok)
+      return -1;
+    *Value = V.Unsigned ? int64_t(V.Bits) : int64_t(int32_t(V.Bits));
+    if (*Value < 0) {
+      InfoLogAddDiagAt(Log, First, DiagId::PPLineNegative);
+      return -1;
+    }
+    return 0;
+  };
+  // A number, with an optional "+", or "(" expression ")".
+  auto Primary = [&](PPToken *T, int64_t *Value, PPToken **LastUsed, bool First) -> int {
     if (T->code == TK_Plus || T->code == TK_Dash) {
       PPToken *Number = NextSignificantPPToken(T, End);
       bool IsNumber = Number && (Number->code == TK_IntLiteral || Number->code == TK_UintLiteral);
@@ -481,23 +499,24 @@ bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) 
       }
       if (!Close)
         return First ? 4 : 10;
-      PPExpression Expr;
-      bool Ok = ParsePPExpression(State, T, Close, &Expr);
-      PPValue V = {0, false};
-      if (Ok)
-        Ok = EvaluatePPExpression(State, Api, Expr, &V);
-      FreePPExpression(&Expr);
-      if (!Ok)
+      if (Evaluate(T, Close, Value))
         return -1;
-      *Value = V.Unsigned ? int64_t(V.Bits) : int64_t(int32_t(V.Bits));
-      if (*Value < 0) {
-        InfoLogAddDiagAt(Log, T, DiagId::PPLineNegative);
-        return -1;
-      }
       *LastUsed = Close;
       return 0;
     }
     return First ? 1 : 7;
+  };
+  // One operand: a primary, or the integer expression it starts when an
+  // operator follows it.
+  auto Operand = [&](PPToken *T, int64_t *Value, PPToken **LastUsed, bool First) -> int {
+    int R = Primary(T, Value, LastUsed, First);
+    if (R)
+      return R;
+    PPToken *Next = NextSignificantPPToken(*LastUsed, End);
+    if (!Next || Next == End || !IsPPBinaryOperator(Next->code))
+      return 0;
+    *LastUsed = PPExpressionEnd(T, End->previous);
+    return Evaluate(T, *LastUsed, Value);
   };
 
   PPToken *T = NextSignificantPPToken(Word, End);

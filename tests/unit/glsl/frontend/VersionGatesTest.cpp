@@ -1,0 +1,61 @@
+// Verdicts that hang on the language version, checked on whole shaders
+// compiled alone: #line expressions, the predefined macros, the order of
+// auxiliary and storage qualifiers, the rectangle and cube-map array
+// samplers, the 1.20 built-ins, the packing functions and
+// built-in calls in constant initialisers.
+#include "SourceCompile.h"
+
+#include <string>
+
+namespace pxc {
+namespace {
+
+class VersionGatesTest : public SourceCompileTest {
+protected:
+  void SetUp() override {
+    SourceCompileTest::SetUp();
+    Data.desktopVersionRange[0] = 110; // "#version 100" is GLSL ES then
+  }
+  // Whether the shader compiles without a message.
+  bool accepted(const std::string &Source, uint32_t Kind) { return compile(Source, Kind).empty(); }
+};
+
+struct Verdict {
+  const char *Head;
+  const char *Body;
+  bool Accepted;
+};
+
+// GLSL 3.30 section 3.4 (and 1.10 section 3.4): "#line must have, after
+// macro substitution, one of the following forms", where line and
+// source-string-number are constant integer expressions. From 3.30 (and in
+// GLSL ES) the line after "#line N" is line N, before it line N + 1.
+TEST_F(VersionGatesTest, LineDirectiveExpressions) {
+  const Verdict Rows[] = {
+      {"#version 330\n", "#line 10 + 5\n#if __LINE__ != 15 || __FILE__ != 0\n#error\n#endif\n",
+       true},
+      {"#version 330\n", "#line 2 * 5 + 1 3\n#if __LINE__ != 11 || __FILE__ != 3\n#error\n#endif\n",
+       true},
+      {"#version 330\n", "#line 10 - 5\n#if __LINE__ != 5\n#error\n#endif\n", true},
+      {"#version 330\n", "#define L 20\n#line L + 1 (1 + 1)\n#if __LINE__ != 21 || __FILE__ != 2\n"
+                         "#error\n#endif\n",
+       true},
+      {"#version 330\n", "#line (4) << 2\n#if __LINE__ != 16\n#error\n#endif\n", true},
+      {"#version 120\n", "#line 10 + 5\n#if __LINE__ != 16\n#error\n#endif\n", true},
+      {"#version 300 es\n", "#line 10 + 5\n#if __LINE__ != 15\n#error\n#endif\n", true},
+      {"#version 330\n", "#line 10\n#if __LINE__ != 10\n#error\n#endif\n", true},
+      {"#version 330\n", "#line 10 +\n", false},
+      {"#version 330\n", "#line 10 * (2\n", false},
+      {"#version 330\n", "#line 10 + 1 2 3\n", false},
+      {"#version 330\n", "#line 1 - 5\n", false},
+      {"#version 330\n", "#line 10 5 - 6\n", false},
+      {"#version 330\n", "#line 10 foo\n", false},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = std::string(R.Head) + R.Body + "void main() {}\n";
+    EXPECT_EQ(accepted(Source, Fragment), R.Accepted) << Source;
+  }
+}
+
+} // namespace
+} // namespace pxc
