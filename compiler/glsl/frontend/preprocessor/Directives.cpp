@@ -242,10 +242,24 @@ private:
 
 } // namespace
 
+namespace {
+
+// The macros every unit has whatever its version and extensions.
+bool isLanguageMacro(const char *Name) {
+  return !std::strcmp(Name, "__LINE__") || !std::strcmp(Name, "__FILE__") ||
+         !std::strcmp(Name, "__VERSION__");
+}
+
+} // namespace
+
 bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
   PPToken *Name = checkMacroName(Word, End, false);
   if (!Name)
     return false;
+  if (isLanguageMacro(Name->text)) {
+    InfoLogAddDiagAt(Log, Name, DiagId::PPMacroRedefinition, Name->text);
+    return false;
+  }
   if (Name->textSize - 1 > MaxMacroNameLength) {
     InfoLogAddDiagAt(Log, Name, DiagId::PPMacroNameTooLong, Name->text);
     return false;
@@ -383,7 +397,7 @@ bool UnitPreprocessor::processUndef(PPToken *Word, PPToken *End) {
   PPToken *Name = checkMacroName(Word, End, true);
   if (!Name)
     return false;
-  if (!std::strcmp(Name->text, "__LINE__") || !std::strcmp(Name->text, "__FILE__")) {
+  if (isLanguageMacro(Name->text)) {
     InfoLogAddDiagAt(Log, Name, DiagId::PPUndefPredefined, Name->text);
     return false;
   }

@@ -57,5 +57,25 @@ TEST_F(VersionGatesTest, LineDirectiveExpressions) {
   }
 }
 
+// GLSL 3.30 section 3.4 (GLSL ES 3.00 likewise): "It is an error to
+// undefine or to redefine a built-in (pre-defined) macro name." Each is
+// refused with a message of its own, never an internal error.
+TEST_F(VersionGatesTest, PredefinedMacrosStay) {
+  for (const char *Head : {"#version 330\n", "#version 110\n", "#version 300 es\n"}) {
+    for (const char *Directive :
+         {"#define __LINE__ 3\n", "#define __FILE__ 7\n", "#define __VERSION__ 7\n",
+          "#define __VERSION__ 330\n", "#define __VERSION__ 110\n", "#define __VERSION__ 300\n",
+          "#undef __LINE__\n", "#undef __FILE__\n", "#undef __VERSION__\n", "#undef GL_ES\n"}) {
+      std::string Source = std::string(Head) + Directive + "void main() {}\n";
+      std::string Log = compile(Source, Fragment);
+      EXPECT_NE(Log.find("ERROR"), std::string::npos) << Source << Log;
+      EXPECT_EQ(Log.find("internal error"), std::string::npos) << Source << Log;
+    }
+    // A macro of the shader's own may still be defined and undefined.
+    std::string Own = std::string(Head) + "#define LINES 3\n#undef LINES\nvoid main() {}\n";
+    EXPECT_TRUE(accepted(Own, Fragment)) << Own;
+  }
+}
+
 } // namespace
 } // namespace pxc
