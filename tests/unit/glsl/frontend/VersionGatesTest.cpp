@@ -77,5 +77,41 @@ TEST_F(VersionGatesTest, PredefinedMacrosStay) {
   }
 }
 
+// GLSL 1.30 to 4.10 and GLSL ES 3.00 section 4.7: "When multiple
+// qualifications are present, they must follow a strict order": centroid,
+// sample and patch come before in and out (and centroid before varying in
+// 1.20). GLSL 4.20 and GLSL ES 3.10 admit any order.
+TEST_F(VersionGatesTest, AuxiliaryBeforeStorage) {
+  const struct {
+    uint32_t Kind;
+    const char *Head;
+    const char *Declaration;
+    bool Accepted;
+  } Rows[] = {
+      {Fragment, "#version 120\n", "varying centroid vec4 v;\n", false},
+      {Fragment, "#version 120\n", "centroid varying vec4 v;\n", true},
+      {Fragment, "#version 130\n", "in centroid vec4 v;\n", false},
+      {Fragment, "#version 130\n", "centroid in vec4 v;\n", true},
+      {Fragment, "#version 330\n", "in centroid vec4 v;\n", false},
+      {Fragment, "#version 330\n", "smooth centroid in vec4 v;\n", true},
+      {Vertex, "#version 150\n", "out centroid vec4 v;\n", false},
+      {Vertex, "#version 150\n", "centroid out vec4 v;\n", true},
+      {Fragment, "#version 410\n", "in sample vec4 v;\n", false},
+      {Fragment, "#version 410\n", "sample in vec4 v;\n", true},
+      {Fragment, "#version 420\n", "in sample vec4 v;\n", true},
+      {Fragment, "#version 420\n", "in centroid vec4 v;\n", true},
+      {TessControl, "#version 400\nlayout(vertices = 3) out;\n", "out patch vec4 p;\n", false},
+      {TessControl, "#version 400\nlayout(vertices = 3) out;\n", "patch out vec4 p;\n", true},
+      {TessControl, "#version 420\nlayout(vertices = 3) out;\n", "out patch vec4 p;\n", true},
+      {Fragment, "#version 300 es\nprecision mediump float;\n", "in centroid vec4 v;\n", false},
+      {Fragment, "#version 300 es\nprecision mediump float;\n", "centroid in vec4 v;\n", true},
+      {Fragment, Es310, "in centroid vec4 v;\n", true},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = std::string(R.Head) + R.Declaration + "void main() {}\n";
+    EXPECT_EQ(accepted(Source, R.Kind), R.Accepted) << Source;
+  }
+}
+
 } // namespace
 } // namespace pxc
