@@ -113,5 +113,87 @@ TEST_F(VersionGatesTest, AuxiliaryBeforeStorage) {
   }
 }
 
+// GLSL 1.10 to 1.30 section 3.6 reserve sampler2DRect and
+// sampler2DRectShadow; they are types from 1.40 or with
+// GL_ARB_texture_rectangle. The cube-map array samplers are types from
+// GLSL 4.00 (section 4.1.7), GLSL ES 3.20, or with their extensions.
+TEST_F(VersionGatesTest, RectangleAndCubeArraySamplers) {
+  const char *const Rect = "#extension GL_ARB_texture_rectangle : require\n";
+  const char *const CubeArray = "#extension GL_ARB_texture_cube_map_array : require\n";
+  const char *const EsCubeArray = "#extension GL_EXT_texture_cube_map_array : require\n";
+  const struct {
+    const char *Version;
+    const char *Extension;
+    bool Accepted;
+    const char *Types[4];
+  } Rows[] = {
+      {"#version 110\n", "", false, {"sampler2DRect", "sampler2DRectShadow"}},
+      {"#version 120\n", "", false, {"sampler2DRect", "sampler2DRectShadow"}},
+      {"#version 130\n", "", false, {"sampler2DRect", "sampler2DRectShadow"}},
+      {"#version 110\n", Rect, true, {"sampler2DRect", "sampler2DRectShadow"}},
+      {"#version 130\n", Rect, true, {"sampler2DRect", "sampler2DRectShadow"}},
+      {"#version 140\n", "", true, {"sampler2DRect", "sampler2DRectShadow"}},
+      {"#version 300 es\n", "", false, {"sampler2DRect", "sampler2DRectShadow"}},
+      {"#version 150\n",
+       "",
+       false,
+       {"samplerCubeArray", "samplerCubeArrayShadow", "isamplerCubeArray", "usamplerCubeArray"}},
+      {"#version 330\n",
+       "",
+       false,
+       {"samplerCubeArray", "samplerCubeArrayShadow", "isamplerCubeArray", "usamplerCubeArray"}},
+      {"#version 330\n",
+       CubeArray,
+       true,
+       {"samplerCubeArray", "samplerCubeArrayShadow", "isamplerCubeArray", "usamplerCubeArray"}},
+      {"#version 400\n",
+       "",
+       true,
+       {"samplerCubeArray", "samplerCubeArrayShadow", "isamplerCubeArray", "usamplerCubeArray"}},
+      {"#version 310 es\n",
+       "",
+       false,
+       {"samplerCubeArray", "samplerCubeArrayShadow", "isamplerCubeArray", "usamplerCubeArray"}},
+      {"#version 310 es\n",
+       EsCubeArray,
+       true,
+       {"samplerCubeArray", "samplerCubeArrayShadow", "isamplerCubeArray", "usamplerCubeArray"}},
+      {"#version 320 es\n",
+       "",
+       true,
+       {"samplerCubeArray", "samplerCubeArrayShadow", "isamplerCubeArray", "usamplerCubeArray"}},
+  };
+  for (const auto &R : Rows) {
+    bool Es = std::string(R.Version).find(" es") != std::string::npos;
+    for (const char *Type : R.Types) {
+      if (!Type)
+        continue;
+      std::string Source = std::string(R.Version) + R.Extension +
+                           (Es ? "precision mediump float;\nuniform highp " : "uniform ") + Type +
+                           " s;\nvoid main() {}\n";
+      EXPECT_EQ(accepted(Source, Fragment), R.Accepted) << Source;
+    }
+  }
+}
+
+// An extension's words are types where it is enabled: a directive that
+// disables it later leaves the earlier uses alone.
+TEST_F(VersionGatesTest, ExtensionWordsWhereTheyAreEnabled) {
+  const std::string Enable = "#extension GL_ARB_texture_rectangle : enable\n";
+  const std::string Disable = "#extension GL_ARB_texture_rectangle : disable\n";
+  const struct {
+    std::string Body;
+    bool Accepted;
+  } Rows[] = {
+      {Enable + "uniform sampler2DRect s;\n" + Disable, true},
+      {Enable + "uniform sampler2DRect s;\n" + Disable + "uniform sampler2DRect t;\n", false},
+      {Disable + Enable + "uniform sampler2DRectShadow s;\n", true},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = "#version 120\n" + R.Body + "void main() {}\n";
+    EXPECT_EQ(accepted(Source, Fragment), R.Accepted) << Source;
+  }
+}
+
 } // namespace
 } // namespace pxc
