@@ -195,5 +195,32 @@ TEST_F(VersionGatesTest, ExtensionWordsWhereTheyAreEnabled) {
   }
 }
 
+// GLSL 1.20 adds gl_PointCoord (section 7.2) and transpose and outerProduct
+// (section 8.5); GLSL 1.10 has none of them. GLSL ES has gl_PointCoord from
+// 1.00 and the two matrix functions from 3.00.
+TEST_F(VersionGatesTest, BuiltInsOfVersion120) {
+  const struct {
+    uint32_t Kind;
+    const char *Head;
+    const char *Use;
+    bool Accepted;
+  } Rows[] = {
+      {Fragment, "#version 110\n", "vec2 p = gl_PointCoord;", false},
+      {Fragment, "#version 120\n", "vec2 p = gl_PointCoord;", true},
+      {Fragment, "#version 100\nprecision mediump float;\n", "vec2 p = gl_PointCoord;", true},
+      {Vertex, "#version 110\n", "mat2 m = transpose(mat2(1.0));", false},
+      {Fragment, "#version 110\n", "mat2 m = transpose(mat2(1.0));", false},
+      {Vertex, "#version 120\n", "mat2 m = transpose(mat2(1.0));", true},
+      {Vertex, "#version 110\n", "mat2 m = outerProduct(vec2(1.0), vec2(2.0));", false},
+      {Vertex, "#version 120\n", "mat2 m = outerProduct(vec2(1.0), vec2(2.0));", true},
+      {Vertex, "#version 100\n", "mat2 m = transpose(mat2(1.0));", false},
+      {Vertex, "#version 300 es\n", "mat2 m = transpose(mat2(1.0));", true},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = std::string(R.Head) + "void main() { " + R.Use + " }\n";
+    EXPECT_EQ(accepted(Source, R.Kind), R.Accepted) << Source;
+  }
+}
+
 } // namespace
 } // namespace pxc
