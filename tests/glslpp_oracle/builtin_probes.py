@@ -144,6 +144,7 @@ KNOWN_DIFFERENCES = [
     ("fn uaddCarry(*", "*-[dc]*+ext", "we-accept", EXT_VERSIONS),
     ("fn usubBorrow(*", "*-[dc]*+ext", "we-accept", EXT_VERSIONS),
     ("fn *pack[SU]norm4x8(*", "*-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn *packUnorm2x16(*", "*-[dc]*+ext", "we-accept", EXT_VERSIONS),
     ("fn *BitsTo*(*", "*-1[34]0-[dc]*+ext", "we-accept", EXT_VERSIONS),
     ("fn fma(*", "*-1[34]0-[dc]*+ext", "we-accept", EXT_VERSIONS),
     ("fn frexp(*", "*-1[34]0-[dc]*+ext", "we-accept", EXT_VERSIONS),
@@ -172,7 +173,6 @@ KNOWN_DIFFERENCES = [
      "the legacy shadow lookups with GL_EXT_shadow_samplers in GLSL ES 100"),
     # Our tables' own choice of versions and stages.
     ("fn inverse(*", "[01]-140-desktop*", "we-accept", "inverse is core from 140"),
-    ("fn *pack*2x16(*", "*-[34]*-desktop*", "we-accept", "the 2x16 packing functions from 330"),
     ("fn groupMemoryBarrier()", "[013-5]-*", "we-accept", SHARED_BARRIERS),
     ("fn memoryBarrierShared()", "[013-5]-*", "we-accept", SHARED_BARRIERS),
     ("fn texture[123]D*Lod(*", "0-1[12]0-desktop", "we-accept",

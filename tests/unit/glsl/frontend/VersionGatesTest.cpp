@@ -222,5 +222,34 @@ TEST_F(VersionGatesTest, BuiltInsOfVersion120) {
   }
 }
 
+// GLSL 4.00 section 8.4 has packUnorm2x16, packUnorm4x8, packSnorm4x8 and
+// their unpacks (GL_ARB_gpu_shader5 offers them earlier); packSnorm2x16,
+// packHalf2x16 and their unpacks come with GLSL 4.20. GLSL ES 3.00 has the
+// 2x16 functions, GLSL ES 3.10 the 4x8 ones.
+TEST_F(VersionGatesTest, PackingFunctions) {
+  const char *const Unorm2x16 = "uint p = packUnorm2x16(vec2(0.5)); vec2 u = unpackUnorm2x16(p);";
+  const char *const Snorm2x16 = "uint p = packSnorm2x16(vec2(0.5)); vec2 u = unpackSnorm2x16(p);";
+  const char *const Half2x16 = "uint p = packHalf2x16(vec2(0.5)); vec2 u = unpackHalf2x16(p);";
+  const char *const Norm4x8 = "uint p = packUnorm4x8(vec4(0.5)) + packSnorm4x8(vec4(0.5)); "
+                              "vec4 u = unpackUnorm4x8(p) + unpackSnorm4x8(p);";
+  const char *const Gpu5 = "#version 330\n#extension GL_ARB_gpu_shader5 : require\n";
+  const char *const Es300 = "#version 300 es\nprecision mediump float;\n";
+  const Verdict Rows[] = {
+      {"#version 330\n", Unorm2x16, false}, {"#version 400\n", Unorm2x16, true},
+      {Gpu5, Unorm2x16, true},              {Es300, Unorm2x16, true},
+      {"#version 330\n", Snorm2x16, false}, {"#version 410\n", Snorm2x16, false},
+      {"#version 420\n", Snorm2x16, true},  {Gpu5, Snorm2x16, false},
+      {Es300, Snorm2x16, true},             {"#version 400\n", Half2x16, false},
+      {"#version 410\n", Half2x16, false},  {"#version 420\n", Half2x16, true},
+      {Es300, Half2x16, true},              {"#version 330\n", Norm4x8, false},
+      {"#version 400\n", Norm4x8, true},    {Gpu5, Norm4x8, true},
+      {Es300, Norm4x8, false},              {Es310, Norm4x8, true},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = std::string(R.Head) + "void main() { " + R.Body + " }\n";
+    EXPECT_EQ(accepted(Source, Fragment), R.Accepted) << Source;
+  }
+}
+
 } // namespace
 } // namespace pxc
