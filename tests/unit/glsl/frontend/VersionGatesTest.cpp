@@ -251,5 +251,28 @@ TEST_F(VersionGatesTest, PackingFunctions) {
   }
 }
 
+// GLSL 1.10 section 4.3.2: "Initializers for const declarations must be
+// formed from literal values, other const variables (not including
+// function call paramaters), or expressions of these." Built-in calls of
+// constants join the constant expressions in GLSL 1.20 (section 4.3.3) and
+// are there in GLSL ES 1.00.
+TEST_F(VersionGatesTest, BuiltInCallsInConstantInitialisers) {
+  const Verdict Rows[] = {
+      {"#version 110\n", "const float c = sin(0.0);\nvoid main() {}\n", false},
+      {"#version 110\n", "void main() { const float c = abs(-1.0); }\n", false},
+      {"#version 110\n", "const float c = 1.0 + 2.0;\nconst vec2 v = vec2(c) * c;\n"
+                         "void main() {}\n",
+       true},
+      {"#version 110\n", "float g = sin(0.0);\nvoid main() { float l = max(1.0, 2.0); }\n", true},
+      {"#version 120\n", "const float c = sin(0.0);\nvoid main() {}\n", true},
+      {"#version 120\n", "float a[int(max(1.0, 2.0))];\nvoid main() {}\n", true},
+      {"#version 100\n", "const float c = sin(0.0);\nvoid main() {}\n", true},
+  };
+  for (const auto &R : Rows) {
+    std::string Source = std::string(R.Head) + R.Body;
+    EXPECT_EQ(accepted(Source, Vertex), R.Accepted) << Source;
+  }
+}
+
 } // namespace
 } // namespace pxc
