@@ -37,8 +37,9 @@ TEST_F(VersionGatesTest, LineDirectiveExpressions) {
       {"#version 330\n", "#line 2 * 5 + 1 3\n#if __LINE__ != 11 || __FILE__ != 3\n#error\n#endif\n",
        true},
       {"#version 330\n", "#line 10 - 5\n#if __LINE__ != 5\n#error\n#endif\n", true},
-      {"#version 330\n", "#define L 20\n#line L + 1 (1 + 1)\n#if __LINE__ != 21 || __FILE__ != 2\n"
-                         "#error\n#endif\n",
+      {"#version 330\n",
+       "#define L 20\n#line L + 1 (1 + 1)\n#if __LINE__ != 21 || __FILE__ != 2\n"
+       "#error\n#endif\n",
        true},
       {"#version 330\n", "#line (4) << 2\n#if __LINE__ != 16\n#error\n#endif\n", true},
       {"#version 120\n", "#line 10 + 5\n#if __LINE__ != 16\n#error\n#endif\n", true},
@@ -235,15 +236,24 @@ TEST_F(VersionGatesTest, PackingFunctions) {
   const char *const Gpu5 = "#version 330\n#extension GL_ARB_gpu_shader5 : require\n";
   const char *const Es300 = "#version 300 es\nprecision mediump float;\n";
   const Verdict Rows[] = {
-      {"#version 330\n", Unorm2x16, false}, {"#version 400\n", Unorm2x16, true},
-      {Gpu5, Unorm2x16, true},              {Es300, Unorm2x16, true},
-      {"#version 330\n", Snorm2x16, false}, {"#version 410\n", Snorm2x16, false},
-      {"#version 420\n", Snorm2x16, true},  {Gpu5, Snorm2x16, false},
-      {Es300, Snorm2x16, true},             {"#version 400\n", Half2x16, false},
-      {"#version 410\n", Half2x16, false},  {"#version 420\n", Half2x16, true},
-      {Es300, Half2x16, true},              {"#version 330\n", Norm4x8, false},
-      {"#version 400\n", Norm4x8, true},    {Gpu5, Norm4x8, true},
-      {Es300, Norm4x8, false},              {Es310, Norm4x8, true},
+      {"#version 330\n", Unorm2x16, false},
+      {"#version 400\n", Unorm2x16, true},
+      {Gpu5, Unorm2x16, true},
+      {Es300, Unorm2x16, true},
+      {"#version 330\n", Snorm2x16, false},
+      {"#version 410\n", Snorm2x16, false},
+      {"#version 420\n", Snorm2x16, true},
+      {Gpu5, Snorm2x16, false},
+      {Es300, Snorm2x16, true},
+      {"#version 400\n", Half2x16, false},
+      {"#version 410\n", Half2x16, false},
+      {"#version 420\n", Half2x16, true},
+      {Es300, Half2x16, true},
+      {"#version 330\n", Norm4x8, false},
+      {"#version 400\n", Norm4x8, true},
+      {Gpu5, Norm4x8, true},
+      {Es300, Norm4x8, false},
+      {Es310, Norm4x8, true},
   };
   for (const auto &R : Rows) {
     std::string Source = std::string(R.Head) + "void main() { " + R.Body + " }\n";
@@ -260,8 +270,9 @@ TEST_F(VersionGatesTest, BuiltInCallsInConstantInitialisers) {
   const Verdict Rows[] = {
       {"#version 110\n", "const float c = sin(0.0);\nvoid main() {}\n", false},
       {"#version 110\n", "void main() { const float c = abs(-1.0); }\n", false},
-      {"#version 110\n", "const float c = 1.0 + 2.0;\nconst vec2 v = vec2(c) * c;\n"
-                         "void main() {}\n",
+      {"#version 110\n",
+       "const float c = 1.0 + 2.0;\nconst vec2 v = vec2(c) * c;\n"
+       "void main() {}\n",
        true},
       {"#version 110\n", "float g = sin(0.0);\nvoid main() { float l = max(1.0, 2.0); }\n", true},
       {"#version 120\n", "const float c = sin(0.0);\nvoid main() {}\n", true},
