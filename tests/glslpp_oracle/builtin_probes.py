@@ -92,7 +92,6 @@ LEGACY_420 = "the legacy lookups end at 420; glslangValidator keeps their bias f
 LEGACY_LOD = "the shadow and cube Lod lookups need GL_ARB_shader_texture_lod in the fragment stage"
 ES100_LOD = "GL_EXT_shader_texture_lod is removed from GLSL ES 300 on"
 EXT_VERSIONS = "desktop extensions offered from earlier versions than glslangValidator does"
-MATRIX = "matrix functions at every desktop version"
 SHARED_BARRIERS = "the shared-memory barriers in every stage"
 COLOURS = "the vertex colour outputs at every desktop version"
 EXT_UNKNOWN = "an extension glslangValidator does not offer"
@@ -145,6 +144,7 @@ KNOWN_DIFFERENCES = [
     ("fn uaddCarry(*", "*-[dc]*+ext", "we-accept", EXT_VERSIONS),
     ("fn usubBorrow(*", "*-[dc]*+ext", "we-accept", EXT_VERSIONS),
     ("fn *pack[SU]norm4x8(*", "*-[dc]*+ext", "we-accept", EXT_VERSIONS),
+    ("fn *packUnorm2x16(*", "*-[dc]*+ext", "we-accept", EXT_VERSIONS),
     ("fn *BitsTo*(*", "*-1[34]0-[dc]*+ext", "we-accept", EXT_VERSIONS),
     ("fn fma(*", "*-1[34]0-[dc]*+ext", "we-accept", EXT_VERSIONS),
     ("fn frexp(*", "*-1[34]0-[dc]*+ext", "we-accept", EXT_VERSIONS),
@@ -173,9 +173,6 @@ KNOWN_DIFFERENCES = [
      "the legacy shadow lookups with GL_EXT_shadow_samplers in GLSL ES 100"),
     # Our tables' own choice of versions and stages.
     ("fn inverse(*", "[01]-140-desktop*", "we-accept", "inverse is core from 140"),
-    ("fn outerProduct(*", "[01]-110-desktop*", "we-accept", MATRIX),
-    ("fn transpose(*", "[01]-110-desktop*", "we-accept", MATRIX),
-    ("fn *pack*2x16(*", "*-[34]*-desktop*", "we-accept", "the 2x16 packing functions from 330"),
     ("fn groupMemoryBarrier()", "[013-5]-*", "we-accept", SHARED_BARRIERS),
     ("fn memoryBarrierShared()", "[013-5]-*", "we-accept", SHARED_BARRIERS),
     ("fn texture[123]D*Lod(*", "0-1[12]0-desktop", "we-accept",
@@ -192,7 +189,6 @@ KNOWN_DIFFERENCES = [
     ("var gl_Layer", "1-*-*", "we-accept", "gl_Layer readable in the fragment stage from 150"),
     ("var gl_ViewportIndex", "1-420-desktop", "we-accept",
      "gl_ViewportIndex readable in the fragment stage from 420"),
-    ("var gl_PointCoord", "1-110-desktop*", "we-accept", "gl_PointCoord at 110"),
     ("var gl_PointSize", "[35]-3[12]0-es*", "we-accept",
      "gl_PointSize without GL_EXT_geometry_point_size"),
     ("var gl_ShadingRateFlag*", "*", "we-accept", "the shading-rate constants at every version"),

@@ -68,7 +68,8 @@ enum Guard : uint8_t {
   G_BitEncoding,
   G_Fma,
   G_Frexp,
-  G_PackNorm2x16,
+  G_PackSnorm2x16,
+  G_PackUnorm2x16,
   G_PackHalf2x16,
   G_Gpu5Integer,
   G_Noise,
@@ -110,8 +111,10 @@ bool admits(BuiltInRun &Run, Guard G) {
   case G_Frexp:
     return Run.available(GLSLFeature::Gpu5FunctionsEs) ||
            Run.available(GLSLFeature::FrexpFunctions, {EXT_ARB_gpu_shader5});
-  case G_PackNorm2x16:
-    return Run.available(GLSLFeature::PackNorm2x16Functions);
+  case G_PackSnorm2x16:
+    return Run.available(GLSLFeature::PackSnorm2x16Functions);
+  case G_PackUnorm2x16:
+    return Run.available(GLSLFeature::PackUnorm2x16Functions, {EXT_ARB_gpu_shader5});
   case G_PackHalf2x16:
     return Run.available(GLSLFeature::PackHalf2x16Functions);
   case G_Gpu5Integer:
@@ -431,7 +434,7 @@ const FamilyRow CommonRows[] = {
      {Gen},
      {},
      Vec2Only,
-     FLOAT_ONLY(G_PackNorm2x16)},
+     FLOAT_ONLY(G_PackSnorm2x16)},
     {bifn::PackUnorm2x16,
      "packUnorm2x16",
      {"v"},
@@ -439,7 +442,7 @@ const FamilyRow CommonRows[] = {
      {Gen},
      {},
      Vec2Only,
-     FLOAT_ONLY(G_PackNorm2x16)},
+     FLOAT_ONLY(G_PackUnorm2x16)},
     {bifn::UnpackSnorm2x16,
      "unpackSnorm2x16",
      {"p"},
@@ -447,7 +450,7 @@ const FamilyRow CommonRows[] = {
      {ty::Uint},
      {},
      Vec2Only,
-     FLOAT_ONLY(G_PackNorm2x16)},
+     FLOAT_ONLY(G_PackSnorm2x16)},
     {bifn::UnpackUnorm2x16,
      "unpackUnorm2x16",
      {"p"},
@@ -455,7 +458,7 @@ const FamilyRow CommonRows[] = {
      {ty::Uint},
      {},
      Vec2Only,
-     FLOAT_ONLY(G_PackNorm2x16)},
+     FLOAT_ONLY(G_PackUnorm2x16)},
     {bifn::PackHalf2x16,
      "packHalf2x16",
      {"v"},

@@ -107,8 +107,19 @@ bool isReservedAt(const ReservedWordInfo &Word, uint32_t Api, uint32_t Version) 
 bool ClassifyKeywords(GLSLInfoLog *Log, ScannerToken *Tokens, uint32_t Count, uint32_t Api,
                       uint32_t Version, GLSLExtensionSets &Sets) {
   bool Ok = true;
+  // A word is a keyword by the extensions enabled where it stands: after an
+  // #extension directive, by the snapshot its marker's number points at;
+  // elsewhere, by the compile's final set.
+  const GLSLExtensionSet Final = Sets.enabled;
   for (uint32_t I = 0; I < Count; ++I) {
     ScannerToken &Tok = Tokens[I];
+    if (Tok.code == TK_VersionMarker)
+      Sets.enabled = Final;
+    if (I && Tokens[I - 1].code == TK_ExtensionMarker && Tok.code == TK_IntLiteral &&
+        Tok.lineStart) {
+      std::memcpy(&Sets.enabled, Tok.lineStart, sizeof(Sets.enabled));
+      continue;
+    }
     if (Tok.code != TK_Identifier || !Tok.text || Tok.textSize == 0)
       continue;
     size_t Length = Tok.textSize - 1;
@@ -128,6 +139,7 @@ bool ClassifyKeywords(GLSLInfoLog *Log, ScannerToken *Tokens, uint32_t Count, ui
     InfoLogAddDiag(Log, DiagId::ReservedKeyword, Tok.sourceString, Tok.line, Tok.column, Tok.text);
     Ok = false;
   }
+  Sets.enabled = Final;
   return Ok;
 }
 

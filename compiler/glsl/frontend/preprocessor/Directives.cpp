@@ -242,10 +242,24 @@ private:
 
 } // namespace
 
+namespace {
+
+// The macros every unit has whatever its version and extensions.
+bool isLanguageMacro(const char *Name) {
+  return !std::strcmp(Name, "__LINE__") || !std::strcmp(Name, "__FILE__") ||
+         !std::strcmp(Name, "__VERSION__");
+}
+
+} // namespace
+
 bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
   PPToken *Name = checkMacroName(Word, End, false);
   if (!Name)
     return false;
+  if (isLanguageMacro(Name->text)) {
+    InfoLogAddDiagAt(Log, Name, DiagId::PPMacroRedefinition, Name->text);
+    return false;
+  }
   if (Name->textSize - 1 > MaxMacroNameLength) {
     InfoLogAddDiagAt(Log, Name, DiagId::PPMacroNameTooLong, Name->text);
     return false;
@@ -383,7 +397,7 @@ bool UnitPreprocessor::processUndef(PPToken *Word, PPToken *End) {
   PPToken *Name = checkMacroName(Word, End, true);
   if (!Name)
     return false;
-  if (!std::strcmp(Name->text, "__LINE__") || !std::strcmp(Name->text, "__FILE__")) {
+  if (isLanguageMacro(Name->text)) {
     InfoLogAddDiagAt(Log, Name, DiagId::PPUndefPredefined, Name->text);
     return false;
   }
@@ -441,8 +455,26 @@ bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) 
     InfoLogAddDiagAt(Log, At ? At : Word, DiagId::PPLineSyntax, Number);
     return false;
   };
-  // One operand: [+]number or "(" expression ")".
-  auto Operand = [&](PPToken *T, int64_t *Value, PPToken **LastUsed, bool First) -> int {
+  // The value of the expression First..Last, which may not be negative:
+  // 0, or -1 after reporting why not.
+  auto Evaluate = [&](PPToken *First, PPToken *Last, int64_t *Value) -> int {
+    PPExpression Expr;
+    bool Ok = ParsePPExpression(State, First, Last, &Expr);
+    PPValue V = {0, false};
+    if (Ok)
+      Ok = EvaluatePPExpression(State, Api, Expr, &V);
+    FreePPExpression(&Expr);
+    if (!Ok)
+      return -1;
+    *Value = V.Unsigned ? int64_t(V.Bits) : int64_t(int32_t(V.Bits));
+    if (*Value < 0) {
+      InfoLogAddDiagAt(Log, First, DiagId::PPLineNegative);
+      return -1;
+    }
+    return 0;
+  };
+  // A number, with an optional "+", or "(" expression ")".
+  auto Primary = [&](PPToken *T, int64_t *Value, PPToken **LastUsed, bool First) -> int {
     if (T->code == TK_Plus || T->code == TK_Dash) {
       PPToken *Number = NextSignificantPPToken(T, End);
       bool IsNumber = Number && (Number->code == TK_IntLiteral || Number->code == TK_UintLiteral);
@@ -481,23 +513,24 @@ bool UnitPreprocessor::processLine(PPToken *Start, PPToken *Word, PPToken *End) 
       }
       if (!Close)
         return First ? 4 : 10;
-      PPExpression Expr;
-      bool Ok = ParsePPExpression(State, T, Close, &Expr);
-      PPValue V = {0, false};
-      if (Ok)
-        Ok = EvaluatePPExpression(State, Api, Expr, &V);
-      FreePPExpression(&Expr);
-      if (!Ok)
+      if (Evaluate(T, Close, Value))
         return -1;
-      *Value = V.Unsigned ? int64_t(V.Bits) : int64_t(int32_t(V.Bits));
-      if (*Value < 0) {
-        InfoLogAddDiagAt(Log, T, DiagId::PPLineNegative);
-        return -1;
-      }
       *LastUsed = Close;
       return 0;
     }
     return First ? 1 : 7;
+  };
+  // One operand: a primary, or the integer expression it starts when an
+  // operator follows it.
+  auto Operand = [&](PPToken *T, int64_t *Value, PPToken **LastUsed, bool First) -> int {
+    int R = Primary(T, Value, LastUsed, First);
+    if (R)
+      return R;
+    PPToken *Next = NextSignificantPPToken(*LastUsed, End);
+    if (!Next || Next == End || !IsPPBinaryOperator(Next->code))
+      return 0;
+    *LastUsed = PPExpressionEnd(T, End->previous);
+    return Evaluate(T, *LastUsed, Value);
   };
 
   PPToken *T = NextSignificantPPToken(Word, End);

@@ -110,6 +110,34 @@ struct PendingOp {
 
 } // namespace
 
+bool IsPPBinaryOperator(uint32_t Code) { return binaryPrecedence(Code) != 0; }
+
+PPToken *PPExpressionEnd(PPToken *First, PPToken *Last) {
+  PPToken *End = First;
+  bool ExpectOperand = true;
+  uint32_t Depth = 0;
+  for (PPToken *T = First; T; T = T == Last ? nullptr : T->next) {
+    if (IsLayoutTokenCode(T->code))
+      continue;
+    if (ExpectOperand) {
+      if (T->code == TK_LeftParen)
+        ++Depth;
+      else if (isOperand(T->code))
+        ExpectOperand = false;
+      else if (!isUnaryOperator(T->code))
+        return End;
+    } else if (T->code == TK_RightParen && Depth) {
+      --Depth;
+    } else if (binaryPrecedence(T->code)) {
+      ExpectOperand = true;
+    } else if (!Depth) {
+      return End;
+    }
+    End = T;
+  }
+  return End;
+}
+
 void FreePPExpression(PPExpression *Expr) {
   if (!Expr)
     return;

@@ -43,4 +43,12 @@ bool EvaluatePPExpression(GLSLCompilerState *State, uint32_t Api, const PPExpres
                           PPValue *Out);
 void FreePPExpression(PPExpression *Expr);
 
+// Whether the token code is an operator with two operands.
+bool IsPPBinaryOperator(uint32_t Code);
+// The last token of the expression that starts at First, read as far as it
+// goes but not past Last (layout tokens skipped): the first token that can
+// continue no operand or operator ends it. An unfinished expression ends at
+// the last token read, so that its parse reports it.
+PPToken *PPExpressionEnd(PPToken *First, PPToken *Last);
+
 } // namespace pxc

@@ -15,6 +15,7 @@
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/BuiltInFolding.h"
 #include "glsl/frontend/sema/ConstructorFolding.h"
+#include "glsl/frontend/sema/ContextQueries.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"
 #include "glsl/frontend/sema/ImplicitConversions.h"
@@ -196,10 +197,12 @@ void ccForgetKnownValue(ParseContext *Context, ParseTreeNode *Argument) {
     Record->knownValueSymbol = 0;
 }
 
-// Folds a built-in call of constants into a constant symbol.
+// Folds a built-in call of constants into a constant symbol. Before GLSL
+// 1.20 such a call is no constant expression, so it stays a call.
 void ccFoldBuiltIn(ParseContext *Context, ParseTreeNode *Node, const FunctionRecord *Function,
                    const TypedRecord *Result) {
-  if (!Result->type.arrayDimensionCount)
+  if (!Result->type.arrayDimensionCount &&
+      ContextFeatureAvailable(Context, GLSLFeature::BuiltInCallConstants))
     ASTFoldBuiltInCall(Context, Node, Function);
 }
 

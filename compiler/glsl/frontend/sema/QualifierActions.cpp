@@ -350,6 +350,10 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
     Report(DiagId::AuxiliaryQualifiersTwo);
   O.auxiliary |= N.auxiliary;
   if (N.auxiliarySet) {
+    // Before any order is allowed, centroid, sample and patch open the
+    // storage qualifier ("centroid in"), ahead of its precision.
+    if (OrderRules && (O.storageSet || O.precisionSet))
+      Report(DiagId::StorageMisplaced);
     O.auxiliarySet = 1;
     bool NewPatch = N.storage == GSQ_TessConstData || N.storage == GSQ_TessEvalConst;
     if (NewPatch) {

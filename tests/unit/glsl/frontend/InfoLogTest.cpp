@@ -123,8 +123,7 @@ TEST_F(LogFixture, DiagnosticsTakeTextAndKindFromTheTable) {
     const char *Line;
   } Cases[] = {
       {DiagId::PPTooManyArgs, "F", "ERROR: 1:4: 'F' : Too many args for macro\n"},
-      {DiagId::PPUndefPredefined, "__LINE__",
-       "WARNING: 1:4: Cannot undefine the predefined macro '__LINE__'\n"},
+      {DiagId::UsedUninitialised, "x", "WARNING: 1:4: 'x' : used without being initialised\n"},
       {DiagId::PPExtensionUnsupportedWarning, "GL_x",
        "WARNING: 1:4: Extension GL_x not supported\n"},
       {DiagId::PPExtensionUnsupported, "GL_x", "ERROR: 1:4: Extension GL_x not supported\n"},
