@@ -113,7 +113,7 @@ private:
     auto *Definition =
         static_cast<const StructDefinition *>(SymTabGetData(Part.symbols, R.symbol->type.structId));
     return Definition && Definition->kind == SK_StructDefinition &&
-           (BlockLaidAtMemberWords(*Definition) || Definition->variantLaidApart);
+           (BlockMembersAtLocations(*Definition) || Definition->variantLaidApart);
   }
 
   const WrittenWords *written(const SymbolResource &R) const {

@@ -66,6 +66,14 @@ std::vector<uint32_t> memberWordsOf(const StructDefinition &Block, SymbolTable *
   return Words;
 }
 
+// True for a block whose members carry no locations (laid a location per
+// member from its first, it takes the next free slots as any variable
+// without a location does).
+bool membersUnlocated(const StructDefinition &Block) {
+  return Block.memberCount && Block.members &&
+         LayoutEntryValue(Block.members[0].type.type, LQ_Location) < 0;
+}
+
 // The slots a block laid at its members' components takes from its first
 // location: to its last member's last register, an array of them its
 // element's locations for each element. A struct member takes a location
@@ -214,7 +222,7 @@ void VaryingSlotAssigner::reserveDeclaredSlots(const SymbolResource &R) {
   const std::vector<uint32_t> Words = Definition && Definition->kind == SK_StructDefinition
                                           ? memberWordsOf(*Definition, Part.symbols, &FirstLocation)
                                           : std::vector<uint32_t>();
-  if (!Words.empty()) {
+  if (!Words.empty() && !membersUnlocated(*Definition)) {
     Registers = memberWordsSpan(*Definition, Part.symbols, Words, Elements);
     Location = int32_t(FirstLocation);
   } else if (Location >= 0) {
@@ -635,14 +643,14 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     uint32_t FirstLocation = 0;
     const std::vector<uint32_t> Words = memberWordsOf(*Definition, Part.symbols, &FirstLocation);
     const bool AtWords = !Words.empty();
-    uint32_t Slot = AtWords ? FirstLocation + 1
-                    : Location >= 0
-                        ? uint32_t(Location) + 1
-                        : nextSlot(uint32_t(std::min<uint64_t>(Registers, UINT32_MAX)), Output);
     // A block at its members' components takes the slots its members
     // reach, not its members' registers end to end.
     const uint64_t Span =
         AtWords ? memberWordsSpan(*Definition, Part.symbols, Words, Elements) : Registers;
+    uint32_t Slot = AtWords && !membersUnlocated(*Definition) ? FirstLocation + 1
+                    : Location >= 0
+                        ? uint32_t(Location) + 1
+                        : nextSlot(uint32_t(std::min<uint64_t>(Span, UINT32_MAX)), Output);
     if (Output && !R.builtIn)
       Slot = clearOfWrittenFixedSlots(Slot, Span);
     if (!fits(Slot, Span))

@@ -102,35 +102,6 @@ bool blockAtWords(SymbolTable *Symbols, const FullySpecifiedType &Symbol, uint32
          BlockMemberWords(*Definition, Symbols, nullptr, FirstLocation);
 }
 
-// For a member of a patch block without an instance name and without
-// locations (a variable of its own), its word from the block's first, as
-// the block with an instance name lays it.
-bool unlocatedPatchMemberWord(SymbolTable *Symbols, SymbolId Id, const FullySpecifiedType &Symbol,
-                              uint32_t *Word) {
-  if (!Symbol.type.blockMember || LayoutEntryValue(Symbol.type, LQ_Location) >= 0)
-    return false;
-  auto *Block =
-      static_cast<const StructDefinition *>(SymTabGetData(Symbols, Symbol.type.blockMember));
-  if (!Block || Block->kind != SK_StructDefinition || !BlockIsPatch(*Block))
-    return false;
-  std::vector<uint32_t> Words(Block->memberCount);
-  uint32_t First = 0;
-  if (!Block->memberCount || !BlockMemberWords(*Block, Symbols, Words.data(), &First))
-    return false;
-  // The member is known by its name: the variable's up to its decoration.
-  const char *Name = SymTabGetSymbolName(Symbols, Id);
-  if (!Name)
-    return false;
-  const size_t Length = std::strcspn(Name, "@");
-  for (uint32_t M = 0; M < Block->memberCount; ++M)
-    if (const char *Member = Block->members[M].name;
-        Member && std::strlen(Member) == Length && !std::strncmp(Member, Name, Length)) {
-      *Word = 4 * First + Words[M];
-      return true;
-    }
-  return false;
-}
-
 int32_t layoutValue(const QualifiedType &T, uint32_t Id, int32_t Default) {
   const LayoutEntry *E =
       FindEntryByKey(Id, T.layoutEntryCount, const_cast<LayoutEntry *>(T.layoutEntries), true);
@@ -482,7 +453,7 @@ bool ResourceWalk::classify(const WorkItem &Item) {
     R->firstComponent = Component > 0 && Component < 4 ? uint32_t(Component) : 0;
     R->registerIndex = uint32_t(std::max(Location, 0)) * 4 + R->firstComponent;
     uint32_t MemberWord = 0;
-    if (unlocatedPatchMemberWord(Part.symbols, Item.symbolId, *Item.symbol, &MemberWord))
+    if (UnlocatedBlockMemberWord(Part.symbols, Item.symbolId, *Item.symbol, &MemberWord))
       R->registerIndex = MemberWord;
     R->componentCount = uint32_t(std::max(T.slotCount, 0));
     R->registerCount = R->componentCount * std::max<uint32_t>(R->elementCount, 1);

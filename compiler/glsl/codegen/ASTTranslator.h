@@ -499,6 +499,8 @@ private:
   // Steps of translateGlobalSymbol.
   TranslatedSymbol *describeVariable(llvm::Type *T, uint32_t SymbolId, const std::string &Key,
                                      FullySpecifiedType *Record, uint32_t Parent);
+  void noteUnlocatedBlockMember(uint32_t SymbolId, const FullySpecifiedType &Record,
+                                llvm::GlobalVariable &G);
   llvm::Value *declareOrdinaryGlobal(uint32_t SymbolId, FullySpecifiedType *Record,
                                      uint32_t Storage, bool NoStorage, const PrecisionState &S,
                                      bool &Done);

@@ -19,6 +19,7 @@
 #include "glsl/codegen/VariablePrecision.h"
 
 #include "glsl/BuiltInNumbers.h"
+#include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
@@ -32,6 +33,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
 
 #include <iterator>
@@ -324,6 +326,27 @@ Value *AST_Translator::translateGlobalSymbol(uint32_t SymbolId, bool DeclareOnly
   return Storage8;
 }
 
+// An output member of a per-vertex or patch block without an instance
+// name or locations is a variable of its own, which the writer would
+// place wherever it places separate outputs. The block with the name
+// lies in one run of words, a location per member, and the next stage
+// reads either form from the block's first word on: so the member is
+// listed with its word in the block and the words the block takes, and
+// the writer lays the block's members there, unused members' words kept.
+void AST_Translator::noteUnlocatedBlockMember(uint32_t SymbolId, const FullySpecifiedType &R,
+                                              GlobalVariable &G) {
+  const uint32_t Storage = R.type.storageQualifier;
+  uint32_t Word = 0, BlockWords = 0;
+  if ((Storage != GSQ_VertexOut && Storage != GSQ_TessConstData) ||
+      !UnlocatedBlockMemberWord(symbolTable, SymbolId, R, &Word, &BlockWords))
+    return;
+  LLVMContext &Ctx = module->getContext();
+  Metadata *Entry[] = {
+      ConstantAsMetadata::get(&G), MDString::get(Ctx, std::to_string(R.type.blockMember)),
+      MDString::get(Ctx, std::to_string(Word)), MDString::get(Ctx, std::to_string(BlockWords))};
+  module->getOrInsertNamedMetadata("GLSL.BlockMemberWords")->addOperand(MDNode::get(Ctx, Entry));
+}
+
 Value *AST_Translator::declareOrdinaryGlobal(uint32_t SymbolId, FullySpecifiedType *R,
                                              uint32_t Storage, bool NoStorage,
                                              const PrecisionState &S, bool &Done) {
@@ -369,6 +392,7 @@ Value *AST_Translator::declareOrdinaryGlobal(uint32_t SymbolId, FullySpecifiedTy
   auto *G = new GlobalVariable(*module, T, Constant, GlobalValue::ExternalLinkage, nullptr, Name,
                                nullptr, GlobalValue::NotThreadLocal, Space);
   pointerPrecision[G] = S;
+  noteUnlocatedBlockMember(SymbolId, *R, *G);
   uint32_t TS = R->type.typeSpecifier;
   if (IsSamplerType(TS) || IsImageType(TS)) {
     uint32_t Count = 1;

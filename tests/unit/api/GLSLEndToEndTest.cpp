@@ -1369,6 +1369,66 @@ TEST_F(GLSLEndToEnd, DefaultUniformsAreReadFromTheWordsTheTableNames) {
   }
 }
 
+// A vertex output block declared with and without an instance name, read
+// by a geometry stage from one input-map entry: the driver fills the
+// entry with the word the block's first location's slot names, and the
+// geometry code reads each member its entry's words past it. In both
+// forms the vertex code must have written each member's value there.
+TEST_F(GLSLEndToEnd, VertexBlocksMeetTheArrayedStagesWithAndWithoutAnInstanceName) {
+  const std::string Members = "VB { float a; vec3 b; vec2 c; float d[2]; }";
+  const std::pair<std::string, std::string> Producers[] = {
+      {"named", "#version 430\nout " + Members +
+                    " vb;\nvoid main() { vb.a = 1.0; vb.b = vec3(2.0); vb.c = vec2(3.0);"
+                    " vb.d[0] = 4.0; vb.d[1] = 5.0; gl_Position = vec4(0.0); }\n"},
+      {"nameless", "#version 430\nout " + Members +
+                       ";\nvoid main() { a = 1.0; b = vec3(2.0); c = vec2(3.0);"
+                       " d[0] = 4.0; d[1] = 5.0; gl_Position = vec4(0.0); }\n"},
+  };
+  ASSERT_NE(compile("#version 430\nlayout(triangles) in;\nlayout(points, max_vertices = 1) out;\n"
+                    "in VB { float a; vec3 b; vec2 c; float d[2]; } vb[];\nout vec4 o;\n"
+                    "void main() { o = vec4(vb[1].a + vb[1].b.z, vb[1].c.y, vb[1].d[0],"
+                    " vb[1].d[1]); EmitVertex(); }\n",
+                    Geometry),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::map<std::string, uint32_t> Offsets; // member -> words past the entry's
+  forEachLeaf(Result->interfaceTable, 14, [&](const GLSLInterfaceEntry &E) {
+    std::string Name = E.name;
+    if (Name.compare(0, 3, "VB.") == 0)
+      Name.erase(0, 3);
+    Offsets[Name] = E.firstRegister;
+  });
+  // Each member's values, a location apart for each element.
+  const std::map<std::string, std::vector<std::vector<float>>> Values = {
+      {"a", {{1.0f}}}, {"b", {{2.0f, 2.0f, 2.0f}}}, {"c", {{3.0f, 3.0f}}}, {"d", {{4.0f}, {5.0f}}}};
+  ASSERT_EQ(Offsets.size(), Values.size());
+  for (const auto &[Name, Source] : Producers) {
+    SCOPED_TRACE(Name);
+    ASSERT_NE(compile(Source.c_str(), Vertex), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::map<uint32_t, uint32_t> Written; // output word -> constant bits
+    for (const PolyvexInst &I : records())
+      for (uint32_t C = 0; C < 4; ++C)
+        if (I.dest.regKind == 12 && (I.dest.swizzle >> C & 1) && I.src[0].regKind == 15)
+          Written[I.dest.regNumber + C] = I.src[0].regNumber;
+    uint32_t First = UINT32_MAX; // the word of the block's first location
+    for (uint32_t I = 0; I < Result->outputSlotCount; ++I)
+      if (Result->outputSlots[I].key == 1)
+        First = Result->outputSlots[I].firstRegister;
+    ASSERT_NE(First, UINT32_MAX);
+    for (const auto &[Member, Elements] : Values) {
+      SCOPED_TRACE(Member);
+      ASSERT_TRUE(Offsets.count(Member));
+      for (uint32_t E = 0; E < Elements.size(); ++E)
+        for (uint32_t C = 0; C < Elements[E].size(); ++C) {
+          const uint32_t Word = First + Offsets.at(Member) + 4 * E + C;
+          ASSERT_TRUE(Written.count(Word)) << "word " << Word;
+          EXPECT_EQ(Written[Word], wordsOf({Elements[E][C]})[0]) << "word " << Word;
+        }
+    }
+  }
+}
+
 // The same in the other stages, with the built-in uniforms the driver
 // fills beside the program's: each output word the shader writes from a
 // uniform holds the value set at the words the table names. The point

@@ -202,10 +202,11 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
   // interpolation and layout. Once a member stands at a component, the
   // block lays each member at its own location's words, and a struct
   // member a location for each leaf: its struct takes a variant of its own
-  // for that layout. So does every patch block, with or without locations.
-  const bool Patch = Storage == GSQ_TessConstData || Storage == GSQ_TessEvalConst;
-  bool LaidApart =
-      !PerVertex && TakesLocationsApart(Storage) && (Patch || groupsLaidAtMemberWords(Groups));
+  // for that layout. So does every per-vertex and patch block, with or
+  // without locations (the fragment stage reads a location per register).
+  const bool PerLocation = Storage != GSQ_FragmentIn;
+  bool LaidApart = !PerVertex && TakesLocationsApart(Storage) &&
+                   (PerLocation || groupsLaidAtMemberWords(Groups));
   for (StructMemberGroup *G = Groups.first; G; G = G->next) {
     QualifiedType &T = G->type->type;
     if (T.typeSpecifier != GTS_Struct || !T.structId)

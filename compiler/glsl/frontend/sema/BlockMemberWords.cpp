@@ -6,6 +6,7 @@
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -72,14 +73,31 @@ bool BlockHasMemberAtComponent(const StructDefinition &Block) {
   return false;
 }
 
-bool BlockIsPatch(const StructDefinition &Block) {
-  const uint32_t Storage = Block.blockQualifiers.storageQualifier;
-  return (Block.blockQualifiers.blockFlags & 1) &&
-         (Storage == GSQ_TessConstData || Storage == GSQ_TessEvalConst);
+bool BlockLaidALocationPerMember(const StructDefinition &Block) {
+  if (!(Block.blockQualifiers.blockFlags & 1))
+    return false;
+  switch (Block.blockQualifiers.storageQualifier) {
+  case GSQ_VertexOut:
+  case GSQ_GeometryIn:
+  case GSQ_TessCtrlIn:
+  case GSQ_TessCtrlOut:
+  case GSQ_TessEvalIn:
+  case GSQ_TessConstData:
+  case GSQ_TessEvalConst:
+    break;
+  default:
+    return false;
+  }
+  // The built-in per-vertex blocks keep the system's own layout: their
+  // members, and only theirs, are named "gl_...".
+  for (uint32_t M = 0; M < Block.memberCount && Block.members; ++M)
+    if (const char *Name = Block.members[M].name; Name && !std::strncmp(Name, "gl_", 3))
+      return false;
+  return true;
 }
 
 bool BlockMembersAtLocations(const StructDefinition &Block) {
-  return BlockLaidAtMemberWords(Block) || BlockIsPatch(Block);
+  return BlockLaidAtMemberWords(Block) || BlockLaidALocationPerMember(Block);
 }
 
 int32_t BlockMemberLocationBeyondLimit(const StructDefinition &Block) {
@@ -121,7 +139,7 @@ bool BlockMemberWords(const StructDefinition &Block, SymbolTable *Table, uint32_
   // A block's members are all located or none is (the block has no
   // location of its own then).
   const bool Unlocated = LayoutEntryValue(Block.members[0].type.type, LQ_Location) < 0;
-  if (Unlocated && !BlockIsPatch(Block))
+  if (Unlocated && !BlockLaidALocationPerMember(Block))
     return false;
   std::vector<int64_t> Locations(Block.memberCount);
   int64_t First = INT32_MAX, Next = 0;
@@ -169,6 +187,39 @@ uint32_t BlockElementLocations(const StructDefinition &Block, SymbolTable *Table
   }
   const uint64_t Stride = (EndWord + 3) / 4;
   return Stride <= Taken && Stride < kVaryingLocationLimit ? uint32_t(Stride) : 0;
+}
+
+bool UnlocatedBlockMemberWord(SymbolTable *Table, SymbolId Id, const FullySpecifiedType &Symbol,
+                              uint32_t *Word, uint32_t *BlockWords) {
+  if (!Symbol.type.blockMember || Symbol.builtinId ||
+      LayoutEntryValue(Symbol.type, LQ_Location) >= 0)
+    return false;
+  auto *Block =
+      static_cast<const StructDefinition *>(SymTabGetData(Table, Symbol.type.blockMember));
+  if (!Block || Block->kind != SK_StructDefinition || !BlockLaidALocationPerMember(*Block))
+    return false;
+  std::vector<uint32_t> Words(Block->memberCount);
+  uint32_t First = 0;
+  if (!Block->memberCount || !BlockMemberWords(*Block, Table, Words.data(), &First))
+    return false;
+  // The member is known by its name: the variable's up to its decoration.
+  const char *Name = SymTabGetSymbolName(Table, Id);
+  if (!Name)
+    return false;
+  const size_t Length = std::strcspn(Name, "@");
+  uint64_t End = 0;
+  for (uint32_t M = 0; M < Block->memberCount; ++M)
+    End = std::max<uint64_t>(End, uint64_t(Words[M]) +
+                                      BlockMemberWordCount(Block->members[M].type.type, Table));
+  for (uint32_t M = 0; M < Block->memberCount; ++M)
+    if (const char *Member = Block->members[M].name;
+        Member && std::strlen(Member) == Length && !std::strncmp(Member, Name, Length)) {
+      *Word = 4 * First + Words[M];
+      if (BlockWords)
+        *BlockWords = uint32_t(std::min<uint64_t>((End + 3) / 4 * 4, 4 * kVaryingLocationLimit));
+      return true;
+    }
+  return false;
 }
 
 } // namespace pxc

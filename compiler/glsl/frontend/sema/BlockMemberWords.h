@@ -46,13 +46,15 @@ bool BlockLaidAtMemberWords(const StructDefinition &Block);
 // True for a block with a member at a component.
 bool BlockHasMemberAtComponent(const StructDefinition &Block);
 
-// True for a patch block. Its members lie a location each, as they do
-// where the block has no instance name and each is a variable of its own,
-// so the control and evaluation stages meet however either declares it.
-bool BlockIsPatch(const StructDefinition &Block);
+// True for a block of a stage's per-vertex or patch inputs or outputs
+// other than the built-in ones (the fragment stage reads each location
+// from a register of its own). Its members lie a location each, as they
+// do where the block has no instance name and each is a variable of its
+// own, so two stages meet however either declares it.
+bool BlockLaidALocationPerMember(const StructDefinition &Block);
 
 // True for a block whose members the code lays at their locations' words:
-// one laid at its members' words, or a patch block.
+// one laid at its members' words, or one laid a location per member.
 bool BlockMembersAtLocations(const StructDefinition &Block);
 
 // The words a member of such a block takes from its first: a scalar's or
@@ -65,11 +67,11 @@ uint32_t BlockMemberWordCount(const QualifiedType &Member, SymbolTable *Table = 
 
 // The word of each member (Words, if given, has memberCount entries) from
 // word 4 x FirstLocation, for a block whose members lie at their
-// locations' words, all located below kVaryingLocationLimit (a patch
-// block without locations from location 0 on, each member after the
-// locations of the one before) and none starting among the words of
-// another, its struct members' definitions in Table; false for any other
-// block.
+// locations' words, all located below kVaryingLocationLimit (a block
+// laid a location per member without locations from location 0 on, each
+// member after the locations of the one before) and none starting among
+// the words of another, its struct members' definitions in Table; false
+// for any other block.
 bool BlockMemberWords(const StructDefinition &Block, SymbolTable *Table, uint32_t *Words,
                       uint32_t *FirstLocation);
 
@@ -80,5 +82,13 @@ bool BlockMemberWords(const StructDefinition &Block, SymbolTable *Table, uint32_
 // no member takes (the elements could not follow one another at whole
 // locations).
 uint32_t BlockElementLocations(const StructDefinition &Block, SymbolTable *Table);
+
+// For a member of a block laid a location per member that has no instance
+// name and no locations (a variable of its own, Id in Table): its word
+// from word 0, as the block with an instance name lays it, and, if asked,
+// the words the whole block takes, in whole locations. False for any other
+// variable.
+bool UnlocatedBlockMemberWord(SymbolTable *Table, SymbolId Id, const FullySpecifiedType &Symbol,
+                              uint32_t *Word, uint32_t *BlockWords = nullptr);
 
 } // namespace pxc

@@ -444,8 +444,8 @@ TEST_F(TypeTranslation, Std430StructsRecordTheirAlignment) {
 // stages meet on every element of an array of structures and on the
 // members after a nested one: for struct S { float f; vec2 g; } and
 // struct T { vec3 a; S s[2]; float b; }, g at 0, f at 2 and s[1] three
-// words on; a at 6 and b at 9. A block keeps its padding to its alignment;
-// a patch block lays each member at a location of its own.
+// words on; a at 6 and b at 9. A per-vertex or patch block lays each
+// member at a location of its own.
 TEST_F(TypeTranslation, ArrayedStagesLayStructuresAsTheVertexStage) {
   for (uint32_t Storage : {GSQ_VertexOut, GSQ_GeometryIn, GSQ_TessCtrlIn, GSQ_TessCtrlOut,
                            GSQ_TessEvalIn, GSQ_TessConstData, GSQ_TessEvalConst}) {
@@ -471,11 +471,7 @@ TEST_F(TypeTranslation, ArrayedStagesLayStructuresAsTheVertexStage) {
         ("B" + Suffix).c_str(), {record(ty::Float, Storage), record(ty::Vec2, Storage)}, &Declared);
     FullySpecifiedType Block = record(GTS_Struct, Storage, {}, {}, B);
     Block.type.blockFlags = 1;
-    const bool Arrayed = Storage != GSQ_VertexOut;
-    const bool Patch = Storage == GSQ_TessConstData || Storage == GSQ_TessEvalConst;
-    EXPECT_EQ(text(translate(Block)), Patch     ? "<{ float, %pd, %pd, %pd, <2 x float> }>"
-                                      : Arrayed ? "<{ float, <2 x float>, %pd }>"
-                                                : "<{ float, <2 x float> }>");
+    EXPECT_EQ(text(translate(Block)), "<{ float, %pd, %pd, %pd, <2 x float> }>");
   }
   EXPECT_EQ(internalErrors(), 0u);
 }
