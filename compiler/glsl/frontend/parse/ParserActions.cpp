@@ -341,7 +341,11 @@ static const char *parserMethodName(ParseContext *Context, ParseTreeNode *Object
         Error = DiagId::UndefinedMethod;
       else if (ArrayKind != AK_Sized && ArrayKind != AK_RuntimeSized)
         Error = DiagId::LengthOfUnsizedArray;
-      else
+      else if (ContextGeometryInputsUnsized(Context, Type.storageQualifier)) {
+        InfoLogAddDiagAt(Context->log, Object->token, DiagId::GeometryInputNotYetSized,
+                         "asked its length");
+        return nullptr;
+      } else
         return "#array";
     }
   } else {

@@ -572,6 +572,10 @@ void exprConstantIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOpe
         !(Value.type.storageQualifier >= GSQ_GeometryIn &&
           Value.type.storageQualifier <= GSQ_TessEvalIn)) {
       InfoLogAddErrorAtNode(Context->log, Node, DiagId::UnsizedArrayIndexedByVariable);
+    } else if (Value.type.arrayDimensionCount &&
+               ContextGeometryInputsUnsized(Context, Value.type.storageQualifier)) {
+      InfoLogAddErrorAtNode(Context->log, Node, DiagId::GeometryInputNotYetSized,
+                            "indexed with a variable");
     }
     return;
   }
