@@ -147,7 +147,7 @@ bool ASTCheckBarrierPlacement(ParseContext *Context, ParseTreeNode *Call) {
   auto *Function = static_cast<const FunctionRecord *>(
       Context->currentFunction ? SymTabGetData(Context->programTable, Context->currentFunction)
                                : nullptr);
-  if (!Function || Function->kind != SK_Function || !Function->name ||
+  if (Function && Function->kind == SK_Function && Function->name &&
       std::strcmp(Function->name, "main")) {
     InfoLogAddErrorAtNode(Context->log, Call, DiagId::BarrierOutsideMain);
     return false;
