@@ -27,13 +27,12 @@ constexpr uint32_t kEmitStreamVertex = 159, kEndStreamPrimitive = 160;
 
 // The lookups whose offset is their last integer parameter.
 constexpr const char *kOffsetLookups[] = {
-    "textureOffset",        "textureProjOffset", "textureLodOffset",     "textureProjLodOffset",
-    "texelFetchOffset",     "textureGradOffset", "textureProjGradOffset",
+    "textureOffset",    "textureProjOffset", "textureLodOffset",      "textureProjLodOffset",
+    "texelFetchOffset", "textureGradOffset", "textureProjGradOffset",
 };
 
 // The gathers, whose last parameter, when an int, names the component.
-constexpr const char *kGathers[] = {"textureGather", "textureGatherOffset",
-                                    "textureGatherOffsets"};
+constexpr const char *kGathers[] = {"textureGather", "textureGatherOffset", "textureGatherOffsets"};
 
 bool named(const char *Name, const char *const *Names, size_t Count) {
   for (size_t I = 0; I < Count; ++I)
@@ -94,8 +93,9 @@ bool CheckConstantBuiltInArgument(ParseContext *Context, ParseTreeNode *Call,
   if (std::strcmp(Role, "stream") || !Context->compilerData ||
       !GetConstantIntValue(Context, Argument, &Stream))
     return true;
+  // A driver that gives no stream count bounds nothing.
   int32_t Streams = int32_t(Context->compilerData->driverWords[GLSL_DRIVER_MAX_VERTEX_STREAMS]);
-  if (Stream >= 0 && Stream < Streams)
+  if (Stream >= 0 && (Stream < Streams || Streams <= 0))
     return true;
   InfoLogAddErrorAtNode(Context->log, Call, DiagId::StreamArgumentOutOfRange, Name, Streams);
   return false;
