@@ -337,13 +337,16 @@ void declareFragmentStage(VariableRows &Rows) {
   if (Run.available(GLSLFeature::HelperInvocationVariable))
     VariableRows::readOnly(Rows.row(VF_Always, "gl_HelperInvocation", bivar::HelperInvocation,
                                     GSQ_None, ty::Bool, GP_None));
-  if (Run.available(GLSLFeature::GeometryShaders,
-                    {EXT_EXT_geometry_shader, EXT_OES_geometry_shader})) {
+  // The geometry stage writes gl_Layer from 1.50; the fragment stage reads
+  // it, and gl_ViewportIndex, from 4.30 on.
+  if (Run.available(GLSLFeature::FragmentLayerInput,
+                    {EXT_EXT_geometry_shader, EXT_OES_geometry_shader}))
     VariableRows::flat(Rows.row(VF_Always, "gl_Layer", bivar::None, GSQ_FragmentIn, ty::Int, Int));
+  if (Run.available(GLSLFeature::GeometryShaders,
+                    {EXT_EXT_geometry_shader, EXT_OES_geometry_shader}))
     Rows.row(VF_Always, "gl_QZMLayer", bivar::QZMLayer, GSQ_None, ty::Int, Int);
-  }
   declareViewId(Rows, GSQ_FragmentIn);
-  if (Run.available(GLSLFeature::ViewportIndexVariable,
+  if (Run.available(GLSLFeature::FragmentViewportIndexInput,
                     {EXT_ARB_viewport_array, EXT_OES_viewport_array}))
     VariableRows::flat(
         Rows.row(VF_Used, "gl_ViewportIndex", bivar::None, GSQ_FragmentIn, ty::Int, Int));

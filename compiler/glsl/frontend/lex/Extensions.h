@@ -30,7 +30,7 @@ constexpr uint32_t versionWordFirst(uint32_t W) { return W & 0x3ff; }
 constexpr uint32_t versionWordDeprecated(uint32_t W) { return W >> 10 & 0x3ff; }
 constexpr uint32_t versionWordRemoved(uint32_t W) { return W >> 20 & 0x3ff; }
 
-constexpr unsigned NumGLSLFeatures = 239;
+constexpr unsigned NumGLSLFeatures = 242;
 constexpr unsigned NumGLSLExtensions = 98;
 
 enum GLSLExtension : uint32_t {

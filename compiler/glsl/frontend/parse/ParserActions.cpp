@@ -356,7 +356,11 @@ static const char *parserMethodName(ParseContext *Context, ParseTreeNode *Object
         Error = DiagId::LengthOfUnsizedArray;
       else if (ArrayKind == AK_RuntimeSized && !parserNamesStorage(Object))
         Error = DiagId::LengthOfRuntimeSizedValue;
-      else
+      else if (ContextGeometryInputsUnsized(Context, Type.storageQualifier)) {
+        InfoLogAddDiagAt(Context->log, Object->token, DiagId::GeometryInputNotYetSized,
+                         "asked its length");
+        return nullptr;
+      } else
         return "#array";
     }
   } else {

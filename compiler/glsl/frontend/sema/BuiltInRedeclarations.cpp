@@ -49,11 +49,11 @@ bool hasSetEntry(const QualifiedType &T) {
 // Whether gl_FragCoord's written layout qualifiers (its origin and pixel
 // centre conventions) are available here.
 bool fragCoordLayoutAllowed(ParseContext *Context, const ScannerToken *Token, const char *Name) {
-  if (ContextFeatureAvailable(Context, GLSLFeature::FragCoordRedeclaration) ||
+  if (ContextFeatureAvailable(Context, GLSLFeature::FragCoordLayout) ||
       ContextExtension(Context, EXT_ARB_fragment_coord_conventions))
     return true;
   if (ContextApi(Context) == 0)
-    InfoLogAddDiagAt(Context->log, Token, DiagId::RedeclaredLayoutNeedsVersion, Name, 140);
+    InfoLogAddDiagAt(Context->log, Token, DiagId::RedeclaredLayoutNeedsVersion, Name, 150);
   else
     InfoLogAddDiagAt(Context->log, Token, DiagId::RedeclaredInvalidLayout, Name);
   return false;

@@ -697,6 +697,9 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
     if (!ccReadArgument(Context, Arguments->children[I], Now))
       return false;
     C.AllConstant = C.AllConstant && Now.constant;
+    if (Builtin && !CheckConstantBuiltInArgument(Context, Node, Function, I, Arguments->children[I],
+                                                 Now.constant))
+      C.ArgumentError = true;
   }
   MarkVariableUses(Context, Node);
 

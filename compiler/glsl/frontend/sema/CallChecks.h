@@ -32,6 +32,14 @@ bool FoldConversionOfConstant(ParseContext *Context, ParseTreeNode *Conversion);
 FunctionRecord *SubroutineTypeOfUniform(ParseContext *Context, const FullySpecifiedType *Uniform,
                                         uint32_t *IdOut);
 
+// Reports argument Index of a built-in call when the language asks for a
+// constant expression there and Argument is none (texel offsets, gather
+// components, vertex streams), or names a stream past the last. False when
+// reported.
+bool CheckConstantBuiltInArgument(ParseContext *Context, ParseTreeNode *Call,
+                                  const FunctionRecord *Function, uint32_t Index,
+                                  const ParseTreeNode *Argument, bool Constant);
+
 // Flags of the built-in functions by number.
 bool BuiltInIsFoldable(uint32_t Number);
 bool BuiltInNeedsDerivatives(uint32_t Number);

@@ -54,4 +54,13 @@ inline bool ContextExtension(ParseContext *Context, uint32_t Extension) {
   return CheckAndMarkExtension(Extension, Context->enabledExtensions, Context->usedExtensions);
 }
 
+// GLSL 1.50 sections 4.1.9 and 4.3.8.1: a geometry input array declared
+// without a size takes it from the input layout, and until one is declared
+// it may be neither indexed with a variable nor asked its length.
+inline bool ContextGeometryInputsUnsized(const ParseContext *Context, uint32_t Storage) {
+  return Storage == GSQ_GeometryIn && Context->stage == 3 && Context->compilerData &&
+         !Context->compilerData->layout.geometryInputPrimitive &&
+         !Context->geometryInputDeclaredSize;
+}
+
 } // namespace pxc

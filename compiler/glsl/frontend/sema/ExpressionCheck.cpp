@@ -352,6 +352,23 @@ bool exprCompoundOperands(uint32_t Kind, const ExprOperand &L, const ExprOperand
          (IsMatrixType(A) && exprColumns(A) == exprColumns(B));
 }
 
+// The flags of the structure an operand is (0 for other types).
+uint32_t exprStructFlags(ParseContext *Context, const QualifiedType &T) {
+  if (T.typeSpecifier != GTS_Struct)
+    return 0;
+  auto *Definition =
+      static_cast<const StructDefinition *>(SymTabGetData(Context->programTable, T.structId));
+  return Definition && Definition->kind == SK_StructDefinition ? Definition->flags : 0;
+}
+
+// GLSL ES 1.00 sections 5.8 and 5.9: a structure holding an array is
+// neither assigned nor compared, as arrays themselves are not.
+bool exprEs100ArrayHolder(ParseContext *Context, const QualifiedType &T) {
+  return ContextApi(Context) == 1 && !ContextArrayValuesAvailable(Context) &&
+         !ContextFeatureAvailable(Context, GLSLFeature::ArrayAssignment) &&
+         (exprStructFlags(Context, T) & SF_HasArrayMember);
+}
+
 // Kinds 21 and 22.
 void exprEquality(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L,
                   const ExprOperand &R, bool ArraysAcceptable, ExprResult &Result) {
@@ -365,8 +382,11 @@ void exprEquality(ParseContext *Context, ParseTreeNode *Node, const ExprOperand 
   } else {
     uint32_t A = L.type.typeSpecifier, B = R.type.typeSpecifier;
     bool Same = A == B && (A != GTS_Struct || SameStructType(Context, &L.type, &R.type));
+    // GLSL 3.30 section 4.1.7: samplers are operands of no operator, also
+    // inside a structure.
+    bool Opaque = exprStructFlags(Context, L.type) & SF_HasOpaque;
     if (ArraysAcceptable && Same && !IsSamplerType(A) && !IsImageType(A) && A != GTS_AtomicUint &&
-        B != GTS_AtomicUint) {
+        B != GTS_AtomicUint && !Opaque && !exprEs100ArrayHolder(Context, L.type)) {
       if (R.type.storageQualifier == GSQ_SubroutineUniform)
         InfoLogAddErrorAtNode(Context->log, Node, DiagId::SubroutineUniformCompared, R.text());
     } else {
@@ -587,6 +607,10 @@ void exprConstantIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOpe
         !(Value.type.storageQualifier >= GSQ_GeometryIn &&
           Value.type.storageQualifier <= GSQ_TessEvalIn)) {
       InfoLogAddErrorAtNode(Context->log, Node, DiagId::UnsizedArrayIndexedByVariable);
+    } else if (Value.type.arrayDimensionCount &&
+               ContextGeometryInputsUnsized(Context, Value.type.storageQualifier)) {
+      InfoLogAddErrorAtNode(Context->log, Node, DiagId::GeometryInputNotYetSized,
+                            "indexed with a variable");
     }
     return;
   }
@@ -826,6 +850,11 @@ void exprAssign(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &L
   AssignOperand Value = {&R.type, R.lvalue, R.arrayKind, ValueBad, TextOf, &R};
   if (TargetBad)
     return;
+  if (!IsInitialisation && !ValueBad && exprEs100ArrayHolder(Context, L.type)) {
+    exprTwoOperandError(Context, Node, L, R);
+    Result.error = true;
+    return;
+  }
   if (!ASTCheckAssignment(Context, Node, Target, Value, ArraysAcceptable, IsInitialisation))
     Result.error = true;
   // A refused initialiser was reported once; the global rule adds nothing.

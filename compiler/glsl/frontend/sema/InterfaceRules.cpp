@@ -48,6 +48,43 @@ bool holdsInterpolatedDouble(ParseContext *Context, SymbolId StructId, uint32_t 
   return false;
 }
 
+// Why a member of a fragment input block with an instance name would be
+// refused as an input of its own: an integer without flat, or a bool. A
+// block without an instance name has its members declared one by one.
+bool refusedFragmentBlockMember(ParseContext *Context, SymbolId BlockId, DiagId &Refusal) {
+  auto *Definition = static_cast<StructDefinition *>(SymTabGetData(Context->programTable, BlockId));
+  if (!Definition || Definition->kind != SK_StructDefinition)
+    return false;
+  for (uint32_t M = 0; M < Definition->memberCount; ++M) {
+    const QualifiedType &T = Definition->members[M].type.type;
+    uint32_t Base = TypeInfo(T.typeSpecifier).baseType;
+    bool Flat = T.auxiliaryQualifiers & AB_Flat;
+    if (Base == GTS_Bool)
+      Refusal = DiagId::VaryingType;
+    else if (!Flat && (Base == GTS_Int || Base == GTS_Uint))
+      Refusal = DiagId::IntegerVaryingNotFlat;
+    else if (!Flat && structHas(Context, T, SF_HasInteger))
+      Refusal = DiagId::IntegerStructVaryingNotFlat;
+    else
+      continue;
+    return true;
+  }
+  return false;
+}
+
+// The list of types an input or output may have, as the refusal gives it.
+std::string varyingTypesText(ParseContext *Context) {
+  std::string Text = "may only be floating-point scalars, floating-point vectors, matrices, "
+                     "signed or unsigned integers or integer vectors";
+  if (DoublesAvailable(Context))
+    Text += " double scalars, double vectors, double matrices";
+  if (ContextFeatureAvailable(Context, GLSLFeature::StructVertexOutputs))
+    Text += ContextFeatureAvailable(Context, GLSLFeature::InterfaceArraysOfArrays)
+                ? " structures, arrays of any these, or arrays of arrays of these"
+                : " or arrays or structures of any these";
+  return Text;
+}
+
 constexpr uint32_t kYuvOutputLocationId = 7, kYuvFormatId = 100;
 
 // A fragment output declared layout(yuv) marks its location, or location
@@ -119,6 +156,16 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
                        IntegerStruct ? DiagId::IntegerStructVaryingNotFlat
                                      : DiagId::IntegerVaryingNotFlat);
   }
+  if (Block && Storage == GSQ_FragmentIn) {
+    DiagId Refusal = DiagId::VaryingType;
+    if (refusedFragmentBlockMember(Context, Type.structId, Refusal) &&
+        Refusal == DiagId::VaryingType) {
+      InfoLogAddDiagAt(Log, Token, Refusal, StorageText, varyingTypesText(Context).c_str());
+      return false;
+    }
+    if (Refusal != DiagId::VaryingType)
+      InfoLogAddDiagAt(Log, Token, Refusal);
+  }
   if ((Integer || IntegerStruct) && Storage == GSQ_VertexIn &&
       !ContextFeatureReported(Context, Token, GLSLFeature::IntegerAttributes, "integer attributes"))
     return false;
@@ -168,16 +215,8 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
         Allowed = Base == GTS_Float || Integer;
     }
     if (!Allowed) {
-      bool Doubles = DoublesAvailable(Context);
-      std::string Text = "may only be floating-point scalars, floating-point vectors, matrices, "
-                         "signed or unsigned integers or integer vectors";
-      if (Doubles)
-        Text += " double scalars, double vectors, double matrices";
-      if (StructsAllowed)
-        Text += ContextFeatureAvailable(Context, GLSLFeature::InterfaceArraysOfArrays)
-                    ? " structures, arrays of any these, or arrays of arrays of these"
-                    : " or arrays or structures of any these";
-      InfoLogAddDiagAt(Log, Token, DiagId::VaryingType, StorageText, Text.c_str());
+      InfoLogAddDiagAt(Log, Token, DiagId::VaryingType, StorageText,
+                       varyingTypesText(Context).c_str());
       return false;
     }
   }
@@ -186,7 +225,8 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
     bool Allowed = Type.arrayDimensionCount <= 1 ||
                    (Nested || (ContextApi(Context) == 0 &&
                                ContextFeatureAvailable(Context, GLSLFeature::ArraysOfArrays)));
-    Allowed = Allowed && (Base == GTS_Float || Integer) && !Struct;
+    // GLSL 1.30 section 4.3.6: matrices cannot be fragment outputs.
+    Allowed = Allowed && (Base == GTS_Float || Integer) && !Struct && !IsMatrixType(T);
     if (!Allowed) {
       InfoLogAddDiagAt(Log, Token,
                        Nested ? DiagId::FragmentOutputTypeNested : DiagId::FragmentOutputType,

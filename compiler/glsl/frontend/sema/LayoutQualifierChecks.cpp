@@ -585,6 +585,11 @@ bool LayoutChecker::check(LayoutListElement &Node) {
       InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutIndexUnsupported);
       return false;
     }
+    // A fragment output's index picks one of the two blend sources.
+    if (Storage != GSQ_Subroutine && (Node.value < 0 || Node.value > 1)) {
+      InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutIndexRange);
+      return false;
+    }
     index = &Node;
     return true;
   case LQ_Binding:

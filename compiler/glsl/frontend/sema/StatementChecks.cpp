@@ -144,6 +144,14 @@ bool ASTCheckSwitch(ParseContext *Context, ParseTreeNode *Node) {
 bool ASTCheckBarrierPlacement(ParseContext *Context, ParseTreeNode *Call) {
   if (Context->stage != kStageTessControlShader)
     return true;
+  auto *Function = static_cast<const FunctionRecord *>(
+      Context->currentFunction ? SymTabGetData(Context->programTable, Context->currentFunction)
+                               : nullptr);
+  if (Function && Function->kind == SK_Function && Function->name &&
+      std::strcmp(Function->name, "main")) {
+    InfoLogAddErrorAtNode(Context->log, Call, DiagId::BarrierOutsideMain);
+    return false;
+  }
   if (Context->loopDepth || Context->conditionalDepth || Context->switchStack) {
     InfoLogAddErrorAtNode(Context->log, Call, DiagId::BarrierInFlowControl);
     return false;

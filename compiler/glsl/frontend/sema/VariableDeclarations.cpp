@@ -389,6 +389,13 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
                    (Storage >= GSQ_GeometryIn && Storage <= GSQ_FragmentInOut);
   if (Interface && Context && !CheckInterfaceRules(Context, Token, Name, Type))
     return 0;
+  // GLSL 4.20 section 4.1.7: atomic counters, like every opaque type, are
+  // uniforms or function parameters.
+  if (Type.typeSpecifier == GTS_AtomicUint && Storage != GSQ_Uniform &&
+      Type.parameterQualifier == GPQ_None && !Facts.builtIn) {
+    InfoLogAddDiagAt(Log, Token, DiagId::AtomicCountersMustBeUniform, "atomic_uint");
+    return 0;
+  }
   if ((Storage == GSQ_Uniform || Storage == GSQ_SubroutineUniform) && Context &&
       !ContextAtGlobalScope(Context)) {
     InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Name);

@@ -29,13 +29,13 @@ enum Stage : uint32_t {
 };
 
 // The log of a compile-only compile of the units as the stage, with the
-// request's parse flags ("internal errors" added when the compile counted
-// any).
+// request's parse flags, in a desktop (Api 0) or ES (1) context ("internal
+// errors" added when the compile counted any).
 inline std::string compileOnlyLog(GLSLCompilerData &Data, const std::vector<std::string> &Units,
-                                  uint32_t Kind, uint32_t ParseFlags = 0) {
+                                  uint32_t Kind, uint32_t ParseFlags = 0, uint32_t Api = 0) {
   ShaderUnits Sources(Units);
   GLSLShaderRequest Request = {};
-  Data.languageProfile = 0; // "#version ... es" switches a compile to GLSL ES
+  Data.languageProfile = Api; // "#version ... es" switches a desktop one to GLSL ES
   Request.compilerData = &Data;
   Sources.fill(Request);
   Request.shaderKind = Kind;

@@ -1,0 +1,164 @@
+// Built-in calls whose arguments must be constant or that may stand only
+// in some places, and the aggregates the comparison and assignment
+// operators refuse.
+#include "SourceCompile.h"
+
+#include <string>
+
+namespace pxc {
+namespace {
+
+class CallAndOperandVerdictsTest : public SourceCompileTest {};
+
+std::string notConstant(int Line, const char *Function, const char *Role) {
+  return "ERROR: 0:" + std::to_string(Line) + ": '" + Function + "' : the " + Role +
+         " argument must be a constant expression\n";
+}
+
+// GLSL 1.30 section 8.7: "The offset value must be a constant expression";
+// GLSL 4.00 section 8.7 asks the same of textureGather's comp and of the
+// offsets of textureGatherOffsets, while the single offset of
+// textureGatherOffset may vary.
+TEST_F(CallAndOperandVerdictsTest, TexelOffsetsAndGatherComponentsAreConstant) {
+  auto Shader = [](const char *Version, const char *Body) {
+    return std::string(Version) +
+           "uniform sampler2D s;\nuniform sampler2DShadow z;\nuniform ivec2 o;\n"
+           "uniform int k;\nuniform int l;\nout vec4 c;\nvoid main() { c = vec4(" +
+           Body + "); }\n";
+  };
+  const char *V130 = "#version 130\n", *V400 = "#version 400\n";
+  const char *Es = "#version 310 es\nprecision mediump float;\n";
+  check({
+      {Fragment, Shader(V130, "textureOffset(s, vec2(0.5), o)"),
+       notConstant(8, "textureOffset", "offset")},
+      {Fragment, Shader(V130, "textureOffset(s, vec2(0.5), o, 1.0)"),
+       notConstant(8, "textureOffset", "offset")},
+      {Fragment, Shader(V130, "texelFetchOffset(s, ivec2(1), l, o)"),
+       notConstant(8, "texelFetchOffset", "offset")},
+      {Fragment, Shader(V130, "textureLodOffset(s, vec2(0.5), 0.0, o)"),
+       notConstant(8, "textureLodOffset", "offset")},
+      {Fragment, Shader(V130, "textureGradOffset(s, vec2(0.5), vec2(0.0), vec2(0.0), o)"),
+       notConstant(8, "textureGradOffset", "offset")},
+      {Fragment, Shader(V130, "textureProjOffset(z, vec4(0.5), o)"),
+       notConstant(8, "textureProjOffset", "offset")},
+      {Fragment, Shader(V400, "textureGather(s, vec2(0.5), k)"),
+       notConstant(8, "textureGather", "component")},
+      {Fragment, Shader(V400, "textureGatherOffset(s, vec2(0.5), ivec2(1), k)"),
+       notConstant(8, "textureGatherOffset", "component")},
+      {Fragment, Shader(V400, "textureGatherOffsets(s, vec2(0.5), ivec2[4](o, o, o, o))"),
+       notConstant(8, "textureGatherOffsets", "offsets")},
+      {Fragment,
+       std::string(Es) + "uniform mediump sampler2D s;\nuniform ivec2 o;\nout vec4 c;\n"
+                         "void main() { c = textureOffset(s, vec2(0.5), o); }\n",
+       notConstant(6, "textureOffset", "offset")},
+      // Constants, parameters other than the offset, the shadow reference
+      // and textureGatherOffset's offset may vary.
+      {Fragment, Shader(V130, "textureOffset(s, vec2(0.5), ivec2(-1, 2), float(k))"), ""},
+      {Fragment, Shader(V130, "texelFetchOffset(s, o, l, ivec2(1))"), ""},
+      {Fragment, Shader(V400, "textureGather(s, vec2(0.5), 3) + textureGather(z, vec2(0.5), 0.5)"),
+       ""},
+      {Fragment, Shader(V400, "textureGatherOffset(s, vec2(0.5), o)"), ""},
+      {Fragment,
+       Shader(V400, "textureGatherOffsets(s, vec2(0.5), ivec2[4](ivec2(0), ivec2(1), "
+                    "ivec2(2), ivec2(3)), 1)"),
+       ""},
+      {Fragment,
+       "#version 400\nuniform sampler2D s;\nconst ivec2 O = ivec2(1, 0);\nout vec4 c;\n"
+       "void main() { c = textureOffset(s, vec2(0.5), O); }\n",
+       ""},
+  });
+}
+
+// GLSL 4.00 section 8.12: the stream of EmitStreamVertex and
+// EndStreamPrimitive is a constant integral expression, one of the
+// gl_MaxVertexStreams streams.
+TEST_F(CallAndOperandVerdictsTest, VertexStreamsAreConstantAndInRange) {
+  auto Shader = [](const char *Body) {
+    return std::string("#version 400\nlayout(points) in;\n"
+                       "layout(points, max_vertices = 2) out;\nuniform int u;\nvoid main() { ") +
+           Body + " }\n";
+  };
+  const char *Range = "' : stream must be non-negative and less than gl_MaxVertexStreams (4)\n";
+  check({
+      {Geometry, Shader("EmitStreamVertex(u);"), notConstant(5, "EmitStreamVertex", "stream")},
+      {Geometry, Shader("EndStreamPrimitive(u + 1);"),
+       notConstant(5, "EndStreamPrimitive", "stream")},
+      {Geometry, Shader("EmitStreamVertex(4);"),
+       "ERROR: 0:5: 'EmitStreamVertex" + std::string(Range)},
+      {Geometry, Shader("EndStreamPrimitive(-1);"),
+       "ERROR: 0:5: 'EndStreamPrimitive" + std::string(Range)},
+      {Geometry, Shader("EmitStreamVertex(0); EndStreamPrimitive(3);"), ""},
+      {Geometry, Shader("const int S = 2; EmitStreamVertex(S + 1);"), ""},
+  });
+}
+
+// GLSL 4.00 section 8.13: "The barrier() function may only be called
+// inside the main entry point of the tessellation control shader".
+TEST_F(CallAndOperandVerdictsTest, TessellationBarrierOnlyInMain) {
+  const char *Head = "#version 400\nlayout(vertices = 3) out;\n";
+  check({
+      {TessControl, std::string(Head) + "void f() { barrier(); }\nvoid main() { f(); }\n",
+       "ERROR: 0:3: '' : barrier must only be called in main\n"},
+      {TessControl, std::string(Head) + "void main() { barrier(); }\n", ""},
+      // The compute stage's barrier keeps its own rules.
+      {Compute,
+       "#version 430\nlayout(local_size_x = 1) in;\nvoid f() { barrier(); }\n"
+       "void main() { f(); }\n",
+       ""},
+  });
+}
+
+// GLSL 3.30 section 4.1.7: "Except for array indexing, structure field
+// selection, and parentheses, samplers are not allowed to be operands in
+// expressions", a structure holding one included. GLSL ES 1.00 sections
+// 5.8 and 5.9: structures holding arrays are neither assigned nor
+// compared, as arrays are not.
+TEST_F(CallAndOperandVerdictsTest, StructuresHoldingOpaquesOrEs100ArraysAreNoOperands) {
+  auto Wrong = [](const char *Op, const char *Type) {
+    return std::string("ERROR: 0:4: '") + Op + "' : Wrong operand types. No operation '" + Op +
+           "' exists that takes a left-hand operand of type '" + Type +
+           "' and a right operand of type '" + Type + "' (and there is no acceptable conversion)\n";
+  };
+  const char *Es100 = "#version 100\nprecision mediump float;\n";
+  check({
+      {Fragment,
+       "#version 330\nstruct S { sampler2D t; float f; };\nuniform S a, b;\n"
+       "void main() { bool e = a == b; }\n",
+       Wrong("==", "uniform struct")},
+      {Fragment,
+       "#version 430\nstruct T { sampler2D t; };\nstruct S { T n; };\nuniform S a, b;\n"
+       "void main() { bool e = a != b; }\n",
+       "ERROR: 0:5: '!=' : Wrong operand types. No operation '!=' exists that takes a left-hand "
+       "operand of type 'uniform struct' and a right operand of type 'uniform struct' (and there "
+       "is no acceptable conversion)\n"},
+      // Structures of numbers compare everywhere; ES 3.00 compares arrays.
+      {Fragment,
+       "#version 330\nstruct S { vec2 v; float a[2]; };\nuniform S a, b;\n"
+       "out vec4 c;\nvoid main() { c = vec4(a == b); }\n",
+       ""},
+      {Fragment,
+       "#version 300 es\nprecision mediump float;\nstruct S { float a[2]; };\n"
+       "void main() { S x, y; x = y; bool e = x == y; }\n",
+       ""},
+  });
+  // A GLSL ES 1.00 shader comes from an ES context.
+  const struct {
+    const char *Body;
+    std::string Messages;
+  } Es100Rows[] = {
+      {"struct S { float a[2]; };\nvoid main() { S x, y; bool e = x == y; }\n",
+       Wrong("==", "struct")},
+      {"struct T { float a[2]; };\nstruct S { T t; };\nvoid main() { S x, y; x = y; }\n",
+       "ERROR: 0:5: '=' : Wrong operand types. No operation '=' exists that takes a left-hand "
+       "operand of type 'struct' and a right operand of type 'struct' (and there is no "
+       "acceptable conversion)\n"},
+      {"struct S { float a; vec2 v; };\nvoid main() { S x, y; x = y; bool e = x == y; }\n", ""},
+      {"struct S { float a[2]; };\nvoid main() { S x; S y = x; }\n", ""},
+  };
+  for (const auto &R : Es100Rows)
+    EXPECT_EQ(compileOnlyLog(Data, {std::string(Es100) + R.Body}, Fragment, 0, 1), R.Messages)
+        << R.Body;
+}
+
+} // namespace
+} // namespace pxc

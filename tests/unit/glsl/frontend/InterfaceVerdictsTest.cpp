@@ -1,0 +1,187 @@
+// Which stage inputs and outputs a shader compiled alone may declare: block
+// members judged as the same members outside a block, the types of
+// fragment outputs, opaque locals, and the built-ins and layouts each
+// version has.
+#include "SourceCompile.h"
+
+#include <string>
+
+namespace pxc {
+namespace {
+
+class InterfaceVerdictsTest : public SourceCompileTest {};
+
+const char *const NotFlat = "ERROR: 0:2: integer varyings must have flat interpolation qualifier\n";
+const char *const StructNotFlat =
+    "ERROR: 0:3: varyings declared as struct which contains integer type members must have "
+    "flat interpolation qualifier\n";
+
+std::string boolRefused(int Line, const char *Tail) {
+  return "ERROR: 0:" + std::to_string(Line) +
+         ": 'fragment in/varying' : not allowed varying type, may only be floating-point "
+         "scalars, floating-point vectors, matrices, signed or unsigned integers or integer "
+         "vectors" +
+         Tail + "\n";
+}
+
+// GLSL 4.30 section 4.3.4: fragment inputs of integer types "must be
+// qualified with the interpolation qualifier flat"; section 4.3.9 declares
+// block members as the same variables outside a block, so a block with an
+// instance name is judged as one without. Bool inputs are no input type.
+TEST_F(InterfaceVerdictsTest, FragmentInputBlockMembersAreJudgedAsLooseInputs) {
+  const std::string Main = "out vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+  const char *Doubles = " double scalars, double vectors, double matrices";
+  check({
+      {Fragment, "#version 430\nin B { int i; } b;\n" + Main, NotFlat},
+      {Fragment, "#version 430\nin B { int i; };\n" + Main, NotFlat},
+      {Fragment, "#version 150\nin B { vec2 f; uvec2 u; } b[2];\n" + Main, NotFlat},
+      {Fragment, "#version 320 es\nprecision mediump float;\nin B { int i; } b;\n" + Main,
+       "ERROR: 0:3: integer varyings must have flat interpolation qualifier\n"},
+      {Fragment, "#version 430\nstruct S { int i; };\nin B { S s; } b;\n" + Main, StructNotFlat},
+      {Fragment, "#version 430\nin B { bool x; } b;\n" + Main,
+       boolRefused(2,
+                   std::string(Doubles).append(" or arrays or structures of any these").c_str())},
+      {Fragment, "#version 330\nin B { bool x; } b;\n" + Main,
+       boolRefused(2, " or arrays or structures of any these")},
+      {Fragment, "#version 330\nin B { bool x; };\n" + Main,
+       boolRefused(2, " or arrays or structures of any these")},
+      // Flat members, and blocks of other stages, stay valid.
+      {Fragment, "#version 430\nin B { flat int i; flat uvec2 u; vec4 f; } b;\n" + Main, ""},
+      {Fragment, "#version 430\nstruct S { int i; };\nin B { flat S s; } b;\n" + Main, ""},
+      {Vertex, "#version 430\nout B { int i; } b;\nvoid main() { b.i = 1; }\n", ""},
+      {Geometry,
+       "#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "in B { int i; } b[];\nout C { int j; } c;\nvoid main() { c.j = b[0].i; EmitVertex(); }\n",
+       ""},
+  });
+}
+
+// GLSL 1.30 and 3.30 section 4.3.6: "Matrices and structures cannot be
+// output" from a fragment shader (4.30 lists a matrix among the types a
+// fragment output may not be); GLSL ES 3.00 section 4.3.6 alike.
+TEST_F(InterfaceVerdictsTest, FragmentOutputsAreNoMatrices) {
+  const char *Refused = "ERROR: 0:2: 'fragment out' : may only be a float, floating-point vector, "
+                        "signed or unsigned integer or integer vector, or arrays of any these\n";
+  check({
+      {Fragment, "#version 130\nout mat2 m;\nvoid main() {}\n", Refused},
+      {Fragment, "#version 330\nout mat3x2 m;\nvoid main() {}\n", Refused},
+      {Fragment, "#version 430\nout mat2 m[2];\nvoid main() {}\n", Refused},
+      {Fragment, "#version 300 es\nout highp mat2 m;\nvoid main() {}\n", Refused},
+      {Fragment, "#version 330\nout vec4 a[2];\nvoid main() { a[0] = vec4(0.0); }\n", ""},
+      {Fragment, "#version 300 es\nout highp ivec4 i;\nvoid main() { i = ivec4(0); }\n", ""},
+  });
+}
+
+// GLSL 4.20 section 4.1.7: opaque types, atomic counters among them, are
+// declared only as uniforms or function parameters.
+TEST_F(InterfaceVerdictsTest, AtomicCountersAreUniformsOrParameters) {
+  const char *Local =
+      "ERROR: 0:3: 'atomic_uint' : atomic counters must be uniform or a function parameter\n";
+  const std::string Counter = "layout(binding = 0) uniform atomic_uint c;\n";
+  check({
+      {Fragment, "#version 420\n" + Counter + "void main() { atomic_uint a; }\n", Local},
+      {Compute,
+       std::string(Es310) + "layout(local_size_x = 1) in;\n" +
+           "void main() { highp atomic_uint a; }\n",
+       "ERROR: 0:4: 'atomic_uint' : atomic counters must be uniform or a function parameter\n"},
+      {Fragment, "#version 420\n" + Counter + "atomic_uint g;\nvoid main() {}\n", Local},
+      {Fragment,
+       "#version 420\n" + Counter +
+           "uint f(atomic_uint p) { return atomicCounter(p); }\nvoid main() { f(c); }\n",
+       ""},
+  });
+}
+
+// The origin and pixel-centre layouts of gl_FragCoord arrive with GLSL
+// 1.50 section 4.3.8.1 (or GL_ARB_fragment_coord_conventions); 1.40 has
+// layout qualifiers for uniform blocks only.
+TEST_F(InterfaceVerdictsTest, FragCoordLayoutsArriveIn150) {
+  const char *Refused =
+      "ERROR: 0:2: 'gl_FragCoord' : redeclared with layout qualifier requires version 150\n";
+  const char *Main = "void main() {}\n";
+  check({
+      {Fragment,
+       std::string("#version 140\nlayout(origin_upper_left) in vec4 gl_FragCoord;\n") + Main,
+       Refused},
+      {Fragment,
+       std::string("#version 140\nlayout(pixel_center_integer) in vec4 gl_FragCoord;\n") + Main,
+       Refused},
+      {Fragment, std::string("#version 140\nin vec4 gl_FragCoord;\n") + Main, ""},
+      {Fragment,
+       std::string("#version 150\nlayout(origin_upper_left) in vec4 gl_FragCoord;\n") + Main, ""},
+      {Fragment,
+       std::string("#version 140\n#extension GL_ARB_fragment_coord_conventions : require\n"
+                   "layout(origin_upper_left) in vec4 gl_FragCoord;\n") +
+           Main,
+       ""},
+  });
+}
+
+// A fragment output's index names one of the two sources of dual-source
+// blending: 0 or 1.
+TEST_F(InterfaceVerdictsTest, OutputIndexIsZeroOrOne) {
+  const char *Refused = "ERROR: 0:2: 'index' : value must be 0 or 1\n";
+  check({
+      {Fragment, "#version 330\nlayout(location = 0, index = 2) out vec4 c;\nvoid main() {}\n",
+       Refused},
+      {Fragment, "#version 430\nlayout(location = 0, index = 7) out vec4 c;\nvoid main() {}\n",
+       Refused},
+      {Fragment, "#version 330\nlayout(location = 0, index = 1) out vec4 c;\nvoid main() {}\n", ""},
+      {Fragment, "#version 330\nlayout(location = 0, index = 0) out vec4 c;\nvoid main() {}\n", ""},
+  });
+}
+
+// GLSL 4.30 section 7.1 gives the fragment stage gl_Layer and
+// gl_ViewportIndex; before it they are geometry outputs only.
+TEST_F(InterfaceVerdictsTest, LayerAndViewportIndexAreFragmentInputsFrom430) {
+  auto Reads = [](const char *Version, const char *Name) {
+    return std::string(Version) + "out vec4 c;\nvoid main() { c = vec4(" + Name + "); }\n";
+  };
+  auto Undeclared = [](const char *Name) {
+    return "ERROR: 0:3: '" + std::string(Name) + "' : undeclared identifier\n";
+  };
+  check({
+      {Fragment, Reads("#version 150\n", "gl_Layer"), Undeclared("gl_Layer")},
+      {Fragment, Reads("#version 400\n", "gl_Layer"), Undeclared("gl_Layer")},
+      {Fragment, Reads("#version 420\n", "gl_Layer"), Undeclared("gl_Layer")},
+      {Fragment, Reads("#version 420\n", "gl_ViewportIndex"), Undeclared("gl_ViewportIndex")},
+      {Fragment, Reads("#version 430\n", "gl_Layer"), ""},
+      {Fragment, Reads("#version 430\n", "gl_ViewportIndex"), ""},
+      {Fragment, Reads("#version 320 es\nprecision mediump float;\n", "gl_Layer"), ""},
+      {Geometry,
+       "#version 150\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "void main() { gl_Layer = 1; EmitVertex(); }\n",
+       ""},
+  });
+}
+
+// GLSL 1.50 section 4.1.9: an array indexed with a non-constant
+// expression must have its size declared before such a use; section
+// 4.3.8.1 sizes an unsized geometry input array by the input layout. A
+// shader without one that never needs the size stays valid (the layout
+// may come from another shader of the program).
+TEST_F(InterfaceVerdictsTest, GeometryInputsWithoutLayoutNeedASizeForSomeUses) {
+  const std::string Out = "layout(points, max_vertices = 1) out;\nuniform int i;\n";
+  auto Main = [](const char *Body) {
+    return std::string("void main() { gl_Position = ") + Body + "; EmitVertex(); }\n";
+  };
+  const char *Indexed = "ERROR: 0:5: geometry input array must be sized by an input layout "
+                        "before it is indexed with a variable\n";
+  const char *Length = "ERROR: 0:5: geometry input array must be sized by an input layout "
+                       "before it is asked its length\n";
+  check({
+      {Geometry, "#version 150\n" + Out + "in vec4 v[];\n" + Main("v[i]"), Indexed},
+      {Geometry, "#version 150\n" + Out + "in vec4 v[];\n" + Main("vec4(v.length())"), Length},
+      {Geometry, "#version 430\n" + Out + "in vec4 v[];\n" + Main("v[i + 1]"), Indexed},
+      // Valid: a constant index, an explicit size, or an input layout first.
+      {Geometry, "#version 150\n" + Out + "in vec4 v[];\n" + Main("v[1]"), ""},
+      {Geometry, "#version 150\n" + Out + "in vec4 v[3];\n" + Main("v[i] * float(v.length())"), ""},
+      {Geometry,
+       "#version 150\nlayout(lines) in;\n" + Out + "in vec4 v[];\n" +
+           Main("v[i] * float(v.length())"),
+       ""},
+  });
+}
+
+} // namespace
+} // namespace pxc
