@@ -204,7 +204,11 @@ uint64_t VaryingSlotAssigner::structureRegisters(const FullySpecifiedType &Type)
 
 void VaryingSlotAssigner::reserveDeclaredSlots(const SymbolResource &R) {
   if (R.symbol && !R.builtIn && R.storage == GSQ_VertexIn) {
-    Attributes.push_back(R.symbol);
+    Attributes.declared.push_back(R.symbol);
+    return;
+  }
+  if (R.symbol && !R.builtIn && (R.storage == GSQ_FragmentOut || R.storage == GSQ_FragmentInOut)) {
+    FragmentOutputs.declared.push_back(R.symbol);
     return;
   }
   if (!R.symbol || R.builtIn || (R.storage != GSQ_VertexOut && R.storage != GSQ_FragmentIn))
@@ -593,20 +597,22 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent,
   return true;
 }
 
-// The vertex inputs without a location go around the declared ones, as
-// the code orders them.
-uint32_t VaryingSlotAssigner::attributeLocation(const FullySpecifiedType &Symbol) {
-  if (AttributeLocations.empty() && !Attributes.empty()) {
+// The vertex inputs, and the fragment outputs, without a location go
+// around the declared ones, as the code places them.
+uint32_t VaryingSlotAssigner::automaticLocation(AutomaticLocations &Set,
+                                                const FullySpecifiedType &Symbol,
+                                                uint32_t Running) {
+  if (Set.first.empty() && !Set.declared.empty()) {
     std::vector<AttributeShape> Shapes;
-    for (const FullySpecifiedType *Input : Attributes)
+    for (const FullySpecifiedType *Declared : Set.declared)
       Shapes.push_back(
-          {declaredLocation(Input->type), VaryingLocationCount(Part.symbols, Input->type)});
+          {declaredLocation(Declared->type), VaryingLocationCount(Part.symbols, Declared->type)});
     const std::vector<uint32_t> Locations = AssignAttributeLocations(Shapes);
-    for (size_t I = 0; I < Attributes.size(); ++I)
-      AttributeLocations[Attributes[I]] = Locations[I];
+    for (size_t I = 0; I < Set.declared.size(); ++I)
+      Set.first[Set.declared[I]] = Locations[I];
   }
-  auto It = AttributeLocations.find(&Symbol);
-  return It != AttributeLocations.end() ? It->second : RunningAttribute;
+  auto It = Set.first.find(&Symbol);
+  return It != Set.first.end() ? It->second : Running;
 }
 
 bool VaryingSlotAssigner::assign(SymbolResource &R) {
@@ -622,9 +628,9 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
       return true;
     }
     uint32_t &Running = R.storage == GSQ_VertexIn ? RunningAttribute : RunningFragmentOutput;
-    const uint32_t L = Location >= 0               ? uint32_t(Location)
-                       : R.storage == GSQ_VertexIn ? attributeLocation(*R.symbol)
-                                                   : Running;
+    AutomaticLocations &Automatic = R.storage == GSQ_VertexIn ? Attributes : FragmentOutputs;
+    const uint32_t L =
+        Location >= 0 ? uint32_t(Location) : automaticLocation(Automatic, *R.symbol, Running);
     const RegisterSize Size = VariableRegisterSize(R.typeSpecifier, Elements);
     if (!fits(uint64_t(L) + 1, Size.registers))
       return false;

@@ -68,6 +68,13 @@ public:
   bool assign(SymbolResource &R);
 
 private:
+  // The vertex inputs, or the fragment outputs, of the program in
+  // declaration order, and the first location of each (worked out at the
+  // first one placed).
+  struct AutomaticLocations {
+    std::vector<const FullySpecifiedType *> declared;
+    std::map<const FullySpecifiedType *, uint32_t> first;
+  };
   // Record is the translated record of the structure Definition lays out
   // (Words its member words), whose first element lies RecordWord words
   // into the variable (null and -1 when not known). A fragment input's
@@ -91,7 +98,8 @@ private:
   void checkInterpolation(uint32_t Register, uint32_t Auxiliary);
   bool codeReadsWords(uint64_t First, uint64_t End) const;
   uint32_t nextSlot(uint32_t Registers, bool Output);
-  uint32_t attributeLocation(const FullySpecifiedType &Symbol);
+  uint32_t automaticLocation(AutomaticLocations &Set, const FullySpecifiedType &Symbol,
+                             uint32_t Running);
   uint32_t clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers);
   bool fits(uint64_t Slot, uint64_t Registers);
   bool isReserved(uint64_t Slot) const;
@@ -118,10 +126,10 @@ private:
   uint64_t LowestMovedSlot = 0; // moved slot S goes to MovedBase + S - LowestMovedSlot
   uint64_t MovedBase = 0;
   uint32_t RunningAttribute = 0;
-  // The vertex inputs of the program in declaration order, and the first
-  // location of each (worked out at the first one placed).
-  std::vector<const FullySpecifiedType *> Attributes;
-  std::map<const FullySpecifiedType *, uint32_t> AttributeLocations;
+  // The vertex inputs and the fragment outputs of the program, each in
+  // declaration order.
+  AutomaticLocations Attributes;
+  AutomaticLocations FragmentOutputs;
   uint32_t RunningFragmentOutput = 0;
   uint32_t CoreVariant = 0;
   bool ReportedInputRegisters = false;

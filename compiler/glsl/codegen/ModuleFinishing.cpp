@@ -9,6 +9,7 @@
 
 #include "glsl/codegen/ASTTranslator.h"
 #include "glsl/codegen/DoubleValues.h"
+#include "glsl/codegen/FragmentOutputLocations.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/GlobalOrder.h"
 #include "glsl/codegen/IntrinsicCalls.h"
@@ -217,6 +218,8 @@ void AST_Translator::finishModule() {
   if (state && state->localSizeDeclared[0] && state->localSizeDeclared[1] &&
       state->localSizeDeclared[2])
     writeWorkGroupSizeMetadata(*module, state->localSize);
+  if (symbolInfo)
+    locateFragmentOutputs(*module, *symbolInfo);
   orderGlobals(*module, symbolInfo);
   finishTranslation();
   writeShaderTypeMetadata(*module, moduleResult->shaderType);

@@ -792,6 +792,70 @@ TEST_F(GLSLEndToEnd, VertexInputsAreReadFromTheirTablesLocations) {
   }
 }
 
+// The driver binds render targets by the locations the fragment outputs'
+// entries give (register 4 x location). Each output here writes its own
+// constant; the render target at each entry's location must hold it.
+// Outputs without a location take the first free locations after those
+// declared before them, around the declared ones: mixed with located
+// outputs at 150 under the extension and at 330, arrays a location per
+// element, and an output the code never writes holding its location.
+TEST_F(GLSLEndToEnd, FragmentOutputsAreWrittenAtTheirTablesLocations) {
+  struct Written {
+    const char *Name;
+    float Value;
+  };
+  struct Row {
+    const char *Source;
+    std::vector<Written> Outputs;
+  };
+  const Row Rows[] = {
+      {"#version 150\n#extension GL_ARB_explicit_attrib_location : require\n"
+       "out vec4 a;\nlayout(location = 0) out vec4 b;\nout vec4 c;\n"
+       "layout(location = 2) out float d;\n"
+       "void main() { a = vec4(1.0); b = vec4(2.0); c = vec4(3.0); d = 4.0; }\n",
+       {{"a", 1.0f}, {"b", 2.0f}, {"c", 3.0f}, {"d", 4.0f}}},
+      {"#version 330\nout vec4 a;\nlayout(location = 0) out vec4 b;\n"
+       "void main() { b = vec4(2.0); a = vec4(1.0); }\n",
+       {{"a", 1.0f}, {"b", 2.0f}}},
+      {"#version 330\nout vec4 a[2];\nlayout(location = 1) out vec4 b;\nout vec4 c;\n"
+       "void main() { c = vec4(3.0); b = vec4(2.0); a[0] = vec4(5.0); a[1] = vec4(6.0); }\n",
+       {{"a[0]", 5.0f}, {"a[1]", 6.0f}, {"b", 2.0f}, {"c", 3.0f}}},
+      {"#version 330\nout vec4 a;\nout vec4 b;\nlayout(location = 0) out vec4 c;\n"
+       "void main() { b = vec4(2.0); c = vec4(3.0); }\n",
+       {{"b", 2.0f}, {"c", 3.0f}}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Source);
+    ASSERT_NE(compile(R.Source, Fragment), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    const GLSLInterfaceTable *Table = Result->interfaceTable;
+    ASSERT_NE(Table, nullptr);
+    std::vector<PolyvexInst> Records = records();
+    ASSERT_FALSE(Records.empty());
+    KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+    EXPECT_EQ(KLDStandInRun(W, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(W);
+    std::set<uint32_t> Locations;
+    for (const Written &O : R.Outputs) {
+      SCOPED_TRACE(O.Name);
+      std::string Name = O.Name;
+      const size_t Bracket = Name.find('[');
+      const uint32_t Element =
+          Bracket == std::string::npos ? 0 : uint32_t(std::stoul(Name.substr(Bracket + 1)));
+      const GLSLInterfaceEntry *E =
+          findEntry(Table->entries, Table->entryCount, Name.substr(0, Bracket).c_str());
+      ASSERT_NE(E, nullptr);
+      ASSERT_EQ(E->storage, uint32_t(pxc::GSQ_FragmentOut));
+      const uint32_t Location = E->firstRegister / 4 + Element;
+      EXPECT_TRUE(Locations.insert(Location).second) << "location " << Location << " shared";
+      const uint32_t Bits = KLDStandInGetRegister(W, 6, 0, Location, 0);
+      float Value;
+      std::memcpy(&Value, &Bits, sizeof Value);
+      EXPECT_EQ(Value, O.Value) << "location " << Location;
+    }
+    KLDStandInDestroyWorkItem(W);
+  }
+}
+
 // The leaf members of the interface entries of one storage, by name.
 std::map<std::string, const GLSLInterfaceEntry *> leafEntries(const GLSLInterfaceTable &Table,
                                                               uint32_t Storage) {

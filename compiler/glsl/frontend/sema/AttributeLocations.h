@@ -8,6 +8,9 @@
 // past every input declared before it. Inputs without any declared
 // location so lie one after another in declaration order.
 //
+// Fragment outputs declared without a location take theirs by the same
+// rule: the driver binds render targets by the table's locations too.
+//
 //===----------------------------------------------------------------------===//
 #pragma once
 

@@ -1,0 +1,82 @@
+//===- FragmentOutputLocations.cpp - Places of unlocated fragment outputs -===//
+#include "glsl/codegen/FragmentOutputLocations.h"
+
+#include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/frontend/sema/AttributeLocations.h"
+#include "glsl/frontend/sema/BlockMemberWords.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
+
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/IR/Metadata.h"
+#include "llvm/IR/Module.h"
+
+#include <map>
+#include <string>
+
+using namespace llvm;
+
+namespace pxc {
+namespace {
+
+constexpr const char *LocationLayoutCode = "7";
+
+struct Output {
+  const FullySpecifiedType *symbol;
+  const std::string *key;
+};
+
+// Adds a set location entry to the layout entries of the node's operand.
+void addLocationEntry(NamedMDNode *Node, uint32_t Location) {
+  if (!Node || !Node->getNumOperands())
+    return;
+  MDNode *Operand = Node->getOperand(0);
+  if (Operand->getNumOperands() < 3)
+    return;
+  LLVMContext &C = Node->getParent()->getContext();
+  SmallVector<Metadata *, 8> Entries;
+  if (auto *Old = dyn_cast_or_null<MDNode>(Operand->getOperand(2).get()))
+    Entries.append(Old->op_begin(), Old->op_end());
+  Metadata *Entry[] = {MDString::get(C, LocationLayoutCode),
+                       MDString::get(C, std::to_string(Location)), MDString::get(C, "1")};
+  Entries.push_back(MDTuple::get(C, Entry));
+  Metadata *Operands[] = {Operand->getOperand(0).get(), Operand->getOperand(1).get(),
+                          MDTuple::get(C, Entries)};
+  Node->setOperand(0, MDTuple::get(C, Operands));
+}
+
+} // namespace
+
+void locateFragmentOutputs(Module &M, const TranslatedSymbolInfo &Info) {
+  // Symbol ids follow the declarations; the top-level record of each
+  // output has the shortest key.
+  std::map<uint32_t, Output> Outputs;
+  for (const auto &[Key, Record] : Info.variableRecords) {
+    const FullySpecifiedType *Symbol = Record ? Record->symbol : nullptr;
+    if (!Symbol || Symbol->builtinId || Record->depth != 0 ||
+        (Symbol->type.storageQualifier != GSQ_FragmentOut &&
+         Symbol->type.storageQualifier != GSQ_FragmentInOut))
+      continue;
+    auto [It, Added] = Outputs.insert({Record->symbolId, Output{Symbol, &Key}});
+    if (!Added && Key.size() < It->second.key->size())
+      It->second.key = &Key;
+  }
+  std::vector<AttributeShape> Shapes;
+  for (const auto &[Id, O] : Outputs) {
+    const LayoutEntry *Location = FindEntryByKey(LQ_Location, O.symbol->type.layoutEntryCount,
+                                                 O.symbol->type.layoutEntries, true);
+    Shapes.push_back(
+        {Location ? Location->value : -1, VaryingLocationCount(Info.symbolTable, O.symbol->type)});
+  }
+  const std::vector<uint32_t> Locations = AssignAttributeLocations(Shapes);
+  size_t I = 0;
+  for (const auto &[Id, O] : Outputs) {
+    const uint32_t Location = Locations[I++];
+    if (Shapes[I - 1].declared >= 0)
+      continue;
+    addLocationEntry(M.getNamedMetadata(*O.key), Location);
+    addLocationEntry(M.getNamedMetadata(*O.key + ".X.0"), Location);
+  }
+}
+
+} // namespace pxc
