@@ -165,15 +165,18 @@ void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Bloc
         continue; // an opaque member, refused as such
       if (Offset) {
         const int64_t At = Offset->value;
-        if (At < 0 || uint64_t(At) % Layout.alignment)
+        // The member starts at its offset, refused for an overlap or not
+        // (a misaligned one after the members before it): one refusal
+        // does not make the next member's offset wrong too.
+        if (At < 0 || uint64_t(At) % Layout.alignment) {
           InfoLogAddDiagAt(Log, D->name, DiagId::BlockMemberOffsetMisaligned, static_cast<int>(At));
-        else if (uint64_t(At) < Next)
-          InfoLogAddDiagAt(Log, D->name, DiagId::BlockMemberOffsetOverlaps, static_cast<int>(At));
-        // The member starts at its offset (or after the members before it,
-        // which it must not overlap): one refusal does not make the next
-        // member's offset wrong too.
-        if (At > 0)
-          Next = std::max(Next, uint64_t(At));
+          if (At > 0)
+            Next = std::max(Next, uint64_t(At));
+        } else {
+          if (uint64_t(At) < Next)
+            InfoLogAddDiagAt(Log, D->name, DiagId::BlockMemberOffsetOverlaps, static_cast<int>(At));
+          Next = uint64_t(At);
+        }
       }
       // An align beside the base alignment raises it.
       const int32_t Align = LayoutEntryValue(Member, LQ_Align, 0);

@@ -578,6 +578,11 @@ TEST_F(LayoutQualifierChecksTest, BlockMemberOffsetsFollowTheStandardLayouts) {
       // element's or largest member's.
       {Compute, Uniform + "float a;\nlayout(offset = 8) vec2 b;\n};\n", ""},
       {Compute, Uniform + "float a;\nlayout(offset = 4) vec2 b;\n};\n", Misaligned(5, 4)},
+      // One offset for two declarators: the second lies in the first and is
+      // refused, but placed at its offset all the same, so the member after
+      // them is not refused as well.
+      {Compute, Uniform + "layout(offset = 4) float a, b;\nlayout(offset = 8) float c;\n};\n",
+       Inside(4, 4)},
       {Compute, Uniform + "float a;\nlayout(offset = 8) vec3 b;\n};\n", Misaligned(5, 8)},
       {Compute, Buffer + "float a;\nlayout(offset = 16) dvec3 b;\n};\n", Misaligned(5, 16)},
       {Compute, Uniform + "float a;\nlayout(offset = 4) float b[2];\n};\n", Misaligned(5, 4)},
