@@ -217,8 +217,7 @@ bool ActPrimaryExpressionFloatConstant(ParseContext *Context, ParserValue &Resul
   }
   LiteralLeaf Made = parserLiteralLeaf(
       Context, Result, Token, [&](GLSLCompilerState *State, SymbolTable *Table, SymbolId *Id) {
-        return AddFloatConstantSymbol(State, Table, 0, Id,
-                                      static_cast<float>(ParseFloatLiteral(Token->text)));
+        return AddFloatConstantSymbol(State, Table, 0, Id, ParseFloatLiteralAsFloat(Token->text));
       });
   return Made != LiteralLeaf::NoNode;
 }

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace pxc {
 
@@ -92,7 +93,8 @@ static double digitByDigitValue(const char *IntegerDigits, int IntegerCount,
   return Value;
 }
 
-double ParseFloatLiteral(const char *Text) {
+// The literal's value as the nearest T (float or double).
+template <typename T> static T parseFloatLiteralAs(const char *Text) {
   if (!Text)
     return 0;
   auto IsDigit = [](char C) { return C >= '0' && C <= '9'; };
@@ -127,16 +129,25 @@ double ParseFloatLiteral(const char *Text) {
   }
   if (!HasDot && !HasExponent)
     return 0;
-  // The nearest double, as the language asks of a literal: a sum of digits
-  // rounds at every step and can miss it by an ulp (0.75 came out above
-  // 0.75). from_chars reads no locale, so a host program's decimal comma
-  // changes nothing.
-  double Value = 0;
+  // The nearest value of the type, read straight from the digits: a sum
+  // of digits rounds at every step and can miss it by an ulp (0.75 came
+  // out above 0.75), and a float read through the nearest double can be
+  // rounded twice. from_chars reads no locale, so a host program's decimal
+  // comma changes nothing.
+  T Value = 0;
   std::from_chars_result Read = std::from_chars(Text, P, Value, std::chars_format::general);
   if (Read.ec == std::errc() && Read.ptr == P)
     return Value;
-  return digitByDigitValue(IntegerDigits, IntegerCount, FractionDigits, FractionCount, Exponent);
+  const double Wide =
+      digitByDigitValue(IntegerDigits, IntegerCount, FractionDigits, FractionCount, Exponent);
+  if (Wide > double(std::numeric_limits<T>::max()))
+    return std::numeric_limits<T>::infinity();
+  return static_cast<T>(Wide);
 }
+
+double ParseFloatLiteral(const char *Text) { return parseFloatLiteralAs<double>(Text); }
+
+float ParseFloatLiteralAsFloat(const char *Text) { return parseFloatLiteralAs<float>(Text); }
 
 // Default precisions ------------------------------------------------------------
 

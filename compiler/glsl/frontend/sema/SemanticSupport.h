@@ -39,6 +39,8 @@ ParseTreeNode *MakeIntegerConstantNode(ParseContext *Context, ScannerToken *Toke
 // marker has no digit, and when the text has neither a "." nor an
 // exponent.
 double ParseFloatLiteral(const char *Text);
+// The same as the nearest float (not the nearest double rounded again).
+float ParseFloatLiteralAsFloat(const char *Text);
 
 // Default precisions ------------------------------------------------------------
 

@@ -77,6 +77,22 @@ TEST(ParseFloatLiteralTest, AgainstStrtod) {
   // Past the range: infinity above, zero below.
   EXPECT_EQ(ParseFloatLiteral("1e400"), HUGE_VAL);
   EXPECT_EQ(ParseFloatLiteral("1.0e-400"), 0.0);
+  // A float literal is the nearest float, not the nearest double rounded
+  // again: just above the midpoint of two floats, the double is the
+  // midpoint itself and would round to the even one below.
+  const char *NearestFloats[] = {"1.0000000596046447753906250000001",
+                                 "0.1",
+                                 "16777217.0",
+                                 "3.4028235e38",
+                                 "1.17549435e-38",
+                                 "1.4e-45"};
+  for (const char *Text : NearestFloats) {
+    float Expected = std::strtof(Text, nullptr);
+    float Value = ParseFloatLiteralAsFloat(Text);
+    EXPECT_EQ(std::memcmp(&Value, &Expected, sizeof(Value)), 0) << Text;
+  }
+  EXPECT_EQ(ParseFloatLiteralAsFloat("1e39"), HUGE_VALF);
+  EXPECT_EQ(ParseFloatLiteralAsFloat("1e-50"), 0.0f);
 }
 
 TEST(LiteralTest, NumberEndsAndNames) {
