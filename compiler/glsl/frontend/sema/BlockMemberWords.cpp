@@ -82,6 +82,12 @@ bool BlockLaidALocationPerMember(const StructDefinition &Block) {
   case GSQ_TessCtrlIn:
   case GSQ_TessCtrlOut:
   case GSQ_TessEvalIn:
+    // A located per-vertex block keeps its members packed from its
+    // location, named or not: its nameless members each take that
+    // location and are laid so.
+    if (LayoutEntryValue(Block.blockQualifiers, LQ_Location) >= 0)
+      return false;
+    break;
   case GSQ_TessConstData:
   case GSQ_TessEvalConst:
     break;
