@@ -360,9 +360,13 @@ const ResourceBindingTable &PXKernelRecordWriter::getBindingTable() {
     Module &M = writer.getModule();
     PXWriterPass::groupGlobalsByDecoration(M, addrspace::Resource, addrspace::Resource,
                                            State.ownResources->space10);
-    if (writer.getAPIKind() == API_GLSL)
+    if (writer.getAPIKind() == API_GLSL) {
+      // Each buffer block gets its own address words, in binding order.
+      State.ownResources->buffersByBinding = true;
       PXWriterPass::groupGlobalsByDecoration(M, addrspace::Global, addrspace::Buffer,
-                                             State.ownResources->space1And11);
+                                             State.ownResources->space1And11,
+                                             /*ByBinding=*/true);
+    }
     State.resources = State.ownResources.get();
   }
   return *State.resources;

@@ -76,17 +76,14 @@ size_t compileErrorCount(LLVMContext &Ctx) {
 } // namespace
 
 void PXWriterPass::groupGlobalsByDecoration(Module &M, unsigned A, unsigned B,
-                                            ResourceBindingTable::Map &Groups) {
+                                            ResourceBindingTable::Map &Groups, bool ByBinding) {
   for (GlobalVariable &G : M.globals()) {
     unsigned Space = G.getAddressSpace();
     if (Space != A && Space != B)
       continue;
     // A global without a decoration is no resource; the ones after it may
     // be.
-    const NamedMDNode *Node = getSpvDecorationNode(&G);
-    if (!Node)
-      continue;
-    unsigned Number = getFirstDecorationValue(Node);
+    unsigned Number = getResourceGroupKey(&G, ByBinding);
     if (Number == 0)
       continue;
     Groups[Number].push_back(&G);

@@ -55,12 +55,13 @@ public:
   void releaseBodiesAsWritten() { releaseBodies = true; }
 
   // Groups the globals of address spaces A and B by their first decoration
-  // value, in module order: a global without a decoration node or with the
-  // value 0 is left out. Then each group none of whose globals is used is
-  // emptied (its number stays), and every other group is sorted stably by
-  // name, byte by byte.
+  // value (ByBinding: their binding, see getResourceGroupKey), in module
+  // order: a global without a decoration node or with the key 0 is left
+  // out. Then each group none of whose globals is used is emptied (its
+  // number stays), and every other group is sorted stably by name, byte by
+  // byte.
   static void groupGlobalsByDecoration(llvm::Module &M, unsigned A, unsigned B,
-                                       ResourceBindingTable::Map &Groups);
+                                       ResourceBindingTable::Map &Groups, bool ByBinding = false);
 
   // The program-scope globals to lay out, in layout order: those that the
   // machine's programGlobalNames name, in list order (a name of no global,

@@ -46,12 +46,24 @@ bool getSpvDecoration(const GlobalVariable *G, unsigned Decoration, unsigned *Va
   return false;
 }
 
+unsigned getResourceGroupKey(const GlobalVariable *G, bool ByBinding) {
+  const NamedMDNode *Node = getSpvDecorationNode(G);
+  if (!Node)
+    return 0;
+  constexpr unsigned BindingEntry = 9;
+  unsigned Binding = 0;
+  if (ByBinding && getSpvDecoration(G, BindingEntry, &Binding))
+    return Binding == ~0u ? Binding : Binding + 1;
+  return getFirstDecorationValue(Node);
+}
+
 bool getResourceBindingInfo(const ResourceBindingTable &Table, const GlobalVariable *G,
                             unsigned &Start, unsigned &Position, unsigned &Count) {
   Start = Position = Count = 0;
   if (!G)
     return false;
   const ResourceBindingTable::Map *Map = nullptr;
+  bool ByBinding = false;
   switch (getPointerAddressSpace(G->getType())) {
   case 10:
     Map = &Table.space10;
@@ -59,11 +71,12 @@ bool getResourceBindingInfo(const ResourceBindingTable &Table, const GlobalVaria
   case 1:
   case 11:
     Map = &Table.space1And11;
+    ByBinding = Table.buffersByBinding;
     break;
   default:
     return false;
   }
-  unsigned Key = getFirstDecorationValue(getSpvDecorationNode(G));
+  unsigned Key = getResourceGroupKey(G, ByBinding);
   if (Key == 0)
     return false;
   auto Entry = Map->find(Key);

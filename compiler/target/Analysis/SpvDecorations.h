@@ -33,14 +33,22 @@ unsigned getFirstDecorationValue(const llvm::NamedMDNode *Node);
 bool getSpvDecoration(const llvm::GlobalVariable *G, unsigned Decoration,
                       unsigned *Value = nullptr);
 
-// The writer's binding table: resource globals by their first decoration
-// value, in ascending order of that value; one map for address space 10,
-// one shared by address spaces 1 and 11.
+// The writer's binding table: resource globals by their group key, in
+// ascending order of that key; one map for address space 10, one shared by
+// address spaces 1 and 11.
 struct ResourceBindingTable {
   using Map = std::map<unsigned, std::vector<const llvm::GlobalVariable *>>;
   Map space10;
   Map space1And11;
+  // GLSL buffer blocks all carry the value 0 (they have no parent), so the
+  // second map keys them by their binding layout entry instead.
+  bool buffersByBinding = false;
 };
+
+// The key G is grouped by: its first decoration value or, ByBinding, its
+// binding layout entry plus one (so binding 0 is a key) when it has one.
+// 0 means G is no resource.
+unsigned getResourceGroupKey(const llvm::GlobalVariable *G, bool ByBinding);
 
 // Where G sits in the table. Start: the number of globals in the entries
 // before G's; Count: the size of G's entry; Position: Start plus G's index

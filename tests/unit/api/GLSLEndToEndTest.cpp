@@ -235,6 +235,65 @@ TEST_F(GLSLEndToEnd, ComputeShadersRunAsOneWorkGroup) {
   }
 }
 
+// Each buffer block has address words of its own, in binding order (two
+// words a block from bank 25's first word), and every read and write goes
+// to its own block's buffer.
+TEST_F(GLSLEndToEnd, EachBufferBlockReadsAndWritesItsOwnBuffer) {
+  struct Row {
+    const char *Name;
+    const char *Source;
+    std::vector<std::vector<uint32_t>> Expected; // each block's words, by binding
+  };
+  const Row Rows[] = {
+      {"two named blocks, bindings out of order",
+       "#version 430\nlayout(local_size_x = 1) in;\n"
+       "layout(std430, binding = 4) buffer A { uint a[]; } ba;\n"
+       "layout(std430, binding = 1) buffer B { uint b[]; } bb;\n"
+       "void main() { ba.a[0] = bb.b[0] + 1u; bb.b[1] = ba.a[1] * 2u; }\n",
+       {{100, 402}, {101, 201}}},
+      {"a named and a nameless block",
+       "#version 430\nlayout(local_size_x = 1) in;\n"
+       "layout(std430, binding = 2) buffer A { uint a[]; };\n"
+       "layout(std430, binding = 0) buffer B { uint b[]; } bb;\n"
+       "void main() { a[1] = bb.b[0] + 5u; bb.b[1] = a[0] + 7u; }\n",
+       {{100, 207}, {200, 105}}},
+      {"three blocks",
+       "#version 430\nlayout(local_size_x = 1) in;\n"
+       "layout(std430, binding = 5) buffer C { uint c[]; } bc;\n"
+       "layout(std430, binding = 3) buffer A { uint a[]; };\n"
+       "layout(std430, binding = 1) buffer B { uint b[]; } bb;\n"
+       "void main() { bc.c[1] = a[0] + 1u; a[1] = bb.b[0] + 2u; bb.b[1] = bc.c[0] + 3u; }\n",
+       {{100, 303}, {200, 102}, {300, 201}}},
+  };
+  constexpr uint64_t Base = 0x100000000ull;
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    ASSERT_NE(compile(R.Source, Compute), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::vector<PolyvexInst> Records = records();
+    ASSERT_FALSE(Records.empty());
+    // Block N (by binding) holds 100 (N + 1) and 100 (N + 1) + 1 on entry.
+    std::vector<std::vector<uint32_t>> Buffers;
+    for (size_t N = 0; N != R.Expected.size(); ++N)
+      Buffers.push_back({uint32_t(100 * (N + 1)), uint32_t(100 * (N + 1) + 1)});
+    KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), 1);
+    KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, 0);
+    for (uint32_t N = 0; N != Buffers.size(); ++N) {
+      uint64_t Address = Base + 0x10000ull * N;
+      ASSERT_EQ(
+          KLDStandInMapGlobal(W, Address, Buffers[N].data(), Buffers[N].size() * sizeof(uint32_t)),
+          0);
+      KLDStandInSetRegister(W, 2, 25, 2 * N / 4, 2 * N % 4, uint32_t(Address));
+      KLDStandInSetRegister(W, 2, 25, 2 * N / 4, 2 * N % 4 + 1, uint32_t(Address >> 32));
+    }
+    EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
+        << KLDStandInGroupRunMessage(Group);
+    KLDStandInDestroyGroup(Group);
+    for (size_t N = 0; N != Buffers.size(); ++N)
+      EXPECT_EQ(Buffers[N], R.Expected[N]) << "block " << N;
+  }
+}
+
 // An entry of the table by name, members included; null when absent.
 const GLSLInterfaceEntry *findEntry(const GLSLInterfaceEntry *Entries, uint32_t Count,
                                     const std::string &Name) {
