@@ -63,10 +63,9 @@ def run(command):
     return result.returncode, result.stdout, result.stderr
 
 
-def reflected_names(text):
-    """{name: size} of glslangValidator's reflection sections; a block's
-    size is its byte size, not compared (None)."""
-    names = {}
+def reflected_rows(text):
+    """(in a block section, match) for each row of glslangValidator's
+    reflection sections."""
     section = None
     for line in text.splitlines():
         if line in REFLECTED_SECTIONS:
@@ -74,24 +73,21 @@ def reflected_names(text):
             continue
         match = REFLECTED.match(line) if section else None
         if match:
-            blocks = "block" in section
-            names[match.group(1)] = None if blocks else int(match.group(3))
-    return names
+            yield "block" in section, match
+
+
+def reflected_names(text):
+    """{name: size} of glslangValidator's reflection sections; a block's
+    size is its byte size, not compared (None)."""
+    return {m.group(1): None if blocks else int(m.group(3)) for blocks, m in reflected_rows(text)}
 
 
 def reflected_bytes(text):
     """{name: bytes}: the byte size of each block and the byte offset of
     each block member glslangValidator reflects."""
     found = {}
-    section = None
-    for line in text.splitlines():
-        if line in REFLECTED_SECTIONS:
-            section = line
-            continue
-        match = REFLECTED.match(line) if section else None
-        if not match:
-            continue
-        if "block" in section:
+    for blocks, match in reflected_rows(text):
+        if blocks:
             found[match.group(1)] = int(match.group(3))
         elif int(match.group(2)) >= 0:
             found[match.group(1)] = int(match.group(2))
