@@ -365,7 +365,7 @@ const ResourceBindingTable &PXKernelRecordWriter::getBindingTable() {
       State.ownResources->buffersByBinding = true;
       PXWriterPass::groupGlobalsByDecoration(M, addrspace::Global, addrspace::Buffer,
                                              State.ownResources->space1And11,
-                                             /*ByBinding=*/true);
+                                             State.ownResources->buffersByBinding);
     }
     State.resources = State.ownResources.get();
   }

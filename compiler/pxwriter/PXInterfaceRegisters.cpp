@@ -44,7 +44,7 @@ namespace {
 
 // Decorations the placement reads.
 enum : unsigned {
-  DecorationBindingIndex = 9,
+  DecorationBindingIndex = SpvBindingDecoration,
   DecorationBindingPair = 10,
   DecorationBindingSet = 12,
   DecorationSeparateSampler = 57,

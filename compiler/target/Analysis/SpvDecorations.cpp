@@ -29,8 +29,9 @@ unsigned getFirstDecorationValue(const NamedMDNode *Node) {
   return Value ? parseDecimalU32OrZero(Value->getString()) : 0;
 }
 
-bool getSpvDecoration(const GlobalVariable *G, unsigned Decoration, unsigned *Value) {
-  const MDNode *Pairs = getNodeOperand(getDecorationTuple(getSpvDecorationNode(G)), 2);
+// Whether Node's pairs list Decoration; its value goes to *Value when given.
+static bool getDecorationPair(const NamedMDNode *Node, unsigned Decoration, unsigned *Value) {
+  const MDNode *Pairs = getNodeOperand(getDecorationTuple(Node), 2);
   if (!Pairs)
     return false;
   for (const MDOperand &Op : Pairs->operands()) {
@@ -46,13 +47,16 @@ bool getSpvDecoration(const GlobalVariable *G, unsigned Decoration, unsigned *Va
   return false;
 }
 
+bool getSpvDecoration(const GlobalVariable *G, unsigned Decoration, unsigned *Value) {
+  return getDecorationPair(getSpvDecorationNode(G), Decoration, Value);
+}
+
 unsigned getResourceGroupKey(const GlobalVariable *G, bool ByBinding) {
   const NamedMDNode *Node = getSpvDecorationNode(G);
   if (!Node)
     return 0;
-  constexpr unsigned BindingEntry = 9;
   unsigned Binding = 0;
-  if (ByBinding && getSpvDecoration(G, BindingEntry, &Binding))
+  if (ByBinding && getDecorationPair(Node, SpvBindingDecoration, &Binding))
     return Binding == ~0u ? Binding : Binding + 1;
   return getFirstDecorationValue(Node);
 }

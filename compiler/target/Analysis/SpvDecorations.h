@@ -28,6 +28,9 @@ const llvm::NamedMDNode *getSpvDecorationNode(const llvm::GlobalVariable *G);
 // (0 means "no value").
 unsigned getFirstDecorationValue(const llvm::NamedMDNode *Node);
 
+// The decoration holding a resource's binding.
+constexpr unsigned SpvBindingDecoration = 9;
+
 // Whether G lists Decoration; its value goes to *Value when given (left
 // unchanged when the value string is not a number below 2^32).
 bool getSpvDecoration(const llvm::GlobalVariable *G, unsigned Decoration,
