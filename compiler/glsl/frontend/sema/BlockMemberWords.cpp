@@ -140,12 +140,13 @@ uint32_t BlockMemberWordCount(const QualifiedType &T, SymbolTable *Table) {
 
 bool BlockMemberWords(const StructDefinition &Block, SymbolTable *Table, uint32_t *Words,
                       uint32_t *FirstLocation) {
-  if (!BlockMembersAtLocations(Block) || !Block.memberCount || !Block.members)
+  const bool PerMember = BlockLaidALocationPerMember(Block);
+  if (!(PerMember || BlockLaidAtMemberWords(Block)) || !Block.memberCount || !Block.members)
     return false;
   // A block's members are all located or none is (the block has no
   // location of its own then).
   const bool Unlocated = LayoutEntryValue(Block.members[0].type.type, LQ_Location) < 0;
-  if (Unlocated && !BlockLaidALocationPerMember(Block))
+  if (Unlocated && !PerMember)
     return false;
   std::vector<int64_t> Locations(Block.memberCount);
   int64_t First = INT32_MAX, Next = 0;
