@@ -75,6 +75,30 @@ void collectFunctionEntries(SymbolTable *Table, const char *Name, std::vector<ui
   Out.insert(Out.end(), Found.begin(), Found.end());
 }
 
+// The definition a structure type names: a storage variant is its base.
+SymbolId baseStructId(SymbolTable *Table, SymbolId StructId) {
+  auto *Record = static_cast<const StructDefinition *>(SymTabGetData(Table, StructId));
+  if (Record && Record->kind == SK_StructDefinition && Record->baseDefinitionId)
+    return Record->baseDefinitionId;
+  return StructId;
+}
+
+// Whether an argument and a parameter are the same structure and the same
+// array shape. No conversion reaches an array or a structure, so the
+// basic type alone does not tell two overloads apart that differ here.
+bool sameAggregate(SymbolTable *Table, const QualifiedType &Argument,
+                   const QualifiedType &Parameter) {
+  if (Argument.arrayDimensionCount != Parameter.arrayDimensionCount)
+    return false;
+  for (uint32_t D = 0; D < Argument.arrayDimensionCount; ++D)
+    if (!Argument.arraySizes || !Parameter.arraySizes ||
+        Argument.arraySizes[D] != Parameter.arraySizes[D])
+      return false;
+  if (Argument.typeSpecifier != GTS_Struct || Parameter.typeSpecifier != GTS_Struct)
+    return true;
+  return baseStructId(Table, Argument.structId) == baseStructId(Table, Parameter.structId);
+}
+
 // Whether the exact signature with these parameter types names a symbol.
 bool signatureExists(SymbolTable *Table, const char *Method, const char *Name, uint32_t Count,
                      const QualifiedType *Types, SymbolId *IdOut) {
@@ -155,6 +179,14 @@ SymbolId chooseOverload(ParseContext *Context, const char *Method, const char *N
         const QualifiedType &Parameter = F->parameterTypes[P];
         uint32_t From = Arguments[P].typeSpecifier, To = Parameter.typeSpecifier;
         C.parameters.push_back(To);
+        // A method's object is "this" to every overload; no conversion
+        // reaches an array's elements.
+        bool Object = Method && P == 0;
+        if (!Object && (!sameAggregate(Context->programTable, Arguments[P], Parameter) ||
+                        (From != To && Parameter.arrayDimensionCount))) {
+          Fits = false;
+          break;
+        }
         if (From == To) {
           C.matches.push_back(ArgumentMatch::Exact);
           continue;
