@@ -1,5 +1,7 @@
 // Which overload a call names, or why it names none: overloads told apart
-// by structure types and array sizes.
+// by structure types and array sizes, the language versions' two rules
+// for calls that conversions fit to several overloads, and user overloads
+// of built-in functions.
 #include "SourceCompile.h"
 
 #include <algorithm>
@@ -18,16 +20,14 @@ protected:
   static constexpr const char *V330 = "#version 330\n";
   static constexpr const char *V400 = "#version 400\n";
   static constexpr const char *V430 = "#version 430\n";
-  static constexpr const char *V150Gpu5 =
-      "#version 150\n#extension GL_ARB_gpu_shader5 : enable\n";
+  static constexpr const char *V150Gpu5 = "#version 150\n#extension GL_ARB_gpu_shader5 : enable\n";
   static constexpr const char *V150Fp64 =
       "#version 150\n#extension GL_ARB_gpu_shader_fp64 : enable\n";
   static constexpr const char *Es100 = "#version 100\nprecision mediump float;\n";
   static constexpr const char *Es300 = "#version 300 es\nprecision mediump float;\n";
 
   static constexpr const char *NoMatch = "no matching overloaded function found";
-  static constexpr const char *Ambiguous =
-      "ambiguous best function under implicit type conversion";
+  static constexpr const char *Ambiguous = "ambiguous best function under implicit type conversion";
 
   struct Call {
     const char *Head;         // version line and what goes with it
@@ -45,9 +45,9 @@ protected:
       std::string Source = Before + "void main() { " + C.Body + " }\n";
       std::string Expected;
       if (C.Called)
-        Expected = "ERROR: 0:" +
-                   std::to_string(std::count(Before.begin(), Before.end(), '\n') + 1) + ": '" +
-                   C.Called + "' : " + C.Refusal + "\n";
+        Expected =
+            "ERROR: 0:" + std::to_string(std::count(Before.begin(), Before.end(), '\n') + 1) +
+            ": '" + C.Called + "' : " + C.Refusal + "\n";
       EXPECT_EQ(compile(Source, Fragment), Expected) << Source;
     }
   }
@@ -72,28 +72,89 @@ TEST_F(OverloadVerdictsTest, StructuresAndArraySizesTellOverloadsApart) {
   const std::string BothH =
       "float r = h(S1[2](S1(1.0), S1(2.0)), 1); bool q = h(S2[2](S2(1.0), S2(2.0)), 1);";
   expectCalls({
-                         {V130, Structures + F1 + F2, BothF, nullptr, nullptr},
-                         {V130, Structures + F2 + F1, BothF, nullptr, nullptr},
-                         {V400, Structures + F1 + F2, BothF, nullptr, nullptr},
-                         {V400, Structures + F2 + F1, BothF, nullptr, nullptr},
-                         {V130, G2 + G3, BothG, nullptr, nullptr},
-                         {V130, G3 + G2, BothG, nullptr, nullptr},
-                         {V400, G2 + G3, BothG, nullptr, nullptr},
-                         {V400, G3 + G2, BothG, nullptr, nullptr},
-                         {V400, Structures + H1 + H2, BothH, nullptr, nullptr},
-                         {V400, Structures + H2 + H1, BothH, nullptr, nullptr},
-                         // GLSL ES 3.00 converts nothing: the exact one.
-                         {Es300, Structures + F2 + F1,
-                          "float r = f(S1(1.0), 1.0); bool q = f(S2(2.0), 1.0);", nullptr,
-                          nullptr},
-                         // A structure or a size no overload takes, and an
-                         // int array for a float one.
-                         {V400, Structures + "struct S3 { float x; };\n" + F1 + F2,
-                          "f(S3(1.0), 1);", "f", NoMatch},
-                         {V400, G2 + G3, "g(float[4](1.0, 2.0, 3.0, 4.0), 1);", "g", NoMatch},
-                         {V400, G2 + G3, "g(int[2](1, 2), 1.0);", "g", NoMatch},
-                         {V130, G3 + G2, "g(int[3](1, 2, 3), 1);", "g", NoMatch},
-                     });
+      {V130, Structures + F1 + F2, BothF, nullptr, nullptr},
+      {V130, Structures + F2 + F1, BothF, nullptr, nullptr},
+      {V400, Structures + F1 + F2, BothF, nullptr, nullptr},
+      {V400, Structures + F2 + F1, BothF, nullptr, nullptr},
+      {V130, G2 + G3, BothG, nullptr, nullptr},
+      {V130, G3 + G2, BothG, nullptr, nullptr},
+      {V400, G2 + G3, BothG, nullptr, nullptr},
+      {V400, G3 + G2, BothG, nullptr, nullptr},
+      {V400, Structures + H1 + H2, BothH, nullptr, nullptr},
+      {V400, Structures + H2 + H1, BothH, nullptr, nullptr},
+      // GLSL ES 3.00 converts nothing: the exact one.
+      {Es300, Structures + F2 + F1, "float r = f(S1(1.0), 1.0); bool q = f(S2(2.0), 1.0);", nullptr,
+       nullptr},
+      // A structure or a size no overload takes, and an
+      // int array for a float one.
+      {V400, Structures + "struct S3 { float x; };\n" + F1 + F2, "f(S3(1.0), 1);", "f", NoMatch},
+      {V400, G2 + G3, "g(float[4](1.0, 2.0, 3.0, 4.0), 1);", "g", NoMatch},
+      {V400, G2 + G3, "g(int[2](1, 2), 1.0);", "g", NoMatch},
+      {V130, G3 + G2, "g(int[3](1, 2, 3), 1);", "g", NoMatch},
+  });
+}
+
+// Before 4.00 a call no overload spells exactly takes the one that the
+// conversions fit: GLSL 1.20, 1.30, 1.50 and 3.30 section 6.1, "When
+// argument conversions are used to find a match, it is a semantic error if
+// there are multiple ways to apply these conversions to make the call
+// match more than one function." GLSL 4.00 section 6.1 ranks the
+// conversions instead and calls the best match; GL_ARB_gpu_shader5 and
+// GL_ARB_gpu_shader_fp64 bring that ranking with their conversions. GLSL
+// before 1.20 and GLSL ES convert no argument (GLSL ES 3.00 section 6.1:
+// the argument types must match exactly).
+TEST_F(OverloadVerdictsTest, EachVersionResolvesConversionsByItsOwnRule) {
+  const std::string P = "float p(float a, float b) { return a; }\n"
+                        "bool p(float a, int b) { return true; }\n";
+  const std::string D = "float d(float a) { return a; }\nbool d(double a) { return true; }\n";
+  const std::string E = "float e(float a) { return a; }\n";
+  expectCalls({
+      // Two fit through conversions.
+      {V120, P, "p(1, 1);", "p", Ambiguous},
+      {V130, P, "p(1, 1);", "p", Ambiguous},
+      {V150, P, "p(1, 1);", "p", Ambiguous},
+      {V330, P, "p(1, 1);", "p", Ambiguous},
+      {V400, P, "bool q = p(1, 1);", nullptr, nullptr},
+      {V430, P, "bool q = p(1, 1);", nullptr, nullptr},
+      {V150Gpu5, P, "bool q = p(1, 1);", nullptr, nullptr},
+      {V150Fp64, P, "bool q = p(1, 1);", nullptr, nullptr},
+      {V150Fp64, D, "float r = d(1);", nullptr, nullptr},
+      // An exact match is taken, and a single fit.
+      {V130, P, "float r = p(1.0, 2.0); bool q = p(1.0, 2);", nullptr, nullptr},
+      {V330, P, "float r = p(1, 2.0);", nullptr, nullptr},
+      // No conversions at all.
+      {V110, E, "e(1);", "e", NoMatch},
+      {V110, P, "p(1, 1);", "p", NoMatch},
+      {Es100, E, "e(1);", "e", NoMatch},
+      {Es300, E, "e(1);", "e", NoMatch},
+      {Es300, P, "p(1, 1);", "p", NoMatch},
+  });
+}
+
+// Desktop GLSL and GLSL ES 1.00 let a shader overload a built-in function;
+// GLSL ES 3.00 section 6.1 does not. A shader's own overload that fits a
+// call is not made ambiguous by the built-ins of its name before 4.00:
+// GLSL 1.30 section 4.2.2 puts the built-ins in a scope outside the
+// shader's global one, and "When a function name is redeclared in a nested
+// scope, it hides all functions declared with that name in the outer
+// scope". Where none of the shader's overloads fits, the built-ins are
+// still called, as they always were here.
+TEST_F(OverloadVerdictsTest, UserOverloadsOfBuiltInsMeetTheBuiltIns) {
+  const std::string Max = "float max(float a, bool b) { return a; }\n";
+  const std::string Clamp = "bool clamp(float x, int a, float b) { return true; }\n";
+  const std::string BothMax = "float r = max(1.0, true) + max(1.0, 2.0) + max(1, 2.0);";
+  expectCalls({
+      {V130, Max, BothMax, nullptr, nullptr},
+      {V430, Max, BothMax, nullptr, nullptr},
+      {Es100, Max, "float r = max(1.0, true) + max(1.0, 2.0);", nullptr, nullptr},
+      // The built-in clamp(float, float, float) fits too.
+      {V130, Clamp, "bool q = clamp(1.0, 0, 1);", nullptr, nullptr},
+      {V330, Clamp, "bool q = clamp(1.0, 0, 1);", nullptr, nullptr},
+      {V400, Clamp, "bool q = clamp(1.0, 0, 1);", nullptr, nullptr},
+      {V130, Clamp, "float r = clamp(1.0, 0.0, 1.0);", nullptr, nullptr},
+  });
+  EXPECT_EQ(compile(std::string(Es300) + "float max(float a, bool b);\nvoid main() {}\n", Fragment),
+            "ERROR: 0:3: 'max' : cannot redeclare or overload built-in function\n");
 }
 
 } // namespace
