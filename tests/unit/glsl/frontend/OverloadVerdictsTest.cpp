@@ -85,24 +85,25 @@ TEST_F(OverloadVerdictsTest, StructuresAndArraySizesTellOverloadsApart) {
       // GLSL ES 3.00 converts nothing: the exact one.
       {Es300, Structures + F2 + F1, "float r = f(S1(1.0), 1.0); bool q = f(S2(2.0), 1.0);", nullptr,
        nullptr},
-      // A structure or a size no overload takes, and an
-      // int array for a float one.
+      // A structure or a size no overload takes, and an int array for a
+      // float one, beside another overload or alone.
       {V400, Structures + "struct S3 { float x; };\n" + F1 + F2, "f(S3(1.0), 1);", "f", NoMatch},
       {V400, G2 + G3, "g(float[4](1.0, 2.0, 3.0, 4.0), 1);", "g", NoMatch},
       {V400, G2 + G3, "g(int[2](1, 2), 1.0);", "g", NoMatch},
       {V130, G3 + G2, "g(int[3](1, 2, 3), 1);", "g", NoMatch},
+      {V400, G2, "g(int[2](1, 2), 1.0);", "g", NoMatch},
   });
 }
 
 // Before 4.00 a call no overload spells exactly takes the one that the
-// conversions fit: GLSL 1.20, 1.30, 1.50 and 3.30 section 6.1, "When
+// conversions fit: GLSL 1.20 section 6.1 (the same in 1.30 to 3.30), "When
 // argument conversions are used to find a match, it is a semantic error if
 // there are multiple ways to apply these conversions to make the call
 // match more than one function." GLSL 4.00 section 6.1 ranks the
 // conversions instead and calls the best match; GL_ARB_gpu_shader5 and
 // GL_ARB_gpu_shader_fp64 bring that ranking with their conversions. GLSL
-// before 1.20 and GLSL ES convert no argument (GLSL ES 3.00 section 6.1:
-// the argument types must match exactly).
+// 1.10 and GLSL ES have no implicit conversions (GLSL 1.20 section 4.1.10
+// added them), so nothing but an exact match is called.
 TEST_F(OverloadVerdictsTest, EachVersionResolvesConversionsByItsOwnRule) {
   const std::string P = "float p(float a, float b) { return a; }\n"
                         "bool p(float a, int b) { return true; }\n";
