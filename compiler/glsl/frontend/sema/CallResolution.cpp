@@ -2,10 +2,11 @@
 //
 // A call's callee is its type's constructor, the function whose signature
 // the argument types spell exactly, a struct constructor called by name,
-// or the one overload the implicit conversions make viable that matches
-// better than every other (GLSL 4.00 section 6.1); no such overload among
-// several viable is an ambiguous call. Only the functions of the called
-// name are read.
+// or an overload the implicit conversions make viable. Where conversions
+// are ranked (from 4.00, or with the extensions that brought the ranking)
+// it is the one that matches better than every other; before, it is the
+// only viable one. Otherwise the call is ambiguous. Only the functions of
+// the called name are read.
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/CallResolution.h"
@@ -75,6 +76,30 @@ void collectFunctionEntries(SymbolTable *Table, const char *Name, std::vector<ui
   Out.insert(Out.end(), Found.begin(), Found.end());
 }
 
+// The definition a structure type names: a storage variant is its base.
+SymbolId baseStructId(SymbolTable *Table, SymbolId StructId) {
+  auto *Record = static_cast<const StructDefinition *>(SymTabGetData(Table, StructId));
+  if (Record && Record->kind == SK_StructDefinition && Record->baseDefinitionId)
+    return Record->baseDefinitionId;
+  return StructId;
+}
+
+// Whether an argument and a parameter are the same structure and the same
+// array shape. No conversion reaches an array or a structure, so the
+// basic type alone does not tell two overloads apart that differ here.
+bool sameAggregate(SymbolTable *Table, const QualifiedType &Argument,
+                   const QualifiedType &Parameter) {
+  if (Argument.arrayDimensionCount != Parameter.arrayDimensionCount)
+    return false;
+  for (uint32_t D = 0; D < Argument.arrayDimensionCount; ++D)
+    if (!Argument.arraySizes || !Parameter.arraySizes ||
+        Argument.arraySizes[D] != Parameter.arraySizes[D])
+      return false;
+  if (Argument.typeSpecifier != GTS_Struct || Parameter.typeSpecifier != GTS_Struct)
+    return true;
+  return baseStructId(Table, Argument.structId) == baseStructId(Table, Parameter.structId);
+}
+
 // Whether the exact signature with these parameter types names a symbol.
 bool signatureExists(SymbolTable *Table, const char *Method, const char *Name, uint32_t Count,
                      const QualifiedType *Types, SymbolId *IdOut) {
@@ -135,13 +160,27 @@ bool betterCandidate(const Candidate &A, const Candidate &B) {
   return Better;
 }
 
+// Whether conversions are ranked to choose among viable overloads (GLSL
+// 4.00 section 6.1). The int to uint and float to double conversions came
+// with the ranking, from 4.00 or with the extensions that bring them;
+// before, GLSL 1.20 to 3.30 section 6.1 make a call that conversions fit
+// to several overloads an error.
+bool conversionsRanked(uint32_t Flags) { return Flags & (ICF_IntToUint | ICF_FloatToDouble); }
+
 // The overload the arguments fit best, or 0; Ambiguous tells that several
 // fit and none of them best.
 SymbolId chooseOverload(ParseContext *Context, const char *Method, const char *Name,
                         std::vector<QualifiedType> &Arguments, uint32_t Flags, bool &Ambiguous) {
   std::vector<Candidate> Viable;
   uint32_t Count = uint32_t(Arguments.size());
+  bool Ranked = conversionsRanked(Flags);
   for (SymbolTable *Table = Context->programTable; Table; Table = Table->parent) {
+    // Unranked, the shader's own overloads that fit are the candidates and
+    // the built-ins of the name only a fallback: a shader's function hides
+    // the built-ins of its name (GLSL 1.30 section 4.2.2), so a user
+    // overload of a built-in must not make its calls ambiguous.
+    if (!Ranked && !Viable.empty())
+      break;
     std::vector<uint32_t> Entries;
     collectFunctionEntries(Table, Name, Entries);
     for (uint32_t Index : Entries) {
@@ -155,6 +194,14 @@ SymbolId chooseOverload(ParseContext *Context, const char *Method, const char *N
         const QualifiedType &Parameter = F->parameterTypes[P];
         uint32_t From = Arguments[P].typeSpecifier, To = Parameter.typeSpecifier;
         C.parameters.push_back(To);
+        // A method's object is "this" to every overload; no conversion
+        // reaches an array's elements.
+        bool Object = Method && P == 0;
+        if (!Object && (!sameAggregate(Context->programTable, Arguments[P], Parameter) ||
+                        (From != To && Parameter.arrayDimensionCount))) {
+          Fits = false;
+          break;
+        }
         if (From == To) {
           C.matches.push_back(ArgumentMatch::Exact);
           continue;
@@ -188,6 +235,10 @@ SymbolId chooseOverload(ParseContext *Context, const char *Method, const char *N
     }
   }
   Ambiguous = false;
+  if (!Ranked) {
+    Ambiguous = Viable.size() > 1;
+    return Viable.size() == 1 ? Viable.front().id : 0;
+  }
   for (const Candidate &C : Viable) {
     bool Best = true;
     for (const Candidate &Other : Viable)
