@@ -183,5 +183,67 @@ TEST_F(InterfaceVerdictsTest, GeometryInputsWithoutLayoutNeedASizeForSomeUses) {
   });
 }
 
+// GLSL 4.40 sections 4.4.1 and 4.4.2 (and GL_ARB_enhanced_layouts) let a
+// variable at a component share a location with an array or matrix. Where
+// a stage after this one may read the array alone, the compiler refuses
+// the pair by name, as it refuses other layouts it does not lay out, at
+// the later of the two declarations (as the location overlaps are).
+TEST_F(InterfaceVerdictsTest, ArraysBesideComponentsAreRefusedAtTheLaterDeclaration) {
+  const std::string Enhanced = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
+  const char *Main = "void main() { gl_Position = vec4(0.0); }\n";
+  auto Unsupported = [](int Line) {
+    return "ERROR: 0:" + std::to_string(Line) +
+           ": 'component' : layout qualifier is not supported by this compiler\n";
+  };
+  check({
+      {Vertex,
+       Enhanced +
+           "layout(location = 1) out float x[2];\n"
+           "layout(location = 2, component = 1) out float z;\n" +
+           Main,
+       Unsupported(4)},
+      {Vertex,
+       Enhanced +
+           "layout(location = 1, component = 2) out vec2 z;\n"
+           "layout(location = 1) out float x[2];\n" +
+           Main,
+       Unsupported(4)},
+      // Declarations after the two, elsewhere, take nothing of the report.
+      {Vertex,
+       Enhanced +
+           "layout(location = 2) out mat2 m;\n"
+           "layout(location = 3, component = 2) out float s;\n"
+           "layout(location = 5) out vec4 u;\n" +
+           Main,
+       Unsupported(4)},
+      {Vertex,
+       Enhanced +
+           "layout(location = 0) out vec2 v[2];\n"
+           "layout(location = 0, component = 2) out vec2 w;\n"
+           "layout(location = 2, component = 3) out float s;\n"
+           "layout(location = 2) out mat2 m;\n" +
+           Main,
+       Unsupported(4) + Unsupported(6)},
+      {TessEvaluation,
+       Enhanced +
+           "layout(triangles) in;\nlayout(location = 0) out float x[2];\n"
+           "layout(location = 1, component = 1) out float z;\n" +
+           Main,
+       Unsupported(5)},
+      // An array at component 0, and a fragment input read location by
+      // location, stay valid.
+      {Vertex,
+       Enhanced +
+           "layout(location = 1, component = 0) out float x[2];\n"
+           "layout(location = 2, component = 1) out float z;\n" +
+           Main,
+       ""},
+      {Fragment,
+       Enhanced + "layout(location = 1) in float x[2];\n"
+                  "layout(location = 2, component = 1) in float z;\nvoid main() {}\n",
+       ""},
+  });
+}
+
 } // namespace
 } // namespace pxc
