@@ -99,8 +99,8 @@ TEST_F(CallAndOperandVerdictsTest, GatherOffsetVariesFrom400OrWithGpuShader5) {
   check({
       {Fragment, Shader(V130, Varying), notConstant(7, "textureGatherOffset", "offset")},
       {Fragment, Shader(V330, Varying), notConstant(7, "textureGatherOffset", "offset")},
-      {Fragment, Shader(V330, Shadow), notConstant(7, "textureGatherOffset", "offset")},
       {Fragment, Shader(Es, Varying), notConstant(9, "textureGatherOffset", "offset")},
+      {Fragment, Shader(Es, Shadow), notConstant(9, "textureGatherOffset", "offset")},
       // Constant offsets, and variable ones where the language lets them.
       {Fragment, Shader(V330, "textureGatherOffset(s, vec2(0.5), ivec2(1, -1))"), ""},
       {Fragment, Shader(Es, "textureGatherOffset(z, vec2(0.5), 0.5, ivec2(2))"), ""},
