@@ -12,6 +12,18 @@
 
 namespace pxc {
 
+namespace {
+
+// The locations from First to End that an input or output at a location
+// takes (one element per vertex of the arrayed stages).
+void locationSpan(SymbolTable *Table, const QualifiedType &T, int64_t &First, int64_t &End) {
+  const uint32_t PerVertex = IsPerVertexStorage(T.storageQualifier) ? 1 : 0;
+  First = LayoutEntryValue(T, LQ_Location);
+  End = First + int64_t(VaryingLocationCount(Table, T, PerVertex));
+}
+
+} // namespace
+
 std::vector<SymbolId> VaryingsBesideComponents(const ParseContext *Context, SymbolTable *Table) {
   std::vector<SymbolId> Beside;
   if (!Context || !Table)
@@ -32,10 +44,11 @@ std::vector<SymbolId> VaryingsBesideComponents(const ParseContext *Context, Symb
     if (T.blockMember || T.typeSpecifier == GTS_Struct || Location < 0 || Component > 0 ||
         !(T.arrayDimensionCount > PerVertex || IsMatrixType(T.typeSpecifier)))
       continue;
-    const int64_t End = Location + int64_t(VaryingLocationCount(Table, T, PerVertex));
+    int64_t First = 0, End = 0;
+    locationSpan(Table, T, First, End);
     // An array declared at component 0 was noted there itself.
     const uint32_t Own = Component == 0 ? 1 : 0;
-    if (VaryingsAtComponentsWithin(Context, T.storageQualifier, Location, End) > Own)
+    if (VaryingsAtComponentsWithin(Context, T.storageQualifier, First, End) > Own)
       Beside.push_back(E.id);
   }
   return Beside;
@@ -55,7 +68,12 @@ bool RefuseVaryingsBesideComponentsReadAlone(ParseContext *Context, SymbolTable 
     // after it declares the component too.
     if (LayoutEntryValue(Record->type, LQ_Component) >= 0)
       continue;
-    InfoLogAddDiag(Context->log, DiagId::LayoutComponentUnsupported, "component");
+    // Reported, as the other location refusals, at the later declaration
+    // of the two.
+    int64_t First = 0, End = 0;
+    locationSpan(Table, Record->type, First, End);
+    InfoLogAddDiagAt(Context->log, LatestVaryingDeclarationWithin(Context, Storage, First, End),
+                     DiagId::LayoutComponentUnsupported, "component");
     Ok = false;
   }
   return Ok;

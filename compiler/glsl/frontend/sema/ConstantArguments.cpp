@@ -10,6 +10,7 @@
 
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/ContextQueries.h"
 #include "glsl/frontend/sema/UseMarking.h"
 #include "glsl/frontend/sema/VariableSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
@@ -46,9 +47,18 @@ bool integerParameter(const QualifiedType &T) {
   return Base == GTS_Int || Base == GTS_Uint;
 }
 
+// Whether textureGatherOffset's offset may vary: GLSL 4.00 and ES 3.20
+// make it so, as the gpu_shader5 extensions do before them.
+bool gatherOffsetMayVary(ParseContext *Context) {
+  return ContextFeatureAvailable(Context, GLSLFeature::GatherOffsets) ||
+         ContextExtension(Context, EXT_ARB_gpu_shader5) ||
+         ContextExtension(Context, EXT_EXT_gpu_shader5) ||
+         ContextExtension(Context, EXT_OES_gpu_shader5);
+}
+
 // What argument Index of the built-in stands for, when it must be
 // constant; null otherwise.
-const char *constantRole(const FunctionRecord *Function, uint32_t Index) {
+const char *constantRole(ParseContext *Context, const FunctionRecord *Function, uint32_t Index) {
   uint32_t Number = Function->builtinNumber;
   if ((Number == kEmitStreamVertex || Number == kEndStreamPrimitive) && Index == 0)
     return "stream";
@@ -66,11 +76,13 @@ const char *constantRole(const FunctionRecord *Function, uint32_t Index) {
   }
   if (!named(Name, kGathers, std::size(kGathers)))
     return nullptr;
-  // textureGatherOffset's single offset may vary; the four of
-  // textureGatherOffsets may not.
+  // The four offsets of textureGatherOffsets never vary.
   const QualifiedType &T = Types[Index];
   if (!std::strcmp(Name, "textureGatherOffsets") && T.arrayDimensionCount)
     return "offsets";
+  if (!std::strcmp(Name, "textureGatherOffset") && T.typeSpecifier == ty::IVec2 &&
+      !gatherOffsetMayVary(Context))
+    return "offset";
   if (Index >= 2 && Index + 1 == Count && T.typeSpecifier == GTS_Int && !T.arrayDimensionCount)
     return "component";
   return nullptr;
@@ -81,7 +93,7 @@ const char *constantRole(const FunctionRecord *Function, uint32_t Index) {
 bool CheckConstantBuiltInArgument(ParseContext *Context, ParseTreeNode *Call,
                                   const FunctionRecord *Function, uint32_t Index,
                                   const ParseTreeNode *Argument, bool Constant) {
-  const char *Role = constantRole(Function, Index);
+  const char *Role = constantRole(Context, Function, Index);
   if (!Role)
     return true;
   const char *Name = Function->name ? Function->name : "";

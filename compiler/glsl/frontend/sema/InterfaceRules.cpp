@@ -48,9 +48,44 @@ bool holdsInterpolatedDouble(ParseContext *Context, SymbolId StructId, uint32_t 
   return false;
 }
 
+// Whether a type is bool-based or a struct or block with such a member,
+// at any depth (arrays of them included).
+bool holdsBool(ParseContext *Context, const QualifiedType &Type, uint32_t Depth) {
+  if (TypeInfo(Type.typeSpecifier).baseType == GTS_Bool)
+    return true;
+  if (Type.typeSpecifier != GTS_Struct || Depth > kMaxInterfaceNesting)
+    return false;
+  auto *Definition =
+      static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
+  if (!Definition || Definition->kind != SK_StructDefinition)
+    return false;
+  for (uint32_t M = 0; M < Definition->memberCount; ++M)
+    if (holdsBool(Context, Definition->members[M].type.type, Depth + 1))
+      return true;
+  return false;
+}
+
+// The inputs and outputs between stages; vertex inputs and fragment
+// outputs have rules of their own.
+bool passesBetweenStages(uint32_t Storage) {
+  switch (Storage) {
+  case GSQ_VertexOut:
+  case GSQ_FragmentIn:
+  case GSQ_GeometryIn:
+  case GSQ_TessCtrlIn:
+  case GSQ_TessCtrlOut:
+  case GSQ_TessEvalIn:
+  case GSQ_TessConstData:
+  case GSQ_TessEvalConst:
+    return true;
+  default:
+    return false;
+  }
+}
+
 // Why a member of a fragment input block with an instance name would be
-// refused as an input of its own: an integer without flat, or a bool. A
-// block without an instance name has its members declared one by one.
+// refused as an input of its own: an integer without flat. A block
+// without an instance name has its members declared one by one.
 bool refusedFragmentBlockMember(ParseContext *Context, SymbolId BlockId, DiagId &Refusal) {
   auto *Definition = static_cast<StructDefinition *>(SymTabGetData(Context->programTable, BlockId));
   if (!Definition || Definition->kind != SK_StructDefinition)
@@ -59,9 +94,7 @@ bool refusedFragmentBlockMember(ParseContext *Context, SymbolId BlockId, DiagId 
     const QualifiedType &T = Definition->members[M].type.type;
     uint32_t Base = TypeInfo(T.typeSpecifier).baseType;
     bool Flat = T.auxiliaryQualifiers & AB_Flat;
-    if (Base == GTS_Bool)
-      Refusal = DiagId::VaryingType;
-    else if (!Flat && (Base == GTS_Int || Base == GTS_Uint))
+    if (!Flat && (Base == GTS_Int || Base == GTS_Uint))
       Refusal = DiagId::IntegerVaryingNotFlat;
     else if (!Flat && structHas(Context, T, SF_HasInteger))
       Refusal = DiagId::IntegerStructVaryingNotFlat;
@@ -158,14 +191,17 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
   }
   if (Block && Storage == GSQ_FragmentIn) {
     DiagId Refusal = DiagId::VaryingType;
-    if (refusedFragmentBlockMember(Context, Type.structId, Refusal) &&
-        Refusal == DiagId::VaryingType) {
-      InfoLogAddDiagAt(Log, Token, Refusal, StorageText, varyingTypesText(Context).c_str());
-      return false;
-    }
-    if (Refusal != DiagId::VaryingType)
+    if (refusedFragmentBlockMember(Context, Type.structId, Refusal))
       InfoLogAddDiagAt(Log, Token, Refusal);
   }
+  // GLSL 4.30 sections 4.3.4 and 4.3.6: inputs and outputs are numeric, or
+  // arrays or structures of these, so none is or holds a bool (section
+  // 4.3.9 judges block members alike). The declaration stands, so that
+  // its uses report nothing more.
+  const bool BoolRefused = passesBetweenStages(Storage) && holdsBool(Context, Type, 0);
+  if (BoolRefused)
+    InfoLogAddDiagAt(Log, Token, DiagId::VaryingType, StorageText,
+                     varyingTypesText(Context).c_str());
   if ((Integer || IntegerStruct) && Storage == GSQ_VertexIn &&
       !ContextFeatureReported(Context, Token, GLSLFeature::IntegerAttributes, "integer attributes"))
     return false;
@@ -191,7 +227,7 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
                                          "vertex shader input declared as array"))
       return false;
   }
-  if (Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn) {
+  if ((Storage == GSQ_VertexOut || Storage == GSQ_FragmentIn) && !BoolRefused) {
     auto Extension = [&](uint32_t E) { return ContextExtension(Context, E); };
     bool ArraysOfArrays =
         Extension(EXT_EXT_shader_io_blocks) || Extension(EXT_OES_shader_io_blocks) ||

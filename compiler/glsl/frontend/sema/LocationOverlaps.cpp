@@ -42,7 +42,8 @@ struct UsedLocationRange {
   // of its location. Neither can share a location with the other.
   bool packed;
   bool atComponent;
-  uint32_t interpolation; // AuxiliaryBit: centroid, flat, noperspective, sample
+  uint32_t interpolation;    // AuxiliaryBit: centroid, flat, noperspective, sample
+  const ScannerToken *token; // the declaration's
 };
 
 namespace {
@@ -197,7 +198,8 @@ bool NoteExplicitLocations(ParseContext *Context, const ScannerToken *Token,
                                        : uint32_t(TypeInfo(Type.typeSpecifier).baseType),
       false,
       false,
-      Type.auxiliaryQualifiers & (AB_Centroid | AB_Flat | AB_NoPerspective | AB_Sample)};
+      Type.auxiliaryQualifiers & (AB_Centroid | AB_Flat | AB_NoPerspective | AB_Sample),
+      Token};
   uint32_t OuterDimensions = !BlockMember && IsPerVertexStorage(Storage) ? 1 : 0;
   Taken.atComponent = LayoutEntryValue(Type, LQ_Component, -1) >= 0;
   // Block members are laid out one after another, narrower than the
@@ -264,6 +266,16 @@ uint32_t VaryingsAtComponentsWithin(const ParseContext *Context, uint32_t Storag
     if (Space != LS_None && R->space == Space && R->atComponent && R->first < End && First < R->end)
       ++Count;
   return Count;
+}
+
+const ScannerToken *LatestVaryingDeclarationWithin(const ParseContext *Context, uint32_t Storage,
+                                                   int64_t First, int64_t End) {
+  const LocationSpace Space = spaceOf(Storage);
+  // The latest range is noted first.
+  for (const UsedLocationRange *R = Context->usedLocations; R; R = R->next)
+    if (Space != LS_None && R->space == Space && R->first < End && First < R->end)
+      return R->token;
+  return nullptr;
 }
 
 bool NoteExplicitLocation(ParseContext *Context, const ScannerToken *Token,

@@ -101,6 +101,11 @@ bool NoteExplicitLocation(ParseContext *Context, const ScannerToken *Token,
 // taking one of the locations from First to End.
 uint32_t VaryingsAtComponentsWithin(const ParseContext *Context, uint32_t Storage, int64_t First,
                                     int64_t End);
+// The token of the latest input or output declaration noted in Storage's
+// location space taking one of the locations from First to End; null
+// when none was.
+const ScannerToken *LatestVaryingDeclarationWithin(const ParseContext *Context, uint32_t Storage,
+                                                   int64_t First, int64_t End);
 // Counts a fragment output the shader declares; in GLSL ES, where every
 // output needs a location once there are several, reports at Token the
 // first output that makes one of them go without.

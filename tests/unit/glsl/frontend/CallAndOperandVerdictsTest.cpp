@@ -18,7 +18,7 @@ std::string notConstant(int Line, const char *Function, const char *Role) {
 // GLSL 1.30 section 8.7: "The offset value must be a constant expression";
 // GLSL 4.00 section 8.7 asks the same of textureGather's comp and of the
 // offsets of textureGatherOffsets, while the single offset of
-// textureGatherOffset may vary.
+// textureGatherOffset may vary from 4.00 (see the next table).
 TEST_F(CallAndOperandVerdictsTest, TexelOffsetsAndGatherComponentsAreConstant) {
   auto Shader = [](const char *Version, const char *Body) {
     return std::string(Version) +
@@ -66,6 +66,50 @@ TEST_F(CallAndOperandVerdictsTest, TexelOffsetsAndGatherComponentsAreConstant) {
        "#version 400\nuniform sampler2D s;\nconst ivec2 O = ivec2(1, 0);\nout vec4 c;\n"
        "void main() { c = textureOffset(s, vec2(0.5), O); }\n",
        ""},
+  });
+}
+
+// GLSL 4.00 section 8.7 (8.9.4, Texture Gather Functions, from 4.30), and
+// GL_ARB_gpu_shader5 before it: textureGatherOffset's offset may be a
+// variable; GL_ARB_texture_gather, and GLSL ES 3.10 section 8.9.3, ask for
+// a constant expression. GLSL ES 3.20 and GL_EXT_gpu_shader5 /
+// GL_OES_gpu_shader5 let it vary.
+TEST_F(CallAndOperandVerdictsTest, GatherOffsetVariesFrom400OrWithGpuShader5) {
+  auto Shader = [](const std::string &Head, const char *Body) {
+    return Head +
+           "uniform sampler2D s;\nuniform sampler2DShadow z;\nuniform ivec2 o;\n"
+           "out vec4 c;\nvoid main() { c = " +
+           Body + "; }\n";
+  };
+  const std::string Gather = "#extension GL_ARB_texture_gather : require\n";
+  const std::string V130 = "#version 130\n" + Gather, V330 = "#version 330\n" + Gather;
+  const std::string Gpu5 = "#version 150\n#extension GL_ARB_gpu_shader5 : require\n";
+  const std::string Es = "#version 310 es\nprecision mediump float;\nprecision mediump "
+                         "sampler2D;\nprecision mediump sampler2DShadow;\n";
+  const std::string EsExt = "#version 310 es\n#extension GL_EXT_gpu_shader5 : require\n"
+                            "precision mediump float;\nprecision mediump sampler2D;\n"
+                            "precision mediump sampler2DShadow;\n";
+  const std::string EsOes = "#version 310 es\n#extension GL_OES_gpu_shader5 : require\n"
+                            "precision mediump float;\nprecision mediump sampler2D;\n"
+                            "precision mediump sampler2DShadow;\n";
+  const std::string Es320 = "#version 320 es\nprecision mediump float;\nprecision mediump "
+                            "sampler2D;\nprecision mediump sampler2DShadow;\n";
+  const char *Varying = "textureGatherOffset(s, vec2(0.5), o)";
+  const char *Shadow = "textureGatherOffset(z, vec2(0.5), 0.5, o)";
+  check({
+      {Fragment, Shader(V130, Varying), notConstant(7, "textureGatherOffset", "offset")},
+      {Fragment, Shader(V330, Varying), notConstant(7, "textureGatherOffset", "offset")},
+      {Fragment, Shader(Es, Varying), notConstant(9, "textureGatherOffset", "offset")},
+      {Fragment, Shader(Es, Shadow), notConstant(9, "textureGatherOffset", "offset")},
+      // Constant offsets, and variable ones where the language lets them.
+      {Fragment, Shader(V330, "textureGatherOffset(s, vec2(0.5), ivec2(1, -1))"), ""},
+      {Fragment, Shader(Es, "textureGatherOffset(z, vec2(0.5), 0.5, ivec2(2))"), ""},
+      {Fragment, Shader(Gpu5, Varying), ""},
+      {Fragment, Shader(Gpu5, Shadow), ""},
+      {Fragment, Shader("#version 400\n", Shadow), ""},
+      {Fragment, Shader(EsExt, Varying), ""},
+      {Fragment, Shader(EsOes, Shadow), ""},
+      {Fragment, Shader(Es320, Varying), ""},
   });
 }
 

@@ -16,13 +16,20 @@ const char *const StructNotFlat =
     "ERROR: 0:3: varyings declared as struct which contains integer type members must have "
     "flat interpolation qualifier\n";
 
-std::string boolRefused(int Line, const char *Tail) {
-  return "ERROR: 0:" + std::to_string(Line) +
-         ": 'fragment in/varying' : not allowed varying type, may only be floating-point "
-         "scalars, floating-point vectors, matrices, signed or unsigned integers or integer "
-         "vectors" +
+std::string varyingRefused(int Line, const char *Storage, const std::string &Tail) {
+  return "ERROR: 0:" + std::to_string(Line) + ": '" + Storage +
+         "' : not allowed varying type, may only be floating-point scalars, floating-point "
+         "vectors, matrices, signed or unsigned integers or integer vectors" +
          Tail + "\n";
 }
+
+std::string boolRefused(int Line, const char *Tail) {
+  return varyingRefused(Line, "fragment in/varying", Tail);
+}
+
+// What the refusal lists at 4.00 to 4.30, with doubles and structures.
+const char *const Tail400 =
+    " double scalars, double vectors, double matrices or arrays or structures of any these";
 
 // GLSL 4.30 section 4.3.4: fragment inputs of integer types "must be
 // qualified with the interpolation qualifier flat"; section 4.3.9 declares
@@ -52,6 +59,60 @@ TEST_F(InterfaceVerdictsTest, FragmentInputBlockMembersAreJudgedAsLooseInputs) {
       {Geometry,
        "#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
        "in B { int i; } b[];\nout C { int j; } c;\nvoid main() { c.j = b[0].i; EmitVertex(); }\n",
+       ""},
+  });
+}
+
+// GLSL 4.30 sections 4.3.4 and 4.3.6: inputs and outputs are numeric types
+// "or arrays or structures of any these", so none is or holds a bool, at
+// any depth, in every stage (GLSL ES 3.00 section 4.3.4 alike); section
+// 4.3.9 judges block members as the same variables outside a block. The
+// refused declaration stands: its uses report nothing more.
+TEST_F(InterfaceVerdictsTest, InputsAndOutputsHoldNoBool) {
+  const std::string V430 = "#version 430\n";
+  const std::string Geometry430 =
+      V430 + "layout(points) in;\nlayout(points, max_vertices = 1) out;\n";
+  const char *Out = "out vec4 c;\n";
+  check({
+      {Vertex,
+       V430 + "struct S { vec4 v; bool b; };\nout S s;\n"
+              "void main() { s.v = vec4(1.0); s.b = true; }\n",
+       varyingRefused(3, "vertex out/varying", Tail400)},
+      {Vertex, V430 + "struct S { vec4 v; bool b[3]; };\nout S s;\nvoid main() {}\n",
+       varyingRefused(3, "vertex out/varying", Tail400)},
+      {Fragment,
+       V430 + "struct T { bvec2 b; };\nstruct S { vec4 v; T t[2]; };\nin S s[2];\n" + Out +
+           "void main() { c = s[0].v; if (s[1].t[0].b.x) c = vec4(0.0); }\n",
+       boolRefused(4, Tail400)},
+      {Fragment,
+       "#version 300 es\nprecision mediump float;\nstruct S { bool b; vec4 v; };\nin S s;\n" +
+           std::string(Out) + "void main() { c = s.v; }\n",
+       boolRefused(4, " or arrays or structures of any these")},
+      {Vertex, V430 + "out B { bool x; vec4 v; } b;\nvoid main() { b.v = vec4(b.x); }\n",
+       varyingRefused(2, "vertex out/varying", Tail400)},
+      {Geometry,
+       Geometry430 + "struct S { vec4 v; bool b; };\nin S s[];\n"
+                     "void main() { gl_Position = s[0].v; EmitVertex(); }\n",
+       varyingRefused(5, "geometry in", Tail400)},
+      {Geometry, Geometry430 + "in bool b[];\nvoid main() { EmitVertex(); }\n",
+       varyingRefused(4, "geometry in", Tail400)},
+      {TessControl,
+       V430 + "layout(vertices = 1) out;\nout bool x[];\n"
+              "void main() { x[gl_InvocationID] = true; }\n",
+       varyingRefused(3, "tess ctrl out", Tail400)},
+      {TessControl,
+       V430 + "layout(vertices = 1) out;\nstruct S { vec4 v; bool b; };\npatch out S p;\n"
+              "void main() { p.v = vec4(1.0); }\n",
+       varyingRefused(4, "tess const data", Tail400)},
+      {TessEvaluation,
+       V430 + "layout(triangles) in;\nstruct S { float f; bvec3 b; };\nin S s[];\n"
+              "void main() { gl_Position = vec4(s[0].f); }\n",
+       varyingRefused(4, "tess eval in", Tail400)},
+      // Bools stay valid in uniforms and locals, and numeric structures
+      // between stages.
+      {Vertex,
+       V430 + "struct S { vec4 v; bool b; };\nuniform S u;\nstruct N { vec4 v; int i; };\n"
+              "out N n;\nvoid main() { S l = u; n.v = l.b ? u.v : vec4(0.0); n.i = 1; }\n",
        ""},
   });
 }
@@ -179,6 +240,68 @@ TEST_F(InterfaceVerdictsTest, GeometryInputsWithoutLayoutNeedASizeForSomeUses) {
       {Geometry,
        "#version 150\nlayout(lines) in;\n" + Out + "in vec4 v[];\n" +
            Main("v[i] * float(v.length())"),
+       ""},
+  });
+}
+
+// GLSL 4.40 sections 4.4.1 and 4.4.2 (and GL_ARB_enhanced_layouts) let a
+// variable at a component share a location with an array or matrix. Where
+// a stage after this one may read the array alone, the compiler refuses
+// the pair by name, as it refuses other layouts it does not lay out, at
+// the later of the two declarations (as the location overlaps are).
+TEST_F(InterfaceVerdictsTest, ArraysBesideComponentsAreRefusedAtTheLaterDeclaration) {
+  const std::string Enhanced = "#version 410\n#extension GL_ARB_enhanced_layouts : require\n";
+  const char *Main = "void main() { gl_Position = vec4(0.0); }\n";
+  auto Unsupported = [](int Line) {
+    return "ERROR: 0:" + std::to_string(Line) +
+           ": 'component' : layout qualifier is not supported by this compiler\n";
+  };
+  check({
+      {Vertex,
+       Enhanced +
+           "layout(location = 1) out float x[2];\n"
+           "layout(location = 2, component = 1) out float z;\n" +
+           Main,
+       Unsupported(4)},
+      {Vertex,
+       Enhanced +
+           "layout(location = 1, component = 2) out vec2 z;\n"
+           "layout(location = 1) out float x[2];\n" +
+           Main,
+       Unsupported(4)},
+      // Declarations after the two, elsewhere, take nothing of the report.
+      {Vertex,
+       Enhanced +
+           "layout(location = 2) out mat2 m;\n"
+           "layout(location = 3, component = 2) out float s;\n"
+           "layout(location = 5) out vec4 u;\n" +
+           Main,
+       Unsupported(4)},
+      {Vertex,
+       Enhanced +
+           "layout(location = 0) out vec2 v[2];\n"
+           "layout(location = 0, component = 2) out vec2 w;\n"
+           "layout(location = 2, component = 3) out float s;\n"
+           "layout(location = 2) out mat2 m;\n" +
+           Main,
+       Unsupported(4) + Unsupported(6)},
+      {TessEvaluation,
+       Enhanced +
+           "layout(triangles) in;\nlayout(location = 0) out float x[2];\n"
+           "layout(location = 1, component = 1) out float z;\n" +
+           Main,
+       Unsupported(5)},
+      // An array at component 0, and a fragment input read location by
+      // location, stay valid.
+      {Vertex,
+       Enhanced +
+           "layout(location = 1, component = 0) out float x[2];\n"
+           "layout(location = 2, component = 1) out float z;\n" +
+           Main,
+       ""},
+      {Fragment,
+       Enhanced + "layout(location = 1) in float x[2];\n"
+                  "layout(location = 2, component = 1) in float z;\nvoid main() {}\n",
        ""},
   });
 }

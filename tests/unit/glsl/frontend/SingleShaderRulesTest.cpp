@@ -553,6 +553,10 @@ TEST_F(SingleShaderRulesTest, VariablesHideFunctions) {
 // A refused declaration reports once: what it would have declared must not
 // make later valid declarations fail too.
 TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {
+  const char *BoolInput430 =
+      "ERROR: 0:2: 'fragment in/varying' : not allowed varying type, may only be floating-point "
+      "scalars, floating-point vectors, matrices, signed or unsigned integers or integer vectors "
+      "double scalars, double vectors, double matrices or arrays or structures of any these\n";
   const struct {
     uint32_t Kind;
     std::string Source;
@@ -579,6 +583,28 @@ TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {
        "layout(points, max_vertices = 1) out;\n"
        "void main() {}\n",
        "ERROR: 0:3: 'triangles' : geometry input array size does not match the input primitive\n"},
+      // A bool input (GLSL 4.30 section 4.3.4), loose or a member of a
+      // block with or without an instance name, is refused at its
+      // declaration and still declared: its uses, and the block's other
+      // members, report nothing.
+      {Fragment,
+       "#version 430\nin B { bool x; vec4 v; } b;\nout vec4 c;\n"
+       "void main() { c = b.v; if (b.x) c = vec4(1.0); c += b.v; }\n",
+       BoolInput430},
+      {Fragment,
+       "#version 430\nin B { bool x; vec4 v; };\nout vec4 c;\n"
+       "void main() { c = v; if (x) c = vec4(1.0); }\n",
+       BoolInput430},
+      {Fragment,
+       "#version 430\nin bool x;\nout vec4 c;\n"
+       "void main() { if (x) c = vec4(1.0); c = vec4(x); }\n",
+       BoolInput430},
+      {Fragment,
+       "#version 320 es\nprecision mediump float;\nin B { bvec2 x; vec4 v; } b[2];\nout vec4 c;\n"
+       "void main() { c = b[1].v; if (b[0].x.y) c = vec4(1.0); }\n",
+       "ERROR: 0:3: 'fragment in/varying' : not allowed varying type, may only be floating-point "
+       "scalars, floating-point vectors, matrices, signed or unsigned integers or integer vectors "
+       "or arrays or structures of any these\n"},
   };
   for (const auto &C : Cases)
     EXPECT_EQ(compile(C.Source, C.Kind), C.Log) << C.Source;
