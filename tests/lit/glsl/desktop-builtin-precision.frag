@@ -51,3 +51,13 @@ void main() {
 // DESK-IDS:       ret void
 // ESSL-IDS-LABEL: define void @glsl_main()
 // ESSL-IDS:       sdiv i16 %{{[0-9]+}}, 7
+
+// A desktop redeclaration leaves the built-in highp, whatever precision it
+// writes.
+// RUN: printf '#version 400\nin mediump vec4 gl_FragCoord;\nout vec4 c;\nvoid main() { c = gl_FragCoord * 0.5; }\n' > %t.d/coord.frag
+// RUN: %pxc %t.d/coord.frag --print-ir=translation | FileCheck %s --check-prefix=REDECLARED
+// REDECLARED-LABEL: define void @glsl_main()
+// REDECLARED-NOT:   mediumPrecision
+// REDECLARED:       fmul
+// REDECLARED-NOT:   mediumPrecision
+// REDECLARED:       declare
