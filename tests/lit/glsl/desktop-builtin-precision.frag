@@ -53,11 +53,27 @@ void main() {
 // ESSL-IDS:       sdiv i16 %{{[0-9]+}}, 7
 
 // A desktop redeclaration leaves the built-in highp, whatever precision it
-// writes.
+// writes (or none).
 // RUN: printf '#version 400\nin mediump vec4 gl_FragCoord;\nout vec4 c;\nvoid main() { c = gl_FragCoord * 0.5; }\n' > %t.d/coord.frag
 // RUN: %pxc %t.d/coord.frag --print-ir=translation | FileCheck %s --check-prefix=REDECLARED
+// RUN: printf '#version 120\nvarying vec4 gl_Color;\nvoid main() { gl_FragColor = gl_Color * 0.5; }\n' > %t.d/colour.frag
+// RUN: %pxc %t.d/colour.frag --print-ir=translation | FileCheck %s --check-prefix=REDECLARED
 // REDECLARED-LABEL: define void @glsl_main()
 // REDECLARED-NOT:   mediumPrecision
 // REDECLARED:       fmul
 // REDECLARED-NOT:   mediumPrecision
 // REDECLARED:       declare
+
+// The legacy colours of a compatibility fragment shader (the two-sided
+// pair the driver chooses between included), its texture coordinates and
+// the fixed-function uniforms, all at full precision.
+// RUN: printf '#version 150 compatibility\nout vec4 c;\nvoid main() { c = gl_Color * 0.5 + gl_TexCoord[0] * 2.0 + gl_LightSource[0].diffuse * 3.0 + vec4(gl_FogFragCoord, gl_DepthRange.near, 0.0, 0.0); }\n' > %t.d/legacy.frag
+// RUN: %pxc %t.d/legacy.frag --print-ir=translation | FileCheck %s --check-prefix=LEGACY
+// LEGACY-LABEL: define void @glsl_main()
+// LEGACY:       call {{.*}} @"VEM::GetColorGLSL"()
+// LEGACY-NOT:   mediumPrecision
+// LEGACY:       define <4 x float> @"VEM::GetColorGLSL"()
+// LEGACY-NOT:   mediumPrecision
+// LEGACY:       select {{.*}} <4 x float> %{{[0-9]+}}, <4 x float> %{{[0-9]+}}{{$}}
+// LEGACY-NOT:   mediumPrecision
+// LEGACY:       {{^}}}
