@@ -16,6 +16,7 @@
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 
 #include "builtins/core/BuiltinVariableTables.h"
+#include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
@@ -91,6 +92,10 @@ uint32_t AST_Translator::declareBuiltinVariable(uint32_t Stage, uint32_t Builtin
       return 0;
     int32_t Size = Row->arraySize < 0 ? ArraySize : Row->arraySize;
     uint32_t P = Precision ? Precision : Row->precision;
+    // Desktop GLSL computes every built-in at full precision.
+    const GLSLCompilerData *Data = state ? state->owner : nullptr;
+    if ((!Data || Data->languageProfile == GLA_Desktop) && TypeTakesPrecision(Row->typeSpecifier))
+      P = GP_High;
     if (!DeclareInternalVariable(state, symbolTable, Name, Size, BuiltinId, Row->typeSpecifier,
                                  Row->storageQualifier, P, &Id))
       return 0;

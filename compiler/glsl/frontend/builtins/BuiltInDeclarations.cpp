@@ -479,6 +479,10 @@ uint32_t BuiltInRun::precisionWord(BuiltInPrecisionWord W) const {
   return uint32_t(W) < uint32_t(GLSL_BUILTIN_PRECISION_COUNT) ? data->builtInPrecisions[W] : 0;
 }
 
+uint32_t BuiltInRun::declaredPrecision(uint32_t Type, uint32_t Precision) const {
+  return TypeTakesPrecision(Type) && !isES() ? uint32_t(GP_High) : Precision;
+}
+
 bool BuiltInRun::isES() const { return data->languageProfile == GLA_ES; }
 
 bool BuiltInRun::isExtensionEnabled(uint32_t Extension) const {
@@ -579,7 +583,7 @@ FullySpecifiedType *DeclareBuiltInVariable(BuiltInRun &Run, const char *Name, ui
   Run.lastVariableId = 0;
   QualifiedType Q = {};
   Q.parameterQualifier = 0;
-  Q.precision = Precision;
+  Q.precision = Run.declaredPrecision(Type, Precision);
   Q.memberPrecision = GP_NotRecorded;
   Q.storageQualifier = Storage;
   Q.typeSpecifier = Type;

@@ -146,6 +146,10 @@ struct BuiltInRun {
   bool arraySizeFromLimit(uint32_t Word, int32_t *Size);
   // Built-in precision word W (0: the built-in default applies).
   uint32_t precisionWord(BuiltInPrecisionWord W) const;
+  // The precision a built-in of Type is declared with: Precision in GLSL
+  // ES, highp on desktop for every type that takes one (precisions have no
+  // effect there, whatever a row or the driver's words give).
+  uint32_t declaredPrecision(uint32_t Type, uint32_t Precision) const;
   bool isES() const;
   bool isExtensionEnabled(uint32_t Extension) const;
 };

@@ -116,8 +116,13 @@ void describeMembers(const PerVertexMemberList &List, StructDefinition &Definiti
 }
 
 // Declares the struct or block of the run's member list (which keeps its
-// members: the table stores a copy). Storage 0 declares a plain struct.
+// members: the table stores a copy), each member at the precision a
+// built-in of its type takes. Storage 0 declares a plain struct.
 SymbolId declareMemberListType(BuiltInRun &Run, const char *Name, uint32_t Storage) {
+  for (uint32_t I = 0; I < Run.members.count; ++I) {
+    QualifiedType &T = Run.members.members[I].type.type;
+    T.precision = Run.declaredPrecision(T.typeSpecifier, T.precision);
+  }
   StructDefinition Definition = {};
   Definition.kind = SK_StructDefinition;
   Definition.memberCount = Run.members.count;

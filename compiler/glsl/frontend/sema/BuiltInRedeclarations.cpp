@@ -299,9 +299,14 @@ SymbolId redeclareOtherBuiltIn(ParseContext *Context, const ScannerToken *Token,
 
 // gl_Position and gl_PointSize here, the others by their rules above.
 SymbolId RedeclareBuiltIn(ParseContext *Context, const ScannerToken *Token, const char *Name,
-                          const QualifiedType &WrittenType, FullySpecifiedType *BuiltIn,
+                          const QualifiedType &Written, FullySpecifiedType *BuiltIn,
                           SymbolId BuiltInId) {
   GLSLInfoLog *Log = Context->log;
+  // A precision written on desktop has no effect there either: the
+  // built-in stays highp (what the driver forces still applies below).
+  QualifiedType WrittenType = Written;
+  if (ContextApi(Context) == GLA_Desktop && TypeTakesPrecision(Written.typeSpecifier))
+    WrittenType.precision = GP_High;
   bool PositionLike = !std::strcmp(Name, "gl_Position") || !std::strcmp(Name, "gl_PointSize");
   if (!PositionLike)
     return redeclareOtherBuiltIn(Context, Token, Name, WrittenType, BuiltIn, BuiltInId);

@@ -559,7 +559,7 @@ void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token, Qua
   uint32_t T = Type.typeSpecifier;
   const char *Keyword = TypeKeyword(T) ? TypeKeyword(T) : "";
   bool Opaque = IsSamplerType(T) || IsImageType(T);
-  bool TakesPrecision = TypeInfo(T).takesPrecision || Opaque;
+  bool TakesPrecision = TypeTakesPrecision(T);
   if (T == GTS_AtomicUint) {
     if (Type.precision && Type.precision != GP_High)
       InfoLogAddDiagAt(Log, Token, DiagId::AtomicCounterPrecision, "atomic_uint");

@@ -360,6 +360,10 @@ inline const char *TypeKeyword(uint32_t Type) { return TypeInfo(Type).keyword; }
 inline bool IsMatrixType(uint32_t T) { return T >= GTS_FirstMatrix && T <= GTS_LastMatrix; }
 inline bool IsSamplerType(uint32_t T) { return T >= GTS_FirstSampler && T <= GTS_LastSampler; }
 inline bool IsImageType(uint32_t T) { return T >= GTS_FirstImage && T <= GTS_LastImage; }
+// Numbers, samplers and images take a precision; booleans and structs not.
+inline bool TypeTakesPrecision(uint32_t T) {
+  return TypeInfo(T).takesPrecision || IsSamplerType(T) || IsImageType(T);
+}
 const char *StorageQualifierText(uint32_t Storage);
 
 // Records ---------------------------------------------------------------------

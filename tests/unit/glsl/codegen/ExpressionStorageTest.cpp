@@ -125,7 +125,7 @@ TEST_F(ExpressionStorage, BuiltinVariablesByStageRow) {
     bool flat, used;
   } Rows[] = {
       {"blend colour", 1, 187, 0, ty::Vec4, GSQ_Uniform, GP_High, 0, false, false},
-      {"clip planes take the caller's size", 0, 86, 8, ty::Float, GSQ_VertexOut, GP_None, 8, false,
+      {"clip planes take the caller's size", 0, 86, 8, ty::Float, GSQ_VertexOut, GP_High, 8, false,
        false},
       {"primitive id out of a vertex shader", 0, 203, 0, ty::Int, GSQ_VertexOut, GP_High, 0, false,
        true},
@@ -165,6 +165,32 @@ TEST_F(ExpressionStorage, BuiltinVariablesByStageRow) {
     EXPECT_EQ(T.declareBuiltinVariable(R.stage, R.id, R.size, 0), Id);
     EXPECT_FALSE(T.hasError);
   }
+  EXPECT_EQ(Log.internalErrors, 0u);
+}
+
+// GLSL ES built-ins keep their rows' precisions; desktop GLSL computes
+// every one that takes a precision at full precision (the fixture's
+// compiler data is desktop above).
+TEST_F(ExpressionStorage, DesktopBuiltinVariablesAreHighp) {
+  struct Row {
+    const char *what;
+    uint32_t stage, id, es, desktop;
+  } Rows[] = {
+      {"clip planes", 0, 86, GP_None, GP_High},   {"point size uniform", 1, 71, GP_None, GP_High},
+      {"front colour", 1, 61, GP_None, GP_High},  {"framebuffer stencil", 1, 198, GP_Low, GP_High},
+      {"blend colour", 1, 187, GP_High, GP_High}, {"point flag is a bool", 1, 223, GP_Low, GP_Low},
+  };
+  for (uint32_t Profile : {1u, 0u})
+    for (const Row &R : Rows) {
+      SCOPED_TRACE(std::string(R.what) + (Profile ? " (es)" : " (desktop)"));
+      Data.languageProfile = Profile;
+      freshProgram();
+      AST_Translator &T = translatorFor(R.stage);
+      uint32_t Id = T.declareBuiltinVariable(R.stage, R.id, 4, 0);
+      ASSERT_NE(Id, 0u);
+      ASSERT_NE(record(Id), nullptr);
+      EXPECT_EQ(record(Id)->type.precision, Profile ? R.es : R.desktop);
+    }
   EXPECT_EQ(Log.internalErrors, 0u);
 }
 

@@ -71,6 +71,9 @@ struct StageVariableCase {
   int32_t arraySize;
 };
 
+// Desktop built-ins that take a precision are highp (GLSL 4.30 section
+// 4.7.2: precisions have no effect there); GLSL ES ones keep the words'
+// precisions, 0 with the words all 0.
 TEST_F(BuiltInVariablesTest, EachStageDeclaresItsVariables) {
   const uint32_t V = BIS_Vertex, F = BIS_Fragment, C = BIS_Compute, G = BIS_Geometry,
                  TC = BIS_TessControl, TE = BIS_TessEvaluation;
@@ -80,24 +83,24 @@ TEST_F(BuiltInVariablesTest, EachStageDeclaresItsVariables) {
        kNotAnArray},
       {variablesConfig(V, 450, Desktop), "gl_PointSize", bivar::PointSize, 10, "float", 3,
        kNotAnArray},
-      {variablesConfig(V, 450, Desktop), "gl_ClipDistance", bivar::ClipDistance, 10, "float", 0,
+      {variablesConfig(V, 450, Desktop), "gl_ClipDistance", bivar::ClipDistance, 10, "float", 3,
        -1},
-      {variablesConfig(V, 450, Desktop), "gl_VertexID", bivar::VertexID, 9, "int", 0, kNotAnArray},
-      {variablesConfig(V, 450, Desktop), "gl_InstanceID", bivar::InstanceID, 9, "int", 0,
+      {variablesConfig(V, 450, Desktop), "gl_VertexID", bivar::VertexID, 9, "int", 3, kNotAnArray},
+      {variablesConfig(V, 450, Desktop), "gl_InstanceID", bivar::InstanceID, 9, "int", 3,
        kNotAnArray},
-      {variablesConfig(V, 450, Desktop), "gl_Color", bivar::Color, 9, "vec4", 0, kNotAnArray},
-      {variablesConfig(V, 110, Desktop), "gl_Vertex", bivar::Vertex, 9, "vec4", 0, kNotAnArray},
-      {variablesConfig(V, 110, Desktop), "gl_Normal", bivar::Normal, 9, "vec3", 0, kNotAnArray},
-      {variablesConfig(V, 110, Desktop), "gl_MultiTexCoord7", bivar::MultiTexCoord7, 9, "vec4", 0,
+      {variablesConfig(V, 450, Desktop), "gl_Color", bivar::Color, 9, "vec4", 3, kNotAnArray},
+      {variablesConfig(V, 110, Desktop), "gl_Vertex", bivar::Vertex, 9, "vec4", 3, kNotAnArray},
+      {variablesConfig(V, 110, Desktop), "gl_Normal", bivar::Normal, 9, "vec3", 3, kNotAnArray},
+      {variablesConfig(V, 110, Desktop), "gl_MultiTexCoord7", bivar::MultiTexCoord7, 9, "vec4", 3,
        kNotAnArray},
-      {variablesConfig(V, 110, Desktop), "gl_FogCoord", bivar::FogCoord, 9, "float", 0,
+      {variablesConfig(V, 110, Desktop), "gl_FogCoord", bivar::FogCoord, 9, "float", 3,
        kNotAnArray},
-      {variablesConfig(V, 110, Desktop), "gl_ClipVertex", bivar::ClipVertex, 1, "vec4", 0,
+      {variablesConfig(V, 110, Desktop), "gl_ClipVertex", bivar::ClipVertex, 1, "vec4", 3,
        kNotAnArray},
       {variablesConfig(V, 110, Desktop), "gl_BackSecondaryColor", bivar::BackSecondaryColor, 10,
-       "vec4", 0, kNotAnArray},
-      {variablesConfig(V, 110, Desktop), "gl_TexCoord", bivar::TexCoord, 10, "vec4", 0, -1},
-      {variablesConfig(V, 110, Desktop), "gl_FogFragCoord", bivar::FogFragCoord, 10, "float", 0,
+       "vec4", 3, kNotAnArray},
+      {variablesConfig(V, 110, Desktop), "gl_TexCoord", bivar::TexCoord, 10, "vec4", 3, -1},
+      {variablesConfig(V, 110, Desktop), "gl_FogFragCoord", bivar::FogFragCoord, 10, "float", 3,
        kNotAnArray},
       {variablesConfig(V, 300, Es, {EXT_OVR_multiview2}), "gl_ViewID_OVR", bivar::ViewID, 9, "uint",
        0, kNotAnArray},
@@ -106,25 +109,25 @@ TEST_F(BuiltInVariablesTest, EachStageDeclaresItsVariables) {
       // Fragment.
       {variablesConfig(F, 450, Desktop), "gl_FragCoord", bivar::FragCoord, 11, "vec4", 3,
        kNotAnArray},
-      {variablesConfig(F, 450, Desktop), "gl_ClipDistance", bivar::ClipDistance, 11, "float", 0,
+      {variablesConfig(F, 450, Desktop), "gl_ClipDistance", bivar::ClipDistance, 11, "float", 3,
        -1},
-      {variablesConfig(F, 450, Desktop), "gl_PrimitiveID", bivar::PrimitiveID, 11, "int", 0,
+      {variablesConfig(F, 450, Desktop), "gl_PrimitiveID", bivar::PrimitiveID, 11, "int", 3,
        kNotAnArray},
       {variablesConfig(F, 450, Desktop), "gl_FrontFacing", bivar::FrontFacing, 1, "bool", 0,
        kNotAnArray},
       {variablesConfig(F, 450, Desktop), "gl_FragDepth", bivar::FragDepth, 1, "float", 3,
        kNotAnArray},
-      {variablesConfig(F, 450, Desktop), "gl_SampleMask", bivar::SampleMask, 1, "int", 0, 1},
-      {variablesConfig(F, 450, Desktop), "gl_SampleMaskIn", bivar::SampleMaskIn, 1, "int", 0, 1},
-      {variablesConfig(F, 450, Desktop), "gl_NumSamples", bivar::NumSamples, 7, "int", 0,
+      {variablesConfig(F, 450, Desktop), "gl_SampleMask", bivar::SampleMask, 1, "int", 3, 1},
+      {variablesConfig(F, 450, Desktop), "gl_SampleMaskIn", bivar::SampleMaskIn, 1, "int", 3, 1},
+      {variablesConfig(F, 450, Desktop), "gl_NumSamples", bivar::NumSamples, 7, "int", 3,
        kNotAnArray},
-      {variablesConfig(F, 450, Desktop), "gl_Layer", bivar::None, 11, "int", 0, kNotAnArray},
-      {variablesConfig(F, 450, Desktop), "gl_QZMLayer", bivar::QZMLayer, 1, "int", 0, kNotAnArray},
-      {variablesConfig(F, 450, Desktop), "gl_ViewportIndex", bivar::None, 11, "int", 0,
+      {variablesConfig(F, 450, Desktop), "gl_Layer", bivar::None, 11, "int", 3, kNotAnArray},
+      {variablesConfig(F, 450, Desktop), "gl_QZMLayer", bivar::QZMLayer, 1, "int", 3, kNotAnArray},
+      {variablesConfig(F, 450, Desktop), "gl_ViewportIndex", bivar::None, 11, "int", 3,
        kNotAnArray},
       {variablesConfig(F, 110, Desktop), "gl_FragData", bivar::FragData, 12, "vec4", 3, 32},
-      {variablesConfig(F, 110, Desktop), "gl_TexCoord", bivar::TexCoord, 11, "vec4", 0, -1},
-      {variablesConfig(F, 110, Desktop), "gl_Color", bivar::Color, 11, "vec4", 0, kNotAnArray},
+      {variablesConfig(F, 110, Desktop), "gl_TexCoord", bivar::TexCoord, 11, "vec4", 3, -1},
+      {variablesConfig(F, 110, Desktop), "gl_Color", bivar::Color, 11, "vec4", 3, kNotAnArray},
       {variablesConfig(F, 100, Es), "gl_FragColor", bivar::FragColor, 12, "vec4", 2, kNotAnArray},
       {variablesConfig(F, 100, Es), "gl_LastFragData", bivar::LastFragData, 11, "vec4", 2, 32},
       {variablesConfig(F, 100, Es), "gl_PointCoord", bivar::PointCoord, 11, "vec2", 0, kNotAnArray},
@@ -158,17 +161,17 @@ TEST_F(BuiltInVariablesTest, EachStageDeclaresItsVariables) {
       {variablesConfig(G, 450, Desktop), "gl_Position", bivar::GeometryPosition, 10, "vec4", 3,
        kNotAnArray},
       {variablesConfig(G, 450, Desktop), "gl_PrimitiveID", bivar::None, 10, "int", 3, kNotAnArray},
-      {variablesConfig(G, 450, Desktop), "gl_Layer", bivar::None, 10, "int", 0, kNotAnArray},
-      {variablesConfig(G, 450, Desktop), "gl_PrimitiveIDIn", bivar::PrimitiveIDIn, 14, "int", 0,
+      {variablesConfig(G, 450, Desktop), "gl_Layer", bivar::None, 10, "int", 3, kNotAnArray},
+      {variablesConfig(G, 450, Desktop), "gl_PrimitiveIDIn", bivar::PrimitiveIDIn, 14, "int", 3,
        kNotAnArray},
       {variablesConfig(G, 450, Desktop), "gl_QZMPrimID_VsTeOut", bivar::QZMPrimIDVsTeOut, 14, "int",
-       0, -1},
+       3, -1},
       {variablesConfig(G, 450, Desktop), "gl_InvocationID", bivar::GeometryInvocationID, 14, "int",
        3, kNotAnArray},
-      {variablesConfig(G, 450, Desktop), "gl_VerticesIn", bivar::None, 2, "int", 0, kNotAnArray},
+      {variablesConfig(G, 450, Desktop), "gl_VerticesIn", bivar::None, 2, "int", 3, kNotAnArray},
       {variablesConfig(G, 450, Desktop), "gl_QZMViewportIndex", bivar::QZMViewportIndex, 1, "int",
-       0, kNotAnArray},
-      {variablesConfig(G, 450, Desktop), "gl_MaxViewports", bivar::None, 2, "int", 0, kNotAnArray},
+       3, kNotAnArray},
+      {variablesConfig(G, 450, Desktop), "gl_MaxViewports", bivar::None, 2, "int", 3, kNotAnArray},
       {variablesConfig(G, 450, Desktop), "gl_in", bivar::PerVertexIn, 14, "struct", 0, 3},
       {variablesConfig(G, 150, Desktop, {EXT_ARB_geometry_shader4}), "gl_PositionIn",
        bivar::PositionIn, 14, "vec4", 3, 3},
@@ -186,7 +189,7 @@ TEST_F(BuiltInVariablesTest, EachStageDeclaresItsVariables) {
       {variablesConfig(TC, 400, Desktop), "gl_PrimitiveID", bivar::PrimitiveID, 15, "int", 3,
        kNotAnArray},
       {variablesConfig(TC, 400, Desktop), "gl_QZMPrimID_VsTeOut", bivar::QZMPrimIDVsTeOut, 15,
-       "int", 0, -1},
+       "int", 3, -1},
       {variablesConfig(TC, 400, Desktop), "gl_in", bivar::PerVertexIn, 15, "struct", 0, 32},
       {variablesConfig(TC, 400, Desktop), "gl_out", bivar::PerVertexOut, 16, "struct", 0, 32},
       {variablesConfig(TC, 320, Es), "gl_BoundingBox", bivar::BoundingBox, 1, "vec4", 3, 2},
@@ -201,7 +204,7 @@ TEST_F(BuiltInVariablesTest, EachStageDeclaresItsVariables) {
        3, 4},
       {variablesConfig(TE, 400, Desktop), "gl_PrimitiveID", bivar::PrimitiveID, 17, "int", 3,
        kNotAnArray},
-      {variablesConfig(TE, 400, Desktop), "gl_QZMPrimID_TcOut", bivar::QZMPrimIDTcOut, 19, "int", 0,
+      {variablesConfig(TE, 400, Desktop), "gl_QZMPrimID_TcOut", bivar::QZMPrimIDTcOut, 19, "int", 3,
        kNotAnArray},
       {variablesConfig(TE, 400, Desktop), "gl_in", bivar::PerVertexIn, 17, "struct", 0, 32},
       {variablesConfig(TE, 400, Desktop), "gl_Position", bivar::Position, 10, "vec4", 3,
@@ -374,11 +377,20 @@ TEST_F(BuiltInVariablesTest, PrecisionWordsAndDefaults) {
       {variablesConfig(BIS_Vertex, 100, Es), BIPW_Position, 0, "gl_Position", 3},
       {variablesConfig(BIS_Vertex, 100, Es), BIPW_Position, 2, "gl_Position", 2},
       {variablesConfig(BIS_Vertex, 100, Es), BIPW_Attribute, 2, "gl_Color", 2},
-      {variablesConfig(BIS_Vertex, 110, Desktop), BIPW_Varying, 1, "gl_TexCoord", 1},
-      {variablesConfig(BIS_Vertex, 450, Desktop), BIPW_Int, 2, "gl_VertexID", 2},
-      {variablesConfig(BIS_Vertex, 450, Desktop), BIPW_Int, 2, "gl_MaxDrawBuffers", 2},
-      {variablesConfig(BIS_Vertex, 110, Desktop), BIPW_FixedFunction, 3, "gl_ModelViewMatrix", 3},
+      {variablesConfig(BIS_Vertex, 300, Es), BIPW_Int, 2, "gl_VertexID", 2},
+      {variablesConfig(BIS_Vertex, 300, Es), BIPW_Int, 2, "gl_MaxDrawBuffers", 2},
+      {variablesConfig(BIS_Fragment, 100, Es), BIPW_PointCoord, 0, "gl_PointCoord", 0},
       {variablesConfig(BIS_Fragment, 100, Es), BIPW_PointCoord, 2, "gl_PointCoord", 2},
+      // Desktop GLSL gives precisions no effect (GLSL 4.30 section 4.7.2):
+      // whatever the words say, every built-in that takes one is highp.
+      {variablesConfig(BIS_Vertex, 110, Desktop), BIPW_Varying, 1, "gl_TexCoord", 3},
+      {variablesConfig(BIS_Vertex, 450, Desktop), BIPW_Int, 2, "gl_VertexID", 3},
+      {variablesConfig(BIS_Vertex, 450, Desktop), BIPW_Int, 2, "gl_MaxDrawBuffers", 3},
+      {variablesConfig(BIS_Vertex, 110, Desktop), BIPW_FixedFunction, 1, "gl_ModelViewMatrix", 3},
+      {variablesConfig(BIS_Fragment, 120, Desktop), BIPW_PointCoord, 0, "gl_PointCoord", 3},
+      {variablesConfig(BIS_Fragment, 120, Desktop), BIPW_PointCoord, 2, "gl_PointCoord", 3},
+      {variablesConfig(BIS_Fragment, 400, Desktop), BIPW_SamplePosition, 2, "gl_SamplePosition", 3},
+      {variablesConfig(BIS_Fragment, 450, Desktop), BIPW_FragmentOutput, 0, "gl_FrontFacing", 0},
       {variablesConfig(BIS_Fragment, 320, Es), BIPW_SamplePosition, 3, "gl_SamplePosition", 3},
       {variablesConfig(BIS_Geometry, 320, Es), BIPW_Position, 2, "gl_Position", 2},
   };
@@ -757,21 +769,21 @@ TEST_F(BuiltInVariablesTest, ConstantsCopyTheirLimitWords) {
     uint32_t precision;
   } Cases[] = {
       {variablesConfig(BIS_Fragment, 100, Es), "gl_MaxDrawBuffers", {7}, 0},
-      {variablesConfig(BIS_Vertex, 130, Desktop), "gl_MaxClipDistances", {5}, 0},
-      {variablesConfig(BIS_Vertex, 130, Desktop), "gl_MaxClipPlanes", {5}, 0},
-      {variablesConfig(BIS_Vertex, 130, Desktop), "gl_MaxVaryingFloats", {44}, 0},
-      {variablesConfig(BIS_Compute, 430, Desktop), "gl_MaxComputeWorkGroupSize", {256, 128, 32}, 0},
+      {variablesConfig(BIS_Vertex, 130, Desktop), "gl_MaxClipDistances", {5}, 3},
+      {variablesConfig(BIS_Vertex, 130, Desktop), "gl_MaxClipPlanes", {5}, 3},
+      {variablesConfig(BIS_Vertex, 130, Desktop), "gl_MaxVaryingFloats", {44}, 3},
+      {variablesConfig(BIS_Compute, 430, Desktop), "gl_MaxComputeWorkGroupSize", {256, 128, 32}, 3},
       {variablesConfig(BIS_TessControl, 320, Es), "gl_MaxTessGenLevel", {48}, 0},
       {variablesConfig(BIS_Vertex, 310, Es, {EXT_OES_tessellation_shader}),
        "gl_MaxTessGenLevel",
        {48},
        0},
-      {variablesConfig(BIS_Geometry, 150, Desktop), "gl_VerticesIn", {4}, 0},
+      {variablesConfig(BIS_Geometry, 150, Desktop), "gl_VerticesIn", {4}, 3},
       {variablesConfig(BIS_Fragment, 310, Es), "gl_MaxCombinedShaderOutputResources", {12}, 0},
       {variablesConfig(BIS_Fragment, 420, Desktop),
        "gl_MaxCombinedImageUnitsAndFragmentOutputs",
        {12},
-       0},
+       3},
       {variablesConfig(BIS_Fragment, 310, Es), "gl_MaxAtomicCounterBindings", {1}, 2},
       {variablesConfig(BIS_Fragment, 300, Es, {EXT_EXT_shader_pixel_local_storage}),
        "gl_MaxShaderPixelLocalStorageSizeEXT",
@@ -881,16 +893,23 @@ TEST_F(BuiltInVariablesTest, FixedFunctionStateByVersion) {
             (std::vector<std::string>{"near", "far", "diff"}));
 }
 
+// In GLSL ES; desktop members are highp whatever the words say.
 TEST_F(BuiltInVariablesTest, DepthRangeMembersTakeTheirPrecisionWord) {
-  Data.builtInPrecisions[BIPW_DepthRange] = 3;
+  Data.builtInPrecisions[BIPW_DepthRange] = 2;
   Data.builtInPrecisions[BIPW_FixedFunction] = 1;
-  declare(variablesConfig(BIS_Fragment, 110, Desktop));
+  declare(variablesConfig(BIS_Fragment, 100, Es));
   const auto *Depth = record<StructDefinition>(row("gl_DepthRangeParameters"));
+  ASSERT_NE(Depth, nullptr);
+  EXPECT_EQ(Depth->members[0].type.type.precision, 2u);
+  EXPECT_EQ(row("gl_DepthRange")->precision, 0u);
+
+  declare(variablesConfig(BIS_Fragment, 110, Desktop));
+  Depth = record<StructDefinition>(row("gl_DepthRangeParameters"));
   const auto *Fog = record<StructDefinition>(row("gl_FogParameters"));
   ASSERT_NE(Depth, nullptr);
   ASSERT_NE(Fog, nullptr);
   EXPECT_EQ(Depth->members[0].type.type.precision, 3u);
-  EXPECT_EQ(Fog->members[0].type.type.precision, 1u);
+  EXPECT_EQ(Fog->members[0].type.type.precision, 3u);
   EXPECT_EQ(row("gl_Fog")->precision, 0u);
 }
 
