@@ -13,6 +13,7 @@
 #include "pxwriter/PXFunctionWriter.h"
 
 #include "builtins/core/TextureSuffixMap.h"
+#include "pxwriter/BlockMemberRuns.h"
 #include "pxwriter/FixedRegisterOperands.h"
 #include "pxwriter/PXGraphicsDataType.h"
 #include "pxwriter/PXKernelRecordWriter.h"
@@ -167,8 +168,6 @@ private:
   uint64_t attributeSpan() const;
   bool placeInAttributeRegister(Placement &P);
   bool placeInLocationGroup(Placement &P);
-  bool blockRunEntry(const GlobalVariable &G, StringRef &Block, uint64_t &Word,
-                     uint64_t &Words) const;
   bool placeInBlockRun(Placement &P);
   bool locationGroupRuns(SmallVectorImpl<std::pair<uint64_t, uint64_t>> &Runs) const;
   static uint64_t compactLocation(ArrayRef<std::pair<uint64_t, uint64_t>> Runs, uint64_t Location);
@@ -482,33 +481,6 @@ bool InterfacePlacer::placeInLocationGroup(Placement &P) {
   return true;
 }
 
-// The entry of G in the code generator's list of members of blocks
-// without an instance name that lie in one run of words: the block's
-// key, G's word in the block and the words the block takes.
-bool InterfacePlacer::blockRunEntry(const GlobalVariable &G, StringRef &Block, uint64_t &Word,
-                                    uint64_t &Words) const {
-  const NamedMDNode *List = module.getNamedMetadata("GLSL.BlockMemberWords");
-  for (unsigned I = 0; List && I < List->getNumOperands(); ++I) {
-    const MDNode *Entry = List->getOperand(I);
-    if (!Entry || Entry->getNumOperands() != 4)
-      continue;
-    auto *Member = dyn_cast_or_null<ConstantAsMetadata>(Entry->getOperand(0).get());
-    const MDString *Key = getStringOperand(Entry, 1);
-    const MDString *At = getStringOperand(Entry, 2);
-    const MDString *Span = getStringOperand(Entry, 3);
-    if (!Member || Member->getValue() != &G || !Key || !At || !Span)
-      continue;
-    unsigned W = 0, N = 0;
-    if (!parseDecimalU32(At->getString(), W) || !parseDecimalU32(Span->getString(), N) || W >= N)
-      return false;
-    Block = Key->getString();
-    Word = W;
-    Words = N;
-    return true;
-  }
-  return false;
-}
-
 // A member of a block without an instance name that the code generator
 // lists: the block's members lie in one run of words, each at its word in
 // the block, as the block with the name lies. The first member placed
@@ -516,33 +488,33 @@ bool InterfacePlacer::blockRunEntry(const GlobalVariable &G, StringRef &Block, u
 // members the code never writes stay the block's. False, with nothing
 // placed, for any other variable.
 bool InterfacePlacer::placeInBlockRun(Placement &P) {
-  StringRef Block;
-  uint64_t Word = 0, Words = 0;
-  if (!blockRunEntry(global, Block, Word, Words))
+  const BlockMemberRuns &Runs = writer.getBlockMemberRuns();
+  const BlockMemberRuns::Entry *Member = Runs.find(global);
+  if (!Member)
     return false;
   const uint32_t Kind = getRegisterKind(P.registerClass);
   const uint32_t Width = registerWidth(P.registerClass);
   std::optional<uint64_t> Run;
   for (const PXOperand *Op : factory.getOperands()) {
     const auto *Other = dyn_cast_or_null<GlobalVariable>(Op->value);
-    StringRef OtherBlock;
-    uint64_t OtherWord = 0, OtherWords = 0;
     if (!Other || Other == &global || Op->registerKind != Kind ||
         Op->pointerClass != PXPC_OperandStorage ||
-        Other->getAddressSpace() != global.getAddressSpace() ||
-        !blockRunEntry(*Other, OtherBlock, OtherWord, OtherWords) || OtherBlock != Block)
+        Other->getAddressSpace() != global.getAddressSpace())
+      continue;
+    const BlockMemberRuns::Entry *OtherMember = Runs.find(*Other);
+    if (!OtherMember || OtherMember->block != Member->block)
       continue;
     const uint64_t OtherAt = uint64_t(Op->registerNumber) * Width;
-    if (OtherAt >= OtherWord) {
-      Run = OtherAt - OtherWord;
+    if (OtherAt >= OtherMember->word) {
+      Run = OtherAt - OtherMember->word;
       break;
     }
   }
   if (!Run) {
     Run = (uint64_t(factory.getClassCounter(P.registerClass)) + 3) / 4 * 4;
-    factory.advanceClassCounter(P.registerClass, *Run + Words);
+    factory.advanceClassCounter(P.registerClass, *Run + Member->words);
   }
-  P.number = static_cast<uint32_t>((*Run + Word) / Width);
+  P.number = static_cast<uint32_t>((*Run + Member->word) / Width);
   P.swizzle = swizzleForCount(P.count);
   return true;
 }
