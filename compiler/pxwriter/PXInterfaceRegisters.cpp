@@ -169,16 +169,18 @@ private:
   bool placeInAttributeRegister(Placement &P);
   bool placeInLocationGroup(Placement &P);
   bool placeInBlockRun(Placement &P);
+  uint64_t runOfWords(const Placement &P, uint64_t Words,
+                      function_ref<std::optional<uint64_t>(const GlobalVariable &)> WordInRun);
   bool locationGroupRuns(SmallVectorImpl<std::pair<uint64_t, uint64_t>> &Runs) const;
   static uint64_t compactLocation(ArrayRef<std::pair<uint64_t, uint64_t>> Runs, uint64_t Location);
   bool sharesPlacedWords(const Placement &P);
-  // The vertex output, other than this one, whose storage operand of
-  // register kind Kind Op is; null for any other operand.
-  const GlobalVariable *otherVertexOutput(const PXOperand &Op, uint32_t Kind) const {
+  // The variable of address space Space, other than this one, whose
+  // storage operand of register kind Kind Op is; null for any other
+  // operand.
+  const GlobalVariable *otherPlaced(const PXOperand &Op, uint32_t Kind, unsigned Space) const {
     const auto *Other = dyn_cast_or_null<GlobalVariable>(Op.value);
     if (!Other || Other == &global || Op.registerKind != Kind ||
-        Op.pointerClass != PXPC_OperandStorage ||
-        Other->getAddressSpace() != addrspace::VertexOutput)
+        Op.pointerClass != PXPC_OperandStorage || Other->getAddressSpace() != Space)
       return nullptr;
     return Other;
   }
@@ -455,30 +457,39 @@ bool InterfacePlacer::placeInLocationGroup(Placement &P) {
   SmallVector<std::pair<uint64_t, uint64_t>, 8> Runs;
   if (!locationGroupRuns(Runs))
     return false;
-  // The region a located output placed before this one opened.
-  const uint32_t Kind = getRegisterKind(P.registerClass);
-  std::optional<uint64_t> Region;
-  for (const PXOperand *Op : factory.getOperands()) {
-    const GlobalVariable *Other = otherVertexOutput(*Op, Kind);
-    if (!Other)
-      continue;
-    InterfacePlacer Placed(writer, *const_cast<GlobalVariable *>(Other));
-    unsigned OtherLocation = 0;
-    if (!Placed.glslLocation(OtherLocation))
-      continue;
-    const uint64_t Offset = compactLocation(Runs, OtherLocation) * 4 + Placed.glslComponent();
-    if (Op->registerNumber >= Offset) {
-      Region = Op->registerNumber - Offset;
-      break;
-    }
-  }
-  if (!Region) {
-    Region = (uint64_t(factory.getClassCounter(P.registerClass)) + 3) / 4 * 4;
-    factory.advanceClassCounter(P.registerClass, *Region + 4 * compactLocation(Runs, UINT64_MAX));
-  }
-  P.number = static_cast<uint32_t>(*Region + compactLocation(Runs, Location) * 4 + glslComponent());
+  const uint64_t Region =
+      runOfWords(P, 4 * compactLocation(Runs, UINT64_MAX),
+                 [&](const GlobalVariable &Other) -> std::optional<uint64_t> {
+                   InterfacePlacer Placed(writer, const_cast<GlobalVariable &>(Other));
+                   unsigned OtherLocation = 0;
+                   if (!Placed.glslLocation(OtherLocation))
+                     return std::nullopt;
+                   return compactLocation(Runs, OtherLocation) * 4 + Placed.glslComponent();
+                 });
+  P.number = static_cast<uint32_t>(Region + compactLocation(Runs, Location) * 4 + glslComponent());
   P.swizzle = swizzleForCount(P.count);
   return true;
+}
+
+// The first word of the run of words a group of variables lies in, which
+// the first of them placed opened: WordInRun gives a placed variable's
+// word in the run, none for one outside the group. When none is placed
+// yet, a run of Words opens at the class's next location.
+uint64_t InterfacePlacer::runOfWords(
+    const Placement &P, uint64_t Words,
+    function_ref<std::optional<uint64_t>(const GlobalVariable &)> WordInRun) {
+  const uint32_t Kind = getRegisterKind(P.registerClass);
+  const uint32_t Width = registerWidth(P.registerClass);
+  for (const PXOperand *Op : factory.getOperands()) {
+    const GlobalVariable *Other = otherPlaced(*Op, Kind, global.getAddressSpace());
+    const std::optional<uint64_t> Word = Other ? WordInRun(*Other) : std::nullopt;
+    const uint64_t At = uint64_t(Op->registerNumber) * Width;
+    if (Word && At >= *Word)
+      return At - *Word;
+  }
+  const uint64_t Start = (uint64_t(factory.getClassCounter(P.registerClass)) + 3) / 4 * 4;
+  factory.advanceClassCounter(P.registerClass, Start + Words);
+  return Start;
 }
 
 // A member of a block without an instance name that the code generator
@@ -492,29 +503,14 @@ bool InterfacePlacer::placeInBlockRun(Placement &P) {
   const BlockMemberRuns::Entry *Member = Runs.find(global);
   if (!Member)
     return false;
-  const uint32_t Kind = getRegisterKind(P.registerClass);
-  const uint32_t Width = registerWidth(P.registerClass);
-  std::optional<uint64_t> Run;
-  for (const PXOperand *Op : factory.getOperands()) {
-    const auto *Other = dyn_cast_or_null<GlobalVariable>(Op->value);
-    if (!Other || Other == &global || Op->registerKind != Kind ||
-        Op->pointerClass != PXPC_OperandStorage ||
-        Other->getAddressSpace() != global.getAddressSpace())
-      continue;
-    const BlockMemberRuns::Entry *OtherMember = Runs.find(*Other);
-    if (!OtherMember || OtherMember->block != Member->block)
-      continue;
-    const uint64_t OtherAt = uint64_t(Op->registerNumber) * Width;
-    if (OtherAt >= OtherMember->word) {
-      Run = OtherAt - OtherMember->word;
-      break;
-    }
-  }
-  if (!Run) {
-    Run = (uint64_t(factory.getClassCounter(P.registerClass)) + 3) / 4 * 4;
-    factory.advanceClassCounter(P.registerClass, *Run + Member->words);
-  }
-  P.number = static_cast<uint32_t>((*Run + Member->word) / Width);
+  const uint64_t Run =
+      runOfWords(P, Member->words, [&](const GlobalVariable &Other) -> std::optional<uint64_t> {
+        const BlockMemberRuns::Entry *OtherMember = Runs.find(Other);
+        if (!OtherMember || OtherMember->block != Member->block)
+          return std::nullopt;
+        return OtherMember->word;
+      });
+  P.number = static_cast<uint32_t>((Run + Member->word) / registerWidth(P.registerClass));
   P.swizzle = swizzleForCount(P.count);
   return true;
 }
@@ -531,7 +527,7 @@ bool InterfacePlacer::sharesPlacedWords(const Placement &P) {
   SmallVector<std::pair<uint64_t, uint64_t>, 4> Own;
   appendDataWords(global.getValueType(), P.number, Sizes, Own);
   for (const PXOperand *Op : factory.getOperands()) {
-    const GlobalVariable *Other = otherVertexOutput(*Op, Kind);
+    const GlobalVariable *Other = otherPlaced(*Op, Kind, addrspace::VertexOutput);
     if (!Other)
       continue;
     SmallVector<std::pair<uint64_t, uint64_t>, 4> Theirs;
