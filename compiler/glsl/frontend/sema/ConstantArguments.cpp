@@ -31,8 +31,9 @@ constexpr const char *kOffsetLookups[] = {
     "texelFetchOffset", "textureGradOffset", "textureProjGradOffset",
 };
 
-// The gathers, whose last parameter, when an int, names the component.
-constexpr const char *kGathers[] = {"textureGather", "textureGatherOffset", "textureGatherOffsets"};
+// The gathers, whose last parameter, when an int, names the component
+// (textureGatherOffsets, which takes its offsets too, apart).
+constexpr const char *kGathers[] = {"textureGather", "textureGatherOffset"};
 
 bool named(const char *Name, const char *const *Names, size_t Count) {
   for (size_t I = 0; I < Count; ++I)
@@ -48,28 +49,19 @@ bool integerParameter(const QualifiedType &T) {
 
 // What argument Index of the built-in stands for, when it must be
 // constant; null otherwise.
-const char *constantRole(const FunctionRecord *Function, uint32_t Index) {
-  uint32_t Number = Function->builtinNumber;
-  if ((Number == kEmitStreamVertex || Number == kEndStreamPrimitive) && Index == 0)
-    return "stream";
-  const char *Name = Function->name;
-  const QualifiedType *Types = Function->parameterTypes;
-  uint32_t Count = Function->parameterCount;
-  if (!Name || !Types || Index >= Count)
+const char *constantRole(const FunctionRecord *Function, const ConstantArgumentRoles &Roles,
+                         uint32_t Index) {
+  if (Roles.family == ConstantArgumentRoles::Stream)
+    return Index == 0 ? "stream" : nullptr;
+  const uint32_t Count = Function->parameterCount;
+  if (Roles.family == ConstantArgumentRoles::None || Index >= Count)
     return nullptr;
-  if (named(Name, kOffsetLookups, std::size(kOffsetLookups))) {
-    uint32_t Last = Count;
-    for (uint32_t I = 0; I < Count; ++I)
-      if (integerParameter(Types[I]))
-        Last = I;
-    return Index == Last ? "offset" : nullptr;
-  }
-  if (!named(Name, kGathers, std::size(kGathers)))
-    return nullptr;
+  if (Roles.family == ConstantArgumentRoles::OffsetLookup)
+    return Index == Roles.offsetIndex ? "offset" : nullptr;
   // textureGatherOffset's single offset may vary; the four of
   // textureGatherOffsets may not.
-  const QualifiedType &T = Types[Index];
-  if (!std::strcmp(Name, "textureGatherOffsets") && T.arrayDimensionCount)
+  const QualifiedType &T = Function->parameterTypes[Index];
+  if (Roles.family == ConstantArgumentRoles::GatherOffsets && T.arrayDimensionCount)
     return "offsets";
   if (Index >= 2 && Index + 1 == Count && T.typeSpecifier == GTS_Int && !T.arrayDimensionCount)
     return "component";
@@ -78,10 +70,37 @@ const char *constantRole(const FunctionRecord *Function, uint32_t Index) {
 
 } // namespace
 
+ConstantArgumentRoles ConstantArgumentRolesOf(const FunctionRecord *Function) {
+  ConstantArgumentRoles Roles;
+  const uint32_t Number = Function->builtinNumber;
+  const char *Name = Function->name;
+  const QualifiedType *Types = Function->parameterTypes;
+  const uint32_t Count = Function->parameterCount;
+  if (Number == kEmitStreamVertex || Number == kEndStreamPrimitive) {
+    Roles.family = ConstantArgumentRoles::Stream;
+    return Roles;
+  }
+  if (!Name || !Types)
+    return Roles;
+  if (named(Name, kOffsetLookups, std::size(kOffsetLookups))) {
+    Roles.family = ConstantArgumentRoles::OffsetLookup;
+    Roles.offsetIndex = Count;
+    for (uint32_t I = 0; I < Count; ++I)
+      if (integerParameter(Types[I]))
+        Roles.offsetIndex = I;
+  } else if (!std::strcmp(Name, "textureGatherOffsets")) {
+    Roles.family = ConstantArgumentRoles::GatherOffsets;
+  } else if (named(Name, kGathers, std::size(kGathers))) {
+    Roles.family = ConstantArgumentRoles::Gather;
+  }
+  return Roles;
+}
+
 bool CheckConstantBuiltInArgument(ParseContext *Context, ParseTreeNode *Call,
-                                  const FunctionRecord *Function, uint32_t Index,
+                                  const FunctionRecord *Function,
+                                  const ConstantArgumentRoles &Roles, uint32_t Index,
                                   const ParseTreeNode *Argument, bool Constant) {
-  const char *Role = constantRole(Function, Index);
+  const char *Role = constantRole(Function, Roles, Index);
   if (!Role)
     return true;
   const char *Name = Function->name ? Function->name : "";
