@@ -3,6 +3,7 @@
 #include "pxwriter/PXFunctionWriter.h"
 
 #include "llvmcompat/CompileErrors.h"
+#include "pxwriter/BlockMemberRuns.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 
@@ -31,6 +32,12 @@ StringRef PXFunctionWriter::getSyncScopeName(unsigned ID) {
     getContext().getSyncScopeNames(syncScopeNames);
   }
   return ID < syncScopeNames.size() ? syncScopeNames[ID] : StringRef();
+}
+
+const BlockMemberRuns &PXFunctionWriter::getBlockMemberRuns() {
+  if (!blockMemberRuns)
+    blockMemberRuns = std::make_unique<BlockMemberRuns>(module);
+  return *blockMemberRuns;
 }
 
 const TypeSizeInfo &PXFunctionWriter::getTypeSizeInfo() const {

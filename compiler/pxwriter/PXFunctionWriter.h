@@ -71,6 +71,7 @@ class TruncInst;
 
 namespace pxc {
 
+class BlockMemberRuns;
 class ModuleMemoryInfo;
 class PXKernelMemory;
 class PXKernelRecordWriter;
@@ -244,6 +245,10 @@ public:
   };
   const StoredLocalPointers &getStoredLocalPointers(llvm::Function &Kernel);
 
+  // The members of blocks without an instance name that the code
+  // generator lays in one run of words, read at the first question.
+  const BlockMemberRuns &getBlockMemberRuns();
+
   // Fails the compile with an internal error.
   void reportInternalError(const llvm::Twine &What) const;
   // The same, naming Construct and the function of I (or, without I, the
@@ -296,6 +301,7 @@ private:
   // getStoredLocalPointers' answer for the kernel it was last asked about.
   const llvm::Function *storedLocalPointersKernel = nullptr;
   std::unique_ptr<StoredLocalPointers> storedLocalPointers;
+  std::unique_ptr<BlockMemberRuns> blockMemberRuns;
 
   // Function translation.
   void translateInstruction(llvm::Instruction &I);

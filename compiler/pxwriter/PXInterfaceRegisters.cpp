@@ -13,6 +13,7 @@
 #include "pxwriter/PXFunctionWriter.h"
 
 #include "builtins/core/TextureSuffixMap.h"
+#include "pxwriter/BlockMemberRuns.h"
 #include "pxwriter/FixedRegisterOperands.h"
 #include "pxwriter/PXGraphicsDataType.h"
 #include "pxwriter/PXKernelRecordWriter.h"
@@ -167,19 +168,19 @@ private:
   uint64_t attributeSpan() const;
   bool placeInAttributeRegister(Placement &P);
   bool placeInLocationGroup(Placement &P);
-  bool blockRunEntry(const GlobalVariable &G, StringRef &Block, uint64_t &Word,
-                     uint64_t &Words) const;
   bool placeInBlockRun(Placement &P);
+  uint64_t runOfWords(const Placement &P, uint64_t Words,
+                      function_ref<std::optional<uint64_t>(const GlobalVariable &)> WordInRun);
   bool locationGroupRuns(SmallVectorImpl<std::pair<uint64_t, uint64_t>> &Runs) const;
   static uint64_t compactLocation(ArrayRef<std::pair<uint64_t, uint64_t>> Runs, uint64_t Location);
   bool sharesPlacedWords(const Placement &P);
-  // The vertex output, other than this one, whose storage operand of
-  // register kind Kind Op is; null for any other operand.
-  const GlobalVariable *otherVertexOutput(const PXOperand &Op, uint32_t Kind) const {
+  // The variable of address space Space, other than this one, whose
+  // storage operand of register kind Kind Op is; null for any other
+  // operand.
+  const GlobalVariable *otherPlaced(const PXOperand &Op, uint32_t Kind, unsigned Space) const {
     const auto *Other = dyn_cast_or_null<GlobalVariable>(Op.value);
     if (!Other || Other == &global || Op.registerKind != Kind ||
-        Op.pointerClass != PXPC_OperandStorage ||
-        Other->getAddressSpace() != addrspace::VertexOutput)
+        Op.pointerClass != PXPC_OperandStorage || Other->getAddressSpace() != Space)
       return nullptr;
     return Other;
   }
@@ -456,57 +457,39 @@ bool InterfacePlacer::placeInLocationGroup(Placement &P) {
   SmallVector<std::pair<uint64_t, uint64_t>, 8> Runs;
   if (!locationGroupRuns(Runs))
     return false;
-  // The region a located output placed before this one opened.
-  const uint32_t Kind = getRegisterKind(P.registerClass);
-  std::optional<uint64_t> Region;
-  for (const PXOperand *Op : factory.getOperands()) {
-    const GlobalVariable *Other = otherVertexOutput(*Op, Kind);
-    if (!Other)
-      continue;
-    InterfacePlacer Placed(writer, *const_cast<GlobalVariable *>(Other));
-    unsigned OtherLocation = 0;
-    if (!Placed.glslLocation(OtherLocation))
-      continue;
-    const uint64_t Offset = compactLocation(Runs, OtherLocation) * 4 + Placed.glslComponent();
-    if (Op->registerNumber >= Offset) {
-      Region = Op->registerNumber - Offset;
-      break;
-    }
-  }
-  if (!Region) {
-    Region = (uint64_t(factory.getClassCounter(P.registerClass)) + 3) / 4 * 4;
-    factory.advanceClassCounter(P.registerClass, *Region + 4 * compactLocation(Runs, UINT64_MAX));
-  }
-  P.number = static_cast<uint32_t>(*Region + compactLocation(Runs, Location) * 4 + glslComponent());
+  const uint64_t Region =
+      runOfWords(P, 4 * compactLocation(Runs, UINT64_MAX),
+                 [&](const GlobalVariable &Other) -> std::optional<uint64_t> {
+                   InterfacePlacer Placed(writer, const_cast<GlobalVariable &>(Other));
+                   unsigned OtherLocation = 0;
+                   if (!Placed.glslLocation(OtherLocation))
+                     return std::nullopt;
+                   return compactLocation(Runs, OtherLocation) * 4 + Placed.glslComponent();
+                 });
+  P.number = static_cast<uint32_t>(Region + compactLocation(Runs, Location) * 4 + glslComponent());
   P.swizzle = swizzleForCount(P.count);
   return true;
 }
 
-// The entry of G in the code generator's list of members of blocks
-// without an instance name that lie in one run of words: the block's
-// key, G's word in the block and the words the block takes.
-bool InterfacePlacer::blockRunEntry(const GlobalVariable &G, StringRef &Block, uint64_t &Word,
-                                    uint64_t &Words) const {
-  const NamedMDNode *List = module.getNamedMetadata("GLSL.BlockMemberWords");
-  for (unsigned I = 0; List && I < List->getNumOperands(); ++I) {
-    const MDNode *Entry = List->getOperand(I);
-    if (!Entry || Entry->getNumOperands() != 4)
-      continue;
-    auto *Member = dyn_cast_or_null<ConstantAsMetadata>(Entry->getOperand(0).get());
-    const MDString *Key = getStringOperand(Entry, 1);
-    const MDString *At = getStringOperand(Entry, 2);
-    const MDString *Span = getStringOperand(Entry, 3);
-    if (!Member || Member->getValue() != &G || !Key || !At || !Span)
-      continue;
-    unsigned W = 0, N = 0;
-    if (!parseDecimalU32(At->getString(), W) || !parseDecimalU32(Span->getString(), N) || W >= N)
-      return false;
-    Block = Key->getString();
-    Word = W;
-    Words = N;
-    return true;
+// The first word of the run of words a group of variables lies in, which
+// the first of them placed opened: WordInRun gives a placed variable's
+// word in the run, none for one outside the group. When none is placed
+// yet, a run of Words opens at the class's next location.
+uint64_t InterfacePlacer::runOfWords(
+    const Placement &P, uint64_t Words,
+    function_ref<std::optional<uint64_t>(const GlobalVariable &)> WordInRun) {
+  const uint32_t Kind = getRegisterKind(P.registerClass);
+  const uint32_t Width = registerWidth(P.registerClass);
+  for (const PXOperand *Op : factory.getOperands()) {
+    const GlobalVariable *Other = otherPlaced(*Op, Kind, global.getAddressSpace());
+    const std::optional<uint64_t> Word = Other ? WordInRun(*Other) : std::nullopt;
+    const uint64_t At = uint64_t(Op->registerNumber) * Width;
+    if (Word && At >= *Word)
+      return At - *Word;
   }
-  return false;
+  const uint64_t Start = (uint64_t(factory.getClassCounter(P.registerClass)) + 3) / 4 * 4;
+  factory.advanceClassCounter(P.registerClass, Start + Words);
+  return Start;
 }
 
 // A member of a block without an instance name that the code generator
@@ -516,33 +499,18 @@ bool InterfacePlacer::blockRunEntry(const GlobalVariable &G, StringRef &Block, u
 // members the code never writes stay the block's. False, with nothing
 // placed, for any other variable.
 bool InterfacePlacer::placeInBlockRun(Placement &P) {
-  StringRef Block;
-  uint64_t Word = 0, Words = 0;
-  if (!blockRunEntry(global, Block, Word, Words))
+  const BlockMemberRuns &Runs = writer.getBlockMemberRuns();
+  const BlockMemberRuns::Entry *Member = Runs.find(global);
+  if (!Member)
     return false;
-  const uint32_t Kind = getRegisterKind(P.registerClass);
-  const uint32_t Width = registerWidth(P.registerClass);
-  std::optional<uint64_t> Run;
-  for (const PXOperand *Op : factory.getOperands()) {
-    const auto *Other = dyn_cast_or_null<GlobalVariable>(Op->value);
-    StringRef OtherBlock;
-    uint64_t OtherWord = 0, OtherWords = 0;
-    if (!Other || Other == &global || Op->registerKind != Kind ||
-        Op->pointerClass != PXPC_OperandStorage ||
-        Other->getAddressSpace() != global.getAddressSpace() ||
-        !blockRunEntry(*Other, OtherBlock, OtherWord, OtherWords) || OtherBlock != Block)
-      continue;
-    const uint64_t OtherAt = uint64_t(Op->registerNumber) * Width;
-    if (OtherAt >= OtherWord) {
-      Run = OtherAt - OtherWord;
-      break;
-    }
-  }
-  if (!Run) {
-    Run = (uint64_t(factory.getClassCounter(P.registerClass)) + 3) / 4 * 4;
-    factory.advanceClassCounter(P.registerClass, *Run + Words);
-  }
-  P.number = static_cast<uint32_t>((*Run + Word) / Width);
+  const uint64_t Run =
+      runOfWords(P, Member->words, [&](const GlobalVariable &Other) -> std::optional<uint64_t> {
+        const BlockMemberRuns::Entry *OtherMember = Runs.find(Other);
+        if (!OtherMember || OtherMember->block != Member->block)
+          return std::nullopt;
+        return OtherMember->word;
+      });
+  P.number = static_cast<uint32_t>((Run + Member->word) / registerWidth(P.registerClass));
   P.swizzle = swizzleForCount(P.count);
   return true;
 }
@@ -559,7 +527,7 @@ bool InterfacePlacer::sharesPlacedWords(const Placement &P) {
   SmallVector<std::pair<uint64_t, uint64_t>, 4> Own;
   appendDataWords(global.getValueType(), P.number, Sizes, Own);
   for (const PXOperand *Op : factory.getOperands()) {
-    const GlobalVariable *Other = otherVertexOutput(*Op, Kind);
+    const GlobalVariable *Other = otherPlaced(*Op, Kind, addrspace::VertexOutput);
     if (!Other)
       continue;
     SmallVector<std::pair<uint64_t, uint64_t>, 4> Theirs;

@@ -19,6 +19,7 @@
 #include "glsl/codegen/PrecisionState.h"
 #include "glsl/codegen/SamplerImagePairs.h"
 #include "glsl/codegen/TypeTranslator.h"
+#include "glsl/frontend/sema/BlockMemberWords.h"
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
@@ -501,6 +502,9 @@ private:
                                      FullySpecifiedType *Record, uint32_t Parent);
   void noteUnlocatedBlockMember(uint32_t SymbolId, const FullySpecifiedType &Record,
                                 llvm::GlobalVariable &G);
+  // The words of blocks laid a location per member, by the block's id,
+  // worked out at their first member without an instance name.
+  std::map<uint32_t, UnlocatedBlockWords> unlocatedBlockWords;
   llvm::Value *declareOrdinaryGlobal(uint32_t SymbolId, FullySpecifiedType *Record,
                                      uint32_t Storage, bool NoStorage, const PrecisionState &S,
                                      bool &Done);

@@ -3,9 +3,7 @@
 
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/frontend/sema/AttributeLocations.h"
-#include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/support/GLSLTypes.h"
-#include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Metadata.h"
@@ -62,12 +60,8 @@ void locateFragmentOutputs(Module &M, const TranslatedSymbolInfo &Info) {
       It->second.key = &Key;
   }
   std::vector<AttributeShape> Shapes;
-  for (const auto &[Id, O] : Outputs) {
-    const LayoutEntry *Location = FindEntryByKey(LQ_Location, O.symbol->type.layoutEntryCount,
-                                                 O.symbol->type.layoutEntries, true);
-    Shapes.push_back(
-        {Location ? Location->value : -1, VaryingLocationCount(Info.symbolTable, O.symbol->type)});
-  }
+  for (const auto &[Id, O] : Outputs)
+    Shapes.push_back(AttributeShapeOf(Info.symbolTable, O.symbol->type));
   const std::vector<uint32_t> Locations = AssignAttributeLocations(Shapes);
   size_t I = 0;
   for (const auto &[Id, O] : Outputs) {

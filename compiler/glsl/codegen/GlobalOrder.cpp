@@ -5,7 +5,6 @@
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/codegen/TypeClassRanks.h"
 #include "glsl/frontend/sema/AttributeLocations.h"
-#include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 #include "target/Utils/NameUtils.h"
@@ -119,12 +118,8 @@ void locateVertexInputs(const TranslatedSymbolInfo &Info,
   std::sort(Inputs.begin(), Inputs.end(),
             [](const Input &A, const Input &B) { return A.symbolId < B.symbolId; });
   std::vector<AttributeShape> Shapes;
-  for (const Input &I : Inputs) {
-    const LayoutEntry *Location = FindEntryByKey(LQ_Location, I.symbol->type.layoutEntryCount,
-                                                 I.symbol->type.layoutEntries, true);
-    Shapes.push_back(
-        {Location ? Location->value : -1, VaryingLocationCount(Info.symbolTable, I.symbol->type)});
-  }
+  for (const Input &I : Inputs)
+    Shapes.push_back(AttributeShapeOf(Info.symbolTable, I.symbol->type));
   const std::vector<uint32_t> Locations = AssignAttributeLocations(Shapes);
   for (size_t I = 0; I < Inputs.size(); ++I) {
     Inputs[I].key->unlocated = 0;

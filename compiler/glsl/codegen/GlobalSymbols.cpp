@@ -336,9 +336,14 @@ Value *AST_Translator::translateGlobalSymbol(uint32_t SymbolId, bool DeclareOnly
 void AST_Translator::noteUnlocatedBlockMember(uint32_t SymbolId, const FullySpecifiedType &R,
                                               GlobalVariable &G) {
   const uint32_t Storage = R.type.storageQualifier;
+  if ((Storage != GSQ_VertexOut && Storage != GSQ_TessConstData) || !R.type.blockMember)
+    return;
+  // The block's words are the same for each of its members.
+  auto [Block, Added] = unlocatedBlockWords.try_emplace(R.type.blockMember);
+  if (Added)
+    Block->second = UnlocatedBlockWordsOf(symbolTable, R.type.blockMember);
   uint32_t Word = 0, BlockWords = 0;
-  if ((Storage != GSQ_VertexOut && Storage != GSQ_TessConstData) ||
-      !UnlocatedBlockMemberWord(symbolTable, SymbolId, R, &Word, &BlockWords))
+  if (!UnlocatedBlockMemberWord(symbolTable, SymbolId, R, Block->second, &Word, &BlockWords))
     return;
   LLVMContext &Ctx = module->getContext();
   Metadata *Entry[] = {

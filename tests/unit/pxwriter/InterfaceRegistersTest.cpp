@@ -392,6 +392,88 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
   }
 }
 
+// The code generator's list entry of a member of a block without an
+// instance name: the block's key, its word in the block and the block's
+// words.
+std::string blockMemberWords(const std::string &Global, const std::string &Type, unsigned Space,
+                             unsigned Block, unsigned Word, unsigned Words) {
+  return "!{" + Type + " addrspace(" + std::to_string(Space) + ")* @" + Global + ", !\"" +
+         std::to_string(Block) + "\", !\"" + std::to_string(Word) + "\", !\"" +
+         std::to_string(Words) + "\"}";
+}
+
+// The members of each block without an instance name lie in one run of
+// words, which the first of them placed opens, each at its word in it;
+// a member's first entry in the list is its entry, so one whose first
+// entry is malformed is placed as a separate output.
+TEST(InterfaceRegisters, NamelessBlockMembersLieInTheirBlocksRun) {
+  const PlacementCase Cases[] = {
+      {"members of two blocks placed in turn",
+       "@_I1a = addrspace(13) global float 0.0\n"
+       "@_I1x = addrspace(13) global float 0.0\n"
+       "@_I1b = addrspace(13) global <2 x float> zeroinitializer\n"
+       "@_I1y = addrspace(13) global float 0.0\n"
+       "!GLSL.BlockMemberWords = !{!1, !2, !3, !4}\n"
+       "!1 = " +
+           blockMemberWords("_I1a", "float", 13, 5, 0, 8) +
+           "\n"
+           "!2 = " +
+           blockMemberWords("_I1x", "float", 13, 6, 4, 8) +
+           "\n"
+           "!3 = " +
+           blockMemberWords("_I1b", "<2 x float>", 13, 5, 4, 8) +
+           "\n"
+           "!4 = " +
+           blockMemberWords("_I1y", "float", 13, 6, 0, 8) + "\n",
+       {{"_I1a", 12, 0, PXSwz_X, 1, 0},
+        {"_I1x", 12, 12, PXSwz_X, 1, 0},
+        {"_I1b", 12, 4, PXSwz_XY, 2, 0},
+        {"_I1y", 12, 8, PXSwz_X, 1, 0}}},
+      {"a member whose first entry lies past its block",
+       "@_I1n = addrspace(13) global float 0.0\n"
+       "@_I1m = addrspace(13) global float 0.0\n"
+       "!GLSL.BlockMemberWords = !{!1, !2, !3}\n"
+       "!1 = " +
+           blockMemberWords("_I1n", "float", 13, 5, 4, 8) +
+           "\n"
+           "!2 = " +
+           blockMemberWords("_I1m", "float", 13, 5, 8, 8) +
+           "\n"
+           "!3 = " +
+           blockMemberWords("_I1m", "float", 13, 5, 0, 8) + "\n",
+       {{"_I1n", 12, 4, PXSwz_X, 1, 0}, {"_I1m", 12, 8, PXSwz_X, 1, 0}}},
+      {"patch members in registers of four words",
+       "@_I1p = addrspace(20) global <4 x float> zeroinitializer\n"
+       "@_I1q = addrspace(20) global float 0.0\n"
+       "!GLSL.BlockMemberWords = !{!1, !2}\n"
+       "!1 = " +
+           blockMemberWords("_I1p", "<4 x float>", 20, 7, 4, 8) +
+           "\n"
+           "!2 = " +
+           blockMemberWords("_I1q", "float", 20, 7, 0, 8) + "\n",
+       {{"_I1p", 21, 1, PXSwz_XYZW, 4, 0}, {"_I1q", 21, 0, PXSwz_X, 1, 0}}},
+  };
+  for (const PlacementCase &C : Cases) {
+    SCOPED_TRACE(C.Name);
+    test::WriterFixture F(C.IR + "define void @glsl_main() {\n  ret void\n}\n", test::GLSLModule,
+                          "glsl_main", GraphicsDataLayout);
+    ASSERT_TRUE(F.M);
+    F.Writer.records().resetKernelMemoryState();
+    for (GlobalVariable &G : F.M->globals())
+      ASSERT_NE(F.Writer.packOutputs(G), nullptr) << G.getName().str();
+    EXPECT_EQ(F.firstError(), "");
+    for (const Expected &E : C.Registers) {
+      SCOPED_TRACE(E.Global);
+      const PXOperand *Op = F.registerOperandOf(E.Global);
+      ASSERT_NE(Op, nullptr);
+      EXPECT_EQ(Op->registerKind, E.Kind);
+      EXPECT_EQ(Op->registerNumber, E.Number);
+      EXPECT_EQ(Op->swizzle, E.Swizzle);
+      EXPECT_EQ(Op->componentCount, E.Count);
+    }
+  }
+}
+
 // An array without pads lies in consecutive words whatever its elements'
 // width, and an array of a location per element holds data in the first
 // words of each: an output at a component that reaches such a word would

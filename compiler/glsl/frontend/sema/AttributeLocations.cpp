@@ -1,10 +1,17 @@
 //===- AttributeLocations.cpp - Locations of vertex inputs without one ----===//
 #include "glsl/frontend/sema/AttributeLocations.h"
 
+#include "glsl/frontend/sema/BlockMemberWords.h"
+#include "glsl/frontend/support/TypeRecordCopies.h"
+
 #include <algorithm>
 #include <utility>
 
 namespace pxc {
+
+AttributeShape AttributeShapeOf(SymbolTable *Table, const QualifiedType &Type) {
+  return {LayoutEntryValue(Type, LQ_Location), VaryingLocationCount(Table, Type)};
+}
 
 std::vector<uint32_t> AssignAttributeLocations(const std::vector<AttributeShape> &Inputs) {
   std::vector<std::pair<uint64_t, uint64_t>> Declared; // [first, end)

@@ -19,10 +19,17 @@
 
 namespace pxc {
 
+struct QualifiedType;
+struct SymbolTable;
+
 struct AttributeShape {
   int32_t declared;   // the declared location, -1 when none
   uint64_t locations; // the locations the input takes
 };
+
+// The shape of a vertex input or fragment output of Type (its structures'
+// definitions in Table).
+AttributeShape AttributeShapeOf(SymbolTable *Table, const QualifiedType &Type);
 
 // The first location of each input of Inputs, in declaration order.
 std::vector<uint32_t> AssignAttributeLocations(const std::vector<AttributeShape> &Inputs);

@@ -105,9 +105,7 @@ bool layoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430, bool R
 bool alignIsPowerOfTwo(int32_t Value) { return Value > 0 && !(Value & (Value - 1)); }
 
 void checkMemberAlign(GLSLInfoLog *Log, const ScannerToken *Token, const char *Name,
-                      const StructDefinition &Block, QualifiedType &Member, bool Standard) {
-  const LayoutEntry *Align =
-      FindEntryByKey(LQ_Align, Member.layoutEntryCount, Member.layoutEntries, true);
+                      const StructDefinition &Block, const LayoutEntry *Align, bool Standard) {
   QualifiedType BlockType = Block.blockQualifiers;
   const LayoutEntry *Copied =
       FindEntryByKey(LQ_Align, BlockType.layoutEntryCount, BlockType.layoutEntries, true);
@@ -141,6 +139,8 @@ void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Bloc
       QualifiedType &Member = Block.members[Index].type.type;
       const LayoutEntry *Offset =
           FindEntryByKey(LQ_Offset, Member.layoutEntryCount, Member.layoutEntries, true);
+      const LayoutEntry *Align =
+          FindEntryByKey(LQ_Align, Member.layoutEntryCount, Member.layoutEntries, true);
       const bool Std430 =
           FindEntryByKey(LQ_Std430, Member.layoutEntryCount, Member.layoutEntries, true) != nullptr;
       const bool Std140 =
@@ -150,7 +150,7 @@ void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Bloc
       // become, a named block's align (which its members copy) as its
       // instance's; here the named block members' own.
       if (HasInstanceName)
-        checkMemberAlign(Log, D->name, Name, Block, Member, Std140 || Std430);
+        checkMemberAlign(Log, D->name, Name, Block, Align, Std140 || Std430);
       if (!Std140 && !Std430) {
         // Shared and packed blocks leave their members' places to the
         // implementation.
@@ -179,9 +179,10 @@ void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Bloc
         }
       }
       // An align beside the base alignment raises it.
-      const int32_t Align = LayoutEntryValue(Member, LQ_Align, 0);
-      const uint64_t Alignment =
-          alignIsPowerOfTwo(Align) ? std::max(Layout.alignment, uint64_t(Align)) : Layout.alignment;
+      const int32_t AlignValue = Align ? Align->value : 0;
+      const uint64_t Alignment = alignIsPowerOfTwo(AlignValue)
+                                     ? std::max(Layout.alignment, uint64_t(AlignValue))
+                                     : Layout.alignment;
       Next = std::min(roundUpBytes(Next, Alignment) + Layout.size, kCountedBytes);
     }
 }

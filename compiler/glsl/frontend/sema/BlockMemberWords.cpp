@@ -196,34 +196,62 @@ uint32_t BlockElementLocations(const StructDefinition &Block, SymbolTable *Table
   return Stride <= Taken && Stride < kVaryingLocationLimit ? uint32_t(Stride) : 0;
 }
 
-bool UnlocatedBlockMemberWord(SymbolTable *Table, SymbolId Id, const FullySpecifiedType &Symbol,
-                              uint32_t *Word, uint32_t *BlockWords) {
-  if (!Symbol.type.blockMember || Symbol.builtinId ||
-      LayoutEntryValue(Symbol.type, LQ_Location) >= 0)
-    return false;
-  auto *Block =
-      static_cast<const StructDefinition *>(SymTabGetData(Table, Symbol.type.blockMember));
+namespace {
+
+// A variable of its own that may be a member of a block without an
+// instance name or locations.
+bool mayBeUnlocatedBlockMember(const FullySpecifiedType &Symbol) {
+  return Symbol.type.blockMember && !Symbol.builtinId &&
+         LayoutEntryValue(Symbol.type, LQ_Location) < 0;
+}
+
+} // namespace
+
+UnlocatedBlockWords UnlocatedBlockWordsOf(SymbolTable *Table, SymbolId BlockId) {
+  UnlocatedBlockWords Out;
+  auto *Block = static_cast<const StructDefinition *>(SymTabGetData(Table, BlockId));
   if (!Block || Block->kind != SK_StructDefinition || !BlockLaidALocationPerMember(*Block))
-    return false;
+    return Out;
   std::vector<uint32_t> Words(Block->memberCount);
   uint32_t First = 0;
   if (!Block->memberCount || !BlockMemberWords(*Block, Table, Words.data(), &First))
+    return Out;
+  uint64_t End = 0;
+  for (uint32_t M = 0; M < Block->memberCount; ++M)
+    End = std::max<uint64_t>(End, uint64_t(Words[M]) +
+                                      BlockMemberWordCount(Block->members[M].type.type, Table));
+  for (uint32_t &Word : Words)
+    Word += 4 * First;
+  Out.block = Block;
+  Out.memberWords = std::move(Words);
+  Out.blockWords = uint32_t(std::min<uint64_t>((End + 3) / 4 * 4, 4 * kVaryingLocationLimit));
+  return Out;
+}
+
+bool UnlocatedBlockMemberWord(SymbolTable *Table, SymbolId Id, const FullySpecifiedType &Symbol,
+                              uint32_t *Word, uint32_t *BlockWords) {
+  return mayBeUnlocatedBlockMember(Symbol) &&
+         UnlocatedBlockMemberWord(Table, Id, Symbol,
+                                  UnlocatedBlockWordsOf(Table, Symbol.type.blockMember), Word,
+                                  BlockWords);
+}
+
+bool UnlocatedBlockMemberWord(SymbolTable *Table, SymbolId Id, const FullySpecifiedType &Symbol,
+                              const UnlocatedBlockWords &Block, uint32_t *Word,
+                              uint32_t *BlockWords) {
+  if (!mayBeUnlocatedBlockMember(Symbol) || !Block.block)
     return false;
   // The member is known by its name: the variable's up to its decoration.
   const char *Name = SymTabGetSymbolName(Table, Id);
   if (!Name)
     return false;
   const size_t Length = std::strcspn(Name, "@");
-  uint64_t End = 0;
-  for (uint32_t M = 0; M < Block->memberCount; ++M)
-    End = std::max<uint64_t>(End, uint64_t(Words[M]) +
-                                      BlockMemberWordCount(Block->members[M].type.type, Table));
-  for (uint32_t M = 0; M < Block->memberCount; ++M)
-    if (const char *Member = Block->members[M].name;
+  for (uint32_t M = 0; M < Block.block->memberCount; ++M)
+    if (const char *Member = Block.block->members[M].name;
         Member && std::strlen(Member) == Length && !std::strncmp(Member, Name, Length)) {
-      *Word = 4 * First + Words[M];
+      *Word = Block.memberWords[M];
       if (BlockWords)
-        *BlockWords = uint32_t(std::min<uint64_t>((End + 3) / 4 * 4, 4 * kVaryingLocationLimit));
+        *BlockWords = Block.blockWords;
       return true;
     }
   return false;

@@ -18,6 +18,7 @@
 struct SymbolTable;
 
 #include <cstdint>
+#include <vector>
 
 namespace pxc {
 
@@ -83,12 +84,26 @@ bool BlockMemberWords(const StructDefinition &Block, SymbolTable *Table, uint32_
 // locations).
 uint32_t BlockElementLocations(const StructDefinition &Block, SymbolTable *Table);
 
+// The words of a block laid a location per member, as the block with an
+// instance name lays them: each member's from word 0 and the words the
+// whole block takes, in whole locations. Its members without an instance
+// name take these words too, so they are worked out once per block.
+struct UnlocatedBlockWords {
+  const StructDefinition *block = nullptr; // null for any other block
+  std::vector<uint32_t> memberWords;
+  uint32_t blockWords = 0;
+};
+UnlocatedBlockWords UnlocatedBlockWordsOf(SymbolTable *Table, SymbolId Block);
+
 // For a member of a block laid a location per member that has no instance
 // name and no locations (a variable of its own, Id in Table): its word
 // from word 0, as the block with an instance name lays it, and, if asked,
 // the words the whole block takes, in whole locations. False for any other
-// variable.
+// variable. The second form takes the words of the member's block.
 bool UnlocatedBlockMemberWord(SymbolTable *Table, SymbolId Id, const FullySpecifiedType &Symbol,
                               uint32_t *Word, uint32_t *BlockWords = nullptr);
+bool UnlocatedBlockMemberWord(SymbolTable *Table, SymbolId Id, const FullySpecifiedType &Symbol,
+                              const UnlocatedBlockWords &Block, uint32_t *Word,
+                              uint32_t *BlockWords = nullptr);
 
 } // namespace pxc

@@ -614,6 +614,8 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
   uint32_t Number = Function->builtinNumber;
   bool Builtin = Function->functionKind == 4 || Function->functionKind == 6;
   uint32_t CtorBase = TypeInfo(Result->type.typeSpecifier).baseType;
+  const ConstantArgumentRoles Roles =
+      Builtin ? ConstantArgumentRolesOf(Function) : ConstantArgumentRoles();
   for (uint32_t I = 0; I < Count; ++I) {
     ParseTreeNode *At = Arguments->children[I];
     const CallArgument &A = C.Args[I];
@@ -697,8 +699,8 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
     if (!ccReadArgument(Context, Arguments->children[I], Now))
       return false;
     C.AllConstant = C.AllConstant && Now.constant;
-    if (Builtin && !CheckConstantBuiltInArgument(Context, Node, Function, I, Arguments->children[I],
-                                                 Now.constant))
+    if (Builtin && !CheckConstantBuiltInArgument(Context, Node, Function, Roles, I,
+                                                 Arguments->children[I], Now.constant))
       C.ArgumentError = true;
   }
   MarkVariableUses(Context, Node);

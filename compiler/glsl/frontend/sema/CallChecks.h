@@ -32,12 +32,22 @@ bool FoldConversionOfConstant(ParseContext *Context, ParseTreeNode *Conversion);
 FunctionRecord *SubroutineTypeOfUniform(ParseContext *Context, const FullySpecifiedType *Uniform,
                                         uint32_t *IdOut);
 
-// Reports argument Index of a built-in call when the language asks for a
-// constant expression there and Argument is none (texel offsets, gather
-// components, vertex streams), or names a stream past the last. False when
-// reported.
+// Which arguments of a built-in the language asks to be constant
+// expressions (texel offsets, gather components, vertex streams), worked
+// out from its name and parameters once per call.
+struct ConstantArgumentRoles {
+  enum Family : uint8_t { None, Stream, OffsetLookup, Gather, GatherOffset, GatherOffsets };
+  Family family = None;
+  uint32_t offsetIndex = 0; // an offset lookup's last integer parameter
+};
+ConstantArgumentRoles ConstantArgumentRolesOf(const FunctionRecord *Function);
+
+// Reports argument Index of a call of Function (whose roles Roles are)
+// when the language asks for a constant expression there and Argument is
+// none, or names a stream past the last. False when reported.
 bool CheckConstantBuiltInArgument(ParseContext *Context, ParseTreeNode *Call,
-                                  const FunctionRecord *Function, uint32_t Index,
+                                  const FunctionRecord *Function,
+                                  const ConstantArgumentRoles &Roles, uint32_t Index,
                                   const ParseTreeNode *Argument, bool Constant);
 
 // Flags of the built-in functions by number.

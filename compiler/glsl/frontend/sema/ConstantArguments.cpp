@@ -32,9 +32,8 @@ constexpr const char *kOffsetLookups[] = {
     "texelFetchOffset", "textureGradOffset", "textureProjGradOffset",
 };
 
-// The gathers, whose last parameter, when an int, names the component.
-constexpr const char *kGathers[] = {"textureGather", "textureGatherOffset", "textureGatherOffsets"};
-
+// The gathers, whose last parameter, when an int, names the component
+// (textureGatherOffsets, which takes its offsets too, apart).
 bool named(const char *Name, const char *const *Names, size_t Count) {
   for (size_t I = 0; I < Count; ++I)
     if (!std::strcmp(Name, Names[I]))
@@ -58,29 +57,21 @@ bool gatherOffsetMayVary(ParseContext *Context) {
 
 // What argument Index of the built-in stands for, when it must be
 // constant; null otherwise.
-const char *constantRole(ParseContext *Context, const FunctionRecord *Function, uint32_t Index) {
-  uint32_t Number = Function->builtinNumber;
-  if ((Number == kEmitStreamVertex || Number == kEndStreamPrimitive) && Index == 0)
-    return "stream";
-  const char *Name = Function->name;
-  const QualifiedType *Types = Function->parameterTypes;
-  uint32_t Count = Function->parameterCount;
-  if (!Name || !Types || Index >= Count)
+const char *constantRole(ParseContext *Context, const FunctionRecord *Function,
+                         const ConstantArgumentRoles &Roles, uint32_t Index) {
+  if (Roles.family == ConstantArgumentRoles::Stream)
+    return Index == 0 ? "stream" : nullptr;
+  const uint32_t Count = Function->parameterCount;
+  if (Roles.family == ConstantArgumentRoles::None || Index >= Count)
     return nullptr;
-  if (named(Name, kOffsetLookups, std::size(kOffsetLookups))) {
-    uint32_t Last = Count;
-    for (uint32_t I = 0; I < Count; ++I)
-      if (integerParameter(Types[I]))
-        Last = I;
-    return Index == Last ? "offset" : nullptr;
-  }
-  if (!named(Name, kGathers, std::size(kGathers)))
-    return nullptr;
-  // The four offsets of textureGatherOffsets never vary.
-  const QualifiedType &T = Types[Index];
-  if (!std::strcmp(Name, "textureGatherOffsets") && T.arrayDimensionCount)
+  if (Roles.family == ConstantArgumentRoles::OffsetLookup)
+    return Index == Roles.offsetIndex ? "offset" : nullptr;
+  // The four offsets of textureGatherOffsets never vary; the one of
+  // textureGatherOffset may where gatherOffsetMayVary says so.
+  const QualifiedType &T = Function->parameterTypes[Index];
+  if (Roles.family == ConstantArgumentRoles::GatherOffsets && T.arrayDimensionCount)
     return "offsets";
-  if (!std::strcmp(Name, "textureGatherOffset") && T.typeSpecifier == ty::IVec2 &&
+  if (Roles.family == ConstantArgumentRoles::GatherOffset && T.typeSpecifier == ty::IVec2 &&
       !gatherOffsetMayVary(Context))
     return "offset";
   if (Index >= 2 && Index + 1 == Count && T.typeSpecifier == GTS_Int && !T.arrayDimensionCount)
@@ -90,10 +81,39 @@ const char *constantRole(ParseContext *Context, const FunctionRecord *Function, 
 
 } // namespace
 
+ConstantArgumentRoles ConstantArgumentRolesOf(const FunctionRecord *Function) {
+  ConstantArgumentRoles Roles;
+  const uint32_t Number = Function->builtinNumber;
+  const char *Name = Function->name;
+  const QualifiedType *Types = Function->parameterTypes;
+  const uint32_t Count = Function->parameterCount;
+  if (Number == kEmitStreamVertex || Number == kEndStreamPrimitive) {
+    Roles.family = ConstantArgumentRoles::Stream;
+    return Roles;
+  }
+  if (!Name || !Types)
+    return Roles;
+  if (named(Name, kOffsetLookups, std::size(kOffsetLookups))) {
+    Roles.family = ConstantArgumentRoles::OffsetLookup;
+    Roles.offsetIndex = Count;
+    for (uint32_t I = 0; I < Count; ++I)
+      if (integerParameter(Types[I]))
+        Roles.offsetIndex = I;
+  } else if (!std::strcmp(Name, "textureGatherOffsets")) {
+    Roles.family = ConstantArgumentRoles::GatherOffsets;
+  } else if (!std::strcmp(Name, "textureGatherOffset")) {
+    Roles.family = ConstantArgumentRoles::GatherOffset;
+  } else if (!std::strcmp(Name, "textureGather")) {
+    Roles.family = ConstantArgumentRoles::Gather;
+  }
+  return Roles;
+}
+
 bool CheckConstantBuiltInArgument(ParseContext *Context, ParseTreeNode *Call,
-                                  const FunctionRecord *Function, uint32_t Index,
+                                  const FunctionRecord *Function,
+                                  const ConstantArgumentRoles &Roles, uint32_t Index,
                                   const ParseTreeNode *Argument, bool Constant) {
-  const char *Role = constantRole(Context, Function, Index);
+  const char *Role = constantRole(Context, Function, Roles, Index);
   if (!Role)
     return true;
   const char *Name = Function->name ? Function->name : "";
