@@ -797,7 +797,9 @@ TEST_F(GLSLEndToEnd, ArrayAndMatrixVaryingsMeetByTheTables) {
 // here holds its location + 1 in each channel, and the position sums the
 // inputs, each at its own scale, so each sum is that of the right
 // locations: a 1 (after b's 0), b 0, c 3 and 4 (past d's 2), d 2; with no
-// location declared, in declaration order, whichever the code reads first.
+// location declared, in declaration order, whichever the code reads first;
+// one declared after a located input at a free location below it (b 0
+// under a's 1).
 TEST_F(GLSLEndToEnd, VertexInputsAreReadFromTheirTablesLocations) {
   struct Row {
     const char *Source;
@@ -811,6 +813,9 @@ TEST_F(GLSLEndToEnd, VertexInputsAreReadFromTheirTablesLocations) {
       {"#version 430\nin vec4 a;\nin float b;\n"
        "void main() { gl_Position = vec4(b) * 10.0 + a; }\n",
        {21.0f, 21.0f, 21.0f, 21.0f}},
+      {"#version 430\nlayout(location = 1) in vec4 a;\nin vec4 b;\n"
+       "void main() { gl_Position = a + b * 10.0; }\n",
+       {12.0f, 12.0f, 12.0f, 12.0f}},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Source);
@@ -853,11 +858,13 @@ TEST_F(GLSLEndToEnd, VertexInputsAreReadFromTheirTablesLocations) {
 
 // The driver binds render targets by the locations the fragment outputs'
 // entries give (register 4 x location). Each output here writes its own
-// constant; the render target at each entry's location must hold it.
-// Outputs without a location take the first free locations after those
-// declared before them, around the declared ones: mixed with located
-// outputs at 150 under the extension and at 330, arrays a location per
-// element, and an output the code never writes holding its location.
+// constant; the render target at each entry's location, one of the
+// program's draw buffers, must hold it. Outputs without a location take,
+// in declaration order, the lowest free locations around the declared
+// ones: mixed with located outputs at 150 under the extension and at 330,
+// arrays a location per element, an output the code never writes holding
+// its location, and one after seven located outputs taking the eighth
+// draw buffer, the one free location below them.
 TEST_F(GLSLEndToEnd, FragmentOutputsAreWrittenAtTheirTablesLocations) {
   struct Written {
     const char *Name;
@@ -882,7 +889,24 @@ TEST_F(GLSLEndToEnd, FragmentOutputsAreWrittenAtTheirTablesLocations) {
       {"#version 330\nout vec4 a;\nout vec4 b;\nlayout(location = 0) out vec4 c;\n"
        "void main() { b = vec4(2.0); c = vec4(3.0); }\n",
        {{"b", 2.0f}, {"c", 3.0f}}},
+      {"#version 330\nlayout(location = 1) out vec4 o1;\nlayout(location = 2) out vec4 o2;\n"
+       "layout(location = 3) out vec4 o3;\nlayout(location = 4) out vec4 o4;\n"
+       "layout(location = 5) out vec4 o5;\nlayout(location = 6) out vec4 o6;\n"
+       "layout(location = 7) out vec4 o7;\nout vec4 b;\n"
+       "void main() { o1 = vec4(1.0); o2 = vec4(2.0); o3 = vec4(3.0); o4 = vec4(4.0);\n"
+       "  o5 = vec4(5.0); o6 = vec4(6.0); o7 = vec4(7.0); b = vec4(8.0); }\n",
+       {{"o1", 1.0f},
+        {"o2", 2.0f},
+        {"o3", 3.0f},
+        {"o4", 4.0f},
+        {"o5", 5.0f},
+        {"o6", 6.0f},
+        {"o7", 7.0f},
+        {"b", 8.0f}}},
   };
+  // A driver of eight render targets.
+  const uint32_t DrawBuffers = 8;
+  Data.builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS] = int32_t(DrawBuffers);
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Source);
     ASSERT_NE(compile(R.Source, Fragment), nullptr);
@@ -906,6 +930,7 @@ TEST_F(GLSLEndToEnd, FragmentOutputsAreWrittenAtTheirTablesLocations) {
       ASSERT_EQ(E->storage, uint32_t(pxc::GSQ_FragmentOut));
       const uint32_t Location = E->firstRegister / 4 + Element;
       EXPECT_TRUE(Locations.insert(Location).second) << "location " << Location << " shared";
+      EXPECT_LT(Location, DrawBuffers);
       const uint32_t Bits = KLDStandInGetRegister(W, 6, 0, Location, 0);
       float Value;
       std::memcpy(&Value, &Bits, sizeof Value);
