@@ -799,11 +799,16 @@ TEST_F(GLSLEndToEnd, ArrayAndMatrixVaryingsMeetByTheTables) {
 // locations: a 1 (after b's 0), b 0, c 3 and 4 (past d's 2), d 2; with no
 // location declared, in declaration order, whichever the code reads first;
 // one declared after a located input at a free location below it (b 0
-// under a's 1).
+// under a's 1). An input
+// the code never reads (u) keeps its location's rank, the inputs after it
+// read from their own: beside arrays, a matrix, a double vector of two
+// locations, inputs at the components of one location (which share it)
+// and a located input after an unlocated one.
 TEST_F(GLSLEndToEnd, VertexInputsAreReadFromTheirTablesLocations) {
   struct Row {
     const char *Source;
     float Expected[4];
+    bool SharedLocations = false; // inputs at the components of one
   };
   const Row Rows[] = {
       {"#version 430\nin vec4 a;\nlayout(location = 0) in vec4 b;\nin mat2 c;\n"
@@ -816,6 +821,30 @@ TEST_F(GLSLEndToEnd, VertexInputsAreReadFromTheirTablesLocations) {
       {"#version 430\nlayout(location = 1) in vec4 a;\nin vec4 b;\n"
        "void main() { gl_Position = a + b * 10.0; }\n",
        {12.0f, 12.0f, 12.0f, 12.0f}},
+      {"#version 430\nlayout(location = 0) in vec4 a;\nlayout(location = 1) in vec4 u;\n"
+       "layout(location = 2) in vec4 c;\n"
+       "void main() { float x = u.x; gl_Position = a + c * 10.0; }\n",
+       {31.0f, 31.0f, 31.0f, 31.0f}},
+      {"#version 430\nin vec4 a;\nin vec4 u;\nin vec4 c;\n"
+       "void main() { vec4 p = a; if (false) p += u; gl_Position = p + c * 10.0; }\n",
+       {31.0f, 31.0f, 31.0f, 31.0f}},
+      {"#version 410\nin vec2 u[2];\nin float f[3];\nin mat2 m;\n"
+       "void main() { vec2 x = u[1];\n"
+       "  gl_Position = vec4(f[0], f[1] * 10.0, f[2] * 100.0, 0.0) + vec4(m[0], m[1]) * 1000.0; "
+       "}\n",
+       {6003.0f, 6040.0f, 7500.0f, 7000.0f}},
+      {"#version 410\nin dvec3 u;\nin vec4 a;\n"
+       "void main() { double x = u.y; gl_Position = a; }\n",
+       {3.0f, 3.0f, 3.0f, 3.0f}},
+      {"#version 430\n#extension GL_ARB_enhanced_layouts : require\n"
+       "layout(location = 0) in vec4 u;\nlayout(location = 1) in vec2 v;\n"
+       "layout(location = 1, component = 2) in vec2 w;\nin vec4 z;\n"
+       "void main() { float x = u.x; gl_Position = vec4(v, w * 10.0) + z * 100.0; }\n",
+       {302.0f, 302.0f, 320.0f, 320.0f},
+       true},
+      {"#version 430\nin vec4 u;\nlayout(location = 1) in vec4 a;\n"
+       "void main() { float x = u.x; gl_Position = a; }\n",
+       {2.0f, 2.0f, 2.0f, 2.0f}},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Source);
@@ -830,7 +859,7 @@ TEST_F(GLSLEndToEnd, VertexInputsAreReadFromTheirTablesLocations) {
         continue;
       const uint32_t Registers = (E.registerStride * std::max<uint32_t>(E.elementCount, 1)) / 4;
       for (uint32_t L = 0; L < std::max<uint32_t>(Registers, 1); ++L)
-        EXPECT_TRUE(Locations.insert(E.firstRegister / 4 + L).second)
+        EXPECT_TRUE(Locations.insert(E.firstRegister / 4 + L).second || R.SharedLocations)
             << E.name << " shares location " << E.firstRegister / 4 + L;
     }
     std::vector<PolyvexInst> Records = records();
