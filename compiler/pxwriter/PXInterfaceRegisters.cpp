@@ -166,6 +166,7 @@ private:
   }
   void placeAtLocation(Placement &P, unsigned Registers);
   uint64_t attributeSpan() const;
+  bool placeAtAttributeRank(Placement &P);
   bool placeInAttributeRegister(Placement &P);
   bool placeInLocationGroup(Placement &P);
   bool placeInBlockRun(Placement &P);
@@ -314,6 +315,43 @@ uint64_t InterfacePlacer::attributeSpan() const {
   appendDataWords(global.getValueType(), 0, writer.getTypeSizeInfo(), Data);
   const uint64_t Words = Data.empty() ? 0 : Data.back().second;
   return std::max<uint64_t>(1, (glslComponent() + Words + 3) / 4);
+}
+
+// The driver fetches the attribute of each location the program's inputs
+// take into the input register of that location's rank among them, so a
+// GLSL input is read from its location's rank among the locations the code
+// generator lists: those of inputs the code no longer reads count too, and
+// the inputs at the components of one location share its register. The
+// class counter moves past every listed location, so the inputs placed
+// generally (the built-ins) follow them all. False, with nothing placed,
+// for a module without the list (made before it was kept) or an input
+// without a location.
+bool InterfacePlacer::placeAtAttributeRank(Placement &P) {
+  const NamedMDNode *List = module.getNamedMetadata("GLSL.AttributeLocations");
+  if (!List)
+    return false;
+  unsigned Location = 0;
+  const bool Located = glslLayout(GLSLLayoutLocation, Location);
+  uint64_t Rank = 0, Taken = 0;
+  for (const MDNode *Run : List->operands()) {
+    const MDString *First = getStringOperand(Run, 0);
+    const MDString *End = getStringOperand(Run, 1);
+    unsigned From = 0, To = 0;
+    if (!First || !End || !parseDecimalU32(First->getString(), From) ||
+        !parseDecimalU32(End->getString(), To) || To < From)
+      continue;
+    Taken += To - From;
+    if (From < Location)
+      Rank += std::min(To, Location) - From;
+  }
+  if (factory.getClassCounter(P.registerClass) < 4 * Taken)
+    factory.advanceClassCounter(P.registerClass, 4 * Taken);
+  if (!Located)
+    return false;
+  const unsigned Channel = glslComponent();
+  P.number = static_cast<uint32_t>(std::min<uint64_t>(Rank, UINT32_MAX));
+  P.swizzle = Channel ? rotatedSwizzle(Channel, P.count) : swizzleForCount(P.count);
+  return true;
 }
 
 // A located vertex input whose locations meet those of an input at a
@@ -673,7 +711,7 @@ const PXOperand *InterfacePlacer::place() {
       placeFromOutputCounter(P);
     } else {
       P.registerClass = VertexInputClass;
-      if (!placeInAttributeRegister(P))
+      if (!placeAtAttributeRank(P) && !placeInAttributeRegister(P))
         placeGenerally(P, false, false);
     }
     break;

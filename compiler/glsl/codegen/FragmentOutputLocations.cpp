@@ -1,12 +1,11 @@
 //===- FragmentOutputLocations.cpp - Places of unlocated fragment outputs -===//
 #include "glsl/codegen/FragmentOutputLocations.h"
 
+#include "glsl/codegen/LocationEntries.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/frontend/sema/AttributeLocations.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 
-#include "llvm/ADT/SmallVector.h"
-#include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
 
 #include <map>
@@ -17,31 +16,10 @@ using namespace llvm;
 namespace pxc {
 namespace {
 
-constexpr const char *LocationLayoutCode = "7";
-
 struct Output {
   const FullySpecifiedType *symbol;
   const std::string *key;
 };
-
-// Adds a set location entry to the layout entries of the node's operand.
-void addLocationEntry(NamedMDNode *Node, uint32_t Location) {
-  if (!Node || !Node->getNumOperands())
-    return;
-  MDNode *Operand = Node->getOperand(0);
-  if (Operand->getNumOperands() < 3)
-    return;
-  LLVMContext &C = Node->getParent()->getContext();
-  SmallVector<Metadata *, 8> Entries;
-  if (auto *Old = dyn_cast_or_null<MDNode>(Operand->getOperand(2).get()))
-    Entries.append(Old->op_begin(), Old->op_end());
-  Metadata *Entry[] = {MDString::get(C, LocationLayoutCode),
-                       MDString::get(C, std::to_string(Location)), MDString::get(C, "1")};
-  Entries.push_back(MDTuple::get(C, Entry));
-  Metadata *Operands[] = {Operand->getOperand(0).get(), Operand->getOperand(1).get(),
-                          MDTuple::get(C, Entries)};
-  Node->setOperand(0, MDTuple::get(C, Operands));
-}
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "glsl/codegen/ModuleMetadata.h"
 #include "glsl/codegen/SymbolPrescan.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/codegen/VertexInputLocations.h"
 
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/support/CompilerState.h"
@@ -218,8 +219,10 @@ void AST_Translator::finishModule() {
   if (state && state->localSizeDeclared[0] && state->localSizeDeclared[1] &&
       state->localSizeDeclared[2])
     writeWorkGroupSizeMetadata(*module, state->localSize);
-  if (symbolInfo)
+  if (symbolInfo) {
     locateFragmentOutputs(*module, *symbolInfo);
+    listAttributeLocations(*module, *symbolInfo);
+  }
   orderGlobals(*module, symbolInfo);
   finishTranslation();
   writeShaderTypeMetadata(*module, moduleResult->shaderType);

@@ -797,11 +797,18 @@ TEST_F(GLSLEndToEnd, ArrayAndMatrixVaryingsMeetByTheTables) {
 // here holds its location + 1 in each channel, and the position sums the
 // inputs, each at its own scale, so each sum is that of the right
 // locations: a 1 (after b's 0), b 0, c 3 and 4 (past d's 2), d 2; with no
-// location declared, in declaration order, whichever the code reads first.
+// location declared, in declaration order, whichever the code reads first;
+// one declared after a located input at a free location below it (b 0
+// under a's 1). An input
+// the code never reads (u) keeps its location's rank, the inputs after it
+// read from their own: beside arrays, a matrix, a double vector of two
+// locations, inputs at the components of one location (which share it)
+// and a located input after an unlocated one.
 TEST_F(GLSLEndToEnd, VertexInputsAreReadFromTheirTablesLocations) {
   struct Row {
     const char *Source;
     float Expected[4];
+    bool SharedLocations = false; // inputs at the components of one
   };
   const Row Rows[] = {
       {"#version 430\nin vec4 a;\nlayout(location = 0) in vec4 b;\nin mat2 c;\n"
@@ -811,6 +818,33 @@ TEST_F(GLSLEndToEnd, VertexInputsAreReadFromTheirTablesLocations) {
       {"#version 430\nin vec4 a;\nin float b;\n"
        "void main() { gl_Position = vec4(b) * 10.0 + a; }\n",
        {21.0f, 21.0f, 21.0f, 21.0f}},
+      {"#version 430\nlayout(location = 1) in vec4 a;\nin vec4 b;\n"
+       "void main() { gl_Position = a + b * 10.0; }\n",
+       {12.0f, 12.0f, 12.0f, 12.0f}},
+      {"#version 430\nlayout(location = 0) in vec4 a;\nlayout(location = 1) in vec4 u;\n"
+       "layout(location = 2) in vec4 c;\n"
+       "void main() { float x = u.x; gl_Position = a + c * 10.0; }\n",
+       {31.0f, 31.0f, 31.0f, 31.0f}},
+      {"#version 430\nin vec4 a;\nin vec4 u;\nin vec4 c;\n"
+       "void main() { vec4 p = a; if (false) p += u; gl_Position = p + c * 10.0; }\n",
+       {31.0f, 31.0f, 31.0f, 31.0f}},
+      {"#version 410\nin vec2 u[2];\nin float f[3];\nin mat2 m;\n"
+       "void main() { vec2 x = u[1];\n"
+       "  gl_Position = vec4(f[0], f[1] * 10.0, f[2] * 100.0, 0.0) + vec4(m[0], m[1]) * 1000.0; "
+       "}\n",
+       {6003.0f, 6040.0f, 7500.0f, 7000.0f}},
+      {"#version 410\nin dvec3 u;\nin vec4 a;\n"
+       "void main() { double x = u.y; gl_Position = a; }\n",
+       {3.0f, 3.0f, 3.0f, 3.0f}},
+      {"#version 430\n#extension GL_ARB_enhanced_layouts : require\n"
+       "layout(location = 0) in vec4 u;\nlayout(location = 1) in vec2 v;\n"
+       "layout(location = 1, component = 2) in vec2 w;\nin vec4 z;\n"
+       "void main() { float x = u.x; gl_Position = vec4(v, w * 10.0) + z * 100.0; }\n",
+       {302.0f, 302.0f, 320.0f, 320.0f},
+       true},
+      {"#version 430\nin vec4 u;\nlayout(location = 1) in vec4 a;\n"
+       "void main() { float x = u.x; gl_Position = a; }\n",
+       {2.0f, 2.0f, 2.0f, 2.0f}},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Source);
@@ -825,7 +859,7 @@ TEST_F(GLSLEndToEnd, VertexInputsAreReadFromTheirTablesLocations) {
         continue;
       const uint32_t Registers = (E.registerStride * std::max<uint32_t>(E.elementCount, 1)) / 4;
       for (uint32_t L = 0; L < std::max<uint32_t>(Registers, 1); ++L)
-        EXPECT_TRUE(Locations.insert(E.firstRegister / 4 + L).second)
+        EXPECT_TRUE(Locations.insert(E.firstRegister / 4 + L).second || R.SharedLocations)
             << E.name << " shares location " << E.firstRegister / 4 + L;
     }
     std::vector<PolyvexInst> Records = records();
@@ -853,11 +887,13 @@ TEST_F(GLSLEndToEnd, VertexInputsAreReadFromTheirTablesLocations) {
 
 // The driver binds render targets by the locations the fragment outputs'
 // entries give (register 4 x location). Each output here writes its own
-// constant; the render target at each entry's location must hold it.
-// Outputs without a location take the first free locations after those
-// declared before them, around the declared ones: mixed with located
-// outputs at 150 under the extension and at 330, arrays a location per
-// element, and an output the code never writes holding its location.
+// constant; the render target at each entry's location, one of the
+// program's draw buffers, must hold it. Outputs without a location take,
+// in declaration order, the lowest free locations around the declared
+// ones: mixed with located outputs at 150 under the extension and at 330,
+// arrays a location per element, an output the code never writes holding
+// its location, and one after seven located outputs taking the eighth
+// draw buffer, the one free location below them.
 TEST_F(GLSLEndToEnd, FragmentOutputsAreWrittenAtTheirTablesLocations) {
   struct Written {
     const char *Name;
@@ -882,7 +918,24 @@ TEST_F(GLSLEndToEnd, FragmentOutputsAreWrittenAtTheirTablesLocations) {
       {"#version 330\nout vec4 a;\nout vec4 b;\nlayout(location = 0) out vec4 c;\n"
        "void main() { b = vec4(2.0); c = vec4(3.0); }\n",
        {{"b", 2.0f}, {"c", 3.0f}}},
+      {"#version 330\nlayout(location = 1) out vec4 o1;\nlayout(location = 2) out vec4 o2;\n"
+       "layout(location = 3) out vec4 o3;\nlayout(location = 4) out vec4 o4;\n"
+       "layout(location = 5) out vec4 o5;\nlayout(location = 6) out vec4 o6;\n"
+       "layout(location = 7) out vec4 o7;\nout vec4 b;\n"
+       "void main() { o1 = vec4(1.0); o2 = vec4(2.0); o3 = vec4(3.0); o4 = vec4(4.0);\n"
+       "  o5 = vec4(5.0); o6 = vec4(6.0); o7 = vec4(7.0); b = vec4(8.0); }\n",
+       {{"o1", 1.0f},
+        {"o2", 2.0f},
+        {"o3", 3.0f},
+        {"o4", 4.0f},
+        {"o5", 5.0f},
+        {"o6", 6.0f},
+        {"o7", 7.0f},
+        {"b", 8.0f}}},
   };
+  // A driver of eight render targets.
+  const uint32_t DrawBuffers = 8;
+  Data.builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS] = int32_t(DrawBuffers);
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Source);
     ASSERT_NE(compile(R.Source, Fragment), nullptr);
@@ -906,6 +959,7 @@ TEST_F(GLSLEndToEnd, FragmentOutputsAreWrittenAtTheirTablesLocations) {
       ASSERT_EQ(E->storage, uint32_t(pxc::GSQ_FragmentOut));
       const uint32_t Location = E->firstRegister / 4 + Element;
       EXPECT_TRUE(Locations.insert(Location).second) << "location " << Location << " shared";
+      EXPECT_LT(Location, DrawBuffers);
       const uint32_t Bits = KLDStandInGetRegister(W, 6, 0, Location, 0);
       float Value;
       std::memcpy(&Value, &Bits, sizeof Value);

@@ -197,7 +197,8 @@ std::string glslLayouts(const std::string &Name,
 // interfaces take the channels from it; vertex outputs that share a
 // location lie in one four-word run, each at its component, whatever the
 // order they are placed in; vertex inputs that share a location with one
-// at a component share its register.
+// at a component share its register, and with the list of the locations
+// the inputs take each is read from its location's rank among them.
 TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
   const PlacementCase Cases[] = {
       {"fragment inputs sharing a location",
@@ -335,6 +336,30 @@ TEST(InterfaceRegisters, GLSLComponentsPlaceVariablesInTheirLocation) {
         {"_I1v", 11, 3, 1690, 2, 0},
         {"_I1m", 11, 2, PXSwz_XYZW, 8, 0},
         {"_I1g", 11, 4, 0, 1, 0}}},
+      // With the code generator's list of the locations the inputs take,
+      // each input is read from its location's rank among them, those of
+      // inputs the module no longer holds counted (1 and 5-6 here), and
+      // the inputs placed generally follow every listed location.
+      {"vertex inputs at their locations' ranks among the listed ones",
+       "@_I1a = addrspace(12) global <4 x float> zeroinitializer\n"
+       "@_I1c = addrspace(12) global <4 x float> zeroinitializer\n"
+       "@_I1e = addrspace(12) global <4 x double> zeroinitializer\n"
+       "@_I1v = addrspace(12) global i32 0\n"
+       "!GLSL.AttributeLocations = !{!30, !31}\n!30 = !{!\"0\", !\"3\"}\n"
+       "!31 = !{!\"5\", !\"9\"}\n" +
+           glslLayouts("a", {{7, 0}}, 10) + glslLayouts("c", {{7, 2}}, 11) +
+           glslLayouts("e", {{7, 7}}, 12),
+       {{"_I1a", 11, 0, PXSwz_XYZW, 4, 0},
+        {"_I1c", 11, 2, PXSwz_XYZW, 4, 0},
+        {"_I1e", 11, 5, PXSwz_XYZW, 8, 0},
+        {"_I1v", 11, 7, 0, 1, 0}}},
+      {"vertex inputs at the components of a listed location share its rank",
+       "@_I1x = addrspace(12) global <2 x float> zeroinitializer\n"
+       "@_I1y = addrspace(12) global <2 x float> zeroinitializer\n"
+       "!GLSL.AttributeLocations = !{!30, !31}\n!30 = !{!\"0\", !\"1\"}\n"
+       "!31 = !{!\"4\", !\"5\"}\n" +
+           glslLayouts("x", {{7, 4}}, 10) + glslLayouts("y", {{7, 4}, {66, 2}}, 11),
+       {{"_I1x", 11, 1, 520, 2, 0}, {"_I1y", 11, 1, 1690, 2, 0}}},
       // The pads after the last element are no render target's.
       {"a fragment output array at a component",
        "%pd = type <{ i32 }>\n"

@@ -14,23 +14,26 @@ AttributeShape AttributeShapeOf(SymbolTable *Table, const QualifiedType &Type) {
 }
 
 std::vector<uint32_t> AssignAttributeLocations(const std::vector<AttributeShape> &Inputs) {
-  std::vector<std::pair<uint64_t, uint64_t>> Declared; // [first, end)
+  std::vector<std::pair<uint64_t, uint64_t>> Taken; // [first, end), sorted by first
   for (const AttributeShape &Input : Inputs)
     if (Input.declared >= 0)
-      Declared.push_back({uint64_t(Input.declared), uint64_t(Input.declared) + Input.locations});
-  std::sort(Declared.begin(), Declared.end());
+      Taken.push_back({uint64_t(Input.declared), uint64_t(Input.declared) + Input.locations});
+  std::sort(Taken.begin(), Taken.end());
   std::vector<uint32_t> Locations;
   Locations.reserve(Inputs.size());
-  uint64_t Running = 0;
   for (const AttributeShape &Input : Inputs) {
-    uint64_t First = Input.declared >= 0 ? uint64_t(Input.declared) : Running;
-    // The declared runs are sorted by their starts: one pass moves the
-    // input past every run it meets.
-    if (Input.declared < 0)
-      for (const auto &Run : Declared)
-        if (Run.first < First + Input.locations && First < Run.second)
-          First = Run.second;
-    Running = std::max(Running, First + Input.locations);
+    if (Input.declared >= 0) {
+      Locations.push_back(uint32_t(Input.declared));
+      continue;
+    }
+    // The runs are sorted by their starts: one pass moves the input past
+    // every run it meets, so it ends in the lowest gap that holds it.
+    uint64_t First = 0;
+    for (const auto &Run : Taken)
+      if (Run.first < First + Input.locations && First < Run.second)
+        First = Run.second;
+    const std::pair<uint64_t, uint64_t> Own{First, First + Input.locations};
+    Taken.insert(std::upper_bound(Taken.begin(), Taken.end(), Own), Own);
     Locations.push_back(uint32_t(std::min<uint64_t>(First, UINT32_MAX)));
   }
   return Locations;

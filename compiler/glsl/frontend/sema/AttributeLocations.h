@@ -3,10 +3,12 @@
 // The driver binds each vertex input by the location the interface table
 // gives it, and the code reads the inputs in the order of those locations,
 // so the table and the code must give an input declared without a location
-// the same one. It takes the first run of locations, from the running
-// location on, that no declared location holds; the running location lies
-// past every input declared before it. Inputs without any declared
-// location so lie one after another in declaration order.
+// the same one. In declaration order, each takes the lowest run of
+// locations that neither a declared location nor an input placed before
+// it holds: the program's link may give it any free location, and a
+// location left free below a declared one would be lost to a shader that
+// uses them all. Inputs without any declared location so lie one after
+// another in declaration order.
 //
 // Fragment outputs declared without a location take theirs by the same
 // rule: the driver binds render targets by the table's locations too.

@@ -1,0 +1,26 @@
+//===- VertexInputLocations.h - Locations of a program's vertex inputs ----===//
+//
+// The interface table gives every vertex input the program declares and
+// uses a location, and the driver fetches the attribute of each location
+// they take into the input register of that location's rank among them.
+// The optimiser may drop an input the code never reads, which keeps its
+// location (and rank) in the table all the same, so the writer cannot
+// count the inputs it meets: the module lists the runs of locations the
+// inputs take ("GLSL.AttributeLocations", one {first, end} node each, in
+// order), and each input declared without a location is given the one the
+// table gives it as a location entry of its own.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+
+namespace llvm {
+class Module;
+} // namespace llvm
+
+namespace pxc {
+
+class TranslatedSymbolInfo;
+
+void listAttributeLocations(llvm::Module &M, const TranslatedSymbolInfo &Info);
+
+} // namespace pxc
