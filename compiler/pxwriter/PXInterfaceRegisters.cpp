@@ -28,10 +28,12 @@
 
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
 #include <optional>
@@ -70,6 +72,11 @@ enum : uint32_t {
   BoundResourceClass = 19,
   SetClassBase = 33,
 };
+
+// The bindings whose constant buffers a uniform block reads as the bank of
+// the same number (class 17 + binding): 0 holds the default words and 1
+// the paired samplers.
+constexpr unsigned FirstBlockBank = 2, LastBlockBank = 15;
 
 // The swizzle of Count (at most 4) channels from Channel on.
 uint16_t channelsFrom(uint32_t Channel, uint32_t Count) {
@@ -196,6 +203,15 @@ private:
   void placeFromOutputCounter(Placement &P);
   void placeResource(Placement &P);
   void placeComputeInput(Placement &P);
+  // Whether G is a GLSL uniform block (not an array of them) the driver
+  // binds as a constant buffer of its own; Bank is its binding.
+  bool glslUniformBlockBank(unsigned &Bank) const;
+  // Whether G is an element of a uniform array of structures holding
+  // samplers that the code generator split into a global per element
+  // ("name", "name.0001", ...) and indexes dynamically: the index selects
+  // the element by bank, so each keeps a bank of its own, in
+  // binding-table order.
+  bool isBankSelectedElement() const;
   uint32_t dataType() const;
 
   PXFunctionWriter &writer;
@@ -593,10 +609,46 @@ void InterfacePlacer::placeFromOutputCounter(Placement &P) {
   factory.advanceClassCounter(FragmentOutputClass, Start + P.count);
 }
 
+bool InterfacePlacer::isBankSelectedElement() const {
+  StringRef Name = global.getName();
+  const size_t Dot = Name.rfind('.');
+  if (Dot != StringRef::npos && Name.size() - Dot > 4 &&
+      llvm::all_of(Name.drop_front(Dot + 1), isDigit))
+    Name = Name.take_front(Dot);
+  const GlobalVariable *First = module.getNamedGlobal(Name);
+  if (!First)
+    return false;
+  for (const User *U : First->users())
+    if (const auto *Call = dyn_cast<CallInst>(U))
+      if (const Function *Callee = Call->getCalledFunction())
+        if (Callee->getName().contains("VEM::ConstantBufferIndex"))
+          return true;
+  return false;
+}
+
+bool InterfacePlacer::glslUniformBlockBank(unsigned &Bank) const {
+  unsigned Binding = 0;
+  if (global.getValueType()->isArrayTy() || !decoration(DecorationBindingIndex, &Binding) ||
+      Binding < FirstBlockBank || Binding > LastBlockBank)
+    return false;
+  Bank = Binding;
+  return true;
+}
+
 void InterfacePlacer::placeComputeInput(Placement &P) {
   const ResourceBindingTable &Table = writer.records().getBindingTable();
   unsigned Start = 0, Position = 0, Count = 0;
-  if (getResourceBindingInfo(Table, &global, Start, Position, Count)) {
+  unsigned Bank = 0;
+  if (writer.getAPIKind() == API_GLSL && glslUniformBlockBank(Bank)) {
+    // The driver binds a uniform block at binding 2 to 15 as the constant
+    // buffer of that number, which the code reads as the bank of that
+    // number.
+    P.registerClass = UnboundResourceClass + Bank;
+  } else if (writer.getAPIKind() == API_GLSL && !isBankSelectedElement()) {
+    // Every other GLSL uniform, blocks at other bindings and structures
+    // holding samplers included, lies among the default words.
+    P.registerClass = UnboundResourceClass;
+  } else if (getResourceBindingInfo(Table, &global, Start, Position, Count)) {
     P.registerClass = BoundResourceClass + Position;
   } else if (decoration(DecorationBindingIndex) && decoration(DecorationBindingPair)) {
     P.registerClass = SharedBuiltInClass;

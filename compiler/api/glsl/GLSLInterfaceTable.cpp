@@ -416,12 +416,16 @@ bool InterfaceTableBuilder::addResource(const SymbolResource &R) {
     std::vector<GLSLInterfaceEntry> Members;
     size_t Leaf = 0;
     const bool FromSlots = !R.members.empty();
-    bool Ok =
-        addStructMembers(Members, Symbol,
-                         Anonymous ? std::string()
-                         : Block   ? Name
-                                   : InterfaceEntryName(SymbolName, 0),
-                         Storage, R.registerIndex, R.translated, FromSlots ? &R : nullptr, Leaf);
+    // A uniform or buffer block's members are offsets in its buffer; the
+    // block's own entry names where the buffer starts (its first word, for
+    // a block among the default words).
+    const bool InBuffer = Block && (R.storage == GSQ_Uniform || R.storage == GSQ_Buffer);
+    bool Ok = addStructMembers(Members, Symbol,
+                               Anonymous ? std::string()
+                               : Block   ? Name
+                                         : InterfaceEntryName(SymbolName, 0),
+                               Storage, InBuffer ? 0 : R.registerIndex, R.translated,
+                               FromSlots ? &R : nullptr, Leaf);
     for (GLSLInterfaceEntry &M : Members)
       if (!R.active)
         M.flags |= GLSL_ENTRY_INACTIVE;

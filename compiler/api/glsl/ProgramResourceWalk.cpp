@@ -317,7 +317,10 @@ void ResourceWalk::placeCounter(SymbolResource &R, const TranslatedSymbol &T) {
 }
 
 // A uniform or buffer block reads its own buffer; its members are offsets
-// in it.
+// in it. A uniform block the code reads among the default words (one at
+// binding 0 or 1, without one, past the constant buffers, or an array of
+// blocks) starts at the first word the code reads it from, and its words
+// are default words as a default uniform's are.
 void ResourceWalk::placeBlock(SymbolResource &R, const TranslatedSymbol &T) {
   R.binding = uint32_t(layoutValue(R.symbol->type, LQ_Binding, 0));
   R.registerClass = kClassConstant;
@@ -327,6 +330,14 @@ void ResourceWalk::placeBlock(SymbolResource &R, const TranslatedSymbol &T) {
   R.componentCount = R.registerCount;
   R.present = 1;
   R.flags |= SRF_Placed;
+  const auto Read = R.storage == GSQ_Uniform ? Uniforms.read.find(&T) : Uniforms.read.end();
+  if (Read != Uniforms.read.end()) {
+    R.registerIndex = Read->second.first;
+    R.firstComponent = R.registerIndex;
+    Part.constantWords = std::max(Part.constantWords, R.registerIndex + R.registerCount);
+    AppendRange(Part.constantRanges[0], false, 0, R);
+    return;
+  }
   if (R.storage == GSQ_Uniform && R.binding >= 2 && R.binding < GLSL_CONSTANT_BUFFER_COUNT) {
     // The buffer of the binding as a whole, then the words of each member.
     ResourceRangeList &List = Part.constantRanges[R.binding];

@@ -1,6 +1,7 @@
 // A vertex shader transforming a position and a normal by a uniform block:
 // its inputs are read from the vertex-input registers, its outputs written
-// to the vertex-output ones, the block read through its constant bank.
+// to the vertex-output ones, the block (at binding 0) read from the default
+// constant words.
 // RUN: %pxc %s --print-ir=writer > %t.ll
 // RUN: %pxopt -passes=px-writer -polyvex-listing %t.ll | FileCheck %s --implicit-check-not=problem:
 #version 430
@@ -26,7 +27,7 @@ void main() {
 
 // CHECK-LABEL: record 0 kernel "glsl_main"
 // CHECK: resources 9
-// CHECK-NEXT: bank 2 kind 2 reg 0 array 0 components 44/44
+// CHECK-NEXT: bank 0 kind 2 reg 0 array 0 components 44/44
 // CHECK-NEXT: kind 11 reg 0 array 0 components 3/3 start 0
 // CHECK-NEXT: kind 11 reg 1 array 0 components 3/3 start 4
 // CHECK-NEXT: kind 11 reg 2 array 0 components 2/2 start 8
