@@ -236,8 +236,9 @@ TEST_F(GLSLEndToEnd, ComputeShadersRunAsOneWorkGroup) {
 }
 
 // Each buffer block has address words of its own, in binding order (two
-// words a block from bank 25's first word), and every read and write goes
-// to its own block's buffer.
+// words a block from bank 25's first word, each element of an array of
+// blocks a block), and every read and write goes to its own block's
+// buffer.
 TEST_F(GLSLEndToEnd, EachBufferBlockReadsAndWritesItsOwnBuffer) {
   struct Row {
     const char *Name;
@@ -264,6 +265,15 @@ TEST_F(GLSLEndToEnd, EachBufferBlockReadsAndWritesItsOwnBuffer) {
        "layout(std430, binding = 1) buffer B { uint b[]; } bb;\n"
        "void main() { bc.c[1] = a[0] + 1u; a[1] = bb.b[0] + 2u; bb.b[1] = bc.c[0] + 3u; }\n",
        {{100, 303}, {200, 102}, {300, 201}}},
+      // Element i of an array of blocks is bound at the array's binding
+      // plus i: a buffer of its own, by constant and by dynamic index.
+      {"an array of blocks",
+       "#version 430\nlayout(local_size_x = 1) in;\n"
+       "layout(std430, binding = 1) buffer S { uint a; uint b; } sb[2];\n"
+       "layout(std430, binding = 3) buffer T { uint t[]; } tb;\n"
+       "void main() { uint k = tb.t[0] - 299u; sb[1].a = sb[0].b + 10u;"
+       " sb[0].a = sb[k].b + 20u; tb.t[1] = sb[1].b; }\n",
+       {{221, 101}, {111, 201}, {300, 201}}},
   };
   constexpr uint64_t Base = 0x100000000ull;
   for (const Row &R : Rows) {
