@@ -196,6 +196,23 @@ void PXMemoryTranslator::translateAtomicRMW(AtomicRMWInst *I) {
 // Address arithmetic
 //===----------------------------------------------------------------------===//
 
+namespace {
+
+// The array type of a GLSL array of buffer blocks whose address words B
+// holds; null for any other base.
+Type *bufferBlockArrayOf(const PXFunctionWriter &Writer, const Value *Base, const PXOperand *B) {
+  auto *G = dyn_cast<GlobalVariable>(Base);
+  if (!G || Writer.getAPIKind() != API_GLSL || B->registerKind != PXRK_Banked ||
+      B->bank != PXBufferAddressBank)
+    return nullptr;
+  unsigned AS = G->getAddressSpace();
+  if (AS != addrspace::Global && AS != addrspace::Buffer)
+    return nullptr;
+  return dyn_cast<ArrayType>(G->getValueType());
+}
+
+} // namespace
+
 void PXMemoryTranslator::translateGEP(GetElementPtrInst *I) {
   Value *BaseValue = I->getPointerOperand();
   const PXOperand *B = writer.getOperand(BaseValue);
@@ -236,6 +253,11 @@ void PXMemoryTranslator::translateGEP(GetElementPtrInst *I) {
     B = Target;
   };
 
+  // Each element of a GLSL array of buffer blocks is a buffer of its own,
+  // bound at the array's binding plus its index: the array index picks the
+  // element's address words, the indices after it step from there.
+  Type *BlockArray = bufferBlockArrayOf(writer, BaseValue, B);
+
   // The aggregate the current index steps into; none for the first index.
   Type *Aggregate = nullptr;
   for (gep_type_iterator It = gep_type_begin(I), End = gep_type_end(I); It != End;
@@ -243,6 +265,15 @@ void PXMemoryTranslator::translateGEP(GetElementPtrInst *I) {
     Value *Index = It.getOperand();
     auto *Constant = dyn_cast<ConstantInt>(Index);
     StructType *ST = It.getStructTypeOrNull();
+    if (BlockArray && Aggregate == BlockArray && B->bank == PXBufferAddressBank) {
+      const uint32_t PerElement = B->componentCount;
+      B = Constant ? getBufferElementOperand(
+                         B, nullptr, static_cast<uint32_t>(Constant->getZExtValue()) * PerElement,
+                         B->dataType, 1, PerElement)
+                   : getBufferElementOperand(B, IndexOperand(Index), 0, B->dataType, PerElement,
+                                             PerElement);
+      continue;
+    }
     if (!Words) {
       if (Constant && Constant->isZero())
         continue;

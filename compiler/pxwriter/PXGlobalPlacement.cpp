@@ -328,7 +328,7 @@ void PXKernelRecordWriter::placeMemoryGlobal(GlobalVariable &G) {
     Address.registerNumber = 2 * Slot / 4;
     Address.pointerClass = PXPC_MemoryAddress;
     Address.swizzle = Slot % 2 ? 1690 : PXSwz_XY;
-    Address.bank = 25;
+    Address.bank = PXBufferAddressBank;
     const PXOperand *Made = factory.makeOperand(Address);
     factory.mapValue(&G, Made);
     State.globalOperandMap[&G] = Made;

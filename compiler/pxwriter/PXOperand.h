@@ -64,6 +64,10 @@ constexpr uint32_t PXDT_UInt8Narrow = 3;
 constexpr uint32_t PXCurrentFunctionLabel = 0xFFFFFFFFu;
 constexpr uint32_t PXCoefficientTaskLabel = 0xFFFFFFFDu;
 
+// Bank of the constant words that hold the GLSL buffers' base addresses,
+// two words a buffer.
+constexpr uint8_t PXBufferAddressBank = 25;
+
 struct PXOperand {
   // The LLVM value the operand stands for; null for immediates, fixed
   // registers and operands the writer makes up.

@@ -502,6 +502,10 @@ void PXKernelRecordWriter::fillGraphicsRecord(const ResourceBindingTable &Bindin
       R.bank = R.bank2 = R.startSlot / 2;
       R.regKind = 25;
       R.regNumber = R.startSlot = 0;
+      // Each element of a GLSL array of buffer blocks has address words of
+      // its own, from the array's slot on.
+      if (writer.getAPIKind() == API_GLSL && R.arrayLength)
+        R.componentsPerElement = R.componentsPerElement2 = Op->componentCount;
     }
     Resources.push_back(R);
   }

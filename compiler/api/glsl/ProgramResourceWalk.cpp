@@ -130,6 +130,7 @@ public:
 
 private:
   bool gather();
+  bool codeWritesOutput(const TranslatedSymbol &T) const;
   bool classify(const WorkItem &Item);
   bool placeSamplers(SymbolResource &R, const WorkItem &Item);
   void placeConstants(SymbolResource &R, const TranslatedSymbol &T);
@@ -150,6 +151,11 @@ private:
   DefaultUniformWords Uniforms;
   uint32_t UnreadUniformWords = 0; // where the next uniform the code never reads goes
 };
+
+bool ResourceWalk::codeWritesOutput(const TranslatedSymbol &T) const {
+  return WrittenOutputs && T.symbol->type.storageQualifier == GSQ_VertexOut &&
+         WrittenOutputs->count(&T);
+}
 
 bool ResourceWalk::gather() {
   SymbolTable *Table = Part.symbols;
@@ -198,7 +204,9 @@ bool ResourceWalk::gather() {
     const uint32_t B = T->symbol->builtinId;
     if (isSkippedBuiltIn(B))
       continue;
-    bool Forced = isAlwaysActiveBuiltIn(B);
+    // An output the code writes though the shader never names it (the
+    // point size desktop keeps) has its slot like any other.
+    bool Forced = isAlwaysActiveBuiltIn(B) || codeWritesOutput(*T);
     if (!Forced && !isUsed(*T))
       continue;
     Work.push_back({T->symbolId, T->symbol, T, Forced});

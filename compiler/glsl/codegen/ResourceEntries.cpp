@@ -323,7 +323,10 @@ TranslatedSymbol *createResourceEntries(TranslatedSymbolInfo &Info, Module &M,
       ElementSlots = SlotCount = 1;
     }
   }
-  if (Depth == 0 && Current == T && Current->isStructTy() && isUniformOrBufferBlock(RT))
+  // Each element of an array of buffer blocks is a buffer of its own (the
+  // code reads it through its own address), as large as one block.
+  const bool OwnBuffers = Current == T || RT.storageQualifier == GSQ_Buffer;
+  if (Depth == 0 && OwnBuffers && Current->isStructTy() && isUniformOrBufferBlock(RT))
     ElementSlots = SlotCount =
         blockDataWords(cast<StructType>(Current), getBlockLayout(*Record), Sizes);
   else if (Current->isStructTy() && ((Depth == 0 && Boxed) || (InBlock && Depth == 1 && Boxed)) &&

@@ -5,9 +5,12 @@
 #include "target/Utils/MetadataUtils.h"
 #include "target/Utils/NameUtils.h"
 
+#include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
+
+#include <algorithm>
 
 using namespace llvm;
 
@@ -61,6 +64,12 @@ unsigned getResourceGroupKey(const GlobalVariable *G, bool ByBinding) {
   return getFirstDecorationValue(Node);
 }
 
+unsigned getResourceSlotCount(const GlobalVariable *G, bool ByBinding) {
+  if (auto *A = ByBinding ? dyn_cast<ArrayType>(G->getValueType()) : nullptr)
+    return static_cast<unsigned>(std::max<uint64_t>(A->getNumElements(), 1));
+  return 1;
+}
+
 bool getResourceBindingInfo(const ResourceBindingTable &Table, const GlobalVariable *G,
                             unsigned &Start, unsigned &Position, unsigned &Count) {
   Start = Position = Count = 0;
@@ -88,16 +97,19 @@ bool getResourceBindingInfo(const ResourceBindingTable &Table, const GlobalVaria
     return false;
   unsigned Before = 0;
   for (auto It = Map->begin(); It != Entry; ++It)
-    Before += static_cast<unsigned>(It->second.size());
+    for (const GlobalVariable *Other : It->second)
+      Before += getResourceSlotCount(Other, ByBinding);
   const auto &List = Entry->second;
   Start = Before;
   Count = static_cast<unsigned>(List.size());
-  for (size_t I = 0; I < List.size(); ++I) {
-    if (List[I] == G) {
-      Position = Before + static_cast<unsigned>(I);
+  for (const GlobalVariable *Other : List) {
+    if (Other == G) {
+      Position = Before;
       return true;
     }
+    Before += getResourceSlotCount(Other, ByBinding);
   }
+  Position = 0;
   return false;
 }
 

@@ -53,9 +53,14 @@ struct ResourceBindingTable {
 // 0 means G is no resource.
 unsigned getResourceGroupKey(const llvm::GlobalVariable *G, bool ByBinding);
 
-// Where G sits in the table. Start: the number of globals in the entries
-// before G's; Count: the size of G's entry; Position: Start plus G's index
-// in its entry. All three are 0 when G has no entry; the result tells
+// The slots G takes in the table: one, but for a GLSL array of buffer
+// blocks (ByBinding) one per element, each element being a buffer of its
+// own at the array's binding plus its index.
+unsigned getResourceSlotCount(const llvm::GlobalVariable *G, bool ByBinding);
+
+// Where G sits in the table. Start: the slots of the entries before G's;
+// Count: the size of G's entry; Position: Start plus the slots of the
+// globals before G in its entry. All three are 0 when G has no entry; the result tells
 // whether G was found in its own entry (Position is 0 when it was not).
 bool getResourceBindingInfo(const ResourceBindingTable &Table, const llvm::GlobalVariable *G,
                             unsigned &Start, unsigned &Position, unsigned &Count);

@@ -241,8 +241,9 @@ TEST_F(GLSLEndToEnd, ComputeShadersRunAsOneWorkGroup) {
 }
 
 // Each buffer block has address words of its own, in binding order (two
-// words a block from bank 25's first word), and every read and write goes
-// to its own block's buffer.
+// words a block from bank 25's first word, each element of an array of
+// blocks a block), and every read and write goes to its own block's
+// buffer.
 TEST_F(GLSLEndToEnd, EachBufferBlockReadsAndWritesItsOwnBuffer) {
   struct Row {
     const char *Name;
@@ -269,6 +270,15 @@ TEST_F(GLSLEndToEnd, EachBufferBlockReadsAndWritesItsOwnBuffer) {
        "layout(std430, binding = 1) buffer B { uint b[]; } bb;\n"
        "void main() { bc.c[1] = a[0] + 1u; a[1] = bb.b[0] + 2u; bb.b[1] = bc.c[0] + 3u; }\n",
        {{100, 303}, {200, 102}, {300, 201}}},
+      // Element i of an array of blocks is bound at the array's binding
+      // plus i: a buffer of its own, by constant and by dynamic index.
+      {"an array of blocks",
+       "#version 430\nlayout(local_size_x = 1) in;\n"
+       "layout(std430, binding = 1) buffer S { uint a; uint b; } sb[2];\n"
+       "layout(std430, binding = 3) buffer T { uint t[]; } tb;\n"
+       "void main() { uint k = tb.t[0] - 299u; sb[1].a = sb[0].b + 10u;"
+       " sb[0].a = sb[k].b + 20u; tb.t[1] = sb[1].b; }\n",
+       {{221, 101}, {111, 201}, {300, 201}}},
   };
   constexpr uint64_t Base = 0x100000000ull;
   for (const Row &R : Rows) {
@@ -497,6 +507,61 @@ TEST_F(GLSLEndToEnd, ACapturedPointSizePastTheOutputWordsFailsTheCompile) {
           Written.insert(I.dest.regNumber + C);
   ASSERT_FALSE(Written.empty());
   EXPECT_EQ(*Written.rbegin(), 59u) << "the captured point size in the last word";
+}
+
+// Desktop code writes a point size the shader leaves unwritten (the
+// driver's). A shader at the output limits the desktop constants give
+// compiles, and that word has the point size's slot and entry, where the
+// back end keeps it, in every stage before rasterisation.
+TEST_F(GLSLEndToEnd, TheKeptPointSizeHasItsSlotWithinTheLimits) {
+  const std::pair<const char *, uint32_t> Shaders[] = {
+      {"#version 430\nuniform float U;\nout float f[gl_MaxVertexOutputComponents];\n"
+       "void main() { for (int i = 0; i < gl_MaxVertexOutputComponents; ++i) f[i] = U;"
+       " gl_Position = vec4(0.0); }\n",
+       Vertex},
+      {"#version 130\nuniform float U;\nout float f[gl_MaxVaryingComponents];\n"
+       "void main() { for (int i = 0; i < gl_MaxVaryingComponents; ++i) f[i] = U;"
+       " gl_Position = vec4(0.0); }\n",
+       Vertex},
+      {"#version 430\nuniform float U;\nout vec4 v;\n"
+       "void main() { v = vec4(U); gl_Position = vec4(0.0); }\n",
+       Vertex},
+      {"#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "uniform float U;\nout float f[gl_MaxGeometryOutputComponents];\n"
+       "void main() { for (int i = 0; i < gl_MaxGeometryOutputComponents; ++i) f[i] = U;"
+       " gl_Position = vec4(0.0); EmitVertex(); }\n",
+       Geometry},
+      {"#version 430\nlayout(triangles) in;\nuniform float U;\n"
+       "out float f[gl_MaxTessEvaluationOutputComponents];\n"
+       "void main() { for (int i = 0; i < gl_MaxTessEvaluationOutputComponents; ++i) f[i] = U;"
+       " gl_Position = vec4(0.0); }\n",
+       TessEvaluation},
+  };
+  for (const auto &[Source, Kind] : Shaders) {
+    SCOPED_TRACE(Source);
+    ASSERT_NE(compile(Source, Kind), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::set<uint32_t> Written;
+    for (const PolyvexInst &I : records())
+      if (I.dest.regKind == 12)
+        for (uint32_t C = 0; C != 4; ++C)
+          if (I.dest.swizzle >> C & 1)
+            Written.insert(I.dest.regNumber + C);
+    const GLSLOutputSlot *PointSize = nullptr;
+    for (uint32_t I = 0; I < Result->outputSlotCount; ++I)
+      if (Result->outputSlots[I].key == 63)
+        PointSize = &Result->outputSlots[I];
+    ASSERT_NE(PointSize, nullptr) << "no point size slot";
+    EXPECT_EQ(PointSize->registerCode, 1024u);
+    EXPECT_EQ(PointSize->count, 1u);
+    EXPECT_EQ(PointSize->usedMask, 1u) << "the back end dropped it";
+    EXPECT_TRUE(Written.count(PointSize->firstRegister)) << PointSize->firstRegister;
+    const GLSLInterfaceTable *Table = Result->interfaceTable;
+    ASSERT_NE(Table, nullptr);
+    const GLSLInterfaceEntry *Entry = findEntry(Table->entries, Table->entryCount, "gl_PointSize");
+    ASSERT_NE(Entry, nullptr);
+    EXPECT_EQ(Entry->hwRegister, int32_t(PointSize->firstRegister));
+  }
 }
 
 // Every output slot of a varying the shader writes lands on output words

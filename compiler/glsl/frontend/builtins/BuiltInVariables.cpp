@@ -582,9 +582,11 @@ void DeclareMaxConstants(BuiltInRun &Run) {
                        limit::MaxShaderCombinedLocalStorageSize);
   }
   // GLSL 1.50 section 7.4: the desktop stages count their interface in
-  // components, one vector being four of them.
+  // components, one vector being four of them. A desktop vertex shader's
+  // code writes a point size beside its outputs even where the shader does
+  // not, and that word comes out of the same output words.
   if (!Run.isES() && Run.available(GLSLFeature::GeometryShaders)) {
-    const int32_t Components[2] = {4 * Run.limit(limit::MaxVertexOutputVectors),
+    const int32_t Components[2] = {std::max(4 * Run.limit(limit::MaxVertexOutputVectors) - 1, 0),
                                    4 * Run.limit(limit::MaxFragmentInputVectors)};
     DeclareBuiltInVariableIfUsed(Run, "gl_MaxVertexOutputComponents", 0, GSQ_Const, ty::Int, Int, 0,
                                  0, 4, &Components[0]);
