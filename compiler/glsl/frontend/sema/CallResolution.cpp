@@ -18,6 +18,7 @@
 #include "glsl/frontend/sema/ExpressionCheck.h"
 #include "glsl/frontend/sema/ImplicitConversions.h"
 #include "glsl/frontend/sema/StatementChecks.h"
+#include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/UseMarking.h"
 #include "glsl/frontend/support/CompileRequest.h"
@@ -76,18 +77,10 @@ void collectFunctionEntries(SymbolTable *Table, const char *Name, std::vector<ui
   Out.insert(Out.end(), Found.begin(), Found.end());
 }
 
-// The definition a structure type names: a storage variant is its base.
-SymbolId baseStructId(SymbolTable *Table, SymbolId StructId) {
-  auto *Record = static_cast<const StructDefinition *>(SymTabGetData(Table, StructId));
-  if (Record && Record->kind == SK_StructDefinition && Record->baseDefinitionId)
-    return Record->baseDefinitionId;
-  return StructId;
-}
-
 // Whether an argument and a parameter are the same structure and the same
 // array shape. No conversion reaches an array or a structure, so the
 // basic type alone does not tell two overloads apart that differ here.
-bool sameAggregate(SymbolTable *Table, const QualifiedType &Argument,
+bool sameAggregate(ParseContext *Context, const QualifiedType &Argument,
                    const QualifiedType &Parameter) {
   if (Argument.arrayDimensionCount != Parameter.arrayDimensionCount)
     return false;
@@ -97,7 +90,7 @@ bool sameAggregate(SymbolTable *Table, const QualifiedType &Argument,
       return false;
   if (Argument.typeSpecifier != GTS_Struct || Parameter.typeSpecifier != GTS_Struct)
     return true;
-  return baseStructId(Table, Argument.structId) == baseStructId(Table, Parameter.structId);
+  return SameStructType(Context, &Argument, &Parameter);
 }
 
 // Whether the exact signature with these parameter types names a symbol.
@@ -176,9 +169,10 @@ SymbolId chooseOverload(ParseContext *Context, const char *Method, const char *N
   bool Ranked = conversionsRanked(Flags);
   for (SymbolTable *Table = Context->programTable; Table; Table = Table->parent) {
     // Unranked, the shader's own overloads that fit are the candidates and
-    // the built-ins of the name only a fallback: a shader's function hides
-    // the built-ins of its name (GLSL 1.30 section 4.2.2), so a user
-    // overload of a built-in must not make its calls ambiguous.
+    // the built-ins of the name only a fallback, so a user overload of a
+    // built-in does not make its converted calls ambiguous. (Exact
+    // built-in signatures stay callable beside user overloads, as they
+    // always were here.)
     if (!Ranked && !Viable.empty())
       break;
     std::vector<uint32_t> Entries;
@@ -197,7 +191,7 @@ SymbolId chooseOverload(ParseContext *Context, const char *Method, const char *N
         // A method's object is "this" to every overload; no conversion
         // reaches an array's elements.
         bool Object = Method && P == 0;
-        if (!Object && (!sameAggregate(Context->programTable, Arguments[P], Parameter) ||
+        if (!Object && (!sameAggregate(Context, Arguments[P], Parameter) ||
                         (From != To && Parameter.arrayDimensionCount))) {
           Fits = false;
           break;
