@@ -25,6 +25,9 @@ protected:
       "#version 150\n#extension GL_ARB_gpu_shader_fp64 : enable\n";
   static constexpr const char *Es100 = "#version 100\nprecision mediump float;\n";
   static constexpr const char *Es300 = "#version 300 es\nprecision mediump float;\n";
+  static constexpr const char *Es310Conversions =
+      "#version 310 es\n#extension GL_EXT_shader_implicit_conversions : enable\n"
+      "precision mediump float;\n";
 
   static constexpr const char *NoMatch = "no matching overloaded function found";
   static constexpr const char *Ambiguous = "ambiguous best function under implicit type conversion";
@@ -92,6 +95,14 @@ TEST_F(OverloadVerdictsTest, StructuresAndArraySizesTellOverloadsApart) {
       {V400, G2 + G3, "g(int[2](1, 2), 1.0);", "g", NoMatch},
       {V130, G3 + G2, "g(int[3](1, 2, 3), 1);", "g", NoMatch},
       {V400, G2, "g(int[2](1, 2), 1.0);", "g", NoMatch},
+      // A block's member is a storage variant of its structure: the same
+      // structure to the call.
+      {V330, Structures + F1 + F2 + "layout(std140) uniform B { S1 s; };\n", "float r = f(s, 1);",
+       nullptr, nullptr},
+      {V400, Structures + F2 + F1 + "layout(std140) uniform B { S1 s; };\n", "float r = f(s, 1);",
+       nullptr, nullptr},
+      {V430, Structures + F2 + F1 + "layout(std430, binding = 0) buffer C { S1 t; };\n",
+       "float r = f(t, 1);", nullptr, nullptr},
   });
 }
 
@@ -120,6 +131,7 @@ TEST_F(OverloadVerdictsTest, EachVersionResolvesConversionsByItsOwnRule) {
       {V150Gpu5, P, "bool q = p(1, 1);", nullptr, nullptr},
       {V150Fp64, P, "bool q = p(1, 1);", nullptr, nullptr},
       {V150Fp64, D, "float r = d(1);", nullptr, nullptr},
+      {Es310Conversions, P, "bool q = p(1, 1);", nullptr, nullptr},
       // An exact match is taken, and a single fit.
       {V130, P, "float r = p(1.0, 2.0); bool q = p(1.0, 2);", nullptr, nullptr},
       {V330, P, "float r = p(1, 2.0);", nullptr, nullptr},
@@ -133,16 +145,15 @@ TEST_F(OverloadVerdictsTest, EachVersionResolvesConversionsByItsOwnRule) {
 }
 
 // Desktop GLSL and GLSL ES 1.00 let a shader overload a built-in function;
-// GLSL ES 3.00 section 6.1 does not. A shader's own overload that fits a
-// call is not made ambiguous by the built-ins of its name before 4.00:
-// GLSL 1.30 section 4.2.2 puts the built-ins in a scope outside the
-// shader's global one, and "When a function name is redeclared in a nested
-// scope, it hides all functions declared with that name in the outer
-// scope". Where none of the shader's overloads fits, the built-ins are
-// still called, as they always were here.
+// GLSL ES 3.00 section 6.1 does not. Before 4.00 a shader's own overload
+// that conversions fit is called rather than made ambiguous by the
+// built-ins of its name; the built-ins' exact signatures, and the
+// built-ins where none of the shader's overloads fits, are still called,
+// as they always were here. From 4.00 the ranking weighs both alike.
 TEST_F(OverloadVerdictsTest, UserOverloadsOfBuiltInsMeetTheBuiltIns) {
   const std::string Max = "float max(float a, bool b) { return a; }\n";
   const std::string Clamp = "bool clamp(float x, int a, float b) { return true; }\n";
+  const std::string UintMax = "float max(float a, uint b) { return a; }\n";
   const std::string BothMax = "float r = max(1.0, true) + max(1.0, 2.0) + max(1, 2.0);";
   expectCalls({
       {V130, Max, BothMax, nullptr, nullptr},
@@ -153,6 +164,10 @@ TEST_F(OverloadVerdictsTest, UserOverloadsOfBuiltInsMeetTheBuiltIns) {
       {V330, Clamp, "bool q = clamp(1.0, 0, 1);", nullptr, nullptr},
       {V400, Clamp, "bool q = clamp(1.0, 0, 1);", nullptr, nullptr},
       {V130, Clamp, "float r = clamp(1.0, 0.0, 1.0);", nullptr, nullptr},
+      // max(1, 1u) converts its first argument to float for the shader's
+      // overload and to uint for the built-in max(uint, uint).
+      {V330, UintMax, "float r = max(1, 1u);", nullptr, nullptr},
+      {V400, UintMax, "max(1, 1u);", "max", Ambiguous},
   });
   EXPECT_EQ(compile(std::string(Es300) + "float max(float a, bool b);\nvoid main() {}\n", Fragment),
             "ERROR: 0:3: 'max' : cannot redeclare or overload built-in function\n");
