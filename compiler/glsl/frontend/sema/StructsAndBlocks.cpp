@@ -475,8 +475,9 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
       if (T.arrayDimensionCount && T.arraySizes[0] < 0) {
         if (PerVertex)
           T.arraySizes[0] = 0;
-        else
-          Member.type.arrayKind = Block && Storage == GSQ_Buffer ? AK_RuntimeSized : AK_Unsized;
+        else // only a buffer block's last member is sized when the shader runs
+          Member.type.arrayKind =
+              Block && Storage == GSQ_Buffer && Last ? AK_RuntimeSized : AK_Unsized;
       }
       Member.type.arraySize = T.arrayDimensionCount ? T.arraySizes[0] : -1;
       // Flags.
