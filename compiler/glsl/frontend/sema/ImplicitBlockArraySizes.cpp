@@ -67,8 +67,8 @@ void SizeImplicitBlockArrays(SymbolTable *Table) {
   for (uint32_t I = 0; I < Table->entryCount; ++I) {
     const SymbolTableEntry &E = Table->entries[I];
     auto *Block = static_cast<StructDefinition *>(E.record);
-    if (!E.id || E.scopeMarker || !Block || Block->kind != SK_StructDefinition ||
-        !Block->members || !isUniformOrBufferBlock(*Block))
+    if (!E.id || E.scopeMarker || !Block || Block->kind != SK_StructDefinition || !Block->members ||
+        !isUniformOrBufferBlock(*Block))
       continue;
     for (uint32_t M = 0; M < Block->memberCount; ++M)
       if (isImplicitlySized(Block->members[M].type))

@@ -68,8 +68,8 @@ TEST_F(UnsizedBlockMembersTest, Verdicts) {
       // name; before a member of a structure type; never indexed.
       {Compute, Head + Sums + ";\nvoid main() { sums[3] = 1.0; done = 1u; }\n", 0, nullptr},
       {Compute, Head + Sums + " s;\nvoid main() { (s.sums)[3] = 1.0; s.done = 1u; }\n", 0, nullptr},
-      {Compute, Head + Sums + " s[2];\nvoid main() { s[1].sums[2] = 1.0; s[0].done = 1u; }\n",
-       0, nullptr},
+      {Compute, Head + Sums + " s[2];\nvoid main() { s[1].sums[2] = 1.0; s[0].done = 1u; }\n", 0,
+       nullptr},
       {Compute,
        Head + "struct P { vec3 p; float w; };\nbuffer B { P ps[]; uint done; };\n"
               "void main() { ps[2].w = 1.0; }\n",
@@ -81,7 +81,8 @@ TEST_F(UnsizedBlockMembersTest, Verdicts) {
        0, nullptr},
       // The last member of a buffer block is sized at run time.
       {Compute,
-       Head + "buffer B { uint n; float r[]; } b;\nvoid main() { b.r[b.n] = float(b.r.length()); }\n",
+       Head +
+           "buffer B { uint n; float r[]; } b;\nvoid main() { b.r[b.n] = float(b.r.length()); }\n",
        0, nullptr},
       {Fragment,
        std::string(Es310) + "buffer B { uint n; float r[]; };\nout vec4 o;\n"
@@ -127,20 +128,21 @@ TEST_F(UnsizedBlockMembersTest, Verdicts) {
 // member's variable the same size.
 TEST_F(UnsizedBlockMembersTest, SizedByTheHighestConstantIndex) {
   const std::string Named = "buffer B { float a[]; float b[]; uint n; } s;\n";
+  const char *S = "Sums@buffer@struct_def", *B = "B@buffer@struct_def";
   const struct {
     std::vector<std::string> Units;
     const char *Block; // the definition's symbol name
     const char *Member;
     int32_t Size; // -1: sized at run time
   } Rows[] = {
-      {{Head + Sums + ";\nvoid main() { sums[3] = 1.0; sums[1] = 0.0; }\n"}, "Sums@buffer@struct_def", "sums", 4},
-      {{Head + Sums + ";\nvoid main() { done = 1u; }\n"}, "Sums@buffer@struct_def", "sums", 1},
+      {{Head + Sums + ";\nvoid main() { sums[3] = 1.0; sums[1] = 0.0; }\n"}, S, "sums", 4},
+      {{Head + Sums + ";\nvoid main() { done = 1u; }\n"}, S, "sums", 1},
       {{Head + Sums + " s[2];\nvoid main() { s[1].sums[2] = 1.0; s[0].sums[5] = 2.0; }\n"},
-       "Sums@buffer@struct_def",
+       S,
        "sums",
        6},
-      {{Head + Named + "void main() { s.n = uint((s.n > 0u ? s.a : (s.b))[3]); }\n"}, "B@buffer@struct_def", "a", 4},
-      {{Head + Named + "void main() { s.n = uint((s.n > 0u ? s.a : (s.b))[3]); }\n"}, "B@buffer@struct_def", "b", 4},
+      {{Head + Named + "void main() { s.n = uint((s.n > 0u ? s.a : (s.b))[3]); }\n"}, B, "a", 4},
+      {{Head + Named + "void main() { s.n = uint((s.n > 0u ? s.a : (s.b))[3]); }\n"}, B, "b", 4},
       {{Head + "uniform U { vec4 v; float u[]; };\nbuffer O { float o; };\n"
                "void main() { o = u[2]; }\n"},
        "U@uniform@struct_def",
@@ -148,10 +150,10 @@ TEST_F(UnsizedBlockMembersTest, SizedByTheHighestConstantIndex) {
        3},
       {{Head + Sums + ";\nvoid main() { sums[2] = 1.0; }\n",
         "#version 430\n" + Sums + ";\nvoid g() { sums[6] = 1.0; }\n"},
-       "Sums@buffer@struct_def",
+       S,
        "sums",
        7},
-      {{Head + "buffer B { uint n; float r[]; } b;\nvoid main() { b.r[3] = 1.0; }\n"}, "B@buffer@struct_def", "r", -1},
+      {{Head + "buffer B { uint n; float r[]; } b;\nvoid main() { b.r[3] = 1.0; }\n"}, B, "r", -1},
   };
   for (const auto &R : Rows) {
     SymbolTable *Table = compileKeeping(R.Units);
