@@ -659,7 +659,7 @@ bool compileSourceSteps(GLSLShaderRequest *Request, GLSLModuleResult **ResultOut
   // 10. Parse.
   Ok = Ok && parseProgram(Context, State, Stream, Program, Warn, Log);
   Ok = Ok && RefuseVaryingsBesideComponentsReadAlone(&Context, Program);
-  if (Ok)
+  if (Ok && Context.implicitBlockArrays)
     SizeImplicitBlockArrays(Program);
 
   // 11. Whole-program checks.
