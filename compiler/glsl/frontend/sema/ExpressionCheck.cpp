@@ -20,6 +20,7 @@
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -630,11 +631,12 @@ void exprGrowImplicitSize(ParseContext *Context, ParseTreeNode *Node, ParseTreeN
       exprGrowImplicitSize(Context, Node, Array->children[I], At);
     return;
   }
+  const int32_t Size = At < INT32_MAX ? At + 1 : INT32_MAX;
   if (Array->kind == PNK_FieldSelection) {
     // Through any instance of the block.
     StructMember *Member = exprSelectedMember(Context, Array);
-    if (Member && Member->type.arrayKind == AK_Unsized && At + 1 > Member->type.arraySize)
-      Member->type.arraySize = At + 1;
+    if (Member && Member->type.arrayKind == AK_Unsized && Size > Member->type.arraySize)
+      Member->type.arraySize = Size;
     return;
   }
   FullySpecifiedType *Variable = Array->kind == PNK_Leaf && Array->symbolId
@@ -652,8 +654,8 @@ void exprGrowImplicitSize(ParseContext *Context, ParseTreeNode *Node, ParseTreeN
   else if (BuiltIn && Variable->builtinId == 113 && Limits &&
            At >= Limits[GLSL_LIMIT_MAX_CLIP_DISTANCES])
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexTooLarge, "gl_ClipDistance");
-  else if (At + 1 > Variable->arraySize)
-    Variable->arraySize = At + 1;
+  else if (Size > Variable->arraySize)
+    Variable->arraySize = Size;
 }
 
 // The constant-index checks of an index node.

@@ -100,6 +100,9 @@ TEST_F(UnsizedBlockMembersTest, Verdicts) {
       {Compute, Head + Sums + " s;\nvoid main() { s.done = uint(s.sums.length()); }\n", 4, Length},
       {Compute, Head + Sums + ";\nvoid f(float x[4]) {}\nvoid main() { sums[3] = 1.0; f(sums); }\n",
        5, "'f' : cannot pass array of undeclared size as parameter\n"},
+      // Declared again with a size apart from its block.
+      {Compute, Head + Sums + ";\nfloat sums[5];\nvoid main() { sums[3] = 1.0; }\n", 4,
+       "'sums' : redeclaration of array with size\n"},
       // GLSL ES sizes them where they are declared; a structure always.
       {Fragment,
        std::string(Es310) + "buffer B { float a[]; uint n; };\nout vec4 o;\n"
