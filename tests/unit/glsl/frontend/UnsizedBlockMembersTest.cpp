@@ -63,9 +63,10 @@ TEST_F(UnsizedBlockMembersTest, Verdicts) {
     int Line;
     const char *Error; // the first message, at Line; null: accepted
   } Cases[] = {
-      // Sized by constant indices: without an instance name, through an
-      // instance, an element of an array of instances, a parenthesised
-      // name; before a member of a structure type; never indexed.
+      // GLSL 4.30 sections 4.1.9 and 4.3.9: sized by constant indices,
+      // without an instance name, through an instance, an element of an
+      // array of instances, a parenthesised name; before a member of a
+      // structure type; never indexed; in a uniform block.
       {Compute, Head + Sums + ";\nvoid main() { sums[3] = 1.0; done = 1u; }\n", 0, nullptr},
       {Compute, Head + Sums + " s;\nvoid main() { (s.sums)[3] = 1.0; s.done = 1u; }\n", 0, nullptr},
       {Compute, Head + Sums + " s[2];\nvoid main() { s[1].sums[2] = 1.0; s[0].done = 1u; }\n", 0,
@@ -79,7 +80,8 @@ TEST_F(UnsizedBlockMembersTest, Verdicts) {
        "#version 430\nlayout(std140) uniform U { float u[]; vec4 v; } un;\nout vec4 o;\n"
        "void main() { o = vec4(un.u[2]) + un.v; }\n",
        0, nullptr},
-      // The last member of a buffer block is sized at run time.
+      // GLSL 4.30 and GLSL ES 3.10 section 4.1.9: the last member of a
+      // buffer block is sized at run time, indexed and asked its length.
       {Compute,
        Head +
            "buffer B { uint n; float r[]; } b;\nvoid main() { b.r[b.n] = float(b.r.length()); }\n",
@@ -88,7 +90,9 @@ TEST_F(UnsizedBlockMembersTest, Verdicts) {
        std::string(Es310) + "buffer B { uint n; float r[]; };\nout vec4 o;\n"
                             "void main() { o = vec4(r[n] + float(r.length())); }\n",
        0, nullptr},
-      // Indexed with a variable, passed, asked its length.
+      // GLSL 4.30 section 4.1.9: sized at compile time, it is declared with
+      // a size before it is indexed with a variable, passed, asked its
+      // length.
       {Compute, Head + Sums + ";\nvoid main() { sums[done] = 1.0; }\n", 4, Variable},
       {Compute, Head + Sums + " s;\nvoid main() { s.sums[s.done] = 1.0; }\n", 4, Variable},
       {Compute, Head + Sums + " s[2];\nvoid main() { s[1].sums[s[0].done] = 1.0; }\n", 4, Variable},
@@ -100,10 +104,12 @@ TEST_F(UnsizedBlockMembersTest, Verdicts) {
       {Compute, Head + Sums + " s;\nvoid main() { s.done = uint(s.sums.length()); }\n", 4, Length},
       {Compute, Head + Sums + ";\nvoid f(float x[4]) {}\nvoid main() { sums[3] = 1.0; f(sums); }\n",
        5, "'f' : cannot pass array of undeclared size as parameter\n"},
-      // Declared again with a size apart from its block.
+      // GLSL 4.30 section 4.3.9: a block member is declared with its
+      // block only, not sized again on its own.
       {Compute, Head + Sums + ";\nfloat sums[5];\nvoid main() { sums[3] = 1.0; }\n", 4,
        "'sums' : redeclaration of array with size\n"},
-      // GLSL ES sizes them where they are declared; a structure always.
+      // GLSL ES 3.10 section 4.1.9 sizes them where they are declared;
+      // GLSL 4.30 section 4.1.8 a structure's member arrays always.
       {Fragment,
        std::string(Es310) + "buffer B { float a[]; uint n; };\nout vec4 o;\n"
                             "void main() { o = vec4(1.0); }\n",
