@@ -18,6 +18,7 @@
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/preprocessor/Preprocessor.h"
 #include "glsl/frontend/sema/ComponentNeighbours.h"
+#include "glsl/frontend/sema/ImplicitBlockArraySizes.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
@@ -658,6 +659,8 @@ bool compileSourceSteps(GLSLShaderRequest *Request, GLSLModuleResult **ResultOut
   // 10. Parse.
   Ok = Ok && parseProgram(Context, State, Stream, Program, Warn, Log);
   Ok = Ok && RefuseVaryingsBesideComponentsReadAlone(&Context, Program);
+  if (Ok && Context.implicitBlockArrays)
+    SizeImplicitBlockArrays(Program);
 
   // 11. Whole-program checks.
   if (Ok && Request->wholeProgramChecks)

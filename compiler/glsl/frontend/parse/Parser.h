@@ -114,6 +114,8 @@ struct ParseContext {
   uint8_t perSampleInput; // a fragment input declared "sample"
   // Pixel-local-storage qualifiers seen: 1 an input, 2 an output.
   uint8_t pixelLocalStorageSeen;
+  // A uniform or buffer block has a member array sized by its indices.
+  uint8_t implicitBlockArrays;
   // The next free atomic-counter offset of each binding (driver-owned
   // array of atomicBindingCount words; null without atomic counters).
   int32_t *atomicOffsets;

@@ -20,6 +20,7 @@
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -594,14 +595,74 @@ void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Va
     Result.type.storageQualifier = GSQ_None;
 }
 
+// The member of a uniform or buffer block that a selection names (b.m,
+// b[i].m), or null for any other value.
+StructMember *exprSelectedMember(ParseContext *Context, const ParseTreeNode *Node) {
+  const ParseTreeNode *Field = Node && Node->kind == PNK_FieldSelection && Node->childCount > 1
+                                   ? Node->children[1]
+                                   : nullptr;
+  const auto *Selection = static_cast<const MemberSelectionRecord *>(
+      Field && Field->symbolId ? SymTabGetData(Context->programTable, Field->symbolId) : nullptr);
+  if (!Selection || Selection->kind != SK_MemberSelection)
+    return nullptr;
+  QualifiedType Base = {};
+  GetSymbolType(exprState(Context), Context->programTable, Selection->baseId, Context->stage, &Base,
+                nullptr, nullptr, nullptr, nullptr);
+  auto *Definition = static_cast<StructDefinition *>(
+      Base.structId ? SymTabGetData(Context->programTable, Base.structId) : nullptr);
+  if (!Definition || Definition->kind != SK_StructDefinition || !Definition->members ||
+      Selection->memberIndex >= Definition->memberCount)
+    return nullptr;
+  return &Definition->members[Selection->memberIndex];
+}
+
+// An array without a size takes one past the highest constant index At
+// of the index node Node: the variable or block member that Array names,
+// through parentheses, sequences and both sides of a selection.
+void exprGrowImplicitSize(ParseContext *Context, ParseTreeNode *Node, ParseTreeNode *Array,
+                          int32_t At) {
+  while (Array && (Array->kind == PNK_Parenthesised || Array->kind == PNK_Sequence) &&
+         Array->childCount)
+    Array = Array->children[Array->childCount - 1];
+  if (!Array)
+    return;
+  if (Array->kind == PNK_Conditional) {
+    for (uint32_t I = 1; I < 3 && I < Array->childCount; ++I)
+      exprGrowImplicitSize(Context, Node, Array->children[I], At);
+    return;
+  }
+  const int32_t Size = At < INT32_MAX ? At + 1 : INT32_MAX;
+  if (Array->kind == PNK_FieldSelection) {
+    // Through any instance of the block.
+    StructMember *Member = exprSelectedMember(Context, Array);
+    if (Member && Member->type.arrayKind == AK_Unsized && Size > Member->type.arraySize)
+      Member->type.arraySize = Size;
+    return;
+  }
+  FullySpecifiedType *Variable = Array->kind == PNK_Leaf && Array->symbolId
+                                     ? ResolveSymbolRecord(Context, Array->symbolId, nullptr)
+                                     : nullptr;
+  if (!Variable || Variable->arrayKind != AK_Unsized)
+    return;
+  // gl_TexCoord and gl_ClipDistance sized by their indices may grow no
+  // larger than a redeclaration could make them.
+  const int32_t *Limits = Context->compilerData ? Context->compilerData->builtInLimits : nullptr;
+  const bool BuiltIn = Variable->usageFlags & UF_BuiltIn;
+  if (BuiltIn && Variable->builtinId == 65 &&
+      At >= (Limits ? Limits[GLSL_LIMIT_MAX_TEXTURE_COORDS] : 0))
+    InfoLogAddErrorAtNode(Context->log, Node, DiagId::TexCoordIndexOutOfBounds, int(At));
+  else if (BuiltIn && Variable->builtinId == 113 && Limits &&
+           At >= Limits[GLSL_LIMIT_MAX_CLIP_DISTANCES])
+    InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexTooLarge, "gl_ClipDistance");
+  else if (Size > Variable->arraySize)
+    Variable->arraySize = Size;
+}
+
 // The constant-index checks of an index node.
 void exprConstantIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Value,
                        const ExprOperand &Index) {
   int32_t At = 0;
   bool Known = exprIsConstant(Index) && Index.node && GetConstantIntValue(Context, Index.node, &At);
-  FullySpecifiedType *Variable = Value.node && Value.node->symbolId && Value.node->kind == PNK_Leaf
-                                     ? ResolveSymbolRecord(Context, Value.node->symbolId, nullptr)
-                                     : nullptr;
   if (!Known) {
     if (Value.type.arrayDimensionCount && Value.arrayKind == AK_Unsized &&
         !(Value.type.storageQualifier >= GSQ_GeometryIn &&
@@ -623,20 +684,8 @@ void exprConstantIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOpe
     if (Value.arrayKind == AK_Sized && Size > 0) {
       if (At >= Size)
         InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexOutOfBounds, int(At), int(Size));
-    } else if (Variable && Value.arrayKind == AK_Unsized) {
-      // gl_TexCoord and gl_ClipDistance sized by their indices may grow
-      // no larger than a redeclaration could make them.
-      const int32_t *Limits =
-          Context->compilerData ? Context->compilerData->builtInLimits : nullptr;
-      const bool BuiltIn = Variable->usageFlags & UF_BuiltIn;
-      if (BuiltIn && Variable->builtinId == 65 &&
-          At >= (Limits ? Limits[GLSL_LIMIT_MAX_TEXTURE_COORDS] : 0))
-        InfoLogAddErrorAtNode(Context->log, Node, DiagId::TexCoordIndexOutOfBounds, int(At));
-      else if (BuiltIn && Variable->builtinId == 113 && Limits &&
-               At >= Limits[GLSL_LIMIT_MAX_CLIP_DISTANCES])
-        InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexTooLarge, "gl_ClipDistance");
-      else if (At + 1 > Variable->arraySize)
-        Variable->arraySize = At + 1;
+    } else if (Value.arrayKind == AK_Unsized) {
+      exprGrowImplicitSize(Context, Node, Value.node, At);
     }
     return;
   }

@@ -473,10 +473,15 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
       T.arraySizes = T.arrayDimensionCount ? T.arraySizes : nullptr;
       Member.type.arrayKind = T.arrayDimensionCount ? AK_Sized : AK_None;
       if (T.arrayDimensionCount && T.arraySizes[0] < 0) {
-        if (PerVertex)
+        if (PerVertex) {
           T.arraySizes[0] = 0;
-        else
-          Member.type.arrayKind = Block && Storage == GSQ_Buffer ? AK_RuntimeSized : AK_Unsized;
+        } else if (Block && Storage == GSQ_Buffer && Last) {
+          Member.type.arrayKind = AK_RuntimeSized; // sized when the shader runs
+        } else {
+          Member.type.arrayKind = AK_Unsized; // sized by its indices
+          if (Block && (Storage == GSQ_Uniform || Storage == GSQ_Buffer))
+            Context->implicitBlockArrays = 1;
+        }
       }
       Member.type.arraySize = T.arrayDimensionCount ? T.arraySizes[0] : -1;
       // Flags.

@@ -286,6 +286,21 @@ SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Toke
   for (uint32_t D = 1; SameShape && D < Old.arrayDimensionCount; ++D)
     SameShape = Old.arraySizes[D] == Type.arraySizes[D];
   int32_t NewSize = Type.arraySizes[0];
+  // A buffer block's run-time sized last member, or a uniform or buffer
+  // block's member sized by its indices, that another shader of the
+  // program declared alike: the shared block's member again. A size of
+  // its own would part it from the block's.
+  const bool InMemoryBlock = Old.blockMember && (Old.storageQualifier == GSQ_Uniform ||
+                                                 Old.storageQualifier == GSQ_Buffer);
+  if (Existing->arrayKind == AK_RuntimeSized ||
+      (Existing->arrayKind == AK_Unsized && InMemoryBlock)) {
+    int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
+    if (SameShape && NewSize == -1 && ContextApi(Context) == 0 &&
+        Existing->declaringShader != Shader)
+      return Id;
+    InfoLogAddDiagAt(Log, Token, DiagId::ArrayRedeclaredWithSize, Name);
+    return 0;
+  }
   if (Existing->arrayKind == AK_Unsized) {
     if (!SameShape) {
       InfoLogAddDiagAt(Log, Token, DiagId::ArrayRedeclaredDifferentType, Name);
@@ -308,16 +323,6 @@ SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Toke
   if (Existing->arrayKind == AK_Sized) {
     int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
     if (SameShape && (NewSize == -1 || NewSize == Old.arraySizes[0]) && ContextApi(Context) == 0 &&
-        Existing->declaringShader != Shader)
-      return Id;
-    InfoLogAddDiagAt(Log, Token, DiagId::ArrayRedeclaredWithSize, Name);
-    return 0;
-  }
-  // The run-time sized last member of a buffer block that another shader
-  // of the program declared alike: the shared block's member again.
-  if (Existing->arrayKind == AK_RuntimeSized) {
-    int32_t Shader = Token ? int32_t(Token->unitIndex) : -1;
-    if (SameShape && NewSize == -1 && ContextApi(Context) == 0 &&
         Existing->declaringShader != Shader)
       return Id;
     InfoLogAddDiagAt(Log, Token, DiagId::ArrayRedeclaredWithSize, Name);
