@@ -19,6 +19,7 @@
 #include "glsl/frontend/preprocessor/Preprocessor.h"
 #include "glsl/frontend/sema/ComponentNeighbours.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
@@ -658,6 +659,9 @@ bool compileSourceSteps(GLSLShaderRequest *Request, GLSLModuleResult **ResultOut
   // 10. Parse.
   Ok = Ok && parseProgram(Context, State, Stream, Program, Warn, Log);
   Ok = Ok && RefuseVaryingsBesideComponentsReadAlone(&Context, Program);
+  // The code places the outputs without a location; a compile that only
+  // checks the shader leaves them to the link.
+  Ok = Ok && (Request->compileOnly || RefuseFragmentOutputsPastDrawBuffers(&Context));
 
   // 11. Whole-program checks.
   if (Ok && Request->wholeProgramChecks)
