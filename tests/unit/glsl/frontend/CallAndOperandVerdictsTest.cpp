@@ -220,6 +220,7 @@ TEST_F(CallAndOperandVerdictsTest, InterpolantsAreWholeInterpolatedInputs) {
   };
   const char *V400 = "#version 400\n", *V430 = "#version 430\n";
   const char *Compatibility = "#version 430 compatibility\n";
+  const char *Es320 = "#version 320 es\nprecision highp float;\n";
   const std::string Warning = "WARNING: 0:1: Enabling compatibility-profile for tess testing\n";
   const std::string Swizzled =
       "ERROR: 0:6: 'Error' : Component selection operators may not be used when specifying "
@@ -244,6 +245,12 @@ TEST_F(CallAndOperandVerdictsTest, InterpolantsAreWholeInterpolatedInputs) {
       {Fragment, Shader(V400, "interpolateAtSample((w[1]), 3)"), ""},
       {Fragment, Shader(V430, "interpolateAtOffset(b.m, vec2(0.25))"), ""},
       {Fragment, Shader(Compatibility, "interpolateAtCentroid(gl_TexCoord[1])"), Warning},
+      // GLSL ES 3.20 section 8.13: "This can include a variable, a block or
+      // structure member, an array element, or some combination of these."
+      {Fragment, Shader(Es320, "interpolateAtCentroid(b.m)"), ""},
+      {Fragment, Shader(Es320, "interpolateAtOffset(w[0].xy, vec2(0.25)), 0.0, 1.0"),
+       "ERROR: 0:7: 'Error' : Component selection operators may not be used when specifying "
+       "<interpolant>.\n"},
       {Fragment,
        "#version 150\n#extension GL_ARB_gpu_shader5 : require\nin vec4 v;\nout vec4 o;\n"
        "void main() { o = vec4(interpolateAtCentroid(v.x)); }\n",
