@@ -288,8 +288,23 @@ bool PXGraphicsIOCallTranslator::translateByName(CallInst &CI, StringRef Identif
         dyn_cast_or_null<GlobalVariable>(writer.getMemoryInfo().getBaseObject(CI.getArgOperand(0)));
     unsigned Start = 0, Position = 0, Count = 0;
     getResourceBindingInfo(writer.records().getBindingTable(), Buffer, Start, Position, Count);
-    if (Lengths)
+    if (!Lengths)
+      break;
+    // A buffer's word stands at its position in the binding table; an
+    // element of an array of blocks is a buffer of its own after the first.
+    if (CI.arg_size() < 2) {
       writer.bindValueToOperand(&CI, factory.componentOrSelf(Lengths, Position));
+      break;
+    }
+    const PXOperand *Element = writer.getOperand(CI.getArgOperand(1));
+    const uint64_t Last =
+        Position + (Element->isImmediate() ? uint64_t(Element->registerNumber) : 0);
+    if (Last >= Lengths->componentCount) {
+      writer.reportMemoryError("the call of \"" + FullName + "\" reads no buffer's length", &CI);
+      break;
+    }
+    writer.bindValueToOperand(
+        &CI, memory().getBufferElementOperand(Lengths, Element, Position, PXDT_Int32, 1, 1));
     break;
   }
   case Row::TrueHalf:

@@ -605,8 +605,7 @@ uint32_t VaryingSlotAssigner::automaticLocation(AutomaticLocations &Set,
   if (Set.first.empty() && !Set.declared.empty()) {
     std::vector<AttributeShape> Shapes;
     for (const FullySpecifiedType *Declared : Set.declared)
-      Shapes.push_back(
-          {declaredLocation(Declared->type), VaryingLocationCount(Part.symbols, Declared->type)});
+      Shapes.push_back(AttributeShapeOf(Part.symbols, Declared->type));
     const std::vector<uint32_t> Locations = AssignAttributeLocations(Shapes);
     for (size_t I = 0; I < Set.declared.size(); ++I)
       Set.first[Set.declared[I]] = Locations[I];

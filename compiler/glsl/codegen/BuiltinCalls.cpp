@@ -13,6 +13,7 @@
 #include "glsl/codegen/BuiltinCalls.h"
 #include "glsl/codegen/ASTTranslator.h"
 #include "glsl/codegen/AnchorCalls.h"
+#include "glsl/codegen/BufferLengths.h"
 #include "glsl/codegen/BuiltinCallArguments.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/IntrinsicCalls.h"
@@ -224,9 +225,11 @@ Value *translateArrayLength(AST_Translator &T, ParseTreeNode *Node) {
   if (Declared->arraySizes[0] > 0)
     return T.builder.getInt32(uint32_t(Declared->arraySizes[0]));
 
-  // An unsized array ends a buffer block: its length is known at run time.
+  // An unsized array ends a buffer block: its length is known at run time,
+  // and each buffer has its own.
   if (!T.findBuiltinValue(LastBufferArrayLength)) {
-    Value *Lengths = T.getBuiltinVariable(LastBufferArrayLength, 1);
+    Value *Lengths =
+        T.getBuiltinVariable(LastBufferArrayLength, bufferBlockSlotCount(T.symbolTable));
     if (!Lengths || !T.anchorInPrologue({Lengths}))
       return nullptr;
   }
@@ -248,11 +251,16 @@ Value *translateArrayLength(AST_Translator &T, ParseTreeNode *Node) {
     return nullptr;
   }
   Type *I32 = T.builder.getInt32Ty();
+  // An element of an array of blocks is a buffer of its own: the call
+  // names the element too.
+  Value *Arguments[] = {Base, blockArrayElement(T.builder, Pointer, Base)};
+  const size_t Count = Arguments[1] ? 2 : 1;
   // One declaration per object type: the name is shared, the types are not.
   CallInst *Length =
-      emitIntrinsicCall(T.builder, *T.module, vem::UAlength, I32, &Base, 1, "", false);
+      emitIntrinsicCall(T.builder, *T.module, vem::UAlength, I32, Arguments, Count, "", false);
   if (!Length)
-    Length = emitIntrinsicCall(T.builder, *T.module, vem::UAlength, I32, &Base, 1, "", true);
+    Length =
+        emitIntrinsicCall(T.builder, *T.module, vem::UAlength, I32, Arguments, Count, "", true);
   if (!Length)
     T.failWithInternalError();
   return Length;

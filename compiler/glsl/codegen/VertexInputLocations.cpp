@@ -4,9 +4,7 @@
 #include "glsl/codegen/LocationEntries.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/frontend/sema/AttributeLocations.h"
-#include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/support/GLSLTypes.h"
-#include "glsl/frontend/support/TypeRecordCopies.h"
 
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/IR/Metadata.h"
@@ -46,12 +44,8 @@ void listAttributeLocations(Module &M, const TranslatedSymbolInfo &Info) {
   if (Inputs.empty())
     return;
   std::vector<AttributeShape> Shapes;
-  for (const auto &[Id, I] : Inputs) {
-    const LayoutEntry *Location = FindEntryByKey(LQ_Location, I.symbol->type.layoutEntryCount,
-                                                 I.symbol->type.layoutEntries, true);
-    Shapes.push_back(
-        {Location ? Location->value : -1, VaryingLocationCount(Info.symbolTable, I.symbol->type)});
-  }
+  for (const auto &[Id, I] : Inputs)
+    Shapes.push_back(AttributeShapeOf(Info.symbolTable, I.symbol->type));
   const std::vector<uint32_t> Locations = AssignAttributeLocations(Shapes);
   std::vector<std::pair<uint64_t, uint64_t>> Runs;
   size_t N = 0;

@@ -2085,4 +2085,52 @@ TEST_F(GLSLEndToEnd, WithoutABackEndContextTheCompileFails) {
   EXPECT_EQ(Result->polyvexProgram, nullptr);
 }
 
+// The driver writes each buffer's run-time array length into the word of
+// gl_QZMLastBufferMemberTopArrayLength at the buffer's place among the
+// address words (binding order, an array of blocks a buffer per element):
+// each .length() reads its own block's, named, nameless or an element
+// picked by a constant or a dynamic index.
+TEST_F(GLSLEndToEnd, EachBufferBlocksLengthIsItsOwn) {
+  const char *Source = "#version 430\nlayout(local_size_x = 1) in;\n"
+                       "layout(std430, binding = 4) buffer A { uint n; uint a[]; } ba;\n"
+                       "layout(std430, binding = 1) buffer B { uint b[]; } bb;\n"
+                       "layout(std430, binding = 2) buffer C { uint c[]; };\n"
+                       "layout(std430, binding = 6) buffer S { uint s[]; } sa[2];\n"
+                       "void main() {\n"
+                       "  uint k = bb.b[5];\n"
+                       "  bb.b[0] = uint(ba.a.length()); bb.b[1] = uint(bb.b.length());\n"
+                       "  bb.b[2] = uint(c.length()); bb.b[3] = uint(sa[1].s.length());\n"
+                       "  bb.b[4] = uint(sa[k].s.length());\n"
+                       "}\n";
+  ASSERT_NE(compile(Source, Compute), nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::vector<PolyvexInst> Records = records();
+  ASSERT_FALSE(Records.empty());
+  const GLSLInterfaceTable &Table = *Result->interfaceTable;
+  const GLSLInterfaceEntry *Lengths =
+      findEntry(Table.entries, Table.entryCount, "gl_QZMLastBufferMemberTopArrayLength");
+  ASSERT_NE(Lengths, nullptr);
+  ASSERT_EQ(Lengths->elementCount, 5u);
+
+  // Buffers in binding order: B, C, A, S[0], S[1]; buffer N is 10 + N long.
+  constexpr uint64_t Base = 0x100000000ull;
+  std::vector<std::vector<uint32_t>> Buffers(5, std::vector<uint32_t>(8, 0));
+  KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), 1);
+  KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, 0);
+  for (uint32_t N = 0; N != Buffers.size(); ++N) {
+    uint64_t Address = Base + 0x10000ull * N;
+    ASSERT_EQ(
+        KLDStandInMapGlobal(W, Address, Buffers[N].data(), Buffers[N].size() * sizeof(uint32_t)),
+        0);
+    KLDStandInSetRegister(W, 2, 25, 2 * N / 4, 2 * N % 4, uint32_t(Address));
+    KLDStandInSetRegister(W, 2, 25, 2 * N / 4, 2 * N % 4 + 1, uint32_t(Address >> 32));
+    uint32_t Word = Lengths->firstRegister + N;
+    KLDStandInSetRegister(W, 2, 0, Word / 4, Word % 4, 10 + N);
+  }
+  EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
+      << KLDStandInGroupRunMessage(Group);
+  KLDStandInDestroyGroup(Group);
+  EXPECT_EQ(Buffers[0], (std::vector<uint32_t>{12, 10, 11, 14, 13, 0, 0, 0}));
+}
+
 } // namespace glsl_end_to_end_test

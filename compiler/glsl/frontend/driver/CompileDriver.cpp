@@ -20,6 +20,7 @@
 #include "glsl/frontend/sema/ComponentNeighbours.h"
 #include "glsl/frontend/sema/ImplicitBlockArraySizes.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
@@ -661,6 +662,9 @@ bool compileSourceSteps(GLSLShaderRequest *Request, GLSLModuleResult **ResultOut
   Ok = Ok && RefuseVaryingsBesideComponentsReadAlone(&Context, Program);
   if (Ok && Context.implicitBlockArrays)
     SizeImplicitBlockArrays(Program);
+  // The code places the outputs without a location; a compile that only
+  // checks the shader leaves them to the link.
+  Ok = Ok && (Request->compileOnly || RefuseFragmentOutputsPastDrawBuffers(&Context));
 
   // 11. Whole-program checks.
   if (Ok && Request->wholeProgramChecks)

@@ -61,6 +61,7 @@ struct OwnedSymbolIdList : SymbolIdList {
 };
 
 struct UsedLocationRange;
+struct FragmentOutputNote;
 struct AtomicCounterRange;
 struct DeclaredTypeName;
 
@@ -131,6 +132,9 @@ struct ParseContext {
   uint32_t fragmentOutputCount;
   uint8_t fragmentOutputUnlocated;
   uint8_t fragmentOutputsReported;
+  // Those outputs, the latest first, with the locations each takes, from
+  // the stream's arena.
+  FragmentOutputNote *fragmentOutputNotes;
   // The struct and block names the shader declared, with their scopes
   // (StructsAndBlocks.h), from the stream's arena.
   DeclaredTypeName *declaredTypeNames;

@@ -19,6 +19,7 @@
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"
 #include "glsl/frontend/sema/ImplicitConversions.h"
+#include "glsl/frontend/sema/Interpolants.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/UseMarking.h"
@@ -635,8 +636,9 @@ bool ASTCheckFunctionCall(ParseContext *Context, ParseTreeNode *Node) {
         C.error(DiagId::InterpolantNotInput);
         return false;
       }
-      if (ContextApi(Context) == 1 && ccInner(At)->kind == PNK_FieldSelection) {
-        C.error(DiagId::InterpolantSwizzled);
+      DiagId Why = DiagId::InterpolantNotInput;
+      if (InterpolantFault(Context, At, Why)) {
+        C.error(Why);
         return false;
       }
     }

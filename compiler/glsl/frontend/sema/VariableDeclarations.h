@@ -111,6 +111,11 @@ const ScannerToken *LatestVaryingDeclarationWithin(const ParseContext *Context, 
 // first output that makes one of them go without.
 void NoteFragmentOutput(ParseContext *Context, const ScannerToken *Token,
                         const QualifiedType &Type);
+// Refuses, at its declaration, each fragment output without a location
+// whose locations, placed as the code places them around the declared
+// ones, do not all lie below gl_MaxDrawBuffers (the render target it
+// stands for would not exist). False when one was refused.
+bool RefuseFragmentOutputsPastDrawBuffers(ParseContext *Context);
 
 // A variable the compiler makes (constant data, internal uniforms): not
 // assignable, an array of one dimension when ArraySize is -1 (unsized) or

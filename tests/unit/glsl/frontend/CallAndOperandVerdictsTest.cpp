@@ -204,5 +204,60 @@ TEST_F(CallAndOperandVerdictsTest, StructuresHoldingOpaquesOrEs100ArraysAreNoOpe
         << R.Body;
 }
 
+// GLSL 4.00 to 4.30 section 8.13 (and GL_ARB_gpu_shader5): "interpolant
+// must be an input variable or an element of an input variable declared
+// as an array. Component selection operators (e.g., .xy) may not be used
+// when specifying interpolant." Block members, elements and parentheses
+// name inputs still. The fragment position, the point coordinate and the
+// colours are worked out by the stage here, not interpolated: refused, as
+// glslangValidator refuses the first two.
+TEST_F(CallAndOperandVerdictsTest, InterpolantsAreWholeInterpolatedInputs) {
+  auto Shader = [](const char *Version, const char *Call) {
+    return std::string(Version) +
+           "in vec4 v;\nin vec4 w[2];\nin B { vec4 m; } b;\nout vec4 o;\n"
+           "void main() { o = vec4(" +
+           Call + "); }\n";
+  };
+  const char *V400 = "#version 400\n", *V430 = "#version 430\n";
+  const char *Compatibility = "#version 430 compatibility\n";
+  const char *Es320 = "#version 320 es\nprecision highp float;\n";
+  const std::string Warning = "WARNING: 0:1: Enabling compatibility-profile for tess testing\n";
+  const std::string Swizzled =
+      "ERROR: 0:6: 'Error' : Component selection operators may not be used when specifying "
+      "<interpolant>.\n";
+  const std::string NotVarying =
+      "ERROR: 0:6: 'Error' : Interpolation functions can only be used with input varying "
+      "variables.\n";
+  check({
+      {Fragment, Shader(V400, "interpolateAtCentroid(v.x)"), Swizzled},
+      {Fragment, Shader(V430, "interpolateAtSample(v.yzw, 1), 1.0"), Swizzled},
+      {Fragment, Shader(V400, "interpolateAtOffset(w[1].y, vec2(0.25))"), Swizzled},
+      {Fragment, Shader(V430, "interpolateAtCentroid(b.m.x)"), Swizzled},
+      {Fragment, Shader(V400, "interpolateAtCentroid(gl_PointCoord.x)"), Swizzled},
+      {Fragment, Shader(V400, "interpolateAtSample(gl_PointCoord, 2), 0.0, 1.0"), NotVarying},
+      {Fragment, Shader(V430, "interpolateAtOffset(gl_FragCoord, vec2(0.5))"), NotVarying},
+      {Fragment, Shader(Compatibility, "interpolateAtCentroid(gl_Color)"), Warning + NotVarying},
+      {Fragment, Shader(Compatibility, "interpolateAtSample(gl_SecondaryColor, 0)"),
+       Warning + NotVarying},
+      {Fragment, Shader(Compatibility, "interpolateAtCentroid(gl_TexCoord[1].x)"),
+       Warning + Swizzled},
+      {Fragment, Shader(V400, "interpolateAtCentroid(v)"), ""},
+      {Fragment, Shader(V400, "interpolateAtSample((w[1]), 3)"), ""},
+      {Fragment, Shader(V430, "interpolateAtOffset(b.m, vec2(0.25))"), ""},
+      {Fragment, Shader(Compatibility, "interpolateAtCentroid(gl_TexCoord[1])"), Warning},
+      // GLSL ES 3.20 section 8.13: "This can include a variable, a block or
+      // structure member, an array element, or some combination of these."
+      {Fragment, Shader(Es320, "interpolateAtCentroid(b.m)"), ""},
+      {Fragment, Shader(Es320, "interpolateAtOffset(w[0].xy, vec2(0.25)), 0.0, 1.0"),
+       "ERROR: 0:7: 'Error' : Component selection operators may not be used when specifying "
+       "<interpolant>.\n"},
+      {Fragment,
+       "#version 150\n#extension GL_ARB_gpu_shader5 : require\nin vec4 v;\nout vec4 o;\n"
+       "void main() { o = vec4(interpolateAtCentroid(v.x)); }\n",
+       "ERROR: 0:5: 'Error' : Component selection operators may not be used when specifying "
+       "<interpolant>.\n"},
+  });
+}
+
 } // namespace
 } // namespace pxc
