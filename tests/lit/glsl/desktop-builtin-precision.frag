@@ -3,8 +3,8 @@
 // words the driver gives them (none here): gl_PointCoord and
 // gl_SamplePosition without "mediumPrecision", 32-bit arithmetic on
 // gl_PrimitiveID and gl_SampleID. The same shader as GLSL ES 3.20 keeps the
-// language's precisions: gl_PointCoord mediump, gl_FragCoord highp, and
-// the integer built-ins at the driver's int word (medium without one).
+// language's precisions: gl_PointCoord mediump, gl_FragCoord highp, and,
+// without a driver int word, gl_PrimitiveID highp and gl_SampleID lowp.
 // RUN: %pxc %s --print-ir=translation | FileCheck %s --check-prefix=DESK
 // RUN: sed -e 's/^#version 400$/#version 320 es/' %s > %t.frag
 // RUN: %pxc %t.frag --print-ir=translation | FileCheck %s --check-prefix=ESSL
@@ -30,11 +30,11 @@ void main() {
 // ESSL:       call fast <4 x float> @"VEM::GetFragCoord"(){{$}}
 // ESSL:       call fast <2 x float> @"VEM::GetPointSpriteCoord"(), !mediumPrecision
 // ESSL:       @"VEM::UpdateSamplePosition"(), !mediumPrecision
-// ESSL:       sdiv i16 %{{[0-9]+}}, 7
+// ESSL:       sdiv i32 %{{[0-9]+}}, 7
 // ESSL:       sdiv i16 %{{[0-9]+}}, 3
 
 // The integer inputs of the vertex and geometry stages: 32-bit on desktop,
-// at the int word in GLSL ES.
+// and in GLSL ES too, which declares them highp.
 // RUN: rm -rf %t.d && mkdir -p %t.d
 // RUN: printf '#version 400\nflat out ivec2 n;\nvoid main() { n = ivec2(gl_VertexID / 7, gl_InstanceID / 3); gl_Position = vec4(0.0); }\n' > %t.d/ids.vert
 // RUN: %pxc %t.d/ids.vert --print-ir=translation | FileCheck %s --check-prefix=DESK-IDS
@@ -50,7 +50,8 @@ void main() {
 // DESK-IDS-NOT:   i16
 // DESK-IDS:       ret void
 // ESSL-IDS-LABEL: define void @glsl_main()
-// ESSL-IDS:       sdiv i16 %{{[0-9]+}}, 7
+// ESSL-IDS-NOT:   sdiv i16
+// ESSL-IDS:       sdiv i32 %{{[0-9]+}}, 7
 
 // A desktop redeclaration leaves the built-in highp, whatever precision it
 // writes (or none).

@@ -67,7 +67,13 @@ public:
   }
 
   uint32_t word(BuiltInPrecisionWord W) const { return Run.precisionWord(W); }
-  uint32_t intPrecision() const { return word(BIPW_Int); }
+  // Int variables: the driver's int word, else the precision GLSL ES
+  // declares them with (highp but for a few). At none, an operation on
+  // one would take its other operand's precision (mediump, or none for a
+  // literal) and divide in 16 bits.
+  uint32_t intPrecision(uint32_t Declared = GP_High) const { return wordOr(BIPW_Int, Declared); }
+  // Int constants take the word as given: they fold, whatever it is.
+  uint32_t intConstantPrecision() const { return word(BIPW_Int); }
   uint32_t wordOr(BuiltInPrecisionWord W, uint32_t Default) const {
     uint32_t P = word(W);
     return P ? P : Default;
@@ -303,6 +309,7 @@ void declareVertexStage(VariableRows &Rows) {
 void declareFragmentStage(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
   uint32_t Int = Rows.intPrecision();
+  uint32_t LowInt = Rows.intPrecision(GP_Low); // gl_SampleID, gl_NumSamples
   uint32_t Varying = Rows.word(BIPW_Varying);
   uint32_t Output = Rows.fragmentOutputPrecision();
   if (Run.available(GLSLFeature::ClipDistanceVariable))
@@ -330,11 +337,11 @@ void declareFragmentStage(VariableRows &Rows) {
                   limit::MaxDrawBuffers);
   if (Run.available(GLSLFeature::SampleShadingVariables,
                     {EXT_ARB_sample_shading, EXT_OES_sample_variables})) {
-    Rows.row(VF_Always, "gl_SampleID", bivar::SampleID, GSQ_None, ty::Int, Int);
+    Rows.row(VF_Always, "gl_SampleID", bivar::SampleID, GSQ_None, ty::Int, LowInt);
     Rows.row(VF_Always, "gl_SamplePosition", bivar::SamplePosition, GSQ_None, ty::Vec2,
              Rows.word(BIPW_SamplePosition));
     Rows.row(VF_Always, "gl_SampleMask", bivar::SampleMask, GSQ_None, ty::Int, Int, 1);
-    Rows.row(VF_Always, "gl_NumSamples", bivar::NumSamples, GSQ_Uniform, ty::Int, Int);
+    Rows.row(VF_Always, "gl_NumSamples", bivar::NumSamples, GSQ_Uniform, ty::Int, LowInt);
   }
   if (Run.available(GLSLFeature::SampleMaskInVariable,
                     {EXT_ARB_gpu_shader5, EXT_OES_sample_variables}))
@@ -414,14 +421,16 @@ void declareGeometryStage(VariableRows &Rows) {
     Rows.row(VF_Used, "gl_InvocationID", bivar::GeometryInvocationID, GSQ_GeometryIn, ty::Int,
              GP_High);
   if (!Run.isES())
-    Rows.limitConstant("gl_VerticesIn", ty::Int, Int, limit::GeometryInputVertexCount);
+    Rows.limitConstant("gl_VerticesIn", ty::Int, Rows.intConstantPrecision(),
+                       limit::GeometryInputVertexCount);
   if (Run.available(GLSLFeature::ViewportIndexVariable,
                     {EXT_ARB_viewport_array, EXT_OES_viewport_array})) {
     VariableRows::flat(
         Rows.row(VF_Used, "gl_ViewportIndex", bivar::None, GSQ_VertexOut, ty::Int, Int));
     VariableRows::flat(Rows.row(VF_Always, "gl_QZMViewportIndex", bivar::QZMViewportIndex, GSQ_None,
                                 ty::Int, Int));
-    Rows.limitConstant("gl_MaxViewports", ty::Int, Int, limit::MaxViewports);
+    Rows.limitConstant("gl_MaxViewports", ty::Int, Rows.intConstantPrecision(),
+                       limit::MaxViewports);
   }
   if (Run.available(GLSLFeature::ExtensionOnly, {EXT_ARB_geometry_shader4})) {
     Rows.sizedRow(VF_Used, "gl_PositionIn", bivar::PositionIn, GSQ_GeometryIn, ty::Vec4,
@@ -527,7 +536,7 @@ void DeclareStageBuiltIns(BuiltInRun &Run) {
 
 void DeclareMaxConstants(BuiltInRun &Run) {
   VariableRows Rows(Run);
-  uint32_t Int = Rows.intPrecision();
+  uint32_t Int = Rows.intConstantPrecision();
   auto Constant = [&](GLSLFeature Feature, const char *Name, uint32_t Word) {
     if (Run.available(Feature))
       Rows.limitConstant(Name, ty::Int, Int, Word);

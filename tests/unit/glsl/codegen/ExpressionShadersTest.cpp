@@ -3,6 +3,8 @@
 // road: no internal error, a module that verifies at every point.
 #include "GLSLRoadFixture.h"
 
+#include "glsl/frontend/builtins/BuiltInDeclarations.h"
+
 namespace pxc {
 namespace {
 
@@ -135,6 +137,31 @@ void main() {
   EXPECT_NE(Text.find("fcmp arcp une float"), std::string::npos) << Text;
   EXPECT_TRUE(std::find(Out.BrokenAt.begin(), Out.BrokenAt.end(),
                         GLSLObservePoint::AfterTranslation) == Out.BrokenAt.end());
+}
+
+// GLSL ES declares gl_VertexID highp: without a driver int word it
+// divides in 32 bits; a lowp or mediump word the driver gives stands, and
+// makes the division 16-bit.
+TEST_F(ExpressionShaders, IntBuiltInsDivideAtTheDriversIntWord) {
+  SetDriverDefaultPrecisions(Data);
+  const char *const Source = "#version 300 es\nflat out highp int n;\n"
+                             "void main() { n = gl_VertexID / 7; gl_Position = vec4(0.0); }\n";
+  const struct {
+    uint32_t word;
+    const char *division;
+  } Rows[] = {{0, "sdiv i32"}, {1, "sdiv i16"}, {2, "sdiv i16"}, {3, "sdiv i32"}};
+  for (const auto &R : Rows) {
+    SCOPED_TRACE("int word " + std::to_string(R.word));
+    // A context keeps its built-in table between compiles: the words are
+    // the driver's for the context's life, so each row declares anew.
+    DestroyBuiltInSymbolTable(&Data);
+    Data.builtInPrecisions[BIPW_Int] = R.word;
+    RoadOutcome Out = compile(Source, 0, true);
+    ASSERT_TRUE(Out.Text.count(GLSLObservePoint::AfterTranslation)) << Out.Log;
+    EXPECT_TRUE(Out.Ok) << Out.Log;
+    const std::string &Text = Out.Text[GLSLObservePoint::AfterTranslation];
+    EXPECT_NE(Text.find(std::string(R.division) + " %"), std::string::npos) << Text;
+  }
 }
 
 } // namespace

@@ -103,9 +103,9 @@ TEST_F(BuiltInVariablesTest, EachStageDeclaresItsVariables) {
       {variablesConfig(V, 110, Desktop), "gl_FogFragCoord", bivar::FogFragCoord, 10, "float", 3,
        kNotAnArray},
       {variablesConfig(V, 300, Es, {EXT_OVR_multiview2}), "gl_ViewID_OVR", bivar::ViewID, 9, "uint",
-       0, kNotAnArray},
+       3, kNotAnArray},
       {variablesConfig(V, 310, Es, {EXT_EXT_fragment_shading_rate}), "gl_PrimitiveShadingRateEXT",
-       bivar::PrimitiveShadingRate, 10, "int", 0, kNotAnArray},
+       bivar::PrimitiveShadingRate, 10, "int", 3, kNotAnArray},
       // Fragment.
       {variablesConfig(F, 450, Desktop), "gl_FragCoord", bivar::FragCoord, 11, "vec4", 3,
        kNotAnArray},
@@ -143,7 +143,7 @@ TEST_F(BuiltInVariablesTest, EachStageDeclaresItsVariables) {
       {variablesConfig(F, 310, Es, {EXT_VEM_tile_region_protection}), "gl_PRGIsProtected",
        bivar::PRGIsProtected, 11, "bool", 1, kNotAnArray},
       {variablesConfig(F, 310, Es, {EXT_EXT_fragment_shading_rate}), "gl_ShadingRateEXT",
-       bivar::ShadingRate, 11, "int", 0, kNotAnArray},
+       bivar::ShadingRate, 11, "int", 3, kNotAnArray},
       // Compute.
       {variablesConfig(C, 430, Desktop), "gl_NumWorkGroups", bivar::NumWorkGroups, 7, "uvec3", 3,
        kNotAnArray},
@@ -379,6 +379,30 @@ TEST_F(BuiltInVariablesTest, PrecisionWordsAndDefaults) {
       {variablesConfig(BIS_Vertex, 100, Es), BIPW_Attribute, 2, "gl_Color", 2},
       {variablesConfig(BIS_Vertex, 300, Es), BIPW_Int, 2, "gl_VertexID", 2},
       {variablesConfig(BIS_Vertex, 300, Es), BIPW_Int, 2, "gl_MaxDrawBuffers", 2},
+      // Without an int word the integer variables take the precisions GLSL
+      // ES declares them with (ES 3.00 and 3.20 section 7.1, 3.20 section
+      // 7.4): highp but gl_SampleID and gl_NumSamples, lowp. Constants fold
+      // and keep the word.
+      {variablesConfig(BIS_Vertex, 300, Es), BIPW_Int, 0, "gl_VertexID", 3},
+      {variablesConfig(BIS_Vertex, 300, Es), BIPW_Int, 0, "gl_InstanceID", 3},
+      {variablesConfig(BIS_Vertex, 300, Es), BIPW_Int, 0, "gl_MaxDrawBuffers", 0},
+      {variablesConfig(BIS_Fragment, 320, Es), BIPW_Int, 0, "gl_PrimitiveID", 3},
+      {variablesConfig(BIS_Fragment, 320, Es), BIPW_Int, 0, "gl_Layer", 3},
+      {variablesConfig(BIS_Fragment, 320, Es), BIPW_Int, 0, "gl_SampleMaskIn", 3},
+      {variablesConfig(BIS_Fragment, 320, Es), BIPW_Int, 0, "gl_SampleMask", 3},
+      {variablesConfig(BIS_Fragment, 320, Es), BIPW_Int, 0, "gl_SampleID", 1},
+      {variablesConfig(BIS_Fragment, 320, Es), BIPW_Int, 0, "gl_NumSamples", 1},
+      {variablesConfig(BIS_Fragment, 310, Es, {EXT_OES_sample_variables}), BIPW_Int, 0,
+       "gl_SampleMaskIn", 3},
+      {variablesConfig(BIS_Geometry, 320, Es), BIPW_Int, 0, "gl_PrimitiveIDIn", 3},
+      {variablesConfig(BIS_Geometry, 320, Es), BIPW_Int, 0, "gl_Layer", 3},
+      {variablesConfig(BIS_Geometry, 310, Es, {EXT_EXT_geometry_shader}), BIPW_Int, 0,
+       "gl_PrimitiveIDIn", 3},
+      // The driver's word is used as given, below or above the language's.
+      {variablesConfig(BIS_Fragment, 320, Es), BIPW_Int, 1, "gl_PrimitiveID", 1},
+      {variablesConfig(BIS_Fragment, 320, Es), BIPW_Int, 2, "gl_SampleMaskIn", 2},
+      {variablesConfig(BIS_Fragment, 320, Es), BIPW_Int, 3, "gl_SampleID", 3},
+      {variablesConfig(BIS_Fragment, 320, Es), BIPW_Int, 2, "gl_NumSamples", 2},
       {variablesConfig(BIS_Fragment, 100, Es), BIPW_PointCoord, 0, "gl_PointCoord", 0},
       {variablesConfig(BIS_Fragment, 100, Es), BIPW_PointCoord, 2, "gl_PointCoord", 2},
       // Desktop GLSL gives precisions no effect (GLSL 4.30 section 4.7.2):
@@ -386,6 +410,7 @@ TEST_F(BuiltInVariablesTest, PrecisionWordsAndDefaults) {
       {variablesConfig(BIS_Vertex, 110, Desktop), BIPW_Varying, 1, "gl_TexCoord", 3},
       {variablesConfig(BIS_Vertex, 450, Desktop), BIPW_Int, 2, "gl_VertexID", 3},
       {variablesConfig(BIS_Vertex, 450, Desktop), BIPW_Int, 2, "gl_MaxDrawBuffers", 3},
+      {variablesConfig(BIS_Fragment, 400, Desktop), BIPW_Int, 0, "gl_SampleID", 3},
       {variablesConfig(BIS_Vertex, 110, Desktop), BIPW_FixedFunction, 1, "gl_ModelViewMatrix", 3},
       {variablesConfig(BIS_Fragment, 120, Desktop), BIPW_PointCoord, 0, "gl_PointCoord", 3},
       {variablesConfig(BIS_Fragment, 120, Desktop), BIPW_PointCoord, 2, "gl_PointCoord", 3},
