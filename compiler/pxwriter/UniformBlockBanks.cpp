@@ -19,7 +19,8 @@ bool getUniformBlockArrayBanks(const GlobalVariable &G, const TypeSizeInfo &Size
   auto *Array = dyn_cast<ArrayType>(G.getValueType());
   unsigned Binding = 0;
   if (!Array || G.getAddressSpace() != addrspace::Resource || !Array->getNumElements() ||
-      !Array->getElementType()->isStructTy() || getSamplerImageKind(Array->getElementType()) != SIK_None ||
+      !Array->getElementType()->isStructTy() ||
+      getSamplerImageKind(Array->getElementType()) != SIK_None ||
       !getSpvDecoration(&G, SpvBindingDecoration, &Binding) || Binding < FirstBlockBank ||
       Binding > LastBlockBank || Array->getNumElements() > LastBlockBank - Binding + 1)
     return false;

@@ -27,9 +27,9 @@ class TypeSizeInfo;
 constexpr unsigned FirstBlockBank = 2, LastBlockBank = 15;
 
 struct UniformBlockArrayBanks {
-  unsigned firstBank = 0;     // the bank of element 0
-  uint64_t elements = 0;      // one bank each, from firstBank on
-  uint32_t elementWords = 0;  // the words of one element
+  unsigned firstBank = 0;    // the bank of element 0
+  uint64_t elements = 0;     // one bank each, from firstBank on
+  uint32_t elementWords = 0; // the words of one element
 };
 
 // Whether G, a global of a GLSL module, is an array of uniform blocks read
