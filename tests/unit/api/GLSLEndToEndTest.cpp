@@ -1889,6 +1889,18 @@ TEST_F(GLSLEndToEnd, EachElementOfAnArrayOfBlocksReadsItsBindingsBank) {
     expectUniformBlockReads(R);
 }
 
+// A uniform array of structures holding samplers lies among the default
+// words, element i the entry's stride after element 0, whether a constant
+// or a dynamically uniform index (g is 0.5) selects it.
+// Disabled: the code lays each element where it lays a uniform of its
+// own, and reads a dynamically indexed one from banks of their own.
+TEST_F(GLSLEndToEnd, DISABLED_SplitArraysOfStructuresAreReadWhereTheTableSays) {
+  expectUniformBlockReads({"struct T { vec4 v; vec2 w; sampler2D t; };\nuniform T st[3];",
+                           {{nullptr, "st[1].v", 1, 0, "floatBitsToUint(st[1].v.y)"},
+                            {nullptr, "st[2].w", 1, 0, "floatBitsToUint(st[2].w.y)"},
+                            {nullptr, "st[1].v", 2, 0, "floatBitsToUint(st[int(g * 2.0)].v.z)"}}});
+}
+
 // A failed hardware compile, for each kind of shader: the compile fails
 // with its log, nothing leaks (the fixture counts the stand-in's live
 // setups and programs), and the next compile is not hurt.
