@@ -13,6 +13,8 @@
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXKernelMemory.h"
 #include "pxwriter/PXMemoryEmit.h"
+#include "pxwriter/UniformBlockBanks.h"
+#include "target/Analysis/APIKind.h"
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/Utils/AddressSpaces.h"
 
@@ -21,6 +23,7 @@
 #include "llvm/IR/DataLayout.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/GetElementPtrTypeIterator.h"
+#include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
 
 using namespace llvm;
@@ -211,6 +214,17 @@ Type *bufferBlockArrayOf(const PXFunctionWriter &Writer, const Value *Base, cons
   return dyn_cast<ArrayType>(G->getValueType());
 }
 
+// The array type of a GLSL array of uniform blocks read from a bank per
+// element when Base is it; null for any other base.
+Type *uniformBlockBankArrayOf(const PXFunctionWriter &Writer, const Value *Base) {
+  auto *G = dyn_cast<GlobalVariable>(Base->stripPointerCasts());
+  UniformBlockArrayBanks Banks;
+  if (!G || Writer.getAPIKind() != API_GLSL ||
+      !getUniformBlockArrayBanks(*G, Writer.getTypeSizeInfo(), Banks))
+    return nullptr;
+  return G->getValueType();
+}
+
 } // namespace
 
 void PXMemoryTranslator::translateGEP(GetElementPtrInst *I) {
@@ -257,6 +271,10 @@ void PXMemoryTranslator::translateGEP(GetElementPtrInst *I) {
   // bound at the array's binding plus its index: the array index picks the
   // element's address words, the indices after it step from there.
   Type *BlockArray = bufferBlockArrayOf(writer, BaseValue, B);
+  // An array of uniform blocks read a bank an element: the array index
+  // picks the bank where the array is read (uniformBlockArrayIndex), the
+  // indices after it the words in it.
+  Type *BankArray = uniformBlockBankArrayOf(writer, BaseValue);
 
   // The aggregate the current index steps into; none for the first index.
   Type *Aggregate = nullptr;
@@ -274,6 +292,8 @@ void PXMemoryTranslator::translateGEP(GetElementPtrInst *I) {
                                              PerElement);
       continue;
     }
+    if (BankArray && Aggregate == BankArray)
+      continue;
     if (!Words) {
       if (Constant && Constant->isZero())
         continue;

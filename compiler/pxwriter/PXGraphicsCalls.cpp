@@ -17,6 +17,7 @@
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXSwizzles.h"
 #include "pxwriter/PXTranslationOpcodes.h"
+#include "pxwriter/UniformBlockBanks.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/APIKind.h"
 #include "target/Analysis/SamplerImageTypes.h"
@@ -26,6 +27,7 @@
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
 
 #include <algorithm>
@@ -540,6 +542,16 @@ void PXGraphicsCallTranslator::translateLoadWithOffset(CallInst &CI) {
   uint32_t K = constantWordArgument(writer, CI, 1) / 4;
   Type *T = CI.getType();
   uint32_t N = writer.getTypeSizeInfo().getNumDwords(T);
+  // An element of an array of uniform blocks read from a bank each lies
+  // in its own bank, from word 0.
+  UniformBlockArrayBanks Banks;
+  auto *G = dyn_cast<GlobalVariable>(CI.getArgOperand(0)->stripPointerCasts());
+  if (G && writer.getAPIKind() == API_GLSL &&
+      getUniformBlockArrayBanks(*G, writer.getTypeSizeInfo(), Banks) && Banks.elementWords &&
+      K / Banks.elementWords < Banks.elements) {
+    Block = factory.withBank(Block, static_cast<uint8_t>(Banks.firstBank + K / Banks.elementWords));
+    K %= Banks.elementWords;
+  }
   uint32_t Y = getPXDataType(T, false);
   if (Y == PXDT_Float32 && getPrecisionInfo(&CI).mediumPrecision)
     Y = PXDT_Float16;

@@ -19,6 +19,7 @@
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXSwizzles.h"
+#include "pxwriter/UniformBlockBanks.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/SpvDecorations.h"
 #include "target/Analysis/TypeSizeInfo.h"
@@ -72,11 +73,6 @@ enum : uint32_t {
   BoundResourceClass = 19,
   SetClassBase = 33,
 };
-
-// The bindings whose constant buffers a uniform block reads as the bank of
-// the same number (class 17 + binding): 0 holds the default words and 1
-// the paired samplers.
-constexpr unsigned FirstBlockBank = 2, LastBlockBank = 15;
 
 // The swizzle of Count (at most 4) channels from Channel on.
 uint16_t channelsFrom(uint32_t Channel, uint32_t Count) {
@@ -203,9 +199,10 @@ private:
   void placeFromOutputCounter(Placement &P);
   void placeResource(Placement &P);
   void placeComputeInput(Placement &P);
-  // Whether G is a GLSL uniform block (not an array of them) the driver
-  // binds as a constant buffer of its own; Bank is its binding.
-  bool glslUniformBlockBank(unsigned &Bank) const;
+  // Whether G is a GLSL uniform block the driver binds as a constant
+  // buffer of its own (an array of them a buffer an element); Bank is its
+  // (first element's) binding and Words the words of one block.
+  bool glslUniformBlockBank(unsigned &Bank, uint32_t &Words) const;
   // Whether G is an element of a uniform array of structures holding
   // samplers that the code generator split into a global per element
   // ("name", "name.0001", ...) and indexes dynamically: the index selects
@@ -626,12 +623,19 @@ bool InterfacePlacer::isBankSelectedElement() const {
   return false;
 }
 
-bool InterfacePlacer::glslUniformBlockBank(unsigned &Bank) const {
+bool InterfacePlacer::glslUniformBlockBank(unsigned &Bank, uint32_t &Words) const {
+  UniformBlockArrayBanks Banks;
+  if (getUniformBlockArrayBanks(global, writer.getTypeSizeInfo(), Banks)) {
+    Bank = Banks.firstBank;
+    Words = Banks.elementWords;
+    return true;
+  }
   unsigned Binding = 0;
   if (global.getValueType()->isArrayTy() || !decoration(DecorationBindingIndex, &Binding) ||
       Binding < FirstBlockBank || Binding > LastBlockBank)
     return false;
   Bank = Binding;
+  Words = writer.getTypeSizeInfo().getNumDwords(global.getValueType());
   return true;
 }
 
@@ -639,11 +643,13 @@ void InterfacePlacer::placeComputeInput(Placement &P) {
   const ResourceBindingTable &Table = writer.records().getBindingTable();
   unsigned Start = 0, Position = 0, Count = 0;
   unsigned Bank = 0;
-  if (writer.getAPIKind() == API_GLSL && glslUniformBlockBank(Bank)) {
+  uint32_t BlockWords = 0;
+  if (writer.getAPIKind() == API_GLSL && glslUniformBlockBank(Bank, BlockWords)) {
     // The driver binds a uniform block at binding 2 to 15 as the constant
     // buffer of that number, which the code reads as the bank of that
-    // number.
+    // number; an array's element 0 stands for the array.
     P.registerClass = UnboundResourceClass + Bank;
+    P.count = BlockWords;
   } else if (writer.getAPIKind() == API_GLSL && !isBankSelectedElement()) {
     // Every other GLSL uniform, blocks at other bindings and structures
     // holding samplers included, lies among the default words.

@@ -14,6 +14,7 @@
 #include "pxwriter/PXFunctionWriter.h"
 #include "pxwriter/PXKernelMemory.h"
 #include "pxwriter/PXMemoryEmit.h"
+#include "pxwriter/UniformBlockBanks.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/TypeSizeInfo.h"
@@ -227,6 +228,36 @@ uint32_t PXMemoryTranslator::loadUnderAligned(const PXOperand *D, const PXOperan
 // Loads through pointers that address operands
 //===----------------------------------------------------------------------===//
 
+bool PXMemoryTranslator::loadFromUniformBlockBank(const PXOperand *D, const PXOperand *P,
+                                                  const PXOperand *B, Value *Base, Value *Pointer) {
+  auto *G = dyn_cast<GlobalVariable>(Base);
+  UniformBlockArrayBanks Banks;
+  if (!G || writer.getAPIKind() != API_GLSL ||
+      !getUniformBlockArrayBanks(*G, writer.getTypeSizeInfo(), Banks))
+    return false;
+  // P holds the words into the element; the array index picks the bank.
+  Value *Index = uniformBlockArrayIndex(Pointer, *G);
+  auto *Constant = dyn_cast_or_null<ConstantInt>(Index);
+  if (!Index || Constant) {
+    const uint64_t Element = Constant ? Constant->getZExtValue() : 0;
+    if (Element < Banks.elements)
+      B = factory.withBank(B, static_cast<uint8_t>(Banks.firstBank + Element));
+    for (uint32_t I = 0; I < D->componentCount; ++I)
+      moveInto(insts, getBufferElementOperand(B, P, I, D->dataType, 1, 1),
+               factory.componentOrSelf(D, I));
+    return true;
+  }
+  // A dynamically uniform index reads through the constant-buffer-by-index
+  // load, from the bank of element 0 on.
+  const PXOperand *Selector = factory.componentOrSelf(writer.getOperand(Index), 0);
+  for (uint32_t I = 0; I < D->componentCount; ++I)
+    insts
+        .appendPlain(PXMemOp_SelectConstantBuffer,
+                     {getBufferElementOperand(B, P, I, D->dataType, 1, 1), Selector})
+        ->destination = factory.componentOrSelf(D, I);
+  return true;
+}
+
 void PXMemoryTranslator::loadThroughOperandPointer(const PXOperand *D, const PXOperand *P,
                                                    LoadInst *L) {
   uint32_t DT = D->dataType;
@@ -277,6 +308,8 @@ void PXMemoryTranslator::loadThroughOperandPointer(const PXOperand *D, const PXO
       writer.reportMemoryError("a load through a pointer of no known base", L);
       return;
     }
+    if (loadFromUniformBlockBank(D, P, B, Base, Pointer))
+      return;
     for (uint32_t I = 0; I < N; ++I)
       moveInto(insts, getBufferElementOperand(B, P, I, DT, 1, 1), factory.componentOrSelf(D, I));
     return;

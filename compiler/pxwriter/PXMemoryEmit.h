@@ -37,6 +37,7 @@ enum PXMemoryOpcode : uint32_t {
   PXMemOp_CompareExchange64 = 252,
   PXMemOp_LocalCompareExchange = 264,
   PXMemOp_LocalAccess = 327,
+  PXMemOp_SelectConstantBuffer = 195,
   PXMemOp_SwitchBegin = 163,
   PXMemOp_CaseEnd = 142,
   PXMemOp_SwitchEnd = 164,

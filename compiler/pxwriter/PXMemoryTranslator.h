@@ -143,6 +143,11 @@ public:
   void loadWords(const PXOperand *D, const PXOperand *P, uint32_t Offset, uint32_t Count,
                  llvm::LoadInst *L);
   void loadThroughOperandPointer(const PXOperand *D, const PXOperand *P, llvm::LoadInst *L);
+  // A load of an element of a GLSL array of uniform blocks read a bank an
+  // element (B the array's registers, P the words into the element); false
+  // for any other base.
+  bool loadFromUniformBlockBank(const PXOperand *D, const PXOperand *P, const PXOperand *B,
+                                llvm::Value *Base, llvm::Value *Pointer);
   // Copies the packed words X into Y, one element per component.
   void unpackAggregate(const PXOperand *X, const PXOperand *Y, llvm::Type *T);
 

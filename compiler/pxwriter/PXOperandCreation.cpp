@@ -185,6 +185,15 @@ const PXOperand *PXOperandFactory::withDataType(const PXOperand *Op, uint32_t Da
   return Op->dataType == DataType ? Op : retypeOperand(Op, DataType);
 }
 
+const PXOperand *PXOperandFactory::withBank(const PXOperand *Op, uint8_t Bank) {
+  if (Op->bank == Bank)
+    return Op;
+  PXOperand Copy = *Op;
+  Copy.value = nullptr;
+  Copy.bank = Bank;
+  return makeOperand(Copy);
+}
+
 const PXOperand *PXOperandFactory::withSignedness(const PXOperand *Op, bool Signed) {
   static constexpr std::pair<uint32_t, uint32_t> IntegerPairs[] = {
       {PXDT_Int32, PXDT_UInt32}, {PXDT_Int16, PXDT_UInt16}, {PXDT_Int8, PXDT_UInt8}};

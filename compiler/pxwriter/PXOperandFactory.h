@@ -87,6 +87,8 @@ public:
   // The signed or unsigned member of Op's integer pair (4/5, 6/7, 9/10); Op
   // itself for any other type.
   const PXOperand *withSignedness(const PXOperand *Op, bool Signed);
+  // A copy of a banked register operand in another bank.
+  const PXOperand *withBank(const PXOperand *Op, uint8_t Bank);
   // A float view of a half operand loaded as float; else Op.
   const PXOperand *widenHalfView(const PXOperand *Op, const llvm::Value *V);
   // The one single-component view of component Index.

@@ -391,6 +391,12 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
       return static_cast<uint32_t>(static_cast<int32_t>(X) >> Amount);
     });
     return;
+  case EvalKind::SelectConstantBuffer: {
+    PolyvexOperand Selected = A;
+    Selected.bank = A.bank + readLane(B, 0);
+    forEachLane(I, [&](unsigned L) { return readLane(Selected, L); });
+    return;
+  }
   case EvalKind::Move:
   case EvalKind::MoveNearest:
     forEachLane(I, [&](unsigned L) -> uint32_t {

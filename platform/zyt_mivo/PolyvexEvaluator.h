@@ -84,6 +84,7 @@ enum class EvalKind : uint8_t {
   Lshr,
   Xor,
   Move,
+  SelectConstantBuffer,
   Add64,
   Mul64,
   Sub64,

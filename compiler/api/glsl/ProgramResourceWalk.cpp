@@ -346,19 +346,40 @@ void ResourceWalk::placeBlock(SymbolResource &R, const TranslatedSymbol &T) {
     AppendRange(Part.constantRanges[0], false, 0, R);
     return;
   }
-  if (R.storage == GSQ_Uniform && R.binding >= 2 && R.binding < GLSL_CONSTANT_BUFFER_COUNT) {
-    // The buffer of the binding as a whole, then the words of each member.
-    ResourceRangeList &List = Part.constantRanges[R.binding];
-    if (List.ranges.empty())
-      AppendRange(List, true, 1, R);
-    for (const auto &[Place, Member] : T.memberRecords) {
+  // Element i of an array of blocks is the buffer bound at the array's
+  // binding plus i, as large as one block.
+  const uint32_t Elements = std::max<uint32_t>(R.elementCount, 1);
+  if (R.storage == GSQ_Uniform && R.binding >= 2 &&
+      uint64_t(R.binding) + Elements <= GLSL_CONSTANT_BUFFER_COUNT) {
+    // An array's members are those of its element's record, and an
+    // element's buffer ends at its last member's end.
+    const TranslatedSymbol *Block = &T;
+    if (T.arrayCount && T.memberRecords.size() == 1 && T.memberRecords.begin()->second &&
+        !T.memberRecords.begin()->second->memberRecords.empty())
+      Block = T.memberRecords.begin()->second;
+    std::vector<SymbolResource> Members;
+    uint32_t End = 0;
+    for (const auto &[Place, Member] : Block->memberRecords) {
       if (!Member)
         continue;
-      SymbolResource Words;
+      Members.emplace_back();
+      SymbolResource &Words = Members.back();
       Words.firstComponent = uint32_t(std::max<int>(Member->slotOffset, 0));
       Words.componentCount =
           uint32_t(std::max(Member->slotCount, 0)) * std::max<uint32_t>(Member->arrayCount, 1);
-      AppendRange(List, true, 1, Words);
+      End = std::max(End, Words.firstComponent + Words.componentCount);
+    }
+    SymbolResource Buffer;
+    Buffer.firstComponent = R.firstComponent;
+    Buffer.componentCount = Block == &T ? R.stride : End;
+    for (uint32_t E = 0; E < Elements; ++E) {
+      // The buffer of the binding as a whole, then the words of each
+      // member.
+      ResourceRangeList &List = Part.constantRanges[R.binding + E];
+      if (List.ranges.empty())
+        AppendRange(List, true, 1, Buffer);
+      for (const SymbolResource &Words : Members)
+        AppendRange(List, true, 1, Words);
     }
   }
 }

@@ -1850,12 +1850,55 @@ TEST_F(GLSLEndToEnd, UniformBlocksAreReadWhereTheDriverPutsThem) {
 }
 
 // Each element of an array of blocks is the buffer of its own binding,
-// from the array's on.
-// Disabled: the code reads the whole array from the default words.
-TEST_F(GLSLEndToEnd, DISABLED_EachElementOfAnArrayOfBlocksReadsItsBindingsBank) {
-  expectUniformBlockReads({"layout(std140, binding = 7) uniform E { vec4 x; } e[2];",
-                           {{"E", "E.x", 0, 7, "floatBitsToUint(e[0].x.x)"},
-                            {"E", "E.x", 1, 8, "floatBitsToUint(e[1].x.y)"}}});
+// from the array's on, whether a constant or a dynamically uniform index
+// (g is 0.5) selects it. An array with an element past the constant
+// buffers, or at binding 0 or 1 or without one, lies whole among the
+// default words, element i a block's stride after element 0.
+TEST_F(GLSLEndToEnd, EachElementOfAnArrayOfBlocksReadsItsBindingsBank) {
+  const UniformBlockRow Rows[] = {
+      {"layout(std140, binding = 7) uniform E { vec4 x; } e[2];",
+       {{"E", "E.x", 0, 7, "floatBitsToUint(e[0].x.x)"},
+        {"E", "E.x", 1, 8, "floatBitsToUint(e[1].x.y)"}}},
+      {"layout(std140, binding = 3) uniform E { vec4 x; float f; } e[3];",
+       {{"E", "E.x", 2, 4, "floatBitsToUint(e[int(g * 2.0)].x.z)"},
+        {"E", "E.f", 0, 5, "floatBitsToUint(e[int(g * 4.0)].f)"},
+        {"E", "E.f", 0, 3, "floatBitsToUint(e[int(g - 0.5)].f)"},
+        {"E", "E.x", 3, 5, "floatBitsToUint(e[2].x.w)"}}},
+      {"layout(shared, binding = 14) uniform E { float f; vec2 v; };\n"
+       "layout(std140, binding = 2) uniform S { vec4 s; } ss[1];",
+       {{"E", "v", 1, 14, "floatBitsToUint(v.y)"},
+        {"S", "S.s", 1, 2, "floatBitsToUint(ss[0].s.y)"}}},
+      {"layout(std140, binding = 14) uniform E { vec4 x; } e[2];",
+       {{"E", "E.x", 3, 14, "floatBitsToUint(e[0].x.w)"},
+        {"E", "E.x", 2, 15, "floatBitsToUint(e[int(g * 2.0)].x.z)"}}},
+      // Among the default words.
+      {"layout(std140, binding = 15) uniform E { vec4 x; } e[2];",
+       {{"E", "E.x", 1, 0, "floatBitsToUint(e[0].x.y)"},
+        {"E", "E.x", 6, 0, "floatBitsToUint(e[1].x.z)"}}},
+      {"layout(std140, binding = 14) uniform E { vec4 x; } e[3];",
+       {{"E", "E.x", 11, 0, "floatBitsToUint(e[2].x.w)"},
+        {"E", "E.x", 4, 0, "floatBitsToUint(e[int(g * 2.0)].x.x)"}}},
+      {"layout(std140) uniform A { vec4 p; } a[2];\n"
+       "layout(std140, binding = 1) uniform B { vec4 q; } b[2];\n"
+       "layout(std140, binding = 20) uniform C { vec4 r; } c[2];",
+       {{"A", "A.p", 5, 0, "floatBitsToUint(a[1].p.y)"},
+        {"B", "B.q", 6, 0, "floatBitsToUint(b[int(g * 2.0)].q.z)"},
+        {"C", "C.r", 7, 0, "floatBitsToUint(c[1].r.w)"}}},
+  };
+  for (const UniformBlockRow &R : Rows)
+    expectUniformBlockReads(R);
+}
+
+// A uniform array of structures holding samplers lies among the default
+// words, element i the entry's stride after element 0, whether a constant
+// or a dynamically uniform index (g is 0.5) selects it.
+// Disabled: the code lays each element where it lays a uniform of its
+// own, and reads a dynamically indexed one from banks of their own.
+TEST_F(GLSLEndToEnd, DISABLED_SplitArraysOfStructuresAreReadWhereTheTableSays) {
+  expectUniformBlockReads({"struct T { vec4 v; vec2 w; sampler2D t; };\nuniform T st[3];",
+                           {{nullptr, "st[1].v", 1, 0, "floatBitsToUint(st[1].v.y)"},
+                            {nullptr, "st[2].w", 1, 0, "floatBitsToUint(st[2].w.y)"},
+                            {nullptr, "st[1].v", 2, 0, "floatBitsToUint(st[int(g * 2.0)].v.z)"}}});
 }
 
 // A failed hardware compile, for each kind of shader: the compile fails

@@ -353,6 +353,34 @@ TEST_F(GLSLProgramResourcesTest, SamplersTakeSlotsWithCodesAndBlocksTheirBinding
   EXPECT_EQ(Block.tags, (std::vector<uint8_t>{1, 1, 1}));
 }
 
+// Element i of an array of blocks is the buffer at the array's binding
+// plus i, as large as one block: each element's binding reads its whole
+// buffer, then the members' words. An array reaching past the constant
+// buffers lies among the default words and reads no binding's buffer.
+TEST_F(GLSLProgramResourcesTest, EachElementOfAnArrayOfBlocksReadsItsBindingsRange) {
+  Data.languageProfile = 0;
+  ASSERT_TRUE(translate("#version 430\n"
+                        "layout(std140, binding = 3) uniform E { vec4 x; float f; } e[2];\n"
+                        "layout(std140, binding = 15) uniform L { vec4 l; } last[2];\n"
+                        "out vec4 c;\n"
+                        "void main() { c = e[0].x + e[1].f + last[1].l; }\n",
+                        1));
+  ASSERT_TRUE(build());
+  const GLSLRange Expected[] = {{0, 5}, {0, 4}, {4, 5}};
+  for (uint32_t Binding : {3u, 4u}) {
+    SCOPED_TRACE(Binding);
+    const ResourceRangeList &List = Part->constantRanges[Binding];
+    ASSERT_EQ(List.ranges.size(), 3u);
+    for (uint32_t I = 0; I < 3; ++I) {
+      EXPECT_EQ(List.ranges[I].first, Expected[I].first) << I;
+      EXPECT_EQ(List.ranges[I].end, Expected[I].end) << I;
+    }
+    EXPECT_EQ(List.tags, (std::vector<uint8_t>{1, 1, 1}));
+  }
+  EXPECT_TRUE(Part->constantRanges[5].ranges.empty());
+  EXPECT_TRUE(Part->constantRanges[15].ranges.empty());
+}
+
 TEST_F(GLSLProgramResourcesTest, TheWideningOptionTurns2DCodesInto3DOnes) {
   Shader.widenSampler2DCodes = 1;
   ASSERT_TRUE(translate(FragmentWithQualifiers, 1));
