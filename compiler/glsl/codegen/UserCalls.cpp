@@ -23,6 +23,7 @@
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "llvmcompat/TypedPointers.h"
+#include "target/Analysis/SamplerImageTypes.h"
 #include "target/Pipeline/Pipelines.h"
 
 #include "llvm/IR/Constants.h"
@@ -73,9 +74,61 @@ struct CallArguments {
 
 } // namespace
 
+// The node below the one-child wrappers (parentheses, a sequence of one
+// expression) that the front end leaves around an argument.
+static ParseTreeNode *unwrappedArgument(ParseTreeNode *Node) {
+  while (Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
+         Node->childCount == 1)
+    Node = Node->children[0];
+  return Node;
+}
+
+// The value of a sampler or image array argument: the local pair of each
+// element, read as an index into the argument reads it.
+static Value *samplerArrayArgument(AST_Translator &T, ParseTreeNode *Argument, ArrayType *Target) {
+  Argument = unwrappedArgument(Argument);
+  if (!Argument) {
+    T.failWithInternalError();
+    return nullptr;
+  }
+  Value *Array = UndefValue::get(Target);
+  for (uint64_t K = 0; K < Target->getNumElements(); ++K) {
+    std::list<AccessStep> Outer;
+    Outer.swap(T.accessChain);
+    T.recordListEntry(1, Argument->symbolId, T.builder.getInt32(uint32_t(K)), 1);
+    T.translateNode(Argument, 1);
+    Value *Element = T.hasError ? nullptr : T.flushAccessChain(true);
+    T.accessChain.clear();
+    T.accessChain.swap(Outer);
+    if (!Element || T.hasError)
+      return nullptr;
+    // An element of a uniform is assembled as a sampler argument's is; one
+    // of a parameter array passed on is a local pair already.
+    if (Element->getType()->isPointerTy()) {
+      const QualifiedType *Declared = T.getSymbolType(Argument->symbolId);
+      Value *Loaded =
+          T.loadWithPrecisionState(getPointerElementType(Element->getType()), Element, false);
+      Element = Declared ? T.assembleOpaqueDescriptor(*Declared, Element, Loaded) : nullptr;
+      if (!Element)
+        return nullptr;
+    }
+    if (Element->getType() != Target->getElementType()->getStructElementType(0)) {
+      T.failWithInternalError();
+      return nullptr;
+    }
+    Array = T.builder.CreateInsertValue(Array, Element, {unsigned(K), 0u});
+  }
+  return Array;
+}
+
 // The value of an argument in the parameter's type; null on failure.
 static Value *argumentValue(AST_Translator &T, ParseTreeNode *Argument, Type *Target,
                             uint32_t StructId) {
+  auto *Array = dyn_cast<ArrayType>(Target);
+  auto *Element = Array ? dyn_cast<StructType>(Array->getElementType()) : nullptr;
+  if (Element && Element->getNumElements() == 1 &&
+      getSamplerImageKind(Element->getElementType(0)) == SIK_SamplerImagePairLocal)
+    return samplerArrayArgument(T, Argument, Array);
   Value *V = T.translateRValue(Argument, false);
   QualifiedType *ArgumentType = V ? T.getSymbolType(Argument->symbolId) : nullptr;
   if (!ArgumentType)
@@ -135,15 +188,6 @@ static bool translateArguments(AST_Translator &T, const FunctionRecord &Callee, 
     Out.values.push_back(V);
   }
   return true;
-}
-
-// The node below the one-child wrappers (parentheses, a sequence of one
-// expression) that the front end leaves around an argument.
-static ParseTreeNode *unwrappedArgument(ParseTreeNode *Node) {
-  while (Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
-         Node->childCount == 1)
-    Node = Node->children[0];
-  return Node;
 }
 
 // The container part of a struct argument reached through members or
