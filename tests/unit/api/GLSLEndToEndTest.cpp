@@ -363,7 +363,8 @@ TEST_F(GLSLEndToEnd, AFragmentShadersInterfaceTableNamesWhatTheApplicationSees) 
 // names: slot k's descriptor in words 2k and 2k + 1 of the sampler bank,
 // one of the program's slots. Samplers the code never reads
 // (declared first, in structures, arrays, dead code) take no slot and have
-// no entry, so every one the code reads is found where it is bound.
+// no entry, so every one the code reads is found where it is bound; so is
+// an element of a whole array passed to a function.
 TEST_F(GLSLEndToEnd, SamplersAreReadFromTheSlotsTheirEntriesName) {
   struct Row {
     uint32_t Kind;
@@ -407,6 +408,16 @@ TEST_F(GLSLEndToEnd, SamplersAreReadFromTheSlotsTheirEntriesName) {
        "#version 430\nuniform sampler2D unusedMap;\nuniform sampler2D heightMap;\n"
        "in vec2 p;\nvoid main() { gl_Position = vec4(p, textureLod(heightMap, p, 0.0).x, 1.0); }\n",
        "heightMap", 0, "unusedMap"},
+      {Fragment,
+       "#version 430\nuniform sampler2D unused;\nuniform sampler2D c[2];\nout vec4 o;\n"
+       "in vec2 uv;\nvec4 g(sampler2D a[2], int i, vec2 p) { return texture(a[i], p); }\n"
+       "void main() { o = g(c, 1, uv); }\n",
+       "c", 1, "unused"},
+      {Fragment,
+       "#version 430\nuniform sampler2D s[2][2];\nout vec4 o;\nin vec2 uv;\n"
+       "vec4 f(sampler2D a[2]) { return texture(a[1], uv); }\n"
+       "void main() { o = f(s[1]); }\n",
+       "s", 3, nullptr},
       {Fragment,
        "#version 300 es\nprecision mediump float;\nuniform sampler2D shadowTex;\n"
        "uniform highp sampler3D volume;\nin vec3 uvw;\nout vec4 o;\n"
