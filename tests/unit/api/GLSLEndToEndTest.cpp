@@ -419,6 +419,12 @@ TEST_F(GLSLEndToEnd, SamplersAreReadFromTheSlotsTheirEntriesName) {
        "void main() { o = f(s[1]); }\n",
        "s", 3, nullptr},
       {Fragment,
+       "#version 430\nstruct L { sampler2D t; float f; };\nuniform sampler2D unused;\n"
+       "uniform L ls[3];\nout vec4 o;\nin vec2 uv;\n"
+       "vec4 f(L a[3]) { return texture(a[2].t, uv) * a[0].f; }\n"
+       "void main() { o = f(ls); }\n",
+       "ls[2].t", 0, "unused"},
+      {Fragment,
        "#version 300 es\nprecision mediump float;\nuniform sampler2D shadowTex;\n"
        "uniform highp sampler3D volume;\nin vec3 uvw;\nout vec4 o;\n"
        "void main() { o = texture(volume, uvw); }\n",
