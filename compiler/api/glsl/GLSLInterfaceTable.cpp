@@ -317,6 +317,10 @@ bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Ou
                     (Owner->storage >= GSQ_VertexIn && Owner->storage <= GSQ_FragmentInOut));
       const SymbolResource *LeafRecord =
           HasRecord && Leaf < Owner->members.size() ? Owner->members[Leaf++].get() : nullptr;
+      // A sampler the code does not read has no slot the driver could bind.
+      if (LeafRecord && IsSamplerOrImage(LeafRecord->typeSpecifier) &&
+          LeafRecord->samplerSlot == kNoSamplerSlot)
+        continue;
       if (LeafRecord && LeafRecord->pieceCount) {
         if (!addPieces(Out, Member, MemberName, Storage, *Owner, Leaf))
           return false;
@@ -357,6 +361,8 @@ bool InterfaceTableBuilder::addResource(const SymbolResource &R) {
     ReportInternalErrorZero(State);
     return true; // an unknown symbol is skipped
   }
+  if (IsSamplerOrImage(R.typeSpecifier) && R.samplerSlot == kNoSamplerSlot)
+    return true; // the code does not read it: no slot to bind
   std::string Name = InterfaceEntryName(SymbolName, R.builtIn);
   if (Block)
     if (const char *BlockName = SymTabGetSymbolName(Part.symbols, Symbol.type.structId))

@@ -7,6 +7,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include "api/glsl/BackEndHandOff.h"
+#include "api/glsl/CodeSamplerSlots.h"
 #include "api/glsl/DefaultUniformWords.h"
 #include "api/glsl/GLSLProgramBuild.h"
 #include "api/glsl/OutputSlotRegisters.h"
@@ -32,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -119,6 +121,7 @@ public:
       : State(State), Part(Part), Slots(State, Part), WrittenOutputs(WrittenOutputs) {
     if (Kernel) {
       Uniforms = WordsOfDefaultUniforms(Part, *Kernel);
+      CodeSlots = SamplerSlotsOfKernel(Part, *Kernel);
       Slots.useInputWords(WordsOfKernelVariables(Part, *Kernel, kFragmentInputKind));
       // Only fragment input members are checked against the words read.
       if (Part.shaderKind == BIS_Fragment)
@@ -133,6 +136,8 @@ private:
   bool codeWritesOutput(const TranslatedSymbol &T) const;
   bool classify(const WorkItem &Item);
   bool placeSamplers(SymbolResource &R, const WorkItem &Item);
+  bool takeSamplerSlots(SymbolResource &R, std::optional<uint32_t> CodeFirst, uint32_t Elements,
+                        uint32_t Type);
   void placeConstants(SymbolResource &R, const TranslatedSymbol &T);
   bool placeMemberSamplers(SymbolResource &Parent, const FullySpecifiedType &Type,
                            uint32_t Elements);
@@ -149,6 +154,10 @@ private:
   std::vector<WorkItem> Work;
   uint32_t TessTotals[3] = {};
   DefaultUniformWords Uniforms;
+  // Where the code reads the samplers and images; absent without a kernel.
+  std::optional<CodeSamplerSlots> CodeSlots;
+  // The next slot of the structures' container, counted from its first.
+  uint32_t ContainerCursor = 0;
   uint32_t UnreadUniformWords = 0; // where the next uniform the code never reads goes
 };
 
@@ -215,24 +224,48 @@ bool ResourceWalk::gather() {
   return true;
 }
 
-bool ResourceWalk::placeSamplers(SymbolResource &R, const WorkItem &Item) {
-  const uint32_t Elements = ElementCountOf(*Item.symbol);
-  uint32_t First = 0;
-  if (!AllocateSamplerSlots(State, Part, R, Elements, R.typeSpecifier, State->widenSampler2DCodes,
-                            First))
-    return false;
-  R.samplerSlot = First;
+// A sampler or image takes the slots the code reads it from; one the code
+// does not read takes none and gets no interface entry. Without the code
+// the slots follow each other in the walk's order.
+bool ResourceWalk::takeSamplerSlots(SymbolResource &R, std::optional<uint32_t> CodeFirst,
+                                    uint32_t Elements, uint32_t Type) {
   R.slotsPerElement = 1;
-  R.registerIndex = 2 * First;
-  R.registerCount = 2 * Elements;
-  R.firstComponent = R.registerIndex;
-  R.componentCount = R.registerCount;
   R.stride = 2;
   R.registerClass = kClassSampler;
   R.flags |= SRF_Placed;
+  if (CodeSlots && !CodeFirst) {
+    R.samplerSlot = kNoSamplerSlot;
+    return true;
+  }
+  if (CodeFirst) {
+    R.samplerSlot = *CodeFirst;
+    if (!PlaceSamplerSlots(State, Part, R, R.samplerSlot, Elements, Type,
+                           State->widenSampler2DCodes))
+      return false;
+  } else if (!AllocateSamplerSlots(State, Part, R, Elements, Type, State->widenSampler2DCodes,
+                                   R.samplerSlot)) {
+    return false;
+  }
+  R.registerIndex = 2 * R.samplerSlot;
+  R.registerCount = 2 * Elements;
+  return true;
+}
+
+bool ResourceWalk::placeSamplers(SymbolResource &R, const WorkItem &Item) {
+  const uint32_t Elements = ElementCountOf(*Item.symbol);
+  std::optional<uint32_t> CodeFirst;
+  if (CodeSlots) {
+    auto Found = CodeSlots->first.find(Item.translated);
+    if (Found != CodeSlots->first.end())
+      CodeFirst = Found->second;
+  }
+  if (!takeSamplerSlots(R, CodeFirst, Elements, R.typeSpecifier))
+    return false;
+  R.firstComponent = R.registerIndex;
+  R.componentCount = R.registerCount;
   R.present = R.active ? 1 : 0;
   R.binding = uint32_t(layoutValue(Item.symbol->type, LQ_Binding, 0));
-  if (R.arraySize > 0 && R.binding < GLSL_CONSTANT_BUFFER_COUNT)
+  if (R.samplerSlot != kNoSamplerSlot && R.arraySize > 0 && R.binding < GLSL_CONSTANT_BUFFER_COUNT)
     AppendRange(Part.constantRanges[R.binding], true, 1, R);
   return true;
 }
@@ -296,16 +329,15 @@ bool ResourceWalk::placeMemberSamplers(SymbolResource &Parent, const FullySpecif
       Leaf->typeSpecifier = MemberType;
       Leaf->active = Parent.active;
       Leaf->elementCount = MemberElements;
-      if (!AllocateSamplerSlots(State, Part, *Leaf, MemberElements, MemberType,
-                                State->widenSampler2DCodes, Leaf->samplerSlot))
+      // The structures' samplers lie in the container, one variable's
+      // after the other's in declaration order, as the walk meets them.
+      std::optional<uint32_t> CodeFirst;
+      if (CodeSlots && CodeSlots->containerFirst)
+        CodeFirst = *CodeSlots->containerFirst + ContainerCursor;
+      ContainerCursor += MemberElements;
+      if (!takeSamplerSlots(*Leaf, CodeFirst, MemberElements, MemberType))
         return false;
-      Leaf->slotsPerElement = 1;
-      Leaf->registerIndex = 2 * Leaf->samplerSlot;
-      Leaf->registerCount = 2 * MemberElements;
-      Leaf->stride = 2;
-      Leaf->registerClass = kClassSampler;
       Leaf->present = Parent.active ? 1 : 0;
-      Leaf->flags |= SRF_Placed;
       Parent.members.push_back(std::move(Leaf));
     }
   return true;

@@ -196,14 +196,24 @@ bool AllocateSamplerSlots(GLSLCompilerState *State, ProgramResourcePart &Part,
                           const SymbolResource &Resource, uint32_t Count, uint32_t Type,
                           bool Widen2D, uint32_t &FirstOut) {
   FirstOut = uint32_t(Part.samplerSlots.size());
-  if (uint64_t(FirstOut) + Count > kMaxSamplerSlots)
+  return PlaceSamplerSlots(State, Part, Resource, FirstOut, Count, Type, Widen2D);
+}
+
+bool PlaceSamplerSlots(GLSLCompilerState *State, ProgramResourcePart &Part,
+                       const SymbolResource &Resource, uint32_t First, uint32_t Count,
+                       uint32_t Type, bool Widen2D) {
+  if (uint64_t(First) + Count > kMaxSamplerSlots)
     return ReportInternalErrorZero(State) != 0;
+  const size_t End = std::max<size_t>(Part.samplerSlots.size(), size_t(First) + Count);
+  Part.samplerSlots.resize(End, GLSLSamplerSlot{});
+  Part.samplerShadow.resize(End, 0);
+  Part.samplerSymbols.resize(End, 0);
   GLSLSamplerSlot Slot{SamplerDimensionCode(Type, Part.shaderKind, Widen2D),
                        SamplerIsArrayed(Type) ? 1u : 0u};
-  for (uint32_t I = 0; I < Count; ++I) {
-    Part.samplerSlots.push_back(Slot);
-    Part.samplerShadow.push_back(SamplerIsShadow(Type) ? 1 : 0);
-    Part.samplerSymbols.push_back(Resource.symbolId);
+  for (uint32_t I = First; I < First + Count; ++I) {
+    Part.samplerSlots[I] = Slot;
+    Part.samplerShadow[I] = SamplerIsShadow(Type) ? 1 : 0;
+    Part.samplerSymbols[I] = Resource.symbolId;
   }
   return true;
 }

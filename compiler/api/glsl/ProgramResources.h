@@ -47,6 +47,10 @@ constexpr uint32_t kClassNone = 0;
 constexpr uint32_t kClassConstant = 1;
 constexpr uint32_t kClassSampler = 2;
 
+// The sampler slot of a sampler or image the code does not read: it has
+// no slot the driver could bind, and no interface entry.
+constexpr uint32_t kNoSamplerSlot = 0xFFFFFFFFu;
+
 constexpr int32_t kInputAtSlot = -1;
 constexpr int32_t kInputNeverRead = -2;
 
@@ -175,6 +179,13 @@ constexpr uint32_t kMaxVaryingSlots = (1u << 16) + 1;
 bool AllocateSamplerSlots(GLSLCompilerState *State, ProgramResourcePart &Part,
                           const SymbolResource &Resource, uint32_t Count, uint32_t Type,
                           bool Widen2D, uint32_t &FirstOut);
+
+// Sets the Count slots from First to those of Type for Resource, the
+// slots before First that no one set yet left empty. False (an internal
+// error counted, nothing set) past kMaxSamplerSlots.
+bool PlaceSamplerSlots(GLSLCompilerState *State, ProgramResourcePart &Part,
+                       const SymbolResource &Resource, uint32_t First, uint32_t Count,
+                       uint32_t Type, bool Widen2D);
 
 // Appends {first component, first component + component count} (and Tag
 // when the list keeps tags).

@@ -83,6 +83,9 @@ static Type *translateParameterType(AST_Translator &T, uint32_t Index, uint32_t 
     List.companionTypes.push_back(Companion);
     List.mode = IM_Always;
   }
+  uint64_t Elements = 1;
+  for (uint32_t D = 0; D < R.type.arrayDimensionCount && R.type.arraySizes; ++D)
+    Elements *= static_cast<uint32_t>(R.type.arraySizes[D]);
   if (getSamplerImageKind(Ty) == SIK_SamplerImagePair) {
     uint32_t Sampler = IsSamplerType(Specifier) ? Specifier : 0;
     uint32_t Image = IsImageType(Specifier) ? Specifier : 0;
@@ -90,10 +93,15 @@ static Type *translateParameterType(AST_Translator &T, uint32_t Index, uint32_t 
                                                        T.pairTypeHasExtraSuffix(Specifier));
     if (!Ty)
       return nullptr;
+    // An array of samplers arrives as the array of its elements' local
+    // pairs, every dimension in one, each element wrapped as a uniform
+    // array's is; the call is inlined, so that each element is read where
+    // the argument's is.
+    if (R.type.arrayDimensionCount) {
+      Ty = ArrayType::get(StructType::get(*T.context, ArrayRef<Type *>(Ty)), Elements);
+      List.mode = IM_Always;
+    }
   }
-  uint64_t Elements = 1;
-  for (uint32_t D = 0; D < R.type.arrayDimensionCount && R.type.arraySizes; ++D)
-    Elements *= static_cast<uint32_t>(R.type.arraySizes[D]);
   if (Specifier == GTS_Struct || R.type.parameterQualifier == GPQ_Out ||
       R.type.parameterQualifier == GPQ_InOut)
     Ty = Ty->getPointerTo(0);

@@ -23,6 +23,7 @@
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "llvmcompat/TypedPointers.h"
+#include "target/Analysis/SamplerImageTypes.h"
 #include "target/Pipeline/Pipelines.h"
 
 #include "llvm/IR/Constants.h"
@@ -73,13 +74,90 @@ struct CallArguments {
 
 } // namespace
 
+// The node below the one-child wrappers (parentheses, a sequence of one
+// expression) that the front end leaves around an argument.
+static ParseTreeNode *unwrappedArgument(ParseTreeNode *Node) {
+  while (Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
+         Node->childCount == 1)
+    Node = Node->children[0];
+  return Node;
+}
+
+// The value of an array argument built element by element, each read as
+// an index into the argument reads it: the local pair of each element of
+// a sampler or image array (Opaque), or each element of an array whose
+// elements are globals of their own (the structures holding samplers).
+static Value *elementwiseArgument(AST_Translator &T, ParseTreeNode *Argument, ArrayType *Target,
+                                  bool Opaque, uint32_t StructId) {
+  Argument = unwrappedArgument(Argument);
+  const QualifiedType *Declared = Argument ? T.getSymbolType(Argument->symbolId) : nullptr;
+  if (!Declared) {
+    T.failWithInternalError();
+    return nullptr;
+  }
+  Type *ElementType = Target->getElementType();
+  if (Opaque)
+    ElementType = ElementType->getStructElementType(0);
+  Value *Array = UndefValue::get(Target);
+  for (uint64_t K = 0; K < Target->getNumElements(); ++K) {
+    std::list<AccessStep> Outer;
+    Outer.swap(T.accessChain);
+    T.recordListEntry(1, Argument->symbolId, T.builder.getInt32(uint32_t(K)), Opaque);
+    T.translateNode(Argument, 1);
+    Value *Element = T.hasError ? nullptr : T.flushAccessChain(true);
+    T.accessChain.clear();
+    T.accessChain.swap(Outer);
+    if (!Element || T.hasError)
+      return nullptr;
+    // An element of a uniform is read as an argument of its type is; one
+    // of a parameter array passed on is a value already.
+    if (Element->getType()->isPointerTy()) {
+      Value *Loaded =
+          T.loadWithPrecisionState(getPointerElementType(Element->getType()), Element, false);
+      Element = Opaque ? T.assembleOpaqueDescriptor(*Declared, Element, Loaded) : Loaded;
+      if (!Element)
+        return nullptr;
+    }
+    // The parameter's elements keep the wrapper a uniform array's element
+    // has; a selected element comes without it.
+    auto *Wrapper = dyn_cast<StructType>(ElementType);
+    if (!Opaque && Wrapper && Wrapper->getNumElements() == 1 &&
+        Wrapper->getElementType(0) == Element->getType())
+      Element = T.builder.CreateInsertValue(UndefValue::get(Wrapper), Element, {0u});
+    if (!Opaque && Element->getType() != ElementType)
+      Element = T.convertValue(ElementType, Element, StructId, Declared->structId);
+    if (!Element || T.hasError || Element->getType() != ElementType) {
+      if (!T.hasError)
+        T.failWithInternalError();
+      return nullptr;
+    }
+    Array = Opaque ? T.builder.CreateInsertValue(Array, Element, {unsigned(K), 0u})
+                   : T.builder.CreateInsertValue(Array, Element, {unsigned(K)});
+  }
+  return Array;
+}
+
 // The value of an argument in the parameter's type; null on failure.
 static Value *argumentValue(AST_Translator &T, ParseTreeNode *Argument, Type *Target,
                             uint32_t StructId) {
+  auto *Array = dyn_cast<ArrayType>(Target);
+  auto *Element = Array ? dyn_cast<StructType>(Array->getElementType()) : nullptr;
+  if (Element && Element->getNumElements() == 1 &&
+      getSamplerImageKind(Element->getElementType(0)) == SIK_SamplerImagePairLocal)
+    return elementwiseArgument(T, Argument, Array, true, StructId);
   Value *V = T.translateRValue(Argument, false);
   QualifiedType *ArgumentType = V ? T.getSymbolType(Argument->symbolId) : nullptr;
   if (!ArgumentType)
     return nullptr;
+  // A whole array read as its first element lies in globals of its own,
+  // one an element.
+  if (Array && V->getType() == Array->getElementType() && ArgumentType->arrayDimensionCount)
+    return elementwiseArgument(T, Argument, Array, false, StructId);
+  // A structure of samplers and images alone has no data to pass: its
+  // parameter is a placeholder word, the samplers travel in the companion.
+  if (ArgumentType->typeSpecifier == GTS_Struct && Target->isIntegerTy(32) &&
+      T.typeSizeInfo->getNumDwords(V->getType()) == 0)
+    return UndefValue::get(Target);
   if (V->getType() != Target)
     V = T.convertValue(Target, V, StructId, ArgumentType->structId);
   return T.hasError ? nullptr : V;
@@ -135,15 +213,6 @@ static bool translateArguments(AST_Translator &T, const FunctionRecord &Callee, 
     Out.values.push_back(V);
   }
   return true;
-}
-
-// The node below the one-child wrappers (parentheses, a sequence of one
-// expression) that the front end leaves around an argument.
-static ParseTreeNode *unwrappedArgument(ParseTreeNode *Node) {
-  while (Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
-         Node->childCount == 1)
-    Node = Node->children[0];
-  return Node;
 }
 
 // The container part of a struct argument reached through members or

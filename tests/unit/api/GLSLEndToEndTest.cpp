@@ -374,6 +374,103 @@ TEST_F(GLSLEndToEnd, AFragmentShadersInterfaceTableNamesWhatTheApplicationSees) 
       << "a block is named by its block name";
 }
 
+// The driver binds each texture and image at the sampler slot its entry
+// names: slot k's descriptor in words 2k and 2k + 1 of the sampler bank,
+// one of the program's slots. Samplers the code never reads
+// (declared first, in structures, arrays, dead code) take no slot and have
+// no entry, so every one the code reads is found where it is bound; so is
+// an element of a whole array passed to a function.
+TEST_F(GLSLEndToEnd, SamplersAreReadFromTheSlotsTheirEntriesName) {
+  struct Row {
+    uint32_t Kind;
+    const char *Source;
+    const char *Read;   // the entry of the one sampler or image the code reads
+    uint32_t Element;   // of that entry's array
+    const char *Unread; // an entry that must be absent, or null
+  };
+  const Row Rows[] = {
+      {Fragment,
+       "#version 430\nlayout(binding = 3) uniform sampler2D a;\n"
+       "layout(binding = 1) uniform sampler2D b;\nout vec4 o;\nin vec2 uv;\n"
+       "void main() { o = texture(b, uv); }\n",
+       "b", 0, "a"},
+      {Compute,
+       "#version 430\nlayout(local_size_x = 1) in;\nlayout(rgba8) uniform image2D i0;\n"
+       "layout(rgba8) uniform image2D i1;\n"
+       "void main() { imageStore(i1, ivec2(1), vec4(0.5)); }\n",
+       "i1", 0, "i0"},
+      {Fragment,
+       "#version 430\nuniform sampler2D a[3];\nuniform sampler2D b[2];\nout vec4 o;\n"
+       "in vec2 uv;\nvoid main() { o = texture(b[1], uv); }\n",
+       "b", 1, "a"},
+      {Fragment,
+       "#version 430\nstruct L { sampler2D t; float f; sampler2D u; };\n"
+       "uniform sampler2D a;\nuniform L ls[2];\nuniform sampler2D b[3];\nout vec4 o;\n"
+       "in vec2 uv;\nvoid main() { o = texture(b[2], uv) * ls[0].f; }\n",
+       "b", 2, "ls[0].t"},
+      {Fragment,
+       "#version 430\nstruct L { sampler2D t; float f; sampler2D u; };\n"
+       "uniform sampler2D a;\nuniform L ls[2];\nout vec4 o;\nin vec2 uv;\n"
+       "void main() { o = texture(ls[1].u, uv); }\n",
+       "ls[1].u", 0, "a"},
+      {Fragment,
+       "#version 430\nconst bool useDetail = false;\nuniform sampler2D detail;\n"
+       "uniform samplerCube sky;\nout vec4 o;\nin vec3 dir;\n"
+       "vec4 unused() { return texture(detail, dir.xy); }\n"
+       "void main() { o = texture(sky, dir); if (useDetail) o += texture(detail, dir.xy); }\n",
+       "sky", 0, "detail"},
+      {Vertex,
+       "#version 430\nuniform sampler2D unusedMap;\nuniform sampler2D heightMap;\n"
+       "in vec2 p;\nvoid main() { gl_Position = vec4(p, textureLod(heightMap, p, 0.0).x, 1.0); }\n",
+       "heightMap", 0, "unusedMap"},
+      {Fragment,
+       "#version 430\nuniform sampler2D unused;\nuniform sampler2D c[2];\nout vec4 o;\n"
+       "in vec2 uv;\nvec4 g(sampler2D a[2], int i, vec2 p) { return texture(a[i], p); }\n"
+       "void main() { o = g(c, 1, uv); }\n",
+       "c", 1, "unused"},
+      {Fragment,
+       "#version 430\nuniform sampler2D s[2][2];\nout vec4 o;\nin vec2 uv;\n"
+       "vec4 f(sampler2D a[2]) { return texture(a[1], uv); }\n"
+       "void main() { o = f(s[1]); }\n",
+       "s", 3, nullptr},
+      {Fragment,
+       "#version 430\nstruct L { sampler2D t; float f; };\nuniform sampler2D unused;\n"
+       "uniform L ls[3];\nout vec4 o;\nin vec2 uv;\n"
+       "vec4 f(L a[3]) { return texture(a[2].t, uv) * a[0].f; }\n"
+       "void main() { o = f(ls); }\n",
+       "ls[2].t", 0, "unused"},
+      {Fragment,
+       "#version 300 es\nprecision mediump float;\nuniform sampler2D shadowTex;\n"
+       "uniform highp sampler3D volume;\nin vec3 uvw;\nout vec4 o;\n"
+       "void main() { o = texture(volume, uvw); }\n",
+       "volume", 0, "shadowTex"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Source);
+    ASSERT_NE(compile(R.Source, R.Kind), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    const GLSLInterfaceTable *Table = Result->interfaceTable;
+    ASSERT_NE(Table, nullptr);
+    const GLSLInterfaceEntry *E = findEntry(Table->entries, Table->entryCount, R.Read);
+    ASSERT_NE(E, nullptr);
+    EXPECT_EQ(E->registerClass, 2u);
+    if (R.Unread) {
+      EXPECT_EQ(findEntry(Table->entries, Table->entryCount, R.Unread), nullptr);
+    }
+    const uint32_t Slot = E->firstRegister + R.Element;
+    std::set<uint32_t> Read; // descriptor words the code reads
+    for (const PolyvexInst &I : records())
+      for (const PolyvexOperand &Source : I.src)
+        if (Source.regKind == 2 && Source.bank == 1)
+          for (uint32_t Lane = 0; Lane < 4; ++Lane)
+            Read.insert(4 * Source.regNumber + ((Source.swizzle >> (3 * Lane)) & 3));
+    EXPECT_EQ(Read, (std::set<uint32_t>{2 * Slot, 2 * Slot + 1}));
+    const GLSLPolyvexProgram *Program = Result->polyvexProgram;
+    ASSERT_NE(Program, nullptr);
+    EXPECT_LT(Slot, Program->samplerSlotCount);
+  }
+}
+
 // A compute shader that reads only gl_WorkGroupID.y declares it with that
 // component alone.
 TEST_F(GLSLEndToEnd, OnlyTheWorkGroupIdComponentsReadAreDeclared) {

@@ -180,17 +180,23 @@ TEST_F(GLSLInterfaceTableBuildTest, SamplersInsideStructuresTakeSamplerSlots) {
                         1));
   ASSERT_NE(table(), nullptr);
   EXPECT_EQ(Log.internalErrors, 0u);
-  // first takes slot 0, u[0].t and u[1].t slots 1 and 2, with the cube code.
+  // The code reads the structures' samplers from their container, which
+  // comes first: u[0].t and u[1].t take slots 0 and 1, with the cube code,
+  // and first slot 2.
   ASSERT_EQ(Part->samplerSlots.size(), 3u);
+  EXPECT_EQ(Part->samplerSlots[0].dimension, 3u);
   EXPECT_EQ(Part->samplerSlots[1].dimension, 3u);
-  EXPECT_EQ(Part->samplerSlots[2].dimension, 3u);
+  EXPECT_EQ(Part->samplerSlots[2].dimension, 1u);
+  const GLSLInterfaceEntry *First = entry("first");
+  ASSERT_NE(First, nullptr);
+  EXPECT_EQ(First->firstRegister, 2u);
   const GLSLInterfaceEntry *U = entry("u");
   ASSERT_NE(U, nullptr);
   ASSERT_EQ(memberNames(*U),
             (std::vector<std::string>{"u[0].c", "u[0].t", "u[0].x", "u[1].c", "u[1].t", "u[1].x"}));
   EXPECT_EQ(U->members[1].registerClass, 2u);
-  EXPECT_EQ(U->members[1].firstRegister, 1u);
-  EXPECT_EQ(U->members[4].firstRegister, 2u);
+  EXPECT_EQ(U->members[1].firstRegister, 0u);
+  EXPECT_EQ(U->members[4].firstRegister, 1u);
   EXPECT_EQ(U->members[0].registerClass, 1u);
 }
 

@@ -1,0 +1,50 @@
+//===- CodeSamplerSlots.cpp - The sampler slots the code reads ------------===//
+#include "api/glsl/CodeSamplerSlots.h"
+
+#include "api/glsl/ProgramResources.h"
+
+#include "glsl/codegen/SamplerImagePairs.h"
+#include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "target/Utils/NameUtils.h"
+
+#include "compute_program.h"
+
+#include <string>
+
+namespace pxc {
+
+namespace {
+
+// Where the writer reports the sampler descriptors: register kind and bank.
+constexpr uint32_t kSamplerDescriptorKind = 2;
+constexpr uint32_t kSamplerDescriptorBank = 1;
+constexpr uint32_t kWordsPerSamplerSlot = 2;
+
+} // namespace
+
+CodeSamplerSlots SamplerSlotsOfKernel(const ProgramResourcePart &Part,
+                                      const ComputeKernel &Kernel) {
+  CodeSamplerSlots Slots;
+  const std::string ContainerKey = decodeLengthPrefixedName(SamplerContainerName).str();
+  std::map<std::string, uint32_t> ByKey;
+  for (uint32_t I = 0; I < Kernel.resourceCount && Kernel.resources; ++I) {
+    const ResourceInfo &R = Kernel.resources[I];
+    if (R.regKind != kSamplerDescriptorKind || R.bank != kSamplerDescriptorBank || !R.name)
+      continue;
+    const std::string Key = decodeLengthPrefixedName(R.name).str();
+    const uint32_t First = R.startSlot / kWordsPerSamplerSlot;
+    if (Key == ContainerKey)
+      Slots.containerFirst = First;
+    else
+      ByKey[Key] = First;
+  }
+  if (Part.translated)
+    for (const auto &[Key, Record] : Part.translated->variableRecords) {
+      auto Found = ByKey.find(Key);
+      if (Found != ByKey.end())
+        Slots.first[Record.get()] = Found->second;
+    }
+  return Slots;
+}
+
+} // namespace pxc
