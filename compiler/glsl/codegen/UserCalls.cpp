@@ -24,6 +24,7 @@
 #include "glsl/frontend/support/SymbolTable.h"
 #include "llvmcompat/TypedPointers.h"
 #include "target/Analysis/SamplerImageTypes.h"
+#include "target/Analysis/TypeSizeInfo.h"
 #include "target/Pipeline/Pipelines.h"
 
 #include "llvm/IR/Constants.h"
