@@ -619,7 +619,7 @@ uint32_t VaryingSlotAssigner::fixedSlotOf(uint32_t SymbolId, uint32_t BuiltIn,
                                           uint32_t Storage) const {
   if (BuiltIn || (Storage != GSQ_VertexOut && Storage != GSQ_FragmentIn))
     return fixedVaryingSlot(BuiltIn, State->countOutputSlots);
-  return namedBuiltinVaryingSlot(SymTabGetSymbolName(Part.symbols, SymbolId));
+  return NamedBuiltinVaryingSlot(SymTabGetSymbolName(Part.symbols, SymbolId));
 }
 
 bool VaryingSlotAssigner::assign(SymbolResource &R) {

@@ -62,7 +62,7 @@ public:
   void noteWrittenFixedSlot(uint32_t Slot) { WrittenFixedSlots.insert(Slot); }
 
   // The fixed slot of a varying, a built-in of the front end's own or
-  // one it declares as a plain variable (see namedBuiltinVaryingSlot), or
+  // one it declares as a plain variable (see NamedBuiltinVaryingSlot), or
   // NoFixedSlot.
   uint32_t fixedSlotOf(uint32_t SymbolId, uint32_t BuiltIn, uint32_t Storage) const;
 

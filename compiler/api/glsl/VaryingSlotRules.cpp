@@ -50,7 +50,7 @@ uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots) {
   return NoFixedSlot;
 }
 
-uint32_t namedBuiltinVaryingSlot(const char *Name) {
+uint32_t NamedBuiltinVaryingSlot(const char *Name) {
   if (!Name)
     return NoFixedSlot;
   for (const NamedSlot &N : NamedSlots)

@@ -22,7 +22,7 @@ uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots);
 // (a geometry shader's gl_Layer, gl_ViewportIndex and gl_PrimitiveID, and
 // the fragment inputs of the first two) always takes, by its name, or
 // NoFixedSlot. Fixed, so that two stages meet whichever of them each uses.
-uint32_t namedBuiltinVaryingSlot(const char *Name);
+uint32_t NamedBuiltinVaryingSlot(const char *Name);
 
 // The slot after the highest fixed slot of any built-in.
 uint32_t FirstSlotPastFixedSlots();
