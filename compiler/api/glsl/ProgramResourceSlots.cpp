@@ -614,6 +614,13 @@ uint32_t VaryingSlotAssigner::automaticLocation(AutomaticLocations &Set,
   return It != Set.first.end() ? It->second : Running;
 }
 
+uint32_t VaryingSlotAssigner::fixedSlotOf(uint32_t SymbolId, uint32_t BuiltIn,
+                                          uint32_t Storage) const {
+  if (BuiltIn || (Storage != GSQ_VertexOut && Storage != GSQ_FragmentIn))
+    return fixedVaryingSlot(BuiltIn, State->countOutputSlots);
+  return NamedBuiltinVaryingSlot(SymTabGetSymbolName(Part.symbols, SymbolId));
+}
+
 bool VaryingSlotAssigner::assign(SymbolResource &R) {
   const FullySpecifiedType &Symbol = *R.symbol;
   const uint32_t Elements = typeElements(Symbol);
@@ -690,7 +697,8 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
   }
 
   const RegisterSize Size = VariableRegisterSize(R.typeSpecifier, Elements);
-  uint32_t Slot = fixedVaryingSlot(R.builtIn, State->countOutputSlots);
+  uint32_t Slot = R.member ? fixedVaryingSlot(R.builtIn, State->countOutputSlots)
+                           : fixedSlotOf(R.symbolId, R.builtIn, R.storage);
   if (Slot == NoFixedSlot) {
     if (Location >= 0)
       Slot = uint32_t(Location) + 1;

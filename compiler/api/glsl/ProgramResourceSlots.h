@@ -61,6 +61,11 @@ public:
   // the first assign.
   void noteWrittenFixedSlot(uint32_t Slot) { WrittenFixedSlots.insert(Slot); }
 
+  // The fixed slot of a varying, a built-in of the front end's own or
+  // one it declares as a plain variable (see NamedBuiltinVaryingSlot), or
+  // NoFixedSlot.
+  uint32_t fixedSlotOf(uint32_t SymbolId, uint32_t BuiltIn, uint32_t Storage) const;
+
   // Assigns the slots and registers of an input or output record (storage
   // 9 to 12 and 20); structures take one slot run for all their leaves,
   // which become the record's members. False with an internal error

@@ -574,7 +574,8 @@ bool ResourceWalk::run() {
   if (isPreRasterStage(Part.shaderKind) && !State->countOutputSlots) {
     Slots.addPositionSlot();
     for (const WorkItem &Item : Work) {
-      const uint32_t Fixed = fixedVaryingSlot(Item.symbol->builtinId, State->countOutputSlots);
+      const uint32_t Fixed = Slots.fixedSlotOf(Item.symbolId, Item.symbol->builtinId,
+                                               Item.symbol->type.storageQualifier);
       if (Fixed != NoFixedSlot && Fixed != 0 &&
           Item.symbol->type.storageQualifier == GSQ_VertexOut && WrittenOutputs &&
           WrittenOutputs->count(Item.translated))

@@ -19,6 +19,16 @@ constexpr FixedSlot FixedSlots[] = {
     {1, 0},   {108, 0},  {168, 61}, {203, 62}, {67, 64},
     {86, 66}, {124, 78}, {186, 78}, {179, 79}, {225, 81},
 };
+struct NamedSlot {
+  const char *name;
+  uint32_t slot;
+};
+// Beside the hardware layer and viewport slots, past the clip distances'.
+constexpr NamedSlot NamedSlots[] = {
+    {"gl_PrimitiveID", 75},
+    {"gl_Layer", 76},
+    {"gl_ViewportIndex", 77},
+};
 constexpr uint32_t BuiltInPointSize = 2;
 constexpr uint32_t PointSizeSlot = 63;
 
@@ -40,10 +50,21 @@ uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots) {
   return NoFixedSlot;
 }
 
+uint32_t NamedBuiltinVaryingSlot(const char *Name) {
+  if (!Name)
+    return NoFixedSlot;
+  for (const NamedSlot &N : NamedSlots)
+    if (!strcmp(N.name, Name))
+      return N.slot;
+  return NoFixedSlot;
+}
+
 uint32_t FirstSlotPastFixedSlots() {
   uint32_t Past = PointSizeSlot + 1;
   for (const FixedSlot &F : FixedSlots)
     Past = std::max(Past, F.slot + 1);
+  for (const NamedSlot &N : NamedSlots)
+    Past = std::max(Past, N.slot + 1);
   return Past;
 }
 

@@ -18,6 +18,12 @@ constexpr uint32_t NoFixedSlot = UINT32_MAX;
 // The slot a built-in varying always takes, or NoFixedSlot.
 uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots);
 
+// The slot a built-in varying the front end declares as a plain variable
+// (a geometry shader's gl_Layer, gl_ViewportIndex and gl_PrimitiveID, and
+// the fragment inputs of the first two) always takes, by its name, or
+// NoFixedSlot. Fixed, so that two stages meet whichever of them each uses.
+uint32_t NamedBuiltinVaryingSlot(const char *Name);
+
 // The slot after the highest fixed slot of any built-in.
 uint32_t FirstSlotPastFixedSlots();
 

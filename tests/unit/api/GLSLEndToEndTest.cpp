@@ -1773,6 +1773,62 @@ TEST_F(GLSLEndToEnd, VertexBlocksMeetTheArrayedStagesWithAndWithoutAnInstanceNam
   }
 }
 
+// A geometry shader writes the built-in varyings each with a value of its
+// own (primitive 5, layer 2, viewport 1); a fragment shader reading some of
+// them gets each from the geometry slot whose key is its entry's location
+// + 1. Whichever of them either stage uses, each meets its own: a fragment
+// reading only the viewport index had been given the geometry's layer.
+TEST_F(GLSLEndToEnd, BuiltinVaryingsMeetWhicheverOfThemEachStageUses) {
+  const char *const Writers[] = {"gl_ViewportIndex = 1;", "gl_Layer = 2; gl_ViewportIndex = 1;",
+                                 "gl_PrimitiveID = 5; gl_Layer = 2; gl_ViewportIndex = 1;"};
+  const char *const Readers[] = {"float(gl_ViewportIndex)", "float(gl_Layer + gl_ViewportIndex)",
+                                 "float(gl_Layer + gl_ViewportIndex + gl_PrimitiveID)"};
+  const std::map<std::string, uint32_t> Values = {{"gl_Layer", 2}, {"gl_ViewportIndex", 1}};
+  for (const char *Reader : Readers) {
+    SCOPED_TRACE(Reader);
+    ASSERT_NE(compile(("#version 430\nin vec2 uv;\nout vec4 o;\nvoid main() { o = vec4(uv, 0.0, " +
+                       std::string(Reader) + "); }\n")
+                          .c_str(),
+                      Fragment),
+              nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::map<std::string, uint32_t> Locations; // built-in -> location
+    for (uint32_t I = 0; I < Result->interfaceTable->entryCount; ++I) {
+      const GLSLInterfaceEntry &E = Result->interfaceTable->entries[I];
+      if (E.storage == 11 && Values.count(E.name))
+        Locations[E.name] = E.firstRegister / 4;
+    }
+    ASSERT_TRUE(Locations.count("gl_ViewportIndex"));
+    for (const char *Writer : Writers) {
+      SCOPED_TRACE(Writer);
+      ASSERT_NE(compile(("#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+                         "out vec2 uv;\nvoid main() { uv = vec2(3.0); " +
+                         std::string(Writer) + " gl_Position = vec4(0.0); EmitVertex(); }\n")
+                            .c_str(),
+                        Geometry),
+                nullptr);
+      ASSERT_EQ(Result->success, 1) << log();
+      std::map<uint32_t, uint32_t> Written; // output word -> constant bits
+      for (const PolyvexInst &I : records())
+        for (uint32_t C = 0; C < 4; ++C)
+          if (I.dest.regKind == 12 && (I.dest.swizzle >> C & 1) && I.src[0].regKind == 15)
+            Written[I.dest.regNumber + C] = I.src[0].regNumber;
+      for (const auto &[Name, Location] : Locations) {
+        if (!strstr(Writer, Name.c_str()))
+          continue;
+        SCOPED_TRACE(Name);
+        const GLSLOutputSlot *Slot = nullptr;
+        for (uint32_t I = 0; I < Result->outputSlotCount; ++I)
+          if (Result->outputSlots[I].key == Location + 1)
+            Slot = &Result->outputSlots[I];
+        ASSERT_NE(Slot, nullptr);
+        ASSERT_TRUE(Written.count(Slot->firstRegister)) << "word " << Slot->firstRegister;
+        EXPECT_EQ(Written[Slot->firstRegister], Values.at(Name));
+      }
+    }
+  }
+}
+
 // The same in the other stages, with the built-in uniforms the driver
 // fills beside the program's: each output word the shader writes from a
 // uniform holds the value set at the words the table names. The point
