@@ -648,8 +648,15 @@ void InterfacePlacer::placeComputeInput(Placement &P) {
     // The driver binds a uniform block at binding 2 to 15 as the constant
     // buffer of that number, which the code reads as the bank of that
     // number; an array's element 0 stands for the array.
+    // Blocks sharing a binding read one buffer, each from its start.
     P.registerClass = UnboundResourceClass + Bank;
     P.count = BlockWords;
+    P.number = 0;
+    P.swizzle = swizzleForCount(P.count);
+    P.listed = true;
+    if (factory.getClassCounter(P.registerClass) < P.count)
+      factory.advanceClassCounter(P.registerClass, P.count);
+    return;
   } else if (writer.getAPIKind() == API_GLSL && !isBankSelectedElement()) {
     // Every other GLSL uniform, blocks at other bindings and structures
     // holding samplers included, lies among the default words.
