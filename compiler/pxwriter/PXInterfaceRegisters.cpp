@@ -199,9 +199,11 @@ private:
   void placeFromOutputCounter(Placement &P);
   void placeResource(Placement &P);
   void placeComputeInput(Placement &P);
-  // Whether G is a GLSL uniform block the driver binds as a constant
-  // buffer of its own (an array of them a buffer an element); Bank is its
-  // (first element's) binding and Words the words of one block.
+  // Whether G, a GLSL constant-space global, is a uniform block the driver
+  // binds as a constant buffer of its own (an array of them a buffer an
+  // element); Bank is its (first element's) binding and Words the words of
+  // one block. Only blocks carry a binding among those globals (samplers
+  // and images are placed as resources), so the binding alone tells.
   bool glslUniformBlockBank(unsigned &Bank, uint32_t &Words) const;
   // Whether G is an element of a uniform array of structures holding
   // samplers that the code generator split into a global per element
