@@ -225,7 +225,9 @@ void GeometryTessASTTranslator::emitStageBuiltins() {
   IRBuilderBase::InsertPointGuard Guard(builder);
   uint32_t Type = symbolInfo->shaderType;
   if (Type == 5) {
-    if (!finishPositionAndPointSize())
+    // The evaluation stage may be the last before rasterisation: its clip
+    // distances reach the clipper as the vertex and geometry stages' do.
+    if (!finishPositionAndPointSize() || !writeClipDistances() || hasError)
       return;
   }
   if (shaderType == 4 && mainReturns.size() >= 2)
