@@ -283,7 +283,9 @@ void GeometryTessASTTranslator::emitStageBuiltins() {
       if (hasError)
         return;
     }
-    writeClipDistances();
+    // Each emitted vertex takes the clip distances written so far; what is
+    // written after the last one reaches no vertex.
+    writeClipDistances(emittedVertices);
   }
 }
 
@@ -368,6 +370,7 @@ Value *GeometryTessASTTranslator::translateStageBuiltinCall(uint32_t BuiltinFunc
     return nullptr;
   }
   fixPointSize(Call);
+  emittedVertices.push_back(Call);
   return Call;
 }
 
