@@ -702,7 +702,7 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
   if (Slot == NoFixedSlot) {
     if (Location >= 0)
       Slot = uint32_t(Location) + 1;
-    else if (R.builtIn && !takesSlotsDirectly(R.builtIn) && R.storage == GSQ_FragmentIn)
+    else if (R.builtIn && !FragmentReadsFromSlots(R.builtIn) && R.storage == GSQ_FragmentIn)
       Slot = NoFixedSlot; // read from a system value, not a slot
     else
       Slot = nextSlot(Size.registers, Output);

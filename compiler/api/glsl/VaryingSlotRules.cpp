@@ -30,6 +30,7 @@ constexpr NamedSlot NamedSlots[] = {
     {"gl_ViewportIndex", 77},
 };
 constexpr uint32_t BuiltInPointSize = 2;
+constexpr uint32_t BuiltInClipDistance = 113;
 constexpr uint32_t PointSizeSlot = 63;
 
 bool isIntegerType(uint32_t Type) { return Type >= 10 && Type <= 17; }
@@ -70,6 +71,10 @@ uint32_t FirstSlotPastFixedSlots() {
 
 bool takesSlotsDirectly(uint32_t BuiltIn) {
   return BuiltIn == 123 || BuiltIn == 129 || BuiltIn == 130 || BuiltIn == 132 || BuiltIn == 178;
+}
+
+bool FragmentReadsFromSlots(uint32_t BuiltIn) {
+  return takesSlotsDirectly(BuiltIn) || BuiltIn == BuiltInClipDistance;
 }
 
 uint32_t varyingInterpolationCode(uint32_t CoreVariant, bool PerSampleOverride,

@@ -30,6 +30,10 @@ uint32_t FirstSlotPastFixedSlots();
 // Built-ins that take their slots directly, without a running slot.
 bool takesSlotsDirectly(uint32_t BuiltIn);
 
+// Built-in fragment inputs read from the slots the stage before writes
+// them to, as the shader's own inputs are; the others are system values.
+bool FragmentReadsFromSlots(uint32_t BuiltIn);
+
 // The interpolation code of a varying (the register code of its slots):
 // as inputRegisterCode, where a flat integer varying counts as sampled.
 uint32_t varyingInterpolationCode(uint32_t CoreVariant, bool PerSampleOverride,

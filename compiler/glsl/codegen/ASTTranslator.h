@@ -27,6 +27,7 @@
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/ConstantFolder.h"
 #include "llvm/IR/IRBuilder.h"
+#include "llvm/IR/ValueHandle.h"
 
 #include <cstdint>
 #include <list>
@@ -461,8 +462,10 @@ public:
   // gl_Position declared and anchored when the shader never wrote it, and
   // the point size fixed at every return of main; false on an error.
   bool finishPositionAndPointSize();
-  // The user clip distances before every return of main; false when a
-  // built-in they need cannot be declared.
+  // The user clip distances before every emission point (the returns of
+  // main, or a geometry shader's emitted vertices; erased ones are
+  // skipped); false when a built-in they need cannot be declared.
+  bool writeClipDistances(llvm::ArrayRef<llvm::WeakVH> EmissionPoints);
   bool writeClipDistances();
   // Replaces the first hardware primitive-id call with a call of a new
   // private function of BuiltinId's value, so that the id the previous

@@ -225,7 +225,9 @@ void GeometryTessASTTranslator::emitStageBuiltins() {
   IRBuilderBase::InsertPointGuard Guard(builder);
   uint32_t Type = symbolInfo->shaderType;
   if (Type == 5) {
-    if (!finishPositionAndPointSize())
+    // The evaluation stage may be the last before rasterisation: its clip
+    // distances reach the clipper as the vertex and geometry stages' do.
+    if (!finishPositionAndPointSize() || !writeClipDistances() || hasError)
       return;
   }
   if (shaderType == 4 && mainReturns.size() >= 2)
@@ -281,7 +283,9 @@ void GeometryTessASTTranslator::emitStageBuiltins() {
       if (hasError)
         return;
     }
-    writeClipDistances();
+    // Each emitted vertex takes the clip distances written so far; what is
+    // written after the last one reaches no vertex.
+    writeClipDistances(emittedVertices);
   }
 }
 
@@ -366,6 +370,7 @@ Value *GeometryTessASTTranslator::translateStageBuiltinCall(uint32_t BuiltinFunc
     return nullptr;
   }
   fixPointSize(Call);
+  emittedVertices.push_back(Call);
   return Call;
 }
 

@@ -106,6 +106,8 @@ public:
   // Per vertex-index instruction, its control-point base call.
   std::map<llvm::Value *, llvm::Value *> inputControlPointBases;
   std::map<llvm::Value *, llvm::Value *> outputControlPointBases;
+  // The geometry shader's emitted vertices, where its clip distances go.
+  llvm::SmallVector<llvm::WeakVH, 4> emittedVertices;
 
 private:
   // Per-vertex storage (ArrayedVariables.cpp).

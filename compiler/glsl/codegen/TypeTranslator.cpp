@@ -4,6 +4,8 @@
 #include "glsl/codegen/LayoutTypes.h"
 #include "glsl/codegen/TypeClassRanks.h"
 #include "glsl/codegen/TypeNameSuffixes.h"
+
+#include "glsl/BuiltInNumbers.h"
 #include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 
@@ -186,8 +188,10 @@ bool TypeTranslator::takesLocationsApart(const FullySpecifiedType &Record) const
   // matrix is read from a register of its own; so is a member of a block
   // without an instance name, a variable of its own. Members of a
   // structure or named block are placed with it, and the built-in inputs
-  // keep the system's own layout.
-  if (T.storageQualifier == GSQ_FragmentIn && !inMembers && !Record.builtinId &&
+  // keep the system's own layout, but for the clip distances, which the
+  // stage before writes as a varying array.
+  const bool OwnLayout = Record.builtinId && Record.builtinId != bivar::ClipDistance;
+  if (T.storageQualifier == GSQ_FragmentIn && !inMembers && !OwnLayout &&
       (T.arrayDimensionCount || IsMatrixType(T.typeSpecifier)))
     return true;
   const bool Arrayed = IsArrayedAtComponents(T.storageQualifier);

@@ -144,6 +144,11 @@ void AST_Translator::fixPointSize(Instruction *Exit) {
 }
 
 bool AST_Translator::writeClipDistances() {
+  SmallVector<WeakVH, 2> Exits(mainReturns.begin(), mainReturns.end());
+  return writeClipDistances(Exits);
+}
+
+bool AST_Translator::writeClipDistances(ArrayRef<WeakVH> EmissionPoints) {
   Value *Distances = findBuiltinValue(bivar::ClipDistance);
   Value *ClipVertex = findBuiltinValue(bivar::ClipVertex);
   if (!Distances && !ClipVertex)
@@ -161,7 +166,10 @@ bool AST_Translator::writeClipDistances() {
   if (UserPlanes)
     Count = std::min(Count, storageArraySize(UserPlanes));
 
-  for (ReturnInst *Exit : mainReturns) {
+  for (const WeakVH &Point : EmissionPoints) {
+    auto *Exit = dyn_cast_or_null<Instruction>(Point);
+    if (!Exit)
+      continue;
     builder.SetInsertPoint(Exit);
     Value *Vertex = Distances ? nullptr : loadBuiltin(*this, ClipVertex);
     Value *Enabled = loadBuiltin(*this, Mask);

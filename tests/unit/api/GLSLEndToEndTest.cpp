@@ -1165,6 +1165,93 @@ std::vector<uint32_t> wordsOf(std::initializer_list<double> Values) {
   return Words;
 }
 
+// The words of the output slot of Key after a run (empty when absent).
+std::vector<uint32_t> slotWords(const GLSLCompiledProgram &Program, KLDStandInWorkItem *W,
+                                uint32_t Key) {
+  std::vector<uint32_t> Words;
+  for (uint32_t I = 0; I < Program.outputSlotCount; ++I) {
+    const GLSLOutputSlot &Slot = Program.outputSlots[I];
+    if (Slot.key != Key || Slot.firstRegister == UINT32_MAX)
+      continue;
+    for (uint32_t C = 0; C < Slot.count; ++C)
+      Words.push_back(KLDStandInGetRegister(W, 12, 0, Slot.firstRegister + C, 0));
+  }
+  return Words;
+}
+
+// Clip distances move from a vertex shader to a fragment shader that reads
+// them, the driver filling fragment input location l from the vertex slot
+// of key l + 1, into the registers from the word the entry names. And an
+// evaluation stage, which may be the last before the clipper, hands it
+// each distance in the clip slots (keys 66 on): the distance where the
+// driver's mask enables its plane, 1.0 where not.
+TEST_F(GLSLEndToEnd, ClipDistancesReachTheFragmentShaderAndTheClipper) {
+  ASSERT_NE(compile("#version 430\nout vec4 c;\nout float gl_ClipDistance[3];\n"
+                    "void main() { c = vec4(1.0); gl_ClipDistance[0] = 0.5;"
+                    " gl_ClipDistance[1] = 0.25; gl_ClipDistance[2] = 0.125;"
+                    " gl_Position = vec4(0.0); }\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::vector<PolyvexInst> VertexRecords = records();
+  KLDStandInWorkItem *V = KLDStandInCreateWorkItem(VertexRecords.data());
+  ASSERT_EQ(KLDStandInRun(V, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(V);
+  std::map<uint32_t, std::vector<uint32_t>> Slots;
+  for (uint32_t Key = 1; Key <= 60; ++Key)
+    if (std::vector<uint32_t> Words = slotWords(*Result, V, Key); !Words.empty())
+      Slots[Key] = Words;
+  KLDStandInDestroyWorkItem(V);
+
+  ASSERT_NE(compile("#version 430\nin vec4 c;\nin float gl_ClipDistance[3];\nout vec4 o;\n"
+                    "void main() { o = c + vec4(gl_ClipDistance[0], gl_ClipDistance[1],"
+                    " gl_ClipDistance[2], 0.0); }\n",
+                    Fragment),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  const GLSLInterfaceTable *Table = Result->interfaceTable;
+  ASSERT_NE(Table, nullptr);
+  std::vector<PolyvexInst> FragmentRecords = records();
+  KLDStandInWorkItem *F = KLDStandInCreateWorkItem(FragmentRecords.data());
+  for (uint32_t I = 0; I < Table->entryCount; ++I) {
+    const GLSLInterfaceEntry &E = Table->entries[I];
+    if (E.storage != pxc::GSQ_FragmentIn)
+      continue;
+    SCOPED_TRACE(E.name);
+    ASSERT_GE(E.hwRegister, 0);
+    const uint32_t Registers = E.registerStride * std::max<uint32_t>(E.elementCount, 1) / 4;
+    for (uint32_t R = 0; R < Registers; ++R) {
+      auto Slot = Slots.find(E.firstRegister / 4 + R + 1);
+      ASSERT_NE(Slot, Slots.end()) << "no slot for location " << E.firstRegister / 4 + R;
+      for (uint32_t C = 0; C < Slot->second.size(); ++C)
+        KLDStandInSetRegister(F, 1, 0, uint32_t(E.hwRegister) / 4 + R, C, Slot->second[C]);
+    }
+  }
+  ASSERT_EQ(KLDStandInRun(F, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(F);
+  const std::vector<uint32_t> Expected = wordsOf({1.5f, 1.25f, 1.125f, 1.0f});
+  for (uint32_t C = 0; C < 4; ++C)
+    EXPECT_EQ(KLDStandInGetRegister(F, 6, 0, 0, C), Expected[C]) << "channel " << C;
+  KLDStandInDestroyWorkItem(F);
+
+  ASSERT_NE(compile("#version 430\nlayout(triangles) in;\nout float gl_ClipDistance[2];\n"
+                    "void main() { gl_ClipDistance[0] = 0.5; gl_ClipDistance[1] = -0.5;"
+                    " gl_Position = vec4(0.0); }\n",
+                    TessEvaluation),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  Table = Result->interfaceTable;
+  ASSERT_NE(Table, nullptr);
+  const GLSLInterfaceEntry *Mask =
+      findEntry(Table->entries, Table->entryCount, "gl_QZMClipPlaneMask");
+  ASSERT_NE(Mask, nullptr) << "no clip plane mask";
+  std::vector<PolyvexInst> EvaluationRecords = records();
+  KLDStandInWorkItem *T = KLDStandInCreateWorkItem(EvaluationRecords.data());
+  KLDStandInSetRegister(T, 2, 0, Mask->firstRegister / 4, Mask->firstRegister % 4, 1);
+  ASSERT_EQ(KLDStandInRun(T, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(T);
+  EXPECT_EQ(slotWords(*Result, T, 66), wordsOf({0.5f}));
+  EXPECT_EQ(slotWords(*Result, T, 67), wordsOf({1.0f}));
+  KLDStandInDestroyWorkItem(T);
+}
+
 // Where a word of a register comes from, followed back through the
 // temporaries moves fill: an immediate's bits, or a word of another file.
 struct WordSource {

@@ -593,10 +593,15 @@ void DeclareMaxConstants(BuiltInRun &Run) {
   // GLSL 1.50 section 7.4: the desktop stages count their interface in
   // components, one vector being four of them. A desktop vertex shader's
   // code writes a point size beside its outputs even where the shader does
-  // not, and that word comes out of the same output words.
+  // not, and each clip distance it writes takes two words (the varying the
+  // next stage reads and the clipper's copy): those come out of the same
+  // output words.
   if (!Run.isES() && Run.available(GLSLFeature::GeometryShaders)) {
-    const int32_t Components[2] = {std::max(4 * Run.limit(limit::MaxVertexOutputVectors) - 1, 0),
-                                   4 * Run.limit(limit::MaxFragmentInputVectors)};
+    const int64_t ClipWords = 2 * int64_t(std::max(Run.limit(limit::MaxClipDistances), 0));
+    const int64_t VertexWords = 4 * int64_t(Run.limit(limit::MaxVertexOutputVectors)) - 1;
+    const int32_t Components[2] = {
+        int32_t(std::clamp<int64_t>(VertexWords - ClipWords, 0, INT32_MAX)),
+        4 * Run.limit(limit::MaxFragmentInputVectors)};
     DeclareBuiltInVariableIfUsed(Run, "gl_MaxVertexOutputComponents", 0, GSQ_Const, ty::Int, Int, 0,
                                  0, 4, &Components[0]);
     DeclareBuiltInVariableIfUsed(Run, "gl_MaxFragmentInputComponents", 0, GSQ_Const, ty::Int, Int,
