@@ -118,6 +118,8 @@ public:
                const std::map<const TranslatedSymbol *, WrittenWords> *WrittenOutputs)
       : State(State), Part(Part), Slots(State, Part), WrittenOutputs(WrittenOutputs) {
     if (Kernel) {
+      if (Part.shaderKind == BIS_TessControl)
+        PatchWords = WordsOfKernelVariables(Part, *Kernel, kPatchWordKind);
       Uniforms = WordsOfDefaultUniforms(Part, *Kernel);
       Slots.useInputWords(WordsOfKernelVariables(Part, *Kernel, kFragmentInputKind));
       // Only fragment input members are checked against the words read.
@@ -146,6 +148,7 @@ private:
   ProgramResourcePart &Part;
   VaryingSlotAssigner Slots;
   const std::map<const TranslatedSymbol *, WrittenWords> *WrittenOutputs;
+  std::map<const TranslatedSymbol *, WrittenWords> PatchWords; // where the code writes them
   std::vector<WorkItem> Work;
   uint32_t TessTotals[3] = {};
   DefaultUniformWords Uniforms;
@@ -477,6 +480,16 @@ bool ResourceWalk::classify(const WorkItem &Item) {
     R->componentCount = uint32_t(std::max(T.slotCount, 0));
     R->registerCount = R->componentCount * std::max<uint32_t>(R->elementCount, 1);
     R->present = 1;
+    // The control stage's outputs name the word the code writes each at
+    // (in the control point, or among the patch words): the driver fills
+    // the evaluation stage's input map from them.
+    if (R->storage == GSQ_TessCtrlOut && T.registerType == ControlPointOutputRegister)
+      R->hwInput = int32_t(T.registerOffset);
+    if (R->storage == GSQ_TessConstData) {
+      auto Written = PatchWords.find(&T);
+      if (Written != PatchWords.end())
+        R->hwInput = int32_t(Written->second.first);
+    }
     if (R->storage == GSQ_GeometryIn)
       ++Part.geometryInputs;
     else if (R->storage == GSQ_TessCtrlIn || R->storage == GSQ_TessEvalIn ||
