@@ -540,10 +540,12 @@ bool ResourceWalk::classify(const WorkItem &Item) {
     R->present = 1;
     // The control stage's outputs name the word the code writes each at
     // (in the control point, or among the patch words): the driver fills
-    // the evaluation stage's input map from them.
-    if (R->storage == GSQ_TessCtrlOut && T.registerType == ControlPointOutputRegister)
+    // the evaluation stage's input map from them. Built-ins (the
+    // tessellation levels, gl_out) are not read through the map.
+    const bool Own = !R->builtIn;
+    if (Own && R->storage == GSQ_TessCtrlOut && T.registerType == ControlPointOutputRegister)
       R->hwInput = int32_t(T.registerOffset);
-    if (R->storage == GSQ_TessConstData) {
+    if (Own && R->storage == GSQ_TessConstData) {
       auto Written = PatchWords.find(&T);
       if (Written != PatchWords.end())
         R->hwInput = int32_t(Written->second.first);
