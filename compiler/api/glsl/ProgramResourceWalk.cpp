@@ -421,6 +421,8 @@ void ResourceWalk::storeTessellationWords() {
 // lies at its members' locations (from 0 when none is declared), and the
 // variables go around it.
 void ResourceWalk::assignArrayedLocations() {
+  if (Part.shaderKind != BIS_TessControl && Part.shaderKind != BIS_TessEvaluation)
+    return;
   const uint32_t Storages[] = {GSQ_TessCtrlOut, GSQ_TessConstData, GSQ_TessEvalIn,
                                GSQ_TessEvalConst};
   for (const uint32_t Storage : Storages) {
