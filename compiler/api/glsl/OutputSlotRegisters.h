@@ -28,6 +28,8 @@ struct TranslatedSymbol;
 constexpr uint32_t kFragmentInputKind = 1;
 // Register kind of the output words (addressed one component at a time).
 constexpr uint32_t kOutputWordKind = 12;
+// Register kind of a tessellation control stage's patch words.
+constexpr uint32_t kPatchWordKind = 21;
 
 // Where the code keeps one variable: its first word and how many.
 struct WrittenWords {

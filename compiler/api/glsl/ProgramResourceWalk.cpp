@@ -18,6 +18,7 @@
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/SymbolKeys.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/frontend/sema/AttributeLocations.h"
 #include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/support/CompilerState.h"
@@ -30,6 +31,7 @@
 #include "kld_polyvex.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -120,6 +122,8 @@ public:
                const std::map<const TranslatedSymbol *, WrittenWords> *WrittenOutputs)
       : State(State), Part(Part), Slots(State, Part), WrittenOutputs(WrittenOutputs) {
     if (Kernel) {
+      if (Part.shaderKind == BIS_TessControl)
+        PatchWords = WordsOfKernelVariables(Part, *Kernel, kPatchWordKind);
       Uniforms = WordsOfDefaultUniforms(Part, *Kernel);
       CodeSlots = SamplerSlotsOfKernel(Part, *Kernel);
       Slots.useInputWords(WordsOfKernelVariables(Part, *Kernel, kFragmentInputKind));
@@ -146,11 +150,17 @@ private:
   void countTessellationNeed(const SymbolResource &R, const TranslatedSymbol &T);
   void storeTessellationWords();
   bool addSampleMaskRecord(bool Active);
+  void assignArrayedLocations();
+  int32_t arrayedLocation(const FullySpecifiedType &Symbol) const;
 
   GLSLCompilerState *State;
   ProgramResourcePart &Part;
   VaryingSlotAssigner Slots;
   const std::map<const TranslatedSymbol *, WrittenWords> *WrittenOutputs;
+  std::map<const TranslatedSymbol *, WrittenWords> PatchWords; // where the code writes them
+  // The locations of the per-vertex and patch variables declared without
+  // one, given around the declared ones.
+  std::map<const FullySpecifiedType *, uint32_t> ArrayedLocations;
   std::vector<WorkItem> Work;
   uint32_t TessTotals[3] = {};
   DefaultUniformWords Uniforms;
@@ -457,6 +467,62 @@ void ResourceWalk::storeTessellationWords() {
     Part.tessRegisters[2] = TessTotals[2] ? (TessTotals[2] + 11) / 4 : 0;
 }
 
+// A tessellation stage's per-vertex or patch variable declared without a
+// location takes, in declaration order, the lowest free locations around
+// the declared ones, as the stage on the other side of the interface does:
+// an entry at location 0 would claim another variable's words. A block
+// lies at its members' locations (from 0 when none is declared), and the
+// variables go around it.
+void ResourceWalk::assignArrayedLocations() {
+  if (Part.shaderKind != BIS_TessControl && Part.shaderKind != BIS_TessEvaluation)
+    return;
+  const uint32_t Storages[] = {GSQ_TessCtrlOut, GSQ_TessConstData, GSQ_TessEvalIn,
+                               GSQ_TessEvalConst};
+  for (const uint32_t Storage : Storages) {
+    std::vector<const FullySpecifiedType *> Declared;
+    std::vector<AttributeShape> Shapes;
+    // Every declared variable counts, used or not: the other stage may
+    // use it.
+    const SymbolTable *Table = Part.symbols;
+    for (uint32_t I = 0; I < Table->entryCount; ++I) {
+      const SymbolTableEntry &E = Table->entries[I];
+      if (!E.id || !E.record || E.scopeMarker || E.level != Table->baseScope)
+        continue;
+      const auto &Symbol = *static_cast<const FullySpecifiedType *>(E.record);
+      if (Symbol.kind != SK_Variable || Symbol.type.storageQualifier != Storage ||
+          Symbol.builtinId || (E.name && E.name[0] == '@') ||
+          (Symbol.type.blockMember && !isBlockType(Symbol.type)))
+        continue;
+      int32_t Location = layoutValue(Symbol.type, LQ_Location, -1);
+      uint32_t FirstLocation = 0;
+      if (blockAtWords(Part.symbols, Symbol, &FirstLocation))
+        Location = int32_t(FirstLocation);
+      const bool PerVertex = Storage == GSQ_TessCtrlOut || Storage == GSQ_TessEvalIn;
+      Declared.push_back(&Symbol);
+      Shapes.push_back(
+          {Location, VaryingLocationCount(Part.symbols, Symbol.type, PerVertex ? 1u : 0u)});
+    }
+    const std::vector<uint32_t> Locations = AssignAttributeLocations(Shapes);
+    for (size_t I = 0; I < Declared.size(); ++I)
+      ArrayedLocations[Declared[I]] = Locations[I];
+  }
+}
+
+// The location of a per-vertex or patch variable: its declared one, its
+// first member's for a block whose members carry theirs, the one it was
+// given, else 0.
+int32_t ResourceWalk::arrayedLocation(const FullySpecifiedType &Symbol) const {
+  uint32_t FirstLocation = 0;
+  if (blockAtWords(Part.symbols, Symbol, &FirstLocation))
+    return int32_t(FirstLocation);
+  const int32_t Declared = layoutValue(Symbol.type, LQ_Location, -1);
+  if (Declared >= 0)
+    return Declared;
+  auto Given = ArrayedLocations.find(&Symbol);
+  return Given != ArrayedLocations.end() ? int32_t(std::min<uint32_t>(Given->second, INT32_MAX))
+                                         : 0;
+}
+
 bool ResourceWalk::classify(const WorkItem &Item) {
   const uint32_t B = Item.symbol->builtinId;
   if (B == 157) { // gl_LastFragData
@@ -516,11 +582,8 @@ bool ResourceWalk::classify(const WorkItem &Item) {
     // variable's input-map entry with that word of the vertex.
     // A block whose members lie at their components starts at its first
     // member's location.
-    int32_t Location = layoutValue(Item.symbol->type, LQ_Location, 0);
+    int32_t Location = arrayedLocation(*Item.symbol);
     const int32_t Component = layoutValue(Item.symbol->type, LQ_Component, 0);
-    uint32_t FirstLocation = 0;
-    if (blockAtWords(Part.symbols, *Item.symbol, &FirstLocation))
-      Location = int32_t(FirstLocation);
     R->registerClass = kClassConstant;
     R->firstComponent = Component > 0 && Component < 4 ? uint32_t(Component) : 0;
     R->registerIndex = uint32_t(std::max(Location, 0)) * 4 + R->firstComponent;
@@ -530,6 +593,18 @@ bool ResourceWalk::classify(const WorkItem &Item) {
     R->componentCount = uint32_t(std::max(T.slotCount, 0));
     R->registerCount = R->componentCount * std::max<uint32_t>(R->elementCount, 1);
     R->present = 1;
+    // The control stage's outputs name the word the code writes each at
+    // (in the control point, or among the patch words): the driver fills
+    // the evaluation stage's input map from them. Built-ins (the
+    // tessellation levels, gl_out) are not read through the map.
+    const bool Own = !R->builtIn;
+    if (Own && R->storage == GSQ_TessCtrlOut && T.registerType == ControlPointOutputRegister)
+      R->hwInput = int32_t(T.registerOffset);
+    if (Own && R->storage == GSQ_TessConstData) {
+      auto Written = PatchWords.find(&T);
+      if (Written != PatchWords.end())
+        R->hwInput = int32_t(Written->second.first);
+    }
     if (R->storage == GSQ_GeometryIn)
       ++Part.geometryInputs;
     else if (R->storage == GSQ_TessCtrlIn || R->storage == GSQ_TessEvalIn ||
@@ -589,6 +664,7 @@ bool ResourceWalk::run() {
     Declared.storage = Item.symbol->type.storageQualifier;
     Slots.reserveDeclaredSlots(Declared);
   }
+  assignArrayedLocations();
   for (const WorkItem &Item : Work)
     if (!classify(Item))
       return false;

@@ -50,7 +50,6 @@ constexpr unsigned PatchInputBaseSpace = 21;
 constexpr uint32_t InputControlPointWords = 68;
 constexpr uint32_t PerVertexInputBlock = 115; // gl_in
 constexpr uint32_t IndexedInputRegister = 7;
-constexpr uint32_t ControlPointOutputRegister = 23;
 // The record flags of an arrayed variable: 0x40 placed in control-point
 // memory, 0x01 used.
 constexpr uint32_t ControlPointRecord = 0x40;

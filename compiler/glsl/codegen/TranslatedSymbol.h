@@ -30,6 +30,9 @@ enum TranslatedSymbolFlag : uint32_t {
 constexpr uint16_t NoMemberIndex = 0xFFFF;
 constexpr uint16_t NoBuiltinSlot = 82;
 constexpr uint32_t NoRegisterType = 31;
+// A tessellation control output in the output control point, registerOffset
+// words into it.
+constexpr uint32_t ControlPointOutputRegister = 23;
 
 struct TranslatedSymbol {
   FullySpecifiedType *symbol = nullptr; // the front end's record; not owned

@@ -1624,6 +1624,76 @@ TEST_F(GLSLEndToEnd, PatchBlocksMeetWithAndWithoutAnInstanceName) {
   }
 }
 
+// The driver fills the evaluation stage's input map from the control
+// stage's table: for each input, the word where the control stage wrote
+// the output of the same name and location (its "hw"). Each patch output
+// names the first patch word its constant is written to; each per-vertex
+// output a word of the control point of its own. Outputs declared without
+// a location take the lowest free locations around the declared ones, the
+// same in both stages, and no two outputs claim one location.
+TEST_F(GLSLEndToEnd, ControlOutputsNameTheWordsTheEvaluationStageReads) {
+  const std::string Declarations =
+      "layout(location = 3) %s vec4 a[];\nlayout(location = 1) %s vec2 b[];\n%s float c[];\n"
+      "%s mat2 m[];\n%s float e[][2];\nlayout(location = 2) patch %s vec4 pa;\n"
+      "layout(location = 0) patch %s float pb;\npatch %s vec3 pc;\npatch %s float pd[2];\n";
+  const std::string Control =
+      "#version 430\nlayout(vertices = 3) out;\n" + substitute(Declarations, "out") +
+      "void main() { a[gl_InvocationID] = vec4(1.0); b[gl_InvocationID] = vec2(2.0);"
+      " c[gl_InvocationID] = 3.0; m[gl_InvocationID] = mat2(4.0);"
+      " e[gl_InvocationID][1] = 5.0; pa = vec4(6.0); pb = 7.0; pc = vec3(8.0); pd[1] = 9.0; }\n";
+  const std::string Evaluation = "#version 430\nlayout(triangles) in;\n" +
+                                 substitute(Declarations, "in") +
+                                 "void main() { gl_Position = a[0] + vec4(b[1], c[2], m[0][1].x) +"
+                                 " vec4(e[1][1], pa.x, pb, pc.y + pd[1]); }\n";
+  const std::map<std::string, float> PatchValues = {
+      {"pa", 6.0f}, {"pb", 7.0f}, {"pc", 8.0f}, {"pd", 9.0f}};
+
+  ASSERT_NE(compile(Control.c_str(), TessControl), nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::map<uint32_t, uint32_t> FirstWordOf; // constant bits -> first patch word
+  for (const PolyvexInst &I : records())
+    for (uint32_t C = 0; C < 4; ++C)
+      if (I.dest.regKind == 21 && (I.dest.swizzle >> C & 1) && I.src[0].regKind == 15 &&
+          !FirstWordOf.count(I.src[0].regNumber))
+        FirstWordOf[I.src[0].regNumber] = 4 * I.dest.regNumber + C;
+  std::map<std::string, uint32_t> Locations;
+  std::set<int32_t> PerVertexWords;
+  std::set<uint32_t> Claimed[2];
+  for (uint32_t I = 0; I != Result->interfaceTable->entryCount; ++I) {
+    const GLSLInterfaceEntry &E = Result->interfaceTable->entries[I];
+    if (E.builtIn || (E.storage != 16 && E.storage != 18))
+      continue;
+    SCOPED_TRACE(E.name);
+    Locations[E.name] = E.firstRegister;
+    EXPECT_TRUE(Claimed[E.storage == 18].insert(E.firstRegister / 4).second)
+        << "location " << E.firstRegister / 4 << " claimed twice";
+    if (E.storage == 16) {
+      EXPECT_GE(E.hwRegister, 0);
+      EXPECT_TRUE(PerVertexWords.insert(E.hwRegister).second) << "word " << E.hwRegister;
+      continue;
+    }
+    const uint32_t Bits = wordsOf({PatchValues.at(E.name)})[0];
+    ASSERT_TRUE(FirstWordOf.count(Bits));
+    // An array names its first element's word (pd[1] is written, packed
+    // one word past it).
+    const uint32_t Element = E.name == std::string("pd") ? 1 : 0;
+    EXPECT_EQ(E.hwRegister, int32_t(FirstWordOf[Bits] - Element));
+  }
+  EXPECT_EQ(Locations.size(), 9u);
+  EXPECT_EQ(Locations["c"], 0u);
+  EXPECT_EQ(Locations["pc"], 4u);
+
+  ASSERT_NE(compile(Evaluation.c_str(), TessEvaluation), nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::map<std::string, uint32_t> Read;
+  for (uint32_t I = 0; I != Result->interfaceTable->entryCount; ++I) {
+    const GLSLInterfaceEntry &E = Result->interfaceTable->entries[I];
+    if (!E.builtIn && (E.storage == 17 || E.storage == 19))
+      Read[E.name] = E.firstRegister;
+  }
+  EXPECT_EQ(Read, Locations);
+}
+
 // The words of each default-block uniform leaf (built-ins the driver fills
 // included), by name, in the order the driver fills them: for each
 // element, the words of its component mask from the entry's first
