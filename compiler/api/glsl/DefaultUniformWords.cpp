@@ -11,7 +11,7 @@ namespace pxc {
 namespace {
 
 // The constant words: banked registers of bank 0. Uniforms in other banks
-// (structures holding samplers, a binding each) are not the default
+// (uniform blocks at bindings 2 to 15, a bank each) are not the default
 // block's words.
 constexpr uint32_t kConstantWordKind = 2;
 constexpr uint32_t kConstantWordBank = 0;
