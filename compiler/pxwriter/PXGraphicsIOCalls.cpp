@@ -22,11 +22,13 @@
 #include "pxwriter/PXMemoryTranslator.h"
 #include "pxwriter/PXSwizzles.h"
 #include "pxwriter/PXTranslationOpcodes.h"
+#include "pxwriter/SplitUniformArrays.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/APIKind.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/SpvDecorations.h"
+#include "target/Analysis/TypeSizeInfo.h"
 
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/DerivedTypes.h"
@@ -410,6 +412,25 @@ bool PXGraphicsIOCallTranslator::translateByName(CallInst &CI, StringRef Identif
       B = memory().getBufferElementOperand(B, writer.getOperand(GEP), 0,
                                            getPXDataType(GEP->getResultElementType(), false), 1,
                                            B->componentCount);
+    // A GLSL split array lies among the default words, element i a whole
+    // number of registers per element after element 0: a read indexed by
+    // words, no bank.
+    const auto *First = dyn_cast<GlobalVariable>(CI.getArgOperand(0)->stripPointerCasts());
+    SplitUniformArrayElement Split;
+    if (writer.getAPIKind() == API_GLSL && First &&
+        getSplitUniformArrayElement(writer.getModule(), First->getName(), Split)) {
+      const uint32_t Stride =
+          (writer.getTypeSizeInfo().getNumDwords(First->getValueType()) + 3) / 4 * 4;
+      const PXOperand *Index = arg(2);
+      const PXOperand *Words = factory.newTempOperand(Index->dataType, 1);
+      memory()
+          .emitAddressArithmetic(imm(0, Index->dataType), factory.componentOrSelf(Index, 0),
+                                 imm(Stride, Index->dataType))
+          ->destination = Words;
+      move(memory().getBufferElementOperand(B, Words, 0, B->dataType, 1, B->componentCount),
+           result());
+      break;
+    }
     L.appendPlain(OpSelectConstantBuffer, {B, arg(2)})->destination = result();
     break;
   }

@@ -17,8 +17,10 @@
 #include "pxwriter/FixedRegisterOperands.h"
 #include "pxwriter/PXGraphicsDataType.h"
 #include "pxwriter/PXKernelRecordWriter.h"
+#include "pxwriter/PXMemoryState.h"
 #include "pxwriter/PXRegisterClasses.h"
 #include "pxwriter/PXSwizzles.h"
+#include "pxwriter/SplitUniformArrays.h"
 #include "pxwriter/UniformBlockBanks.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/SpvDecorations.h"
@@ -37,6 +39,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -205,12 +208,9 @@ private:
   // one block. Only blocks carry a binding among those globals (samplers
   // and images are placed as resources), so the binding alone tells.
   bool glslUniformBlockBank(unsigned &Bank, uint32_t &Words) const;
-  // Whether G is an element of a uniform array of structures holding
-  // samplers that the code generator split into a global per element
-  // ("name", "name.0001", ...) and indexes dynamically: the index selects
-  // the element by bank, so each keeps a bank of its own, in
-  // binding-table order.
-  bool isBankSelectedElement() const;
+  // An element of a split uniform array of structures holding samplers,
+  // laid out with the array's other elements; false for other globals.
+  bool placeSplitArrayElement(Placement &P);
   uint32_t dataType() const;
 
   PXFunctionWriter &writer;
@@ -608,21 +608,29 @@ void InterfacePlacer::placeFromOutputCounter(Placement &P) {
   factory.advanceClassCounter(FragmentOutputClass, Start + P.count);
 }
 
-bool InterfacePlacer::isBankSelectedElement() const {
-  StringRef Name = global.getName();
-  const size_t Dot = Name.rfind('.');
-  if (Dot != StringRef::npos && Name.size() - Dot > 4 &&
-      llvm::all_of(Name.drop_front(Dot + 1), isDigit))
-    Name = Name.take_front(Dot);
-  const GlobalVariable *First = module.getNamedGlobal(Name);
-  if (!First)
+// The elements of a split uniform array lie one after another among the
+// default words, element 0 from a register boundary and each a whole
+// number of registers after the one before, as one array's would, read
+// or not: the interface table names them there, and a dynamic index reads
+// element i that stride times i after element 0.
+bool InterfacePlacer::placeSplitArrayElement(Placement &P) {
+  SplitUniformArrayElement Element;
+  if (writer.getAPIKind() != API_GLSL ||
+      !getSplitUniformArrayElement(module, global.getName(), Element))
     return false;
-  for (const User *U : First->users())
-    if (const auto *Call = dyn_cast<CallInst>(U))
-      if (const Function *Callee = Call->getCalledFunction())
-        if (Callee->getName().contains("VEM::ConstantBufferIndex"))
-          return true;
-  return false;
+  const uint64_t Stride = (uint64_t(P.count) + 3) / 4 * 4;
+  std::map<std::string, uint32_t> &Starts = writer.records().getMemoryState().splitArrayStarts;
+  auto Start = Starts.find(Element.first);
+  if (Start == Starts.end()) {
+    const uint64_t Begin = (uint64_t(factory.getClassCounter(UnboundResourceClass)) + 3) / 4 * 4;
+    Start = Starts.emplace(Element.first, static_cast<uint32_t>(Begin / 4)).first;
+    factory.advanceClassCounter(UnboundResourceClass, Begin + Stride * Element.count);
+  }
+  P.registerClass = UnboundResourceClass;
+  P.number = static_cast<uint32_t>(Start->second + Element.index * (Stride / 4));
+  P.swizzle = swizzleForCount(P.count);
+  P.listed = true;
+  return true;
 }
 
 bool InterfacePlacer::glslUniformBlockBank(unsigned &Bank, uint32_t &Words) const {
@@ -659,7 +667,9 @@ void InterfacePlacer::placeComputeInput(Placement &P) {
     if (factory.getClassCounter(P.registerClass) < P.count)
       factory.advanceClassCounter(P.registerClass, P.count);
     return;
-  } else if (writer.getAPIKind() == API_GLSL && !isBankSelectedElement()) {
+  } else if (placeSplitArrayElement(P)) {
+    return;
+  } else if (writer.getAPIKind() == API_GLSL) {
     // Every other GLSL uniform, blocks at other bindings and structures
     // holding samplers included, lies among the default words.
     P.registerClass = UnboundResourceClass;

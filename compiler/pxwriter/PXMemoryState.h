@@ -40,6 +40,9 @@ struct PXMemoryState {
   // Module variable (or its pointer root) -> the operand that holds it in
   // registers or the constant bank.
   PXOperandMap<> globalOperandMap;
+  // The first register of each split uniform array laid out so far, by
+  // the name of its element 0.
+  std::map<std::string, uint32_t> splitArrayStarts;
   // Local-memory base (local variable, local argument, null for the shared
   // static buffer) -> its local-buffer operand (kind 20, bank = buffer).
   PXOperandMap<> localBuffers;
@@ -85,6 +88,7 @@ struct PXMemoryState {
   void resetKernel() {
     privateBlocks.clear();
     globalOperandMap = {};
+    splitArrayStarts.clear();
     localBuffers = {};
     largeConstants = {};
     privateDwords = 0;

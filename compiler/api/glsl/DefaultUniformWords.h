@@ -6,7 +6,8 @@
 // one's words among the kernel's resources. The built-in uniforms the
 // driver fills lie among them. The driver uploads each uniform at the
 // words its interface entry names, so the entries take theirs from
-// there.
+// there. The elements of a uniform array of structures holding samplers
+// (a global each) lie one after another from a register boundary.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -26,6 +27,9 @@ struct TranslatedSymbol;
 struct DefaultUniformWords {
   // The words the code reads each uniform from, by translated record.
   std::map<const TranslatedSymbol *, WrittenWords> read;
+  // The words between elements of a uniform array of structures holding
+  // samplers, which the writer lays a whole number of registers apart.
+  std::map<const TranslatedSymbol *, uint32_t> elementStride;
   // One past the last constant word the code reads, whoever's it is.
   uint32_t end = 0;
 };

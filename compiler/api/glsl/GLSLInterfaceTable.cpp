@@ -283,7 +283,11 @@ bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Ou
   uint64_t Elements = 1;
   for (uint32_t D : Dims)
     Elements *= D;
-  const uint32_t Stride = Record ? StructElementStride(*Record) : 0;
+  // A default uniform's elements step as its resource does (the writer
+  // lays split arrays a whole number of registers apart).
+  const bool OwnStride = Owner && !Block && Owner->translated == Record &&
+                         Owner->registerClass == kClassConstant && Owner->stride;
+  const uint32_t Stride = OwnStride ? Owner->stride : Record ? StructElementStride(*Record) : 0;
   for (uint64_t E = 0; E < Elements && E < kMaxFlattenedElements; ++E) {
     std::string Name = Prefix;
     appendFlatIndex(Name, E, Dims);

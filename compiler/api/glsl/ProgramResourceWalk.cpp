@@ -18,6 +18,7 @@
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/SymbolKeys.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/codegen/TypeTranslator.h"
 #include "glsl/frontend/sema/AttributeLocations.h"
 #include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/Declarations.h"
@@ -286,12 +287,21 @@ bool ResourceWalk::placeSamplers(SymbolResource &R, const WorkItem &Item) {
 // shares none with another.
 void ResourceWalk::placeConstants(SymbolResource &R, const TranslatedSymbol &T) {
   const uint32_t Elements = std::max<uint32_t>(T.arrayCount, 1);
-  const uint32_t Stride = T.arrayCount ? std::max<uint32_t>(T.strideSlots, 1)
-                                       : std::max<uint32_t>(uint32_t(T.slotCount), 1);
+  uint32_t Stride = T.arrayCount ? std::max<uint32_t>(T.strideSlots, 1)
+                                 : std::max<uint32_t>(uint32_t(T.slotCount), 1);
+  const auto Read = Uniforms.read.find(&T);
+  // The code generator splits an array of structures holding samplers
+  // into a global an element, which the writer lays a whole number of
+  // registers apart.
+  if (T.arrayCount && R.symbol && structHoldsOpaqueMembers(Part.symbols, *R.symbol)) {
+    const auto Split = Uniforms.elementStride.find(&T);
+    Stride = Split != Uniforms.elementStride.end() ? Split->second
+             : Read != Uniforms.read.end()         ? (Read->second.count + 3) / 4 * 4
+                                                   : (Stride + 3) / 4 * 4;
+  }
   R.registerClass = kClassConstant;
   R.stride = Stride;
   R.registerCount = T.arrayCount ? Elements * Stride : Stride;
-  const auto Read = Uniforms.read.find(&T);
   if (Read != Uniforms.read.end()) {
     R.registerIndex = Read->second.first;
   } else {

@@ -231,6 +231,15 @@ Value *AST_Translator::translateGlobalSymbol(uint32_t SymbolId, bool DeclareOnly
         std::string Name = internalVariableName(SymbolId);
         PrecisionState ElementPrecision = symbolPrecisionState(*R);
         GlobalVariable *First = nullptr;
+        // The writer lays a uniform array's elements out as one array, so
+        // it needs their count where unread ones are gone.
+        if (Storage == GSQ_Uniform) {
+          LLVMContext &Context = module->getContext();
+          module->getOrInsertNamedMetadata("GLSL.SplitUniformArrays")
+              ->addOperand(MDNode::get(
+                  Context, {MDString::get(Context, Name),
+                            MDString::get(Context, std::to_string(AT->getNumElements()))}));
+        }
         for (uint64_t I = 0; I < AT->getNumElements(); ++I) {
           auto *G = new GlobalVariable(*module, AT->getElementType(), Storage == GSQ_Uniform,
                                        GlobalValue::ExternalLinkage, nullptr,

@@ -2201,14 +2201,28 @@ TEST_F(GLSLEndToEnd, EachElementOfAnArrayOfBlocksReadsItsBindingsBank) {
 
 // A uniform array of structures holding samplers lies among the default
 // words, element i the entry's stride after element 0, whether a constant
-// or a dynamically uniform index (g is 0.5) selects it.
-// Disabled: the code lays each element where it lays a uniform of its
-// own, and reads a dynamically indexed one from banks of their own.
-TEST_F(GLSLEndToEnd, DISABLED_SplitArraysOfStructuresAreReadWhereTheTableSays) {
-  expectUniformBlockReads({"struct T { vec4 v; vec2 w; sampler2D t; };\nuniform T st[3];",
-                           {{nullptr, "st[1].v", 1, 0, "floatBitsToUint(st[1].v.y)"},
-                            {nullptr, "st[2].w", 1, 0, "floatBitsToUint(st[2].w.y)"},
-                            {nullptr, "st[1].v", 2, 0, "floatBitsToUint(st[int(g * 2.0)].v.z)"}}});
+// or a dynamically uniform index (g is 0.5) selects it, element 0 read or
+// not; a uniform after it and a block at binding 2 beside it keep their
+// own words.
+TEST_F(GLSLEndToEnd, SplitArraysOfStructuresAreReadWhereTheTableSays) {
+  const UniformBlockRow Rows[] = {
+      {"struct T { vec4 v; vec2 w; sampler2D t; };\nuniform T st[3];",
+       {{nullptr, "st[1].v", 1, 0, "floatBitsToUint(st[1].v.y)"},
+        {nullptr, "st[2].w", 1, 0, "floatBitsToUint(st[2].w.y)"},
+        {nullptr, "st[1].v", 2, 0, "floatBitsToUint(st[int(g * 2.0)].v.z)"}}},
+      {"struct T { vec4 v; vec2 w; sampler2D t; };\nuniform T st[3];\nuniform vec4 d;",
+       {{nullptr, "st[1].v", 3, 0, "floatBitsToUint(st[1].v.w)"},
+        {nullptr, "st[2].w", 0, 0, "floatBitsToUint(st[2].w.x)"},
+        {nullptr, "d", 2, 0, "floatBitsToUint(d.z)"}}},
+      {"struct T { float f; sampler2D t; vec3 p; };\nuniform T st[4];\n"
+       "layout(std140, binding = 2) uniform U { vec4 a; };\nuniform vec2 e;",
+       {{nullptr, "st[2].p", 2, 0, "floatBitsToUint(st[int(g * 4.0)].p.z)"},
+        {nullptr, "st[3].f", 0, 0, "floatBitsToUint(st[3].f)"},
+        {"U", "a", 1, 2, "floatBitsToUint(a.y)"},
+        {nullptr, "e", 1, 0, "floatBitsToUint(e.y)"}}},
+  };
+  for (const UniformBlockRow &R : Rows)
+    expectUniformBlockReads(R);
 }
 
 // A failed hardware compile, for each kind of shader: the compile fails
