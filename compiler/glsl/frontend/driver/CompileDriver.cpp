@@ -661,7 +661,7 @@ bool compileSourceSteps(GLSLShaderRequest *Request, GLSLModuleResult **ResultOut
   Ok = Ok && parseProgram(Context, State, Stream, Program, Warn, Log);
   Ok = Ok && RefuseVaryingsBesideComponentsReadAlone(&Context, Program);
   if (Ok && Context.implicitBlockArrays)
-    SizeImplicitBlockArrays(Program);
+    SizeImplicitBlockArrays(&Context);
   // The code places the outputs without a location; a compile that only
   // checks the shader leaves them to the link.
   Ok = Ok && (Request->compileOnly || RefuseFragmentOutputsPastDrawBuffers(&Context));

@@ -62,6 +62,7 @@ struct OwnedSymbolIdList : SymbolIdList {
 
 struct UsedLocationRange;
 struct FragmentOutputNote;
+struct ImplicitBlockNote;
 struct AtomicCounterRange;
 struct DeclaredTypeName;
 
@@ -117,6 +118,9 @@ struct ParseContext {
   uint8_t pixelLocalStorageSeen;
   // A uniform or buffer block has a member array sized by its indices.
   uint8_t implicitBlockArrays;
+  // Those blocks, newest first, checked again once the arrays are sized
+  // (ImplicitBlockArraySizes.h); from the stream's arena.
+  ImplicitBlockNote *implicitBlockNotes;
   // The next free atomic-counter offset of each binding (driver-owned
   // array of atomicBindingCount words; null without atomic counters).
   int32_t *atomicOffsets;

@@ -11,6 +11,7 @@
 #include "glsl/frontend/sema/BlockMemberOffsets.h"
 #include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/sema/ImplicitBlockArraySizes.h"
 #include "glsl/frontend/sema/LayoutEntries.h"
 #include "glsl/frontend/sema/LayoutQualifierChecks.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
@@ -484,6 +485,7 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
   if (!Definition || Definition->kind != SK_StructDefinition)
     return CountInternalError(Log);
   CheckBlockMemberOffsets(Context, *Definition, *Groups, Instance != nullptr);
+  NoteImplicitlySizedBlock(Context, Id, NameToken, *Groups);
   // The later stages lay a block's members at their components each in
   // its own words, all located (a structure member a location for each
   // leaf), once per block (or per vertex of an arrayed stage's per-vertex

@@ -187,4 +187,52 @@ void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Bloc
     }
 }
 
+void CheckSizedBlockMemberOffsets(ParseContext *Context, const StructDefinition &Block,
+                                  ScannerToken *const *MemberNames, const uint8_t *WasUnsized) {
+  const uint32_t Storage = Block.blockQualifiers.storageQualifier;
+  if ((Storage != GSQ_Uniform && Storage != GSQ_Buffer) || !Block.members)
+    return;
+  // The next free byte after the members so far, with the sized members
+  // at their sizes and, as declared, at none.
+  uint64_t Next = 0, DeclaredNext = 0;
+  for (uint32_t Index = 0; Index < Block.memberCount; ++Index) {
+    const QualifiedType &Member = Block.members[Index].type.type;
+    const LayoutEntry *Offset =
+        FindEntryByKey(LQ_Offset, Member.layoutEntryCount, Member.layoutEntries, true);
+    const LayoutEntry *Align =
+        FindEntryByKey(LQ_Align, Member.layoutEntryCount, Member.layoutEntries, true);
+    const bool Std430 =
+        FindEntryByKey(LQ_Std430, Member.layoutEntryCount, Member.layoutEntries, true) != nullptr;
+    const bool Std140 =
+        FindEntryByKey(LQ_Std140, Member.layoutEntryCount, Member.layoutEntries, true) != nullptr;
+    if (!Std140 && !Std430)
+      continue;
+    const bool RowMajor =
+        FindEntryByKey(LQ_RowMajor, Member.layoutEntryCount, Member.layoutEntries, true) != nullptr;
+    StandardLayoutSize Layout;
+    if (!StandardLayoutOf(Context->programTable, Member, Std430, RowMajor, Layout))
+      continue;
+    if (Offset) {
+      const int64_t At = Offset->value;
+      if (At < 0 || uint64_t(At) % Layout.alignment) {
+        Next = std::max(Next, uint64_t(std::max<int64_t>(At, 0)));
+        DeclaredNext = std::max(DeclaredNext, uint64_t(std::max<int64_t>(At, 0)));
+      } else {
+        if (uint64_t(At) < Next && uint64_t(At) >= DeclaredNext)
+          InfoLogAddDiagAt(Context->log, MemberNames[Index], DiagId::BlockMemberOffsetOverlaps,
+                           static_cast<int>(At));
+        Next = DeclaredNext = uint64_t(At);
+      }
+    }
+    const int32_t AlignValue = Align ? Align->value : 0;
+    const uint64_t Alignment = alignIsPowerOfTwo(AlignValue)
+                                   ? std::max(Layout.alignment, uint64_t(AlignValue))
+                                   : Layout.alignment;
+    Next = std::min(roundUpBytes(Next, Alignment) + Layout.size, kCountedBytes);
+    DeclaredNext = WasUnsized[Index] ? roundUpBytes(DeclaredNext, Alignment)
+                                     : std::min(roundUpBytes(DeclaredNext, Alignment) + Layout.size,
+                                                kCountedBytes);
+  }
+}
+
 } // namespace pxc

@@ -46,4 +46,11 @@ bool StandardLayoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430
 void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Block,
                              const StructMemberGroupList &Groups, bool HasInstanceName);
 
+// Reports, at the member's name in MemberNames, each offset of Block that
+// lies inside the members before it now that the members flagged in
+// WasUnsized have their sizes, and did not while those took no bytes (the
+// declaration's check reported those).
+void CheckSizedBlockMemberOffsets(ParseContext *Context, const StructDefinition &Block,
+                                  ScannerToken *const *MemberNames, const uint8_t *WasUnsized);
+
 } // namespace pxc

@@ -20,6 +20,7 @@
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace pxc {
@@ -58,7 +59,9 @@ bool RefuseFragmentOutputsPastDrawBuffers(ParseContext *Context) {
     return true;
   std::vector<const FragmentOutputNote *> Outputs;
   for (const FragmentOutputNote *N = Context->fragmentOutputNotes; N; N = N->next)
-    Outputs.insert(Outputs.begin(), N);
+    Outputs.push_back(N);
+  // The notes are chained newest first; the locations go in declaration order.
+  std::reverse(Outputs.begin(), Outputs.end());
   std::vector<AttributeShape> Shapes;
   for (const FragmentOutputNote *N : Outputs)
     Shapes.push_back(N->shape);

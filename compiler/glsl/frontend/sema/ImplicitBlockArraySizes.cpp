@@ -1,11 +1,17 @@
 //===- ImplicitBlockArraySizes.cpp - Sizes of block arrays without one ----===//
 #include "glsl/frontend/sema/ImplicitBlockArraySizes.h"
 
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/BlockMemberOffsets.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
+#include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace pxc {
 
@@ -48,9 +54,79 @@ void giveSize(FullySpecifiedType &Record, int32_t Size) {
   Record.arrayKind = AK_Sized;
 }
 
+// The bytes of Block's members packed one after the other, each array at
+// its sizes; the members flagged in WasUnsized at one element (as the
+// declaration counted them) when Declared.
+uint64_t packedBytes(SymbolTable *Table, const StructDefinition &Block, const uint8_t *WasUnsized,
+                     bool Declared) {
+  uint64_t Size = 0;
+  for (uint32_t I = 0; I < Block.memberCount; ++I) {
+    const QualifiedType &T = Block.members[I].type.type;
+    uint64_t Copies = 1;
+    for (uint32_t D = 0; D < T.arrayDimensionCount; ++D)
+      if (T.arraySizes[D] > 0 && !(Declared && D == 0 && WasUnsized[I]))
+        Copies = std::min<uint64_t>(Copies * uint64_t(T.arraySizes[D]), uint64_t(1) << 40);
+    const auto *Nested = static_cast<const StructDefinition *>(
+        T.typeSpecifier == GTS_Struct && T.structId ? SymTabGetData(Table, T.structId) : nullptr);
+    const uint64_t One = Nested && Nested->kind == SK_StructDefinition
+                             ? Nested->sizeInBytes
+                             : TypeInfo(T.typeSpecifier).sizeInBytes;
+    Size = std::min(Size + One * Copies, kLargestStructSize + 1);
+  }
+  return Size;
+}
+
+// Reports the noted block once its members have their sizes: too large
+// now, at its name; an offset now inside a sized member, at the member's.
+void checkSizedBlock(ParseContext *Context, const ImplicitBlockNote &Note) {
+  SymbolTable *Table = Context->programTable;
+  const auto *Block = static_cast<const StructDefinition *>(SymTabGetData(Table, Note.block));
+  if (!Block || Block->kind != SK_StructDefinition || !Block->members ||
+      Block->memberCount != Note.memberCount)
+    return;
+  if (packedBytes(Table, *Block, Note.wasUnsized, false) > kLargestStructSize &&
+      packedBytes(Table, *Block, Note.wasUnsized, true) <= kLargestStructSize)
+    InfoLogAddDiagAt(Context->log, Note.name, DiagId::StructTooLarge,
+                     Note.name && Note.name->text ? Note.name->text : "");
+  CheckSizedBlockMemberOffsets(Context, *Block, Note.memberNames, Note.wasUnsized);
+}
+
 } // namespace
 
-void SizeImplicitBlockArrays(SymbolTable *Table) {
+void NoteImplicitlySizedBlock(ParseContext *Context, SymbolId Block, ScannerToken *Name,
+                              const StructMemberGroupList &Groups) {
+  const auto *Definition =
+      static_cast<const StructDefinition *>(SymTabGetData(Context->programTable, Block));
+  if (!Definition || Definition->kind != SK_StructDefinition || !Definition->members ||
+      !isUniformOrBufferBlock(*Definition))
+    return;
+  bool Any = false;
+  for (uint32_t I = 0; I < Definition->memberCount; ++I)
+    Any |= isImplicitlySized(Definition->members[I].type);
+  if (!Any)
+    return;
+  const uint32_t Count = Definition->memberCount;
+  auto *Note =
+      static_cast<ImplicitBlockNote *>(AllocParserRecord(Context, sizeof(ImplicitBlockNote)));
+  auto *Names =
+      static_cast<ScannerToken **>(AllocParserRecord(Context, Count * sizeof(ScannerToken *)));
+  auto *Flags = static_cast<uint8_t *>(AllocParserRecord(Context, Count));
+  if (!Note || !Names || !Flags)
+    return;
+  uint32_t Index = 0;
+  for (const StructMemberGroup *G = Groups.first; G; G = G->next)
+    for (const StructDeclaratorValue *D = G->first; D && Index < Count; D = D->next, ++Index) {
+      Names[Index] = D->name;
+      Flags[Index] = isImplicitlySized(Definition->members[Index].type);
+    }
+  if (Index != Count)
+    return;
+  *Note = {Block, Name, Count, Names, Flags, Context->implicitBlockNotes};
+  Context->implicitBlockNotes = Note;
+}
+
+void SizeImplicitBlockArrays(ParseContext *Context) {
+  SymbolTable *Table = Context->programTable;
   if (!Table || !Table->entries)
     return;
   // The indices used through the members' own variables count first.
@@ -74,6 +150,13 @@ void SizeImplicitBlockArrays(SymbolTable *Table) {
       if (isImplicitlySized(Block->members[M].type))
         giveSize(Block->members[M].type, std::max(Block->members[M].type.arraySize, 1));
   }
+  // In declaration order, so that the messages follow the source.
+  std::vector<const ImplicitBlockNote *> Notes;
+  for (const ImplicitBlockNote *N = Context->implicitBlockNotes; N; N = N->next)
+    Notes.push_back(N);
+  std::reverse(Notes.begin(), Notes.end());
+  for (const ImplicitBlockNote *N : Notes)
+    checkSizedBlock(Context, *N);
 }
 
 } // namespace pxc

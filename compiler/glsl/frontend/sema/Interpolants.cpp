@@ -35,7 +35,18 @@ bool InterpolantFault(ParseContext *Context, ParseTreeNode *Argument, DiagId &Wh
     if ((Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) && Node->childCount == 1) {
       Node = Node->children[0];
     } else if (Node->kind == PNK_Index && Node->childCount) {
-      Node = Node->children[0];
+      // An element of an array names an input; a vector's component or a
+      // matrix's column is a component selection.
+      ParseTreeNode *Value = Node->children[0];
+      QualifiedType Type = {};
+      if (Value && Value->symbolId)
+        GetSymbolType(State, Table, Value->symbolId, Context->stage, &Type, nullptr, nullptr,
+                      nullptr, nullptr);
+      if (Value && Value->symbolId && !Type.arrayDimensionCount) {
+        Why = DiagId::InterpolantSwizzled;
+        return true;
+      }
+      Node = Value;
     } else if (Node->kind == PNK_FieldSelection && Node->childCount) {
       // A member of a structure or block names an input; anything else
       // selected is a component.

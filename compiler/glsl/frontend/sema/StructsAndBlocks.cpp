@@ -32,8 +32,6 @@ namespace pxc {
 
 namespace {
 
-constexpr uint64_t kLargestStructSize = UINT32_MAX;
-
 StructDefinition *definitionOf(SymbolTable *Table, SymbolId Id) {
   auto *Definition = static_cast<StructDefinition *>(Id ? SymTabGetData(Table, Id) : nullptr);
   return Definition && Definition->kind == SK_StructDefinition ? Definition : nullptr;

@@ -49,6 +49,9 @@ constexpr uint32_t kStructRedeclared = 0x8;
 // deeper chains are refused where they are declared, so that the work per
 // storage variant stays bounded.
 constexpr uint32_t kMaxStructNesting = 64;
+// A struct or block, its arrays at their sizes, takes at most this many
+// bytes; a larger one is refused.
+constexpr uint64_t kLargestStructSize = UINT32_MAX;
 
 // A struct or block name the shader declared, in the scope it was declared
 // in; variables of the same scope may not take it (GLSL 1.10 section 4.2:

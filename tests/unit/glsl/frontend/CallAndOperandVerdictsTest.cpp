@@ -3,6 +3,7 @@
 // operators refuse.
 #include "SourceCompile.h"
 
+#include <cstring>
 #include <string>
 
 namespace pxc {
@@ -208,25 +209,30 @@ TEST_F(CallAndOperandVerdictsTest, StructuresHoldingOpaquesOrEs100ArraysAreNoOpe
 // must be an input variable or an element of an input variable declared
 // as an array. Component selection operators (e.g., .xy) may not be used
 // when specifying interpolant." Block members, elements and parentheses
-// name inputs still. The fragment position, the point coordinate and the
-// colours are worked out by the stage here, not interpolated: refused, as
-// glslangValidator refuses the first two.
+// name inputs still; a vector's component or a matrix's column taken by
+// an index is neither an input nor an element of an array. The fragment
+// position, the point coordinate and the colours are worked out by the
+// stage here, not interpolated: they are not input varyings, and refused.
 TEST_F(CallAndOperandVerdictsTest, InterpolantsAreWholeInterpolatedInputs) {
+  // GLSL ES 3.20 section 4.3.4 refuses input arrays of structures: there t
+  // is one structure.
   auto Shader = [](const char *Version, const char *Call) {
+    const bool Es = std::strstr(Version, " es") != nullptr;
     return std::string(Version) +
-           "in vec4 v;\nin vec4 w[2];\nin B { vec4 m; } b;\nout vec4 o;\n"
-           "void main() { o = vec4(" +
-           Call + "); }\n";
+           "in vec4 v;\nin vec4 w[2];\nin B { vec4 m; } b;\nin mat2 n;\n"
+           "in B2 { vec4 m; } blk[2];\nstruct S { vec4 a; };\nin S s;\n" +
+           (Es ? "in S t;\n" : "in S t[2];\n") + "uniform int i;\nout vec4 o;\n" +
+           "void main() { o = vec4(" + Call + "); }\n";
   };
   const char *V400 = "#version 400\n", *V430 = "#version 430\n";
   const char *Compatibility = "#version 430 compatibility\n";
   const char *Es320 = "#version 320 es\nprecision highp float;\n";
   const std::string Warning = "WARNING: 0:1: Enabling compatibility-profile for tess testing\n";
   const std::string Swizzled =
-      "ERROR: 0:6: 'Error' : Component selection operators may not be used when specifying "
+      "ERROR: 0:12: 'Error' : Component selection operators may not be used when specifying "
       "<interpolant>.\n";
   const std::string NotVarying =
-      "ERROR: 0:6: 'Error' : Interpolation functions can only be used with input varying "
+      "ERROR: 0:12: 'Error' : Interpolation functions can only be used with input varying "
       "variables.\n";
   check({
       {Fragment, Shader(V400, "interpolateAtCentroid(v.x)"), Swizzled},
@@ -241,7 +247,16 @@ TEST_F(CallAndOperandVerdictsTest, InterpolantsAreWholeInterpolatedInputs) {
        Warning + NotVarying},
       {Fragment, Shader(Compatibility, "interpolateAtCentroid(gl_TexCoord[1].x)"),
        Warning + Swizzled},
+      {Fragment, Shader(V400, "interpolateAtCentroid(v[1])"), Swizzled},
+      {Fragment, Shader(V430, "interpolateAtSample(n[1], 0), 0.0, 1.0"), Swizzled},
+      {Fragment, Shader(V400, "interpolateAtOffset(w[1][2], vec2(0.25))"), Swizzled},
+      {Fragment, Shader(V400, "interpolateAtCentroid(blk[1].m[0])"), Swizzled},
       {Fragment, Shader(V400, "interpolateAtCentroid(v)"), ""},
+      {Fragment, Shader(V400, "interpolateAtCentroid(blk[1].m)"), ""},
+      {Fragment, Shader(V400, "interpolateAtSample(blk[i].m, 1)"), ""},
+      {Fragment, Shader(V430, "interpolateAtCentroid(s.a)"), ""},
+      {Fragment, Shader(V430, "interpolateAtOffset(t[1].a, vec2(0.25))"), ""},
+      {Fragment, Shader(V400, "interpolateAtCentroid((blk[1]).m)"), ""},
       {Fragment, Shader(V400, "interpolateAtSample((w[1]), 3)"), ""},
       {Fragment, Shader(V430, "interpolateAtOffset(b.m, vec2(0.25))"), ""},
       {Fragment, Shader(Compatibility, "interpolateAtCentroid(gl_TexCoord[1])"), Warning},
@@ -249,7 +264,7 @@ TEST_F(CallAndOperandVerdictsTest, InterpolantsAreWholeInterpolatedInputs) {
       // structure member, an array element, or some combination of these."
       {Fragment, Shader(Es320, "interpolateAtCentroid(b.m)"), ""},
       {Fragment, Shader(Es320, "interpolateAtOffset(w[0].xy, vec2(0.25)), 0.0, 1.0"),
-       "ERROR: 0:7: 'Error' : Component selection operators may not be used when specifying "
+       "ERROR: 0:13: 'Error' : Component selection operators may not be used when specifying "
        "<interpolant>.\n"},
       {Fragment,
        "#version 150\n#extension GL_ARB_gpu_shader5 : require\nin vec4 v;\nout vec4 o;\n"

@@ -57,6 +57,8 @@ TEST_F(UnsizedBlockMembersTest, Verdicts) {
                          "variable\n";
   const char *Length = "'length' : length method calling from an unsized array\n";
   const char *SizeMissing = "'[]' : array size must be declared\n";
+  const char *Enhanced = "#version 430\n#extension GL_ARB_enhanced_layouts : require\n";
+  const char *EnhancedMain = "out vec4 o;\nvoid main() { o = vec4(w[2]) + bias; }\n";
   const struct {
     uint32_t Kind;
     std::string Source;
@@ -119,6 +121,22 @@ TEST_F(UnsizedBlockMembersTest, Verdicts) {
                             "void main() { o = v; }\n",
        3, SizeMissing},
       {Compute, Head + "struct S { float a[]; };\nvoid main() {}\n", 3, SizeMissing},
+      // GL_ARB_enhanced_layouts: an offset may not lie inside the members
+      // before it, and a block fits in 32 bits, with such a member at the
+      // size its indices give it.
+      {Fragment,
+       std::string(Enhanced) +
+           "layout(std140) uniform W { float w[]; layout(offset = 16) vec4 bias; };\n" +
+           EnhancedMain,
+       3, "'offset = 16' : cannot lie in previous members.\n"},
+      {Fragment,
+       std::string(Enhanced) +
+           "layout(std140) uniform W { float w[]; layout(offset = 48) vec4 bias; };\n" +
+           EnhancedMain,
+       0, nullptr},
+      {Compute,
+       Head + "buffer W { float w[]; vec4 bias; };\nvoid main() { w[1073741824] = bias.x; }\n", 3,
+       "'W' : struct or block size does not fit in 32 bits\n"},
   };
   for (const auto &C : Cases) {
     std::string Log = compile(C.Source, C.Kind);
