@@ -109,8 +109,12 @@ static Value *elementwiseArgument(AST_Translator &T, ParseTreeNode *Argument, Ar
   std::list<AccessStep> Chain;
   Chain.swap(T.accessChain);
   T.accessChain.swap(Outer);
-  if (T.hasError || Chain.empty())
+  if (!T.hasError && Chain.empty())
+    T.failWithInternalError();
+  if (T.hasError)
     return nullptr;
+  // A flush consumes the values it selects from; each element starts from
+  // the same ones.
   const std::map<uint32_t, Value *> Selected = T.selectedValues;
   Value *Array = UndefValue::get(Target);
   for (uint64_t K = 0; K < Target->getNumElements(); ++K) {
