@@ -294,15 +294,15 @@ bool PXGraphicsIOCallTranslator::translateByName(CallInst &CI, StringRef Identif
       break;
     // A buffer's word stands at its position in the binding table; an
     // element of an array of blocks is a buffer of its own after the first.
-    if (CI.arg_size() < 2) {
-      writer.bindValueToOperand(&CI, factory.componentOrSelf(Lengths, Position));
-      break;
-    }
-    const PXOperand *Element = writer.getOperand(CI.getArgOperand(1));
+    const PXOperand *Element = CI.arg_size() < 2 ? nullptr : writer.getOperand(CI.getArgOperand(1));
     const uint64_t Last =
-        Position + (Element->isImmediate() ? uint64_t(Element->registerNumber) : 0);
+        Position + (Element && Element->isImmediate() ? uint64_t(Element->registerNumber) : 0);
     if (Last >= Lengths->componentCount) {
       writer.reportMemoryError("the call of \"" + FullName + "\" reads no buffer's length", &CI);
+      break;
+    }
+    if (!Element) {
+      writer.bindValueToOperand(&CI, factory.componentOrSelf(Lengths, Position));
       break;
     }
     writer.bindValueToOperand(

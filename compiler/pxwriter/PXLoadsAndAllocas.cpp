@@ -237,6 +237,13 @@ bool PXMemoryTranslator::loadFromUniformBlockBank(const PXOperand *D, const PXOp
     return false;
   // P holds the words into the element; the array index picks the bank.
   Value *Index = uniformBlockArrayIndex(Pointer, *G);
+  // An address that reaches the array other than by an index past G (a
+  // pointer chosen among several) names no bank that could be read.
+  if (!Index && Pointer->stripPointerCasts() != G) {
+    writer.reportMemoryError("a load from an array of uniform blocks at an unknown element",
+                             dyn_cast<Instruction>(Pointer));
+    return true;
+  }
   auto *Constant = dyn_cast_or_null<ConstantInt>(Index);
   if (!Index || Constant) {
     const uint64_t Element = Constant ? Constant->getZExtValue() : 0;

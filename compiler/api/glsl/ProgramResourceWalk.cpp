@@ -378,9 +378,10 @@ void ResourceWalk::placeCounter(SymbolResource &R, const TranslatedSymbol &T) {
 
 // A uniform or buffer block reads its own buffer; its members are offsets
 // in it. A uniform block the code reads among the default words (one at
-// binding 0 or 1, without one, past the constant buffers, or an array of
-// blocks) starts at the first word the code reads it from, and its words
-// are default words as a default uniform's are.
+// binding 0 or 1, without one, or past the constant buffers; an array of
+// blocks likewise when its binding is 0 or 1 or none, or when its elements
+// would reach past bank 15) starts at the first word the code reads it
+// from, and its words are default words as a default uniform's are.
 void ResourceWalk::placeBlock(SymbolResource &R, const TranslatedSymbol &T) {
   R.binding = uint32_t(layoutValue(R.symbol->type, LQ_Binding, 0));
   R.registerClass = kClassConstant;

@@ -99,13 +99,30 @@ static Value *elementwiseArgument(AST_Translator &T, ParseTreeNode *Argument, Ar
   Type *ElementType = Target->getElementType();
   if (Opaque)
     ElementType = ElementType->getStructElementType(0);
+  // The argument is translated once, with a step for the element in front
+  // of its chain, so that its indices and their side effects are evaluated
+  // once; each element flushes a copy of that chain with its own step.
+  std::list<AccessStep> Outer;
+  Outer.swap(T.accessChain);
+  T.recordListEntry(1, Argument->symbolId, T.builder.getInt32(0), Opaque);
+  T.translateNode(Argument, 1);
+  std::list<AccessStep> Chain;
+  Chain.swap(T.accessChain);
+  T.accessChain.swap(Outer);
+  if (!T.hasError && Chain.empty())
+    T.failWithInternalError();
+  if (T.hasError)
+    return nullptr;
+  // A flush consumes the values it selects from; each element starts from
+  // the same ones.
+  const std::map<uint32_t, Value *> Selected = T.selectedValues;
   Value *Array = UndefValue::get(Target);
   for (uint64_t K = 0; K < Target->getNumElements(); ++K) {
-    std::list<AccessStep> Outer;
     Outer.swap(T.accessChain);
-    T.recordListEntry(1, Argument->symbolId, T.builder.getInt32(uint32_t(K)), Opaque);
-    T.translateNode(Argument, 1);
-    Value *Element = T.hasError ? nullptr : T.flushAccessChain(true);
+    T.accessChain = Chain;
+    T.accessChain.front().step = T.builder.getInt32(uint32_t(K));
+    T.selectedValues = Selected;
+    Value *Element = T.flushAccessChain(true);
     T.accessChain.clear();
     T.accessChain.swap(Outer);
     if (!Element || T.hasError)

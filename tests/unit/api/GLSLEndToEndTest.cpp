@@ -1935,6 +1935,9 @@ TEST_F(GLSLEndToEnd, VertexBlocksMeetTheArrayedStagesWithAndWithoutAnInstanceNam
 // them gets each from the geometry slot whose key is its entry's location
 // + 1. Whichever of them either stage uses, each meets its own: a fragment
 // reading only the viewport index had been given the geometry's layer.
+// The primitive id is written and read only as a neighbour that must not
+// move the others: a fragment shader's gl_PrimitiveID entries name no
+// input words (it comes with the primitive), so no slot key finds it.
 TEST_F(GLSLEndToEnd, BuiltinVaryingsMeetWhicheverOfThemEachStageUses) {
   const char *const Writers[] = {"gl_ViewportIndex = 1;", "gl_Layer = 2; gl_ViewportIndex = 1;",
                                  "gl_PrimitiveID = 5; gl_Layer = 2; gl_ViewportIndex = 1;"};
