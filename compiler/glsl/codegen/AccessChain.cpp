@@ -319,8 +319,15 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
     if (auto *C = dyn_cast<ConstantInt>(X)) {
       uint32_t Index =
           C->getValue().getActiveBits() > 32 ? 0xFFFFFFFF : uint32_t(C->getZExtValue());
-      return Matrix ? B.CreateExtractValue(B.CreateExtractValue(V, 0), {Index, 0u})
-                    : B.CreateExtractValue(V, {Index, 0u});
+      // A shape the chain does not take (an array of arrays of structures
+      // holding samplers) fails the compile rather than build a bad
+      // instruction.
+      if (Matrix && !ExtractValueInst::getIndexedType(V->getType(), {0u}))
+        return nullptr;
+      Value *From = Matrix ? B.CreateExtractValue(V, 0) : V;
+      if (!ExtractValueInst::getIndexedType(From->getType(), {Index, 0u}))
+        return nullptr;
+      return B.CreateExtractValue(From, {Index, 0u});
     }
     AllocaInst *Copy = T.createEntryAlloca(V->getType(), true, "", nullptr);
     if (!Copy)
@@ -465,6 +472,8 @@ Value *AST_Translator::flushAccessChain(bool WantValue, bool InContainer) {
         if (Member == NoStructElement)
           return flushFails(*this);
       }
+      if (!ExtractValueInst::getIndexedType(V->getType(), Member))
+        return flushFails(*this);
       V = builder.CreateExtractValue(V, Member);
     }
     if (!V || hasError)
