@@ -144,6 +144,10 @@ private:
   bool takeSamplerSlots(SymbolResource &R, std::optional<uint32_t> CodeFirst, uint32_t Elements,
                         uint32_t Type);
   void placeConstants(SymbolResource &R, const TranslatedSymbol &T);
+  // The words between a default-block uniform's elements (its words, if
+  // no array) and all its words.
+  void constantShape(const FullySpecifiedType *Symbol, const TranslatedSymbol &T, uint32_t &Stride,
+                     uint32_t &Words) const;
   bool placeMemberSamplers(SymbolResource &Parent, const FullySpecifiedType &Type,
                            uint32_t Elements);
   void placeBlock(SymbolResource &R, const TranslatedSymbol &T);
@@ -285,23 +289,31 @@ bool ResourceWalk::placeSamplers(SymbolResource &R, const WorkItem &Item) {
 // from. One the code never reads (the driver may still set it) takes
 // words after all of the code's, from a register boundary, so that it
 // shares none with another.
-void ResourceWalk::placeConstants(SymbolResource &R, const TranslatedSymbol &T) {
+void ResourceWalk::constantShape(const FullySpecifiedType *Symbol, const TranslatedSymbol &T,
+                                 uint32_t &Stride, uint32_t &Words) const {
   const uint32_t Elements = std::max<uint32_t>(T.arrayCount, 1);
-  uint32_t Stride = T.arrayCount ? std::max<uint32_t>(T.strideSlots, 1)
-                                 : std::max<uint32_t>(uint32_t(T.slotCount), 1);
-  const auto Read = Uniforms.read.find(&T);
+  Stride = T.arrayCount ? std::max<uint32_t>(T.strideSlots, 1)
+                        : std::max<uint32_t>(uint32_t(T.slotCount), 1);
   // The code generator splits an array of structures holding samplers
   // into a global an element, which the writer lays a whole number of
   // registers apart.
-  if (T.arrayCount && R.symbol && structHoldsOpaqueMembers(Part.symbols, *R.symbol)) {
+  if (T.arrayCount && Symbol && structHoldsOpaqueMembers(Part.symbols, *Symbol)) {
+    const auto Read = Uniforms.read.find(&T);
     const auto Split = Uniforms.elementStride.find(&T);
     Stride = Split != Uniforms.elementStride.end() ? Split->second
              : Read != Uniforms.read.end()         ? (Read->second.count + 3) / 4 * 4
                                                    : (Stride + 3) / 4 * 4;
   }
+  Words = T.arrayCount ? Elements * Stride : Stride;
+}
+
+void ResourceWalk::placeConstants(SymbolResource &R, const TranslatedSymbol &T) {
+  uint32_t Stride = 0, Words = 0;
+  constantShape(R.symbol, T, Stride, Words);
+  const auto Read = Uniforms.read.find(&T);
   R.registerClass = kClassConstant;
   R.stride = Stride;
-  R.registerCount = T.arrayCount ? Elements * Stride : Stride;
+  R.registerCount = Words;
   if (Read != Uniforms.read.end()) {
     R.registerIndex = Read->second.first;
   } else {
@@ -657,6 +669,17 @@ bool ResourceWalk::run() {
   if (!gather())
     return false;
   UnreadUniformWords = std::max(Part.constantWords, Uniforms.end);
+  // A uniform the code reads part of (a split array's first elements)
+  // keeps all its words from the unread ones.
+  for (const WorkItem &Item : Work) {
+    const auto Read = Item.translated ? Uniforms.read.find(Item.translated) : Uniforms.read.end();
+    if (Read == Uniforms.read.end())
+      continue;
+    uint32_t Stride = 0, Words = 0;
+    constantShape(Item.symbol, *Item.translated, Stride, Words);
+    UnreadUniformWords = uint32_t(std::min<uint64_t>(
+        std::max<uint64_t>(UnreadUniformWords, uint64_t(Read->second.first) + Words), UINT32_MAX));
+  }
   if (isPreRasterStage(Part.shaderKind) && !State->countOutputSlots) {
     Slots.addPositionSlot();
     for (const WorkItem &Item : Work) {
