@@ -96,14 +96,17 @@ TranslatedSymbol *findTranslated(const TranslatedSymbolInfo &Info, uint32_t Id,
   return Info.find(makeSymbolKey(Id, true, true));
 }
 
-// True for a block with a member at a component (its members lie at
-// their locations' words from FirstLocation on).
+// True for a block whose members lie at their declared locations' words
+// from FirstLocation on. A block without locations is placed as a whole,
+// like any variable without one.
 bool blockAtWords(SymbolTable *Symbols, const FullySpecifiedType &Symbol, uint32_t *FirstLocation) {
   if (Symbol.type.typeSpecifier != GTS_Struct)
     return false;
   auto *Definition =
       static_cast<const StructDefinition *>(SymTabGetData(Symbols, Symbol.type.structId));
-  return Definition && Definition->kind == SK_StructDefinition &&
+  return Definition && Definition->kind == SK_StructDefinition && Definition->memberCount &&
+         Definition->members &&
+         LayoutEntryValue(Definition->members[0].type.type, LQ_Location) >= 0 &&
          BlockMemberWords(*Definition, Symbols, nullptr, FirstLocation);
 }
 
@@ -166,6 +169,7 @@ private:
   // The locations of the per-vertex and patch variables declared without
   // one, given around the declared ones.
   std::map<const FullySpecifiedType *, uint32_t> ArrayedLocations;
+  std::map<SymbolId, uint32_t> BlockLocations; // those of the nameless blocks
   std::vector<WorkItem> Work;
   uint32_t TessTotals[3] = {};
   DefaultUniformWords Uniforms;
@@ -490,20 +494,27 @@ void ResourceWalk::storeTessellationWords() {
     Part.tessRegisters[2] = TessTotals[2] ? (TessTotals[2] + 11) / 4 : 0;
 }
 
-// A tessellation stage's per-vertex or patch variable declared without a
-// location takes, in declaration order, the lowest free locations around
-// the declared ones, as the stage on the other side of the interface does:
-// an entry at location 0 would claim another variable's words. A block
-// lies at its members' locations (from 0 when none is declared), and the
-// variables go around it.
+// A tessellation or geometry stage's per-vertex or patch variable
+// declared without a location takes, in declaration order, the lowest
+// free locations around the declared ones, as the stage on the other side
+// of the interface does: an entry at location 0 would claim another
+// variable's words. A block without locations takes the locations of all
+// its members as one run (a block without an instance name through its
+// first member), and its members keep their places from its first.
 void ResourceWalk::assignArrayedLocations() {
-  if (Part.shaderKind != BIS_TessControl && Part.shaderKind != BIS_TessEvaluation)
-    return;
-  const uint32_t Storages[] = {GSQ_TessCtrlOut, GSQ_TessConstData, GSQ_TessEvalIn,
-                               GSQ_TessEvalConst};
+  std::vector<uint32_t> Storages;
+  if (Part.shaderKind == BIS_TessControl)
+    Storages = {GSQ_TessCtrlIn, GSQ_TessCtrlOut, GSQ_TessConstData};
+  else if (Part.shaderKind == BIS_TessEvaluation)
+    Storages = {GSQ_TessEvalIn, GSQ_TessEvalConst};
+  else if (Part.shaderKind == BIS_Geometry)
+    Storages = {GSQ_GeometryIn};
   for (const uint32_t Storage : Storages) {
+    const bool PerVertex = Storage != GSQ_TessConstData && Storage != GSQ_TessEvalConst;
     std::vector<const FullySpecifiedType *> Declared;
+    std::vector<SymbolId> Blocks; // a nameless block's, else 0
     std::vector<AttributeShape> Shapes;
+    std::set<SymbolId> CountedBlocks;
     // Every declared variable counts, used or not: the other stage may
     // use it.
     const SymbolTable *Table = Part.symbols;
@@ -513,21 +524,36 @@ void ResourceWalk::assignArrayedLocations() {
         continue;
       const auto &Symbol = *static_cast<const FullySpecifiedType *>(E.record);
       if (Symbol.kind != SK_Variable || Symbol.type.storageQualifier != Storage ||
-          Symbol.builtinId || (E.name && E.name[0] == '@') ||
-          (Symbol.type.blockMember && !isBlockType(Symbol.type)))
+          Symbol.builtinId || (E.name && E.name[0] == '@'))
         continue;
       int32_t Location = layoutValue(Symbol.type, LQ_Location, -1);
+      uint64_t Locations = VaryingLocationCount(Part.symbols, Symbol.type, PerVertex ? 1u : 0u);
+      SymbolId Block = 0;
+      if (Symbol.type.blockMember && !isBlockType(Symbol.type)) {
+        uint32_t Word = 0, BlockWords = 0;
+        if (UnlocatedBlockMemberWord(Part.symbols, E.id, Symbol, &Word, &BlockWords)) {
+          if (!CountedBlocks.insert(Symbol.type.blockMember).second)
+            continue;
+          Block = Symbol.type.blockMember;
+          Locations = BlockWords / 4;
+        } else if (Location < 0) {
+          continue;
+        }
+      }
       uint32_t FirstLocation = 0;
       if (blockAtWords(Part.symbols, Symbol, &FirstLocation))
         Location = int32_t(FirstLocation);
-      const bool PerVertex = Storage == GSQ_TessCtrlOut || Storage == GSQ_TessEvalIn;
       Declared.push_back(&Symbol);
-      Shapes.push_back(
-          {Location, VaryingLocationCount(Part.symbols, Symbol.type, PerVertex ? 1u : 0u)});
+      Blocks.push_back(Block);
+      Shapes.push_back({Location, Locations});
     }
-    const std::vector<uint32_t> Locations = AssignAttributeLocations(Shapes);
-    for (size_t I = 0; I < Declared.size(); ++I)
-      ArrayedLocations[Declared[I]] = Locations[I];
+    const std::vector<uint32_t> Given = AssignAttributeLocations(Shapes);
+    for (size_t I = 0; I < Declared.size(); ++I) {
+      if (Blocks[I])
+        BlockLocations[Blocks[I]] = Given[I];
+      else
+        ArrayedLocations[Declared[I]] = Given[I];
+    }
   }
 }
 
@@ -611,8 +637,11 @@ bool ResourceWalk::classify(const WorkItem &Item) {
     R->firstComponent = Component > 0 && Component < 4 ? uint32_t(Component) : 0;
     R->registerIndex = uint32_t(std::max(Location, 0)) * 4 + R->firstComponent;
     uint32_t MemberWord = 0;
-    if (UnlocatedBlockMemberWord(Part.symbols, Item.symbolId, *Item.symbol, &MemberWord))
-      R->registerIndex = MemberWord;
+    if (UnlocatedBlockMemberWord(Part.symbols, Item.symbolId, *Item.symbol, &MemberWord)) {
+      auto Block = BlockLocations.find(Item.symbol->type.blockMember);
+      const uint32_t First = Block != BlockLocations.end() ? Block->second : 0;
+      R->registerIndex = MemberWord + 4 * std::min<uint32_t>(First, kVaryingLocationLimit);
+    }
     R->componentCount = uint32_t(std::max(T.slotCount, 0));
     R->registerCount = R->componentCount * std::max<uint32_t>(R->elementCount, 1);
     R->present = 1;

@@ -8,7 +8,6 @@
 #include "glsl/BuiltInNumbers.h"
 #include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
-
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"

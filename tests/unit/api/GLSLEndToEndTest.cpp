@@ -1694,6 +1694,91 @@ TEST_F(GLSLEndToEnd, ControlOutputsNameTheWordsTheEvaluationStageReads) {
   EXPECT_EQ(Read, Locations);
 }
 
+// GLSL matches variables declared without a location by name (GLSL 4.30
+// section 4.3.4): where the evaluation stage declares only some of the
+// control stage's outputs, the two give them different locations, and the
+// driver fills each input-map entry from the control output of the same
+// name. That output's "hw" must be the word its value is written at, and
+// no two control outputs (a block without locations, a nameless patch
+// block among them) claim one location.
+TEST_F(GLSLEndToEnd, UnlocatedControlOutputsMatchTheEvaluationInputsByName) {
+  const std::string Control =
+      "#version 430\nlayout(vertices = 3) out;\nlayout(location = 0) out vec4 a[];\n"
+      "out VB { float v; } vb[];\nout float x[];\nout float y[];\n"
+      "patch out PB { float pm; float pn; };\npatch out float p;\npatch out float q;\n"
+      "void main() { a[gl_InvocationID] = vec4(1.0); vb[gl_InvocationID].v = 2.0;"
+      " x[gl_InvocationID] = 3.0; y[gl_InvocationID] = 4.0; pm = 5.0; pn = 6.0; p = 7.0;"
+      " q = 8.0; }\n";
+  const std::map<std::string, float> Values = {{"x", 3.0f},  {"y", 4.0f}, {"pm", 5.0f},
+                                               {"pn", 6.0f}, {"p", 7.0f}, {"q", 8.0f}};
+  ASSERT_NE(compile(Control.c_str(), TessControl), nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  // Constant bits -> the word written: a patch word, or a control-point
+  // word, whose offset the instruction before the store computes.
+  std::map<uint32_t, uint32_t> WordOf[2];
+  const std::vector<PolyvexInst> Records = records();
+  for (size_t K = 0; K < Records.size(); ++K) {
+    const PolyvexInst &I = Records[K];
+    for (uint32_t C = 0; C < 4; ++C)
+      if (I.dest.regKind == 21 && (I.dest.swizzle >> C & 1) && I.src[0].regKind == 15)
+        WordOf[1].emplace(I.src[0].regNumber, 4 * I.dest.regNumber + C);
+    if (I.dest.regKind != 23 || !K || Records[K - 1].src[0].regKind != 15)
+      continue;
+    for (const auto &Source : I.src)
+      if (Source.regKind == 15)
+        WordOf[0].emplace(Source.regNumber, Records[K - 1].src[0].regNumber);
+  }
+  struct Output {
+    int32_t hw;
+    uint32_t location;
+  };
+  std::map<std::string, Output> Outputs;
+  std::set<uint32_t> Claimed[2];
+  for (uint32_t I = 0; I != Result->interfaceTable->entryCount; ++I) {
+    const GLSLInterfaceEntry &E = Result->interfaceTable->entries[I];
+    if (E.builtIn || (E.storage != 16 && E.storage != 18))
+      continue;
+    SCOPED_TRACE(E.name);
+    Outputs[E.name] = {E.hwRegister, E.firstRegister / 4};
+    EXPECT_TRUE(Claimed[E.storage == 18].insert(E.firstRegister / 4).second)
+        << "location " << E.firstRegister / 4 << " claimed twice";
+    if (Values.count(E.name)) {
+      const uint32_t Bits = wordsOf({Values.at(E.name)})[0];
+      ASSERT_TRUE(WordOf[E.storage == 18].count(Bits));
+      EXPECT_EQ(E.hwRegister, int32_t(WordOf[E.storage == 18][Bits]));
+    }
+  }
+  EXPECT_EQ(Outputs.size(), 8u);
+
+  const std::pair<std::string, std::string> Evaluations[] = {
+      {"every output", "layout(location = 0) in vec4 a[];\nin VB { float v; } vb[];\n"
+                       "in float x[];\nin float y[];\npatch in PB { float pm; float pn; };\n"
+                       "patch in float p;\npatch in float q;\n"},
+      {"the last of each", "in float y[];\npatch in float q;\n"},
+      {"no blocks", "in float x[];\nin float y[];\npatch in float p;\npatch in float q;\n"},
+  };
+  for (const auto &[Name, Declarations] : Evaluations) {
+    SCOPED_TRACE(Name);
+    const std::string Evaluation = "#version 430\nlayout(triangles) in;\n" + Declarations +
+                                   "void main() { gl_Position = vec4(" +
+                                   (Name == "every output" ? "x[0] + p + pm + pn + " : "") +
+                                   "y[1] + q); }\n";
+    ASSERT_NE(compile(Evaluation.c_str(), TessEvaluation), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    bool Moved = false;
+    for (uint32_t I = 0; I != Result->interfaceTable->entryCount; ++I) {
+      const GLSLInterfaceEntry &E = Result->interfaceTable->entries[I];
+      if (E.builtIn || (E.storage != 17 && E.storage != 19))
+        continue;
+      SCOPED_TRACE(E.name);
+      // The entry the driver fills it from: the output of its name.
+      ASSERT_TRUE(Outputs.count(E.name));
+      Moved = Moved || Outputs[E.name].location != E.firstRegister / 4;
+    }
+    EXPECT_EQ(Moved, Name != "every output") << "locations alone would match";
+  }
+}
+
 // The words of each default-block uniform leaf (built-ins the driver fills
 // included), by name, in the order the driver fills them: for each
 // element, the words of its component mask from the entry's first
