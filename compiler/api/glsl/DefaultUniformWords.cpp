@@ -51,7 +51,6 @@ void splitArrayWords(const ProgramResourcePart &Part, const ComputeKernel &Kerne
     if (uint64_t(R.startSlot) < Stride * Index)
       continue;
     Words.read[Key] = {uint32_t(R.startSlot - Stride * Index), uint32_t(KernelResourceWords(R))};
-    Words.elementStride[Key] = uint32_t(Stride);
   }
 }
 

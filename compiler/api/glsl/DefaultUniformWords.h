@@ -27,9 +27,6 @@ struct TranslatedSymbol;
 struct DefaultUniformWords {
   // The words the code reads each uniform from, by translated record.
   std::map<const TranslatedSymbol *, WrittenWords> read;
-  // The words between elements of a uniform array of structures holding
-  // samplers, which the writer lays a whole number of registers apart.
-  std::map<const TranslatedSymbol *, uint32_t> elementStride;
   // One past the last constant word the code reads, whoever's it is.
   uint32_t end = 0;
 };

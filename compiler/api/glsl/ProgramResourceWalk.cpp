@@ -302,11 +302,11 @@ void ResourceWalk::constantShape(const FullySpecifiedType *Symbol, const Transla
   // into a global an element, which the writer lays a whole number of
   // registers apart.
   if (T.arrayCount && Symbol && structHoldsOpaqueMembers(Part.symbols, *Symbol)) {
+    // Every element global has an element's words (none for a structure
+    // of samplers alone, whose stride stays one as for other uniforms).
     const auto Read = Uniforms.read.find(&T);
-    const auto Split = Uniforms.elementStride.find(&T);
-    Stride = Split != Uniforms.elementStride.end() ? Split->second
-             : Read != Uniforms.read.end()         ? (Read->second.count + 3) / 4 * 4
-                                                   : (Stride + 3) / 4 * 4;
+    Stride = (Read != Uniforms.read.end() ? Read->second.count + 3 : Stride + 3) / 4 * 4;
+    Stride = std::max<uint32_t>(Stride, 1);
   }
   Words = T.arrayCount ? Elements * Stride : Stride;
 }
