@@ -55,7 +55,8 @@ void NoteFragmentOutput(ParseContext *Context, const ScannerToken *Token,
 bool RefuseFragmentOutputsPastDrawBuffers(ParseContext *Context) {
   const int32_t Limit =
       Context->compilerData ? Context->compilerData->builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS] : 0;
-  if (!Context->fragmentOutputNotes || Limit <= 0)
+  // Located outputs past the limit are refused where they are declared.
+  if (!Context->fragmentOutputNotes || !Context->fragmentOutputUnlocated || Limit <= 0)
     return true;
   std::vector<const FragmentOutputNote *> Outputs;
   for (const FragmentOutputNote *N = Context->fragmentOutputNotes; N; N = N->next)
