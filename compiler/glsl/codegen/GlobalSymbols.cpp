@@ -23,6 +23,7 @@
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 #include "llvmcompat/TypedPointers.h"
@@ -222,6 +223,16 @@ Value *AST_Translator::translateGlobalSymbol(uint32_t SymbolId, bool DeclareOnly
       break;
     }
     if (structHoldsOpaqueMembers(symbolTable, *R)) {
+      // The access chains take an array of such structures one level deep.
+      if (R->type.arrayDimensionCount >= 2) {
+        const char *Name = SymTabGetSymbolName(symbolTable, SymbolId);
+        InfoLogAddError(state ? state->infoLog : nullptr,
+                        "'%s' : arrays of arrays of structures holding samplers are not "
+                        "supported by this compiler\n",
+                        Name ? Name : "");
+        hasError = 1;
+        return nullptr;
+      }
       Parent = R->type.structId;
       Type *T = translateTypeRecord(*R, R->arraySize, nullptr);
       if (!T)

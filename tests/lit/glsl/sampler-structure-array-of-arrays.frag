@@ -1,11 +1,11 @@
-// An array of arrays of structures holding samplers is a shape the access
-// chains do not take yet: indexing one, constant or dynamic, fails the
-// compile with an internal error and the process goes on (it had ended on
-// a bad instruction).
+// An array of arrays of structures holding samplers is refused as a shape
+// the code generator does not take, indexed by a constant or a dynamic
+// index (it had ended the process on a bad instruction).
 // RUN: not %pxc %s 2>&1 | FileCheck %s
 // RUN: sed 's/s\[int(g)\]\[1\]/s[1][2]/' %s > %t.frag
 // RUN: not %pxc %t.frag 2>&1 | FileCheck %s
-// CHECK: the compile failed with an internal error
+// CHECK: ERROR: 's' : arrays of arrays of structures holding samplers are not supported by this compiler
+// CHECK-NOT: internal error
 #version 310 es
 precision highp float;
 struct S { vec4 v; highp sampler2D t; };
