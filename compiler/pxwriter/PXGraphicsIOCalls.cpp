@@ -295,6 +295,10 @@ bool PXGraphicsIOCallTranslator::translateByName(CallInst &CI, StringRef Identif
     // A buffer's word stands at its position in the binding table; an
     // element of an array of blocks is a buffer of its own after the first.
     const PXOperand *Element = CI.arg_size() < 2 ? nullptr : writer.getOperand(CI.getArgOperand(1));
+    if (CI.arg_size() >= 2 && !Element) {
+      writer.reportMemoryError("the call of \"" + FullName + "\" has no element operand", &CI);
+      break;
+    }
     const uint64_t Last =
         Position + (Element && Element->isImmediate() ? uint64_t(Element->registerNumber) : 0);
     if (Last >= Lengths->componentCount) {
