@@ -104,6 +104,34 @@ bool layoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430, bool R
 
 bool alignIsPowerOfTwo(int32_t Value) { return Value > 0 && !(Value & (Value - 1)); }
 
+// The layout entries a block member carries that say where it lies.
+struct MemberEntries {
+  const LayoutEntry *offset = nullptr;
+  const LayoutEntry *align = nullptr;
+  bool std430 = false;
+  bool standard = false; // std140 or std430
+  bool rowMajor = false;
+};
+
+MemberEntries entriesOf(const QualifiedType &Member) {
+  auto Find = [&](uint32_t Key) {
+    return FindEntryByKey(Key, Member.layoutEntryCount, Member.layoutEntries, true);
+  };
+  MemberEntries E;
+  E.offset = Find(LQ_Offset);
+  E.align = Find(LQ_Align);
+  E.std430 = Find(LQ_Std430) != nullptr;
+  E.standard = E.std430 || Find(LQ_Std140) != nullptr;
+  E.rowMajor = Find(LQ_RowMajor) != nullptr;
+  return E;
+}
+
+// A member's alignment: its base one, raised by an align beside it.
+uint64_t raisedAlignment(const StandardLayoutSize &Layout, const LayoutEntry *Align) {
+  const int32_t Value = Align ? Align->value : 0;
+  return alignIsPowerOfTwo(Value) ? std::max(Layout.alignment, uint64_t(Value)) : Layout.alignment;
+}
+
 void checkMemberAlign(GLSLInfoLog *Log, const ScannerToken *Token, const char *Name,
                       const StructDefinition &Block, const LayoutEntry *Align, bool Standard) {
   QualifiedType BlockType = Block.blockQualifiers;
@@ -137,31 +165,23 @@ void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Bloc
     for (const StructDeclaratorValue *D = G->first; D && Index < Block.memberCount;
          D = D->next, ++Index) {
       QualifiedType &Member = Block.members[Index].type.type;
-      const LayoutEntry *Offset =
-          FindEntryByKey(LQ_Offset, Member.layoutEntryCount, Member.layoutEntries, true);
-      const LayoutEntry *Align =
-          FindEntryByKey(LQ_Align, Member.layoutEntryCount, Member.layoutEntries, true);
-      const bool Std430 =
-          FindEntryByKey(LQ_Std430, Member.layoutEntryCount, Member.layoutEntries, true) != nullptr;
-      const bool Std140 =
-          FindEntryByKey(LQ_Std140, Member.layoutEntryCount, Member.layoutEntries, true) != nullptr;
+      const MemberEntries E = entriesOf(Member);
+      const LayoutEntry *Offset = E.offset;
       const char *Name = D->name && D->name->text ? D->name->text : "";
       // A nameless block's members are checked as the variables they
       // become, a named block's align (which its members copy) as its
       // instance's; here the named block members' own.
       if (HasInstanceName)
-        checkMemberAlign(Log, D->name, Name, Block, Align, Std140 || Std430);
-      if (!Std140 && !Std430) {
+        checkMemberAlign(Log, D->name, Name, Block, E.align, E.standard);
+      if (!E.standard) {
         // Shared and packed blocks leave their members' places to the
         // implementation.
         if (Offset)
           InfoLogAddDiagAt(Log, D->name, DiagId::BlockMemberOffsetNeedsStd140, Name);
         continue;
       }
-      const bool RowMajor = FindEntryByKey(LQ_RowMajor, Member.layoutEntryCount,
-                                           Member.layoutEntries, true) != nullptr;
       StandardLayoutSize Layout;
-      if (!StandardLayoutOf(Context->programTable, Member, Std430, RowMajor, Layout))
+      if (!StandardLayoutOf(Context->programTable, Member, E.std430, E.rowMajor, Layout))
         continue; // an opaque member, refused as such
       if (Offset) {
         const int64_t At = Offset->value;
@@ -178,11 +198,7 @@ void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Bloc
           Next = uint64_t(At);
         }
       }
-      // An align beside the base alignment raises it.
-      const int32_t AlignValue = Align ? Align->value : 0;
-      const uint64_t Alignment = alignIsPowerOfTwo(AlignValue)
-                                     ? std::max(Layout.alignment, uint64_t(AlignValue))
-                                     : Layout.alignment;
+      const uint64_t Alignment = raisedAlignment(Layout, E.align);
       Next = std::min(roundUpBytes(Next, Alignment) + Layout.size, kCountedBytes);
     }
 }
@@ -197,20 +213,12 @@ void CheckSizedBlockMemberOffsets(ParseContext *Context, const StructDefinition 
   uint64_t Next = 0, DeclaredNext = 0;
   for (uint32_t Index = 0; Index < Block.memberCount; ++Index) {
     const QualifiedType &Member = Block.members[Index].type.type;
-    const LayoutEntry *Offset =
-        FindEntryByKey(LQ_Offset, Member.layoutEntryCount, Member.layoutEntries, true);
-    const LayoutEntry *Align =
-        FindEntryByKey(LQ_Align, Member.layoutEntryCount, Member.layoutEntries, true);
-    const bool Std430 =
-        FindEntryByKey(LQ_Std430, Member.layoutEntryCount, Member.layoutEntries, true) != nullptr;
-    const bool Std140 =
-        FindEntryByKey(LQ_Std140, Member.layoutEntryCount, Member.layoutEntries, true) != nullptr;
-    if (!Std140 && !Std430)
+    const MemberEntries E = entriesOf(Member);
+    const LayoutEntry *Offset = E.offset;
+    if (!E.standard)
       continue;
-    const bool RowMajor =
-        FindEntryByKey(LQ_RowMajor, Member.layoutEntryCount, Member.layoutEntries, true) != nullptr;
     StandardLayoutSize Layout;
-    if (!StandardLayoutOf(Context->programTable, Member, Std430, RowMajor, Layout))
+    if (!StandardLayoutOf(Context->programTable, Member, E.std430, E.rowMajor, Layout))
       continue;
     if (Offset) {
       const int64_t At = Offset->value;
@@ -224,10 +232,7 @@ void CheckSizedBlockMemberOffsets(ParseContext *Context, const StructDefinition 
         Next = DeclaredNext = uint64_t(At);
       }
     }
-    const int32_t AlignValue = Align ? Align->value : 0;
-    const uint64_t Alignment = alignIsPowerOfTwo(AlignValue)
-                                   ? std::max(Layout.alignment, uint64_t(AlignValue))
-                                   : Layout.alignment;
+    const uint64_t Alignment = raisedAlignment(Layout, E.align);
     Next = std::min(roundUpBytes(Next, Alignment) + Layout.size, kCountedBytes);
     DeclaredNext = WasUnsized[Index] ? roundUpBytes(DeclaredNext, Alignment)
                                      : std::min(roundUpBytes(DeclaredNext, Alignment) + Layout.size,
