@@ -1,10 +1,14 @@
 //===- LocationEntries.cpp - Location entries given to unlocated variables ===//
 #include "glsl/codegen/LocationEntries.h"
 
+#include "glsl/codegen/TranslatedSymbolInfo.h"
+#include "glsl/frontend/support/GLSLTypes.h"
+
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
 
+#include <map>
 #include <string>
 
 using namespace llvm;
@@ -31,6 +35,31 @@ void addLocationEntry(NamedMDNode *Node, uint32_t Location) {
   Metadata *Operands[] = {Operand->getOperand(0).get(), Operand->getOperand(1).get(),
                           MDTuple::get(C, Entries)};
   Node->setOperand(0, MDTuple::get(C, Operands));
+}
+
+std::vector<PlacedVariable>
+placeVariablesByLocation(const TranslatedSymbolInfo &Info,
+                         function_ref<bool(const TranslatedSymbol &)> Takes) {
+  std::map<uint32_t, PlacedVariable> ById;
+  for (const auto &[Key, Record] : Info.variableRecords) {
+    const FullySpecifiedType *Symbol = Record ? Record->symbol : nullptr;
+    if (!Symbol || Symbol->builtinId || Record->depth != 0 || !Takes(*Record))
+      continue;
+    auto [It, Added] = ById.insert({Record->symbolId, PlacedVariable{Symbol, &Key, {}, 0}});
+    if (!Added && Key.size() < It->second.key->size())
+      It->second.key = &Key;
+  }
+  std::vector<PlacedVariable> Placed;
+  std::vector<AttributeShape> Shapes;
+  for (auto &[Id, V] : ById) {
+    V.shape = AttributeShapeOf(Info.symbolTable, V.symbol->type);
+    Shapes.push_back(V.shape);
+    Placed.push_back(V);
+  }
+  const std::vector<uint32_t> Locations = AssignAttributeLocations(Shapes);
+  for (size_t I = 0; I < Placed.size(); ++I)
+    Placed[I].location = Locations[I];
+  return Placed;
 }
 
 } // namespace pxc

@@ -8,13 +8,39 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "glsl/frontend/sema/AttributeLocations.h"
+
+#include "llvm/ADT/STLFunctionalExtras.h"
+
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace llvm {
 class NamedMDNode;
 } // namespace llvm
 
 namespace pxc {
+
+struct FullySpecifiedType;
+struct TranslatedSymbol;
+struct TranslatedSymbolInfo;
+
+// A top-level program variable placed by location: its record's key (the
+// shortest of its records'), its shape and the location it takes.
+struct PlacedVariable {
+  const FullySpecifiedType *symbol;
+  const std::string *key;
+  AttributeShape shape;
+  uint32_t location;
+};
+
+// The top-level variables Takes chooses, in declaration order (symbol ids
+// follow the declarations), each at its declared location or, unlocated,
+// the lowest free one.
+std::vector<PlacedVariable>
+placeVariablesByLocation(const TranslatedSymbolInfo &Info,
+                         llvm::function_ref<bool(const TranslatedSymbol &)> Takes);
 
 // Adds a set location entry to the layout entries of the node's operand;
 // nothing for a null node or one without layout entries' place.

@@ -10,7 +10,6 @@
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
 
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,44 +17,22 @@
 using namespace llvm;
 
 namespace pxc {
-namespace {
-
-struct Input {
-  const FullySpecifiedType *symbol;
-  const std::string *key;
-};
-
-} // namespace
 
 void listAttributeLocations(Module &M, const TranslatedSymbolInfo &Info) {
-  // The inputs the table describes: every program input translated, in
-  // declaration order (symbol ids follow the declarations), each under
-  // its top-level record's key, the shortest.
-  std::map<uint32_t, Input> Inputs;
-  for (const auto &[Key, Record] : Info.variableRecords) {
-    const FullySpecifiedType *Symbol = Record ? Record->symbol : nullptr;
-    if (!Symbol || Symbol->builtinId || Record->depth != 0 || (Record->flags & TSF_Internal) ||
-        Symbol->type.storageQualifier != GSQ_VertexIn)
-      continue;
-    auto [It, Added] = Inputs.insert({Record->symbolId, Input{Symbol, &Key}});
-    if (!Added && Key.size() < It->second.key->size())
-      It->second.key = &Key;
-  }
+  // The inputs the table describes: every program input translated.
+  const std::vector<PlacedVariable> Inputs =
+      placeVariablesByLocation(Info, [](const TranslatedSymbol &Record) {
+        return !(Record.flags & TSF_Internal) &&
+               Record.symbol->type.storageQualifier == GSQ_VertexIn;
+      });
   if (Inputs.empty())
     return;
-  std::vector<AttributeShape> Shapes;
-  for (const auto &[Id, I] : Inputs)
-    Shapes.push_back(AttributeShapeOf(Info.symbolTable, I.symbol->type));
-  const std::vector<uint32_t> Locations = AssignAttributeLocations(Shapes);
   std::vector<std::pair<uint64_t, uint64_t>> Runs;
-  size_t N = 0;
-  for (const auto &[Id, I] : Inputs) {
-    const AttributeShape &Shape = Shapes[N];
-    const uint32_t Location = Locations[N++];
+  for (const PlacedVariable &I : Inputs) {
     // An input takes at least its first location, as the table reads it.
-    Runs.push_back({Location, uint64_t(Location) + std::max<uint64_t>(Shape.locations, 1)});
-    if (Shape.declared < 0)
-      addLocationEntry(M.getNamedMetadata(*I.key), Location);
+    Runs.push_back({I.location, uint64_t(I.location) + std::max<uint64_t>(I.shape.locations, 1)});
+    if (I.shape.declared < 0)
+      addLocationEntry(M.getNamedMetadata(*I.key), I.location);
   }
   // Inputs at the components of one location share it (and its rank).
   llvm::sort(Runs);
