@@ -254,6 +254,22 @@ TEST_F(PreprocessorTest, Version100OutsideTheDesktopRangeMeansES) {
   EXPECT_EQ(Data.languageProfile, 1u);
 }
 
+// __LINE__ is the line it is used on, also when a macro's body brings it
+// into a #if, and a macro's arguments on later lines keep the numbering of
+// the last #line (GLSL 4.30 section 3.3, ES 3.00 section 3.4).
+TEST_F(PreprocessorTest, LineNumbersReachMacroBodiesAndArguments) {
+  const PPCase Cases[] = {
+      {"#version 300 es\n#define L __LINE__\n#if L == 3\ny\n#endif", "y", nullptr},
+      {"#version 330\n#define L __LINE__\n#if L != 3\n#error wrong\n#endif\nL", "6", nullptr},
+      {"#version 330\n#line 20\n#define L __LINE__\n#if L == 21\ny\n#endif", "y", nullptr},
+  };
+  expectCases(Cases, true);
+  PPResult R = run("#version 330\n#line 50 7\n#define F(a) a\nF(\nw\n)");
+  ASSERT_EQ(R.Tokens.size(), 1u);
+  EXPECT_EQ(R.Tokens[0].line, 52u);
+  EXPECT_EQ(R.Tokens[0].sourceString, 7u);
+}
+
 TEST_F(PreprocessorTest, MessagesCarryThePositionOfTheDirective) {
   PPResult R = run("\n\n#elif 1\n");
   ASSERT_FALSE(R.Messages.empty());
