@@ -1,6 +1,8 @@
 //===- TokenCodes.cpp - GLSL token numbering ------------------------------===//
 #include "glsl/frontend/lex/TokenCodes.h"
 
+#include <cstring>
+
 namespace pxc {
 
 namespace {
@@ -28,6 +30,19 @@ const char *getTokenSpelling(uint32_t Code) {
   if (Code < FirstTokenCode || Code > LastTokenCode)
     return nullptr;
   return TokenInfos[Code - FirstTokenCode].Spelling;
+}
+
+uint32_t getOperatorTokenCode(const char *Text) {
+  if (!Text)
+    return 0;
+  for (uint32_t Code = FirstTokenCode; Code <= LastTokenCode; ++Code) {
+    if (Code == TK_Hash || Code == TK_HashHash || Code == TK_Backslash)
+      continue;
+    const char *Spelling = TokenInfos[Code - FirstTokenCode].Spelling;
+    if (Spelling && !std::strcmp(Spelling, Text))
+      return Code;
+  }
+  return 0;
 }
 
 } // namespace pxc

@@ -23,4 +23,8 @@ const char *getTokenCodeName(uint32_t Code);
 // Constant written form of an operator or punctuation token, else null.
 const char *getTokenSpelling(uint32_t Code);
 
+// The operator or punctuation token written Text ("+=", "<<="), else 0;
+// "#", "##" and the backslash are no operators.
+uint32_t getOperatorTokenCode(const char *Text);
+
 } // namespace pxc

@@ -48,6 +48,11 @@ bool UnitPreprocessor::evaluateRange(PPToken *Word, PPToken *End, int64_t *Value
     T->removed = 1;
   if (!NewLast)
     return false;
+  // A macro body's __LINE__ reaches the condition only now: it is the
+  // directive's line, as in the text it is the line of the use.
+  for (PPToken *T = Before->next; T && T != NewLast->next; T = T->next)
+    if (T->code == TK_Identifier && textIs(T, "__LINE__") && !makeNumberToken(T, T->line))
+      return false;
   PPExpression Expr;
   bool Ok = ParsePPExpression(State, Before->next, NewLast, &Expr);
   PPValue V = {0, false};

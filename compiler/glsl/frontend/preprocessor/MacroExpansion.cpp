@@ -1,10 +1,12 @@
 //===- MacroExpansion.cpp - Macro records and macro expansion -------------===//
 #include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/preprocessor/UnitPreprocessor.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -267,6 +269,62 @@ static bool continuesIdentifier(const PPToken *T) {
   return true;
 }
 
+// The code of the one integer literal Text spells (decimal, octal or
+// hexadecimal digits, "u" or "U" last for an unsigned one), else 0.
+static uint32_t integerLiteralCode(const char *Text) {
+  const char *C = Text;
+  bool Hex = C[0] == '0' && (C[1] == 'x' || C[1] == 'X');
+  if (Hex)
+    C += 2;
+  const char *Digits = C;
+  while (Hex ? std::isxdigit(static_cast<unsigned char>(*C))
+             : std::isdigit(static_cast<unsigned char>(*C)))
+    ++C;
+  if (C == Digits)
+    return 0;
+  if (!Hex && Digits[0] == '0')
+    for (const char *D = Digits; D != C; ++D)
+      if (*D > '7')
+        return 0;
+  if (*C == 'u' || *C == 'U')
+    return C[1] ? 0 : uint32_t(TK_UintLiteral);
+  return *C ? 0 : uint32_t(TK_IntLiteral);
+}
+
+// The token "##" makes of Before and After, as C++ pastes them: an
+// identifier continued by letters and digits, an integer literal continued
+// by digits or a suffix, or an operator written in two pieces ("+" ## "=").
+// Null when the two make no one token; Joined is then left alone.
+static const char *pastedText(ArenaBlock **Arena, const PPToken *Before, const PPToken *After,
+                              uint32_t *Code, bool *OutOfMemory) {
+  bool Identifier = Before->code == TK_Identifier;
+  bool Integer = Before->code == TK_IntLiteral || Before->code == TK_UintLiteral;
+  const char *Spelling = getTokenSpelling(Before->code);
+  const char *AfterSpelling = getTokenSpelling(After->code);
+  bool Operators = Spelling && AfterSpelling && getOperatorTokenCode(Spelling) &&
+                   getOperatorTokenCode(AfterSpelling);
+  if (!((Identifier || Integer) && continuesIdentifier(After)) && !Operators)
+    return nullptr;
+  const char *A = Operators ? Spelling : Before->text;
+  const char *B = Operators ? AfterSpelling : After->text;
+  size_t LA = std::strlen(A), LB = std::strlen(B);
+  char *Joined = ArenaAlloc(Arena, LA + LB + 1);
+  if (!Joined) {
+    *OutOfMemory = true;
+    return nullptr;
+  }
+  std::memcpy(Joined, A, LA);
+  std::memcpy(Joined + LA, B, LB);
+  Joined[LA + LB] = 0;
+  *Code = Identifier ? uint32_t(TK_Identifier)
+          : Integer  ? integerLiteralCode(Joined)
+                     : getOperatorTokenCode(Joined);
+  if (!*Code)
+    return nullptr;
+  // Operators keep their constant written form.
+  return Operators ? getTokenSpelling(*Code) : Joined;
+}
+
 void UnitPreprocessor::freeArguments(MacroArguments *Args) {
   // A sentinel per argument; the detached lists go back to the pool.
   for (uint32_t I = 0; I < Args->Count; ++I) {
@@ -290,6 +348,11 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
   *Close = nullptr;
   bool PassedLast = Open == Last;
   PPToken *Stop = nullptr; // the directive or the end the search ran up to
+  // Arguments on the lines after Last have not been through the scan loop
+  // yet, which gives each token it visits the offsets of the last #line.
+  bool Unvisited = false;
+  for (PPToken *P = Name; P != Open; P = P->next)
+    Unvisited |= P == Last;
   for (PPToken *T = Open->next; T; T = T->next) {
     if (T->code == TK_EndOfTokens || T->code == TK_Hash) {
       Stop = T;
@@ -332,6 +395,7 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
     A.Head->removed = 1;
     A.Last = A.Head;
     for (PPToken *U = ArgStart; U != T; U = U->next) {
+      Unvisited |= U == Last;
       if (IsLayoutTokenCode(U->code))
         continue;
       if (!chargeBudget(Name, 1))
@@ -339,6 +403,10 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
       PPToken *Copy = newTokenAfter(A.Last, *U);
       if (!Copy)
         return false;
+      if (Unvisited && MayExtend) {
+        Copy->line = uint32_t(int64_t(Copy->line) + LineOffset);
+        Copy->sourceString = uint32_t(int64_t(Copy->sourceString) + SourceOffset);
+      }
       A.Last = Copy;
     }
     ArgStart = T->next;
@@ -471,8 +539,8 @@ bool UnitPreprocessor::copyBody(PPToken *Name, const MacroRecord *M, const Macro
 }
 
 // Token pasting over the copies FirstCopy..*Anchor: "##" and the blanks
-// around it go; an identifier and the identifier or integer literal after
-// it are joined into an identifier.
+// around it go, and the tokens on either side are joined where they make
+// one token (see pastedText); else they stay apart.
 bool UnitPreprocessor::pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, PPToken **Anchor) {
   PPToken *Stop = (*Anchor)->next;
   for (PPToken *T = FirstCopy; T && T != Stop;) {
@@ -501,17 +569,17 @@ bool UnitPreprocessor::pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, P
     if (T == *Anchor)
       *Anchor = T->previous;
     unlink(T);
-    if (Before != InvocationEnd && After && After != Stop && Before->code == TK_Identifier &&
-        continuesIdentifier(After)) {
-      size_t LA = Before->textSize - 1, LB = After->textSize - 1;
-      char *Joined = ArenaAlloc(Arena, LA + LB + 1);
-      if (!Joined)
-        return outOfMemory();
-      std::memcpy(Joined, Before->text, LA);
-      std::memcpy(Joined + LA, After->text, LB);
-      Joined[LA + LB] = 0;
+    uint32_t Code = 0;
+    bool OutOfMemory = false;
+    const char *Joined = Before != InvocationEnd && After && After != Stop
+                             ? pastedText(Arena, Before, After, &Code, &OutOfMemory)
+                             : nullptr;
+    if (OutOfMemory)
+      return outOfMemory();
+    if (Joined) {
+      Before->code = Code;
       Before->text = Joined;
-      Before->textSize = uint32_t(LA + LB + 1);
+      Before->textSize = uint32_t(std::strlen(Joined) + 1);
       if (After == *Anchor)
         *Anchor = After->previous;
       PPToken *N = After->next;

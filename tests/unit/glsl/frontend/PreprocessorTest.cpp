@@ -254,6 +254,50 @@ TEST_F(PreprocessorTest, Version100OutsideTheDesktopRangeMeansES) {
   EXPECT_EQ(Data.languageProfile, 1u);
 }
 
+// "##" joins the tokens on either side into one as C++ does ("Token
+// pasting", GLSL 1.30 to 4.30 section 3.3): an operator written in two
+// pieces, an integer literal continued by digits or its suffix, an
+// identifier continued by letters and digits; tokens that make no one token
+// stay apart.
+TEST_F(PreprocessorTest, PastedTokensAreTheTokensTheirTextSpells) {
+  struct {
+    const char *Use;
+    const char *Text;
+    uint32_t Code; // of the first token
+  } Cases[] = {
+      {"C(+,=)", "+=", TK_AddAssign},      {"C(<<,=)", "<<=", TK_LeftAssign},
+      {"C(=,=)", "==", TK_EqOp},           {"C(|,|)", "||", TK_OrOp},
+      {"C(1,2)", "12", TK_IntLiteral},     {"C(3,u)", "3u", TK_UintLiteral},
+      {"C(0x1,F)", "0x1F", TK_IntLiteral}, {"C(x,1)", "x1", TK_Identifier},
+      {"C(+,-)", "+ -", TK_Plus},          {"C(1,x)", "1 x", TK_IntLiteral},
+      {"C(07,8)", "07 8", TK_IntLiteral},  {"C(=,x)", "= x", TK_Equal},
+  };
+  for (const auto &C : Cases) {
+    std::string Source = std::string("#version 330\n#define C(a,b) a##b\n") + C.Use;
+    PPResult R = run(Source);
+    EXPECT_EQ(R.Errors, 0u) << C.Use;
+    EXPECT_EQ(R.text(), C.Text) << C.Use;
+    ASSERT_FALSE(R.Tokens.empty()) << C.Use;
+    EXPECT_EQ(R.Tokens[0].code, C.Code) << C.Use;
+  }
+}
+
+// __LINE__ is the line it is used on, also when a macro's body brings it
+// into a #if, and a macro's arguments on later lines keep the numbering of
+// the last #line (GLSL 4.30 section 3.3, ES 3.00 section 3.4).
+TEST_F(PreprocessorTest, LineNumbersReachMacroBodiesAndArguments) {
+  const PPCase Cases[] = {
+      {"#version 300 es\n#define L __LINE__\n#if L == 3\ny\n#endif", "y", nullptr},
+      {"#version 330\n#define L __LINE__\n#if L != 3\n#error wrong\n#endif\nL", "6", nullptr},
+      {"#version 330\n#line 20\n#define L __LINE__\n#if L == 21\ny\n#endif", "y", nullptr},
+  };
+  expectCases(Cases, true);
+  PPResult R = run("#version 330\n#line 50 7\n#define F(a) a\nF(\nw\n)");
+  ASSERT_EQ(R.Tokens.size(), 1u);
+  EXPECT_EQ(R.Tokens[0].line, 52u);
+  EXPECT_EQ(R.Tokens[0].sourceString, 7u);
+}
+
 TEST_F(PreprocessorTest, MessagesCarryThePositionOfTheDirective) {
   PPResult R = run("\n\n#elif 1\n");
   ASSERT_FALSE(R.Messages.empty());
