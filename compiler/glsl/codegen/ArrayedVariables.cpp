@@ -208,7 +208,7 @@ Value *GeometryTessASTTranslator::translateArrayedVariable(uint32_t SymbolId,
   if (!Symbol) {
     uint32_t Slot = 0;
     if (Record->usageFlags & IndexedByVertexValue) {
-      auto Entered = indirectInputMap.emplace(SymbolId, uint32_t(indirectInputMap.size() + 1));
+      auto Entered = indirectInputMap.emplace(SymbolId, nextInputMapSlot());
       Slot = Entered.first->second;
     }
     Type *T = translateTypeRecord(*Record, 0, nullptr);
@@ -246,6 +246,31 @@ Value *GeometryTessASTTranslator::translateArrayedVariable(uint32_t SymbolId,
     builtinValues[Builtin] = BuiltinValueEntry{Result, Record};
   }
   return Result;
+}
+
+uint32_t GeometryTessASTTranslator::nextInputMapSlot() const {
+  return uint32_t(indirectInputMap.size() + perVertexMemberSlots.size() + 1);
+}
+
+Value *GeometryTessASTTranslator::perVertexMemberWord(const QualifiedType &Block, uint32_t Member) {
+  auto *Definition = static_cast<const StructDefinition *>(
+      SymTabGetCheckedData(state, symbolTable, Block.structId, true, SK_StructDefinition));
+  if (!Definition || Member >= Definition->memberCount || !Definition->members[Member].name)
+    return nullptr;
+  // The member's name without a decoration.
+  std::string Name = Definition->members[Member].name;
+  Name = Name.substr(0, Name.find('@'));
+  if (Name == "gl_Position")
+    return nullptr;
+  auto Entered = perVertexMemberSlots.emplace(Name, nextInputMapSlot());
+  const uint32_t Slot = Entered.first->second;
+  if (!inputMapBuiltin)
+    return builder.getInt32(Slot * 4 - 4);
+  Value *Map = findOrDeclareBuiltin(inputMapBuiltin);
+  if (!Map || !Map->getType()->isPointerTy())
+    return nullptr;
+  Value *Indices[] = {builder.getInt32(0), builder.getInt32(Slot), builder.getInt32(0)};
+  return loadBuiltin(*this, emitRecordedInstruction(Map, Indices, ""));
 }
 
 Value *GeometryTessASTTranslator::getControlPointBase(bool Output, Value *Vertex) {
@@ -558,6 +583,11 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
     Index = builder.getInt32(Word);
   }
 
+  // gl_in's members other than the position are not where the block's
+  // entry names plus their place in the block: the stage before writes
+  // each at slots of its own. The first member step reads its own entry.
+  bool MemberOfPerVertexInput = Variable->builtinId == PerVertexInputBlock && VertexIndexed;
+
   // The remaining steps, each adding its words to the offset.
   while (!accessChain.empty()) {
     AccessStep S = accessChain.back();
@@ -588,7 +618,13 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
         }
         Value *Indices[] = {builder.getInt32(0), builder.getInt32(Element)};
         Cursor = builder.CreateInBoundsGEP(Struct, Cursor, Indices);
+        if (MemberOfPerVertexInput && Member)
+          if (Value *Own = perVertexMemberWord(*Selected, uint32_t(Member->getZExtValue()))) {
+            Offset = Own;
+            Word = 0;
+          }
       }
+      MemberOfPerVertexInput = false;
       Add = builder.getInt32(Word);
     } else {
       Value *V = S.step;
