@@ -92,6 +92,15 @@ bool isArrayedInputQualifier(uint32_t Q) {
          Q == GSQ_TessEvalConst;
 }
 
+constexpr const char *InputMapOverflow =
+    "a shader reads more per-vertex inputs than its stage's input map holds";
+
+// Whether the input map Map (a pointer to its array) has an entry Slot.
+bool inputMapHolds(Value *Map, uint32_t Slot) {
+  auto *Entries = dyn_cast<ArrayType>(getPointerElementType(Map->getType()));
+  return Entries && Slot < Entries->getNumElements();
+}
+
 // Index is gl_InvocationID's value or a load of its storage.
 bool isInvocationIndex(AST_Translator &T, Value *Index) {
   Value *Invocation = T.findBuiltinValue(bivar::TessControlInvocationID);
@@ -234,6 +243,8 @@ Value *GeometryTessASTTranslator::translateArrayedVariable(uint32_t SymbolId,
     Value *Map = findOrDeclareBuiltin(inputMapBuiltin);
     if (!Map || !Map->getType()->isPointerTy())
       return nullptr;
+    if (!inputMapHolds(Map, Slot))
+      return failArrayedAccess(InputMapOverflow);
     Value *Indices[] = {builder.getInt32(0), builder.getInt32(Slot), builder.getInt32(0)};
     Result = emitRecordedInstruction(Map, Indices, "");
   } else {
@@ -252,25 +263,34 @@ uint32_t GeometryTessASTTranslator::nextInputMapSlot() const {
   return uint32_t(indirectInputMap.size() + perVertexMemberSlots.size() + 1);
 }
 
-Value *GeometryTessASTTranslator::perVertexMemberWord(const QualifiedType &Block, uint32_t Member) {
+bool GeometryTessASTTranslator::perVertexMemberWord(const QualifiedType &Block, uint32_t Member,
+                                                    Value *&Word) {
+  Word = nullptr;
   auto *Definition = static_cast<const StructDefinition *>(
       SymTabGetCheckedData(state, symbolTable, Block.structId, true, SK_StructDefinition));
   if (!Definition || Member >= Definition->memberCount || !Definition->members[Member].name)
-    return nullptr;
+    return true;
   // The member's name without a decoration.
   std::string Name = Definition->members[Member].name;
   Name = Name.substr(0, Name.find('@'));
   if (Name == "gl_Position")
-    return nullptr;
+    return true;
   auto Entered = perVertexMemberSlots.emplace(Name, nextInputMapSlot());
   const uint32_t Slot = Entered.first->second;
-  if (!inputMapBuiltin)
-    return builder.getInt32(Slot * 4 - 4);
+  if (!inputMapBuiltin) {
+    Word = builder.getInt32(Slot * 4 - 4);
+    return true;
+  }
   Value *Map = findOrDeclareBuiltin(inputMapBuiltin);
   if (!Map || !Map->getType()->isPointerTy())
-    return nullptr;
+    return false;
+  if (!inputMapHolds(Map, Slot)) {
+    failArrayedAccess(InputMapOverflow);
+    return false;
+  }
   Value *Indices[] = {builder.getInt32(0), builder.getInt32(Slot), builder.getInt32(0)};
-  return loadBuiltin(*this, emitRecordedInstruction(Map, Indices, ""));
+  Word = loadBuiltin(*this, emitRecordedInstruction(Map, Indices, ""));
+  return true;
 }
 
 Value *GeometryTessASTTranslator::getControlPointBase(bool Output, Value *Vertex) {
@@ -618,11 +638,14 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
         }
         Value *Indices[] = {builder.getInt32(0), builder.getInt32(Element)};
         Cursor = builder.CreateInBoundsGEP(Struct, Cursor, Indices);
-        if (MemberOfPerVertexInput && Member)
-          if (Value *Own = perVertexMemberWord(*Selected, uint32_t(Member->getZExtValue()))) {
-            Offset = Own;
-            Word = 0;
-          }
+        Value *Own = nullptr;
+        if (MemberOfPerVertexInput && Member &&
+            !perVertexMemberWord(*Selected, uint32_t(Member->getZExtValue()), Own))
+          return nullptr;
+        if (Own) {
+          Offset = Own;
+          Word = 0;
+        }
       }
       MemberOfPerVertexInput = false;
       Add = builder.getInt32(Word);

@@ -143,10 +143,11 @@ private:
   llvm::Value *readWholePerVertexVariable(FullySpecifiedType *Variable, llvm::Value *Base);
   // The next free 1-based input-map slot.
   uint32_t nextInputMapSlot() const;
-  // The word a gl_in member other than the position starts at, from its
-  // own input-map entry (the member Member of the block Block); null for
-  // the position, which the block's own entry names.
-  llvm::Value *perVertexMemberWord(const QualifiedType &Block, uint32_t Member);
+  // Word := the word a gl_in member other than the position starts at,
+  // from its own input-map entry (the member Member of the block Block);
+  // null for the position, which the block's own entry names. False when
+  // the translation fails.
+  bool perVertexMemberWord(const QualifiedType &Block, uint32_t Member, llvm::Value *&Word);
 };
 
 #undef PXC_STAGE_CONSTRUCTOR
