@@ -71,6 +71,41 @@ void appendFlatIndex(std::string &Name, uint64_t Flat, const std::vector<uint32_
     AppendElementIndex(Name, Index[D], D + 1 == Dims.size());
 }
 
+constexpr uint32_t kPointSizeBuiltIn = 2;
+
+bool isPerVertexStorage(uint32_t Storage) {
+  return Storage == GSQ_GeometryIn || Storage == GSQ_TessCtrlIn || Storage == GSQ_TessCtrlOut ||
+         Storage == GSQ_TessEvalIn;
+}
+
+// The members of a gl_PerVertex block of the arrayed stages other than the
+// position lie where the stage before writes those built-ins, not at their
+// places in the block: each member's entry names the register of the slots
+// that stage gives it, so that the driver meets them by their keys. The
+// point size takes its fixed slot's, the clip distances the locations
+// after the stage's own per-vertex varyings, a location each; the position
+// keeps the block's word, as the position's output entry names it. A
+// control stage's gl_out members name the control-point word each is
+// written at (from ControlPointWord, -1 when the code never writes them).
+void placePerVertexMembers(std::vector<GLSLInterfaceEntry> &Members, uint32_t BlockRegister,
+                           const PerVertexLocations *Locations, int32_t ControlPointWord) {
+  for (GLSLInterfaceEntry &M : Members) {
+    if (ControlPointWord >= 0 && M.firstRegister >= BlockRegister)
+      M.hwRegister = ControlPointWord + int32_t(M.firstRegister - BlockRegister);
+    const char *Dot = M.name ? strrchr(M.name, '.') : nullptr;
+    const std::string Member = Dot ? Dot + 1 : (M.name ? M.name : "");
+    if (Member == "gl_PointSize") {
+      M.firstRegister = 4 * (fixedVaryingSlot(kPointSizeBuiltIn, false) - 1);
+      M.registerStride = 4;
+    } else if (Member == "gl_ClipDistance") {
+      const PerVertexLocations None;
+      M.firstRegister = 4 * FirstLocationPastVaryings(Locations ? *Locations : None,
+                                                      std::max<uint32_t>(M.elementCount, 1));
+      M.registerStride = 4;
+    }
+  }
+}
+
 // Entries of one table under construction; their contents are freed
 // unless the table takes them.
 class InterfaceTableBuilder {
@@ -439,6 +474,15 @@ bool InterfaceTableBuilder::addResource(const SymbolResource &R) {
     for (GLSLInterfaceEntry &M : Members)
       if (!R.active)
         M.flags |= GLSL_ENTRY_INACTIVE;
+    if (Ok && Name == "gl_PerVertex" && isPerVertexStorage(Storage)) {
+      auto Taken = Part.perVertexLocations.find(Storage);
+      const bool Written = Storage == GSQ_TessCtrlOut && R.translated &&
+                           (R.translated->flags & TSF_Used) &&
+                           R.translated->registerType == ControlPointOutputRegister;
+      placePerVertexMembers(Members, R.registerIndex,
+                            Taken != Part.perVertexLocations.end() ? &Taken->second : nullptr,
+                            Written ? int32_t(R.translated->registerOffset) : -1);
+    }
     if (!Ok) {
       for (GLSLInterfaceEntry &M : Members)
         FreeInterfaceEntryContents(&M);

@@ -548,12 +548,20 @@ void ResourceWalk::assignArrayedLocations() {
       Shapes.push_back({Location, Locations});
     }
     const std::vector<uint32_t> Given = AssignAttributeLocations(Shapes);
+    PerVertexLocations Taken;
     for (size_t I = 0; I < Declared.size(); ++I) {
       if (Blocks[I])
         BlockLocations[Blocks[I]] = Given[I];
       else
         ArrayedLocations[Declared[I]] = Given[I];
+      if (Shapes[I].declared >= 0)
+        Taken.declared.emplace_back(Given[I], Shapes[I].locations);
+      else
+        Taken.automaticEnd = uint32_t(std::min<uint64_t>(
+            std::max<uint64_t>(Taken.automaticEnd, Given[I] + Shapes[I].locations), UINT32_MAX));
     }
+    if (PerVertex)
+      Part.perVertexLocations[Storage] = std::move(Taken);
   }
 }
 

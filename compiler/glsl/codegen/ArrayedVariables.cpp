@@ -92,6 +92,15 @@ bool isArrayedInputQualifier(uint32_t Q) {
          Q == GSQ_TessEvalConst;
 }
 
+constexpr const char *InputMapOverflow =
+    "a shader reads more per-vertex inputs than its stage's input map holds";
+
+// Whether the input map Map (a pointer to its array) has an entry Slot.
+bool inputMapHolds(Value *Map, uint32_t Slot) {
+  auto *Entries = dyn_cast<ArrayType>(getPointerElementType(Map->getType()));
+  return Entries && Slot < Entries->getNumElements();
+}
+
 // Index is gl_InvocationID's value or a load of its storage.
 bool isInvocationIndex(AST_Translator &T, Value *Index) {
   Value *Invocation = T.findBuiltinValue(bivar::TessControlInvocationID);
@@ -208,7 +217,7 @@ Value *GeometryTessASTTranslator::translateArrayedVariable(uint32_t SymbolId,
   if (!Symbol) {
     uint32_t Slot = 0;
     if (Record->usageFlags & IndexedByVertexValue) {
-      auto Entered = indirectInputMap.emplace(SymbolId, uint32_t(indirectInputMap.size() + 1));
+      auto Entered = indirectInputMap.emplace(SymbolId, nextInputMapSlot());
       Slot = Entered.first->second;
     }
     Type *T = translateTypeRecord(*Record, 0, nullptr);
@@ -234,6 +243,8 @@ Value *GeometryTessASTTranslator::translateArrayedVariable(uint32_t SymbolId,
     Value *Map = findOrDeclareBuiltin(inputMapBuiltin);
     if (!Map || !Map->getType()->isPointerTy())
       return nullptr;
+    if (!inputMapHolds(Map, Slot))
+      return failArrayedAccess(InputMapOverflow);
     Value *Indices[] = {builder.getInt32(0), builder.getInt32(Slot), builder.getInt32(0)};
     Result = emitRecordedInstruction(Map, Indices, "");
   } else {
@@ -246,6 +257,40 @@ Value *GeometryTessASTTranslator::translateArrayedVariable(uint32_t SymbolId,
     builtinValues[Builtin] = BuiltinValueEntry{Result, Record};
   }
   return Result;
+}
+
+uint32_t GeometryTessASTTranslator::nextInputMapSlot() const {
+  return uint32_t(indirectInputMap.size() + perVertexMemberSlots.size() + 1);
+}
+
+bool GeometryTessASTTranslator::perVertexMemberWord(const QualifiedType &Block, uint32_t Member,
+                                                    Value *&Word) {
+  Word = nullptr;
+  auto *Definition = static_cast<const StructDefinition *>(
+      SymTabGetCheckedData(state, symbolTable, Block.structId, true, SK_StructDefinition));
+  if (!Definition || Member >= Definition->memberCount || !Definition->members[Member].name)
+    return true;
+  // The member's name without a decoration.
+  std::string Name = Definition->members[Member].name;
+  Name = Name.substr(0, Name.find('@'));
+  if (Name == "gl_Position")
+    return true;
+  auto Entered = perVertexMemberSlots.emplace(Name, nextInputMapSlot());
+  const uint32_t Slot = Entered.first->second;
+  if (!inputMapBuiltin) {
+    Word = builder.getInt32(Slot * 4 - 4);
+    return true;
+  }
+  Value *Map = findOrDeclareBuiltin(inputMapBuiltin);
+  if (!Map || !Map->getType()->isPointerTy())
+    return false;
+  if (!inputMapHolds(Map, Slot)) {
+    failArrayedAccess(InputMapOverflow);
+    return false;
+  }
+  Value *Indices[] = {builder.getInt32(0), builder.getInt32(Slot), builder.getInt32(0)};
+  Word = loadBuiltin(*this, emitRecordedInstruction(Map, Indices, ""));
+  return true;
 }
 
 Value *GeometryTessASTTranslator::getControlPointBase(bool Output, Value *Vertex) {
@@ -558,6 +603,11 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
     Index = builder.getInt32(Word);
   }
 
+  // gl_in's members other than the position are not where the block's
+  // entry names plus their place in the block: the stage before writes
+  // each at slots of its own. The first member step reads its own entry.
+  bool MemberOfPerVertexInput = Variable->builtinId == PerVertexInputBlock && VertexIndexed;
+
   // The remaining steps, each adding its words to the offset.
   while (!accessChain.empty()) {
     AccessStep S = accessChain.back();
@@ -588,7 +638,16 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
         }
         Value *Indices[] = {builder.getInt32(0), builder.getInt32(Element)};
         Cursor = builder.CreateInBoundsGEP(Struct, Cursor, Indices);
+        Value *Own = nullptr;
+        if (MemberOfPerVertexInput && Member &&
+            !perVertexMemberWord(*Selected, uint32_t(Member->getZExtValue()), Own))
+          return nullptr;
+        if (Own) {
+          Offset = Own;
+          Word = 0;
+        }
       }
+      MemberOfPerVertexInput = false;
       Add = builder.getInt32(Word);
     } else {
       Value *V = S.step;

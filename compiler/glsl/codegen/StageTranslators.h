@@ -11,6 +11,7 @@
 #include "glsl/codegen/ASTTranslator.h"
 
 #include <map>
+#include <string>
 
 namespace pxc {
 
@@ -97,6 +98,10 @@ public:
   uint32_t inputMapBuiltin = 0;
   // 1-based slots of arrayed inputs read with a non-constant index.
   std::map<uint32_t, uint32_t> indirectInputMap;
+  // 1-based slots of the gl_in members other than the position, by member
+  // name: each is read from an input-map entry of its own, which the driver
+  // fills with the word where the stage before wrote that built-in.
+  std::map<std::string, uint32_t> perVertexMemberSlots;
   // The last tessellation-control output element addressed for writing.
   llvm::Value *pendingOutputVertex = nullptr;
   llvm::Value *pendingOutputOffset = nullptr;
@@ -136,6 +141,13 @@ private:
   // A per-vertex variable named whole: every vertex's element, read as an
   // index of it reads one, gathered into the variable's array value.
   llvm::Value *readWholePerVertexVariable(FullySpecifiedType *Variable, llvm::Value *Base);
+  // The next free 1-based input-map slot.
+  uint32_t nextInputMapSlot() const;
+  // Word := the word a gl_in member other than the position starts at,
+  // from its own input-map entry (the member Member of the block Block);
+  // null for the position, which the block's own entry names. False when
+  // the translation fails.
+  bool perVertexMemberWord(const QualifiedType &Block, uint32_t Member, llvm::Value *&Word);
 };
 
 #undef PXC_STAGE_CONSTRUCTOR

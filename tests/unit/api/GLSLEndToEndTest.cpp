@@ -1252,6 +1252,220 @@ TEST_F(GLSLEndToEnd, ClipDistancesReachTheFragmentShaderAndTheClipper) {
   KLDStandInDestroyWorkItem(T);
 }
 
+// A member entry of a gl_PerVertex block of one storage, by name.
+const GLSLInterfaceEntry *perVertexMember(const GLSLInterfaceTable &Table, uint32_t Storage,
+                                          const std::string &Name) {
+  for (uint32_t I = 0; I < Table.entryCount; ++I) {
+    const GLSLInterfaceEntry &E = Table.entries[I];
+    if (E.storage != Storage || !E.name || std::string(E.name) != "gl_PerVertex")
+      continue;
+    for (uint32_t M = 0; M < E.memberCount; ++M)
+      if (E.members[M].name && Name == E.members[M].name)
+        return &E.members[M];
+  }
+  return nullptr;
+}
+
+// A read of the stage before's words by an arrayed stage: from the word
+// an input-map entry holds (MapWord, a word of the uniform file) plus
+// Offset, Lanes words.
+struct InputWordRead {
+  uint32_t MapWord;
+  int64_t Offset;
+  uint32_t Lanes;
+};
+
+// The input-word reads of a geometry (cb.ld) or tessellation evaluation
+// (cp.ld) shader at vertex 0, their offsets followed back through the
+// moves and adds of temporaries to an input-map word and constants.
+std::vector<InputWordRead> inputWordReads(const std::vector<PolyvexInst> &Records) {
+  const uint32_t Add = 0, Move = 190, ConstantBufferLoad = 208, ControlPointLoad = 284;
+  struct Known {
+    int64_t MapWord = -1, Constant = 0;
+    bool Traced = true;
+  };
+  std::map<uint32_t, Known> Temporaries; // by 4 x register + lane
+  auto Lane = [&](const PolyvexOperand &S, uint32_t C) -> Known {
+    const uint32_t Component = S.swizzle >> (3 * C) & 3;
+    if (S.regKind == 15)
+      return {-1, int64_t(int32_t(S.regNumber)), true};
+    if (S.regKind == 2 && S.bank == 0)
+      return {int64_t(4 * S.regNumber + Component), 0, true};
+    if (S.regKind == 0 && Temporaries.count(4 * S.regNumber + Component))
+      return Temporaries[4 * S.regNumber + Component];
+    return {-1, 0, false};
+  };
+  std::vector<InputWordRead> Reads;
+  for (const PolyvexInst &I : Records) {
+    if (I.opcode == ConstantBufferLoad || I.opcode == ControlPointLoad) {
+      const Known Offset =
+          I.opcode == ConstantBufferLoad
+              ? Lane(I.src[1], 0)
+              : Temporaries[4 * I.src[1].indexRegister]; // the index register's first lane
+      uint32_t Lanes = 0;
+      for (uint32_t C = 0; C < 4; ++C)
+        Lanes += I.dest.swizzle >> C & 1;
+      EXPECT_TRUE(Offset.Traced && Offset.MapWord >= 0) << "a read from no input-map entry";
+      Reads.push_back({uint32_t(std::max<int64_t>(Offset.MapWord, 0)), Offset.Constant, Lanes});
+    }
+    if (I.dest.regKind != 0)
+      continue;
+    for (uint32_t C = 0; C < 4; ++C) {
+      if (!(I.dest.swizzle >> C & 1))
+        continue;
+      Known Value{-1, 0, false};
+      if (I.opcode == Move) {
+        Value = Lane(I.src[0], C);
+      } else if (I.opcode == Add) {
+        const Known A = Lane(I.src[0], C), B = Lane(I.src[1], C);
+        Value = {A.MapWord >= 0 ? A.MapWord : B.MapWord, A.Constant + B.Constant,
+                 A.Traced && B.Traced && (A.MapWord < 0 || B.MapWord < 0)};
+      }
+      Temporaries[4 * I.dest.regNumber + C] = Value;
+    }
+  }
+  return Reads;
+}
+
+// A geometry shader reads gl_in's members where the vertex shader before
+// it wrote them, and an evaluation shader where the control shader before
+// it wrote gl_out's: the driver fills the input-map entry the code reads a
+// member through with the word of the stage before's output of the same
+// key (the output slot of key location + 1, 0 for the position) or, after
+// a control stage, of the same name and location (its "hw"). The point
+// size and the clip distances had been read at fixed distances from the
+// position's word, where the stage before writes other values.
+TEST_F(GLSLEndToEnd, PerVertexMembersArriveWhereTheStageBeforeWroteThem) {
+  struct Row {
+    const char *Read;   // the expression, of gl_in[0]
+    const char *Member; // the member entry the read names
+    std::vector<float> Values;
+  };
+  // The vertex shader: the position (key 0), c (key 1), the distances
+  // (keys 2 to 4), the point size (key 63).
+  ASSERT_NE(compile("#version 430\nout vec4 c;\nout float gl_ClipDistance[3];\n"
+                    "void main() { c = vec4(9.0); gl_ClipDistance[0] = 6.0;"
+                    " gl_ClipDistance[1] = 7.0; gl_ClipDistance[2] = 8.0;"
+                    " gl_PointSize = 5.0; gl_Position = vec4(3.0); }\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::vector<PolyvexInst> VertexRecords = records();
+  KLDStandInWorkItem *V = KLDStandInCreateWorkItem(VertexRecords.data());
+  ASSERT_EQ(KLDStandInRun(V, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(V);
+  std::map<uint32_t, uint32_t> FirstWordOfKey;
+  for (uint32_t I = 0; I < Result->outputSlotCount; ++I)
+    FirstWordOfKey[Result->outputSlots[I].key] = Result->outputSlots[I].firstRegister;
+  std::vector<uint32_t> VertexWords(256);
+  for (uint32_t W = 0; W < VertexWords.size(); ++W)
+    VertexWords[W] = KLDStandInGetRegister(V, 12, 0, W, 0);
+  KLDStandInDestroyWorkItem(V);
+
+  const Row GeometryRows[] = {
+      {"gl_in[0].gl_Position", "gl_PerVertex.gl_Position", {3.0f, 3.0f, 3.0f, 3.0f}},
+      {"vec4(gl_in[0].gl_PointSize)", "gl_PerVertex.gl_PointSize", {5.0f}},
+      {"vec4(gl_in[0].gl_ClipDistance[1])", "gl_PerVertex.gl_ClipDistance", {7.0f}},
+      {"vec4(gl_in[0].gl_ClipDistance[0], gl_in[0].gl_ClipDistance[2], 0.0, 0.0)",
+       "gl_PerVertex.gl_ClipDistance",
+       {6.0f, 8.0f}},
+  };
+  for (const Row &R : GeometryRows) {
+    SCOPED_TRACE(R.Read);
+    const std::string Source =
+        std::string("#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+                    "in vec4 c[];\nout vec4 r;\nvoid main() { r = ") +
+        R.Read + "; gl_Position = vec4(0.0); EmitVertex(); }\n";
+    ASSERT_NE(compile(Source.c_str(), Geometry), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    const GLSLInterfaceEntry *Member = perVertexMember(*Result->interfaceTable, 14, R.Member);
+    ASSERT_NE(Member, nullptr);
+    const bool Position = std::string(R.Member) == "gl_PerVertex.gl_Position";
+    const uint32_t Key = Position ? 0 : Member->firstRegister / 4 + 1;
+    ASSERT_TRUE(FirstWordOfKey.count(Key)) << "no vertex output of key " << Key;
+    const uint32_t Filled = FirstWordOfKey[Key];
+    std::multiset<uint32_t> Read, Expected;
+    for (float F : R.Values)
+      Expected.insert(wordsOf({F})[0]);
+    std::set<uint32_t> MapWords;
+    for (const InputWordRead &I : inputWordReads(records())) {
+      MapWords.insert(I.MapWord);
+      for (uint32_t L = 0; L < I.Lanes; ++L) {
+        const int64_t Word = int64_t(Filled) + I.Offset + L;
+        ASSERT_TRUE(Word >= 0 && Word < int64_t(VertexWords.size())) << "word " << Word;
+        Read.insert(VertexWords[size_t(Word)]);
+      }
+    }
+    EXPECT_EQ(MapWords.size(), 1u) << "one member, one input-map entry";
+    EXPECT_EQ(Read, Expected);
+  }
+
+  // The control shader writes each member a value of its own.
+  ASSERT_NE(compile("#version 430\nlayout(vertices = 3) out;\nvoid main() {"
+                    " gl_out[gl_InvocationID].gl_PointSize = 5.0;"
+                    " gl_out[gl_InvocationID].gl_ClipDistance[1] = 7.0;"
+                    " gl_out[gl_InvocationID].gl_ClipDistance[2] = 8.0; }\n",
+                    TessControl),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  // Constant bits -> the control-point word written, which the
+  // instruction before the store computes (none for word 0).
+  std::map<uint32_t, uint32_t> WordOf;
+  const std::vector<PolyvexInst> ControlRecords = records();
+  const uint32_t ControlPointStore = 290, PairMultiplyAdd = 6;
+  for (size_t K = 0; K < ControlRecords.size(); ++K) {
+    const PolyvexInst &I = ControlRecords[K];
+    if (I.opcode != ControlPointStore)
+      continue;
+    const PolyvexInst *Address = K ? &ControlRecords[K - 1] : nullptr;
+    const uint32_t Word =
+        Address && Address->opcode == PairMultiplyAdd && Address->src[0].regKind == 15
+            ? Address->src[0].regNumber
+            : 0;
+    for (const PolyvexOperand &S : I.src)
+      if (S.regKind == 15)
+        WordOf.emplace(S.regNumber, Word);
+  }
+  std::map<std::string, std::pair<uint32_t, int32_t>> Outputs; // name -> register, hw
+  for (const char *Name : {"gl_PerVertex.gl_PointSize", "gl_PerVertex.gl_ClipDistance"}) {
+    const GLSLInterfaceEntry *E = perVertexMember(*Result->interfaceTable, 16, Name);
+    ASSERT_NE(E, nullptr) << Name;
+    EXPECT_GE(E->hwRegister, 0) << Name << " names no word";
+    Outputs[Name] = {E->firstRegister, E->hwRegister};
+  }
+
+  const Row EvaluationRows[] = {
+      {"gl_in[0].gl_PointSize", "gl_PerVertex.gl_PointSize", {5.0f}},
+      {"gl_in[0].gl_ClipDistance[2]", "gl_PerVertex.gl_ClipDistance", {8.0f}},
+      {"gl_in[0].gl_ClipDistance[1] + gl_in[0].gl_ClipDistance[2]",
+       "gl_PerVertex.gl_ClipDistance",
+       {7.0f, 8.0f}},
+  };
+  for (const Row &R : EvaluationRows) {
+    SCOPED_TRACE(R.Read);
+    const std::string Source =
+        std::string("#version 430\nlayout(triangles) in;\nvoid main() { gl_Position = vec4(") +
+        R.Read + "); }\n";
+    ASSERT_NE(compile(Source.c_str(), TessEvaluation), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    const GLSLInterfaceEntry *Member = perVertexMember(*Result->interfaceTable, 17, R.Member);
+    ASSERT_NE(Member, nullptr);
+    ASSERT_EQ(Member->firstRegister, Outputs[R.Member].first) << "the locations differ";
+    const int32_t Filled = Outputs[R.Member].second;
+    std::multiset<uint32_t> Read, Expected;
+    for (float F : R.Values)
+      Expected.insert(WordOf.count(wordsOf({F})[0]) ? WordOf[wordsOf({F})[0]] : UINT32_MAX);
+    std::set<uint32_t> MapWords;
+    for (const InputWordRead &I : inputWordReads(records())) {
+      MapWords.insert(I.MapWord);
+      for (uint32_t L = 0; L < I.Lanes; ++L)
+        Read.insert(uint32_t(Filled + I.Offset + L));
+    }
+    EXPECT_EQ(MapWords.size(), 1u) << "one member, one input-map entry";
+    // The words read are those the control shader wrote the values to.
+    EXPECT_EQ(Read, Expected);
+  }
+}
+
 // Where a word of a register comes from, followed back through the
 // temporaries moves fill: an immediate's bits, or a word of another file.
 struct WordSource {
