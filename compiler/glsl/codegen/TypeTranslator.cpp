@@ -436,15 +436,19 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
     }
     bool Double = isDoubleBase(MT.typeSpecifier);
     bool Struct = MT.typeSpecifier == GTS_Struct;
+    const bool UniformOrBuffer = Storage == GSQ_Uniform || Storage == GSQ_Buffer;
     uint32_t Words = typeSizeInfo->getNumDwords(MemberType);
     uint32_t Size = Double ? Words / 2 : Words;
-    // One element of an array member, out of its padding wrapper.
+    // One element of an array member, out of its padding wrapper. A
+    // standard block aligns an array as one padded element, however many
+    // there are: a double[2] is no more aligned than a double[3].
     Type *Unwrapped = MemberType;
+    const bool Std140Array = isa<ArrayType>(MemberType) && UniformOrBuffer && Layout == BL_Std140;
     if (auto *AT = dyn_cast<ArrayType>(MemberType)) {
       Type *Element = AT->getElementType();
       auto *Wrapper = dyn_cast<StructType>(Element);
       Unwrapped = Wrapper && Wrapper->getNumElements() ? Wrapper->getElementType(0) : Element;
-      if (Layout == BL_Std430) {
+      if (Layout == BL_Std430 || Std140Array) {
         Size = typeSizeInfo->getNumDwords(Element);
         if (Double)
           Size /= 2;
@@ -462,7 +466,9 @@ Type *TypeTranslator::translateStructType(const FullySpecifiedType &Record, uint
       Alignment = Size % 4;
     if (Alignment == 0 || Alignment == 3)
       Alignment = 4;
-    const bool UniformOrBuffer = Storage == GSQ_Uniform || Storage == GSQ_Buffer;
+    // std140 rounds an array's alignment up to a vec4's (two double units).
+    if (Std140Array)
+      Alignment = std::max(Alignment, Double ? 2u : 4u);
     if (Layout == BL_Std140 && Struct) {
       Alignment = 4;
       if (auto *ST = UniformOrBuffer ? dyn_cast<StructType>(Unwrapped) : nullptr) {

@@ -2527,6 +2527,58 @@ TEST_F(GLSLEndToEnd, SplitArraysOfStructuresAreReadWhereTheTableSays) {
     expectUniformBlockReads(R);
 }
 
+// The application lays a std140 block by the language's rules: an array
+// of doubles or dvec2s is aligned to 16 bytes whatever its length, and so
+// is a structure holding one. Each float after one is set at its std140
+// offset from the block's start (the block entry's own register), not
+// where the table says, and the code reads it there. (The stand-in runs
+// no double built-in, so the doubles themselves are copied in a buffer
+// below.)
+TEST_F(GLSLEndToEnd, Std140DoubleArraysAreReadAtTheLanguagesOffsets) {
+  const UniformBlockRow Rows[] = {
+      {"layout(std140, binding = 2) uniform U { float a; double d[2]; float b; };",
+       {{nullptr, "U", 0, 2, "floatBitsToUint(a)"}, {nullptr, "U", 12, 2, "floatBitsToUint(b)"}}},
+      {"struct S { float x; dvec2 f[2]; };\n"
+       "layout(std140, binding = 3) uniform V { float a; S s; float c; } v;",
+       {{nullptr, "V", 4, 3, "floatBitsToUint(v.s.x)"},
+        {nullptr, "V", 16, 3, "floatBitsToUint(v.c)"}}},
+      {"layout(std140, binding = 4) uniform E { float a; dvec2 d[2]; float b; } e[2];",
+       {{nullptr, "E", 0, 5, "floatBitsToUint(e[1].a)"},
+        {nullptr, "E", 12, 5, "floatBitsToUint(e[1].b)"}}},
+  };
+  for (const UniformBlockRow &R : Rows)
+    expectUniformBlockReads(R);
+}
+
+// A std140 buffer block is read and written at the same offsets: b at
+// word 12, d[0] at 4 and 5, d[1] at 8 and 9.
+TEST_F(GLSLEndToEnd, Std140DoubleArraysInABufferAreWrittenAtTheLanguagesOffsets) {
+  ASSERT_NE(compile("#version 430\nlayout(local_size_x = 1) in;\n"
+                    "layout(std140, binding = 0) buffer B { float a; double d[2]; float b; };\n"
+                    "void main() { b = a; d[0] = d[1]; }\n",
+                    Compute),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::vector<PolyvexInst> Records = records();
+  ASSERT_FALSE(Records.empty());
+  constexpr uint64_t Address = 0x100000000ull;
+  std::vector<uint32_t> Buffer(20);
+  for (uint32_t I = 0; I != Buffer.size(); ++I)
+    Buffer[I] = 0x40000000u + I; // normal as floats and as doubles
+  std::vector<uint32_t> Expected = Buffer;
+  Expected[12] = Buffer[0];
+  Expected[4] = Buffer[8];
+  Expected[5] = Buffer[9];
+  KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), 1);
+  KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, 0);
+  ASSERT_EQ(KLDStandInMapGlobal(W, Address, Buffer.data(), Buffer.size() * sizeof(uint32_t)), 0);
+  placeBuffer(W, Address);
+  EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
+      << KLDStandInGroupRunMessage(Group);
+  KLDStandInDestroyGroup(Group);
+  EXPECT_EQ(Buffer, Expected);
+}
+
 // A failed hardware compile, for each kind of shader: the compile fails
 // with its log, nothing leaks (the fixture counts the stand-in's live
 // setups and programs), and the next compile is not hurt.
