@@ -379,7 +379,7 @@ TEST_F(GLSLEndToEnd, AFragmentShadersInterfaceTableNamesWhatTheApplicationSees) 
 // one of the program's slots. Samplers the code never reads
 // (declared first, in structures, arrays, dead code) take no slot and have
 // no entry, so every one the code reads is found where it is bound; so is
-// an element of a whole array passed to a function.
+// an element of a whole array, or array of arrays, passed to a function.
 TEST_F(GLSLEndToEnd, SamplersAreReadFromTheSlotsTheirEntriesName) {
   struct Row {
     uint32_t Kind;
@@ -433,6 +433,17 @@ TEST_F(GLSLEndToEnd, SamplersAreReadFromTheSlotsTheirEntriesName) {
        "vec4 f(sampler2D a[2]) { return texture(a[1], uv); }\n"
        "void main() { o = f(s[1]); }\n",
        "s", 3, nullptr},
+      {Fragment,
+       "#version 430\nuniform sampler2D unused;\nuniform sampler2D s[2][3];\nout vec4 o;\n"
+       "in vec2 uv;\nvec4 f(sampler2D a[2][3]) { return texture(a[1][2], uv); }\n"
+       "void main() { o = f(s); }\n",
+       "s", 5, "unused"},
+      {Compute,
+       "#version 430\nlayout(local_size_x = 1) in;\n"
+       "layout(rgba8) uniform writeonly image2D imgs[2][2];\n"
+       "void put(writeonly image2D t[2][2]) { imageStore(t[1][0], ivec2(0), vec4(1.0)); }\n"
+       "void main() { put(imgs); }\n",
+       "imgs", 2, nullptr},
       {Fragment,
        "#version 430\nstruct L { sampler2D t; float f; };\nuniform sampler2D unused;\n"
        "uniform L ls[3];\nout vec4 o;\nin vec2 uv;\n"
