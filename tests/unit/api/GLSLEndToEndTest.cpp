@@ -883,6 +883,30 @@ TEST_F(GLSLEndToEnd, IndexedStoresClaimOnlyTheComponentsTheNextStageReads) {
   }
 }
 
+// A compatibility fragment shader reads each legacy colour from the front
+// and the back colour inputs, and interpolating the colour interpolates
+// the same two input registers.
+TEST_F(GLSLEndToEnd, InterpolatedColoursReadTheRegistersTheColoursAreReadFrom) {
+  const char *const Reads[][2] = {
+      {"gl_Color", "interpolateAtCentroid(gl_Color)"},
+      {"gl_SecondaryColor", "interpolateAtOffset(gl_SecondaryColor, vec2(0.25))"},
+      {"gl_Color", "interpolateAtSample(gl_Color, 2)"},
+  };
+  for (const auto &Read : Reads) {
+    SCOPED_TRACE(Read[1]);
+    std::set<uint32_t> Registers[2];
+    for (unsigned K = 0; K < 2; ++K) {
+      const std::string Source = std::string("#version 400 compatibility\nout vec4 o;\n") +
+                                 "void main() { o = " + Read[K] + "; }\n";
+      ASSERT_NE(compile(Source.c_str(), Fragment), nullptr);
+      ASSERT_EQ(Result->success, 1) << log();
+      Registers[K] = inputRegistersRead();
+    }
+    EXPECT_EQ(Registers[0].size(), 2u);
+    EXPECT_EQ(Registers[1], Registers[0]);
+  }
+}
+
 // A fragment shader's registers agree with its interface entries: each
 // output is written at the register its location names (locations 0 and 2
 // leave register 1 alone); each input names the register the code reads
