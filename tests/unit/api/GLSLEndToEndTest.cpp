@@ -377,9 +377,10 @@ TEST_F(GLSLEndToEnd, AFragmentShadersInterfaceTableNamesWhatTheApplicationSees) 
 // The driver binds each texture and image at the sampler slot its entry
 // names: slot k's descriptor in words 2k and 2k + 1 of the sampler bank,
 // one of the program's slots. Samplers the code never reads
-// (declared first, in structures, arrays, dead code) take no slot and have
-// no entry, so every one the code reads is found where it is bound; so is
-// an element of a whole array, or array of arrays, passed to a function.
+// (declared first, in structures, arrays, dead code) have no entry (one in
+// a structure keeps its slot in the structures' container), so every one
+// the code reads is found where it is bound; so is an element of a whole
+// array, or array of arrays, passed to a function.
 TEST_F(GLSLEndToEnd, SamplersAreReadFromTheSlotsTheirEntriesName) {
   struct Row {
     uint32_t Kind;
@@ -413,6 +414,11 @@ TEST_F(GLSLEndToEnd, SamplersAreReadFromTheSlotsTheirEntriesName) {
        "uniform sampler2D a;\nuniform L ls[2];\nout vec4 o;\nin vec2 uv;\n"
        "void main() { o = texture(ls[1].u, uv); }\n",
        "ls[1].u", 0, "a"},
+      {Fragment,
+       "#version 430\nstruct L { sampler2D t; float f; sampler2D u; };\n"
+       "uniform L ls[2];\nout vec4 o;\nin vec2 uv;\n"
+       "void main() { o = texture(ls[1].u, uv) * ls[0].f; }\n",
+       "ls[1].u", 0, "ls[1].t"},
       {Fragment,
        "#version 430\nconst bool useDetail = false;\nuniform sampler2D detail;\n"
        "uniform samplerCube sky;\nout vec4 o;\nin vec3 dir;\n"
