@@ -8,6 +8,7 @@
 #include "target/Utils/NameUtils.h"
 
 #include "compute_program.h"
+#include "kld_polyvex.h"
 
 #include <string>
 
@@ -44,7 +45,27 @@ CodeSamplerSlots SamplerSlotsOfKernel(const ProgramResourcePart &Part,
       if (Found != ByKey.end())
         Slots.first[Record.get()] = Found->second;
     }
+  for (const PolyvexInst *I = Kernel.insts; I; I = I->next)
+    for (const PolyvexOperand &Source : I->src) {
+      if (Source.regKind != kSamplerDescriptorKind || Source.bank != kSamplerDescriptorBank)
+        continue;
+      if (Source.indexKind) {
+        Slots.indexedRead = true;
+        continue;
+      }
+      for (uint32_t Lane = 0; Lane < 4; ++Lane) {
+        const uint32_t Word = 4 * Source.regNumber + ((Source.swizzle >> (3 * Lane)) & 3);
+        Slots.readSlots.insert(Word / kWordsPerSamplerSlot);
+      }
+    }
   return Slots;
+}
+
+bool CodeSamplerSlots::readsAny(uint32_t First, uint32_t Count) const {
+  if (indexedRead)
+    return true;
+  auto Read = readSlots.lower_bound(First);
+  return Read != readSlots.end() && uint64_t(*Read) < uint64_t(First) + Count;
 }
 
 } // namespace pxc

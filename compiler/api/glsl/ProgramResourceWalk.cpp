@@ -373,6 +373,11 @@ bool ResourceWalk::placeMemberSamplers(SymbolResource &Parent, const FullySpecif
       ContainerCursor += MemberElements;
       if (!takeSamplerSlots(*Leaf, CodeFirst, MemberElements, MemberType))
         return false;
+      // Its slots stay in the container's, which the code lays whole; but
+      // a sampler there the code never reads is bound to nothing, and has
+      // no entry, as a sampler of its own would not.
+      if (CodeFirst && !CodeSlots->readsAny(*CodeFirst, MemberElements))
+        Leaf->samplerSlot = kNoSamplerSlot;
       Leaf->present = Parent.active ? 1 : 0;
       Parent.members.push_back(std::move(Leaf));
     }

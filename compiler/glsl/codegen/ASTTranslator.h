@@ -106,6 +106,10 @@ struct AccessStep {
   llvm::Value *step; // the member index (i32 constant) or the index value
   uint32_t symbolId; // the selected aggregate
   uint8_t kind;      // 0 member selection, 1 index
+  // The array dimension of the aggregate an index selects in: 0 for the
+  // outermost, more for a step that indexes an array of arrays through
+  // its inner dimensions without naming the rows between.
+  uint8_t dimension = 0;
 };
 
 class IRTranslatorBase : public NamedCompilerObject {

@@ -258,7 +258,8 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
     llvm::Type *Aggregate =
         V->getType()->isPointerTy() ? getPointerElementType(V->getType()) : V->getType();
     Matrix = isMatrixStructType(Aggregate);
-    uint32_t Dimensions = Type->arrayDimensionCount;
+    uint32_t Dimensions =
+        Type->arrayDimensionCount > S.dimension ? Type->arrayDimensionCount - S.dimension : 0;
     uint32_t Q = Type->storageQualifier;
     QualifiedType Laid = T.withSelectedMemberLayout(S.symbolId, *Type);
     if (Matrix && IsMatrixType(Type->typeSpecifier) && (Q == GSQ_Uniform || Q == GSQ_Buffer) &&
@@ -292,7 +293,7 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
     if (Matrix || Dimensions < 2 || !Type->arraySizes)
       break;
     uint64_t Inner = 1;
-    for (uint32_t D = 1; D < Dimensions; ++D)
+    for (uint32_t D = S.dimension + 1; D < Type->arrayDimensionCount; ++D)
       Inner *= uint64_t(Type->arraySizes[D] > 0 ? Type->arraySizes[D] : 1);
     X = B.CreateMul(X, B.getInt32(uint32_t(Inner)));
     if (T.accessChain.empty() || T.accessChain.back().kind != 1)
@@ -337,9 +338,10 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
   }
   V = Matrix ? elementPointer(T, V, {B.getInt32(0), B.getInt32(0), X, B.getInt32(0)})
              : elementPointer(T, V, {B.getInt32(0), X, B.getInt32(0)});
-  if (Type->arrayDimensionCount >= 2 && Type->arraySizes) {
+  if (Type->arrayDimensionCount >= S.dimension + 2u && Type->arraySizes) {
     llvm::Type *Rows = T.typeTranslator.getOpaqueArrayType(
-        getPointerElementType(V->getType()), Type->arraySizes + 1, Type->arrayDimensionCount - 1);
+        getPointerElementType(V->getType()), Type->arraySizes + S.dimension + 1,
+        Type->arrayDimensionCount - S.dimension - 1);
     if (!Rows)
       return nullptr;
     Value *Cast = B.CreateBitCast(V, Rows->getPointerTo(V->getType()->getPointerAddressSpace()));

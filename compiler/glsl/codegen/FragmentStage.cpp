@@ -4,7 +4,8 @@
 // every output is a float of low or medium precision. After main's body it
 // computes the fragment built-in inputs at the start of main from the
 // hardware's, writes the sample mask and the depth before each return,
-// gives the legacy colour functions their bodies and keeps the blend
+// gives the legacy colour functions their bodies (and interpolates the
+// colours through the inputs they are read from) and keeps the blend
 // constant. After every function body, 3-component normalize calls take
 // the low-precision form where no cross product needs the exact one.
 //
@@ -17,6 +18,7 @@
 #include "glsl/codegen/StageBuiltinAccess.h"
 #include "glsl/codegen/StageTranslators.h"
 
+#include "builtins/core/BuiltinNameMangling.h"
 #include "glsl/BuiltInNumbers.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
@@ -26,10 +28,14 @@
 #include "target/Pipeline/Pipelines.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
+#include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/Operator.h"
+#include "llvm/Support/raw_ostream.h"
 
 using namespace llvm;
 
@@ -90,6 +96,29 @@ uint32_t builtinFunctionId(const Function &F) {
   return Id && Id->getValue().getActiveBits() <= 32 ? uint32_t(Id->getZExtValue()) : 0;
 }
 
+// Whether two-sided colouring is on, and whether the primitive faces the
+// viewer, read at the builder's insertion point.
+struct ColourSide {
+  Value *twoSided;
+  Value *front;
+};
+
+ColourSide readColourSide(AST_Translator &T, Value *TwoSided, Value *Facing) {
+  GLSLIRBuilder &B = T.builder;
+  Value *Two = loadBuiltin(T, TwoSided);
+  Value *IsTwoSided = B.CreateICmpNE(Two, Constant::getNullValue(Two->getType()));
+  Value *Face = loadBuiltin(T, Facing);
+  Value *IsFront = B.CreateICmpNE(Face, Constant::getNullValue(Face->getType()));
+  return {IsTwoSided, IsFront};
+}
+
+// The front colour, or the back one where two-sided colouring is on and
+// the primitive faces away.
+Value *pickColourSide(AST_Translator &T, const ColourSide &Side, Value *Front, Value *Back) {
+  GLSLIRBuilder &B = T.builder;
+  return B.CreateSelect(Side.twoSided, B.CreateSelect(Side.front, Front, Back), Front);
+}
+
 // Gives F the body that picks the front or the back colour.
 bool defineColourBody(AST_Translator &T, Function &F, Value *TwoSided, Value *Facing, Value *Front,
                       Value *Back) {
@@ -97,15 +126,85 @@ bool defineColourBody(AST_Translator &T, Function &F, Value *TwoSided, Value *Fa
     return true;
   GLSLIRBuilder &B = T.builder;
   B.SetInsertPoint(BasicBlock::Create(F.getContext(), "", &F));
-  Value *Two = loadBuiltin(T, TwoSided);
-  Value *IsTwoSided = B.CreateICmpNE(Two, Constant::getNullValue(Two->getType()));
-  Value *Face = loadBuiltin(T, Facing);
-  Value *IsFront = B.CreateICmpNE(Face, Constant::getNullValue(Face->getType()));
+  ColourSide Side = readColourSide(T, TwoSided, Facing);
   Value *F0 = loadBuiltin(T, Front);
   Value *B0 = loadBuiltin(T, Back);
   if (F0->getType() != F.getReturnType() || B0->getType() != F.getReturnType())
     return false;
-  B.CreateRet(B.CreateSelect(IsTwoSided, B.CreateSelect(IsFront, F0, B0), F0));
+  B.CreateRet(pickColourSide(T, Side, F0, B0));
+  return true;
+}
+
+bool isInterpolation(uint32_t BuiltinId) {
+  return BuiltinId >= bifn::InterpolateAtCentroid && BuiltinId <= bifn::InterpolateAtOffset;
+}
+
+// The declaration of interpolation built-in F for an interpolant of type
+// Interpolant: F's name ("_Z", the base's length, the base, then each
+// parameter's mangling) with the first parameter's mangling replaced.
+Function *interpolationFor(Module &M, Function &F, Type *Interpolant) {
+  StringRef Name = F.getName();
+  size_t Digits = Name.startswith("_Z") ? Name.find_first_not_of("0123456789", 2) : 0;
+  unsigned Length = 0;
+  if (Digits <= 2 || Digits == StringRef::npos || !F.arg_size() ||
+      Name.slice(2, Digits).getAsInteger(10, Length) || Name.size() < Digits + Length)
+    return nullptr;
+  std::string Old, New;
+  raw_string_ostream OldCodes(Old), NewCodes(New);
+  if (!mangleBuiltinParam(OldCodes, {F.getArg(0)->getType(), false}) ||
+      !mangleBuiltinParam(NewCodes, {Interpolant, false}))
+    return nullptr;
+  StringRef Rest = Name.drop_front(Digits + Length);
+  if (!Rest.startswith(OldCodes.str()))
+    return nullptr;
+  std::string Own =
+      Name.take_front(Digits + Length).str() + NewCodes.str() + Rest.drop_front(Old.size()).str();
+  SmallVector<Type *, 3> Parameters(F.getFunctionType()->param_begin(),
+                                    F.getFunctionType()->param_end());
+  Parameters[0] = Interpolant;
+  auto *Type = FunctionType::get(F.getReturnType(), Parameters, false);
+  if (Function *Known = M.getFunction(Own))
+    return Known->getFunctionType() == Type ? Known : nullptr;
+  Function *G = Function::Create(Type, F.getLinkage(), F.getAddressSpace(), Own, &M);
+  G->copyAttributesFrom(&F);
+  G->copyMetadata(&F, 0);
+  return G;
+}
+
+// Interpolations of a colour interpolate the front and the back inputs it
+// is read from, and pick between them as the colour does.
+bool interpolateColourSides(AST_Translator &T, Value *Colour, Value *TwoSided, Value *Facing,
+                            Value *Front, Value *Back) {
+  SmallVector<CallInst *, 4> Calls;
+  for (User *U : Colour->users())
+    if (auto *Call = dyn_cast<CallInst>(U))
+      if (Call->getCalledFunction() &&
+          isInterpolation(builtinFunctionId(*Call->getCalledFunction())) && Call->arg_size() &&
+          Call->getArgOperand(0) == Colour)
+        Calls.push_back(Call);
+  GLSLIRBuilder &B = T.builder;
+  for (CallInst *Call : Calls) {
+    Function *Sides = interpolationFor(*T.module, *Call->getCalledFunction(), Front->getType());
+    if (!Sides || Back->getType() != Front->getType())
+      return false;
+    B.SetInsertPoint(Call);
+    SmallVector<Value *, 3> Arguments(Call->args());
+    CallInst *Interpolated[2] = {};
+    for (unsigned K = 0; K < 2; ++K) {
+      Arguments[0] = K ? Back : Front;
+      Interpolated[K] = B.CreateCall(Sides->getFunctionType(), Sides, Arguments);
+      Interpolated[K]->copyMetadata(*Call);
+      if (isa<FPMathOperator>(Call))
+        Interpolated[K]->copyFastMathFlags(Call);
+    }
+    ColourSide Side = readColourSide(T, TwoSided, Facing);
+    Call->replaceAllUsesWith(pickColourSide(T, Side, Interpolated[0], Interpolated[1]));
+    Function *Replaced = Call->getCalledFunction();
+    Call->eraseFromParent();
+    // No body is made for a declaration of the colour's own pointer type.
+    if (Replaced->use_empty())
+      Replaced->eraseFromParent();
+  }
   return true;
 }
 
@@ -154,8 +253,8 @@ void FragmentASTTranslator::emitColourBodies() {
   if (Data && Data->languageProfile != 0)
     return;
   FullySpecifiedType *ColourRecord = nullptr, *SecondaryRecord = nullptr;
-  bool Colour = findBuiltinValue(bivar::Color, &ColourRecord);
-  bool Secondary = findBuiltinValue(bivar::SecondaryColor, &SecondaryRecord);
+  Value *Colour = findBuiltinValue(bivar::Color, &ColourRecord);
+  Value *Secondary = findBuiltinValue(bivar::SecondaryColor, &SecondaryRecord);
   if (!Colour && !Secondary)
     return;
   Value *Facing = findOrDeclareBuiltin(bivar::FrontFacing);
@@ -163,7 +262,7 @@ void FragmentASTTranslator::emitColourBodies() {
   if (!TwoSided)
     return;
   struct Pair {
-    bool used;
+    Value *storage;
     FullySpecifiedType *record;
     const char *function;
     uint32_t front, back;
@@ -175,7 +274,7 @@ void FragmentASTTranslator::emitColourBodies() {
   };
   IRBuilderBase::InsertPointGuard Guard(builder);
   for (const Pair &P : Pairs) {
-    if (!P.used)
+    if (!P.storage)
       continue;
     Function *F = module->getFunction(P.function);
     if (!F)
@@ -184,7 +283,8 @@ void FragmentASTTranslator::emitColourBodies() {
     Value *Back = Front ? getBuiltinVariable(P.back, 0) : nullptr;
     if (!Back)
       return;
-    if (!defineColourBody(*this, *F, TwoSided, Facing, Front, Back)) {
+    if (!defineColourBody(*this, *F, TwoSided, Facing, Front, Back) ||
+        !interpolateColourSides(*this, P.storage, TwoSided, Facing, Front, Back)) {
       failWithInternalError();
       return;
     }

@@ -35,6 +35,7 @@
 
 #include <cctype>
 #include <map>
+#include <vector>
 
 using namespace llvm;
 
@@ -99,17 +100,27 @@ static Value *elementwiseArgument(AST_Translator &T, ParseTreeNode *Argument, Ar
   Type *ElementType = Target->getElementType();
   if (Opaque)
     ElementType = ElementType->getStructElementType(0);
-  // The argument is translated once, with a step for the element in front
-  // of its chain, so that its indices and their side effects are evaluated
-  // once; each element flushes a copy of that chain with its own step.
+  // The argument is translated once, with the steps for the element in
+  // front of its chain, so that its indices and their side effects are
+  // evaluated once; each element flushes a copy of that chain with its own
+  // steps. An array of arrays takes one step a dimension, the innermost
+  // in front, as its indices would be written.
+  std::vector<uint64_t> Sizes;
+  for (uint32_t D = 0; D < Declared->arrayDimensionCount && Declared->arraySizes; ++D)
+    Sizes.push_back(uint64_t(Declared->arraySizes[D] > 0 ? Declared->arraySizes[D] : 1));
+  if (Sizes.empty())
+    Sizes.push_back(Target->getNumElements());
   std::list<AccessStep> Outer;
   Outer.swap(T.accessChain);
-  T.recordListEntry(1, Argument->symbolId, T.builder.getInt32(0), Opaque);
+  for (size_t D = Sizes.size(); D-- > 0;) {
+    T.recordListEntry(1, Argument->symbolId, T.builder.getInt32(0), Opaque);
+    T.accessChain.back().dimension = uint8_t(D);
+  }
   T.translateNode(Argument, 1);
   std::list<AccessStep> Chain;
   Chain.swap(T.accessChain);
   T.accessChain.swap(Outer);
-  if (!T.hasError && Chain.empty())
+  if (!T.hasError && Chain.size() < Sizes.size())
     T.failWithInternalError();
   if (T.hasError)
     return nullptr;
@@ -120,7 +131,12 @@ static Value *elementwiseArgument(AST_Translator &T, ParseTreeNode *Argument, Ar
   for (uint64_t K = 0; K < Target->getNumElements(); ++K) {
     Outer.swap(T.accessChain);
     T.accessChain = Chain;
-    T.accessChain.front().step = T.builder.getInt32(uint32_t(K));
+    uint64_t Rest = K;
+    auto Step = T.accessChain.begin();
+    for (size_t D = Sizes.size(); D-- > 0; ++Step) {
+      Step->step = T.builder.getInt32(uint32_t(Rest % Sizes[D]));
+      Rest /= Sizes[D];
+    }
     T.selectedValues = Selected;
     Value *Element = T.flushAccessChain(true);
     T.accessChain.clear();

@@ -377,9 +377,10 @@ TEST_F(GLSLEndToEnd, AFragmentShadersInterfaceTableNamesWhatTheApplicationSees) 
 // The driver binds each texture and image at the sampler slot its entry
 // names: slot k's descriptor in words 2k and 2k + 1 of the sampler bank,
 // one of the program's slots. Samplers the code never reads
-// (declared first, in structures, arrays, dead code) take no slot and have
-// no entry, so every one the code reads is found where it is bound; so is
-// an element of a whole array passed to a function.
+// (declared first, in structures, arrays, dead code) have no entry (one in
+// a structure keeps its slot in the structures' container), so every one
+// the code reads is found where it is bound; so is an element of a whole
+// array, or array of arrays, passed to a function.
 TEST_F(GLSLEndToEnd, SamplersAreReadFromTheSlotsTheirEntriesName) {
   struct Row {
     uint32_t Kind;
@@ -414,6 +415,11 @@ TEST_F(GLSLEndToEnd, SamplersAreReadFromTheSlotsTheirEntriesName) {
        "void main() { o = texture(ls[1].u, uv); }\n",
        "ls[1].u", 0, "a"},
       {Fragment,
+       "#version 430\nstruct L { sampler2D t; float f; sampler2D u; };\n"
+       "uniform L ls[2];\nout vec4 o;\nin vec2 uv;\n"
+       "void main() { o = texture(ls[1].u, uv) * ls[0].f; }\n",
+       "ls[1].u", 0, "ls[1].t"},
+      {Fragment,
        "#version 430\nconst bool useDetail = false;\nuniform sampler2D detail;\n"
        "uniform samplerCube sky;\nout vec4 o;\nin vec3 dir;\n"
        "vec4 unused() { return texture(detail, dir.xy); }\n"
@@ -433,6 +439,17 @@ TEST_F(GLSLEndToEnd, SamplersAreReadFromTheSlotsTheirEntriesName) {
        "vec4 f(sampler2D a[2]) { return texture(a[1], uv); }\n"
        "void main() { o = f(s[1]); }\n",
        "s", 3, nullptr},
+      {Fragment,
+       "#version 430\nuniform sampler2D unused;\nuniform sampler2D s[2][3];\nout vec4 o;\n"
+       "in vec2 uv;\nvec4 f(sampler2D a[2][3]) { return texture(a[1][2], uv); }\n"
+       "void main() { o = f(s); }\n",
+       "s", 5, "unused"},
+      {Compute,
+       "#version 430\nlayout(local_size_x = 1) in;\n"
+       "layout(rgba8) uniform writeonly image2D imgs[2][2];\n"
+       "void put(writeonly image2D t[2][2]) { imageStore(t[1][0], ivec2(0), vec4(1.0)); }\n"
+       "void main() { put(imgs); }\n",
+       "imgs", 2, nullptr},
       {Fragment,
        "#version 430\nstruct L { sampler2D t; float f; };\nuniform sampler2D unused;\n"
        "uniform L ls[3];\nout vec4 o;\nin vec2 uv;\n"
@@ -869,6 +886,30 @@ TEST_F(GLSLEndToEnd, IndexedStoresClaimOnlyTheComponentsTheNextStageReads) {
       EXPECT_EQ(Written[E.name], E.firstRegister) << E.name;
     });
     EXPECT_EQ(Claimed, Read);
+  }
+}
+
+// A compatibility fragment shader reads each legacy colour from the front
+// and the back colour inputs, and interpolating the colour interpolates
+// the same two input registers.
+TEST_F(GLSLEndToEnd, InterpolatedColoursReadTheRegistersTheColoursAreReadFrom) {
+  const char *const Reads[][2] = {
+      {"gl_Color", "interpolateAtCentroid(gl_Color)"},
+      {"gl_SecondaryColor", "interpolateAtOffset(gl_SecondaryColor, vec2(0.25))"},
+      {"gl_Color", "interpolateAtSample(gl_Color, 2)"},
+  };
+  for (const auto &Read : Reads) {
+    SCOPED_TRACE(Read[1]);
+    std::set<uint32_t> Registers[2];
+    for (unsigned K = 0; K < 2; ++K) {
+      const std::string Source = std::string("#version 400 compatibility\nout vec4 o;\n") +
+                                 "void main() { o = " + Read[K] + "; }\n";
+      ASSERT_NE(compile(Source.c_str(), Fragment), nullptr);
+      ASSERT_EQ(Result->success, 1) << log();
+      Registers[K] = inputRegistersRead();
+    }
+    EXPECT_EQ(Registers[0].size(), 2u);
+    EXPECT_EQ(Registers[1], Registers[0]);
   }
 }
 

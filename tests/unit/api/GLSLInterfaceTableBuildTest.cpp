@@ -182,7 +182,8 @@ TEST_F(GLSLInterfaceTableBuildTest, SamplersInsideStructuresTakeSamplerSlots) {
   EXPECT_EQ(Log.internalErrors, 0u);
   // The code reads the structures' samplers from their container, which
   // comes first: u[0].t and u[1].t take slots 0 and 1, with the cube code,
-  // and first slot 2.
+  // and first slot 2. u[1].t, which the code never reads, keeps its slot
+  // but has no entry.
   ASSERT_EQ(Part->samplerSlots.size(), 3u);
   EXPECT_EQ(Part->samplerSlots[0].dimension, 3u);
   EXPECT_EQ(Part->samplerSlots[1].dimension, 3u);
@@ -193,10 +194,9 @@ TEST_F(GLSLInterfaceTableBuildTest, SamplersInsideStructuresTakeSamplerSlots) {
   const GLSLInterfaceEntry *U = entry("u");
   ASSERT_NE(U, nullptr);
   ASSERT_EQ(memberNames(*U),
-            (std::vector<std::string>{"u[0].c", "u[0].t", "u[0].x", "u[1].c", "u[1].t", "u[1].x"}));
+            (std::vector<std::string>{"u[0].c", "u[0].t", "u[0].x", "u[1].c", "u[1].x"}));
   EXPECT_EQ(U->members[1].registerClass, 2u);
   EXPECT_EQ(U->members[1].firstRegister, 0u);
-  EXPECT_EQ(U->members[4].firstRegister, 1u);
   EXPECT_EQ(U->members[0].registerClass, 1u);
 }
 

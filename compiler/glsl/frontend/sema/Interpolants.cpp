@@ -17,8 +17,6 @@ bool isWorkedOutInput(uint32_t BuiltinId) {
   switch (BuiltinId) {
   case bivar::FragCoord:
   case bivar::PointCoord:
-  case bivar::Color:
-  case bivar::SecondaryColor:
     return true;
   default:
     return false;

@@ -211,8 +211,9 @@ TEST_F(CallAndOperandVerdictsTest, StructuresHoldingOpaquesOrEs100ArraysAreNoOpe
 // when specifying interpolant." Block members, elements and parentheses
 // name inputs still; a vector's component or a matrix's column taken by
 // an index is neither an input nor an element of an array. The fragment
-// position, the point coordinate and the colours are worked out by the
-// stage here, not interpolated: they are not input varyings, and refused.
+// position and the point coordinate are worked out by the stage here, not
+// interpolated: they are not input varyings, and refused. The colours are
+// read from the front and back colour inputs, and interpolated so.
 TEST_F(CallAndOperandVerdictsTest, InterpolantsAreWholeInterpolatedInputs) {
   // GLSL ES 3.20 section 4.3.4 refuses input arrays of structures: there t
   // is one structure.
@@ -242,9 +243,6 @@ TEST_F(CallAndOperandVerdictsTest, InterpolantsAreWholeInterpolatedInputs) {
       {Fragment, Shader(V400, "interpolateAtCentroid(gl_PointCoord.x)"), Swizzled},
       {Fragment, Shader(V400, "interpolateAtSample(gl_PointCoord, 2), 0.0, 1.0"), NotVarying},
       {Fragment, Shader(V430, "interpolateAtOffset(gl_FragCoord, vec2(0.5))"), NotVarying},
-      {Fragment, Shader(Compatibility, "interpolateAtCentroid(gl_Color)"), Warning + NotVarying},
-      {Fragment, Shader(Compatibility, "interpolateAtSample(gl_SecondaryColor, 0)"),
-       Warning + NotVarying},
       {Fragment, Shader(Compatibility, "interpolateAtCentroid(gl_TexCoord[1].x)"),
        Warning + Swizzled},
       {Fragment, Shader(V400, "interpolateAtCentroid(v[1])"), Swizzled},
@@ -260,6 +258,8 @@ TEST_F(CallAndOperandVerdictsTest, InterpolantsAreWholeInterpolatedInputs) {
       {Fragment, Shader(V400, "interpolateAtSample((w[1]), 3)"), ""},
       {Fragment, Shader(V430, "interpolateAtOffset(b.m, vec2(0.25))"), ""},
       {Fragment, Shader(Compatibility, "interpolateAtCentroid(gl_TexCoord[1])"), Warning},
+      {Fragment, Shader(Compatibility, "interpolateAtCentroid(gl_Color)"), Warning},
+      {Fragment, Shader(Compatibility, "interpolateAtSample(gl_SecondaryColor, 0)"), Warning},
       // GLSL ES 3.20 section 8.13: "This can include a variable, a block or
       // structure member, an array element, or some combination of these."
       {Fragment, Shader(Es320, "interpolateAtCentroid(b.m)"), ""},
