@@ -3,8 +3,10 @@
 #include "pxwriter/PXFunctionWriter.h"
 
 #include "llvmcompat/CompileErrors.h"
+#include "pxwriter/AttributeLocationRuns.h"
 #include "pxwriter/BlockMemberRuns.h"
 #include "pxwriter/PXKernelRecordWriter.h"
+#include "pxwriter/SplitUniformArrays.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 
 #include "llvm/ADT/Twine.h"
@@ -38,6 +40,18 @@ const BlockMemberRuns &PXFunctionWriter::getBlockMemberRuns() {
   if (!blockMemberRuns)
     blockMemberRuns = std::make_unique<BlockMemberRuns>(module);
   return *blockMemberRuns;
+}
+
+const SplitUniformArrays &PXFunctionWriter::getSplitUniformArrays() {
+  if (!splitUniformArrays)
+    splitUniformArrays = std::make_unique<SplitUniformArrays>(module);
+  return *splitUniformArrays;
+}
+
+const AttributeLocationRuns &PXFunctionWriter::getAttributeLocationRuns() {
+  if (!attributeLocationRuns)
+    attributeLocationRuns = std::make_unique<AttributeLocationRuns>(module);
+  return *attributeLocationRuns;
 }
 
 const TypeSizeInfo &PXFunctionWriter::getTypeSizeInfo() const {

@@ -71,10 +71,12 @@ class TruncInst;
 
 namespace pxc {
 
+class AttributeLocationRuns;
 class BlockMemberRuns;
 class ModuleMemoryInfo;
 class PXKernelMemory;
 class PXKernelRecordWriter;
+class SplitUniformArrays;
 class TypeSizeInfo;
 
 // How getOperand treats the signedness of an integer operand.
@@ -248,6 +250,10 @@ public:
   // The members of blocks without an instance name that the code
   // generator lays in one run of words, read at the first question.
   const BlockMemberRuns &getBlockMemberRuns();
+  // The GLSL split uniform arrays and the locations the vertex inputs
+  // take, likewise.
+  const SplitUniformArrays &getSplitUniformArrays();
+  const AttributeLocationRuns &getAttributeLocationRuns();
 
   // Fails the compile with an internal error.
   void reportInternalError(const llvm::Twine &What) const;
@@ -302,6 +308,8 @@ private:
   const llvm::Function *storedLocalPointersKernel = nullptr;
   std::unique_ptr<StoredLocalPointers> storedLocalPointers;
   std::unique_ptr<BlockMemberRuns> blockMemberRuns;
+  std::unique_ptr<SplitUniformArrays> splitUniformArrays;
+  std::unique_ptr<AttributeLocationRuns> attributeLocationRuns;
 
   // Function translation.
   void translateInstruction(llvm::Instruction &I);

@@ -422,7 +422,7 @@ bool PXGraphicsIOCallTranslator::translateByName(CallInst &CI, StringRef Identif
     const auto *First = dyn_cast<GlobalVariable>(CI.getArgOperand(0)->stripPointerCasts());
     SplitUniformArrayElement Split;
     if (writer.getAPIKind() == API_GLSL && First &&
-        getSplitUniformArrayElement(writer.getModule(), First->getName(), Split)) {
+        writer.getSplitUniformArrays().find(First->getName(), Split)) {
       const uint32_t Stride =
           (writer.getTypeSizeInfo().getNumDwords(First->getValueType()) + 3) / 4 * 4;
       const PXOperand *Index = arg(2);

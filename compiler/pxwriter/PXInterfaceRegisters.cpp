@@ -13,6 +13,7 @@
 #include "pxwriter/PXFunctionWriter.h"
 
 #include "builtins/core/TextureSuffixMap.h"
+#include "pxwriter/AttributeLocationRuns.h"
 #include "pxwriter/BlockMemberRuns.h"
 #include "pxwriter/FixedRegisterOperands.h"
 #include "pxwriter/PXGraphicsDataType.h"
@@ -342,29 +343,17 @@ uint64_t InterfacePlacer::attributeSpan() const {
 // for a module without the list (made before it was kept) or an input
 // without a location.
 bool InterfacePlacer::placeAtAttributeRank(Placement &P) {
-  const NamedMDNode *List = module.getNamedMetadata("GLSL.AttributeLocations");
-  if (!List)
+  const AttributeLocationRuns &Runs = writer.getAttributeLocationRuns();
+  if (!Runs.listed())
     return false;
-  unsigned Location = 0;
-  const bool Located = glslLayout(GLSLLayoutLocation, Location);
-  uint64_t Rank = 0, Taken = 0;
-  for (const MDNode *Run : List->operands()) {
-    const MDString *First = getStringOperand(Run, 0);
-    const MDString *End = getStringOperand(Run, 1);
-    unsigned From = 0, To = 0;
-    if (!First || !End || !parseDecimalU32(First->getString(), From) ||
-        !parseDecimalU32(End->getString(), To) || To < From)
-      continue;
-    Taken += To - From;
-    if (From < Location)
-      Rank += std::min(To, Location) - From;
-  }
+  const uint64_t Taken = Runs.locations();
   if (factory.getClassCounter(P.registerClass) < 4 * Taken)
     factory.advanceClassCounter(P.registerClass, 4 * Taken);
-  if (!Located)
+  unsigned Location = 0;
+  if (!glslLayout(GLSLLayoutLocation, Location))
     return false;
   const unsigned Channel = glslComponent();
-  P.number = static_cast<uint32_t>(std::min<uint64_t>(Rank, UINT32_MAX));
+  P.number = static_cast<uint32_t>(std::min<uint64_t>(Runs.rankOf(Location), UINT32_MAX));
   P.swizzle = Channel ? rotatedSwizzle(Channel, P.count) : swizzleForCount(P.count);
   return true;
 }
@@ -616,7 +605,7 @@ void InterfacePlacer::placeFromOutputCounter(Placement &P) {
 bool InterfacePlacer::placeSplitArrayElement(Placement &P) {
   SplitUniformArrayElement Element;
   if (writer.getAPIKind() != API_GLSL ||
-      !getSplitUniformArrayElement(module, global.getName(), Element))
+      !writer.getSplitUniformArrays().find(global.getName(), Element))
     return false;
   const uint64_t Stride = (uint64_t(P.count) + 3) / 4 * 4;
   std::map<std::string, uint32_t> &Starts = writer.records().getMemoryState().splitArrayStarts;

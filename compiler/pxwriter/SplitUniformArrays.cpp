@@ -12,10 +12,20 @@ using namespace llvm;
 
 namespace pxc {
 
-bool getSplitUniformArrayElement(const Module &M, StringRef Name,
-                                 SplitUniformArrayElement &Element) {
+SplitUniformArrays::SplitUniformArrays(const Module &M) {
   const NamedMDNode *Arrays = M.getNamedMetadata("GLSL.SplitUniformArrays");
-  if (!Arrays)
+  for (unsigned I = 0; Arrays && I < Arrays->getNumOperands(); ++I) {
+    const MDNode *Array = Arrays->getOperand(I);
+    const MDString *ArrayName = getStringOperand(Array, 0);
+    const MDString *Elements = getStringOperand(Array, 1);
+    unsigned Count = 0;
+    if (ArrayName && Elements && parseDecimalU32(Elements->getString(), Count))
+      counts[ArrayName->getString()].push_back(Count);
+  }
+}
+
+bool SplitUniformArrays::find(StringRef Name, SplitUniformArrayElement &Element) const {
+  if (counts.empty())
     return false;
   uint32_t Index = 0;
   const size_t Dot = Name.rfind('.');
@@ -25,18 +35,17 @@ bool getSplitUniformArrayElement(const Module &M, StringRef Name,
       return false;
     Name = Name.take_front(Dot);
   }
-  for (const MDNode *Array : Arrays->operands()) {
-    const MDString *ArrayName = getStringOperand(Array, 0);
-    const MDString *Elements = getStringOperand(Array, 1);
-    unsigned Count = 0;
-    if (ArrayName && Elements && ArrayName->getString() == Name &&
-        parseDecimalU32(Elements->getString(), Count) && Index < Count) {
+  auto Listed = counts.find(Name);
+  if (Listed == counts.end())
+    return false;
+  // The first listing that holds the element names it.
+  for (const uint32_t Count : Listed->second)
+    if (Index < Count) {
       Element.first = Name.str();
       Element.index = Index;
       Element.count = Count;
       return true;
     }
-  }
   return false;
 }
 

@@ -1,15 +1,15 @@
 //===- CodeSamplerSlots.cpp - The sampler slots the code reads ------------===//
 #include "api/glsl/CodeSamplerSlots.h"
 
-#include "api/glsl/ProgramResources.h"
+#include "api/glsl/OutputSlotRegisters.h"
 
 #include "glsl/codegen/SamplerImagePairs.h"
-#include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "target/Utils/NameUtils.h"
 
 #include "compute_program.h"
 #include "kld_polyvex.h"
 
+#include <map>
 #include <string>
 
 namespace pxc {
@@ -26,25 +26,15 @@ constexpr uint32_t kWordsPerSamplerSlot = 2;
 CodeSamplerSlots SamplerSlotsOfKernel(const ProgramResourcePart &Part,
                                       const ComputeKernel &Kernel) {
   CodeSamplerSlots Slots;
-  const std::string ContainerKey = decodeLengthPrefixedName(SamplerContainerName).str();
-  std::map<std::string, uint32_t> ByKey;
-  for (uint32_t I = 0; I < Kernel.resourceCount && Kernel.resources; ++I) {
-    const ResourceInfo &R = Kernel.resources[I];
-    if (R.regKind != kSamplerDescriptorKind || R.bank != kSamplerDescriptorBank || !R.name)
-      continue;
-    const std::string Key = decodeLengthPrefixedName(R.name).str();
-    const uint32_t First = R.startSlot / kWordsPerSamplerSlot;
-    if (Key == ContainerKey)
-      Slots.containerFirst = First;
-    else
-      ByKey[Key] = First;
+  std::map<std::string, WrittenWords> ByKey =
+      WordsOfKernelResources(Kernel, kSamplerDescriptorKind, kSamplerDescriptorBank);
+  auto Container = ByKey.find(decodeLengthPrefixedName(SamplerContainerName).str());
+  if (Container != ByKey.end()) {
+    Slots.containerFirst = Container->second.first / kWordsPerSamplerSlot;
+    ByKey.erase(Container);
   }
-  if (Part.translated)
-    for (const auto &[Key, Record] : Part.translated->variableRecords) {
-      auto Found = ByKey.find(Key);
-      if (Found != ByKey.end())
-        Slots.first[Record.get()] = Found->second;
-    }
+  for (const auto &[Record, Words] : WordsOfRecords(Part, ByKey))
+    Slots.first[Record] = Words.first / kWordsPerSamplerSlot;
   for (const PolyvexInst *I = Kernel.insts; I; I = I->next)
     for (const PolyvexOperand &Source : I->src) {
       if (Source.regKind != kSamplerDescriptorKind || Source.bank != kSamplerDescriptorBank)

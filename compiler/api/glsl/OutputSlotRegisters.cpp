@@ -172,9 +172,8 @@ uint64_t KernelResourceWords(const ResourceInfo &R) {
   return uint64_t(R.componentsPerElement) * std::max<uint32_t>(R.arrayLength, 1);
 }
 
-std::map<const TranslatedSymbol *, WrittenWords>
-WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Kernel, uint32_t Kind,
-                       std::optional<uint32_t> Bank) {
+std::map<std::string, WrittenWords>
+WordsOfKernelResources(const ComputeKernel &Kernel, uint32_t Kind, std::optional<uint32_t> Bank) {
   std::map<std::string, WrittenWords> ByKey;
   for (uint32_t I = 0; I < Kernel.resourceCount && Kernel.resources; ++I) {
     const ResourceInfo &R = Kernel.resources[I];
@@ -183,6 +182,17 @@ WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Ker
     const uint32_t Words = uint32_t(KernelResourceWords(R));
     ByKey[decodeLengthPrefixedName(R.name).str()] = {R.startSlot, Words};
   }
+  return ByKey;
+}
+
+std::map<const TranslatedSymbol *, WrittenWords>
+WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Kernel, uint32_t Kind,
+                       std::optional<uint32_t> Bank) {
+  return WordsOfRecords(Part, WordsOfKernelResources(Kernel, Kind, Bank));
+}
+
+std::map<const TranslatedSymbol *, WrittenWords>
+WordsOfRecords(const ProgramResourcePart &Part, const std::map<std::string, WrittenWords> &ByKey) {
   std::map<const TranslatedSymbol *, WrittenWords> ByRecord;
   if (Part.translated)
     for (const auto &[Key, Record] : Part.translated->variableRecords) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 
 struct ComputeKernel;
 struct GLSLCompilerState;
@@ -41,10 +42,18 @@ struct WrittenWords {
 uint64_t KernelResourceWords(const ResourceInfo &R);
 
 // The words of the variables the kernel reports in register file Kind
-// (and bank Bank, when given), by translated record.
+// (and bank Bank, when given), by their keys (the names the writer gives
+// them), and by translated record.
+std::map<std::string, WrittenWords>
+WordsOfKernelResources(const ComputeKernel &Kernel, uint32_t Kind,
+                       std::optional<uint32_t> Bank = std::nullopt);
 std::map<const TranslatedSymbol *, WrittenWords>
 WordsOfKernelVariables(const ProgramResourcePart &Part, const ComputeKernel &Kernel, uint32_t Kind,
                        std::optional<uint32_t> Bank = std::nullopt);
+
+// The words of Part's translated variables among ByKey, by record.
+std::map<const TranslatedSymbol *, WrittenWords>
+WordsOfRecords(const ProgramResourcePart &Part, const std::map<std::string, WrittenWords> &ByKey);
 
 // The input words the kernel's code reads (register file Kind, a word a
 // component); Indexed when it reads some through an index register, whose

@@ -514,59 +514,71 @@ void ResourceWalk::assignArrayedLocations() {
     Storages = {GSQ_TessEvalIn, GSQ_TessEvalConst};
   else if (Part.shaderKind == BIS_Geometry)
     Storages = {GSQ_GeometryIn};
-  for (const uint32_t Storage : Storages) {
+  if (Storages.empty())
+    return;
+  // The variables of one storage kind, which take their locations among
+  // themselves.
+  struct Declarations {
+    std::vector<const FullySpecifiedType *> declared;
+    std::vector<SymbolId> blocks; // a nameless block's, else 0
+    std::vector<AttributeShape> shapes;
+    std::set<SymbolId> countedBlocks;
+  };
+  std::vector<Declarations> ByStorage(Storages.size());
+  // Every declared variable counts, used or not: the other stage may use
+  // it.
+  const SymbolTable *Table = Part.symbols;
+  for (uint32_t I = 0; I < Table->entryCount; ++I) {
+    const SymbolTableEntry &E = Table->entries[I];
+    if (!E.id || !E.record || E.scopeMarker || E.level != Table->baseScope)
+      continue;
+    const auto &Symbol = *static_cast<const FullySpecifiedType *>(E.record);
+    if (Symbol.kind != SK_Variable)
+      continue;
+    const uint32_t Storage = Symbol.type.storageQualifier;
+    const auto Kind = std::find(Storages.begin(), Storages.end(), Storage);
+    if (Kind == Storages.end() || Symbol.builtinId || (E.name && E.name[0] == '@'))
+      continue;
+    Declarations &Of = ByStorage[size_t(Kind - Storages.begin())];
     const bool PerVertex = Storage != GSQ_TessConstData && Storage != GSQ_TessEvalConst;
-    std::vector<const FullySpecifiedType *> Declared;
-    std::vector<SymbolId> Blocks; // a nameless block's, else 0
-    std::vector<AttributeShape> Shapes;
-    std::set<SymbolId> CountedBlocks;
-    // Every declared variable counts, used or not: the other stage may
-    // use it.
-    const SymbolTable *Table = Part.symbols;
-    for (uint32_t I = 0; I < Table->entryCount; ++I) {
-      const SymbolTableEntry &E = Table->entries[I];
-      if (!E.id || !E.record || E.scopeMarker || E.level != Table->baseScope)
-        continue;
-      const auto &Symbol = *static_cast<const FullySpecifiedType *>(E.record);
-      if (Symbol.kind != SK_Variable || Symbol.type.storageQualifier != Storage ||
-          Symbol.builtinId || (E.name && E.name[0] == '@'))
-        continue;
-      int32_t Location = layoutValue(Symbol.type, LQ_Location, -1);
-      uint64_t Locations = VaryingLocationCount(Part.symbols, Symbol.type, PerVertex ? 1u : 0u);
-      SymbolId Block = 0;
-      if (Symbol.type.blockMember && !isBlockType(Symbol.type)) {
-        uint32_t Word = 0, BlockWords = 0;
-        if (UnlocatedBlockMemberWord(Part.symbols, E.id, Symbol, &Word, &BlockWords)) {
-          if (!CountedBlocks.insert(Symbol.type.blockMember).second)
-            continue;
-          Block = Symbol.type.blockMember;
-          Locations = BlockWords / 4;
-        } else if (Location < 0) {
+    int32_t Location = layoutValue(Symbol.type, LQ_Location, -1);
+    uint64_t Locations = VaryingLocationCount(Part.symbols, Symbol.type, PerVertex ? 1u : 0u);
+    SymbolId Block = 0;
+    if (Symbol.type.blockMember && !isBlockType(Symbol.type)) {
+      uint32_t Word = 0, BlockWords = 0;
+      if (UnlocatedBlockMemberWord(Part.symbols, E.id, Symbol, &Word, &BlockWords)) {
+        if (!Of.countedBlocks.insert(Symbol.type.blockMember).second)
           continue;
-        }
+        Block = Symbol.type.blockMember;
+        Locations = BlockWords / 4;
+      } else if (Location < 0) {
+        continue;
       }
-      uint32_t FirstLocation = 0;
-      if (blockAtWords(Part.symbols, Symbol, &FirstLocation))
-        Location = int32_t(FirstLocation);
-      Declared.push_back(&Symbol);
-      Blocks.push_back(Block);
-      Shapes.push_back({Location, Locations});
     }
-    const std::vector<uint32_t> Given = AssignAttributeLocations(Shapes);
+    uint32_t FirstLocation = 0;
+    if (blockAtWords(Part.symbols, Symbol, &FirstLocation))
+      Location = int32_t(FirstLocation);
+    Of.declared.push_back(&Symbol);
+    Of.blocks.push_back(Block);
+    Of.shapes.push_back({Location, Locations});
+  }
+  for (size_t K = 0; K < Storages.size(); ++K) {
+    const Declarations &Of = ByStorage[K];
+    const std::vector<uint32_t> Given = AssignAttributeLocations(Of.shapes);
     PerVertexLocations Taken;
-    for (size_t I = 0; I < Declared.size(); ++I) {
-      if (Blocks[I])
-        BlockLocations[Blocks[I]] = Given[I];
+    for (size_t I = 0; I < Of.declared.size(); ++I) {
+      if (Of.blocks[I])
+        BlockLocations[Of.blocks[I]] = Given[I];
       else
-        ArrayedLocations[Declared[I]] = Given[I];
-      if (Shapes[I].declared >= 0)
-        Taken.declared.emplace_back(Given[I], Shapes[I].locations);
+        ArrayedLocations[Of.declared[I]] = Given[I];
+      if (Of.shapes[I].declared >= 0)
+        Taken.declared.emplace_back(Given[I], Of.shapes[I].locations);
       else
         Taken.automaticEnd = uint32_t(std::min<uint64_t>(
-            std::max<uint64_t>(Taken.automaticEnd, Given[I] + Shapes[I].locations), UINT32_MAX));
+            std::max<uint64_t>(Taken.automaticEnd, Given[I] + Of.shapes[I].locations), UINT32_MAX));
     }
-    if (PerVertex)
-      Part.perVertexLocations[Storage] = std::move(Taken);
+    if (Storages[K] != GSQ_TessConstData && Storages[K] != GSQ_TessEvalConst)
+      Part.perVertexLocations[Storages[K]] = std::move(Taken);
   }
 }
 

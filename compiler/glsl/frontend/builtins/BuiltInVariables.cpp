@@ -113,6 +113,8 @@ void describeMembers(const PerVertexMemberList &List, StructDefinition &Definiti
         Copies *= uint64_t(T.arraySizes[D]);
     if (T.arrayDimensionCount)
       Definition.flags |= SF_HasArrayMember;
+    if (TypeInfo(T.typeSpecifier).baseType == GTS_Bool)
+      Definition.flags |= SF_HasBool;
     Size += TypeInfo(T.typeSpecifier).sizeInBytes * Copies;
     Elements += Copies;
   }

@@ -132,6 +132,33 @@ uint64_t raisedAlignment(const StandardLayoutSize &Layout, const LayoutEntry *Al
   return alignIsPowerOfTwo(Value) ? std::max(Layout.alignment, uint64_t(Value)) : Layout.alignment;
 }
 
+// What placing a member at its offset found.
+enum class OffsetFit { Fits, Misaligned, Overlaps };
+
+// Places a member of Layout at its offset (E), or else after the members
+// before, which end at Next; Next moves past the Bytes it takes. A member
+// at a refused offset still starts there (a misaligned one no earlier
+// than the members before): one refusal does not make the next member's
+// offset wrong too.
+OffsetFit placeMember(uint64_t &Next, const StandardLayoutSize &Layout, const MemberEntries &E,
+                      uint64_t Bytes) {
+  OffsetFit Fit = OffsetFit::Fits;
+  if (E.offset) {
+    const int64_t At = E.offset->value;
+    if (At < 0 || uint64_t(At) % Layout.alignment) {
+      Fit = OffsetFit::Misaligned;
+      if (At > 0)
+        Next = std::max(Next, uint64_t(At));
+    } else {
+      if (uint64_t(At) < Next)
+        Fit = OffsetFit::Overlaps;
+      Next = uint64_t(At);
+    }
+  }
+  Next = std::min(roundUpBytes(Next, raisedAlignment(Layout, E.align)) + Bytes, kCountedBytes);
+  return Fit;
+}
+
 void checkMemberAlign(GLSLInfoLog *Log, const ScannerToken *Token, const char *Name,
                       const StructDefinition &Block, const LayoutEntry *Align, bool Standard) {
   QualifiedType BlockType = Block.blockQualifiers;
@@ -183,23 +210,18 @@ void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Bloc
       StandardLayoutSize Layout;
       if (!StandardLayoutOf(Context->programTable, Member, E.std430, E.rowMajor, Layout))
         continue; // an opaque member, refused as such
-      if (Offset) {
-        const int64_t At = Offset->value;
-        // The member starts at its offset, refused for an overlap or not
-        // (a misaligned one after the members before it): one refusal
-        // does not make the next member's offset wrong too.
-        if (At < 0 || uint64_t(At) % Layout.alignment) {
-          InfoLogAddDiagAt(Log, D->name, DiagId::BlockMemberOffsetMisaligned, static_cast<int>(At));
-          if (At > 0)
-            Next = std::max(Next, uint64_t(At));
-        } else {
-          if (uint64_t(At) < Next)
-            InfoLogAddDiagAt(Log, D->name, DiagId::BlockMemberOffsetOverlaps, static_cast<int>(At));
-          Next = uint64_t(At);
-        }
+      switch (placeMember(Next, Layout, E, Layout.size)) {
+      case OffsetFit::Misaligned:
+        InfoLogAddDiagAt(Log, D->name, DiagId::BlockMemberOffsetMisaligned,
+                         static_cast<int>(Offset->value));
+        break;
+      case OffsetFit::Overlaps:
+        InfoLogAddDiagAt(Log, D->name, DiagId::BlockMemberOffsetOverlaps,
+                         static_cast<int>(Offset->value));
+        break;
+      case OffsetFit::Fits:
+        break;
       }
-      const uint64_t Alignment = raisedAlignment(Layout, E.align);
-      Next = std::min(roundUpBytes(Next, Alignment) + Layout.size, kCountedBytes);
     }
 }
 
@@ -214,29 +236,17 @@ void CheckSizedBlockMemberOffsets(ParseContext *Context, const StructDefinition 
   for (uint32_t Index = 0; Index < Block.memberCount; ++Index) {
     const QualifiedType &Member = Block.members[Index].type.type;
     const MemberEntries E = entriesOf(Member);
-    const LayoutEntry *Offset = E.offset;
     if (!E.standard)
       continue;
     StandardLayoutSize Layout;
     if (!StandardLayoutOf(Context->programTable, Member, E.std430, E.rowMajor, Layout))
       continue;
-    if (Offset) {
-      const int64_t At = Offset->value;
-      if (At < 0 || uint64_t(At) % Layout.alignment) {
-        Next = std::max(Next, uint64_t(std::max<int64_t>(At, 0)));
-        DeclaredNext = std::max(DeclaredNext, uint64_t(std::max<int64_t>(At, 0)));
-      } else {
-        if (uint64_t(At) < Next && uint64_t(At) >= DeclaredNext)
-          InfoLogAddDiagAt(Context->log, MemberNames[Index], DiagId::BlockMemberOffsetOverlaps,
-                           static_cast<int>(At));
-        Next = DeclaredNext = uint64_t(At);
-      }
-    }
-    const uint64_t Alignment = raisedAlignment(Layout, E.align);
-    Next = std::min(roundUpBytes(Next, Alignment) + Layout.size, kCountedBytes);
-    DeclaredNext = WasUnsized[Index] ? roundUpBytes(DeclaredNext, Alignment)
-                                     : std::min(roundUpBytes(DeclaredNext, Alignment) + Layout.size,
-                                                kCountedBytes);
+    const OffsetFit Sized = placeMember(Next, Layout, E, Layout.size);
+    const OffsetFit Declared =
+        placeMember(DeclaredNext, Layout, E, WasUnsized[Index] ? 0 : Layout.size);
+    if (Sized == OffsetFit::Overlaps && Declared != OffsetFit::Overlaps)
+      InfoLogAddDiagAt(Context->log, MemberNames[Index], DiagId::BlockMemberOffsetOverlaps,
+                       static_cast<int>(E.offset->value));
   }
 }
 

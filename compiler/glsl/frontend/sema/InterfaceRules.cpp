@@ -48,23 +48,6 @@ bool holdsInterpolatedDouble(ParseContext *Context, SymbolId StructId, uint32_t 
   return false;
 }
 
-// Whether a type is bool-based or a struct or block with such a member,
-// at any depth (arrays of them included).
-bool holdsBool(ParseContext *Context, const QualifiedType &Type, uint32_t Depth) {
-  if (TypeInfo(Type.typeSpecifier).baseType == GTS_Bool)
-    return true;
-  if (Type.typeSpecifier != GTS_Struct || Depth > kMaxInterfaceNesting)
-    return false;
-  auto *Definition =
-      static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-  if (!Definition || Definition->kind != SK_StructDefinition)
-    return false;
-  for (uint32_t M = 0; M < Definition->memberCount; ++M)
-    if (holdsBool(Context, Definition->members[M].type.type, Depth + 1))
-      return true;
-  return false;
-}
-
 // The inputs and outputs between stages; vertex inputs and fragment
 // outputs have rules of their own.
 bool passesBetweenStages(uint32_t Storage) {
@@ -198,7 +181,8 @@ bool CheckInterfaceRules(ParseContext *Context, const ScannerToken *Token, const
   // arrays or structures of these, so none is or holds a bool (section
   // 4.3.9 judges block members alike). The declaration stands, so that
   // its uses report nothing more.
-  const bool BoolRefused = passesBetweenStages(Storage) && holdsBool(Context, Type, 0);
+  const bool BoolRefused =
+      passesBetweenStages(Storage) && (Base == GTS_Bool || structHas(Context, Type, SF_HasBool));
   if (BoolRefused)
     InfoLogAddDiagAt(Log, Token, DiagId::VaryingType, StorageText,
                      varyingTypesText(Context).c_str());

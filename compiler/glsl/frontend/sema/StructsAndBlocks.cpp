@@ -490,6 +490,9 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
         Definition.flags |= SF_HasInteger;
       if (T.arrayDimensionCount || (Nested && (Nested->flags & SF_HasArrayMember)))
         Definition.flags |= SF_HasArrayMember;
+      if (TypeInfo(T.typeSpecifier).baseType == GTS_Bool ||
+          (Nested && (Nested->flags & SF_HasBool)))
+        Definition.flags |= SF_HasBool;
       if (Nested) {
         Depth = std::max(Depth, Nested->nestingDepth + 1);
         Definition.flags |= SF_HasStructMember;

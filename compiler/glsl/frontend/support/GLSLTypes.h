@@ -263,6 +263,7 @@ enum StructFlag : uint32_t {
   SF_HasStructMember = 0x10,
   SF_HasArrayMember = 0x20,
   SF_MixedInterpolation = 0x40,
+  SF_HasBool = 0x80, // a bool-based member, at any depth
 };
 
 struct StructDefinition {
