@@ -272,7 +272,7 @@ void PXMemoryTranslator::translateGEP(GetElementPtrInst *I) {
   // element's address words, the indices after it step from there.
   Type *BlockArray = bufferBlockArrayOf(writer, BaseValue, B);
   // An array of uniform blocks read a bank an element: the array index
-  // picks the bank where the array is read (uniformBlockArrayIndex), the
+  // picks the bank where the array is read (indexPastObject), the
   // indices after it the words in it.
   Type *BankArray = uniformBlockBankArrayOf(writer, BaseValue);
 

@@ -17,6 +17,7 @@
 #include "pxwriter/UniformBlockBanks.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
+#include "target/Analysis/PointerUtils.h"
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/Utils/AddressSpaces.h"
 
@@ -236,7 +237,7 @@ bool PXMemoryTranslator::loadFromUniformBlockBank(const PXOperand *D, const PXOp
       !getUniformBlockArrayBanks(*G, writer.getTypeSizeInfo(), Banks))
     return false;
   // P holds the words into the element; the array index picks the bank.
-  Value *Index = uniformBlockArrayIndex(Pointer, *G);
+  Value *Index = indexPastObject(Pointer, G);
   // An address that reaches the array other than by an index past G (a
   // pointer chosen among several) names no bank that could be read.
   if (!Index && Pointer->stripPointerCasts() != G) {
