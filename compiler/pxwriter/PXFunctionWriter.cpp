@@ -5,10 +5,12 @@
 #include "llvmcompat/CompileErrors.h"
 #include "pxwriter/BlockMemberRuns.h"
 #include "pxwriter/PXKernelRecordWriter.h"
+#include "pxwriter/UniformBlockBanks.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instruction.h"
 #include "llvm/IR/Module.h"
 
@@ -38,6 +40,14 @@ const BlockMemberRuns &PXFunctionWriter::getBlockMemberRuns() {
   if (!blockMemberRuns)
     blockMemberRuns = std::make_unique<BlockMemberRuns>(module);
   return *blockMemberRuns;
+}
+
+const GlobalVariable *
+PXFunctionWriter::getUniformBlockBankArray(const Value *V, UniformBlockArrayBanks &Banks) const {
+  const auto *G = dyn_cast<GlobalVariable>(V->stripPointerCasts());
+  if (!G || apiKind != API_GLSL || !getUniformBlockArrayBanks(*G, getTypeSizeInfo(), Banks))
+    return nullptr;
+  return G;
 }
 
 const TypeSizeInfo &PXFunctionWriter::getTypeSizeInfo() const {

@@ -76,6 +76,7 @@ class ModuleMemoryInfo;
 class PXKernelMemory;
 class PXKernelRecordWriter;
 class TypeSizeInfo;
+struct UniformBlockArrayBanks;
 
 // How getOperand treats the signedness of an integer operand.
 enum PXSignMode : unsigned {
@@ -248,6 +249,12 @@ public:
   // The members of blocks without an instance name that the code
   // generator lays in one run of words, read at the first question.
   const BlockMemberRuns &getBlockMemberRuns();
+
+  // The global of a GLSL array of uniform blocks read from a bank per
+  // element (UniformBlockBanks.h) that V is, casts looked through, with
+  // Banks saying which banks; null for any other value.
+  const llvm::GlobalVariable *getUniformBlockBankArray(const llvm::Value *V,
+                                                       UniformBlockArrayBanks &Banks) const;
 
   // Fails the compile with an internal error.
   void reportInternalError(const llvm::Twine &What) const;

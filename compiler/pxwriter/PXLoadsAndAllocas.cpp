@@ -231,10 +231,9 @@ uint32_t PXMemoryTranslator::loadUnderAligned(const PXOperand *D, const PXOperan
 
 bool PXMemoryTranslator::loadFromUniformBlockBank(const PXOperand *D, const PXOperand *P,
                                                   const PXOperand *B, Value *Base, Value *Pointer) {
-  auto *G = dyn_cast<GlobalVariable>(Base);
   UniformBlockArrayBanks Banks;
-  if (!G || writer.getAPIKind() != API_GLSL ||
-      !getUniformBlockArrayBanks(*G, writer.getTypeSizeInfo(), Banks))
+  const GlobalVariable *G = writer.getUniformBlockBankArray(Base, Banks);
+  if (!G)
     return false;
   // P holds the words into the element; the array index picks the bank.
   Value *Index = indexPastObject(Pointer, G);
