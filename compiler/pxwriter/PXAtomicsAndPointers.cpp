@@ -214,17 +214,6 @@ Type *bufferBlockArrayOf(const PXFunctionWriter &Writer, const Value *Base, cons
   return dyn_cast<ArrayType>(G->getValueType());
 }
 
-// The array type of a GLSL array of uniform blocks read from a bank per
-// element when Base is it; null for any other base.
-Type *uniformBlockBankArrayOf(const PXFunctionWriter &Writer, const Value *Base) {
-  auto *G = dyn_cast<GlobalVariable>(Base->stripPointerCasts());
-  UniformBlockArrayBanks Banks;
-  if (!G || Writer.getAPIKind() != API_GLSL ||
-      !getUniformBlockArrayBanks(*G, Writer.getTypeSizeInfo(), Banks))
-    return nullptr;
-  return G->getValueType();
-}
-
 } // namespace
 
 void PXMemoryTranslator::translateGEP(GetElementPtrInst *I) {
@@ -272,9 +261,11 @@ void PXMemoryTranslator::translateGEP(GetElementPtrInst *I) {
   // element's address words, the indices after it step from there.
   Type *BlockArray = bufferBlockArrayOf(writer, BaseValue, B);
   // An array of uniform blocks read a bank an element: the array index
-  // picks the bank where the array is read (uniformBlockArrayIndex), the
+  // picks the bank where the array is read (indexPastObject), the
   // indices after it the words in it.
-  Type *BankArray = uniformBlockBankArrayOf(writer, BaseValue);
+  UniformBlockArrayBanks Banks;
+  const GlobalVariable *Banked = writer.getUniformBlockBankArray(BaseValue, Banks);
+  Type *BankArray = Banked ? Banked->getValueType() : nullptr;
 
   // The aggregate the current index steps into; none for the first index.
   Type *Aggregate = nullptr;

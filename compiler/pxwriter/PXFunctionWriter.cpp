@@ -7,10 +7,12 @@
 #include "pxwriter/BlockMemberRuns.h"
 #include "pxwriter/PXKernelRecordWriter.h"
 #include "pxwriter/SplitUniformArrays.h"
+#include "pxwriter/UniformBlockBanks.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
 
 #include "llvm/ADT/Twine.h"
 #include "llvm/IR/Function.h"
+#include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instruction.h"
 #include "llvm/IR/Module.h"
 
@@ -52,6 +54,14 @@ const AttributeLocationRuns &PXFunctionWriter::getAttributeLocationRuns() {
   if (!attributeLocationRuns)
     attributeLocationRuns = std::make_unique<AttributeLocationRuns>(module);
   return *attributeLocationRuns;
+}
+
+const GlobalVariable *
+PXFunctionWriter::getUniformBlockBankArray(const Value *V, UniformBlockArrayBanks &Banks) const {
+  const auto *G = dyn_cast<GlobalVariable>(V->stripPointerCasts());
+  if (!G || apiKind != API_GLSL || !getUniformBlockArrayBanks(*G, getTypeSizeInfo(), Banks))
+    return nullptr;
+  return G;
 }
 
 const TypeSizeInfo &PXFunctionWriter::getTypeSizeInfo() const {

@@ -78,6 +78,7 @@ class PXKernelMemory;
 class PXKernelRecordWriter;
 class SplitUniformArrays;
 class TypeSizeInfo;
+struct UniformBlockArrayBanks;
 
 // How getOperand treats the signedness of an integer operand.
 enum PXSignMode : unsigned {
@@ -254,6 +255,12 @@ public:
   // take, likewise.
   const SplitUniformArrays &getSplitUniformArrays();
   const AttributeLocationRuns &getAttributeLocationRuns();
+
+  // The global of a GLSL array of uniform blocks read from a bank per
+  // element (UniformBlockBanks.h) that V is, casts looked through, with
+  // Banks saying which banks; null for any other value.
+  const llvm::GlobalVariable *getUniformBlockBankArray(const llvm::Value *V,
+                                                       UniformBlockArrayBanks &Banks) const;
 
   // Fails the compile with an internal error.
   void reportInternalError(const llvm::Twine &What) const;

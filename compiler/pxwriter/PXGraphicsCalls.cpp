@@ -545,9 +545,7 @@ void PXGraphicsCallTranslator::translateLoadWithOffset(CallInst &CI) {
   // An element of an array of uniform blocks read from a bank each lies
   // in its own bank, from word 0.
   UniformBlockArrayBanks Banks;
-  auto *G = dyn_cast<GlobalVariable>(CI.getArgOperand(0)->stripPointerCasts());
-  if (G && writer.getAPIKind() == API_GLSL &&
-      getUniformBlockArrayBanks(*G, writer.getTypeSizeInfo(), Banks) && Banks.elementWords &&
+  if (writer.getUniformBlockBankArray(CI.getArgOperand(0), Banks) && Banks.elementWords &&
       K / Banks.elementWords < Banks.elements) {
     Block = factory.withBank(Block, static_cast<uint8_t>(Banks.firstBank + K / Banks.elementWords));
     K %= Banks.elementWords;

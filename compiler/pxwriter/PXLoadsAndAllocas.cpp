@@ -17,6 +17,7 @@
 #include "pxwriter/UniformBlockBanks.h"
 #include "target/Analysis/APIInfo.h"
 #include "target/Analysis/ModuleMemoryInfo.h"
+#include "target/Analysis/PointerUtils.h"
 #include "target/Analysis/TypeSizeInfo.h"
 #include "target/Utils/AddressSpaces.h"
 
@@ -230,13 +231,12 @@ uint32_t PXMemoryTranslator::loadUnderAligned(const PXOperand *D, const PXOperan
 
 bool PXMemoryTranslator::loadFromUniformBlockBank(const PXOperand *D, const PXOperand *P,
                                                   const PXOperand *B, Value *Base, Value *Pointer) {
-  auto *G = dyn_cast<GlobalVariable>(Base);
   UniformBlockArrayBanks Banks;
-  if (!G || writer.getAPIKind() != API_GLSL ||
-      !getUniformBlockArrayBanks(*G, writer.getTypeSizeInfo(), Banks))
+  const GlobalVariable *G = writer.getUniformBlockBankArray(Base, Banks);
+  if (!G)
     return false;
   // P holds the words into the element; the array index picks the bank.
-  Value *Index = uniformBlockArrayIndex(Pointer, *G);
+  Value *Index = indexPastObject(Pointer, G);
   // An address that reaches the array other than by an index past G (a
   // pointer chosen among several) names no bank that could be read.
   if (!Index && Pointer->stripPointerCasts() != G) {

@@ -8,7 +8,6 @@
 
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/GlobalVariable.h"
-#include "llvm/IR/Operator.h"
 
 using namespace llvm;
 
@@ -28,17 +27,6 @@ bool getUniformBlockArrayBanks(const GlobalVariable &G, const TypeSizeInfo &Size
   Banks.elements = Array->getNumElements();
   Banks.elementWords = Sizes.getNumDwords(Array->getElementType());
   return true;
-}
-
-Value *uniformBlockArrayIndex(const Value *Pointer, const GlobalVariable &G) {
-  const Value *V = Pointer->stripPointerCasts();
-  while (const auto *GEP = dyn_cast<GEPOperator>(V)) {
-    const Value *Base = GEP->getPointerOperand()->stripPointerCasts();
-    if (Base == &G)
-      return GEP->getNumIndices() >= 2 ? GEP->getOperand(2) : nullptr;
-    V = Base;
-  }
-  return nullptr;
 }
 
 } // namespace pxc

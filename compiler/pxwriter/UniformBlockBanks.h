@@ -17,7 +17,6 @@
 
 namespace llvm {
 class GlobalVariable;
-class Value;
 } // namespace llvm
 
 namespace pxc {
@@ -36,10 +35,5 @@ struct UniformBlockArrayBanks {
 // from a bank per element; Banks says which.
 bool getUniformBlockArrayBanks(const llvm::GlobalVariable &G, const TypeSizeInfo &Sizes,
                                UniformBlockArrayBanks &Banks);
-
-// The array index of an access of such an array G through Pointer: the
-// first index past G of the address computation that starts at G, or null
-// when the pointer is G itself (element 0).
-llvm::Value *uniformBlockArrayIndex(const llvm::Value *Pointer, const llvm::GlobalVariable &G);
 
 } // namespace pxc

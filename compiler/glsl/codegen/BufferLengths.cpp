@@ -3,8 +3,9 @@
 
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
+#include "target/Analysis/PointerUtils.h"
 
-#include "llvm/IR/Operator.h"
+#include "llvm/IR/GlobalVariable.h"
 
 #include <algorithm>
 #include <set>
@@ -48,21 +49,9 @@ Value *blockArrayElement(GLSLIRBuilder &Builder, Value *Pointer, Value *Base) {
   auto *Global = dyn_cast_or_null<GlobalVariable>(Base);
   if (!Global || !Global->getValueType()->isArrayTy())
     return nullptr;
-  // The step taken from the array itself picks the block: its first index
-  // steps over the array, its second picks the element.
-  for (Value *V = Pointer; V;) {
-    auto *Step = dyn_cast<GEPOperator>(V);
-    if (!Step)
-      return nullptr;
-    Value *From = Step->getPointerOperand()->stripPointerCasts();
-    if (From == Base) {
-      if (Step->getNumIndices() < 2)
-        return nullptr;
-      return Builder.CreateZExtOrTrunc(Step->getOperand(2), Builder.getInt32Ty());
-    }
-    V = From;
-  }
-  return nullptr;
+  // The step taken from the array itself picks the block.
+  Value *Element = indexPastObject(Pointer, Global);
+  return Element ? Builder.CreateZExtOrTrunc(Element, Builder.getInt32Ty()) : nullptr;
 }
 
 } // namespace pxc

@@ -33,6 +33,19 @@ Value *derivedPointerSource(Value *V) {
   return nullptr;
 }
 
+Value *indexPastObject(const Value *Pointer, const Value *Object) {
+  // The step from Object: its first index steps over Object, its second
+  // selects within it.
+  const Value *V = Pointer->stripPointerCasts();
+  while (const auto *Step = dyn_cast<GEPOperator>(V)) {
+    const Value *From = Step->getPointerOperand()->stripPointerCasts();
+    if (From == Object)
+      return Step->getNumIndices() >= 2 ? Step->getOperand(2) : nullptr;
+    V = From;
+  }
+  return nullptr;
+}
+
 void collectUnderlyingObjects(Value *V, UnderlyingObjectSet &Result,
                               SmallPtrSetImpl<Value *> &Visited) {
   // A work list rather than recursion: long PHI and select chains must not

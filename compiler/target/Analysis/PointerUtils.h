@@ -34,6 +34,12 @@ using UnderlyingObjectSet = llvm::SmallSetVector<llvm::Value *, 16>;
 // constant expression) is computed from; null for any other value.
 llvm::Value *derivedPointerSource(llvm::Value *V);
 
+// The index after the first of the step of Pointer's address computation
+// that is taken from Object itself (casts looked through), for an array
+// the element Pointer reaches into; null when Pointer is Object, is not
+// computed from it through element pointers, or that step has one index.
+llvm::Value *indexPastObject(const llvm::Value *Pointer, const llvm::Value *Object);
+
 // Adds to Result every object V may be derived from through GEPs, bitcasts,
 // address-space casts, selects and PHIs. Visited holds the values already
 // walked, so cycles through PHIs end.

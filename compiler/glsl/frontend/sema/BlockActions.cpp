@@ -554,13 +554,6 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
       Definition = static_cast<StructDefinition *>(SymTabGetData(Context->programTable, Id));
       if (!Definition)
         return CountInternalError(Log);
-      // Only the last member of a buffer block is sized when the shader
-      // runs; one before it is sized by its indices, as in the block.
-      auto *Variable = static_cast<FullySpecifiedType *>(
-          Leaf->symbolId ? SymTabGetData(Context->programTable, Leaf->symbolId) : nullptr);
-      if (Variable && Variable->kind == SK_Variable && Variable->arrayKind == AK_RuntimeSized &&
-          !LastOfBuffer)
-        Variable->arrayKind = AK_Unsized;
     }
   Result.value = Node;
   return true;

@@ -23,7 +23,7 @@ bool namesFunction(SymbolTable *Table, const char *Name) {
 } // namespace
 
 ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token, bool Declare,
-                                 const QualifiedType *Type) {
+                                 const QualifiedType *Type, bool LastBufferMember) {
   ParseTreeNode *Node = ASTCreateNode(Context, PNK_Leaf, Token);
   SymbolTable *Table = Context->programTable;
   if (!Node)
@@ -32,7 +32,7 @@ ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token, boo
   SymbolId Id = 0;
   if (Declare) {
     if (Type)
-      Id = DeclareVariable(Context, Token, Name, *Type, 0);
+      Id = DeclareVariable(Context, Token, Name, *Type, 0, LastBufferMember);
     else
       CountInternalError(Context->log);
   } else if (Table && SymTabLookupName(Table, Name, &Id, false, true)) {

@@ -21,9 +21,10 @@ struct ParseTreeNode;
 // declaration or an undeclared name gives an error leaf (kind 64); a
 // function's name gives a leaf without a symbol, which a call resolves.
 // A found or declared variable raises the context's largest referenced
-// precision. Null only when no node could be made.
+// precision. Null only when no node could be made. LastBufferMember as
+// DeclareVariable takes it.
 ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token, bool Declare,
-                                 const QualifiedType *Type);
+                                 const QualifiedType *Type, bool LastBufferMember = false);
 
 // A name's leaf used as a value: a function's name that is not called
 // names no value, and is reported as undeclared and made an error leaf.

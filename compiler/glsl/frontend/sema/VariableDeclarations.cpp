@@ -332,10 +332,11 @@ SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Toke
 }
 
 SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const char *Name,
-                         const QualifiedType &Written, uint32_t UsageFlags) {
+                         const QualifiedType &Written, uint32_t UsageFlags, bool LastBufferMember) {
   GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
   VariableFacts Facts;
   Facts.usageFlags = UsageFlags;
+  Facts.lastBufferMember = LastBufferMember;
   return DeclareVariable(State, Context, Context->programTable, Token, Name, Written, Facts);
 }
 
@@ -506,7 +507,7 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
           return 0;
         }
       }
-    } else if (Type.blockMember && Storage == GSQ_Buffer) {
+    } else if (Facts.lastBufferMember) {
       Record.arrayKind = AK_RuntimeSized;
     } else {
       Record.arrayKind = AK_Unsized;
@@ -719,7 +720,7 @@ ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *
       declSizeInnerDimensions(Context, Name, Type);
     }
   }
-  ParseTreeNode *Node = DeclareIdentifier(Context, Name, true, &Type);
+  ParseTreeNode *Node = DeclareIdentifier(Context, Name, true, &Type, LastBufferMember);
   if (!Node || Node->kind == PNK_Error)
     return Node;
   SymbolId Id = Node->symbolId;

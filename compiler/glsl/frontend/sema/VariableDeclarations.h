@@ -8,8 +8,10 @@ namespace pxc {
 // Declares Name with the type in the program table's current scope after
 // the identifier, redeclaration and storage rules; reports at Token. The
 // id of the new (or redeclared) variable, 0 when it was refused.
+// LastBufferMember as in VariableFacts.
 SymbolId DeclareVariable(ParseContext *Context, const ScannerToken *Token, const char *Name,
-                         const QualifiedType &Type, uint32_t UsageFlags);
+                         const QualifiedType &Type, uint32_t UsageFlags,
+                         bool LastBufferMember = false);
 
 // What a declaration carries beyond its type. A built-in skips the
 // redeclaration lookups and the "gl_" rule; the built-in declarations
@@ -20,6 +22,9 @@ struct VariableFacts {
   uint32_t usageFlags = 0;
   uint32_t constantSize = 0; // bytes copied from constantValue
   const void *constantValue = nullptr;
+  // The last member of a buffer block without an instance name: an
+  // unsized array is sized when the shader runs.
+  bool lastBufferMember = false;
 };
 // DeclareVariable into Table; Context may be null for a built-in (then the
 // rules that need a parse are skipped and the data is the state's owner).
@@ -48,7 +53,8 @@ uint32_t ForcedPrecision(const GLSLCompilerData *Data, const QualifiedType &Type
 // A declarator's variable: its sampler, compute and struct checks, its
 // array dimensions (Array, outermost first, before the type's own), the
 // symbol, its struct variant for the storage. The last member of a buffer
-// block may leave only its outermost dimension unsized. The identifier
+// block may leave only its outermost dimension unsized, which is sized
+// when the shader runs. The identifier
 // node, kind 64 when the variable was refused; null when the parse must
 // end.
 ParseTreeNode *DeclareSingleVariable(ParseContext *Context, const DeclaredType *Declared,

@@ -181,6 +181,14 @@ TEST_F(UnsizedBlockMembersTest, SizedByTheHighestConstantIndex) {
        "sums",
        7},
       {{Head + "buffer B { uint n; float r[]; } b;\nvoid main() { b.r[3] = 1.0; }\n"}, B, "r", -1},
+      {{Head + "buffer R { float s[]; uint n; float r[]; };\nvoid main() { r[3] = s[2]; }\n"},
+       "R@buffer@struct_def",
+       "r",
+       -1},
+      {{Head + "buffer R { float s[]; uint n; float r[]; };\nvoid main() { r[3] = s[2]; }\n"},
+       "R@buffer@struct_def",
+       "s",
+       3},
   };
   for (const auto &R : Rows) {
     SymbolTable *Table = compileKeeping(R.Units);

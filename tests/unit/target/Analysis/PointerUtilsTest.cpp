@@ -7,6 +7,7 @@
 #include "Support/IR.h"
 
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/IR/Constants.h"
 #include "llvm/IR/Dominators.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
@@ -58,6 +59,41 @@ exit:
   ASSERT_EQ(Objects.size(), 2u);
   EXPECT_EQ(Objects[0], F.M->getNamedGlobal("g1"));
   EXPECT_EQ(Objects[1], F.M->getNamedGlobal("g2"));
+}
+
+// The element an address reaches into is the second index of the step
+// taken from the array itself, however many steps and casts follow it.
+TEST(PointerUtils, IndexPastObject) {
+  IRFixture F(R"(
+%B = type { <4 x float>, [2 x float] }
+@a = global [3 x %B] zeroinitializer
+@other = global [3 x %B] zeroinitializer
+define void @f(i32 %k, i1 %c) {
+  %member = getelementptr [3 x %B], [3 x %B]* @a, i32 0, i32 %k, i32 1
+  %deeper = getelementptr [2 x float], [2 x float]* %member, i32 0, i32 1
+  %cast = bitcast float* %deeper to i32*
+  %fromCast = getelementptr %B, %B* bitcast ([3 x %B]* @a to %B*), i32 0, i32 1
+  %bytes = getelementptr i8, i8* bitcast ([3 x %B]* @a to i8*), i32 16
+  %chosen = select i1 %c, %B* getelementptr ([3 x %B], [3 x %B]* @a, i32 0, i32 1),
+                          %B* getelementptr ([3 x %B], [3 x %B]* @a, i32 0, i32 2)
+  %elsewhere = getelementptr [3 x %B], [3 x %B]* @other, i32 0, i32 %k
+  ret void
+}
+)");
+  Value *A = F.M->getNamedGlobal("a");
+  Value *K = F.value("f", "k");
+  Value *One = ConstantInt::get(Type::getInt32Ty(F.Ctx), 1);
+  const struct {
+    const char *Name;
+    Value *Expected;
+  } Rows[] = {
+      {"member", K},          {"deeper", K},      {"cast", K},
+      {"fromCast", One},      {"bytes", nullptr}, {"chosen", nullptr},
+      {"elsewhere", nullptr},
+  };
+  for (const auto &R : Rows)
+    EXPECT_EQ(indexPastObject(F.value("f", R.Name), A), R.Expected) << R.Name;
+  EXPECT_EQ(indexPastObject(A, A), nullptr) << "the array itself";
 }
 
 TEST(PointerUtils, Hoisting) {
