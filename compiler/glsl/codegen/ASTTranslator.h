@@ -191,6 +191,9 @@ public:
   // never written back, not even when a later store reaches it through a
   // local still holding the value read from it.
   uint8_t translatingStoreTarget = 0;
+  // Set while a case label is translated: its constant is all the switch
+  // takes, and no code may be placed there.
+  uint8_t skippingFoldedEffects = 0;
 
 protected:
   // Binds the module and its context and creates "glsl_main" with its
@@ -273,8 +276,9 @@ public:
   // order, the last one's value the result; whether evaluating a node
   // writes anything (then || && and ?: branch); an expression reached
   // with a selection pending, its value kept in selectedValues when the
-  // selection selects from it.
+  // selection selects from it; the side effects a fold kept below a leaf.
   llvm::Value *translateSequence(ParseTreeNode *Node, bool WantAddress);
+  void translateFoldedEffects(ParseTreeNode *Node);
   bool hasSideEffects(const ParseTreeNode *Node);
   llvm::Value *translateSelectedExpression(ParseTreeNode *Node, uint32_t Mode);
 

@@ -496,6 +496,29 @@ Value *AST_Translator::translateSequence(ParseTreeNode *Node, bool WantAddress) 
   return Last;
 }
 
+// A folded constant keeps, in groups below its leaf, the expressions of
+// the fold that have side effects (an increment in a length() object, a
+// call in an array size): they run where the constant is read, for their
+// effects alone, their postfix steps at once (applyDeferredPostfix does
+// not enter groups). At global scope there is no code to run them in.
+void AST_Translator::translateFoldedEffects(ParseTreeNode *Node) {
+  if (!currentFunction || skippingFoldedEffects)
+    return;
+  std::list<AccessStep> Outer;
+  Outer.swap(accessChain);
+  // The depth limit bounds this recursion.
+  for (uint32_t I = 0; I < Node->childCount && !hasError; ++I) {
+    ParseTreeNode *Child = Node->children[I];
+    if (!Child)
+      continue;
+    if (Child->kind == PNK_FoldedGroup)
+      translateFoldedEffects(Child);
+    else if (Node->kind == PNK_FoldedGroup && translateRValue(Child, Child->kind == PNK_Assign))
+      applyDeferredPostfix(Child);
+  }
+  accessChain.swap(Outer);
+}
+
 bool AST_Translator::hasSideEffects(const ParseTreeNode *Node) {
   if (!Node)
     return false;
@@ -565,6 +588,8 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
   uint32_t Kind = Node->kind;
   switch (Kind) {
   case PNK_Leaf:
+    if (Node->childCount)
+      translateFoldedEffects(Node);
     Result = translateSymbolReference(Node);
     if (Result && ChainWasEmpty && accessChain.empty() && !hasError)
       Result = readWholeArrayedVariable(*this, Node, Result, WantAddress);

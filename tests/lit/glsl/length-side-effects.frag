@@ -1,0 +1,44 @@
+// length() of an explicitly sized array is a constant, but the array's
+// expression still runs for its side effects: an increment in an index
+// of an array of arrays, a call returning an array (also in an array
+// size), and the index of an array of buffer blocks whose runtime-sized
+// member's length is read at run time.
+// RUN: %pxc %s --print-ir=translation | FileCheck %s
+// RUN: %pxc %s | FileCheck %s --check-prefix=LISTING
+#version 430
+layout(std430, binding = 0) buffer Runtime { float data[]; } runtime[2];
+layout(std430, binding = 2) buffer Counts { int calls; float values[4]; };
+uniform int start;
+out vec4 color;
+float rows[3][2];
+float[4] counted() {
+  calls++;
+  return values;
+}
+void main() {
+  int i = start;
+  int k = rows[i++].length();
+  k += counted().length();
+  k += runtime[i++].data.length();
+  float sized[counted().length()];
+  sized[0] = float(k);
+  color = vec4(sized[0], float(i), 0.0, 0.0);
+}
+
+// CHECK-LABEL: define void @glsl_main()
+// CHECK:      %[[START:[0-9]+]] = load i32, i32 addrspace(10)* @{{.*}}
+// CHECK:      %[[NEXT:[0-9]+]] = add i32 %[[START]], 1
+// CHECK-NEXT: call [4 x { float }] @counted(
+// CHECK:      %[[LENGTH:[0-9]+]] = call i32 @"VEM::UAlength"({{.*}}, i32 %[[NEXT]])
+// CHECK-NEXT: %[[K:[0-9]+]] = add i32 6, %[[LENGTH]]
+// CHECK-NEXT: %[[LAST:[0-9]+]] = add i32 %[[NEXT]], 1
+// CHECK-NEXT: call [4 x { float }] @counted(
+// CHECK:      sitofp i32 %[[K]] to float
+// CHECK:      sitofp i32 %[[LAST]] to float
+// CHECK:      ret void
+
+// Both calls reach the listing: the counter is read, raised by 2 and
+// written back.
+// LISTING:      ld.g [[COUNT:0:[0-9]+]].x(t4)
+// LISTING:      add [[SUM:0:[0-9]+]].x(t4), [[COUNT]].xxxx(t4), 15:0x2.xxxx(t4)
+// LISTING-NEXT: st.g {{.*}}, [[SUM]].xxxx(t4),
