@@ -23,6 +23,7 @@
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/SmallSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/ConstantFolder.h"
@@ -194,6 +195,10 @@ public:
   // Set while a case label is translated: its constant is all the switch
   // takes, and no code may be placed there.
   uint8_t skippingFoldedEffects = 0;
+  // The folded groups already run, with the function they ran in: a
+  // compound assignment translates its target twice, and the effects of
+  // a constant index must still run once.
+  llvm::DenseSet<std::pair<const ParseTreeNode *, const llvm::Function *>> foldedEffectsRun;
 
 protected:
   // Binds the module and its context and creates "glsl_main" with its

@@ -511,9 +511,10 @@ void AST_Translator::translateFoldedEffects(ParseTreeNode *Node) {
     ParseTreeNode *Child = Node->children[I];
     if (!Child)
       continue;
-    if (Child->kind == PNK_FoldedGroup)
-      translateFoldedEffects(Child);
-    else if (Node->kind == PNK_FoldedGroup && translateRValue(Child, Child->kind == PNK_Assign))
+    if (Child->kind == PNK_FoldedGroup) {
+      if (foldedEffectsRun.insert({Child, currentFunction}).second)
+        translateFoldedEffects(Child);
+    } else if (Node->kind == PNK_FoldedGroup && translateRValue(Child, Child->kind == PNK_Assign))
       applyDeferredPostfix(Child);
   }
   accessChain.swap(Outer);

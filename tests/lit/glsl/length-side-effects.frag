@@ -2,7 +2,8 @@
 // expression still runs for its side effects: an increment in an index
 // of an array of arrays, a call returning an array (also in an array
 // size), and the index of an array of buffer blocks whose runtime-sized
-// member's length is read at run time.
+// member's length is read at run time. A compound assignment, which
+// translates its target twice, still runs its index's effects once.
 // RUN: %pxc %s --print-ir=translation | FileCheck %s
 // RUN: %pxc %s | FileCheck %s --check-prefix=LISTING
 #version 430
@@ -22,6 +23,7 @@ void main() {
   k += runtime[i++].data.length();
   float sized[counted().length()];
   sized[0] = float(k);
+  sized[rows[i++].length()] += 1.0;
   color = vec4(sized[0], float(i), 0.0, 0.0);
 }
 
@@ -34,7 +36,9 @@ void main() {
 // CHECK-NEXT: %[[LAST:[0-9]+]] = add i32 %[[NEXT]], 1
 // CHECK-NEXT: call [4 x { float }] @counted(
 // CHECK:      sitofp i32 %[[K]] to float
-// CHECK:      sitofp i32 %[[LAST]] to float
+// CHECK:      %[[FINAL:[0-9]+]] = add i32 %[[LAST]], 1
+// CHECK-NOT:  add i32 %[[FINAL]], 1
+// CHECK:      sitofp i32 %[[FINAL]] to float
 // CHECK:      ret void
 
 // Both calls reach the listing: the counter is read, raised by 2 and
