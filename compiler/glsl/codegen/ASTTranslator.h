@@ -192,8 +192,9 @@ public:
   // never written back, not even when a later store reaches it through a
   // local still holding the value read from it.
   uint8_t translatingStoreTarget = 0;
-  // Set while a case label is translated: its constant is all the switch
-  // takes, and no code may be placed there.
+  // Set while a case label or a global-scope variable's first value is
+  // translated: there a folded constant's kept effects do not run (no code
+  // may be placed in a label, and the functions they call are made later).
   uint8_t skippingFoldedEffects = 0;
   // The folded groups already run, with the function they ran in: a
   // compound assignment translates its target twice, and the effects of

@@ -471,6 +471,8 @@ static Value *translateAssignment(AST_Translator &T, ParseTreeNode *Node) {
     if (isa<AllocaInst>(Address) && LeftRecord && LeftRecord->kind == SK_Variable &&
         LeftRecord->initializerSymbol) {
       T.currentFunction = T.moduleFlags->mainFunction;
+      // The functions a fold's kept effects would call are not made yet.
+      SaveAndRestore<uint8_t> NoEffects(T.skippingFoldedEffects, 1);
       Value *V = T.translateRValue(Right, false);
       if (V && !T.hasError)
         T.storeValue(V, Address, false);
@@ -500,7 +502,7 @@ Value *AST_Translator::translateSequence(ParseTreeNode *Node, bool WantAddress) 
 // the fold that have side effects (an increment in a length() object, a
 // call in an array size): they run where the constant is read, for their
 // effects alone, their postfix steps at once (applyDeferredPostfix does
-// not enter groups). At global scope there is no code to run them in.
+// not enter groups). At global scope they do not run.
 void AST_Translator::translateFoldedEffects(ParseTreeNode *Node) {
   if (!currentFunction || skippingFoldedEffects)
     return;

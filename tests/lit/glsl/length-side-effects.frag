@@ -3,7 +3,8 @@
 // of an array of arrays, a call returning an array (also in an array
 // size), and the index of an array of buffer blocks whose runtime-sized
 // member's length is read at run time. A compound assignment, which
-// translates its target twice, still runs its index's effects once.
+// translates its target twice, still runs its index's effects once. A
+// global-scope variable's first value takes the constant alone.
 // RUN: %pxc %s --print-ir=translation | FileCheck %s
 // RUN: %pxc %s | FileCheck %s --check-prefix=LISTING
 #version 430
@@ -16,6 +17,7 @@ float[4] counted() {
   calls++;
   return values;
 }
+int fromGlobalScope = counted().length();
 void main() {
   int i = start;
   int k = rows[i++].length();
@@ -24,10 +26,13 @@ void main() {
   float sized[counted().length()];
   sized[0] = float(k);
   sized[rows[i++].length()] += 1.0;
-  color = vec4(sized[0], float(i), 0.0, 0.0);
+  color = vec4(sized[0], float(i), float(fromGlobalScope), 0.0);
 }
 
 // CHECK-LABEL: define void @glsl_main()
+// CHECK-NOT:  @counted(
+// CHECK:      store i32 4, i32* %[[GLOBAL:[_A-Za-z0-9]+]]
+// CHECK-NOT:  @counted(
 // CHECK:      %[[START:[0-9]+]] = load i32, i32 addrspace(10)* @{{.*}}
 // CHECK:      %[[NEXT:[0-9]+]] = add i32 %[[START]], 1
 // CHECK-NEXT: call [4 x { float }] @counted(
