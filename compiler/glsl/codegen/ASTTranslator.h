@@ -23,6 +23,7 @@
 
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/ADT/SmallSet.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/ConstantFolder.h"
@@ -195,6 +196,14 @@ public:
   // never written back, not even when a later store reaches it through a
   // local still holding the value read from it.
   uint8_t translatingStoreTarget = 0;
+  // Set while a case label or a global-scope variable's first value is
+  // translated: there a folded constant's kept effects do not run (no code
+  // may be placed in a label, and the functions they call are made later).
+  uint8_t skippingFoldedEffects = 0;
+  // The folded groups already run, with the function they ran in: a
+  // compound assignment translates its target twice, and the effects of
+  // a constant index must still run once.
+  llvm::DenseSet<std::pair<const ParseTreeNode *, const llvm::Function *>> foldedEffectsRun;
 
 protected:
   // Binds the module and its context and creates "glsl_main" with its
@@ -277,8 +286,9 @@ public:
   // order, the last one's value the result; whether evaluating a node
   // writes anything (then || && and ?: branch); an expression reached
   // with a selection pending, its value kept in selectedValues when the
-  // selection selects from it.
+  // selection selects from it; the side effects a fold kept below a leaf.
   llvm::Value *translateSequence(ParseTreeNode *Node, bool WantAddress);
+  void translateFoldedEffects(ParseTreeNode *Node);
   bool hasSideEffects(const ParseTreeNode *Node);
   llvm::Value *translateSelectedExpression(ParseTreeNode *Node, uint32_t Mode);
 

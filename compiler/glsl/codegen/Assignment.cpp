@@ -429,7 +429,8 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
 }
 
 void AST_Translator::applyDeferredPostfix(ParseTreeNode *Node) {
-  if (!Node)
+  // A fold's group applied its own steps when it ran.
+  if (!Node || Node->kind == PNK_FoldedGroup)
     return;
   if (Node->kind == PNK_Parenthesised) {
     if (Node->childCount)

@@ -471,6 +471,8 @@ static Value *translateAssignment(AST_Translator &T, ParseTreeNode *Node) {
     if (isa<AllocaInst>(Address) && LeftRecord && LeftRecord->kind == SK_Variable &&
         LeftRecord->initializerSymbol) {
       T.currentFunction = T.moduleFlags->mainFunction;
+      // The functions a fold's kept effects would call are not made yet.
+      SaveAndRestore<uint8_t> NoEffects(T.skippingFoldedEffects, 1);
       Value *V = T.translateRValue(Right, false);
       if (V && !T.hasError)
         T.storeValue(V, Address, false);
@@ -494,6 +496,30 @@ Value *AST_Translator::translateSequence(ParseTreeNode *Node, bool WantAddress) 
     Last = WantAddress ? translateLValue(Child) : translateRValue(Child, Child->kind == PNK_Assign);
   }
   return Last;
+}
+
+// A folded constant keeps, in groups below its leaf, the expressions of
+// the fold that have side effects (an increment in a length() object, a
+// call in an array size): they run where the constant is read, for their
+// effects alone, their postfix steps at once (applyDeferredPostfix does
+// not enter groups). At global scope they do not run.
+void AST_Translator::translateFoldedEffects(ParseTreeNode *Node) {
+  if (!currentFunction || skippingFoldedEffects)
+    return;
+  std::list<AccessStep> Outer;
+  Outer.swap(accessChain);
+  // The depth limit bounds this recursion.
+  for (uint32_t I = 0; I < Node->childCount && !hasError; ++I) {
+    ParseTreeNode *Child = Node->children[I];
+    if (!Child)
+      continue;
+    if (Child->kind == PNK_FoldedGroup) {
+      if (foldedEffectsRun.insert({Child, currentFunction}).second)
+        translateFoldedEffects(Child);
+    } else if (Node->kind == PNK_FoldedGroup && translateRValue(Child, Child->kind == PNK_Assign))
+      applyDeferredPostfix(Child);
+  }
+  accessChain.swap(Outer);
 }
 
 bool AST_Translator::hasSideEffects(const ParseTreeNode *Node) {
@@ -565,6 +591,8 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
   uint32_t Kind = Node->kind;
   switch (Kind) {
   case PNK_Leaf:
+    if (Node->childCount)
+      translateFoldedEffects(Node);
     Result = translateSymbolReference(Node);
     if (Result && ChainWasEmpty && accessChain.empty() && !hasError)
       Result = readWholeArrayedVariable(*this, Node, Result, WantAddress);

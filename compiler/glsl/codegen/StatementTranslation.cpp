@@ -26,6 +26,7 @@
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/Support/SaveAndRestore.h"
 
 using namespace llvm;
 
@@ -204,7 +205,11 @@ static void translateCase(AST_Translator &T, ParseTreeNode *Node) {
   }
   BasicBlock *Label = T.createBlock();
   T.builder.CreateBr(Label);
-  Value *V = T.translateRValue(childAt(Node, 0), false);
+  Value *V = nullptr;
+  {
+    SaveAndRestore<uint8_t> NoEffects(T.skippingFoldedEffects, 1);
+    V = T.translateRValue(childAt(Node, 0), false);
+  }
   Label->moveBefore(T.scopeStack.back()->exitBlock);
   setInsertion(T.builder, Label);
   if (!V)

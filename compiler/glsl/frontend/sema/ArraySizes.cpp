@@ -113,8 +113,8 @@ uint32_t ASTCheckArraySizes(ParseContext *Context, const ScannerToken *Name,
       ParseTreeNode *Expression = D->size;
       if (SideNode && Expression->kind == PNK_Leaf && Expression->childCount == 1 &&
           Expression->children[0] && Expression->children[0]->kind == PNK_FoldedGroup) {
-        ParseTreeNode *Group = Expression->children[0];
-        if (!RemoveChildAt(Context, Expression, 0, true) || !ASTAddChild(Log, SideNode, Group))
+        ParseTreeNode *Group = TakeChildAt(Context, Expression, 0);
+        if (!Group || !ASTAddChild(Log, SideNode, Group))
           return 0;
       }
     } else if (SizeRequired) {

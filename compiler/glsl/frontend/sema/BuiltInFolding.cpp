@@ -176,7 +176,8 @@ bool foldLengthMethod(ParseContext *Context, ParseTreeNode *Call, uint32_t Numbe
     return CountInternalError(Log) && false;
   ParseTreeNode *Kept = nullptr;
   if (ContainsNodeOfKinds(Object)) {
-    if (!RemoveChildAt(Context, Call, 0, true) ||
+    // The object moves whole, its own children with it.
+    if (!TakeChildAt(Context, Call, 0) ||
         !(Kept = ASTCreateNode(Context, PNK_FoldedGroup, Call->token)) ||
         !ASTAddChild(Log, Kept, Object))
       return CountInternalError(Log) && false;

@@ -6,7 +6,8 @@
 // are ranked (from 4.00, or with the extensions that brought the ranking)
 // it is the one that matches better than every other; before, it is the
 // only viable one. Otherwise the call is ambiguous. Only the functions of
-// the called name are read.
+// the called name are read, and in desktop 1.20 to 4.20 only the shader's
+// own where it declares the name.
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/CallResolution.h"
@@ -15,6 +16,7 @@
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/parse/ParserActions.h"
 #include "glsl/frontend/sema/CallChecks.h"
+#include "glsl/frontend/sema/ContextQueries.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"
 #include "glsl/frontend/sema/ImplicitConversions.h"
 #include "glsl/frontend/sema/StatementChecks.h"
@@ -94,13 +96,14 @@ bool sameAggregate(ParseContext *Context, const QualifiedType &Argument,
 }
 
 // Whether the exact signature with these parameter types names a symbol.
+// With SearchParents clear only Table itself is searched.
 bool signatureExists(SymbolTable *Table, const char *Method, const char *Name, uint32_t Count,
-                     const QualifiedType *Types, SymbolId *IdOut) {
+                     const QualifiedType *Types, SymbolId *IdOut, bool SearchParents = true) {
   char *Signature = MakeFunctionSignatureName(Table, Method, Name, Count, Types);
   if (!Signature)
     return false;
   SymbolId Id = 0;
-  bool Found = SymTabLookupName(Table, Signature, &Id, false, true);
+  bool Found = SymTabLookupName(Table, Signature, &Id, false, SearchParents);
   std::free(Signature);
   if (IdOut)
     *IdOut = Id;
@@ -163,16 +166,16 @@ bool conversionsRanked(uint32_t Flags) { return Flags & (ICF_IntToUint | ICF_Flo
 // The overload the arguments fit best, or 0; Ambiguous tells that several
 // fit and none of them best.
 SymbolId chooseOverload(ParseContext *Context, const char *Method, const char *Name,
-                        std::vector<QualifiedType> &Arguments, uint32_t Flags, bool &Ambiguous) {
+                        std::vector<QualifiedType> &Arguments, uint32_t Flags, bool UserOnly,
+                        bool &Ambiguous) {
   std::vector<Candidate> Viable;
   uint32_t Count = uint32_t(Arguments.size());
   bool Ranked = conversionsRanked(Flags);
-  for (SymbolTable *Table = Context->programTable; Table; Table = Table->parent) {
+  SymbolTable *Last = UserOnly ? Context->programTable->parent : nullptr;
+  for (SymbolTable *Table = Context->programTable; Table != Last; Table = Table->parent) {
     // Unranked, the shader's own overloads that fit are the candidates and
-    // the built-ins of the name only a fallback, so a user overload of a
-    // built-in does not make its converted calls ambiguous. (Exact
-    // built-in signatures stay callable beside user overloads, as they
-    // always were here.)
+    // the built-ins of the name only a fallback, where the shader's
+    // functions do not hide them.
     if (!Ranked && !Viable.empty())
       break;
     std::vector<uint32_t> Entries;
@@ -242,6 +245,23 @@ SymbolId chooseOverload(ParseContext *Context, const char *Method, const char *N
   }
   Ambiguous = !Viable.empty();
   return 0;
+}
+
+// Whether the shader's own functions of Name hide the built-ins of that
+// name. In desktop GLSL 1.20 to 4.20 the built-ins live in a scope outside
+// the shader's global scope, and a function name declared in a nested
+// scope hides every function of that name in the outer one: once the
+// shader declares Name, its calls see the shader's overloads alone. GLSL
+// 1.10 only lets a shader replace one built-in signature by declaring it
+// again; from 4.30, and in GLSL ES 1.00, a shader's overloads stand beside
+// the built-ins; GLSL ES 3.00 forbids overloading built-ins altogether.
+bool userFunctionsHideBuiltIns(ParseContext *Context, const char *Name) {
+  if (ContextApi(Context) != GLA_Desktop || Context->languageVersion < 120 ||
+      Context->languageVersion > 420)
+    return false;
+  std::vector<uint32_t> Entries;
+  collectFunctionEntries(Context->programTable, Name, Entries);
+  return !Entries.empty();
 }
 
 bool callFails(ParseTreeNode *Call) {
@@ -364,12 +384,14 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
       return callFails(Node);
     }
   } else if (!Callee) {
-    if (!signatureExists(Table, Method, Name, uint32_t(Types.size()), Types.data(), &Callee)) {
+    bool UserOnly = !Method && userFunctionsHideBuiltIns(Context, Name);
+    if (!signatureExists(Table, Method, Name, uint32_t(Types.size()), Types.data(), &Callee,
+                         !UserOnly)) {
       std::string Constructor = std::string("@constructor@") + Name;
       if (!Method && SymTabLookupName(Table, Constructor.c_str(), &Callee, false, true))
         ;
       else if (Flags)
-        Callee = chooseOverload(Context, Method, Name, Types, Flags, Ambiguous);
+        Callee = chooseOverload(Context, Method, Name, Types, Flags, UserOnly, Ambiguous);
     }
     if (Ambiguous) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::AmbiguousOverload, Name);

@@ -372,7 +372,8 @@ bool ContainsNodeOfKinds(const ParseTreeNode *Node) {
   uint32_t Kind = Node->kind;
   if ((Kind >= PNK_PostIncrement && Kind <= PNK_PreDecrement) ||
       (Kind >= PNK_AndAssign && Kind <= PNK_ShiftRightAssign) ||
-      (Kind >= PNK_Assign && Kind <= PNK_SubtractAssign))
+      (Kind >= PNK_Assign && Kind <= PNK_SubtractAssign) || Kind == PNK_Call ||
+      Kind == PNK_SubroutineCall)
     return true;
   // The depth limit bounds this recursion.
   for (uint32_t I = 0; I < Node->childCount; ++I)
@@ -404,6 +405,21 @@ bool RemoveChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index,
   if (Child && Child->parent == Parent)
     Child->parent = nullptr;
   return true;
+}
+
+ParseTreeNode *TakeChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index) {
+  if (!Parent || Index >= Parent->childCount) {
+    CountInternalError(Context->log);
+    return nullptr;
+  }
+  ParseTreeNode *Child = Parent->children[Index];
+  for (uint32_t I = Index; I + 1 < Parent->childCount; ++I)
+    Parent->children[I] = Parent->children[I + 1];
+  if (--Parent->childCount == 0)
+    FreeParseNodeChildren(Parent);
+  if (Child && Child->parent == Parent)
+    Child->parent = nullptr;
+  return Child;
 }
 
 // Moves the groups below Node (not Node itself) into *Group, made at the

@@ -92,6 +92,10 @@ bool ContainsNodeOfKinds(const ParseTreeNode *Node);
 // count or a forbidden child.
 bool RemoveChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index, bool AnyKind);
 
+// Takes Parent's child at Index out whole, its own children kept, to be
+// added elsewhere; null with an internal error for an index past the count.
+ParseTreeNode *TakeChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index);
+
 // Moves every group (kNodeFoldedGroup) hanging directly below a leaf in the
 // children's subtrees into one new group made at that leaf's token, in
 // walk order (a group found below another kind joins as one child); null

@@ -70,6 +70,29 @@ TEST_F(CallAndOperandVerdictsTest, TexelOffsetsAndGatherComponentsAreConstant) {
   });
 }
 
+// GLSL 4.30 section 4.3.3 (ES 3.10 the same): a constant expression may
+// be "a valid use of the length() method on an explicitly sized object,
+// whether or not the object itself is constant"; the object's side effects,
+// which still run, do not make it less constant. A runtime-sized member's
+// length is none, however its block is reached.
+TEST_F(CallAndOperandVerdictsTest, LengthOfASizedObjectWithSideEffectsIsConstant) {
+  auto Shader = [](const char *Body) {
+    return std::string("#version 430\nuniform int n;\nfloat a[3][2];\n"
+                       "layout(std430, binding = 0) buffer B { float data[]; } b[2];\n"
+                       "float[4] f() { return float[4](1.0, 2.0, 3.0, 4.0); }\nout vec4 c;\n"
+                       "void main() {\n  int i = n;\n") +
+           Body + "\n}\n";
+  };
+  check({
+      {Fragment, Shader("const int k = a[i++].length(); c = vec4(k);"), ""},
+      {Fragment, Shader("float s[f().length()]; c = vec4(s[3]);"), ""},
+      {Fragment, Shader("float s[a[i++].length() + f().length()]; c = vec4(s[5]);"), ""},
+      {Fragment, Shader("switch (i) { case a[i++].length(): c = vec4(1.0); break; }"), ""},
+      {Fragment, Shader("float s[b[i++].data.length()];"),
+       "ERROR: 0:9: 's' : array size must be a positive integer\n"},
+  });
+}
+
 // GLSL 4.00 section 8.7 (8.9.4, Texture Gather Functions, from 4.30), and
 // GL_ARB_gpu_shader5 before it: textureGatherOffset's offset may be a
 // variable; GL_ARB_texture_gather, and GLSL ES 3.10 section 8.9.3, ask for

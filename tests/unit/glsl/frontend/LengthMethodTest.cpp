@@ -41,15 +41,25 @@ TEST_F(LengthMethodTest, ShapesAndSideEffects) {
   ASSERT_TRUE(ASTFoldBuiltInCall(&Context, Call, &Record));
   EXPECT_EQ(value(Call), 3);
   EXPECT_EQ(Call->childCount, 0u);
-  // An object that assigns stays, under a group beside the result.
+  // An object that assigns, or calls a function, stays, under a group
+  // beside the result.
   ParseTreeNode *Assign = node(PNK_Assign, {Array, Array});
   Assign->symbolId = Array;
-  Call = call(Assign, 88, 0);
-  ASSERT_TRUE(ASTFoldBuiltInCall(&Context, Call, &Record));
-  EXPECT_EQ(value(Call), 3);
-  ASSERT_EQ(Call->childCount, 1u);
-  EXPECT_EQ(Call->children[0]->kind, uint32_t(PNK_FoldedGroup));
-  EXPECT_EQ(Call->children[0]->children[0], Assign);
+  ParseTreeNode *Called = node(PNK_Call, {});
+  Called->symbolId = Array;
+  for (ParseTreeNode *Effect : {Assign, Called}) {
+    uint32_t Operands = Effect->childCount;
+    Call = call(Effect, 88, 0);
+    ASSERT_TRUE(ASTFoldBuiltInCall(&Context, Call, &Record));
+    EXPECT_EQ(value(Call), 3);
+    ASSERT_EQ(Call->childCount, 1u);
+    EXPECT_EQ(Call->children[0]->kind, uint32_t(PNK_FoldedGroup));
+    ASSERT_EQ(Call->children[0]->childCount, 1u);
+    EXPECT_EQ(Call->children[0]->children[0], Effect);
+    // Kept whole, operands and all.
+    EXPECT_EQ(Effect->childCount, Operands);
+    EXPECT_EQ(Effect->parent, Call->children[0]);
+  }
   ArrayRecord->type.arrayDimensionCount = 0;
   ArrayRecord->type.arraySizes = nullptr;
   // Vectors give their size, matrices their columns.

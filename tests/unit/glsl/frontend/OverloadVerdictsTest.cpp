@@ -1,7 +1,7 @@
 // Which overload a call names, or why it names none: overloads told apart
 // by structure types and array sizes, the language versions' two rules
 // for calls that conversions fit to several overloads, and user overloads
-// of built-in functions.
+// hiding the built-in functions of their name.
 #include "SourceCompile.h"
 
 #include <algorithm>
@@ -19,6 +19,7 @@ protected:
   static constexpr const char *V150 = "#version 150\n";
   static constexpr const char *V330 = "#version 330\n";
   static constexpr const char *V400 = "#version 400\n";
+  static constexpr const char *V420 = "#version 420\n";
   static constexpr const char *V430 = "#version 430\n";
   static constexpr const char *V150Gpu5 = "#version 150\n#extension GL_ARB_gpu_shader5 : enable\n";
   static constexpr const char *V150Fp64 =
@@ -145,30 +146,65 @@ TEST_F(OverloadVerdictsTest, EachVersionResolvesConversionsByItsOwnRule) {
 }
 
 // Desktop GLSL and GLSL ES 1.00 let a shader overload a built-in function;
-// GLSL ES 3.00 section 6.1 does not. Before 4.00 a shader's own overload
-// that conversions fit is called rather than made ambiguous by the
-// built-ins of its name; the built-ins' exact signatures, and the
-// built-ins where none of the shader's overloads fits, are still called,
-// as they always were here. From 4.00 the ranking weighs both alike.
-TEST_F(OverloadVerdictsTest, UserOverloadsOfBuiltInsMeetTheBuiltIns) {
+// GLSL ES 3.00 section 6.1 does not. GLSL 1.20 to 4.20 section 4.2: "The
+// built-in functions are scoped in a scope outside the global scope users
+// declare global variables in ... When a function name is redeclared in a
+// nested scope, it hides all functions declared with that name in the outer
+// scope": once the shader declares a function of a built-in's name, its
+// calls of that name see the shader's overloads alone, exact or converted,
+// ranked or not. GLSL 1.10 section 8 only lets a shader replace a built-in
+// by declaring its very signature again; there, in GLSL ES 1.00 and from
+// GLSL 4.30 the built-ins' exact signatures stay callable beside the
+// shader's overloads, and from 4.00 the ranking weighs both alike.
+TEST_F(OverloadVerdictsTest, UserOverloadsOfBuiltInsHideTheBuiltIns) {
+  const std::string SinInt = "float sin(int x) { return 1.0; }\n";
+  const std::string SinUint = "float sin(uint x) { return 1.0; }\n";
+  const std::string SinTwo = "float sin(float x, float y) { return x; }\n";
   const std::string Max = "float max(float a, bool b) { return a; }\n";
   const std::string Clamp = "bool clamp(float x, int a, float b) { return true; }\n";
   const std::string UintMax = "float max(float a, uint b) { return a; }\n";
-  const std::string BothMax = "float r = max(1.0, true) + max(1.0, 2.0) + max(1, 2.0);";
+  const std::string PowWrapper = "vec3 pow(vec3 a, float b) { return pow(a, vec3(b)); }\n";
   expectCalls({
-      {V130, Max, BothMax, nullptr, nullptr},
-      {V430, Max, BothMax, nullptr, nullptr},
-      {Es100, Max, "float r = max(1.0, true) + max(1.0, 2.0);", nullptr, nullptr},
-      // The built-in clamp(float, float, float) fits too.
+      // The built-in sin(float) is hidden: no conversion reaches int.
+      {V120, SinInt, "float r = sin(1.0);", "sin", NoMatch},
+      {V130, SinInt, "float r = sin(1.0);", "sin", NoMatch},
+      {V150, SinInt, "float r = sin(1.0);", "sin", NoMatch},
+      {V330, SinInt, "float r = sin(1.0);", "sin", NoMatch},
+      {V400, SinInt, "float r = sin(1.0);", "sin", NoMatch},
+      {V420, SinInt, "float r = sin(1.0);", "sin", NoMatch},
+      {V330, "float sin(int x);\n", "float r = sin(1.0);", "sin", NoMatch},
+      {V330, SinTwo, "float r = sin(1.0);", "sin", NoMatch},
+      {V130, Clamp, "float r = clamp(1.0, 0.0, 1.0);", "clamp", NoMatch},
+      {V420, Max, "float r = max(1.0, 2.0);", "max", NoMatch},
+      // The shader's own overloads, exact or converted.
+      {V120, SinInt, "float r = sin(1);", nullptr, nullptr},
+      {V420, SinInt + SinTwo, "float r = sin(1) + sin(1.0, 2.0);", nullptr, nullptr},
+      {V130, Max, "float r = max(1.0, true) + max(1, true);", nullptr, nullptr},
       {V130, Clamp, "bool q = clamp(1.0, 0, 1);", nullptr, nullptr},
       {V330, Clamp, "bool q = clamp(1.0, 0, 1);", nullptr, nullptr},
       {V400, Clamp, "bool q = clamp(1.0, 0, 1);", nullptr, nullptr},
-      {V130, Clamp, "float r = clamp(1.0, 0.0, 1.0);", nullptr, nullptr},
+      // int to uint converts from 4.00 only; the hidden sin(float) never
+      // takes the call.
+      {V330, SinUint, "float r = sin(1);", "sin", NoMatch},
+      {V400, SinUint, "float r = sin(1);", nullptr, nullptr},
       // max(1, 1u) converts its first argument to float for the shader's
-      // overload and to uint for the built-in max(uint, uint).
+      // overload; hidden, max(uint, uint) makes it no ambiguity before 4.30.
       {V330, UintMax, "float r = max(1, 1u);", nullptr, nullptr},
-      {V400, UintMax, "max(1, 1u);", "max", Ambiguous},
+      {V400, UintMax, "float r = max(1, 1u);", nullptr, nullptr},
+      {V430, UintMax, "max(1, 1u);", "max", Ambiguous},
+      // The other built-ins are untouched.
+      {V330, SinInt, "float r = cos(1.0) + max(1, 2.0);", nullptr, nullptr},
+      // Nothing hidden in GLSL 1.10, GLSL ES 1.00 and from GLSL 4.30.
+      {V110, SinInt, "float r = sin(1.0) + sin(1);", nullptr, nullptr},
+      {Es100, SinInt, "float r = sin(1.0) + sin(1);", nullptr, nullptr},
+      {Es100, Max, "float r = max(1.0, true) + max(1.0, 2.0);", nullptr, nullptr},
+      {V430, SinInt, "float r = sin(1.0) + sin(1);", nullptr, nullptr},
+      {V430, Max, "float r = max(1.0, true) + max(1.0, 2.0) + max(1, 2.0);", nullptr, nullptr},
+      {V430, PowWrapper, "vec3 r = pow(vec3(1.0), 2.0);", nullptr, nullptr},
   });
+  // Inside the shader's own overload the built-in it wraps is hidden too.
+  EXPECT_EQ(compile(std::string(V330) + PowWrapper + "void main() {}\n", Fragment),
+            "ERROR: 0:2: 'pow' : no matching overloaded function found\n");
   EXPECT_EQ(compile(std::string(Es300) + "float max(float a, bool b);\nvoid main() {}\n", Fragment),
             "ERROR: 0:3: 'max' : cannot redeclare or overload built-in function\n");
 }

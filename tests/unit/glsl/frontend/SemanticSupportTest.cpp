@@ -286,6 +286,8 @@ TEST_F(SupportTest, TreeRewriting) {
   EXPECT_FALSE(ContainsNodeOfKinds(Make(PNK_Add, {Leaf(1), Leaf(2)})));
   EXPECT_TRUE(ContainsNodeOfKinds(Make(PNK_Add, {Leaf(1), Make(PNK_PreIncrement, {Leaf(2)})})));
   EXPECT_TRUE(ContainsNodeOfKinds(Make(PNK_Negate, {Make(PNK_AddAssign, {Leaf(1), Leaf(2)})})));
+  EXPECT_TRUE(ContainsNodeOfKinds(Make(PNK_Add, {Leaf(1), Make(PNK_Call, {Leaf(2)})})));
+  EXPECT_TRUE(ContainsNodeOfKinds(Make(PNK_Negate, {Make(PNK_SubroutineCall, {Leaf(1)})})));
 
   struct Case {
     ParseTreeNode *Node;
