@@ -538,6 +538,48 @@ TEST_F(GLSLEndToEnd, AVertexShaderHasItsOutputSlotsInKeyOrder) {
       << "the program borrows nothing from the released translation";
 }
 
+// The built-ins a context keeps between compiles serve only compiles with
+// the driver's words they were declared for: after one compile, a second
+// with another int precision word divides at that precision (a 16-bit
+// lowp division), and one with another limit word reads that limit.
+TEST_F(GLSLEndToEnd, KeptBuiltInsFollowTheDriversWords) {
+  struct Row {
+    const char *name;
+    const char *body; // of main, in a fragment shader writing o
+    void (*set)(GLSLCompilerData &Data, uint32_t Value);
+    uint32_t first, second;
+    const char *firstLine, *secondLine; // a fragment of each listing
+  };
+  const Row Rows[] = {
+      {"int precision", "o = vec4(float((gl_PrimitiveID + u) / 3));",
+       [](GLSLCompilerData &D, uint32_t V) { D.builtInPrecisions[GLSL_BUILTIN_PRECISION_INT] = V; },
+       3, 1, "(t4), 15:0x3.xxxx(t4)", "(t6), 15:0x3.xxxx(t6)"},
+      {"draw buffer limit", "o = vec4(float(gl_MaxDrawBuffers + u));",
+       [](GLSLCompilerData &D, uint32_t V) {
+         D.builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS] = int32_t(V);
+       },
+       4, 6, "15:0x4.xxxx(t4)", "15:0x6.xxxx(t4)"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.name);
+    const std::string Source = std::string("#version 320 es\nprecision highp float;\n"
+                                           "uniform int u;\nout vec4 o;\nvoid main() { ") +
+                               R.body + " }\n";
+    for (const auto &[Value, Line] : {std::pair{R.first, R.firstLine}, {R.second, R.secondLine}}) {
+      R.set(Data, Value);
+      ASSERT_NE(compile(Source.c_str(), Fragment), nullptr);
+      ASSERT_EQ(Result->success, 1) << log();
+      std::vector<PolyvexInst> Records = records();
+      ASSERT_FALSE(Records.empty());
+      for (size_t I = 0; I + 1 < Records.size(); ++I)
+        Records[I].next = &Records[I + 1];
+      Records.back().next = nullptr;
+      const std::string Listing = pxc::listing::listInsts(Records.data());
+      EXPECT_NE(Listing.find(Line), std::string::npos) << "word " << Value << "\n" << Listing;
+    }
+  }
+}
+
 // The captured point size and the forwarded primitive id keep their fixed
 // slot keys 61 and 62 beside outputs the shader declares at locations 60
 // and 61 (location l is key l + 1): those move to keys of their own, and
