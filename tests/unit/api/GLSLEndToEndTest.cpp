@@ -2329,6 +2329,34 @@ TEST_F(GLSLEndToEnd, EachElementOfAnArrayOfBlocksReadsItsBindingsBank) {
     expectUniformBlockReads(R);
 }
 
+// The back end is told of the constant buffers the code reads: the banks
+// of a single block and of each element of an array wholly at bindings 2
+// to 15. An array whose
+// bindings reach past 15 lies whole among the default words, so none of
+// its bindings is such a buffer (binding 15 here is the single block's).
+TEST_F(GLSLEndToEnd, TheBackEndIsToldOfTheBanksTheCodeReads) {
+  ASSERT_NE(compile("#version 430\nlayout(local_size_x = 1) in;\nuniform int k;\n"
+                    "layout(std140, binding = 7) uniform E { vec4 x; } e[2];\n"
+                    "layout(std140, binding = 13) uniform S { vec4 s; } s[4];\n"
+                    "layout(std140, binding = 15) uniform L { vec4 l; };\n"
+                    "layout(std430, binding = 0) buffer O { vec4 o[]; } result;\n"
+                    "void main() { result.o[0] = e[k].x + s[k].s + s[3].s + l; }\n",
+                    Compute),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::vector<uint32_t> Present;
+  for (uint32_t B = 2; B < GLSL_CONSTANT_BUFFER_COUNT; ++B)
+    if (Input.bindings[B].present)
+      Present.push_back(B);
+  EXPECT_EQ(Present, (std::vector<uint32_t>{7, 8, 15}));
+  const GLSLInterfaceTable &Table = *Result->interfaceTable;
+  const GLSLInterfaceEntry *S = findEntry(Table.entries, Table.entryCount, "S");
+  ASSERT_NE(S, nullptr);
+  EXPECT_EQ(S->registerStride, 4u);
+  EXPECT_LE(uint64_t(S->firstRegister) + 4 * S->elementCount, Table.defaultValueCount)
+      << "s lies among the default words";
+}
+
 // A uniform array of structures holding samplers lies among the default
 // words, element i the entry's stride after element 0, whether a constant
 // or a dynamically uniform index (g is 0.5) selects it, element 0 read or
