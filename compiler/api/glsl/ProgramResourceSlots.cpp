@@ -456,6 +456,17 @@ const WrittenWords *VaryingSlotAssigner::inputWordsOf(const SymbolResource &Pare
   return Read == InputWords.end() ? nullptr : &Read->second;
 }
 
+// The primitive number a geometry shader hands on is keyed as that
+// stage's gl_PrimitiveID output is, and named by the word the code reads
+// it from, as other inputs are; it counts against no input register, the
+// driver filling it past them.
+void VaryingSlotAssigner::placeForwardedPrimitiveId(SymbolResource &R) const {
+  R.registerIndex = 4 * (NamedBuiltinVaryingSlot("gl_PrimitiveID") - 1);
+  R.stride = 4;
+  if (const WrittenWords *Words = inputWordsOf(R))
+    R.hwInput = int32_t(Words->first);
+}
+
 void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements,
                                     uint32_t Slot) {
   const RegisterSize Size = VariableRegisterSize(Type, Elements);
@@ -713,9 +724,12 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     // A system value the code still places in the input registers counts
     // against them like any input; the primitive number is the driver's
     // own, filled past them.
-    const bool Counted = R.storage == GSQ_FragmentIn && R.builtIn != kBuiltInPrimitiveId;
-    if (const WrittenWords *Words = Counted ? inputWordsOf(R) : nullptr)
+    const bool Forwarded = R.storage == GSQ_FragmentIn && R.builtIn == kBuiltInPrimitiveId;
+    if (const WrittenWords *Words =
+            R.storage == GSQ_FragmentIn && !Forwarded ? inputWordsOf(R) : nullptr)
       checkInputRegisters((uint64_t(Words->first) + Words->count + 3) / 4);
+    if (Forwarded)
+      placeForwardedPrimitiveId(R);
     R.present = 1;
     return true;
   }

@@ -96,6 +96,7 @@ private:
   bool placePieces(SymbolResource &Parent, const StructMember &Member,
                    const TranslatedSymbol &Record, int64_t MemberWord, uint32_t Slot);
   const WrittenWords *inputWordsOf(const SymbolResource &Parent) const;
+  void placeForwardedPrimitiveId(SymbolResource &R) const;
   bool blockStepMissesCode(const SymbolResource &Parent, const StructDefinition &Block,
                            const std::vector<uint32_t> &Words);
   void insertSlots(SymbolResource &R, const RegisterSize &Size);
