@@ -45,7 +45,8 @@ placeVariablesByLocation(const TranslatedSymbolInfo &Info,
     const FullySpecifiedType *Symbol = Record ? Record->symbol : nullptr;
     if (!Symbol || Symbol->builtinId || Record->depth != 0 || !Takes(*Record))
       continue;
-    auto [It, Added] = ById.insert({Record->symbolId, PlacedVariable{Symbol, &Key, {}, 0}});
+    auto [It, Added] =
+        ById.insert({Record->symbolId, PlacedVariable{Record->symbolId, Symbol, &Key, {}, 0}});
     if (!Added && Key.size() < It->second.key->size())
       It->second.key = &Key;
   }

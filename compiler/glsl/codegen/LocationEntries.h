@@ -29,6 +29,7 @@ struct TranslatedSymbolInfo;
 // A top-level program variable placed by location: its record's key (the
 // shortest of its records'), its shape and the location it takes.
 struct PlacedVariable {
+  uint32_t symbolId;
   const FullySpecifiedType *symbol;
   const std::string *key;
   AttributeShape shape;

@@ -18,13 +18,14 @@ using namespace llvm;
 
 namespace pxc {
 
-void listAttributeLocations(Module &M, const TranslatedSymbolInfo &Info) {
+std::vector<PlacedVariable> placeVertexInputs(const TranslatedSymbolInfo &Info) {
   // The inputs the table describes: every program input translated.
-  const std::vector<PlacedVariable> Inputs =
-      placeVariablesByLocation(Info, [](const TranslatedSymbol &Record) {
-        return !(Record.flags & TSF_Internal) &&
-               Record.symbol->type.storageQualifier == GSQ_VertexIn;
-      });
+  return placeVariablesByLocation(Info, [](const TranslatedSymbol &Record) {
+    return !(Record.flags & TSF_Internal) && Record.symbol->type.storageQualifier == GSQ_VertexIn;
+  });
+}
+
+void listAttributeLocations(Module &M, const std::vector<PlacedVariable> &Inputs) {
   if (Inputs.empty())
     return;
   std::vector<std::pair<uint64_t, uint64_t>> Runs;

@@ -13,6 +13,10 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "glsl/codegen/LocationEntries.h"
+
+#include <vector>
+
 namespace llvm {
 class Module;
 } // namespace llvm
@@ -21,6 +25,9 @@ namespace pxc {
 
 class TranslatedSymbolInfo;
 
-void listAttributeLocations(llvm::Module &M, const TranslatedSymbolInfo &Info);
+// The program's vertex inputs at the locations the table gives them.
+std::vector<PlacedVariable> placeVertexInputs(const TranslatedSymbolInfo &Info);
+
+void listAttributeLocations(llvm::Module &M, const std::vector<PlacedVariable> &Inputs);
 
 } // namespace pxc
