@@ -205,6 +205,7 @@ uint64_t VaryingSlotAssigner::structureRegisters(const FullySpecifiedType &Type)
 void VaryingSlotAssigner::reserveDeclaredSlots(const SymbolResource &R) {
   if (R.symbol && !R.builtIn && R.storage == GSQ_VertexIn) {
     Attributes.declared.push_back(R.symbol);
+    Attributes.redirected.push_back(redirectedLocation(R));
     return;
   }
   if (R.symbol && !R.builtIn && (R.storage == GSQ_FragmentOut || R.storage == GSQ_FragmentInOut)) {
@@ -615,14 +616,26 @@ uint32_t VaryingSlotAssigner::automaticLocation(AutomaticLocations &Set,
                                                 uint32_t Running) {
   if (Set.first.empty() && !Set.declared.empty()) {
     std::vector<AttributeShape> Shapes;
-    for (const FullySpecifiedType *Declared : Set.declared)
-      Shapes.push_back(AttributeShapeOf(Part.symbols, Declared->type));
+    for (size_t I = 0; I < Set.declared.size(); ++I) {
+      Shapes.push_back(AttributeShapeOf(Part.symbols, Set.declared[I]->type));
+      if (I < Set.redirected.size() && Set.redirected[I] >= 0)
+        Shapes.back().declared = Set.redirected[I];
+    }
     const std::vector<uint32_t> Locations = AssignAttributeLocations(Shapes);
     for (size_t I = 0; I < Set.declared.size(); ++I)
       Set.first[Set.declared[I]] = Locations[I];
   }
   auto It = Set.first.find(&Symbol);
   return It != Set.first.end() ? It->second : Running;
+}
+
+// A vertex input the driver's redirection names is fetched at the slot it
+// gives, as if declared there.
+int32_t VaryingSlotAssigner::redirectedLocation(const SymbolResource &R) const {
+  if (R.storage != GSQ_VertexIn || R.builtIn)
+    return -1;
+  return RedirectedAttributeLocation(State->vupRedirect,
+                                     SymTabGetSymbolName(Part.symbols, R.symbolId));
 }
 
 uint32_t VaryingSlotAssigner::fixedSlotOf(uint32_t SymbolId, uint32_t BuiltIn,
@@ -635,7 +648,8 @@ uint32_t VaryingSlotAssigner::fixedSlotOf(uint32_t SymbolId, uint32_t BuiltIn,
 bool VaryingSlotAssigner::assign(SymbolResource &R) {
   const FullySpecifiedType &Symbol = *R.symbol;
   const uint32_t Elements = typeElements(Symbol);
-  const int32_t Location = declaredLocation(Symbol.type);
+  const int32_t Redirected = redirectedLocation(R);
+  const int32_t Location = Redirected >= 0 ? Redirected : declaredLocation(Symbol.type);
   const bool Output = R.storage == GSQ_VertexOut;
 
   // Attributes and fragment outputs are numbered by their locations.

@@ -78,6 +78,9 @@ private:
   // first one placed).
   struct AutomaticLocations {
     std::vector<const FullySpecifiedType *> declared;
+    // Of each declared one, the location the driver's redirection gives
+    // it, -1 for none.
+    std::vector<int32_t> redirected;
     std::map<const FullySpecifiedType *, uint32_t> first;
   };
   // Record is the translated record of the structure Definition lays out
@@ -106,6 +109,7 @@ private:
   uint32_t nextSlot(uint32_t Registers, bool Output);
   uint32_t automaticLocation(AutomaticLocations &Set, const FullySpecifiedType &Symbol,
                              uint32_t Running);
+  int32_t redirectedLocation(const SymbolResource &R) const;
   uint32_t clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers);
   bool fits(uint64_t Slot, uint64_t Registers);
   bool isReserved(uint64_t Slot) const;

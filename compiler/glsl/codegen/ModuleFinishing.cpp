@@ -226,7 +226,7 @@ void AST_Translator::finishModule() {
   std::vector<PlacedVariable> VertexInputs;
   if (symbolInfo) {
     locateFragmentOutputs(*module, *symbolInfo);
-    VertexInputs = placeVertexInputs(*symbolInfo);
+    VertexInputs = placeVertexInputs(*symbolInfo, state ? state->vupRedirect : nullptr);
     listAttributeLocations(*module, VertexInputs);
   }
   orderGlobals(*module, symbolInfo, VertexInputs);

@@ -1094,6 +1094,76 @@ TEST_F(GLSLEndToEnd, VertexInputsAreReadFromTheirTablesLocations) {
   }
 }
 
+// With the driver's vertex-input redirection, an input it names is fetched
+// at the slot it gives, as if declared at that location, and the others
+// take free locations around them; the driver's prologue fetches each
+// location's attribute into the register of its rank, as attributes are
+// fetched otherwise. The prologue's registers here hold each location + 1
+// (by the table), and the position sums the inputs at their own scales:
+// a at slot 3 is read from rank 2 (after b's 0 and u's 1, u never read),
+// and an input the driver names at another location than its declared
+// one (a at 5) is read at the driver's, an unnamed one (d) at a free
+// location around the slots.
+TEST_F(GLSLEndToEnd, RedirectedVertexInputsAreReadAtTheirSlotsRanks) {
+  struct Row {
+    const char *Source;
+    std::vector<const char *> names;
+    std::vector<uint32_t> slots;
+    float Expected;
+  };
+  const Row Rows[] = {
+      {"#version 430\nin vec4 b;\nin vec4 u;\nin vec4 a;\n"
+       "void main() { float x = u.x; gl_Position = a + b * 10.0; }\n",
+       {"a", "u"},
+       {3, 1},
+       14.0f},
+      {"#version 430\nlayout(location = 5) in vec4 a;\nin vec4 d;\nin vec4 c;\n"
+       "void main() { gl_Position = a + c * 10.0 + d * 100.0; }\n",
+       {"a", "c"},
+       {1, 0},
+       312.0f},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Source);
+    VupRedirectInfo Redirect = {};
+    Redirect.attributeCount = uint32_t(R.names.size());
+    Redirect.attributeNames = R.names.data();
+    Redirect.attributeSlots = R.slots.data();
+    Redirect.registerCount = 4;
+    Shader.vupRedirect = &Redirect;
+    ASSERT_NE(compile(R.Source, Vertex), nullptr);
+    Shader.vupRedirect = nullptr;
+    ASSERT_EQ(Result->success, 1) << log();
+    std::set<uint32_t> Locations;
+    for (uint32_t I = 0; I < Result->interfaceTable->entryCount; ++I) {
+      const GLSLInterfaceEntry &E = Result->interfaceTable->entries[I];
+      if (E.storage == pxc::GSQ_VertexIn && !E.builtIn) {
+        EXPECT_TRUE(Locations.insert(E.firstRegister / 4).second) << E.name;
+      }
+    }
+    std::vector<PolyvexInst> Records = records();
+    ASSERT_FALSE(Records.empty());
+    KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+    uint32_t Rank = 0;
+    for (uint32_t L : Locations) {
+      const float Value = float(L + 1);
+      uint32_t Bits;
+      std::memcpy(&Bits, &Value, sizeof Bits);
+      for (uint32_t Channel = 0; Channel < 4; ++Channel)
+        KLDStandInSetRegister(W, 11, 0, Rank, Channel, Bits);
+      ++Rank;
+    }
+    EXPECT_EQ(KLDStandInRun(W, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(W);
+    for (uint32_t Channel = 0; Channel < 4; ++Channel) {
+      float Value;
+      const uint32_t Bits = KLDStandInGetRegister(W, 12, 0, Channel, 0);
+      std::memcpy(&Value, &Bits, sizeof Value);
+      EXPECT_EQ(Value, R.Expected) << "channel " << Channel;
+    }
+    KLDStandInDestroyWorkItem(W);
+  }
+}
+
 // The driver binds render targets by the locations the fragment outputs'
 // entries give (register 4 x location). Each output here writes its own
 // constant; the render target at each entry's location, one of the
