@@ -152,6 +152,37 @@ protected:
     }
   }
 
+  // Runs a vertex shader's code with the attribute register of each
+  // location's rank holding location + 1 in every channel (Locations in
+  // ascending order), as the driver fetches them; the position it writes,
+  // or nothing when the code does not finish.
+  std::vector<float> positionFromRankedAttributes(const std::set<uint32_t> &Locations) const {
+    std::vector<PolyvexInst> Records = records();
+    if (Records.empty())
+      return {};
+    KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+    uint32_t Rank = 0;
+    for (uint32_t L : Locations) {
+      const float Value = float(L + 1);
+      uint32_t Bits;
+      std::memcpy(&Bits, &Value, sizeof Bits);
+      for (uint32_t Channel = 0; Channel < 4; ++Channel)
+        KLDStandInSetRegister(W, 11, 0, Rank, Channel, Bits);
+      ++Rank;
+    }
+    std::vector<float> Position;
+    const int Run = KLDStandInRun(W, 10000, 0);
+    EXPECT_EQ(Run, KLD_STANDIN_FINISHED) << KLDStandInRunMessage(W);
+    for (uint32_t Channel = 0; Run == KLD_STANDIN_FINISHED && Channel < 4; ++Channel) {
+      const uint32_t Bits = KLDStandInGetRegister(W, 12, 0, Channel, 0); // output words
+      float Value;
+      std::memcpy(&Value, &Bits, sizeof Value);
+      Position.push_back(Value);
+    }
+    KLDStandInDestroyWorkItem(W);
+    return Position;
+  }
+
   // Defined beside its tests.
   void expectUniformBlockReads(const UniformBlockRow &R);
 
@@ -1071,26 +1102,10 @@ TEST_F(GLSLEndToEnd, VertexInputsAreReadFromTheirTablesLocations) {
         EXPECT_TRUE(Locations.insert(E.firstRegister / 4 + L).second || R.SharedLocations)
             << E.name << " shares location " << E.firstRegister / 4 + L;
     }
-    std::vector<PolyvexInst> Records = records();
-    ASSERT_FALSE(Records.empty());
-    KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
-    uint32_t Rank = 0;
-    for (uint32_t L : Locations) {
-      const float Value = float(L + 1);
-      uint32_t Bits;
-      std::memcpy(&Bits, &Value, sizeof Bits);
-      for (uint32_t Channel = 0; Channel < 4; ++Channel)
-        KLDStandInSetRegister(W, 11, 0, Rank, Channel, Bits);
-      ++Rank;
-    }
-    EXPECT_EQ(KLDStandInRun(W, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(W);
-    for (uint32_t Channel = 0; Channel < 4; ++Channel) {
-      const uint32_t Bits = KLDStandInGetRegister(W, 12, 0, Channel, 0); // output words
-      float Value;
-      std::memcpy(&Value, &Bits, sizeof Value);
-      EXPECT_EQ(Value, R.Expected[Channel]) << "channel " << Channel;
-    }
-    KLDStandInDestroyWorkItem(W);
+    const std::vector<float> Position = positionFromRankedAttributes(Locations);
+    ASSERT_EQ(Position.size(), 4u);
+    for (uint32_t Channel = 0; Channel < 4; ++Channel)
+      EXPECT_EQ(Position[Channel], R.Expected[Channel]) << "channel " << Channel;
   }
 }
 
@@ -1141,26 +1156,10 @@ TEST_F(GLSLEndToEnd, RedirectedVertexInputsAreReadAtTheirSlotsRanks) {
         EXPECT_TRUE(Locations.insert(E.firstRegister / 4).second) << E.name;
       }
     }
-    std::vector<PolyvexInst> Records = records();
-    ASSERT_FALSE(Records.empty());
-    KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
-    uint32_t Rank = 0;
-    for (uint32_t L : Locations) {
-      const float Value = float(L + 1);
-      uint32_t Bits;
-      std::memcpy(&Bits, &Value, sizeof Bits);
-      for (uint32_t Channel = 0; Channel < 4; ++Channel)
-        KLDStandInSetRegister(W, 11, 0, Rank, Channel, Bits);
-      ++Rank;
-    }
-    EXPECT_EQ(KLDStandInRun(W, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(W);
-    for (uint32_t Channel = 0; Channel < 4; ++Channel) {
-      float Value;
-      const uint32_t Bits = KLDStandInGetRegister(W, 12, 0, Channel, 0);
-      std::memcpy(&Value, &Bits, sizeof Value);
-      EXPECT_EQ(Value, R.Expected) << "channel " << Channel;
-    }
-    KLDStandInDestroyWorkItem(W);
+    const std::vector<float> Position = positionFromRankedAttributes(Locations);
+    ASSERT_EQ(Position.size(), 4u);
+    for (uint32_t Channel = 0; Channel < 4; ++Channel)
+      EXPECT_EQ(Position[Channel], R.Expected) << "channel " << Channel;
   }
 }
 
