@@ -173,7 +173,9 @@ private:
   }
   void placeAtLocation(Placement &P, unsigned Registers);
   uint64_t attributeSpan() const;
-  bool placeAtAttributeRank(Placement &P);
+  // CounterClass is the class whose counter the inputs placed otherwise
+  // take their registers from.
+  bool placeAtAttributeRank(Placement &P, unsigned CounterClass);
   bool placeInAttributeRegister(Placement &P);
   bool placeInLocationGroup(Placement &P);
   bool placeInBlockRun(Placement &P);
@@ -342,13 +344,13 @@ uint64_t InterfacePlacer::attributeSpan() const {
 // generally (the built-ins) follow them all. False, with nothing placed,
 // for a module without the list (made before it was kept) or an input
 // without a location.
-bool InterfacePlacer::placeAtAttributeRank(Placement &P) {
+bool InterfacePlacer::placeAtAttributeRank(Placement &P, unsigned CounterClass) {
   const AttributeLocationRuns &Runs = writer.getAttributeLocationRuns();
   if (!Runs.listed())
     return false;
   const uint64_t Taken = Runs.locations();
-  if (factory.getClassCounter(P.registerClass) < 4 * Taken)
-    factory.advanceClassCounter(P.registerClass, 4 * Taken);
+  if (factory.getClassCounter(CounterClass) < 4 * Taken)
+    factory.advanceClassCounter(CounterClass, 4 * Taken);
   unsigned Location = 0;
   if (!glslLayout(GLSLLayoutLocation, Location))
     return false;
@@ -774,10 +776,14 @@ const PXOperand *InterfacePlacer::place() {
                                    "\" at a component cannot be read from a redirected register");
         return nullptr;
       }
-      placeFromOutputCounter(P);
+      // The driver's prologue fetches each location's attribute into the
+      // register of its rank, as the driver fetches attributes otherwise.
+      P.registerClass = RedirectedClass;
+      if (!placeAtAttributeRank(P, FragmentOutputClass))
+        placeFromOutputCounter(P);
     } else {
       P.registerClass = VertexInputClass;
-      if (!placeAtAttributeRank(P) && !placeInAttributeRegister(P))
+      if (!placeAtAttributeRank(P, VertexInputClass) && !placeInAttributeRegister(P))
         placeGenerally(P, false, false);
     }
     break;

@@ -20,8 +20,8 @@ bool getUniformBlockArrayBanks(const GlobalVariable &G, const TypeSizeInfo &Size
   if (!Array || G.getAddressSpace() != addrspace::Resource || !Array->getNumElements() ||
       !Array->getElementType()->isStructTy() ||
       getSamplerImageKind(Array->getElementType()) != SIK_None ||
-      !getSpvDecoration(&G, SpvBindingDecoration, &Binding) || Binding < FirstBlockBank ||
-      Binding > LastBlockBank || Array->getNumElements() > LastBlockBank - Binding + 1)
+      !getSpvDecoration(&G, SpvBindingDecoration, &Binding) ||
+      !blockBindingsAreBanks(Binding, Array->getNumElements()))
     return false;
   Banks.firstBank = Binding;
   Banks.elements = Array->getNumElements();

@@ -25,6 +25,13 @@ class TypeSizeInfo;
 
 constexpr unsigned FirstBlockBank = 2, LastBlockBank = 15;
 
+// Whether Count blocks bound from binding First on are all read from the
+// banks of their bindings: the code reads an array wholly from banks or
+// wholly from the default words, so that one index reaches every element.
+constexpr bool blockBindingsAreBanks(uint64_t First, uint64_t Count) {
+  return Count && First >= FirstBlockBank && First + Count <= uint64_t(LastBlockBank) + 1;
+}
+
 struct UniformBlockArrayBanks {
   unsigned firstBank = 0;    // the bank of element 0
   uint64_t elements = 0;     // one bank each, from firstBank on

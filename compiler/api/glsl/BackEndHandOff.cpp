@@ -10,6 +10,7 @@
 #include "api/glsl/TexCoordRestriction.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "pxwriter/UniformBlockBanks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -148,10 +149,18 @@ bool constantBuffers(const HandOffFacts &Facts, const GLSLInterfaceTable *Table,
                      GLSLPolyvexProgram &Program, PolyvexHwCompileInput &In, HandOffScope &Scope,
                      bool &AnyBlockList) {
   const bool ByRanges = driverWord(Facts, GLSL_DRIVER_RANGE_WORD) & 2;
+  // An array of blocks whose bindings run past the constant buffers lies
+  // whole among the default words: no binding of its elements is a buffer
+  // the code reads.
+  auto ReachesPastBanks = [](const GLSLInterfaceBlock &B) {
+    return uint32_t(B.firstBinding) >= FirstBlockBank &&
+           !blockBindingsAreBanks(uint32_t(B.firstBinding), B.elementCount);
+  };
   std::vector<const GLSLInterfaceBlock *> Blocks;
   for (const GLSLInterfaceBlock *B = Table ? Table->blocks : nullptr; B && Blocks.size() < 4096;
        B = B->next)
-    if (B->entry && B->entry->storage == EntryBlock && B->elementCount > 0 && B->firstBinding >= 0)
+    if (B->entry && B->entry->storage == EntryBlock && B->elementCount > 0 &&
+        B->firstBinding >= 0 && !ReachesPastBanks(*B))
       Blocks.push_back(B);
 
   if (ByRanges) {

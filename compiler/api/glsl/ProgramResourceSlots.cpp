@@ -205,6 +205,7 @@ uint64_t VaryingSlotAssigner::structureRegisters(const FullySpecifiedType &Type)
 void VaryingSlotAssigner::reserveDeclaredSlots(const SymbolResource &R) {
   if (R.symbol && !R.builtIn && R.storage == GSQ_VertexIn) {
     Attributes.declared.push_back(R.symbol);
+    Attributes.redirected.push_back(redirectedLocation(R));
     return;
   }
   if (R.symbol && !R.builtIn && (R.storage == GSQ_FragmentOut || R.storage == GSQ_FragmentInOut)) {
@@ -456,6 +457,17 @@ const WrittenWords *VaryingSlotAssigner::inputWordsOf(const SymbolResource &Pare
   return Read == InputWords.end() ? nullptr : &Read->second;
 }
 
+// The primitive number a geometry shader hands on is keyed as that
+// stage's gl_PrimitiveID output is, and named by the word the code reads
+// it from, as other inputs are; it counts against no input register, the
+// driver filling it past them.
+void VaryingSlotAssigner::placeForwardedPrimitiveId(SymbolResource &R) const {
+  R.registerIndex = 4 * (NamedBuiltinVaryingSlot("gl_PrimitiveID") - 1);
+  R.stride = 4;
+  if (const WrittenWords *Words = inputWordsOf(R))
+    R.hwInput = int32_t(Words->first);
+}
+
 void VaryingSlotAssigner::placeLeaf(SymbolResource &R, uint32_t Type, uint32_t Elements,
                                     uint32_t Slot) {
   const RegisterSize Size = VariableRegisterSize(Type, Elements);
@@ -604,14 +616,26 @@ uint32_t VaryingSlotAssigner::automaticLocation(AutomaticLocations &Set,
                                                 uint32_t Running) {
   if (Set.first.empty() && !Set.declared.empty()) {
     std::vector<AttributeShape> Shapes;
-    for (const FullySpecifiedType *Declared : Set.declared)
-      Shapes.push_back(AttributeShapeOf(Part.symbols, Declared->type));
+    for (size_t I = 0; I < Set.declared.size(); ++I) {
+      Shapes.push_back(AttributeShapeOf(Part.symbols, Set.declared[I]->type));
+      if (I < Set.redirected.size() && Set.redirected[I] >= 0)
+        Shapes.back().declared = Set.redirected[I];
+    }
     const std::vector<uint32_t> Locations = AssignAttributeLocations(Shapes);
     for (size_t I = 0; I < Set.declared.size(); ++I)
       Set.first[Set.declared[I]] = Locations[I];
   }
   auto It = Set.first.find(&Symbol);
   return It != Set.first.end() ? It->second : Running;
+}
+
+// A vertex input the driver's redirection names is fetched at the slot it
+// gives, as if declared there.
+int32_t VaryingSlotAssigner::redirectedLocation(const SymbolResource &R) const {
+  if (R.storage != GSQ_VertexIn || R.builtIn)
+    return -1;
+  return RedirectedAttributeLocation(State->vupRedirect,
+                                     SymTabGetSymbolName(Part.symbols, R.symbolId));
 }
 
 uint32_t VaryingSlotAssigner::fixedSlotOf(uint32_t SymbolId, uint32_t BuiltIn,
@@ -624,7 +648,8 @@ uint32_t VaryingSlotAssigner::fixedSlotOf(uint32_t SymbolId, uint32_t BuiltIn,
 bool VaryingSlotAssigner::assign(SymbolResource &R) {
   const FullySpecifiedType &Symbol = *R.symbol;
   const uint32_t Elements = typeElements(Symbol);
-  const int32_t Location = declaredLocation(Symbol.type);
+  const int32_t Redirected = redirectedLocation(R);
+  const int32_t Location = Redirected >= 0 ? Redirected : declaredLocation(Symbol.type);
   const bool Output = R.storage == GSQ_VertexOut;
 
   // Attributes and fragment outputs are numbered by their locations.
@@ -713,9 +738,12 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     // A system value the code still places in the input registers counts
     // against them like any input; the primitive number is the driver's
     // own, filled past them.
-    const bool Counted = R.storage == GSQ_FragmentIn && R.builtIn != kBuiltInPrimitiveId;
-    if (const WrittenWords *Words = Counted ? inputWordsOf(R) : nullptr)
+    const bool Forwarded = R.storage == GSQ_FragmentIn && R.builtIn == kBuiltInPrimitiveId;
+    if (const WrittenWords *Words =
+            R.storage == GSQ_FragmentIn && !Forwarded ? inputWordsOf(R) : nullptr)
       checkInputRegisters((uint64_t(Words->first) + Words->count + 3) / 4);
+    if (Forwarded)
+      placeForwardedPrimitiveId(R);
     R.present = 1;
     return true;
   }

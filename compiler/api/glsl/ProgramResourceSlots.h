@@ -78,6 +78,9 @@ private:
   // first one placed).
   struct AutomaticLocations {
     std::vector<const FullySpecifiedType *> declared;
+    // Of each declared one, the location the driver's redirection gives
+    // it, -1 for none.
+    std::vector<int32_t> redirected;
     std::map<const FullySpecifiedType *, uint32_t> first;
   };
   // Record is the translated record of the structure Definition lays out
@@ -96,6 +99,7 @@ private:
   bool placePieces(SymbolResource &Parent, const StructMember &Member,
                    const TranslatedSymbol &Record, int64_t MemberWord, uint32_t Slot);
   const WrittenWords *inputWordsOf(const SymbolResource &Parent) const;
+  void placeForwardedPrimitiveId(SymbolResource &R) const;
   bool blockStepMissesCode(const SymbolResource &Parent, const StructDefinition &Block,
                            const std::vector<uint32_t> &Words);
   void insertSlots(SymbolResource &R, const RegisterSize &Size);
@@ -105,6 +109,7 @@ private:
   uint32_t nextSlot(uint32_t Registers, bool Output);
   uint32_t automaticLocation(AutomaticLocations &Set, const FullySpecifiedType &Symbol,
                              uint32_t Running);
+  int32_t redirectedLocation(const SymbolResource &R) const;
   uint32_t clearOfWrittenFixedSlots(uint32_t Slot, uint64_t Registers);
   bool fits(uint64_t Slot, uint64_t Registers);
   bool isReserved(uint64_t Slot) const;

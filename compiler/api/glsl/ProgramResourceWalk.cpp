@@ -747,6 +747,7 @@ bool ResourceWalk::run() {
   }
   for (const WorkItem &Item : Work) {
     SymbolResource Declared;
+    Declared.symbolId = Item.symbolId;
     Declared.symbol = Item.symbol;
     Declared.builtIn = Item.symbol->builtinId;
     Declared.storage = Item.symbol->type.storageQualifier;

@@ -2,9 +2,9 @@
 #include "glsl/codegen/GlobalOrder.h"
 
 #include "glsl/BuiltInNumbers.h"
+#include "glsl/codegen/LocationEntries.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/codegen/TypeClassRanks.h"
-#include "glsl/frontend/sema/AttributeLocations.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 #include "target/Utils/NameUtils.h"
@@ -12,6 +12,7 @@
 #include "llvm/IR/GlobalVariable.h"
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 
 using namespace llvm;
@@ -97,33 +98,23 @@ GlobalOrderKey makeGlobalOrderKey(const TranslatedSymbolInfo &Info,
   return Key;
 }
 
-void locateVertexInputs(const TranslatedSymbolInfo &Info,
+void locateVertexInputs(const TranslatedSymbolInfo &Info, const std::vector<PlacedVariable> &Inputs,
                         std::vector<std::pair<GlobalOrderKey, GlobalOrderElement>> &Keyed) {
-  struct Input {
-    uint32_t symbolId;
-    const FullySpecifiedType *symbol;
-    GlobalOrderKey *key;
-  };
-  std::vector<Input> Inputs;
+  std::map<uint32_t, uint32_t> LocationOf; // by symbol id
+  for (const PlacedVariable &I : Inputs)
+    LocationOf[I.symbolId] = I.location;
   for (auto &[Key, Element] : Keyed) {
     if (Key.group != 1 || Key.builtinClass != 1 || !Element.variable)
       continue;
     const TranslatedSymbol *Record = findRecord(Info, Element.variable->getName());
     const FullySpecifiedType *Symbol = Record ? Record->symbol : nullptr;
-    if (Symbol && !Symbol->builtinId && Symbol->type.storageQualifier == GSQ_VertexIn)
-      Inputs.push_back({Record->symbolId, Symbol, &Key});
-  }
-  // Symbol ids follow the declarations; the interface table places the
-  // inputs in that order.
-  std::sort(Inputs.begin(), Inputs.end(),
-            [](const Input &A, const Input &B) { return A.symbolId < B.symbolId; });
-  std::vector<AttributeShape> Shapes;
-  for (const Input &I : Inputs)
-    Shapes.push_back(AttributeShapeOf(Info.symbolTable, I.symbol->type));
-  const std::vector<uint32_t> Locations = AssignAttributeLocations(Shapes);
-  for (size_t I = 0; I < Inputs.size(); ++I) {
-    Inputs[I].key->unlocated = 0;
-    Inputs[I].key->location = int32_t(std::min<uint32_t>(Locations[I], INT32_MAX));
+    if (!Symbol || Symbol->builtinId || Symbol->type.storageQualifier != GSQ_VertexIn)
+      continue;
+    const auto Location = LocationOf.find(Record->symbolId);
+    if (Location == LocationOf.end())
+      continue;
+    Key.unlocated = 0;
+    Key.location = int32_t(std::min<uint32_t>(Location->second, INT32_MAX));
   }
 }
 

@@ -32,6 +32,7 @@ class GlobalVariable;
 namespace pxc {
 
 class TranslatedSymbolInfo;
+struct PlacedVariable;
 
 struct GlobalOrderElement {
   uint32_t position; // index in the module's global list before sorting
@@ -57,10 +58,10 @@ GlobalOrderKey makeGlobalOrderKey(const TranslatedSymbolInfo &Info,
                                   const GlobalOrderElement &Element);
 
 // The program's vertex inputs among Keyed (the globals of one address
-// space with their keys) are ordered by location, those declared without
-// one at the location the interface table gives them, so that the code
-// reads each attribute from its location's rank.
-void locateVertexInputs(const TranslatedSymbolInfo &Info,
+// space with their keys) are ordered by the locations of Inputs (those the
+// interface table gives them, placeVertexInputs), so that the code reads
+// each attribute from its location's rank.
+void locateVertexInputs(const TranslatedSymbolInfo &Info, const std::vector<PlacedVariable> &Inputs,
                         std::vector<std::pair<GlobalOrderKey, GlobalOrderElement>> &Keyed);
 
 bool precedesGlobal(const GlobalOrderKey &A, const GlobalOrderKey &B);

@@ -3,6 +3,7 @@
 
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/IR/Metadata.h"
@@ -19,7 +20,7 @@ namespace {
 constexpr const char *LocationLayoutCode = "7";
 } // namespace
 
-void addLocationEntry(NamedMDNode *Node, uint32_t Location) {
+void addLocationEntry(NamedMDNode *Node, uint32_t Location, bool First) {
   if (!Node || !Node->getNumOperands())
     return;
   MDNode *Operand = Node->getOperand(0);
@@ -31,7 +32,7 @@ void addLocationEntry(NamedMDNode *Node, uint32_t Location) {
     Entries.append(Old->op_begin(), Old->op_end());
   Metadata *Entry[] = {MDString::get(C, LocationLayoutCode),
                        MDString::get(C, std::to_string(Location)), MDString::get(C, "1")};
-  Entries.push_back(MDTuple::get(C, Entry));
+  Entries.insert(First ? Entries.begin() : Entries.end(), MDTuple::get(C, Entry));
   Metadata *Operands[] = {Operand->getOperand(0).get(), Operand->getOperand(1).get(),
                           MDTuple::get(C, Entries)};
   Node->setOperand(0, MDTuple::get(C, Operands));
@@ -39,13 +40,15 @@ void addLocationEntry(NamedMDNode *Node, uint32_t Location) {
 
 std::vector<PlacedVariable>
 placeVariablesByLocation(const TranslatedSymbolInfo &Info,
-                         function_ref<bool(const TranslatedSymbol &)> Takes) {
+                         function_ref<bool(const TranslatedSymbol &)> Takes,
+                         const VupRedirectInfo *Redirect) {
   std::map<uint32_t, PlacedVariable> ById;
   for (const auto &[Key, Record] : Info.variableRecords) {
     const FullySpecifiedType *Symbol = Record ? Record->symbol : nullptr;
     if (!Symbol || Symbol->builtinId || Record->depth != 0 || !Takes(*Record))
       continue;
-    auto [It, Added] = ById.insert({Record->symbolId, PlacedVariable{Symbol, &Key, {}, 0}});
+    auto [It, Added] = ById.insert(
+        {Record->symbolId, PlacedVariable{Record->symbolId, Symbol, &Key, {}, 0, false}});
     if (!Added && Key.size() < It->second.key->size())
       It->second.key = &Key;
   }
@@ -53,6 +56,12 @@ placeVariablesByLocation(const TranslatedSymbolInfo &Info,
   std::vector<AttributeShape> Shapes;
   for (auto &[Id, V] : ById) {
     V.shape = AttributeShapeOf(Info.symbolTable, V.symbol->type);
+    const int32_t Slot =
+        RedirectedAttributeLocation(Redirect, SymTabGetSymbolName(Info.symbolTable, Id));
+    if (Slot >= 0) {
+      V.shape.declared = Slot;
+      V.redirected = true;
+    }
     Shapes.push_back(V.shape);
     Placed.push_back(V);
   }

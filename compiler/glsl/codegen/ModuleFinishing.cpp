@@ -13,6 +13,7 @@
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/GlobalOrder.h"
 #include "glsl/codegen/IntrinsicCalls.h"
+#include "glsl/codegen/LocationEntries.h"
 #include "glsl/codegen/ModuleMetadata.h"
 #include "glsl/codegen/SymbolPrescan.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
@@ -117,7 +118,8 @@ void inlineValueClosure(GlobalVariable &G) {
 
 // Globals of address space 0 keep their places; the others are grouped by
 // ascending address space, each group in its fixed order, after them.
-void orderGlobals(Module &M, const TranslatedSymbolInfo *Info) {
+void orderGlobals(Module &M, const TranslatedSymbolInfo *Info,
+                  const std::vector<PlacedVariable> &VertexInputs) {
   std::map<unsigned, std::vector<GlobalOrderElement>> Groups;
   uint32_t Position = 0;
   for (GlobalVariable &G : M.globals()) {
@@ -132,7 +134,7 @@ void orderGlobals(Module &M, const TranslatedSymbolInfo *Info) {
       for (const GlobalOrderElement &E : Elements)
         Keyed.push_back({makeGlobalOrderKey(*Info, E), E});
       if (Group.first == addrspace::VertexInput)
-        locateVertexInputs(*Info, Keyed);
+        locateVertexInputs(*Info, VertexInputs, Keyed);
       std::stable_sort(Keyed.begin(), Keyed.end(), [](const auto &A, const auto &B) {
         return precedesGlobal(A.first, B.first);
       });
@@ -219,11 +221,15 @@ void AST_Translator::finishModule() {
   if (state && state->localSizeDeclared[0] && state->localSizeDeclared[1] &&
       state->localSizeDeclared[2])
     writeWorkGroupSizeMetadata(*module, state->localSize);
+  // The inputs' locations, worked out once: the list of the locations
+  // they take and the order of their globals follow them.
+  std::vector<PlacedVariable> VertexInputs;
   if (symbolInfo) {
     locateFragmentOutputs(*module, *symbolInfo);
-    listAttributeLocations(*module, *symbolInfo);
+    VertexInputs = placeVertexInputs(*symbolInfo, state ? state->vupRedirect : nullptr);
+    listAttributeLocations(*module, VertexInputs);
   }
-  orderGlobals(*module, symbolInfo);
+  orderGlobals(*module, symbolInfo, VertexInputs);
   finishTranslation();
   writeShaderTypeMetadata(*module, moduleResult->shaderType);
   writeModRefMetadata(*module);

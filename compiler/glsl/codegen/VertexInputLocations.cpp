@@ -18,20 +18,30 @@ using namespace llvm;
 
 namespace pxc {
 
-void listAttributeLocations(Module &M, const TranslatedSymbolInfo &Info) {
+std::vector<PlacedVariable> placeVertexInputs(const TranslatedSymbolInfo &Info,
+                                              const VupRedirectInfo *Redirect) {
   // The inputs the table describes: every program input translated.
-  const std::vector<PlacedVariable> Inputs =
-      placeVariablesByLocation(Info, [](const TranslatedSymbol &Record) {
+  return placeVariablesByLocation(
+      Info,
+      [](const TranslatedSymbol &Record) {
         return !(Record.flags & TSF_Internal) &&
                Record.symbol->type.storageQualifier == GSQ_VertexIn;
-      });
+      },
+      Redirect);
+}
+
+void listAttributeLocations(Module &M, const std::vector<PlacedVariable> &Inputs) {
   if (Inputs.empty())
     return;
   std::vector<std::pair<uint64_t, uint64_t>> Runs;
   for (const PlacedVariable &I : Inputs) {
     // An input takes at least its first location, as the table reads it.
     Runs.push_back({I.location, uint64_t(I.location) + std::max<uint64_t>(I.shape.locations, 1)});
-    if (I.shape.declared < 0)
+    // A redirected input's entry goes first, before any it was declared
+    // with: it is read at the driver's location.
+    if (I.redirected)
+      addLocationEntry(M.getNamedMetadata(*I.key), I.location, /*First=*/true);
+    else if (I.shape.declared < 0)
       addLocationEntry(M.getNamedMetadata(*I.key), I.location);
   }
   // Inputs at the components of one location share it (and its rank).

@@ -13,14 +13,25 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "glsl/codegen/LocationEntries.h"
+
+#include <vector>
+
 namespace llvm {
 class Module;
 } // namespace llvm
+
+struct VupRedirectInfo;
 
 namespace pxc {
 
 class TranslatedSymbolInfo;
 
-void listAttributeLocations(llvm::Module &M, const TranslatedSymbolInfo &Info);
+// The program's vertex inputs at the locations the table gives them: an
+// input the driver's redirection (Redirect, or none) names at its slot.
+std::vector<PlacedVariable> placeVertexInputs(const TranslatedSymbolInfo &Info,
+                                              const VupRedirectInfo *Redirect);
+
+void listAttributeLocations(llvm::Module &M, const std::vector<PlacedVariable> &Inputs);
 
 } // namespace pxc

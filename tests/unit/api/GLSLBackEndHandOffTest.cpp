@@ -224,6 +224,35 @@ TEST_F(HandOff, ConstantRangesAreCompactedUnderTheRangeWord) {
   EXPECT_EQ(Input.blockRangePairs, nullptr);
 }
 
+// An array of blocks whose bindings reach past the constant buffers is
+// read from the default words: none of its bindings is a buffer, and it
+// is no block range; a block of its own at one of them still is.
+TEST_F(HandOff, BlocksReachingPastTheBanksBindNoBuffers) {
+  GLSLInterfaceEntry &Block = entry(7, 0);
+  GLSLInterfaceBlock Blocks[3] = {};
+  for (GLSLInterfaceBlock &B : Blocks)
+    B.entry = &Block;
+  Blocks[0].elementCount = Blocks[0].arraySize = 4;
+  Blocks[0].arrayed = 1;
+  Blocks[0].firstBinding = 13;
+  Blocks[0].next = &Blocks[1];
+  Blocks[1].elementCount = Blocks[1].arraySize = 1;
+  Blocks[1].firstBinding = 14;
+  Blocks[1].next = &Blocks[2];
+  Blocks[2].elementCount = Blocks[2].arraySize = 2;
+  Blocks[2].arrayed = 1;
+  Blocks[2].firstBinding = 11;
+  Table.blocks = Blocks;
+  Table.blockCount = 3;
+  ASSERT_TRUE(handOff(Vertex));
+  std::vector<uint32_t> Present;
+  for (uint32_t B = 2; B < GLSL_CONSTANT_BUFFER_COUNT; ++B)
+    if (Kept.bindings[B].present)
+      Present.push_back(B);
+  EXPECT_EQ(Present, (std::vector<uint32_t>{11, 12, 14}));
+  EXPECT_EQ(Kept.blockRangePairCount, 1u) << "the array at 11 alone";
+}
+
 TEST_F(HandOff, WithoutTheRangeWordBlocksHaveNoRanges) {
   GLSLRange Ranges[2] = {{0, 100}, {0, 10}};
   Program.constantRanges[2] = {2, 0, Ranges};

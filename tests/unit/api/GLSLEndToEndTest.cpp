@@ -152,6 +152,37 @@ protected:
     }
   }
 
+  // Runs a vertex shader's code with the attribute register of each
+  // location's rank holding location + 1 in every channel (Locations in
+  // ascending order), as the driver fetches them; the position it writes,
+  // or nothing when the code does not finish.
+  std::vector<float> positionFromRankedAttributes(const std::set<uint32_t> &Locations) const {
+    std::vector<PolyvexInst> Records = records();
+    if (Records.empty())
+      return {};
+    KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+    uint32_t Rank = 0;
+    for (uint32_t L : Locations) {
+      const float Value = float(L + 1);
+      uint32_t Bits;
+      std::memcpy(&Bits, &Value, sizeof Bits);
+      for (uint32_t Channel = 0; Channel < 4; ++Channel)
+        KLDStandInSetRegister(W, 11, 0, Rank, Channel, Bits);
+      ++Rank;
+    }
+    std::vector<float> Position;
+    const int Run = KLDStandInRun(W, 10000, 0);
+    EXPECT_EQ(Run, KLD_STANDIN_FINISHED) << KLDStandInRunMessage(W);
+    for (uint32_t Channel = 0; Run == KLD_STANDIN_FINISHED && Channel < 4; ++Channel) {
+      const uint32_t Bits = KLDStandInGetRegister(W, 12, 0, Channel, 0); // output words
+      float Value;
+      std::memcpy(&Value, &Bits, sizeof Value);
+      Position.push_back(Value);
+    }
+    KLDStandInDestroyWorkItem(W);
+    return Position;
+  }
+
   // Defined beside its tests.
   void expectUniformBlockReads(const UniformBlockRow &R);
 
@@ -553,6 +584,48 @@ TEST_F(GLSLEndToEnd, AVertexShaderHasItsOutputSlotsInKeyOrder) {
   EXPECT_NE(Result->polyvexProgram, nullptr);
   EXPECT_EQ(Result->polyvexProgram->instructions, nullptr)
       << "the program borrows nothing from the released translation";
+}
+
+// The built-ins a context keeps between compiles serve only compiles with
+// the driver's words they were declared for: after one compile, a second
+// with another int precision word divides at that precision (a 16-bit
+// lowp division), and one with another limit word reads that limit.
+TEST_F(GLSLEndToEnd, KeptBuiltInsFollowTheDriversWords) {
+  struct Row {
+    const char *name;
+    const char *body; // of main, in a fragment shader writing o
+    void (*set)(GLSLCompilerData &Data, uint32_t Value);
+    uint32_t first, second;
+    const char *firstLine, *secondLine; // a fragment of each listing
+  };
+  const Row Rows[] = {
+      {"int precision", "o = vec4(float((gl_PrimitiveID + u) / 3));",
+       [](GLSLCompilerData &D, uint32_t V) { D.builtInPrecisions[GLSL_BUILTIN_PRECISION_INT] = V; },
+       3, 1, "(t4), 15:0x3.xxxx(t4)", "(t6), 15:0x3.xxxx(t6)"},
+      {"draw buffer limit", "o = vec4(float(gl_MaxDrawBuffers + u));",
+       [](GLSLCompilerData &D, uint32_t V) {
+         D.builtInLimits[GLSL_LIMIT_MAX_DRAW_BUFFERS] = int32_t(V);
+       },
+       4, 6, "15:0x4.xxxx(t4)", "15:0x6.xxxx(t4)"},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.name);
+    const std::string Source = std::string("#version 320 es\nprecision highp float;\n"
+                                           "uniform int u;\nout vec4 o;\nvoid main() { ") +
+                               R.body + " }\n";
+    for (const auto &[Value, Line] : {std::pair{R.first, R.firstLine}, {R.second, R.secondLine}}) {
+      R.set(Data, Value);
+      ASSERT_NE(compile(Source.c_str(), Fragment), nullptr);
+      ASSERT_EQ(Result->success, 1) << log();
+      std::vector<PolyvexInst> Records = records();
+      ASSERT_FALSE(Records.empty());
+      for (size_t I = 0; I + 1 < Records.size(); ++I)
+        Records[I].next = &Records[I + 1];
+      Records.back().next = nullptr;
+      const std::string Listing = pxc::listing::listInsts(Records.data());
+      EXPECT_NE(Listing.find(Line), std::string::npos) << "word " << Value << "\n" << Listing;
+    }
+  }
 }
 
 // The captured point size and the forwarded primitive id keep their fixed
@@ -1070,26 +1143,64 @@ TEST_F(GLSLEndToEnd, VertexInputsAreReadFromTheirTablesLocations) {
         EXPECT_TRUE(Locations.insert(E.firstRegister / 4 + L).second || R.SharedLocations)
             << E.name << " shares location " << E.firstRegister / 4 + L;
     }
-    std::vector<PolyvexInst> Records = records();
-    ASSERT_FALSE(Records.empty());
-    KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
-    uint32_t Rank = 0;
-    for (uint32_t L : Locations) {
-      const float Value = float(L + 1);
-      uint32_t Bits;
-      std::memcpy(&Bits, &Value, sizeof Bits);
-      for (uint32_t Channel = 0; Channel < 4; ++Channel)
-        KLDStandInSetRegister(W, 11, 0, Rank, Channel, Bits);
-      ++Rank;
+    const std::vector<float> Position = positionFromRankedAttributes(Locations);
+    ASSERT_EQ(Position.size(), 4u);
+    for (uint32_t Channel = 0; Channel < 4; ++Channel)
+      EXPECT_EQ(Position[Channel], R.Expected[Channel]) << "channel " << Channel;
+  }
+}
+
+// With the driver's vertex-input redirection, an input it names is fetched
+// at the slot it gives, as if declared at that location, and the others
+// take free locations around them; the driver's prologue fetches each
+// location's attribute into the register of its rank, as attributes are
+// fetched otherwise. The prologue's registers here hold each location + 1
+// (by the table), and the position sums the inputs at their own scales:
+// a at slot 3 is read from rank 2 (after b's 0 and u's 1, u never read),
+// and an input the driver names at another location than its declared
+// one (a at 5) is read at the driver's, an unnamed one (d) at a free
+// location around the slots.
+TEST_F(GLSLEndToEnd, RedirectedVertexInputsAreReadAtTheirSlotsRanks) {
+  struct Row {
+    const char *Source;
+    std::vector<const char *> names;
+    std::vector<uint32_t> slots;
+    float Expected;
+  };
+  const Row Rows[] = {
+      {"#version 430\nin vec4 b;\nin vec4 u;\nin vec4 a;\n"
+       "void main() { float x = u.x; gl_Position = a + b * 10.0; }\n",
+       {"a", "u"},
+       {3, 1},
+       14.0f},
+      {"#version 430\nlayout(location = 5) in vec4 a;\nin vec4 d;\nin vec4 c;\n"
+       "void main() { gl_Position = a + c * 10.0 + d * 100.0; }\n",
+       {"a", "c"},
+       {1, 0},
+       312.0f},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Source);
+    VupRedirectInfo Redirect = {};
+    Redirect.attributeCount = uint32_t(R.names.size());
+    Redirect.attributeNames = R.names.data();
+    Redirect.attributeSlots = R.slots.data();
+    Redirect.registerCount = 4;
+    Shader.vupRedirect = &Redirect;
+    ASSERT_NE(compile(R.Source, Vertex), nullptr);
+    Shader.vupRedirect = nullptr;
+    ASSERT_EQ(Result->success, 1) << log();
+    std::set<uint32_t> Locations;
+    for (uint32_t I = 0; I < Result->interfaceTable->entryCount; ++I) {
+      const GLSLInterfaceEntry &E = Result->interfaceTable->entries[I];
+      if (E.storage == pxc::GSQ_VertexIn && !E.builtIn) {
+        EXPECT_TRUE(Locations.insert(E.firstRegister / 4).second) << E.name;
+      }
     }
-    EXPECT_EQ(KLDStandInRun(W, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(W);
-    for (uint32_t Channel = 0; Channel < 4; ++Channel) {
-      const uint32_t Bits = KLDStandInGetRegister(W, 12, 0, Channel, 0); // output words
-      float Value;
-      std::memcpy(&Value, &Bits, sizeof Value);
-      EXPECT_EQ(Value, R.Expected[Channel]) << "channel " << Channel;
-    }
-    KLDStandInDestroyWorkItem(W);
+    const std::vector<float> Position = positionFromRankedAttributes(Locations);
+    ASSERT_EQ(Position.size(), 4u);
+    for (uint32_t Channel = 0; Channel < 4; ++Channel)
+      EXPECT_EQ(Position[Channel], R.Expected) << "channel " << Channel;
   }
 }
 
@@ -2540,6 +2651,34 @@ TEST_F(GLSLEndToEnd, EachElementOfAnArrayOfBlocksReadsItsBindingsBank) {
   };
   for (const UniformBlockRow &R : Rows)
     expectUniformBlockReads(R);
+}
+
+// The back end is told of the constant buffers the code reads: the banks
+// of a single block and of each element of an array wholly at bindings 2
+// to 15. An array whose
+// bindings reach past 15 lies whole among the default words, so none of
+// its bindings is such a buffer (binding 15 here is the single block's).
+TEST_F(GLSLEndToEnd, TheBackEndIsToldOfTheBanksTheCodeReads) {
+  ASSERT_NE(compile("#version 430\nlayout(local_size_x = 1) in;\nuniform int k;\n"
+                    "layout(std140, binding = 7) uniform E { vec4 x; } e[2];\n"
+                    "layout(std140, binding = 13) uniform S { vec4 s; } s[4];\n"
+                    "layout(std140, binding = 15) uniform L { vec4 l; };\n"
+                    "layout(std430, binding = 0) buffer O { vec4 o[]; } result;\n"
+                    "void main() { result.o[0] = e[k].x + s[k].s + s[3].s + l; }\n",
+                    Compute),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::vector<uint32_t> Present;
+  for (uint32_t B = 2; B < GLSL_CONSTANT_BUFFER_COUNT; ++B)
+    if (Input.bindings[B].present)
+      Present.push_back(B);
+  EXPECT_EQ(Present, (std::vector<uint32_t>{7, 8, 15}));
+  const GLSLInterfaceTable &Table = *Result->interfaceTable;
+  const GLSLInterfaceEntry *S = findEntry(Table.entries, Table.entryCount, "S");
+  ASSERT_NE(S, nullptr);
+  EXPECT_EQ(S->registerStride, 4u);
+  EXPECT_LE(uint64_t(S->firstRegister) + 4 * S->elementCount, Table.defaultValueCount)
+      << "s lies among the default words";
 }
 
 // A uniform array of structures holding samplers lies among the default

@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace pxc {
@@ -367,24 +368,45 @@ TokenStream *readTokenStream(GLSLShaderRequest *Request, GLSLCompilerData *Data,
   return Stream;
 }
 
+BuiltInDriverWords builtInDriverWordsOf(const GLSLCompilerData &Data,
+                                        const GLSLCompilerState &State) {
+  BuiltInDriverWords Words;
+  std::copy(std::begin(Data.builtInPrecisions), std::end(Data.builtInPrecisions),
+            std::begin(Words.precisions));
+  std::copy(std::begin(Data.builtInLimits), std::end(Data.builtInLimits), std::begin(Words.limits));
+  Words.transformFeedbackPointSize = State.transformFeedbackPointSize;
+  Words.passPrimitiveId = State.passPrimitiveId;
+  return Words;
+}
+
+bool sameDriverWords(const BuiltInDriverWords &A, const BuiltInDriverWords &B) {
+  return std::equal(std::begin(A.precisions), std::end(A.precisions), std::begin(B.precisions)) &&
+         std::equal(std::begin(A.limits), std::end(A.limits), std::begin(B.limits)) &&
+         A.transformFeedbackPointSize == B.transformFeedbackPointSize &&
+         A.passPrimitiveId == B.passPrimitiveId;
+}
+
 // Phase 8: the built-in table of this compile, declared for the names the
 // tokens use. A kept table is reused when it was declared for the same
-// stage, version, profile and extensions and for tokens that answer every
-// name its declaration asked about alike, and no compile changed it;
-// otherwise it is declared anew. Both paths of a compile (the sources, or
-// an intermediate's tokens) so number the built-ins alike.
+// stage, version, profile, extensions and driver words and for tokens that
+// answer every name its declaration asked about alike, and no compile
+// changed it; otherwise it is declared anew. Both paths of a compile (the
+// sources, or an intermediate's tokens) so number the built-ins alike.
 bool prepareBuiltInTable(GLSLCompilerData *Data, GLSLCompilerState *State, uint32_t Stage,
                          const ScannerToken *Tokens, GLSLInfoLog *Log) {
   bool Ok = true;
-  // The built-ins differ by stage, version, profile and extensions, and a
-  // compile may have redeclared some: such a table is declared anew.
+  // The built-ins differ by stage, version, profile, extensions and the
+  // driver's words (their precisions and limits), and a compile may have
+  // redeclared some: such a table is declared anew.
   uint32_t Profile = Data->languageProfile | uint32_t(Data->compatibility != 0) << 1 |
                      Data->deprecationVersion << 2;
+  const BuiltInDriverWords Words = builtInDriverWordsOf(*Data, *State);
   if (State->builtInTable &&
       (State->builtInStage != Stage || State->builtInTableChanged ||
        State->builtInVersion != State->languageVersion || State->builtInProfile != Profile ||
        std::memcmp(&State->builtInExtensions, &State->enabledExtensions,
                    sizeof(GLSLExtensionSet)) ||
+       !sameDriverWords(State->builtInDriverWords, Words) ||
        !BuiltInAnswersHold(State, State->builtInNameAnswers, State->builtInNameAnswerBytes,
                            Tokens)))
     DestroyBuiltInSymbolTable(Data);
@@ -404,6 +426,7 @@ bool prepareBuiltInTable(GLSLCompilerData *Data, GLSLCompilerState *State, uint3
     State->builtInVersion = State->languageVersion;
     State->builtInProfile = Profile;
     State->builtInExtensions = State->enabledExtensions;
+    State->builtInDriverWords = Words;
     // A compute shader's local size rewrites gl_WorkGroupSize in the table.
     State->builtInTableChanged = Stage == BIS_Compute;
     if (State->builtInTable) {

@@ -4,13 +4,26 @@
 #include "glsl/frontend/sema/BlockMemberWords.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
 
+#include "glsl_compiler.h"
+
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace pxc {
 
 AttributeShape AttributeShapeOf(SymbolTable *Table, const QualifiedType &Type) {
   return {LayoutEntryValue(Type, LQ_Location), VaryingLocationCount(Table, Type)};
+}
+
+int32_t RedirectedAttributeLocation(const VupRedirectInfo *Redirect, const char *Name) {
+  if (!Redirect || !Name || !Redirect->attributeNames || !Redirect->attributeSlots)
+    return -1;
+  for (uint32_t I = 0; I < Redirect->attributeCount; ++I)
+    if (Redirect->attributeNames[I] && std::strcmp(Redirect->attributeNames[I], Name) == 0)
+      return int32_t(std::min<uint32_t>(Redirect->attributeSlots[I], INT32_MAX));
+  return -1;
 }
 
 std::vector<uint32_t> AssignAttributeLocations(const std::vector<AttributeShape> &Inputs) {

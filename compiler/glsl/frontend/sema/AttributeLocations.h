@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <vector>
 
+struct VupRedirectInfo;
+
 namespace pxc {
 
 struct QualifiedType;
@@ -32,6 +34,11 @@ struct AttributeShape {
 // The shape of a vertex input or fragment output of Type (its structures'
 // definitions in Table).
 AttributeShape AttributeShapeOf(SymbolTable *Table, const QualifiedType &Type);
+
+// The location the driver's vertex-input redirection gives the input named
+// Name: the slot it lists the name with (the first time), which the input
+// takes as if declared with it; -1 when it lists no such name.
+int32_t RedirectedAttributeLocation(const VupRedirectInfo *Redirect, const char *Name);
 
 // The first location of each input of Inputs, in declaration order.
 std::vector<uint32_t> AssignAttributeLocations(const std::vector<AttributeShape> &Inputs);

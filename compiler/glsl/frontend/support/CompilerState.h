@@ -72,6 +72,15 @@ struct PixelLocalSlot {
   uint32_t registerNumber;
 };
 constexpr unsigned kPixelLocalSlotCount = 16;
+// The driver's words a declaration of the built-ins reads besides the
+// stage, version, profile and extensions: the precision words and limits
+// of the compiler data, and the request options that declare built-ins.
+struct BuiltInDriverWords {
+  uint32_t precisions[GLSL_BUILTIN_PRECISION_COUNT];
+  int32_t limits[GLSL_LIMIT_WORD_COUNT];
+  uint8_t transformFeedbackPointSize;
+  uint8_t passPrimitiveId;
+};
 // One render target of a fragment shader as the back end takes it: kind
 // (1: its words live in registers), size in components, first register
 // and further components.
@@ -95,6 +104,7 @@ struct GLSLCompilerState {
   uint32_t builtInVersion;
   uint32_t builtInProfile;
   pxc::GLSLExtensionSet builtInExtensions;
+  pxc::BuiltInDriverWords builtInDriverWords;
   // The names builtInTable's declaration asked the tokens about, with the
   // answers (owned; the form of DeclareBuiltInSymbols): it serves only
   // tokens that answer alike.
