@@ -68,7 +68,10 @@ bool ASTCheckDiscard(ParseContext *Context, ParseTreeNode *Node) {
 }
 
 bool ASTCheckCondition(ParseContext *Context, ParseTreeNode *Node) {
-  ParseTreeNode *Condition = Node->childCount ? Node->children[0] : nullptr;
+  // A for loop's condition is its second child, after the init statement;
+  // an empty one ("for (;;)") is missing and always true.
+  uint32_t Index = Node->kind == PNK_For ? 1 : 0;
+  ParseTreeNode *Condition = Node->childCount > Index ? Node->children[Index] : nullptr;
   QualifiedType Value;
   if (!stmtType(Context, Condition, Value))
     return true; // an untyped condition was reported where it failed

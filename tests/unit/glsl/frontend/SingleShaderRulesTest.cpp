@@ -610,5 +610,48 @@ TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {
     EXPECT_EQ(compile(C.Source, C.Kind), C.Log) << C.Source;
 }
 
+// GLSL 4.30 and GLSL ES 3.00 section 6.3 (GLSL 1.10 and ES 1.00 section
+// 6.3 alike): a for loop's condition, when there is one, "must evaluate to
+// a scalar Boolean", and a condition that declares a variable must declare
+// a bool; as for while, any other type is refused at the condition.
+TEST_F(SingleShaderRulesTest, ForConditionIsAScalarBool) {
+  auto Loop = [](const std::string &Head, const char *Condition) {
+    return Head + "struct S { float f; };\nvoid v() {}\nout vec4 c;\nvoid main() {\n" +
+           "  bool a[2] = bool[2](true, false);\n  for (int i = 0; " + Condition +
+           "; i++) {}\n  c = vec4(0.0);\n}\n";
+  };
+  const std::string V430 = "#version 430\n";
+  const std::string V130 = "#version 130\n";
+  const char *Refused = "ERROR: 0:7: '' : boolean expression expected.\n";
+  const char *RefusedEs = "ERROR: 0:8: '' : boolean expression expected.\n";
+  expectVerdicts({
+      {Fragment, Loop(V430, "1.0"), Refused},
+      {Fragment, Loop(V430, "i"), Refused},
+      {Fragment, Loop(V430, "S(1.0)"), Refused},
+      {Fragment, Loop(V430, "v()"), Refused},
+      {Fragment, Loop(V430, "a"), Refused},
+      {Fragment, Loop(V430, "bvec2(true)"), Refused},
+      {Fragment, Loop(V430, "float f = 1.0"), Refused},
+      {Fragment, Loop(V130, "i"), Refused},
+      {Fragment, Loop(Es300Head, "i"), RefusedEs},
+      {Fragment, Loop(Es300Head, "bvec2(true)"), RefusedEs},
+      {Vertex,
+       "#version 100\nvoid main() {\n  for (int i = 0; 1; i++) {}\n  gl_Position = vec4(0.0);\n}\n",
+       "ERROR: 0:3: '' : boolean expression expected.\n"},
+      // Scalar bools, a bool declared, and no condition at all.
+      {Fragment, Loop(V430, "i < 4"), nullptr},
+      {Fragment, Loop(V430, "a[1]"), nullptr},
+      {Fragment, Loop(V430, "bool b = i < 4"), nullptr},
+      {Fragment, Loop(V130, "all(bvec2(i < 4))"), nullptr},
+      {Fragment, Loop(Es300Head, "i < 4 && a[0]"), nullptr},
+      {Fragment, V430 + "out vec4 c;\nvoid main() { for (;;) { break; } c = vec4(0.0); }\n",
+       nullptr},
+      {Vertex,
+       "#version 100\nvoid main() {\n  for (int i = 0; i < 4; i++) {}\n  gl_Position = "
+       "vec4(0.0);\n}\n",
+       nullptr},
+  });
+}
+
 } // namespace
 } // namespace pxc
