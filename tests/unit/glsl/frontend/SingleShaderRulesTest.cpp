@@ -653,5 +653,47 @@ TEST_F(SingleShaderRulesTest, ForConditionIsAScalarBool) {
   });
 }
 
+// GLSL 4.30 section 7.1 (GLSL ES 3.10 alike): "It is a compile-time error
+// to use gl_WorkGroupSize in a shader that does not declare a fixed local
+// group size, or before that shader has declared a fixed local group
+// size", at global scope as in a function, folded into a constant or not.
+TEST_F(SingleShaderRulesTest, WorkGroupSizeOnlyAfterTheLocalSize) {
+  const std::string LocalSize = "layout(local_size_x = 4) in;\n";
+  auto Before = [](int Line) {
+    return "ERROR: 0:" + std::to_string(Line) +
+           ": It is an error to use gl_WorkGroupSize before declaring a workgroup size.\n";
+  };
+  const std::string At2 = Before(2), At3 = Before(3);
+  const std::string V430 = "#version 430\n";
+  const std::string Es = "#version 310 es\n";
+  expectVerdicts({
+      {Compute, V430 + "shared float s[gl_WorkGroupSize.x];\n" + LocalSize + "void main() {}\n",
+       At2.c_str()},
+      {Compute, Es + "const uvec3 k = gl_WorkGroupSize;\n" + LocalSize + "void main() {}\n",
+       At2.c_str()},
+      {Compute,
+       Es + "const highp uint k = gl_WorkGroupSize.y * 2u;\n" + LocalSize + "void main() {}\n",
+       At2.c_str()},
+      {Compute, V430 + "void f(float a[gl_WorkGroupSize.x]) {}\n" + LocalSize + "void main() {}\n",
+       At2.c_str()},
+      {Compute, V430 + "void main() {\n  float a[gl_WorkGroupSize.x];\n}\n" + LocalSize,
+       At3.c_str()},
+      {Compute, V430 + "void main() {\n  const uint k = gl_WorkGroupSize.z;\n}\n" + LocalSize,
+       At3.c_str()},
+      {Compute, Es + "void main() {\n  uvec3 k = gl_WorkGroupSize;\n}\n" + LocalSize, At3.c_str()},
+      {Compute, V430 + "void main() { uvec3 k = gl_WorkGroupSize; }\n", At2.c_str()},
+      // After the declaration, of any of the three sizes.
+      {Compute,
+       V430 + LocalSize +
+           "shared float s[gl_WorkGroupSize.x];\nconst uvec3 k = gl_WorkGroupSize;\n"
+           "void main() { s[0] = float(k.y); }\n",
+       nullptr},
+      {Compute,
+       Es + "layout(local_size_z = 2) in;\nshared highp float s[gl_WorkGroupSize.z * 2u];\n"
+            "void main() { uvec3 k = gl_WorkGroupSize; s[0] = float(k.z); }\n",
+       nullptr},
+  });
+}
+
 } // namespace
 } // namespace pxc
