@@ -695,5 +695,53 @@ TEST_F(SingleShaderRulesTest, WorkGroupSizeOnlyAfterTheLocalSize) {
   });
 }
 
+// GLSL 4.30 section 4.3 (GLSL ES 3.10 and 3.20 alike): "Local variables
+// can only use the const storage qualifier"; shared (section 4.3.8),
+// patch in and out (4.3.4, 4.3.6) and subroutine (6.1.2) are global
+// declarations, in main as in any other function.
+TEST_F(SingleShaderRulesTest, LocalsTakeOnlyConstOfTheStorageQualifiers) {
+  auto Global = [](int Line, const char *Name) {
+    return "ERROR: 0:" + std::to_string(Line) + ": '" + Name + "' : only allowed at global scope\n";
+  };
+  const std::string LocalSize = "layout(local_size_x = 4) in;\n";
+  const std::string Vertices = "layout(vertices = 3) out;\n";
+  const std::string Shared3 = Global(3, "s"), Shared4 = Global(4, "s");
+  const std::string Patch3 = Global(3, "patch"), Patch4 = Global(4, "patch");
+  const std::string PatchOut = Global(3, "p"), Subroutine = Global(3, "u");
+  expectVerdicts({
+      {Compute, "#version 430\n" + LocalSize + "void main() { shared float s; s = 1.0; }\n",
+       Shared3.c_str()},
+      {Compute, "#version 310 es\n" + LocalSize + "void main() { shared highp float s; }\n",
+       Shared3.c_str()},
+      {Compute,
+       "#version 310 es\n" + LocalSize +
+           "void f() {\n  shared highp float s[2];\n}\n"
+           "void main() { f(); }\n",
+       Shared4.c_str()},
+      {TessControl, "#version 430\n" + Vertices + "void main() { patch float p; }\n",
+       Patch3.c_str()},
+      {TessControl, "#version 430\n" + Vertices + "void main() { patch out float p; }\n",
+       PatchOut.c_str()},
+      {TessControl,
+       "#version 320 es\n" + Vertices + "void f() {\n  patch highp float p;\n}\nvoid main() {}\n",
+       Patch4.c_str()},
+      {TessEvaluation, "#version 400\nlayout(triangles) in;\nvoid main() { patch float p; }\n",
+       Patch3.c_str()},
+      {Fragment, "#version 430\nout vec4 c;\nvoid main() { subroutine float u; }\n",
+       Subroutine.c_str()},
+      {Fragment, "#version 400\nout vec4 c;\nvoid main() { subroutine uniform float u; }\n",
+       Subroutine.c_str()},
+      // Global, and const locals.
+      {Compute,
+       "#version 310 es\n" + LocalSize +
+           "shared highp float s;\nvoid main() { const highp float k = 1.0; s = k; }\n",
+       nullptr},
+      {TessControl,
+       "#version 430\n" + Vertices +
+           "patch out float p;\nvoid main() { const float k = 1.0; p = k; }\n",
+       nullptr},
+  });
+}
+
 } // namespace
 } // namespace pxc
