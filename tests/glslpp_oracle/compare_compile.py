@@ -96,9 +96,6 @@ KNOWN_DIFFERENCES = {
     # A desktop vertex shader below 130 must write gl_Position; the whole
     # program check is ours.
     "link_gl120_no_position.vert": ("we-reject", "gl_Position written below version 130"),
-    # Only recursion that main reaches is an error here; glslangValidator
-    # reports any cycle of the call graph when it links.
-    "link_unreached_recursion.frag": ("we-accept", "recursion main never reaches"),
     # A constant index used on an unsized array is a lower bound for the
     # size it is declared with later.
     "bad_expr_array_sized_below_index.frag": ("we-reject", "array sized below an index used"),
