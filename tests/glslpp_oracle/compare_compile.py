@@ -83,10 +83,10 @@ KNOWN_DIFFERENCES = {
     "bad_struct_size_beyond_32_bits.frag": ("we-reject", "struct sizes must fit 32 bits"),
     "ok_layout_yuv.frag": ("we-accept", "the yuv output layout of GL_EXT_YUV_target"),
     # gl_PerVertex declared again: the instance arrays take only the forms
-    # this front end allows (gl_in[] and gl_out[], gl_in in tessellation
-    # as gl_in[] or gl_in[gl_MaxPatchVertices]) and the block no layout.
+    # this front end allows (gl_in[], gl_out[] or gl_out sized as the
+    # vertices layout, gl_in in tessellation as gl_in[] or
+    # gl_in[gl_MaxPatchVertices]) and the block no layout.
     "bad_per_vertex_input_sized.geom": ("we-reject", "gl_in of a geometry shader only as gl_in[]"),
-    "bad_per_vertex_out_sized.tesc": ("we-reject", "gl_out only as gl_out[]"),
     "bad_per_vertex_block_layout.vert": ("we-reject", "no layout on a gl_PerVertex block"),
     # glslangValidator refuses a line continuation before 420, as GLSL 3.30
     # and 4.10 (section 3.1) have none; this compiler takes them in code
@@ -96,9 +96,6 @@ KNOWN_DIFFERENCES = {
     # A desktop vertex shader below 130 must write gl_Position; the whole
     # program check is ours.
     "link_gl120_no_position.vert": ("we-reject", "gl_Position written below version 130"),
-    # Only recursion that main reaches is an error here; glslangValidator
-    # reports any cycle of the call graph when it links.
-    "link_unreached_recursion.frag": ("we-accept", "recursion main never reaches"),
     # A constant index used on an unsized array is a lower bound for the
     # size it is declared with later.
     "bad_expr_array_sized_below_index.frag": ("we-reject", "array sized below an index used"),

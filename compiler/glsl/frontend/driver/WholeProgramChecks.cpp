@@ -15,6 +15,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace pxc {
 
@@ -77,6 +79,53 @@ void walkCallsAndOrder(ParseContext *Context, SymbolId Main, GLSLInfoLog *Log) {
       CountInternalError(Log);
   } else {
     OrderTopLevelNodes(Root, nullptr, nullptr);
+  }
+}
+
+// GLSL 4.30 section 6.1.1: a cycle in the static call graph is recursion,
+// whether main reaches it or not. The call-depth walk judged the functions
+// main reaches (their visit count is set); a cycle among the others is
+// reported once per call that closes it, at the function called.
+void checkUnreachedRecursion(ParseContext *Context, GLSLInfoLog *Log) {
+  SymbolTable *Table = Context->programTable;
+  auto Unreached = [&](SymbolId Id) -> FunctionRecord * {
+    auto *F = static_cast<FunctionRecord *>(SymTabGetData(Table, Id));
+    return F && F->kind == SK_Function && !F->visitCount ? F : nullptr;
+  };
+  enum : uint8_t { OnPath = 1, Done = 2 };
+  std::unordered_map<SymbolId, uint8_t> Marks;
+  struct Frame {
+    SymbolId id;
+    FunctionRecord *function;
+    uint32_t nextCallee;
+  };
+  std::vector<Frame> Path;
+  for (uint32_t I = 0; I < Table->entryCount; ++I) {
+    const SymbolTableEntry &E = Table->entries[I];
+    FunctionRecord *Start = E.id && !E.scopeMarker ? Unreached(E.id) : nullptr;
+    if (!Start || Marks[E.id])
+      continue;
+    Marks[E.id] = OnPath;
+    Path.push_back({E.id, Start, 0});
+    while (!Path.empty()) {
+      Frame &Top = Path.back();
+      if (Top.nextCallee == Top.function->calleeCount) {
+        Marks[Top.id] = Done;
+        Path.pop_back();
+        continue;
+      }
+      SymbolId Callee = Top.function->callees[Top.nextCallee++];
+      FunctionRecord *F = Unreached(Callee);
+      if (!F)
+        continue;
+      uint8_t &Mark = Marks[Callee];
+      if (Mark == OnPath)
+        InfoLogAddDiag(Log, DiagId::FunctionRecursive, F->name ? F->name : "");
+      if (Mark)
+        continue;
+      Mark = OnPath;
+      Path.push_back({Callee, F, 0});
+    }
   }
 }
 
@@ -150,8 +199,10 @@ bool RunWholeProgramChecks(const GLSLShaderRequest *Request, ParseContext *Conte
       InfoLogAddDiag(Log, DiagId::GeometryOutputLayoutMissing);
   }
   walkCallsAndOrder(Context, MainRecord ? Main : 0, Log);
-  if (Context->declaresFunctions)
+  if (Context->declaresFunctions) {
+    checkUnreachedRecursion(Context, Log);
     checkFunctionSymbols(Request, Context, Log);
+  }
   if (State->earlyFragmentTests)
     for (uint32_t I = 0; I < State->builtInIds.count; ++I) {
       uint32_t Id = recordedBuiltInId(Context, State->builtInIds.ids[I]);

@@ -155,6 +155,9 @@ struct ParseContext {
   // The outer size the first geometry input array declared with a size gave
   // (0: none yet); every other size and the input primitive must agree.
   int32_t geometryInputDeclaredSize;
+  // The size gl_out was redeclared with (0: none), which a later vertices
+  // layout must equal.
+  int32_t tessControlOutputBlockSize;
   // Fragment outputs: one seen; the outputs have explicit formats. Pixel
   // local storage declared in a block.
   uint8_t fragmentOutputSeen;

@@ -740,9 +740,12 @@ bool ActDoWhileLoop(ParseContext *Context, ParserValue &Result, ParserValue *Rhs
 }
 
 bool ActForLoop(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
-  return parserStatement(
-      Context, Result, PNK_For, Rhs[0].token,
-      {parserNode(Rhs[3]), parserNode(Rhs[4]), parserNode(Rhs[5]), parserNode(Rhs[7])});
+  if (!parserStatement(
+          Context, Result, PNK_For, Rhs[0].token,
+          {parserNode(Rhs[3]), parserNode(Rhs[4]), parserNode(Rhs[5]), parserNode(Rhs[7])}))
+    return false;
+  ASTCheckCondition(Context, parserNode(Result));
+  return true;
 }
 
 bool ActSwitchCondition(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {

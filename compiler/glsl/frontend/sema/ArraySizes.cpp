@@ -10,6 +10,7 @@
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
+#include "glsl_compiler.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -184,11 +185,26 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
             : Stage == 3 ? DiagId::PerVertexOutGeometry
                          : DiagId::PerVertexOutEvaluation;
     break;
-  case GSQ_TessCtrlOut:
+  case GSQ_TessCtrlOut: {
     if (Named("gl_out") && Unsized)
       return true;
+    // GLSL 4.10 sections 4.3.6 and 7.1: gl_out may also be sized, to the
+    // vertices layout's count (declared before or after it).
+    int32_t Size = 0;
+    if (Named("gl_out") && Context->compilerData && Dimension && Dimension->size &&
+        InstanceArray->count == 1 && !IsSequenceOfSeveral(Context, Dimension->size) &&
+        GetConstantIntValue(Context, Dimension->size, &Size) && Size > 0) {
+      const GLSLStageLayoutValues &L = Context->compilerData->layout;
+      if (L.tessControlVerticesDeclared && uint32_t(Size) != L.tessControlVertices) {
+        InfoLogAddDiagAt(Context->log, InstanceName, DiagId::TessControlOutputMismatch, Instance);
+        return false;
+      }
+      Context->tessControlOutputBlockSize = Size;
+      return true;
+    }
     Error = DiagId::PerVertexOutControl;
     break;
+  }
   case GSQ_TessCtrlIn:
   case GSQ_TessEvalIn: {
     if (!Named("gl_in")) {

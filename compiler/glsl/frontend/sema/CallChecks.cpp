@@ -432,6 +432,16 @@ bool CallCheck::checkConstructorArgument(uint32_t I) {
     error(DiagId::ConstructorFromStruct);
     return false;
   }
+  // GLSL 4.30 section 4.10: a writeonly variable is never read, and a
+  // constructor reads its arguments as a call reads its in parameters. An
+  // operator's result keeps its operand's qualifiers, but the operator has
+  // reported the read already.
+  uint32_t Kind = ccInner(At)->kind;
+  bool NamesVariable = Kind == PNK_Leaf || Kind == PNK_Index || Kind == PNK_FieldSelection;
+  if (NamesVariable && (A.type.memoryQualifiers & kMemoryWriteonly)) {
+    error(DiagId::WriteonlyToInParameter);
+    ArgumentError = true;
+  }
   // GLSL 4.30 section 5.4.4: an array's elements are whole values of its
   // element type, or of a type that converts to it implicitly; they are
   // not gathered component by component as for a vector.

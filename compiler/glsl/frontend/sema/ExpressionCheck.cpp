@@ -515,7 +515,8 @@ void exprFieldSelection(ParseContext *Context, ParseTreeNode *Node, const ExprOp
     auto *Selection = static_cast<const MemberSelectionRecord *>(Record);
     if (Definition && Definition->members && Selection->memberIndex < Definition->memberCount) {
       StructMember &M = Definition->members[Selection->memberIndex];
-      Result.type.memoryQualifiers = M.type.type.memoryQualifiers;
+      // The member of a readonly or writeonly structure is so too.
+      Result.type.memoryQualifiers = Value.type.memoryQualifiers | M.type.type.memoryQualifiers;
       M.type.usageFlags |= UF_Read;
     }
     return;

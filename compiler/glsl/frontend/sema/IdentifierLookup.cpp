@@ -4,8 +4,11 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/SymbolTable.h"
+#include "glsl_compiler.h"
 
 namespace pxc {
 
@@ -18,6 +21,18 @@ bool namesFunction(SymbolTable *Table, const char *Name) {
   auto *Record =
       static_cast<const uint32_t *>(SymTabFindFunctionByName(Table, Name, &Id, 0, false));
   return Record && *Record == SK_Function;
+}
+
+// GLSL 4.30 section 7.1: gl_WorkGroupSize is usable only after the local
+// size is declared. Judged where the name is found, at any scope, so that
+// a use folded into a constant (an array size, a const initialiser) is
+// judged as well.
+void checkWorkGroupSizeUse(ParseContext *Context, ScannerToken *Token, SymbolId Id) {
+  GLSLCompilerState *State = Context->compilerData ? Context->compilerData->state : nullptr;
+  if (Context->stage == BIS_Compute && State && State->workGroupSizeSymbolId &&
+      Id == State->workGroupSizeSymbolId && !State->localSizeDeclared[0] &&
+      !State->localSizeDeclared[1] && !State->localSizeDeclared[2])
+    InfoLogAddDiagAt(Context->log, Token, DiagId::WorkGroupSizeBeforeDeclared);
 }
 
 } // namespace
@@ -36,7 +51,7 @@ ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token, boo
     else
       CountInternalError(Context->log);
   } else if (Table && SymTabLookupName(Table, Name, &Id, false, true)) {
-    // Found.
+    checkWorkGroupSizeUse(Context, Token, Id);
   } else if (Table && namesFunction(Table, Name)) {
     // A call resolves the function by its arguments.
     return Node;

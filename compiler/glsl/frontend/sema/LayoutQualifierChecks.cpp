@@ -326,6 +326,11 @@ bool LayoutChecker::vertices20(LayoutListElement &Node) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutVerticesRange, static_cast<int>(Node.value));
     return false;
   }
+  // gl_out redeclared with a size before: the count must be that size.
+  if (Context->tessControlOutputBlockSize && Node.value != Context->tessControlOutputBlockSize) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::TessControlOutputMismatch, "gl_out");
+    return false;
+  }
   L.tessControlVertices = uint32_t(Node.value);
   SetPendingArraySizes(Context, GSQ_TessCtrlOut, Node.value);
   return true;

@@ -10,6 +10,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/ParserActions.h"
 #include "glsl/frontend/sema/ContextQueries.h"
+#include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/SymbolNames.h"
@@ -398,6 +399,12 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   }
   uint32_t Storage = Q->storageSet || Q->subroutineSet ? Q->storage : uint32_t(GSQ_None);
   uint32_t Direction = Q->direction;
+  // patch without in or out leaves no storage to refuse by: a local takes
+  // it no more than patch in or out (GLSL 4.30 section 4.3).
+  bool PatchAlone = Q->auxiliarySet && !Q->storageSet &&
+                    (Q->storage == GSQ_TessConstData || Q->storage == GSQ_TessEvalConst);
+  if (PatchAlone && !ContextAtGlobalScope(Context))
+    InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Text);
   // 1. Image uniforms and their format.
   if (Storage == GSQ_Uniform && IsImageType(T.typeSpecifier) && !Q->layoutSet) {
     if (ContextApi(Context) == 1)

@@ -23,6 +23,7 @@ namespace {
 
 constexpr uint32_t kStageFragmentShader = 1;
 constexpr uint32_t kStageTessControlShader = 4;
+constexpr uint32_t kMemoryWriteonly = 16;
 
 FullySpecifiedType *stmtVariable(ParseContext *Context, const ParseTreeNode *Node) {
   if (!Node || !Node->symbolId || !Context->programTable)
@@ -56,6 +57,16 @@ bool stmtStructHasArray(ParseContext *Context, const QualifiedType &Type) {
   return Definition && (Definition->flags & SF_HasArrayMember);
 }
 
+// Whether the value is a variable, an element or a member, looked through
+// parentheses: no operator has judged its reads.
+bool stmtNamesVariable(const ParseTreeNode *Node) {
+  while (Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
+         Node->childCount == 1 && Node->children[0])
+    Node = Node->children[0];
+  return Node &&
+         (Node->kind == PNK_Leaf || Node->kind == PNK_Index || Node->kind == PNK_FieldSelection);
+}
+
 } // namespace
 
 bool ASTCheckDiscard(ParseContext *Context, ParseTreeNode *Node) {
@@ -68,7 +79,10 @@ bool ASTCheckDiscard(ParseContext *Context, ParseTreeNode *Node) {
 }
 
 bool ASTCheckCondition(ParseContext *Context, ParseTreeNode *Node) {
-  ParseTreeNode *Condition = Node->childCount ? Node->children[0] : nullptr;
+  // A for loop's condition is its second child, after the init statement;
+  // an empty one ("for (;;)") is missing and always true.
+  uint32_t Index = Node->kind == PNK_For ? 1 : 0;
+  ParseTreeNode *Condition = Node->childCount > Index ? Node->children[Index] : nullptr;
   QualifiedType Value;
   if (!stmtType(Context, Condition, Value))
     return true; // an untyped condition was reported where it failed
@@ -193,6 +207,13 @@ bool ASTCheckReturn(ParseContext *Context, ParseTreeNode *Node) {
     return true; // the value's own error was reported
   FullySpecifiedType *Value = stmtVariable(Context, Node->children[0]);
   bool Ok = true;
+  // GLSL 4.30 section 4.10: returning a writeonly variable reads it (an
+  // operator's result keeps the qualifier, its read reported already). The
+  // value is still returned: the function lacks no return.
+  bool ReadsWriteonly =
+      (Given.memoryQualifiers & kMemoryWriteonly) && stmtNamesVariable(Node->children[0]);
+  if (ReadsWriteonly)
+    InfoLogAddErrorAtNode(Log, Node, DiagId::ReadFromWriteonly);
   if (SameType(Context, &Given, &Declared)) {
     if (Given.arrayDimensionCount != Declared.arrayDimensionCount) {
       InfoLogAddErrorAtNode(Log, Node, DiagId::ReturnWrongArrayDimensions);
@@ -238,7 +259,7 @@ bool ASTCheckReturn(ParseContext *Context, ParseTreeNode *Node) {
     Value->arraySize = Given.arraySizes[0];
   Node->symbolId = Function->returnValueId;
   Context->valueReturned = 1;
-  return true;
+  return !ReadsWriteonly;
 }
 
 } // namespace pxc

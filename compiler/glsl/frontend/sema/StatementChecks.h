@@ -16,7 +16,8 @@ struct ParseTreeNode;
 // discard (kNodeDiscard): fragment shaders only; marks the shader as discarding.
 bool ASTCheckDiscard(ParseContext *Context, ParseTreeNode *Node);
 
-// while, do and if (kinds 50 to 52): the first child is a scalar bool.
+// while, do and if (kinds 50 to 52): the first child is a scalar bool;
+// for (kind 49): its condition, when it has one.
 bool ASTCheckCondition(ParseContext *Context, ParseTreeNode *Node);
 
 // switch (kNodeSwitch): an integer scalar selector, a label first and none

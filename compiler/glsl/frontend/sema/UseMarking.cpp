@@ -117,13 +117,6 @@ bool markRead(ParseContext *Context, ParseTreeNode *Node) {
     return true;
   WarnUninitialisedUse(Context, Node, Record);
   Record->usageFlags |= UF_Read;
-  GLSLCompilerState *State = markingState(Context);
-  if (Context->stage == BIS_Compute && State && Node->symbolId == State->workGroupSizeSymbolId &&
-      State->workGroupSizeSymbolId && !State->localSizeDeclared[0] &&
-      !State->localSizeDeclared[1] && !State->localSizeDeclared[2]) {
-    InfoLogAddErrorAtNode(Context->log, Node, DiagId::WorkGroupSizeBeforeDeclared);
-    return false;
-  }
   if (Node->kind == PNK_Leaf && Record->builtinId == IdFragCoord && Context->compilerData &&
       Context->compilerData->languageProfile == 0 && Record->declaringShader >= 0 && Node->token &&
       Record->declaringShader != static_cast<int32_t>(Node->token->unitIndex)) {

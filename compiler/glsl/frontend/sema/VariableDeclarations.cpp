@@ -402,8 +402,13 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
     InfoLogAddDiagAt(Log, Token, DiagId::AtomicCountersMustBeUniform, "atomic_uint");
     return 0;
   }
-  if ((Storage == GSQ_Uniform || Storage == GSQ_SubroutineUniform) && Context &&
-      !ContextAtGlobalScope(Context)) {
+  // GLSL 4.30 section 4.3: of the storage qualifiers, local variables take
+  // only const.
+  bool GlobalStorage = Storage == GSQ_Uniform || Storage == GSQ_SubroutineUniform ||
+                       Storage == GSQ_Shared || Storage == GSQ_TessConstData ||
+                       Storage == GSQ_TessEvalConst || Storage == GSQ_Subroutine ||
+                       Storage == GSQ_SubroutineType;
+  if (GlobalStorage && Context && !ContextAtGlobalScope(Context)) {
     InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Name);
     return 0;
   }

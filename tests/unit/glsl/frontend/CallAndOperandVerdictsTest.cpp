@@ -297,5 +297,83 @@ TEST_F(CallAndOperandVerdictsTest, InterpolantsAreWholeInterpolatedInputs) {
   });
 }
 
+// GLSL 4.30 section 4.10 (GLSL ES 3.10 alike): "variables qualified with
+// writeonly can only be written to and variables qualified with readonly
+// can only be read from", and a block's memory qualifiers apply to all its
+// members: to a structure member's own members too. A constructor reads
+// its arguments, and so does return; length() reads no element.
+TEST_F(CallAndOperandVerdictsTest, BufferMemoryQualifiersReachEveryUse) {
+  auto Buffer = [](const std::string &Head, const char *Memory, const char *Members,
+                   const char *Body) {
+    return Head + "struct S { float a[2]; uint u; };\nlayout(std430, binding = 0) " + Memory +
+           " buffer B { " + Members + " };\nout vec4 c;\n" + Body;
+  };
+  const std::string V430 = "#version 430\n";
+  const std::string Es = "#version 310 es\nprecision mediump float;\n";
+  auto At = [](int Line, const char *Message) {
+    return "ERROR: 0:" + std::to_string(Line) + ": " + Message + "\n";
+  };
+  const char *ReadWriteonly = "cannot read from a writeonly variable";
+  const char *PassWriteonly = "'Error' : writeonly value cannot be passed for 'in' or 'inout' "
+                              "parameters.";
+  const char *PassReadonly = "'Error' : readonly value cannot be passed for 'out' or 'inout' "
+                             "parameters.";
+  const char *Members = "float x[2]; vec4 y; S s[2];";
+  const char *Helpers = "void set(out float f) { f = 1.0; }\n";
+  check({
+      // Constructors of every kind read their arguments.
+      {Fragment, Buffer(V430, "writeonly", Members, "void main() { c = vec4(x[1]); }\n"),
+       At(5, PassWriteonly)},
+      {Fragment,
+       Buffer(V430, "writeonly", Members, "void main() { mat2 m = mat2(y); c = m[0].xyxy; }\n"),
+       At(5, PassWriteonly)},
+      {Fragment,
+       Buffer(V430, "writeonly", Members, "void main() { float a[1] = float[1](x[0]); }\n"),
+       At(5, PassWriteonly)},
+      {Fragment, Buffer(Es, "writeonly", Members, "void main() { c = vec4(s[0].a[1]); }\n"),
+       At(6, PassWriteonly)},
+      {Fragment,
+       Buffer(Es, "writeonly", Members, "void main() { float a[2] = float[](x[0], 1.0); }\n"),
+       At(6, PassWriteonly)},
+      // return reads its value.
+      {Fragment,
+       Buffer(V430, "writeonly", Members,
+              "float f() { return x[0]; }\nvoid main() { c = vec4(f()); }\n"),
+       At(5, ReadWriteonly)},
+      {Fragment,
+       Buffer(Es, "writeonly", Members,
+              "float f() { return s[1].a[0]; }\nvoid main() { c = vec4(f()); }\n"),
+       At(6, ReadWriteonly)},
+      // A structure member keeps the block's qualifier.
+      {Fragment, Buffer(V430, "writeonly", Members, "void main() { c.x = s[0].a[1]; }\n"),
+       At(5, ReadWriteonly)},
+      {Fragment, Buffer(V430, "readonly", Members, "void main() { s[1].a[0] = 1.0; }\n"),
+       At(5, "cannot write to readonly variable")},
+      {Fragment, Buffer(Es, "readonly", Members, "void main() { s[0].u++; }\n"),
+       At(6, "cannot write to a readonly variable")},
+      {Fragment, Buffer(Es, "readonly", Members, "void main() { atomicAdd(s[0].u, 1u); }\n"),
+       At(6, PassReadonly)},
+      {Fragment,
+       Buffer(V430, "readonly", Members,
+              (std::string(Helpers) + "void main() { set(s[1].a[1]); }\n").c_str()),
+       At(6, PassReadonly)},
+      // What each qualifier allows.
+      {Fragment,
+       Buffer(V430, "writeonly", Members,
+              "void main() { x[0] = 1.0; s[1].a[0] = 2.0; s[0].u = uint(x.length()); }\n"),
+       ""},
+      {Fragment,
+       Buffer(Es, "readonly", Members,
+              "float f() { return s[1].a[0]; }\n"
+              "void main() { c = vec4(x[1], s[0].a[1], f(), float(s[1].u)) + y; }\n"),
+       ""},
+      {Fragment,
+       Buffer(V430, "", Members,
+              (std::string(Helpers) + "void main() { set(s[1].a[1]); c = vec4(s[0].a[0]); }\n")
+                  .c_str()),
+       ""},
+  });
+}
+
 } // namespace
 } // namespace pxc

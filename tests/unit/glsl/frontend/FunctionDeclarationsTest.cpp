@@ -238,8 +238,24 @@ TEST_F(FunctionDeclarationsTest, WholeProgramRows) {
       {PastLimit, false, Depth.c_str()},
       {Diamonds, false, ""},
       {Looping, true, Depth.c_str()},
-      // Recursion main does not reach is not walked.
-      {std::string(V430) + "void f() { f(); }\nvoid main() { }\n", true, ""},
+      // GLSL 4.30 section 6.1.1 (GLSL ES 3.00 alike): a cycle in the static
+      // call graph is recursion even where main never reaches it; once per
+      // call that closes the cycle, at the function called.
+      {std::string(V430) + "void f() { f(); }\nvoid main() { }\n", true,
+       "ERROR: 'f' : function recursion is not allowed\n"},
+      {std::string(V430) + "float f(float x) { return f(x); }\nvoid main() { }\n", false,
+       "ERROR: 'f' : function recursion is not allowed\n"},
+      {"#version 300 es\nvoid g();\nvoid f() { g(); }\nvoid g() { f(); }\n"
+       "void h() { f(); g(); }\nvoid main() { }\n",
+       false, "ERROR: 'g' : function recursion is not allowed\n"},
+      {"#version 110\nvoid f();\nvoid g() { f(); g(); }\nvoid f() { g(); }\nvoid main() { }\n",
+       false,
+       "ERROR: 'f' : function recursion is not allowed\nERROR: 'g' : function recursion is not "
+       "allowed\n"},
+      // Functions main never calls, calling each other without a cycle.
+      {"#version 300 es\nvoid f() { }\nvoid g() { f(); f(); }\nvoid h() { g(); f(); }\n"
+       "void main() { f(); }\n",
+       false, ""},
       // A prototype main calls but nobody defines.
       {std::string(V430) + "void f();\nvoid main() { f(); }\n", false,
        "ERROR: Function 'f' has no body.\n"},

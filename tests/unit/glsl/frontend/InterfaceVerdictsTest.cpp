@@ -306,5 +306,39 @@ TEST_F(InterfaceVerdictsTest, ArraysBesideComponentsAreRefusedAtTheLaterDeclarat
   });
 }
 
+// GLSL 4.10 section 7.1: gl_out is redeclared "as an array", and section
+// 4.3.6 sizes a tessellation control output array by the vertices layout:
+// a size that is not the layout's count is an error, whichever of the two
+// declarations comes first (GLSL ES 3.20 alike).
+TEST_F(InterfaceVerdictsTest, RedeclaredGlOutTakesTheVerticesCount) {
+  const char *Block = "out gl_PerVertex { vec4 gl_Position; } gl_out";
+  const char *Main = "void main() { gl_out[gl_InvocationID].gl_Position = vec4(0.0); }\n";
+  auto Shader = [&](const char *Head, const char *Size, bool LayoutFirst) {
+    std::string Layout = "layout(vertices = 3) out;\n";
+    std::string Redeclared = std::string(Block) + Size + ";\n";
+    return std::string(Head) + (LayoutFirst ? Layout + Redeclared : Redeclared + Layout) + Main;
+  };
+  const char *V410 = "#version 410\n", *V430 = "#version 430\n";
+  const char *Es = "#version 320 es\nprecision mediump float;\n";
+  const std::string Mismatch3 =
+      "ERROR: 0:3: 'gl_out' : tessellation control output array size does not match layout\n";
+  const std::string Mismatch4 =
+      "ERROR: 0:4: 'gl_out' : tessellation control output array size does not match layout\n";
+  check({
+      {TessControl, Shader(V410, "[3]", true), ""},
+      {TessControl, Shader(V410, "[3]", false), ""},
+      {TessControl, Shader(V430, "[1 + 2]", true), ""},
+      {TessControl, Shader(Es, "[3]", false), ""},
+      {TessControl, Shader(V430, "[]", false), ""},
+      {TessControl, Shader(V410, "[4]", true), Mismatch3},
+      {TessControl, Shader(V430, "[2]", false), Mismatch3},
+      {TessControl, Shader(Es, "[4]", true), Mismatch4},
+      // The instance must still be gl_out, an array of one dimension.
+      {TessControl, Shader(V410, "", true),
+       "ERROR: 0:3: redeclare out gl_PerVertex in tessellation control shader must have "
+       "instance name gl_out[].\n"},
+  });
+}
+
 } // namespace
 } // namespace pxc

@@ -610,5 +610,138 @@ TEST_F(SingleShaderRulesTest, RefusalsDoNotCascade) {
     EXPECT_EQ(compile(C.Source, C.Kind), C.Log) << C.Source;
 }
 
+// GLSL 4.30 and GLSL ES 3.00 section 6.3 (GLSL 1.10 and ES 1.00 section
+// 6.3 alike): a for loop's condition, when there is one, "must evaluate to
+// a scalar Boolean", and a condition that declares a variable must declare
+// a bool; as for while, any other type is refused at the condition.
+TEST_F(SingleShaderRulesTest, ForConditionIsAScalarBool) {
+  auto Loop = [](const std::string &Head, const char *Condition) {
+    return Head + "struct S { float f; };\nvoid v() {}\nout vec4 c;\nvoid main() {\n" +
+           "  bool a[2] = bool[2](true, false);\n  for (int i = 0; " + Condition +
+           "; i++) {}\n  c = vec4(0.0);\n}\n";
+  };
+  const std::string V430 = "#version 430\n";
+  const std::string V130 = "#version 130\n";
+  const char *Refused = "ERROR: 0:7: '' : boolean expression expected.\n";
+  const char *RefusedEs = "ERROR: 0:8: '' : boolean expression expected.\n";
+  expectVerdicts({
+      {Fragment, Loop(V430, "1.0"), Refused},
+      {Fragment, Loop(V430, "i"), Refused},
+      {Fragment, Loop(V430, "S(1.0)"), Refused},
+      {Fragment, Loop(V430, "v()"), Refused},
+      {Fragment, Loop(V430, "a"), Refused},
+      {Fragment, Loop(V430, "bvec2(true)"), Refused},
+      {Fragment, Loop(V430, "float f = 1.0"), Refused},
+      {Fragment, Loop(V130, "i"), Refused},
+      {Fragment, Loop(Es300Head, "i"), RefusedEs},
+      {Fragment, Loop(Es300Head, "bvec2(true)"), RefusedEs},
+      {Vertex,
+       "#version 100\nvoid main() {\n  for (int i = 0; 1; i++) {}\n  gl_Position = vec4(0.0);\n}\n",
+       "ERROR: 0:3: '' : boolean expression expected.\n"},
+      // Scalar bools, a bool declared, and no condition at all.
+      {Fragment, Loop(V430, "i < 4"), nullptr},
+      {Fragment, Loop(V430, "a[1]"), nullptr},
+      {Fragment, Loop(V430, "bool b = i < 4"), nullptr},
+      {Fragment, Loop(V130, "all(bvec2(i < 4))"), nullptr},
+      {Fragment, Loop(Es300Head, "i < 4 && a[0]"), nullptr},
+      {Fragment, V430 + "out vec4 c;\nvoid main() { for (;;) { break; } c = vec4(0.0); }\n",
+       nullptr},
+      {Vertex,
+       "#version 100\nvoid main() {\n  for (int i = 0; i < 4; i++) {}\n  gl_Position = "
+       "vec4(0.0);\n}\n",
+       nullptr},
+  });
+}
+
+// GLSL 4.30 section 7.1 (GLSL ES 3.10 alike): "It is a compile-time error
+// to use gl_WorkGroupSize in a shader that does not declare a fixed local
+// group size, or before that shader has declared a fixed local group
+// size", at global scope as in a function, folded into a constant or not.
+TEST_F(SingleShaderRulesTest, WorkGroupSizeOnlyAfterTheLocalSize) {
+  const std::string LocalSize = "layout(local_size_x = 4) in;\n";
+  auto Before = [](int Line) {
+    return "ERROR: 0:" + std::to_string(Line) +
+           ": It is an error to use gl_WorkGroupSize before declaring a workgroup size.\n";
+  };
+  const std::string At2 = Before(2), At3 = Before(3);
+  const std::string V430 = "#version 430\n";
+  const std::string Es = "#version 310 es\n";
+  expectVerdicts({
+      {Compute, V430 + "shared float s[gl_WorkGroupSize.x];\n" + LocalSize + "void main() {}\n",
+       At2.c_str()},
+      {Compute, Es + "const uvec3 k = gl_WorkGroupSize;\n" + LocalSize + "void main() {}\n",
+       At2.c_str()},
+      {Compute,
+       Es + "const highp uint k = gl_WorkGroupSize.y * 2u;\n" + LocalSize + "void main() {}\n",
+       At2.c_str()},
+      {Compute, V430 + "void f(float a[gl_WorkGroupSize.x]) {}\n" + LocalSize + "void main() {}\n",
+       At2.c_str()},
+      {Compute, V430 + "void main() {\n  float a[gl_WorkGroupSize.x];\n}\n" + LocalSize,
+       At3.c_str()},
+      {Compute, V430 + "void main() {\n  const uint k = gl_WorkGroupSize.z;\n}\n" + LocalSize,
+       At3.c_str()},
+      {Compute, Es + "void main() {\n  uvec3 k = gl_WorkGroupSize;\n}\n" + LocalSize, At3.c_str()},
+      {Compute, V430 + "void main() { uvec3 k = gl_WorkGroupSize; }\n", At2.c_str()},
+      // After the declaration, of any of the three sizes.
+      {Compute,
+       V430 + LocalSize +
+           "shared float s[gl_WorkGroupSize.x];\nconst uvec3 k = gl_WorkGroupSize;\n"
+           "void main() { s[0] = float(k.y); }\n",
+       nullptr},
+      {Compute,
+       Es + "layout(local_size_z = 2) in;\nshared highp float s[gl_WorkGroupSize.z * 2u];\n"
+            "void main() { uvec3 k = gl_WorkGroupSize; s[0] = float(k.z); }\n",
+       nullptr},
+  });
+}
+
+// GLSL 4.30 section 4.3 (GLSL ES 3.10 and 3.20 alike): "Local variables
+// can only use the const storage qualifier"; shared (section 4.3.8),
+// patch in and out (4.3.4, 4.3.6) and subroutine (6.1.2) are global
+// declarations, in main as in any other function.
+TEST_F(SingleShaderRulesTest, LocalsTakeOnlyConstOfTheStorageQualifiers) {
+  auto Global = [](int Line, const char *Name) {
+    return "ERROR: 0:" + std::to_string(Line) + ": '" + Name + "' : only allowed at global scope\n";
+  };
+  const std::string LocalSize = "layout(local_size_x = 4) in;\n";
+  const std::string Vertices = "layout(vertices = 3) out;\n";
+  const std::string Shared3 = Global(3, "s"), Shared4 = Global(4, "s");
+  const std::string Patch3 = Global(3, "patch"), Patch4 = Global(4, "patch");
+  const std::string PatchOut = Global(3, "p"), Subroutine = Global(3, "u");
+  expectVerdicts({
+      {Compute, "#version 430\n" + LocalSize + "void main() { shared float s; s = 1.0; }\n",
+       Shared3.c_str()},
+      {Compute, "#version 310 es\n" + LocalSize + "void main() { shared highp float s; }\n",
+       Shared3.c_str()},
+      {Compute,
+       "#version 310 es\n" + LocalSize +
+           "void f() {\n  shared highp float s[2];\n}\n"
+           "void main() { f(); }\n",
+       Shared4.c_str()},
+      {TessControl, "#version 430\n" + Vertices + "void main() { patch float p; }\n",
+       Patch3.c_str()},
+      {TessControl, "#version 430\n" + Vertices + "void main() { patch out float p; }\n",
+       PatchOut.c_str()},
+      {TessControl,
+       "#version 320 es\n" + Vertices + "void f() {\n  patch highp float p;\n}\nvoid main() {}\n",
+       Patch4.c_str()},
+      {TessEvaluation, "#version 400\nlayout(triangles) in;\nvoid main() { patch float p; }\n",
+       Patch3.c_str()},
+      {Fragment, "#version 430\nout vec4 c;\nvoid main() { subroutine float u; }\n",
+       Subroutine.c_str()},
+      {Fragment, "#version 400\nout vec4 c;\nvoid main() { subroutine uniform float u; }\n",
+       Subroutine.c_str()},
+      // Global, and const locals.
+      {Compute,
+       "#version 310 es\n" + LocalSize +
+           "shared highp float s;\nvoid main() { const highp float k = 1.0; s = k; }\n",
+       nullptr},
+      {TessControl,
+       "#version 430\n" + Vertices +
+           "patch out float p;\nvoid main() { const float k = 1.0; p = k; }\n",
+       nullptr},
+  });
+}
+
 } // namespace
 } // namespace pxc
