@@ -70,7 +70,7 @@ TokenPool *TokenPoolCreateFromTokens(ScannerToken *Tokens, uint32_t Count, PPTok
     PPToken &Node = Nodes0[I + 1];
     AssignScannerFields(Node, Token);
     Node.removed = 0;
-    Node.reserved = 0;
+    Node.numbered = 0;
     Node.previous = &Nodes0[I];
     Node.next = I + 1 < Count ? &Nodes0[I + 2] : nullptr;
   }

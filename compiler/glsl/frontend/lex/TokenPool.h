@@ -20,9 +20,9 @@ struct GLSLInfoLog;
 // needs (not the unit index, which the driver sets afterwards), packed, and
 // the links of its list; 56 bytes where a ScannerToken with links takes 72.
 struct PPToken {
-  uint16_t code;   // token code, 258..546
-  uint8_t removed; // dropped by the preprocessor, or not to be expanded again
-  uint8_t reserved;
+  uint16_t code;         // token code, 258..546
+  uint8_t removed;       // dropped by the preprocessor, or not to be expanded again
+  uint8_t numbered;      // its line and source string carry the last #line's offsets
   uint32_t textSize;     // length of text including its NUL
   const char *text;      // written form, or null
   const char *lineStart; // start of the token's source line (markers keep a value here)

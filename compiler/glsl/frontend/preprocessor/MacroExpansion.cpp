@@ -348,11 +348,6 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
   *Close = nullptr;
   bool PassedLast = Open == Last;
   PPToken *Stop = nullptr; // the directive or the end the search ran up to
-  // Arguments on the lines after Last have not been through the scan loop
-  // yet, which gives each token it visits the offsets of the last #line.
-  bool Unvisited = false;
-  for (PPToken *P = Name; P != Open; P = P->next)
-    Unvisited |= P == Last;
   for (PPToken *T = Open->next; T; T = T->next) {
     if (T->code == TK_EndOfTokens || T->code == TK_Hash) {
       Stop = T;
@@ -395,7 +390,6 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
     A.Head->removed = 1;
     A.Last = A.Head;
     for (PPToken *U = ArgStart; U != T; U = U->next) {
-      Unvisited |= U == Last;
       if (IsLayoutTokenCode(U->code))
         continue;
       if (!chargeBudget(Name, 1))
@@ -403,9 +397,11 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
       PPToken *Copy = newTokenAfter(A.Last, *U);
       if (!Copy)
         return false;
-      if (Unvisited && MayExtend) {
-        Copy->line = uint32_t(int64_t(Copy->line) + LineOffset);
-        Copy->sourceString = uint32_t(int64_t(Copy->sourceString) + SourceOffset);
+      // Arguments on the lines after the use have not been through the
+      // scan loop yet.
+      if (!U->numbered) {
+        Copy->numbered = 0;
+        numberToken(Copy);
       }
       A.Last = Copy;
     }

@@ -104,6 +104,7 @@ PPToken *UnitPreprocessor::newTokenAfter(PPToken *After, const ScannerToken &Src
     Node->column = Position->column;
   }
   Node->removed = 0;
+  Node->numbered = 1;
   LinkAfter(After, Node, Node);
   return Node;
 }
@@ -116,6 +117,7 @@ PPToken *UnitPreprocessor::newTokenAfter(PPToken *After, const PPToken &Src) {
   }
   *Node = Src;
   Node->removed = 0;
+  Node->numbered = 1;
   Node->next = Node->previous = nullptr;
   LinkAfter(After, Node, Node);
   return Node;
@@ -128,6 +130,16 @@ void UnitPreprocessor::unlink(PPToken *T) {
     T->next->previous = T->previous;
   T->next = T->previous = nullptr;
   TokenPoolReleaseNode(Pool, T);
+}
+
+void UnitPreprocessor::numberToken(PPToken *T) const {
+  if (T->numbered)
+    return;
+  // The offsets of the last #line hold up to the next source string.
+  const int64_t Lines = T->sourceString == ScanSource ? LineOffset : 0;
+  T->line = uint32_t(int64_t(T->line) + Lines);
+  T->sourceString = uint32_t(int64_t(T->sourceString) + SourceOffset);
+  T->numbered = 1;
 }
 
 bool UnitPreprocessor::makeNumberToken(PPToken *T, uint32_t Value) {
@@ -182,8 +194,8 @@ bool UnitPreprocessor::run(PPToken *Head) {
 
   for (PPToken *T = Head->next; T;) {
     uint32_t RawSource = T->sourceString;
-    T->line = uint32_t(int64_t(T->line) + LineOffset);
-    T->sourceString = uint32_t(int64_t(T->sourceString) + SourceOffset);
+    ScanSource = RawSource;
+    numberToken(T);
     bool Significant = !IsLayoutTokenCode(T->code);
 
     if (InDirective) {

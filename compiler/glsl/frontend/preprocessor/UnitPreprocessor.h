@@ -146,6 +146,7 @@ private:
 
   int64_t LineOffset = 0;
   int64_t SourceOffset = 0;
+  uint32_t ScanSource = 0;      // the source string the scan loop is in, unnumbered
   uint32_t DirectiveString = 0; // source string of the directive, as scanned
   // What lastLineOfString() learnt: the last line of one source string.
   int64_t LastLineString = -1;
@@ -183,6 +184,8 @@ private:
   PPToken *newTokenAfter(PPToken *After, const PPToken &Src);
   void unlink(PPToken *T);
   bool makeNumberToken(PPToken *T, uint32_t Value);
+  // Gives a token the scan loop has not seen the offsets of the last #line.
+  void numberToken(PPToken *T) const;
   bool chargeBudget(const PPToken *At, uint32_t Tokens);
   void reportUnavailableContinuation(const PPToken *T, uint32_t RawSource);
 

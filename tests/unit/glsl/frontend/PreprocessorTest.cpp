@@ -292,10 +292,28 @@ TEST_F(PreprocessorTest, LineNumbersReachMacroBodiesAndArguments) {
       {"#version 330\n#line 20\n#define L __LINE__\n#if L == 21\ny\n#endif", "y", nullptr},
   };
   expectCases(Cases, true);
-  PPResult R = run("#version 330\n#line 50 7\n#define F(a) a\nF(\nw\n)");
-  ASSERT_EQ(R.Tokens.size(), 1u);
-  EXPECT_EQ(R.Tokens[0].line, 52u);
-  EXPECT_EQ(R.Tokens[0].sourceString, 7u);
+  // Each token's line and source string after "#line 50 7": the use's
+  // arguments run onto later lines, through a macro whose body opens the
+  // use of another, and past a comma of the inner use.
+  struct {
+    const char *Source;
+    const char *Text;
+    std::vector<uint32_t> Lines;
+  } Uses[] = {
+      {"#define F(a) a\nF(\nw\n)", "w", {52}},
+      {"#define F(a) a\n#define G(a) F(a\nG(u\n)v)", "u v", {52, 53}},
+      {"#define F(a,b) a b\n#define G(a) F(a,\nG(u\n)v)", "u v", {52, 53}},
+      {"#define F(a) a\n#define G(a) F(a\nG(\n__LINE__))", "53", {53}},
+  };
+  for (const auto &U : Uses) {
+    PPResult R = run(std::string("#version 330\n#line 50 7\n") + U.Source);
+    EXPECT_EQ(R.text(), U.Text) << U.Source;
+    ASSERT_EQ(R.Tokens.size(), U.Lines.size()) << U.Source;
+    for (size_t I = 0; I < U.Lines.size(); ++I) {
+      EXPECT_EQ(R.Tokens[I].line, U.Lines[I]) << U.Source << " token " << I;
+      EXPECT_EQ(R.Tokens[I].sourceString, 7u) << U.Source << " token " << I;
+    }
+  }
 }
 
 TEST_F(PreprocessorTest, MessagesCarryThePositionOfTheDirective) {
