@@ -335,7 +335,7 @@ bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Ou
         MemberName = InterfaceEntryName(Member.name, 0);
       else
         AppendMemberName(MemberName, Member.name);
-      const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(M));
+      const TranslatedSymbol *MemberRecord = memberRecordOf(Record, uint16_t(M));
       const uint32_t Offset =
           MemberRecord
               ? uint32_t(std::max<int64_t>(MemberOffsetInElement(*Record, *MemberRecord), 0))
