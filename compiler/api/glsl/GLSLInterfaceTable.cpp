@@ -72,6 +72,7 @@ void appendFlatIndex(std::string &Name, uint64_t Flat, const std::vector<uint32_
 }
 
 constexpr uint32_t kPointSizeBuiltIn = 2;
+constexpr uint32_t kPerVertexInput = 115; // gl_in
 
 bool isPerVertexStorage(uint32_t Storage) {
   return Storage == GSQ_GeometryIn || Storage == GSQ_TessCtrlIn || Storage == GSQ_TessCtrlOut ||
@@ -103,6 +104,35 @@ void placePerVertexMembers(std::vector<GLSLInterfaceEntry> &Members, uint32_t Bl
                                                       std::max<uint32_t>(M.elementCount, 1));
       M.registerStride = 4;
     }
+  }
+}
+
+bool isArrayedInputStorage(uint32_t Storage) {
+  return Storage == GSQ_GeometryIn || Storage == GSQ_TessCtrlIn || Storage == GSQ_TessEvalIn ||
+         Storage == GSQ_TessEvalConst;
+}
+
+// The input-map entry the code reads Record's input through, -1 for none.
+int32_t inputMapEntryOf(const TranslatedSymbol *Record) {
+  return Record && Record->memberOrdinal ? int32_t(Record->memberOrdinal) : -1;
+}
+
+// The members of gl_in read through input-map entries of their own name
+// them; the position is read through the block's, BlockEntry. Members of
+// other blocks are read through their block's entry and name none.
+void nameMemberInputMapEntries(std::vector<GLSLInterfaceEntry> &Members,
+                               const StructDefinition &Block, const TranslatedSymbol *Record,
+                               int32_t BlockEntry) {
+  for (GLSLInterfaceEntry &M : Members) {
+    const char *Dot = M.name ? strrchr(M.name, '.') : nullptr;
+    const std::string Member = Dot ? Dot + 1 : (M.name ? M.name : "");
+    if (Member == "gl_Position") {
+      M.hwRegister = BlockEntry;
+      continue;
+    }
+    for (uint32_t D = 0; D < Block.memberCount; ++D)
+      if (Block.members[D].name && InterfaceEntryName(Block.members[D].name, 0) == Member)
+        M.hwRegister = inputMapEntryOf(memberRecordOf(Record, uint16_t(D)));
   }
 }
 
@@ -335,7 +365,7 @@ bool InterfaceTableBuilder::addStructMembers(std::vector<GLSLInterfaceEntry> &Ou
         MemberName = InterfaceEntryName(Member.name, 0);
       else
         AppendMemberName(MemberName, Member.name);
-      const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(M));
+      const TranslatedSymbol *MemberRecord = memberRecordOf(Record, uint16_t(M));
       const uint32_t Offset =
           MemberRecord
               ? uint32_t(std::max<int64_t>(MemberOffsetInElement(*Record, *MemberRecord), 0))
@@ -433,6 +463,11 @@ bool InterfaceTableBuilder::addResource(const SymbolResource &R) {
     E.hwRegister = R.hwInput;
   else if (R.hwInput == kInputNeverRead)
     E.flags |= GLSL_ENTRY_UNREAD_INPUT;
+  // An arrayed stage's input is read from the word its input-map entry
+  // holds, which the driver fills from the stage before.
+  if (isArrayedInputStorage(Storage) && R.translated &&
+      R.translated->registerType == InputMapRegister)
+    E.hwRegister = inputMapEntryOf(R.translated);
   if (!R.active)
     E.flags |= GLSL_ENTRY_INACTIVE;
   if (Name == "gl_PerVertex")
@@ -482,6 +517,9 @@ bool InterfaceTableBuilder::addResource(const SymbolResource &R) {
       placePerVertexMembers(Members, R.registerIndex,
                             Taken != Part.perVertexLocations.end() ? &Taken->second : nullptr,
                             Written ? int32_t(R.translated->registerOffset) : -1);
+      if (const StructDefinition *Definition = structOf(Part.symbols, Symbol);
+          Definition && isArrayedInputStorage(Storage) && Symbol.builtinId == kPerVertexInput)
+        nameMemberInputMapEntries(Members, *Definition, R.translated, E.hwRegister);
     }
     if (!Ok) {
       for (GLSLInterfaceEntry &M : Members)

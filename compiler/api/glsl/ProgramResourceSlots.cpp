@@ -107,7 +107,7 @@ uint32_t interpolationWord(const SymbolResource &R) {
 // lies at RecordWord; -1 when the records do not tell.
 int64_t wordOfMember(const TranslatedSymbol *Record, int64_t RecordWord, uint32_t Element,
                      uint32_t Member) {
-  const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(Member));
+  const TranslatedSymbol *MemberRecord = memberRecordOf(Record, uint16_t(Member));
   if (!MemberRecord || RecordWord < 0 || (Element && !Record->arrayCount))
     return -1;
   const int64_t Offset = MemberOffsetInElement(*Record, *MemberRecord);
@@ -569,7 +569,7 @@ bool VaryingSlotAssigner::expandStructure(SymbolResource &Parent,
     for (uint32_t M = 0; M < Definition.memberCount; ++M) {
       const StructMember &Member = Definition.members[M];
       const uint32_t MemberElements = typeElements(Member.type);
-      const TranslatedSymbol *MemberRecord = MemberRecordOf(Record, uint16_t(M));
+      const TranslatedSymbol *MemberRecord = memberRecordOf(Record, uint16_t(M));
       const int64_t MemberWord = wordOfMember(Record, RecordWord, E, M);
       if (Member.type.type.typeSpecifier == GTS_Struct) {
         // A struct member of a block at its members' components starts at

@@ -310,20 +310,6 @@ void ExportResourcesToProgram(ProgramResourcePart &Part, GLSLPolyvexProgram &Pro
   Program.tessPatchConstantRegisters = Part.tessRegisters[2];
 }
 
-const TranslatedSymbol *MemberRecordOf(const TranslatedSymbol *Record, uint16_t Index) {
-  if (!Record)
-    return nullptr;
-  if (Record->arrayCount && Record->memberRecords.size() == 1) {
-    auto Element = Record->memberRecords.begin();
-    if (Element->first == 0 && Element->second && !Element->second->memberRecords.empty())
-      Record = Element->second;
-  }
-  for (const auto &[Place, Member] : Record->memberRecords)
-    if (Member && Member->memberIndex == Index)
-      return Member;
-  return nullptr;
-}
-
 int64_t MemberOffsetInElement(const TranslatedSymbol &Record, const TranslatedSymbol &Member) {
   const TranslatedSymbol *Element =
       Record.arrayCount && Record.memberRecords.count(0) ? Record.memberRecords.at(0) : &Record;

@@ -228,11 +228,6 @@ uint32_t RegisterComponents(const RegisterSize &Size, uint32_t Register);
 // The product of the positive array dimensions of a record (1 when none).
 uint32_t ElementCountOf(const FullySpecifiedType &Symbol);
 
-// The translated record of the member declared at Index in Record's
-// structure (through the element record of an array); the records are
-// keyed by their place in the translated type, which may differ.
-const TranslatedSymbol *MemberRecordOf(const TranslatedSymbol *Record, uint16_t Index);
-
 // The words from the first of an element of Record's structure to its
 // member whose record is Member (an array's element record holds the
 // members' places); negative when the records disagree.

@@ -49,7 +49,6 @@ constexpr unsigned TessInputBaseSpace = 19;
 constexpr unsigned PatchInputBaseSpace = 21;
 constexpr uint32_t InputControlPointWords = 68;
 constexpr uint32_t PerVertexInputBlock = 115; // gl_in
-constexpr uint32_t IndexedInputRegister = 7;
 // The record flags of an arrayed variable: 0x40 placed in control-point
 // memory, 0x01 used.
 constexpr uint32_t ControlPointRecord = 0x40;
@@ -233,8 +232,20 @@ Value *GeometryTessASTTranslator::translateArrayedVariable(uint32_t SymbolId,
     Symbol->flags |= UsedControlPointRecord;
     Symbol->memberOrdinal = uint16_t(Slot);
     Symbol->driverWord1 = 0;
-    Symbol->registerType = IndexedInputRegister;
+    Symbol->registerType = InputMapRegister;
     clearStructWord(*Symbol);
+    if (Builtin == PerVertexInputBlock) {
+      // Its members' records name no input-map entry until one is read
+      // through an entry of its own.
+      perVertexInputRecord = Symbol;
+      auto *Definition =
+          static_cast<StructDefinition *>(SymTabGetData(symbolTable, Record->type.structId));
+      for (uint32_t M = 0;
+           Definition && Definition->kind == SK_StructDefinition && M < Definition->memberCount;
+           ++M)
+        if (TranslatedSymbol *Member = memberRecordOf(Symbol, uint16_t(M)))
+          Member->memberOrdinal = 0;
+    }
   }
   uint32_t Slot = Symbol->memberOrdinal;
 
@@ -277,6 +288,9 @@ bool GeometryTessASTTranslator::perVertexMemberWord(const QualifiedType &Block, 
     return true;
   auto Entered = perVertexMemberSlots.emplace(Name, nextInputMapSlot());
   const uint32_t Slot = Entered.first->second;
+  // The member's record keeps the entry for the interface table.
+  if (TranslatedSymbol *Record = memberRecordOf(perVertexInputRecord, uint16_t(Member)))
+    Record->memberOrdinal = uint16_t(Slot);
   if (!inputMapBuiltin) {
     Word = builder.getInt32(Slot * 4 - 4);
     return true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "glsl/codegen/ASTTranslator.h"
+#include "glsl/codegen/TranslatedSymbol.h"
 
 #include <map>
 #include <string>
@@ -102,6 +103,8 @@ public:
   // name: each is read from an input-map entry of its own, which the driver
   // fills with the word where the stage before wrote that built-in.
   std::map<std::string, uint32_t> perVertexMemberSlots;
+  // gl_in's record once read, whose member records name those slots.
+  TranslatedSymbol *perVertexInputRecord = nullptr;
   // The last tessellation-control output element addressed for writing.
   llvm::Value *pendingOutputVertex = nullptr;
   llvm::Value *pendingOutputOffset = nullptr;

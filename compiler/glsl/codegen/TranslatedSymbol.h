@@ -33,6 +33,11 @@ constexpr uint32_t NoRegisterType = 31;
 // A tessellation control output in the output control point, registerOffset
 // words into it.
 constexpr uint32_t ControlPointOutputRegister = 23;
+// An input of a geometry or tessellation stage, read from the word its
+// input-map entry holds: entry memberOrdinal (from 1) of the stage's map.
+// A gl_in member read through an entry of its own names it the same way on
+// its member record; 0 there names none.
+constexpr uint32_t InputMapRegister = 7;
 
 struct TranslatedSymbol {
   FullySpecifiedType *symbol = nullptr; // the front end's record; not owned

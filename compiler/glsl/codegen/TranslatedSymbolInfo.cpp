@@ -119,6 +119,20 @@ void mergeSymbolRecordKind(TranslatedSymbol *Record, uint32_t Kind, void *Data, 
   Words.value = Value;
 }
 
+TranslatedSymbol *memberRecordOf(const TranslatedSymbol *Record, uint16_t Index) {
+  if (!Record)
+    return nullptr;
+  if (Record->arrayCount && Record->memberRecords.size() == 1) {
+    auto Element = Record->memberRecords.begin();
+    if (Element->first == 0 && Element->second && !Element->second->memberRecords.empty())
+      Record = Element->second;
+  }
+  for (const auto &[Place, Member] : Record->memberRecords)
+    if (Member && Member->memberIndex == Index)
+      return Member;
+  return nullptr;
+}
+
 GlobalVariable *findResourceGlobal(Module &M, const TranslatedSymbolInfo &Info, uint32_t BuiltinId,
                                    FullySpecifiedType **SymbolOut) {
   TranslatedSymbol *Record = Info.findByBuiltinId(BuiltinId, SymbolOut);

@@ -107,6 +107,11 @@ private:
 // 0 or Kind, and 1 when it held another kind; the data and value are set.
 void mergeSymbolRecordKind(TranslatedSymbol *Record, uint32_t Kind, void *Data, uint32_t Value);
 
+// The record of the member declared at Index in Record's structure
+// (through the element record of an array); the records are keyed by their
+// place in the translated type, which may differ.
+TranslatedSymbol *memberRecordOf(const TranslatedSymbol *Record, uint16_t Index);
+
 // The global ("_I9" + the 'v' key) of the first record with BuiltinId, or
 // null when there is no such record or global.
 llvm::GlobalVariable *findResourceGlobal(llvm::Module &M, const TranslatedSymbolInfo &Info,

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -1616,6 +1617,171 @@ TEST_F(GLSLEndToEnd, PerVertexMembersArriveWhereTheStageBeforeWroteThem) {
     // The words read are those the control shader wrote the values to.
     EXPECT_EQ(Read, Expected);
   }
+}
+
+// The input-map words a driver fills from an arrayed stage's table alone:
+// every input entry and member naming a map entry ("hw" not -1) gets the
+// word WordOf gives for it (none: the entry is left out), at the map's
+// word of that entry. Two entries naming one map entry must agree.
+std::map<uint32_t, uint32_t>
+fillInputMap(const GLSLInterfaceTable &Table, uint32_t Storage, const char *MapName,
+             const std::function<int64_t(const GLSLInterfaceEntry &)> &WordOf) {
+  std::map<uint32_t, uint32_t> Filled; // map word -> the stage before's word
+  const GLSLInterfaceEntry *Map = findEntry(Table.entries, Table.entryCount, MapName);
+  EXPECT_NE(Map, nullptr) << "no " << MapName;
+  if (!Map)
+    return Filled;
+  auto Fill = [&](const GLSLInterfaceEntry &E) {
+    if (E.hwRegister < 0)
+      return;
+    SCOPED_TRACE(E.name);
+    EXPECT_LT(uint32_t(E.hwRegister), Map->elementCount) << "past the map";
+    const int64_t Word = WordOf(E);
+    if (Word < 0)
+      return;
+    const uint32_t MapWord = Map->firstRegister + uint32_t(E.hwRegister) * Map->registerStride;
+    const auto Entered = Filled.emplace(MapWord, uint32_t(Word));
+    EXPECT_EQ(Entered.first->second, uint32_t(Word)) << "map entry " << E.hwRegister;
+  };
+  for (uint32_t I = 0; I < Table.entryCount; ++I) {
+    const GLSLInterfaceEntry &E = Table.entries[I];
+    if (E.storage != Storage)
+      continue;
+    Fill(E);
+    for (uint32_t M = 0; M < E.memberCount; ++M)
+      Fill(E.members[M]);
+  }
+  return Filled;
+}
+
+// The words an arrayed stage reads at vertex 0 through an input map filled
+// as fillInputMap fills it; a read through an entry left unfilled fails.
+std::multiset<uint32_t> wordsReadThrough(const std::map<uint32_t, uint32_t> &Filled,
+                                         const std::vector<PolyvexInst> &Records) {
+  std::multiset<uint32_t> Words;
+  for (const InputWordRead &I : inputWordReads(Records)) {
+    auto Entry = Filled.find(I.MapWord);
+    EXPECT_NE(Entry, Filled.end())
+        << "a read through map word " << I.MapWord << ", which the table names for no input";
+    if (Entry == Filled.end())
+      continue;
+    for (uint32_t L = 0; L < I.Lanes; ++L)
+      Words.insert(uint32_t(int64_t(Entry->second) + I.Offset + L));
+  }
+  return Words;
+}
+
+// The arrayed stages hand out input-map entries in the order the code
+// first reads the inputs, and the driver fills them from the table alone:
+// each input's entry names its map entry as its "hw". Here the inputs are
+// read in an order other than their declarations', a block's member and a
+// gl_PerVertex member among them, and every value arrives where the stage
+// before wrote it. The entries had all named -1.
+TEST_F(GLSLEndToEnd, TheDriverFillsTheInputMapFromTheTableAlone) {
+  // A vertex shader writes each output a value of its own (splats: the
+  // stand-in runs without the bank of literal constants).
+  ASSERT_NE(compile("#version 430\nout vec4 a;\nout float b;\nout VB { vec2 u; float v; } vb;\n"
+                    "void main() { a = vec4(1.0); b = 5.0; vb.u = vec2(6.0); vb.v = 8.0;"
+                    " gl_PointSize = 9.0; gl_Position = vec4(10.0); }\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::vector<PolyvexInst> VertexRecords = records();
+  KLDStandInWorkItem *V = KLDStandInCreateWorkItem(VertexRecords.data());
+  ASSERT_EQ(KLDStandInRun(V, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(V);
+  std::map<uint32_t, uint32_t> FirstWordOfKey;
+  for (uint32_t I = 0; I < Result->outputSlotCount; ++I)
+    FirstWordOfKey[Result->outputSlots[I].key] = Result->outputSlots[I].firstRegister;
+  std::vector<uint32_t> VertexWords(256);
+  for (uint32_t W = 0; W < VertexWords.size(); ++W)
+    VertexWords[W] = KLDStandInGetRegister(V, 12, 0, W, 0);
+  KLDStandInDestroyWorkItem(V);
+
+  ASSERT_NE(compile("#version 430\nlayout(triangles) in;\nlayout(points, max_vertices = 1) out;\n"
+                    "in vec4 a[];\nin float b[];\nin VB { vec2 u; float v; } vb[];\nout vec4 r;\n"
+                    "void main() { r = vec4(vb[0].v, b[0], gl_in[0].gl_PointSize, 0.0) + a[0]"
+                    " + vec4(vb[0].u, 0.0, 0.0); gl_Position = gl_in[0].gl_Position;"
+                    " EmitVertex(); }\n",
+                    Geometry),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  // The word of the vertex output of the entry's key: the position's slot
+  // (key 0) for gl_PerVertex and its position, else location + 1 (for a
+  // block, its first).
+  const std::map<uint32_t, uint32_t> Filled = fillInputMap(
+      *Result->interfaceTable, 14, "gl_QZMGSInputMap", [&](const GLSLInterfaceEntry &E) {
+        const std::string Name = E.name;
+        const bool Position = Name == "gl_PerVertex" || Name == "gl_PerVertex.gl_Position";
+        const auto Slot = FirstWordOfKey.find(Position ? 0 : E.firstRegister / 4 + 1);
+        EXPECT_NE(Slot, FirstWordOfKey.end()) << "no vertex output for " << Name;
+        return Slot == FirstWordOfKey.end() ? int64_t(-1) : int64_t(Slot->second);
+      });
+  std::multiset<uint32_t> Read, Expected;
+  for (uint32_t Word : wordsReadThrough(Filled, records())) {
+    ASSERT_LT(Word, VertexWords.size());
+    Read.insert(VertexWords[Word]);
+  }
+  for (uint32_t Bits :
+       wordsOf({8.0f, 5.0f, 9.0f, 1.0f, 1.0f, 1.0f, 1.0f, 6.0f, 6.0f, 10.0f, 10.0f, 10.0f, 10.0f}))
+    Expected.insert(Bits);
+  EXPECT_EQ(Read, Expected);
+
+  // A control shader writes each per-vertex output a value of its own; an
+  // evaluation shader reads them in another order, one of them not at all.
+  ASSERT_NE(compile("#version 430\nlayout(vertices = 3) out;\nout float a[];\nout float b[];\n"
+                    "out float c[];\nvoid main() { a[gl_InvocationID] = 1.0;"
+                    " b[gl_InvocationID] = 2.0; c[gl_InvocationID] = 3.0;"
+                    " gl_out[gl_InvocationID].gl_PointSize = 4.0; }\n",
+                    TessControl),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  // Constant bits -> the control-point word written, which the
+  // instruction before the store computes (none for word 0).
+  std::map<uint32_t, uint32_t> WordWritten;
+  const std::vector<PolyvexInst> ControlRecords = records();
+  const uint32_t ControlPointStore = 290, PairMultiplyAdd = 6;
+  for (size_t K = 0; K < ControlRecords.size(); ++K) {
+    if (ControlRecords[K].opcode != ControlPointStore)
+      continue;
+    const PolyvexInst *Address = K ? &ControlRecords[K - 1] : nullptr;
+    const uint32_t Word =
+        Address && Address->opcode == PairMultiplyAdd && Address->src[0].regKind == 15
+            ? Address->src[0].regNumber
+            : 0;
+    for (const PolyvexOperand &S : ControlRecords[K].src)
+      if (S.regKind == 15)
+        WordWritten.emplace(S.regNumber, Word);
+  }
+  // The control outputs' words by name ("hw"), gl_out's members too.
+  std::map<std::string, int32_t> OutputWord;
+  for (uint32_t I = 0; I < Result->interfaceTable->entryCount; ++I) {
+    const GLSLInterfaceEntry &E = Result->interfaceTable->entries[I];
+    if (E.storage != 16)
+      continue;
+    OutputWord[E.name] = E.hwRegister;
+    for (uint32_t M = 0; M < E.memberCount; ++M)
+      OutputWord[E.members[M].name] = E.members[M].hwRegister;
+  }
+
+  ASSERT_NE(compile("#version 430\nlayout(triangles) in;\nin float a[];\nin float b[];\n"
+                    "in float c[];\nvoid main() {"
+                    " gl_Position = vec4(c[0], gl_in[0].gl_PointSize, a[0], 0.0); }\n",
+                    TessEvaluation),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  // The word of the control output of the entry's name.
+  const std::map<uint32_t, uint32_t> FilledFromControl = fillInputMap(
+      *Result->interfaceTable, 17, "gl_QZMTessEvalInputMap", [&](const GLSLInterfaceEntry &E) {
+        const auto Output = OutputWord.find(E.name);
+        return Output == OutputWord.end() ? int64_t(-1) : int64_t(Output->second);
+      });
+  const std::multiset<uint32_t> ReadWords = wordsReadThrough(FilledFromControl, records());
+  std::multiset<uint32_t> WrittenWords;
+  for (uint32_t Bits : wordsOf({3.0f, 4.0f, 1.0f})) {
+    ASSERT_TRUE(WordWritten.count(Bits));
+    WrittenWords.insert(WordWritten[Bits]);
+  }
+  EXPECT_EQ(ReadWords, WrittenWords);
 }
 
 // Where a word of a register comes from, followed back through the
