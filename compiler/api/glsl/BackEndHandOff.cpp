@@ -149,11 +149,11 @@ bool constantBuffers(const HandOffFacts &Facts, const GLSLInterfaceTable *Table,
                      GLSLPolyvexProgram &Program, PolyvexHwCompileInput &In, HandOffScope &Scope,
                      bool &AnyBlockList) {
   const bool ByRanges = driverWord(Facts, GLSL_DRIVER_RANGE_WORD) & 2;
-  // An array of blocks whose bindings run past the constant buffers lies
-  // whole among the default words: no binding of its elements is a buffer
-  // the code reads.
+  // An array of blocks whose bindings do not all lie among the constant
+  // buffers (from below them or past them) lies whole among the default
+  // words: no binding of its elements is a buffer the code reads.
   auto ReachesPastBanks = [](const GLSLInterfaceBlock &B) {
-    return uint32_t(B.firstBinding) >= FirstBlockBank &&
+    return (B.elementCount > 1 || uint32_t(B.firstBinding) >= FirstBlockBank) &&
            !blockBindingsAreBanks(uint32_t(B.firstBinding), B.elementCount);
   };
   std::vector<const GLSLInterfaceBlock *> Blocks;

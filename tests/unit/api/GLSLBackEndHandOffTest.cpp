@@ -224,12 +224,13 @@ TEST_F(HandOff, ConstantRangesAreCompactedUnderTheRangeWord) {
   EXPECT_EQ(Input.blockRangePairs, nullptr);
 }
 
-// An array of blocks whose bindings reach past the constant buffers is
-// read from the default words: none of its bindings is a buffer, and it
-// is no block range; a block of its own at one of them still is.
+// An array of blocks whose bindings reach past the constant buffers, or
+// begin below them, is read from the default words: none of its bindings
+// is a buffer, and it is no block range; a block of its own at one of them
+// still is.
 TEST_F(HandOff, BlocksReachingPastTheBanksBindNoBuffers) {
   GLSLInterfaceEntry &Block = entry(7, 0);
-  GLSLInterfaceBlock Blocks[3] = {};
+  GLSLInterfaceBlock Blocks[4] = {};
   for (GLSLInterfaceBlock &B : Blocks)
     B.entry = &Block;
   Blocks[0].elementCount = Blocks[0].arraySize = 4;
@@ -242,8 +243,12 @@ TEST_F(HandOff, BlocksReachingPastTheBanksBindNoBuffers) {
   Blocks[2].elementCount = Blocks[2].arraySize = 2;
   Blocks[2].arrayed = 1;
   Blocks[2].firstBinding = 11;
+  Blocks[2].next = &Blocks[3];
+  Blocks[3].elementCount = Blocks[3].arraySize = 3;
+  Blocks[3].arrayed = 1;
+  Blocks[3].firstBinding = 1;
   Table.blocks = Blocks;
-  Table.blockCount = 3;
+  Table.blockCount = 4;
   ASSERT_TRUE(handOff(Vertex));
   std::vector<uint32_t> Present;
   for (uint32_t B = 2; B < GLSL_CONSTANT_BUFFER_COUNT; ++B)
