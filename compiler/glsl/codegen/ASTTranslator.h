@@ -196,9 +196,8 @@ public:
   // never written back, not even when a later store reaches it through a
   // local still holding the value read from it.
   uint8_t translatingStoreTarget = 0;
-  // Set while a case label or a global-scope variable's first value is
-  // translated: there a folded constant's kept effects do not run (no code
-  // may be placed in a label, and the functions they call are made later).
+  // Set while a case label is translated: there a folded constant's kept
+  // effects do not run (no code may be placed in a label).
   uint8_t skippingFoldedEffects = 0;
   // The folded groups already run, with the function they ran in: a
   // compound assignment translates its target twice, and the effects of
@@ -296,6 +295,12 @@ public:
   // forgetIndicesSince drops the values evaluated after the first Kept.
   llvm::Value *translateIndexOnce(ParseTreeNode *Index);
   void forgetIndicesSince(size_t Kept);
+  // The initialisations of global-scope variables that wait for main: a
+  // call of a user function needs the function, made after the
+  // declarations, so that initialisation and every later one (which may
+  // read what it wrote) run when main begins, in declaration order.
+  std::vector<ParseTreeNode *> deferredInitialisations;
+  void translateDeferredInitialisations();
 
   // Expression values and variable storage (ExpressionValues.cpp,
   // VariableStorage.cpp). An r-value is loaded and normalised; an l-value

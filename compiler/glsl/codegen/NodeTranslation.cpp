@@ -489,6 +489,30 @@ static Value *translateSelect(AST_Translator &T, ParseTreeNode *Node, bool Opera
   return T.builder.CreateSelect(isNonZero(T.builder, C), First, Second);
 }
 
+// Whether evaluating Node calls a function of the program (its kept
+// folded effects included).
+static bool callsUserFunction(AST_Translator &T, const ParseTreeNode *Node) {
+  if (!Node)
+    return false;
+  if (Node->kind == PNK_Call || Node->kind == PNK_SubroutineCall) {
+    auto *Call = static_cast<TypedRecord *>(SymTabGetData(T.symbolTable, Node->symbolId));
+    auto *Callee =
+        Call && (Call->kind == SK_CallResult || Call->kind == SK_SubroutineCallResult)
+            ? static_cast<FunctionRecord *>(SymTabGetData(T.symbolTable, Call->calledFunctionId))
+            : nullptr;
+    // Function kinds 1 and 7: a user function, a subroutine.
+    if (Node->kind == PNK_SubroutineCall ||
+        (Callee && Callee->kind == SK_Function &&
+         (Callee->functionKind == 1 || Callee->functionKind == 7)))
+      return true;
+  }
+  // The depth limit bounds this recursion.
+  for (uint32_t I = 0; I < Node->childCount; ++I)
+    if (callsUserFunction(T, Node->children[I]))
+      return true;
+  return false;
+}
+
 static Value *translateAssignment(AST_Translator &T, ParseTreeNode *Node) {
   ParseTreeNode *Left = childAt(Node, 0), *Right = childAt(Node, 1);
   Value *Address = T.translateLValue(Left);
@@ -513,12 +537,16 @@ static Value *translateAssignment(AST_Translator &T, ParseTreeNode *Node) {
         static_cast<FullySpecifiedType *>(SymTabGetData(T.symbolTable, Left ? Left->symbolId : 0));
     if (isa<AllocaInst>(Address) && LeftRecord && LeftRecord->kind == SK_Variable &&
         LeftRecord->initializerSymbol) {
+      if (!T.deferredInitialisations.empty() || callsUserFunction(T, Right)) {
+        T.deferredInitialisations.push_back(Node);
+        return nullptr;
+      }
       T.currentFunction = T.moduleFlags->mainFunction;
-      // The functions a fold's kept effects would call are not made yet.
-      SaveAndRestore<uint8_t> NoEffects(T.skippingFoldedEffects, 1);
       Value *V = T.translateRValue(Right, false);
-      if (V && !T.hasError)
+      if (V && !T.hasError) {
         T.storeValue(V, Address, false);
+        T.applyDeferredPostfix(Right);
+      }
       T.currentFunction = nullptr;
     }
     return nullptr;
@@ -528,6 +556,18 @@ static Value *translateAssignment(AST_Translator &T, ParseTreeNode *Node) {
   Value *Result = RightType ? T.storeToLValue(Left, Address, V, RightType->structId) : nullptr;
   T.resetPrecisionState();
   return Result;
+}
+
+void AST_Translator::translateDeferredInitialisations() {
+  std::vector<ParseTreeNode *> Waiting;
+  Waiting.swap(deferredInitialisations);
+  // Inside main each one is an ordinary assignment, its postfix steps
+  // applied when it is done.
+  for (ParseTreeNode *Node : Waiting) {
+    if (hasError)
+      return;
+    translateNode(Node, 1);
+  }
 }
 
 Value *AST_Translator::translateSequence(ParseTreeNode *Node, bool WantAddress) {
