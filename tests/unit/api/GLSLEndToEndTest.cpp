@@ -307,6 +307,42 @@ TEST_F(GLSLEndToEnd, AReadAndWrittenTargetEvaluatesItsIndicesOnce) {
   }
 }
 
+// Global-scope variables initialised with calls of user functions (and
+// postfix steps) get their values before main's body, in declaration
+// order, each initialiser run once; a function such an initialiser calls
+// must have a body.
+TEST_F(GLSLEndToEnd, GlobalInitialisersCallFunctionsBeforeMain) {
+  ASSERT_NE(compile("#version 430\nlayout(local_size_x = 1) in;\n"
+                    "layout(std430, binding = 0) buffer B { float v[]; } b;\n"
+                    "float f();\nfloat g = f();\nvoid main() { b.v[0] = g; }\n",
+                    Compute),
+            nullptr);
+  EXPECT_EQ(Result->success, 0);
+  EXPECT_NE(log().find("Function 'f' has no body."), std::string::npos) << log();
+
+  ASSERT_NE(compile("#version 430\nlayout(local_size_x = 1) in;\n"
+                    "layout(std430, binding = 0) buffer B { int v[8]; } b;\n"
+                    "int counter = b.v[0];\n"
+                    "int next() { return ++counter; }\n"
+                    "int first = next();\n"
+                    "int second = next() * 10;\n"
+                    "int later = counter++;\n"
+                    "ivec2 pair();\n"
+                    "int k = pair()[1] + int(pair().x);\n"
+                    "void main() {\n"
+                    "  b.v[1] = first; b.v[2] = second; b.v[3] = later; b.v[4] = counter;\n"
+                    "  b.v[5] = k;\n"
+                    "}\n"
+                    "ivec2 pair() { return ivec2(counter, 7); }\n",
+                    Compute),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::vector<PolyvexInst> Records = records();
+  ASSERT_FALSE(Records.empty());
+  EXPECT_EQ(runOnce(Records, {10, 0, 0, 0, 0, 0, 60, 70}),
+            (std::vector<uint32_t>{10, 11, 120, 12, 13, 20, 60, 70}));
+}
+
 // Each buffer block has address words of its own, in binding order (two
 // words a block from bank 25's first word, each element of an array of
 // blocks a block), and every read and write goes to its own block's
