@@ -196,9 +196,8 @@ public:
   // never written back, not even when a later store reaches it through a
   // local still holding the value read from it.
   uint8_t translatingStoreTarget = 0;
-  // Set while a case label or a global-scope variable's first value is
-  // translated: there a folded constant's kept effects do not run (no code
-  // may be placed in a label, and the functions they call are made later).
+  // Set while a case label is translated: there a folded constant's kept
+  // effects do not run (no code may be placed in a label).
   uint8_t skippingFoldedEffects = 0;
   // The folded groups already run, with the function they ran in: a
   // compound assignment translates its target twice, and the effects of
@@ -291,6 +290,17 @@ public:
   void translateFoldedEffects(ParseTreeNode *Node);
   bool hasSideEffects(const ParseTreeNode *Node);
   llvm::Value *translateSelectedExpression(ParseTreeNode *Node, uint32_t Mode);
+  // The value of an index expression, translated at its first use within
+  // the expression being translated and taken from evaluatedIndices after;
+  // forgetIndicesSince drops the values evaluated after the first Kept.
+  llvm::Value *translateIndexOnce(ParseTreeNode *Index);
+  void forgetIndicesSince(size_t Kept);
+  // The initialisations of global-scope variables that wait for main: a
+  // call of a user function needs the function, made after the
+  // declarations, so that initialisation and every later one (which may
+  // read what it wrote) run when main begins, in declaration order.
+  std::vector<ParseTreeNode *> deferredInitialisations;
+  void translateDeferredInitialisations();
 
   // Expression values and variable storage (ExpressionValues.cpp,
   // VariableStorage.cpp). An r-value is loaded and normalised; an l-value
@@ -501,6 +511,16 @@ public:
   // selection selects from, by the expression's result symbol: the flush
   // starts from the value, not from any variable's storage.
   std::map<uint32_t, llvm::Value *> selectedValues;
+  // The index values of the expression being translated, by index node,
+  // in the order they were evaluated: a target that is read and written
+  // (a compound assignment, an increment, a postfix step applied when its
+  // statement ends) is translated more than once, and each index must run
+  // once. The outermost expression forgets them when it is done; an arm of
+  // a branching operator forgets its own at its end, where they no longer
+  // dominate the code.
+  llvm::DenseMap<const ParseTreeNode *, llvm::Value *> evaluatedIndices;
+  std::vector<const ParseTreeNode *> evaluatedIndexOrder;
+  uint32_t expressionDepth = 0;
   llvm::SmallVector<ControlFlowScope *, 32> scopeStack;
   GLSLModuleResult *moduleResult;
   ParseContext *parseContext;

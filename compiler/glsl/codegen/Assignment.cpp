@@ -429,8 +429,10 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
 }
 
 void AST_Translator::applyDeferredPostfix(ParseTreeNode *Node) {
-  // A fold's group applied its own steps when it ran.
-  if (!Node || Node->kind == PNK_FoldedGroup)
+  // A fold's group applied its own steps when it ran. At global scope no
+  // code is placed: a global-scope variable's initialisation applies its
+  // steps in main.
+  if (!Node || Node->kind == PNK_FoldedGroup || !currentFunction)
     return;
   if (Node->kind == PNK_Parenthesised) {
     if (Node->childCount)

@@ -209,8 +209,10 @@ void AST_Translator::translateFunctionDefinition(ParseTreeNode *Node) {
   }
 
   symbolValues[Node->symbolId] = currentFunction;
-  if (IsMain)
+  if (IsMain) {
+    translateDeferredInitialisations();
     beginMainBody();
+  }
   for (uint32_t I = 0; I < Node->childCount && !hasError; ++I)
     if (Node->children[I])
       translateStatement(Node->children[I]);

@@ -67,6 +67,36 @@ bool keepsPendingSelection(uint32_t Kind) {
          Kind == PNK_SubroutineCall || Kind == PNK_Parenthesised || Kind == PNK_Sequence;
 }
 
+// One expression in translation: the outermost one forgets the index
+// values its parts evaluated when it is done.
+class ExpressionNesting {
+public:
+  explicit ExpressionNesting(AST_Translator &T) : T(T) { ++T.expressionDepth; }
+  ~ExpressionNesting() {
+    if (--T.expressionDepth == 0)
+      T.forgetIndicesSince(0);
+  }
+  ExpressionNesting(const ExpressionNesting &) = delete;
+  ExpressionNesting &operator=(const ExpressionNesting &) = delete;
+
+private:
+  AST_Translator &T;
+};
+
+// An arm of a branching operator: the index values evaluated in it do not
+// dominate the code after the join, so they are forgotten at its end.
+class BranchArm {
+public:
+  explicit BranchArm(AST_Translator &T) : T(T), Kept(T.evaluatedIndexOrder.size()) {}
+  ~BranchArm() { T.forgetIndicesSince(Kept); }
+  BranchArm(const BranchArm &) = delete;
+  BranchArm &operator=(const BranchArm &) = delete;
+
+private:
+  AST_Translator &T;
+  size_t Kept;
+};
+
 } // namespace
 
 // A patch input of structure or array type leaves no step of its own for
@@ -229,7 +259,7 @@ static Value *translateIndex(AST_Translator &T, ParseTreeNode *Node, bool WantAd
     Value *Index = nullptr;
     {
       SaveAndRestore<uint8_t> StoreTarget(T.translatingStoreTarget, 0);
-      Index = T.translateRValue(childAt(Node, 1), false);
+      Index = T.translateIndexOnce(childAt(Node, 1));
     }
     T.accessChain.swap(Outer);
     if (!Index)
@@ -241,7 +271,7 @@ static Value *translateIndex(AST_Translator &T, ParseTreeNode *Node, bool WantAd
     T.translateNode(Aggregate, 1 + (WantAddress ? 2 : 0));
     return nullptr;
   }
-  Value *Index = T.translateRValue(childAt(Node, 1), false);
+  Value *Index = T.translateIndexOnce(childAt(Node, 1));
   auto *Own = static_cast<FullySpecifiedType *>(
       SymTabGetCheckedData(T.state, T.symbolTable, Node->symbolId, true, SK_Variable));
   if (!Own) {
@@ -333,8 +363,13 @@ static Value *translateShortCircuit(AST_Translator &T, ParseTreeNode *Node, bool
     B.CreateCondBr(LeftTrue, Second, Join);
   Join->moveAfter(Second);
   B.SetInsertPoint(Second);
-  Value *Right = T.translateRValue(RightNode, OperandAddress);
-  Value *RightTrue = Right ? isNonZero(B, Right) : B.getFalse();
+  Value *RightTrue = nullptr;
+  Value *Right = nullptr;
+  {
+    BranchArm Arm(T);
+    Right = T.translateRValue(RightNode, OperandAddress);
+    RightTrue = Right ? isNonZero(B, Right) : B.getFalse();
+  }
   BasicBlock *RightEnd = B.GetInsertBlock();
   B.CreateBr(Join);
   B.SetInsertPoint(Join);
@@ -392,11 +427,19 @@ static Value *translateBranchingConditional(AST_Translator &T, ParseTreeNode *No
   Value *C = conditionValue(T, T.translateRValue(childAt(Node, 0), false));
   B.CreateCondBr(C ? C : B.getFalse(), Then, Else);
   B.SetInsertPoint(Then);
-  Value *First = C ? T.translateRValue(childAt(Node, 1), OperandAddress) : nullptr;
+  Value *First = nullptr;
+  {
+    BranchArm Arm(T);
+    First = C ? T.translateRValue(childAt(Node, 1), OperandAddress) : nullptr;
+  }
   BasicBlock *ThenEnd = B.GetInsertBlock();
   B.CreateBr(Merge);
   B.SetInsertPoint(Else);
-  Value *Second = First ? T.translateRValue(childAt(Node, 2), OperandAddress) : nullptr;
+  Value *Second = nullptr;
+  {
+    BranchArm Arm(T);
+    Second = First ? T.translateRValue(childAt(Node, 2), OperandAddress) : nullptr;
+  }
   BasicBlock *ElseEnd = B.GetInsertBlock();
   B.CreateBr(Merge);
   B.SetInsertPoint(Merge);
@@ -446,6 +489,30 @@ static Value *translateSelect(AST_Translator &T, ParseTreeNode *Node, bool Opera
   return T.builder.CreateSelect(isNonZero(T.builder, C), First, Second);
 }
 
+// Whether evaluating Node calls a function of the program (its kept
+// folded effects included).
+static bool callsUserFunction(AST_Translator &T, const ParseTreeNode *Node) {
+  if (!Node)
+    return false;
+  if (Node->kind == PNK_Call || Node->kind == PNK_SubroutineCall) {
+    auto *Call = static_cast<TypedRecord *>(SymTabGetData(T.symbolTable, Node->symbolId));
+    auto *Callee =
+        Call && (Call->kind == SK_CallResult || Call->kind == SK_SubroutineCallResult)
+            ? static_cast<FunctionRecord *>(SymTabGetData(T.symbolTable, Call->calledFunctionId))
+            : nullptr;
+    // Function kinds 1 and 7: a user function, a subroutine.
+    if (Node->kind == PNK_SubroutineCall ||
+        (Callee && Callee->kind == SK_Function &&
+         (Callee->functionKind == 1 || Callee->functionKind == 7)))
+      return true;
+  }
+  // The depth limit bounds this recursion.
+  for (uint32_t I = 0; I < Node->childCount; ++I)
+    if (callsUserFunction(T, Node->children[I]))
+      return true;
+  return false;
+}
+
 static Value *translateAssignment(AST_Translator &T, ParseTreeNode *Node) {
   ParseTreeNode *Left = childAt(Node, 0), *Right = childAt(Node, 1);
   Value *Address = T.translateLValue(Left);
@@ -470,12 +537,16 @@ static Value *translateAssignment(AST_Translator &T, ParseTreeNode *Node) {
         static_cast<FullySpecifiedType *>(SymTabGetData(T.symbolTable, Left ? Left->symbolId : 0));
     if (isa<AllocaInst>(Address) && LeftRecord && LeftRecord->kind == SK_Variable &&
         LeftRecord->initializerSymbol) {
+      if (!T.deferredInitialisations.empty() || callsUserFunction(T, Right)) {
+        T.deferredInitialisations.push_back(Node);
+        return nullptr;
+      }
       T.currentFunction = T.moduleFlags->mainFunction;
-      // The functions a fold's kept effects would call are not made yet.
-      SaveAndRestore<uint8_t> NoEffects(T.skippingFoldedEffects, 1);
       Value *V = T.translateRValue(Right, false);
-      if (V && !T.hasError)
+      if (V && !T.hasError) {
         T.storeValue(V, Address, false);
+        T.applyDeferredPostfix(Right);
+      }
       T.currentFunction = nullptr;
     }
     return nullptr;
@@ -485,6 +556,18 @@ static Value *translateAssignment(AST_Translator &T, ParseTreeNode *Node) {
   Value *Result = RightType ? T.storeToLValue(Left, Address, V, RightType->structId) : nullptr;
   T.resetPrecisionState();
   return Result;
+}
+
+void AST_Translator::translateDeferredInitialisations() {
+  std::vector<ParseTreeNode *> Waiting;
+  Waiting.swap(deferredInitialisations);
+  // Inside main each one is an ordinary assignment, its postfix steps
+  // applied when it is done.
+  for (ParseTreeNode *Node : Waiting) {
+    if (hasError)
+      return;
+    translateNode(Node, 1);
+  }
 }
 
 Value *AST_Translator::translateSequence(ParseTreeNode *Node, bool WantAddress) {
@@ -520,6 +603,23 @@ void AST_Translator::translateFoldedEffects(ParseTreeNode *Node) {
       applyDeferredPostfix(Child);
   }
   accessChain.swap(Outer);
+}
+
+Value *AST_Translator::translateIndexOnce(ParseTreeNode *Index) {
+  auto Known = evaluatedIndices.find(Index);
+  if (Known != evaluatedIndices.end())
+    return Known->second;
+  Value *V = translateRValue(Index, false);
+  if (V && !hasError && evaluatedIndices.try_emplace(Index, V).second)
+    evaluatedIndexOrder.push_back(Index);
+  return V;
+}
+
+void AST_Translator::forgetIndicesSince(size_t Kept) {
+  while (evaluatedIndexOrder.size() > Kept) {
+    evaluatedIndices.erase(evaluatedIndexOrder.back());
+    evaluatedIndexOrder.pop_back();
+  }
 }
 
 bool AST_Translator::hasSideEffects(const ParseTreeNode *Node) {
@@ -582,6 +682,7 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
     failWithInternalError();
     return nullptr;
   }
+  ExpressionNesting Nesting(*this);
   if (!accessChain.empty() && !keepsPendingSelection(Node->kind))
     return translateSelectedExpression(Node, Mode);
   bool WantAddress = Mode & 2;

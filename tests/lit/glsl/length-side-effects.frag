@@ -4,7 +4,7 @@
 // size), and the index of an array of buffer blocks whose runtime-sized
 // member's length is read at run time. A compound assignment, which
 // translates its target twice, still runs its index's effects once. A
-// global-scope variable's first value takes the constant alone.
+// global-scope variable's first value runs its call too, when main begins.
 // RUN: %pxc %s --print-ir=translation | FileCheck %s
 // RUN: %pxc %s | FileCheck %s --check-prefix=LISTING
 #version 430
@@ -30,8 +30,8 @@ void main() {
 }
 
 // CHECK-LABEL: define void @glsl_main()
-// CHECK-NOT:  @counted(
-// CHECK:      store i32 4, i32* %[[GLOBAL:[_A-Za-z0-9]+]]
+// CHECK:      call [4 x { float }] @counted(
+// CHECK-NEXT: store i32 4, i32* %[[GLOBAL:[_A-Za-z0-9]+]]
 // CHECK-NOT:  @counted(
 // CHECK:      %[[START:[0-9]+]] = load i32, i32 addrspace(10)* @{{.*}}
 // CHECK:      %[[NEXT:[0-9]+]] = add i32 %[[START]], 1
@@ -46,8 +46,8 @@ void main() {
 // CHECK:      sitofp i32 %[[FINAL]] to float
 // CHECK:      ret void
 
-// Both calls reach the listing: the counter is read, raised by 2 and
+// The three calls reach the listing: the counter is read, raised by 3 and
 // written back.
 // LISTING:      ld.g [[COUNT:0:[0-9]+]].x(t4)
-// LISTING:      add [[SUM:0:[0-9]+]].x(t4), [[COUNT]].xxxx(t4), 15:0x2.xxxx(t4)
+// LISTING:      add [[SUM:0:[0-9]+]].x(t4), [[COUNT]].xxxx(t4), 15:0x3.xxxx(t4)
 // LISTING-NEXT: st.g {{.*}}, [[SUM]].xxxx(t4),

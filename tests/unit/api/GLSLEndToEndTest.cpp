@@ -272,6 +272,109 @@ TEST_F(GLSLEndToEnd, ComputeShadersRunAsOneWorkGroup) {
   }
 }
 
+// Runs a compute shader's records as one invocation over one buffer (at
+// binding 0) holding Words; the buffer's words after the run.
+std::vector<uint32_t> runOnce(std::vector<PolyvexInst> &Records, std::vector<uint32_t> Words) {
+  constexpr uint64_t Address = 0x100000000ull;
+  KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), 1);
+  KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, 0);
+  EXPECT_EQ(KLDStandInMapGlobal(W, Address, Words.data(), Words.size() * sizeof(uint32_t)), 0);
+  placeBuffer(W, Address);
+  EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
+      << KLDStandInGroupRunMessage(Group);
+  KLDStandInDestroyGroup(Group);
+  return Words;
+}
+
+// A target that is read and written (a compound assignment, an increment)
+// evaluates its indices once, whatever their side effects: each shader
+// starts from i = 0 (word 0) and leaves its results from word 1 on.
+TEST_F(GLSLEndToEnd, AReadAndWrittenTargetEvaluatesItsIndicesOnce) {
+  struct Row {
+    const char *Name;
+    const char *Body;
+    std::vector<uint32_t> Expected;
+  };
+  const Row Rows[] = {
+      {"a prefix increment in the index",
+       "a[++i] += 5; b.v[1] = a[1]; b.v[2] = a[2]; b.v[3] = i;",
+       {0, 7, 3, 1, 40, 50, 60, 70}},
+      {"a comma expression in the index",
+       "a[(i++, 2)] += 5; b.v[1] = a[2]; b.v[2] = a[3]; b.v[3] = i;",
+       {0, 8, 4, 1, 40, 50, 60, 70}},
+      {"a postfix increment of an element at a postfix index",
+       "a[i++]++; b.v[1] = a[0]; b.v[2] = a[1]; b.v[3] = i;",
+       {0, 2, 2, 1, 40, 50, 60, 70}},
+      {"a buffer member", "b.v[4 + ++i] -= 5; b.v[1] = i;", {0, 1, 20, 30, 40, 45, 60, 70}},
+      // The vectors and matrices are made from the buffer's words, so
+      // that no constant data is needed.
+      {"a swizzle of an indexed vector",
+       "ivec4 w[3] = ivec4[3](ivec4(b.v[1]), ivec4(b.v[2]), ivec4(0));\n"
+       "  w[++i].yz *= 10; b.v[1] = w[1].y; b.v[2] = w[1].x; b.v[3] = w[2].y; b.v[4] = i;",
+       {0, 200, 20, 0, 1, 50, 60, 70}},
+      {"a column of an indexed matrix",
+       "mat2 m[3] = mat2[3](mat2(b.v[1]), mat2(b.v[2]), mat2(b.v[3]));\n"
+       "  m[++i][1] -= vec2(1.0); b.v[1] = int(m[1][1].x) + 10; b.v[2] = int(m[1][1].y);\n"
+       "  b.v[3] = int(m[2][1].y); b.v[4] = i;",
+       {0, 9, 19, 30, 1, 50, 60, 70}},
+      {"an increment in the index's own index",
+       "int c[2] = int[2](3, 0); a[c[i++]++] += 5;\n"
+       "  b.v[1] = a[3]; b.v[2] = c[0]; b.v[3] = c[1]; b.v[4] = i;",
+       {0, 9, 4, 0, 1, 50, 60, 70}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::string Source = "#version 430\nlayout(local_size_x = 1) in;\n"
+                         "layout(std430, binding = 0) buffer B { int v[8]; } b;\n"
+                         "void main() {\n"
+                         "  int a[4] = int[4](1, 2, 3, 4);\n"
+                         "  int i = b.v[0];\n  ";
+    Source += R.Body;
+    Source += "\n}\n";
+    ASSERT_NE(compile(Source.c_str(), Compute), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::vector<PolyvexInst> Records = records();
+    ASSERT_FALSE(Records.empty());
+    EXPECT_EQ(runOnce(Records, {0, 10, 20, 30, 40, 50, 60, 70}), R.Expected);
+  }
+}
+
+// Global-scope variables initialised with calls of user functions (and
+// postfix steps) get their values before main's body, in declaration
+// order, each initialiser run once; a function such an initialiser calls
+// must have a body.
+TEST_F(GLSLEndToEnd, GlobalInitialisersCallFunctionsBeforeMain) {
+  ASSERT_NE(compile("#version 430\nlayout(local_size_x = 1) in;\n"
+                    "layout(std430, binding = 0) buffer B { float v[]; } b;\n"
+                    "float f();\nfloat g = f();\nvoid main() { b.v[0] = g; }\n",
+                    Compute),
+            nullptr);
+  EXPECT_EQ(Result->success, 0);
+  EXPECT_NE(log().find("Function 'f' has no body."), std::string::npos) << log();
+
+  ASSERT_NE(compile("#version 430\nlayout(local_size_x = 1) in;\n"
+                    "layout(std430, binding = 0) buffer B { int v[8]; } b;\n"
+                    "int counter = b.v[0];\n"
+                    "int next() { return ++counter; }\n"
+                    "int first = next();\n"
+                    "int second = next() * 10;\n"
+                    "int later = counter++;\n"
+                    "ivec2 pair();\n"
+                    "int k = pair()[1] + int(pair().x);\n"
+                    "void main() {\n"
+                    "  b.v[1] = first; b.v[2] = second; b.v[3] = later; b.v[4] = counter;\n"
+                    "  b.v[5] = k;\n"
+                    "}\n"
+                    "ivec2 pair() { return ivec2(counter, 7); }\n",
+                    Compute),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::vector<PolyvexInst> Records = records();
+  ASSERT_FALSE(Records.empty());
+  EXPECT_EQ(runOnce(Records, {10, 0, 0, 0, 0, 0, 60, 70}),
+            (std::vector<uint32_t>{10, 11, 120, 12, 13, 20, 60, 70}));
+}
+
 // Each buffer block has address words of its own, in binding order (two
 // words a block from bank 25's first word, each element of an array of
 // blocks a block), and every read and write goes to its own block's

@@ -70,6 +70,11 @@ void walkCallsAndOrder(ParseContext *Context, SymbolId Main, GLSLInfoLog *Log) {
   if (Main) {
     uint32_t Depth = 0;
     CheckCallDepth(Context, Main, 0, &Depth);
+    // Global initialisers run in main: what they call is called from it.
+    for (uint32_t I = 0; I < Context->globalScopeCallees.count; ++I) {
+      Depth = 1;
+      CheckCallDepth(Context, Context->globalScopeCallees.ids[I], 0, &Depth);
+    }
   }
   auto *Root = static_cast<ParseTreeNode *>(Context->root);
   if (Context->declaresFunctions) {

@@ -100,6 +100,9 @@ struct ParseContext {
   // The built-in functions called anywhere, in call order, repeated as
   // often as they are called.
   OwnedSymbolIdList calledBuiltIns;
+  // The functions called by global initialisers, which run at the start of
+  // main: the call walk takes them as main's callees.
+  OwnedSymbolIdList globalScopeCallees;
   // Set once the parse's one syntax message was reported.
   uint8_t syntaxErrorReported;
   uint32_t parseFlags; // from the request; bit 1: warn on uninitialised use

@@ -445,6 +445,9 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
       // The caller's flag follows the function it called last.
       Caller->builtinPropertyFlag = BuiltInPrecisionFromOpaque(Function->builtinNumber) ? 1 : 0;
     }
+  } else if (!SymbolIdListAppend(&Context->globalScopeCallees,
+                                 Node->kind == PNK_SubroutineCall ? SubroutineId : Callee)) {
+    return CountOutOfMemory(Log);
   }
   // Built-ins (function kinds 4 and 6) are listed wherever they are
   // called, global initialisers included.
