@@ -96,10 +96,11 @@ uint32_t ASTCheckArraySizes(ParseContext *Context, const ScannerToken *Name,
     int32_t Size = -1;
     if (D->size) {
       // Constant expressions were folded as they were built: a size
-      // without a value is no constant expression.
+      // without a value is no constant expression, nor one whose value
+      // came from a variable.
       int32_t Value = 0;
-      bool Known =
-          !IsSequenceOfSeveral(Context, D->size) && GetConstantIntValue(Context, D->size, &Value);
+      bool Known = !IsNotConstantExpression(Context, D->size) &&
+                   GetConstantIntValue(Context, D->size, &Value);
       if ((Known && Value < 1) || (!Known && !arraySizeReported(D->size))) {
         if (Text)
           InfoLogAddDiagAt(Log, D->token, DiagId::ArraySizeNotPositive, Text);

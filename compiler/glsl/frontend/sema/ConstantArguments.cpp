@@ -117,7 +117,7 @@ bool CheckConstantBuiltInArgument(ParseContext *Context, ParseTreeNode *Call,
   if (!Role)
     return true;
   const char *Name = Function->name ? Function->name : "";
-  if (!Constant) {
+  if (!Constant || IsNotConstantExpression(Context, Argument)) {
     InfoLogAddErrorAtNode(Context->log, Call, DiagId::BuiltInArgumentNotConstant, Name, Role);
     return false;
   }

@@ -9,6 +9,7 @@
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/ImplicitConversions.h"
 #include "glsl/frontend/sema/InitialiserChecks.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StatementChecks.h"
 #include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/SymbolNames.h"
@@ -154,6 +155,12 @@ bool exprUntyped(const ExprOperand &Op) { return Op.missing || !Op.node || !Op.n
 
 bool exprIsConstant(const ExprOperand &Op) {
   return Op.type.storageQualifier == GSQ_Const && Op.type.parameterQualifier == GPQ_None;
+}
+
+// A constant that is also a constant expression: the checks that the
+// language asks for one judge by this, folding by exprIsConstant.
+bool exprIsConstantExpression(const ExprOperand &Op) {
+  return exprIsConstant(Op) && !(Op.node && (Op.node->mark & kNodeVariableValue));
 }
 
 // The operand is missing, or a result typed by a fallback after an error.
@@ -529,7 +536,7 @@ void exprFieldSelection(ParseContext *Context, ParseTreeNode *Node, const ExprOp
 void exprIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Value,
                const ExprOperand &Index, ExprResult &Result) {
   const char *IndexText = exprTokenText(Index.node);
-  bool ConstantIndex = exprIsConstant(Index);
+  bool ConstantIndex = exprIsConstantExpression(Index);
   uint32_t I = Index.type.typeSpecifier;
   exprTakeType(Result, Value);
   Result.lvalue = Value.lvalue;
@@ -663,7 +670,8 @@ void exprGrowImplicitSize(ParseContext *Context, ParseTreeNode *Node, ParseTreeN
 void exprConstantIndex(ParseContext *Context, ParseTreeNode *Node, const ExprOperand &Value,
                        const ExprOperand &Index) {
   int32_t At = 0;
-  bool Known = exprIsConstant(Index) && Index.node && GetConstantIntValue(Context, Index.node, &At);
+  bool Known = exprIsConstantExpression(Index) && Index.node &&
+               GetConstantIntValue(Context, Index.node, &At);
   if (!Known) {
     if (Value.type.arrayDimensionCount && Value.arrayKind == AK_Unsized &&
         !(Value.type.storageQualifier >= GSQ_GeometryIn &&
@@ -761,8 +769,10 @@ bool exprAddResult(ParseContext *Context, ParseTreeNode *Node, ExprResult &Resul
 bool exprCheckSequence(ParseContext *Context, ParseTreeNode *Node) {
   (void)Context;
   ParseTreeNode *Last = Node->childCount ? Node->children[Node->childCount - 1] : nullptr;
-  if (Last && Last->kind != PNK_Error)
+  if (Last && Last->kind != PNK_Error) {
     Node->symbolId = Last->symbolId;
+    Node->mark |= Last->mark & kNodeVariableValue;
+  }
   return true;
 }
 
@@ -789,7 +799,7 @@ SymbolId exprKnownValue(ParseContext *Context, const ParseTreeNode *Leaf) {
 
 // Outside loops an operand naming a variable of known value names that
 // value instead (a parenthesised or comma operand only when each of its
-// elements does).
+// elements does), marked as no constant expression.
 void exprSubstituteKnownValues(ParseContext *Context, ParseTreeNode *Node, uint32_t Count) {
   if (Context->loopDepth)
     return;
@@ -799,6 +809,7 @@ void exprSubstituteKnownValues(ParseContext *Context, ParseTreeNode *Node, uint3
       continue;
     if (SymbolId Known = exprKnownValue(Context, Child)) {
       Child->symbolId = Known;
+      Child->mark |= kNodeVariableValue;
       continue;
     }
     if ((Child->kind != PNK_Parenthesised && Child->kind != PNK_Sequence) || Child->childCount < 2)
@@ -808,9 +819,12 @@ void exprSubstituteKnownValues(ParseContext *Context, ParseTreeNode *Node, uint3
       Every = exprKnownValue(Context, Child->children[E]) != 0;
     if (!Every)
       continue;
-    for (uint32_t E = 0; E < Child->childCount; ++E)
+    for (uint32_t E = 0; E < Child->childCount; ++E) {
       Child->children[E]->symbolId = exprKnownValue(Context, Child->children[E]);
+      Child->children[E]->mark |= kNodeVariableValue;
+    }
     Child->symbolId = Child->children[Child->childCount - 1]->symbolId;
+    Child->mark |= kNodeVariableValue;
   }
 }
 
@@ -927,6 +941,10 @@ bool exprFolds(ParseContext *Context, ParseTreeNode *Node, const ExprOperand *Op
     return L.type.arrayDimensionCount <= 1 && exprOperandsConstant(Context, Node, Ops, Count) &&
            ASTFoldConstantIndex(Context, Node, &Folded);
   if (!exprFoldsOperator(Kind))
+    return false;
+  // A const variable initialised from a plain variable's value (where
+  // the version allows it) is no constant expression: it keeps no value.
+  if (Kind == PNK_Assign && Count == 2 && Ops[1].node && (Ops[1].node->mark & kNodeVariableValue))
     return false;
   bool Constant = exprOperandsConstant(Context, Node, Ops, Count);
   if (!Constant && Kind == PNK_Assign && IsInitialisation && Count == 2 &&

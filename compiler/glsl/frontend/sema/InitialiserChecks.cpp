@@ -112,12 +112,12 @@ bool initSizedDimensionsAgree(const QualifiedType &Variable, const QualifiedType
 }
 
 // A value known when the shader is compiled: a constant that is no
-// parameter (a call of constants was folded into its constant) and no
-// sequence of several expressions.
+// parameter (a call of constants was folded into its constant), no
+// sequence of several expressions and no value taken from a variable.
 bool initConstantValue(ParseContext *Context, const ParseTreeNode *Node) {
   if (!Node || !Node->symbolId)
     return false;
-  if (IsSequenceOfSeveral(Context, Node))
+  if (IsNotConstantExpression(Context, Node))
     return false;
   QualifiedType Type;
   return initValueType(Context, Node->symbolId, Type) && Type.storageQualifier == GSQ_Const &&
@@ -181,6 +181,17 @@ bool ASTCheckAssignment(ParseContext *Context, ParseTreeNode *Assign, const Assi
         Ok = false;
       } else if (IT.storageQualifier != GSQ_Const && !initConstantValue(Context, ValueNode)) {
         InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialisedWithNonConst, Value.text());
+        Ok = false;
+      } else if (IsNotConstantExpression(Context, ValueNode)) {
+        // A value the compiler took from a variable is shown as the
+        // variable's type, not as the constant it holds.
+        char Shown[256];
+        StrBuf Text;
+        StrBufInitFixed(&Text, Shown, sizeof Shown);
+        QualifiedType Unqualified = IT;
+        Unqualified.storageQualifier = GSQ_None;
+        AppendTypeText(&Text, &Unqualified);
+        InfoLogAddErrorAtNode(Log, Assign, DiagId::ConstInitialisedWithNonConst, Shown);
         Ok = false;
       }
     }

@@ -528,9 +528,19 @@ bool ReplaceWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symb
 }
 
 bool ReplaceFoldedWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symbol) {
+  bool VariableValue = false;
+  for (uint32_t I = 0; I < Node->childCount; ++I)
+    VariableValue =
+        VariableValue || (Node->children[I] && (Node->children[I]->mark & kNodeVariableValue));
   ParseTreeNode *Groups = CollectFoldedGroups(Context, Node->childCount, Node->children);
   if (!ReplaceWithSymbol(Context, Node, Symbol, true))
     return false;
+  if (VariableValue) {
+    Node->mark |= kNodeVariableValue;
+    // The use that stands last when earlier expressions had to stay.
+    if (Node->kind == PNK_Parenthesised && Node->childCount)
+      Node->children[Node->childCount - 1]->mark |= kNodeVariableValue;
+  }
   return !Groups || ASTAddChild(Context->log, Node, Groups);
 }
 

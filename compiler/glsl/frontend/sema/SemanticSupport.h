@@ -108,8 +108,15 @@ ParseTreeNode *CollectFoldedGroups(ParseContext *Context, uint32_t Count, ParseT
 // of Symbol. Node's symbol becomes Symbol either way.
 bool ReplaceWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symbol, bool AnyKind);
 
+// Set in ParseTreeNode::mark (beside kNodeUsesMarked) on a node whose value
+// the compiler knows only because it took the constant a plain variable was
+// last assigned, and on every node folded from one: its value may be used,
+// but it is no constant expression.
+constexpr uint8_t kNodeVariableValue = 0x2;
+
 // Turns a folded Node of any kind into a use of Symbol (ReplaceWithSymbol),
-// its children's groups (CollectFoldedGroups) moved below it.
+// its children's groups (CollectFoldedGroups) moved below it. A node folded
+// from a child marked kNodeVariableValue keeps the mark.
 bool ReplaceFoldedWithSymbol(ParseContext *Context, ParseTreeNode *Node, SymbolId Symbol);
 
 // The call-depth walk from a function (main, by the driver): counts visits,

@@ -95,9 +95,13 @@ bool ASTCheckCondition(ParseContext *Context, ParseTreeNode *Node) {
 bool ASTCheckCaseLabel(ParseContext *Context, ParseTreeNode *Node) {
   ParseTreeNode *Expression = Node->childCount ? Node->children[0] : nullptr;
   QualifiedType Value;
+  // A const without a value (initialised when the code runs) is no
+  // constant expression either.
+  int32_t Known = 0;
   if (stmtType(Context, Expression, Value) && stmtIntegerBased(Value.typeSpecifier) &&
       TypeInfo(Value.typeSpecifier).rows == 0 && !Value.arrayDimensionCount &&
-      Value.storageQualifier == GSQ_Const && !IsSequenceOfSeveral(Context, Expression))
+      Value.storageQualifier == GSQ_Const && !IsNotConstantExpression(Context, Expression) &&
+      GetConstantIntValue(Context, Expression, &Known))
     return true;
   InfoLogAddErrorAtNode(Context->log, Expression ? Expression : Node, DiagId::CaseLabelNotConstant);
   return false;

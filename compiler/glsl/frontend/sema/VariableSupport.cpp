@@ -4,6 +4,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/ContextQueries.h"
+#include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
@@ -181,6 +182,10 @@ bool GetConstantIntValue(ParseContext *Context, const ParseTreeNode *Node, int32
 bool IsSequenceOfSeveral(const ParseContext *Context, const ParseTreeNode *Node) {
   return Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
          Node->childCount > 1 && ContextFeatureAvailable(Context, GLSLFeature::SequenceNotConstant);
+}
+
+bool IsNotConstantExpression(const ParseContext *Context, const ParseTreeNode *Node) {
+  return Node && ((Node->mark & kNodeVariableValue) || IsSequenceOfSeveral(Context, Node));
 }
 
 StructMember *AppendNamedRecord(uint32_t *Count, StructMember **Members, const char *Name) {

@@ -51,6 +51,11 @@ bool GetConstantIntValue(ParseContext *Context, const ParseTreeNode *Node, int32
 // language version counts as no constant expression, whatever it folds to.
 bool IsSequenceOfSeveral(const ParseContext *Context, const ParseTreeNode *Node);
 
+// Whether the node, whatever value it was folded to, is no constant
+// expression: a sequence of several expressions as above, or a value taken
+// from a plain variable (kNodeVariableValue).
+bool IsNotConstantExpression(const ParseContext *Context, const ParseTreeNode *Node);
+
 // The members of a built-in interface block while it is being assembled.
 struct PerVertexMemberList {
   uint32_t count;

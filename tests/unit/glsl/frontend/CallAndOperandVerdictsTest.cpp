@@ -70,6 +70,39 @@ TEST_F(CallAndOperandVerdictsTest, TexelOffsetsAndGatherComponentsAreConstant) {
   });
 }
 
+// GLSL 1.30-4.30 section 4.3.3 (ES 3.00, 3.10 the same): a plain variable
+// is no constant expression, whatever value it was given, nor is an
+// expression over one; over const variables it is. The index of an array
+// of samplers must be one before GLSL 4.00 (section 4.1.7), in ES 3.x.
+TEST_F(CallAndOperandVerdictsTest, ValuesOfPlainVariablesAreNoConstantArguments) {
+  auto Offset = [](const char *Head, const char *Qualifier) {
+    return std::string(Head) + "uniform sampler2D s;\nout vec4 c;\nvoid main() { " + Qualifier +
+           "ivec2 p = ivec2(1); c = textureOffset(s, vec2(0.5), p + ivec2(0)); }\n";
+  };
+  auto Index = [](const char *Head, const char *Qualifier) {
+    return std::string(Head) + "uniform sampler2D s[2];\nout vec4 c;\nvoid main() { " + Qualifier +
+           "int i = 1; c = texture(s[i + 0], vec2(0.5)); }\n";
+  };
+  const char *V130 = "#version 130\n", *V330 = "#version 330\n", *V430 = "#version 430\n";
+  const char *Es300 = "#version 300 es\nprecision mediump float;\n"
+                      "precision mediump sampler2D;\n";
+  const std::string Es310Samplers = std::string(Es310) + "precision mediump sampler2D;\n";
+  const std::string Samplers =
+      "'[i]' : arrays of samplers may only be indexed by a constant integer expression\n";
+  check({
+      {Fragment, Offset(V130, ""), notConstant(4, "textureOffset", "offset")},
+      {Fragment, Offset(V430, ""), notConstant(4, "textureOffset", "offset")},
+      {Fragment, Offset(Es310Samplers.c_str(), ""), notConstant(6, "textureOffset", "offset")},
+      {Fragment, Offset(V130, "const "), ""},
+      {Fragment, Offset(Es310Samplers.c_str(), "const "), ""},
+      {Fragment, Index(V330, ""), "ERROR: 0:4: " + Samplers},
+      {Fragment, Index(Es300, ""), "ERROR: 0:6: " + Samplers},
+      {Fragment, Index(V330, "const "), ""},
+      {Fragment, Index(Es300, "const "), ""},
+      {Fragment, Index(V430, ""), ""},
+  });
+}
+
 // GLSL 4.30 section 4.3.3 (ES 3.10 the same): a constant expression may
 // be "a valid use of the length() method on an explicitly sized object,
 // whether or not the object itself is constant"; the object's side effects,

@@ -743,5 +743,81 @@ TEST_F(SingleShaderRulesTest, LocalsTakeOnlyConstOfTheStorageQualifiers) {
   });
 }
 
+// GLSL 1.10-4.30 section 4.3.3 (GLSL ES 1.00, 3.00 and 3.10 the same): a
+// constant expression is a literal, a const variable with a constant
+// initialiser, a built-in constant, or an operator, constructor or some
+// built-in calls on constant expressions. A plain variable is none,
+// whatever value it holds. From GLSL 4.20 (section 4.3.3), never in GLSL ES,
+// a local const may take a non-constant initialiser, and is then no
+// constant expression either.
+TEST_F(SingleShaderRulesTest, PlainVariablesAreNoConstantExpressions) {
+  const struct {
+    const char *Head;
+    bool Switch;       // GLSL 1.30 and ES 3.00 bring switch
+    bool RuntimeConst; // a local const may take a value known when it runs
+  } Versions[] = {
+      {"#version 110\n", false, false},
+      {"#version 120\n", false, false},
+      {"#version 330\n", true, false},
+      {"#version 420\n", true, true},
+      {"#version 430\n", true, true},
+      {"#version 100\nprecision mediump float;\n", false, false},
+      {"#version 300 es\nprecision mediump float;\n", true, false},
+      {Es310, true, false},
+  };
+  const char *Size = "'g' : array size must be a positive integer\n";
+  const char *Initialiser = "'assign' : cannot initialize constant with non-const 'int'\n";
+  const char *Case = "'case label' : Only constant integer expressions may be used\n";
+  const struct {
+    const char *Body;
+    bool NeedsSwitch;
+    const char *Error;             // null: accepted
+    const char *RuntimeConstError; // where RuntimeConst
+  } Forms[] = {
+      {"int f = 3; int g[f == 3 ? 1 : 2];", false, Size, Size},
+      {"int f = 3; int g[(f > 0) ? 1 : 2];", false, Size, Size},
+      {"bool b = true; int g[b ? 1 : 2];", false, Size, Size},
+      {"int f = 3; const int c = f + 1;", false, Initialiser, nullptr},
+      {"int f = 3; const int c = f; int g[c];", false, Initialiser, Size},
+      {"int f = 3; switch (1) { case (f == 3 ? 1 : 2): break; }", true, Case, Case},
+      // An index that is no constant expression is not held to the size.
+      {"int f = 3; float a[2]; a[0] = 1.0; a[1] = a[f + 0];", false, nullptr, nullptr},
+      // The same forms over constants.
+      {"const int k = 3; int g[k == 3 ? 1 : 2];", false, nullptr, nullptr},
+      {"const int k = 3; const int c = k + 1; int g[c];", false, nullptr, nullptr},
+      {"const int k = 3; switch (1) { case (k == 3 ? 1 : 2): break; }", true, nullptr, nullptr},
+  };
+  for (const auto &V : Versions)
+    for (const auto &F : Forms) {
+      if (F.NeedsSwitch && !V.Switch)
+        continue;
+      std::string Head = V.Head;
+      int Line = 1 + int(std::count(Head.begin(), Head.end(), '\n'));
+      const char *Message = V.RuntimeConst ? F.RuntimeConstError : F.Error;
+      std::string Error = Message ? "ERROR: 0:" + std::to_string(Line) + ": " + Message : "";
+      expectVerdicts({{Fragment, Head + "void main() { " + F.Body + " }\n",
+                       Message ? Error.c_str() : nullptr}});
+    }
+  // A const given a uniform's value labels no case, and an implicitly
+  // sized array indexed by a variable's value must be sized first.
+  const std::string Uniform = "uniform int u;\nvoid main() { const int c = u; switch (u) { "
+                              "case c: break; } }\n";
+  const std::string Unsized = "void main() { int f = 3; float a[]; a[f + 0] = 1.0; }\n";
+  const char *Redeclare =
+      "ERROR: 0:2: '[' : array must be redeclared with a size before being indexed with a "
+      "variable\n";
+  expectVerdicts({
+      {Fragment, "#version 420\n" + Uniform,
+       "ERROR: 0:3: 'case label' : Only constant integer "
+       "expressions may be used\n"},
+      {Fragment, "#version 430\n" + Uniform,
+       "ERROR: 0:3: 'case label' : Only constant integer "
+       "expressions may be used\n"},
+      {Fragment, "#version 120\n" + Unsized, Redeclare},
+      {Fragment, "#version 330\n" + Unsized, Redeclare},
+      {Fragment, "#version 430\n" + Unsized, Redeclare},
+  });
+}
+
 } // namespace
 } // namespace pxc
