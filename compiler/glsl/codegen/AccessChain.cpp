@@ -323,12 +323,20 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
       // A shape the chain does not take (an array of arrays of structures
       // holding samplers) fails the compile rather than build a bad
       // instruction.
-      if (Matrix && !ExtractValueInst::getIndexedType(V->getType(), {0u}))
+      llvm::Type *Elements =
+          Matrix ? ExtractValueInst::getIndexedType(V->getType(), {0u}) : V->getType();
+      if (!Elements)
         return nullptr;
-      Value *From = Matrix ? B.CreateExtractValue(V, 0) : V;
-      if (!ExtractValueInst::getIndexedType(From->getType(), {Index, 0u}))
-        return nullptr;
-      return B.CreateExtractValue(From, {Index, 0u});
+      // An index past the end (a variable's value the front end does not
+      // count as constant) is read through memory as any index out of
+      // range is: its result is undefined, not a failed compile.
+      auto *Array = dyn_cast<ArrayType>(Elements);
+      if (!Array || Index < Array->getNumElements()) {
+        Value *From = Matrix ? B.CreateExtractValue(V, 0) : V;
+        if (!ExtractValueInst::getIndexedType(From->getType(), {Index, 0u}))
+          return nullptr;
+        return B.CreateExtractValue(From, {Index, 0u});
+      }
     }
     AllocaInst *Copy = T.createEntryAlloca(V->getType(), true, "", nullptr);
     if (!Copy)
