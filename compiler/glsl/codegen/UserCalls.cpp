@@ -144,11 +144,14 @@ static Value *elementwiseArgument(AST_Translator &T, ParseTreeNode *Argument, Ar
     if (!Element || T.hasError)
       return nullptr;
     // An element of a uniform is read as an argument of its type is; one
-    // of a parameter array passed on is a value already.
+    // of a parameter array passed on is a value already, or the local pair
+    // in the copy a dynamic index into that array reads from.
     if (Element->getType()->isPointerTy()) {
       Value *Loaded =
           T.loadWithPrecisionState(getPointerElementType(Element->getType()), Element, false);
-      Element = Opaque ? T.assembleOpaqueDescriptor(*Declared, Element, Loaded) : Loaded;
+      bool LocalPair = getSamplerImageKind(Loaded->getType()) == SIK_SamplerImagePairLocal;
+      Element =
+          Opaque && !LocalPair ? T.assembleOpaqueDescriptor(*Declared, Element, Loaded) : Loaded;
       if (!Element)
         return nullptr;
     }

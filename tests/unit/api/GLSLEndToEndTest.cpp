@@ -515,7 +515,8 @@ TEST_F(GLSLEndToEnd, AFragmentShadersInterfaceTableNamesWhatTheApplicationSees) 
 // (declared first, in structures, arrays, dead code) have no entry (one in
 // a structure keeps its slot in the structures' container), so every one
 // the code reads is found where it is bound; so is an element of a whole
-// array, or array of arrays, passed to a function.
+// array, or array of arrays, passed to a function, and of an inner array
+// of an array of arrays parameter passed on.
 TEST_F(GLSLEndToEnd, SamplersAreReadFromTheSlotsTheirEntriesName) {
   struct Row {
     uint32_t Kind;
@@ -585,6 +586,20 @@ TEST_F(GLSLEndToEnd, SamplersAreReadFromTheSlotsTheirEntriesName) {
        "void put(writeonly image2D t[2][2]) { imageStore(t[1][0], ivec2(0), vec4(1.0)); }\n"
        "void main() { put(imgs); }\n",
        "imgs", 2, nullptr},
+      {Fragment,
+       "#version 430\nuniform sampler2D unused;\nuniform sampler2D s[2][3];\nout vec4 o;\n"
+       "in vec2 uv;\nvec4 g(sampler2D q[3]) { return texture(q[2], uv); }\n"
+       "vec4 f(sampler2D p[2][3], int k) { return g(p[k]); }\n"
+       "void main() { o = f(s, 1); }\n",
+       "s", 5, "unused"},
+      {Compute,
+       "#version 430\nlayout(local_size_x = 1) in;\n"
+       "layout(rgba8) uniform writeonly image2D imgs[2][2][2];\n"
+       "void put(writeonly image2D t[2]) { imageStore(t[1], ivec2(0), vec4(1.0)); }\n"
+       "void row(writeonly image2D q[2][2], int j) { put(q[j]); }\n"
+       "void all(writeonly image2D p[2][2][2], int k, int j) { row(p[k], j); }\n"
+       "void main() { all(imgs, 1, 0); }\n",
+       "imgs", 5, nullptr},
       {Fragment,
        "#version 430\nstruct L { sampler2D t; float f; };\nuniform sampler2D unused;\n"
        "uniform L ls[3];\nout vec4 o;\nin vec2 uv;\n"
