@@ -65,6 +65,7 @@ struct FragmentOutputNote;
 struct ImplicitBlockNote;
 struct AtomicCounterRange;
 struct DeclaredTypeName;
+struct DeclaredFunctionName;
 
 // Parse-wide state that every action and check receives. The compile
 // driver allocates it zero-filled and fills it before the parse.
@@ -145,6 +146,9 @@ struct ParseContext {
   // The struct and block names the shader declared, with their scopes
   // (StructsAndBlocks.h), from the stream's arena.
   DeclaredTypeName *declaredTypeNames;
+  // The function names each shader declared that built-ins have too
+  // (FunctionDeclarations.h), from the stream's arena.
+  DeclaredFunctionName *declaredFunctionNames;
   uint32_t largestPrecision; // of every variable an expression named
   // Layout defaults in force (layout ids): packing and matrix order of
   // uniform and of buffer blocks, the pixel-local-storage format, the

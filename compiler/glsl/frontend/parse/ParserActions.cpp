@@ -279,6 +279,32 @@ bool ActIntegerExpression(ParseContext *, ParserValue &Result, ParserValue *Rhs)
 
 // Calls -----------------------------------------------------------------------
 
+// An array constructor's size effects run before it: below the constant
+// it folded to, as a folded length() keeps them, or else in parentheses
+// holding the size and then the constructor, as a fold that keeps a
+// sequence's effects makes them (ReplaceWithSymbol).
+static bool parserRunSizeEffects(ParseContext *Context, ParserValue &Result,
+                                 ParseTreeNode *Effects) {
+  auto *Node = static_cast<ParseTreeNode *>(Result.value);
+  if (!Node || Node->kind == PNK_Error)
+    return true;
+  if (Node->kind == PNK_Leaf) {
+    while (Effects->childCount) {
+      ParseTreeNode *Group = TakeChildAt(Context, Effects, 0);
+      if (!Group || !ASTAddChild(Context->log, Node, Group))
+        return false;
+    }
+    return true;
+  }
+  ParseTreeNode *Wrapper = ASTCreateNode(Context, PNK_Parenthesised, Node->token);
+  if (!Wrapper || !ASTAddChild(Context->log, Wrapper, Effects) ||
+      !ASTAddChild(Context->log, Wrapper, Node))
+    return false;
+  Wrapper->symbolId = Node->symbolId;
+  Result.value = Wrapper;
+  return true;
+}
+
 bool ActFunctionCallOrMethod(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   auto *Call = static_cast<ParserCallRecord *>(Rhs[0].value);
   if (!Call || !Call->call)
@@ -286,7 +312,7 @@ bool ActFunctionCallOrMethod(ParseContext *Context, ParserValue &Result, ParserV
   if (!ASTResolveFunctionCall(Context, Call))
     return false;
   Result.value = Call->call;
-  return true;
+  return !Call->sizeEffects || parserRunSizeEffects(Context, Result, Call->sizeEffects);
 }
 
 bool ActCallFirstArgument(ParseContext *Context, ParserValue &, ParserValue *Rhs) {
@@ -311,10 +337,13 @@ bool ActFunctionIdentifierFromTypeSpecifier(ParseContext *Context, ParserValue &
       uint32_t Code = static_cast<const TypeSpecifierValue *>(Rhs[0].value)->code;
       Call->constructedType = Code == kTypeInlineStruct ? uint32_t(GTS_Struct) : Code;
     } else {
-      const QualifiedType &Type = static_cast<const DeclaredType *>(Rhs[0].value)->type;
+      auto *Declared = static_cast<DeclaredType *>(Rhs[0].value);
+      const QualifiedType &Type = Declared->type;
       Call->constructedType = Type.typeSpecifier;
       Call->arrayDimensionCount = Type.arrayDimensionCount;
       Call->arraySizes = Type.arraySizes;
+      Call->sizeEffects = Declared->sizeEffects;
+      Declared->sizeEffects = nullptr;
     }
   }
   Result.value = Call;

@@ -26,6 +26,8 @@ struct ParserCallRecord {
   uint8_t constructor;
   uint32_t arrayDimensionCount;
   int32_t *arraySizes;
+  // An array constructor's size effects (DeclaredType::sizeEffects).
+  ParseTreeNode *sizeEffects;
 };
 
 // The two branches of an if statement (the else branch may be null).

@@ -200,6 +200,13 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
         InfoLogAddDiagAt(Context->log, InstanceName, DiagId::TessControlOutputMismatch, Instance);
         return false;
       }
+      // As for any output array of the stage, with or without the layout.
+      int32_t PatchVertices = Context->compilerData->builtInLimits[GLSL_LIMIT_MAX_PATCH_VERTICES];
+      if (Size > PatchVertices) {
+        InfoLogAddDiagAt(Context->log, InstanceName, DiagId::TessControlOutputTooLarge, Instance,
+                         static_cast<int>(PatchVertices));
+        return false;
+      }
       Context->tessControlOutputBlockSize = Size;
       return true;
     }

@@ -434,11 +434,9 @@ bool CallCheck::checkConstructorArgument(uint32_t I) {
   }
   // GLSL 4.30 section 4.10: a writeonly variable is never read, and a
   // constructor reads its arguments as a call reads its in parameters. An
-  // operator's result keeps its operand's qualifiers, but the operator has
-  // reported the read already.
-  uint32_t Kind = ccInner(At)->kind;
-  bool NamesVariable = Kind == PNK_Leaf || Kind == PNK_Index || Kind == PNK_FieldSelection;
-  if (NamesVariable && (A.type.memoryQualifiers & kMemoryWriteonly)) {
+  // operator's result keeps its operand's qualifiers; most operators have
+  // reported the read already, but ?: and , pass the variable on unread.
+  if (ReadsWriteonlyUnreported(Context, At)) {
     error(DiagId::WriteonlyToInParameter);
     ArgumentError = true;
   }

@@ -6,8 +6,8 @@
 // are ranked (from 4.00, or with the extensions that brought the ranking)
 // it is the one that matches better than every other; before, it is the
 // only viable one. Otherwise the call is ambiguous. Only the functions of
-// the called name are read, and in desktop 1.20 to 4.20 only the shader's
-// own where it declares the name.
+// the called name are read, and in desktop 1.20 to 4.20 only the calling
+// shader's own where it declares the name.
 //
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/CallResolution.h"
@@ -18,6 +18,7 @@
 #include "glsl/frontend/sema/CallChecks.h"
 #include "glsl/frontend/sema/ContextQueries.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"
+#include "glsl/frontend/sema/FunctionDeclarations.h"
 #include "glsl/frontend/sema/ImplicitConversions.h"
 #include "glsl/frontend/sema/StatementChecks.h"
 #include "glsl/frontend/sema/StructVariants.h"
@@ -255,13 +256,14 @@ SymbolId chooseOverload(ParseContext *Context, const char *Method, const char *N
 // 1.10 only lets a shader replace one built-in signature by declaring it
 // again; from 4.30, and in GLSL ES 1.00, a shader's overloads stand beside
 // the built-ins; GLSL ES 3.00 forbids overloading built-ins altogether.
-bool userFunctionsHideBuiltIns(ParseContext *Context, const char *Name) {
+// The scope is the calling shader's: what the other shaders of the stage
+// declare hides nothing from it.
+bool userFunctionsHideBuiltIns(ParseContext *Context, const ParseTreeNode *Call, const char *Name) {
   if (ContextApi(Context) != GLA_Desktop || Context->languageVersion < 120 ||
       Context->languageVersion > 420)
     return false;
-  std::vector<uint32_t> Entries;
-  collectFunctionEntries(Context->programTable, Name, Entries);
-  return !Entries.empty();
+  uint32_t Unit = Call->token ? Call->token->unitIndex : 0;
+  return ShaderDeclaresBuiltInName(Context, Name, Unit);
 }
 
 bool callFails(ParseTreeNode *Call) {
@@ -384,7 +386,7 @@ bool ASTResolveFunctionCall(ParseContext *Context, ParserCallRecord *Call) {
       return callFails(Node);
     }
   } else if (!Callee) {
-    bool UserOnly = !Method && userFunctionsHideBuiltIns(Context, Name);
+    bool UserOnly = !Method && userFunctionsHideBuiltIns(Context, Node, Name);
     if (!signatureExists(Table, Method, Name, uint32_t(Types.size()), Types.data(), &Callee,
                          !UserOnly)) {
       std::string Constructor = std::string("@constructor@") + Name;

@@ -26,6 +26,7 @@
 #include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pxc {
@@ -74,6 +75,22 @@ ParseTreeNode *declareWithInitializer(ParseContext *Context, ParseTreeNode *Iden
   return Declaration;
 }
 
+// The side effects of the sizes on the declaration's type run once, before
+// the first declarator's own.
+bool declTakeSizeEffects(ParseContext *Context, DeclaredType *Type, ParseTreeNode *Identifier) {
+  ParseTreeNode *Holder = Type->sizeEffects;
+  Type->sizeEffects = nullptr;
+  uint32_t Own = Identifier->childCount;
+  while (Holder->childCount) {
+    ParseTreeNode *Group = TakeChildAt(Context, Holder, 0);
+    if (!Group || !ASTAddChild(Context->log, Identifier, Group))
+      return false;
+  }
+  std::rotate(Identifier->children, Identifier->children + Own,
+              Identifier->children + Identifier->childCount);
+  return true;
+}
+
 // One declarator of a declaration, its node added to the list's.
 bool declareDeclarator(ParseContext *Context, DeclaratorList *List, ScannerToken *Name,
                        const ArraySpecifierValue *Array, ParseTreeNode *Initializer,
@@ -95,6 +112,9 @@ bool declareDeclarator(ParseContext *Context, DeclaratorList *List, ScannerToken
   if (Invariant && Initializer)
     DeclareInvariant(Context, Name);
   ParseTreeNode *Identifier = DeclareSingleVariable(Context, Type, Name, Array, Initializer);
+  if (Identifier && Identifier->kind != PNK_Error && Type->sizeEffects &&
+      !declTakeSizeEffects(Context, Type, Identifier))
+    return false;
   ParseTreeNode *Node =
       Identifier ? (Identifier->kind == PNK_Error
                         ? Identifier

@@ -93,6 +93,10 @@ struct DeclaredType {
   LayoutListElement *layouts; // written layouts, until the declaration takes them
   uint32_t direction;         // a parameter's in, out or inout
   ScannerToken *qualifierToken;
+  // The side effects of the sizes written on the type (a call in a
+  // length() object): a leaf of one size with their groups below it, which
+  // the first declarator or the array constructor takes; null when none.
+  ParseTreeNode *sizeEffects;
 };
 
 // The value of single_declaration and init_declarator_list.

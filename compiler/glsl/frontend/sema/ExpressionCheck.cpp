@@ -1385,4 +1385,31 @@ bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, u
   return true;
 }
 
+bool ReadsWriteonlyUnreported(ParseContext *Context, const ParseTreeNode *Node) {
+  if (!Node)
+    return false;
+  switch (Node->kind) {
+  case PNK_Parenthesised:
+  case PNK_Sequence:
+    // A sequence yields its last operand; the others are not its value.
+    return Node->childCount &&
+           ReadsWriteonlyUnreported(Context, Node->children[Node->childCount - 1]);
+  case PNK_Conditional:
+    return Node->childCount == 3 && (ReadsWriteonlyUnreported(Context, Node->children[1]) ||
+                                     ReadsWriteonlyUnreported(Context, Node->children[2]));
+  case PNK_Leaf:
+  case PNK_Index:
+  case PNK_FieldSelection:
+    break;
+  default:
+    return false; // an operator or a call judged its own reads
+  }
+  if (!Node->symbolId || !Context->programTable)
+    return false;
+  QualifiedType Type = QualifiedType();
+  GetSymbolType(exprState(Context), Context->programTable, Node->symbolId, Context->stage, &Type,
+                nullptr, nullptr, nullptr, nullptr);
+  return (Type.memoryQualifiers & 16) != 0;
+}
+
 } // namespace pxc

@@ -46,6 +46,12 @@ bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, u
 // selection; false (the name node an error node) when it means nothing.
 bool ASTCheckFieldSelection(ParseContext *Context, ParseTreeNode *Selection);
 
+// Whether taking the value of Node reads a writeonly variable that no
+// operator has reported reading: the variable, its element or member, or
+// one that a ?: or a , yields, looked through parentheses. GLSL 4.30
+// section 4.10: such a variable is never read.
+bool ReadsWriteonlyUnreported(ParseContext *Context, const ParseTreeNode *Node);
+
 // Type specifiers by shape: the vector of Base with Count components (the
 // scalar for 1) and the matrix of Base with Columns and Rows; 0 when there
 // is none.

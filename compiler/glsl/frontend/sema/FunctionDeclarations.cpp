@@ -225,7 +225,34 @@ bool fnDeclareParameters(ParseContext *Context, const FunctionHeader *Header, co
   return true;
 }
 
+// Notes Name as declared by the shader of At when built-ins have it too;
+// false only out of memory.
+bool fnNoteBuiltInName(ParseContext *Context, const ScannerToken *At, const char *Name) {
+  uint32_t Unit = At ? At->unitIndex : 0;
+  SymbolId BuiltIn = 0;
+  if (!SymTabFindInParent(Context->programTable, Name, &BuiltIn) ||
+      ShaderDeclaresBuiltInName(Context, Name, Unit))
+    return true;
+  size_t Length = std::strlen(Name) + 1;
+  auto *Node =
+      static_cast<DeclaredFunctionName *>(AllocParserRecord(Context, sizeof(DeclaredFunctionName)));
+  auto *Copy = Node ? static_cast<char *>(AllocParserRecord(Context, Length)) : nullptr;
+  if (!Copy)
+    return CountOutOfMemory(Context->log);
+  std::memcpy(Copy, Name, Length);
+  *Node = {Context->declaredFunctionNames, Copy, Unit};
+  Context->declaredFunctionNames = Node;
+  return true;
+}
+
 } // namespace
+
+bool ShaderDeclaresBuiltInName(const ParseContext *Context, const char *Name, uint32_t Unit) {
+  for (const DeclaredFunctionName *N = Context->declaredFunctionNames; N; N = N->next)
+    if (N->unit == Unit && !std::strcmp(N->name, Name))
+      return true;
+  return false;
+}
 
 bool DeclareFunction(ParseContext *Context, FunctionHeader *Header, bool Prototype,
                      ParseTreeNode **DefinitionOut) {
@@ -288,6 +315,11 @@ bool DeclareFunction(ParseContext *Context, FunctionHeader *Header, bool Prototy
       return true;
     }
   }
+
+  // The name is the shader's own from here, even where the signature
+  // repeats one another shader of the stage declared.
+  if (!SubroutineType && !fnNoteBuiltInName(Context, At, Name))
+    return false;
 
   SymbolId Id = 0;
   SymbolId Known = 0;

@@ -50,4 +50,18 @@ bool EndFunctionDefinition(ParseContext *Context, ParseTreeNode *Definition, Par
 void RecordFunctionBodyPositions(ParseContext *Context, const ScannerToken *Open,
                                  const ScannerToken *Close);
 
+// A function name that built-ins have too, as one shader of the stage
+// declared it. In desktop GLSL 1.20 to 4.20 such a name hides the built-ins
+// of that name from that shader's calls, and from no other shader's: the
+// hiding is a rule of the shader's own global scope.
+struct DeclaredFunctionName {
+  DeclaredFunctionName *next;
+  const char *name; // a copy, kept with the stream
+  uint32_t unit;    // the declaring shader's source unit
+};
+
+// Whether the shader of source unit Unit declared a function of Name that
+// built-ins have too.
+bool ShaderDeclaresBuiltInName(const ParseContext *Context, const char *Name, uint32_t Unit);
+
 } // namespace pxc

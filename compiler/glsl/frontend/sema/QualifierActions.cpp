@@ -463,6 +463,27 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   return true;
 }
 
+// Hangs the size expressions' side effects below a leaf of one of the
+// sizes, for the declaration or the constructor that uses the type to run.
+bool qualKeepSizeEffects(ParseContext *Context, DeclaredType *Type,
+                         const ArraySpecifierValue *Array, ParseTreeNode *Effects) {
+  const ParseTreeNode *Size = nullptr;
+  for (const ArrayDimensionNode *D = Array ? Array->first : nullptr; D && !Size; D = D->next)
+    if (D->size && D->size->kind == PNK_Leaf && D->size->symbolId)
+      Size = D->size;
+  if (!Size)
+    return CountInternalError(Context->log);
+  ParseTreeNode *Holder = Type->sizeEffects;
+  if (!Holder) {
+    Holder = ASTCreateNode(Context, PNK_Leaf, Size->token);
+    if (!Holder)
+      return false;
+    Holder->symbolId = Size->symbolId;
+    Type->sizeEffects = Holder;
+  }
+  return ASTAddChild(Context->log, Holder, Effects);
+}
+
 // Array dimensions of a type_specifier.
 bool qualArrayType(ParseContext *Context, DeclaredType *Type, ScannerToken *Token,
                    const ArraySpecifierValue *Array) {
@@ -474,10 +495,13 @@ bool qualArrayType(ParseContext *Context, DeclaredType *Type, ScannerToken *Toke
     return false;
   uint32_t Count = Type->type.arrayDimensionCount;
   int32_t *Sizes = Type->type.arraySizes;
-  ASTCheckArraySizes(Context, nullptr, Array, false, &Count, &Sizes, nullptr);
+  ParseTreeNode *Effects = ASTCreateNode(Context, PNK_FoldedGroup, Token);
+  if (!Effects)
+    return false;
+  ASTCheckArraySizes(Context, nullptr, Array, false, &Count, &Sizes, Effects);
   Type->type.arrayDimensionCount = Count;
   Type->type.arraySizes = Sizes;
-  return true;
+  return !Effects->childCount || qualKeepSizeEffects(Context, Type, Array, Effects);
 }
 
 } // namespace

@@ -23,7 +23,6 @@ namespace {
 
 constexpr uint32_t kStageFragmentShader = 1;
 constexpr uint32_t kStageTessControlShader = 4;
-constexpr uint32_t kMemoryWriteonly = 16;
 
 FullySpecifiedType *stmtVariable(ParseContext *Context, const ParseTreeNode *Node) {
   if (!Node || !Node->symbolId || !Context->programTable)
@@ -55,16 +54,6 @@ bool stmtStructHasArray(ParseContext *Context, const QualifiedType &Type) {
   auto *Definition = static_cast<StructDefinition *>(
       Type.structId ? SymTabGetData(Context->programTable, Type.structId) : nullptr);
   return Definition && (Definition->flags & SF_HasArrayMember);
-}
-
-// Whether the value is a variable, an element or a member, looked through
-// parentheses: no operator has judged its reads.
-bool stmtNamesVariable(const ParseTreeNode *Node) {
-  while (Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
-         Node->childCount == 1 && Node->children[0])
-    Node = Node->children[0];
-  return Node &&
-         (Node->kind == PNK_Leaf || Node->kind == PNK_Index || Node->kind == PNK_FieldSelection);
 }
 
 } // namespace
@@ -211,11 +200,10 @@ bool ASTCheckReturn(ParseContext *Context, ParseTreeNode *Node) {
     return true; // the value's own error was reported
   FullySpecifiedType *Value = stmtVariable(Context, Node->children[0]);
   bool Ok = true;
-  // GLSL 4.30 section 4.10: returning a writeonly variable reads it (an
-  // operator's result keeps the qualifier, its read reported already). The
-  // value is still returned: the function lacks no return.
-  bool ReadsWriteonly =
-      (Given.memoryQualifiers & kMemoryWriteonly) && stmtNamesVariable(Node->children[0]);
+  // GLSL 4.30 section 4.10: returning a writeonly variable reads it (most
+  // operators have reported the read already; ?: and , pass the variable
+  // on unread). The value is still returned: the function lacks no return.
+  bool ReadsWriteonly = ReadsWriteonlyUnreported(Context, Node->children[0]);
   if (ReadsWriteonly)
     InfoLogAddErrorAtNode(Log, Node, DiagId::ReadFromWriteonly);
   if (SameType(Context, &Given, &Declared)) {

@@ -377,6 +377,27 @@ TEST_F(CallAndOperandVerdictsTest, BufferMemoryQualifiersReachEveryUse) {
        Buffer(Es, "writeonly", Members,
               "float f() { return s[1].a[0]; }\nvoid main() { c = vec4(f()); }\n"),
        At(6, ReadWriteonly)},
+      // What ?: and , yield is their operand itself, read by the
+      // constructor or the return (section 4.10 again; 5.9: the value of
+      // a sequence is its last operand's).
+      {Fragment,
+       Buffer(V430, "writeonly", Members,
+              "uniform bool u;\nvoid main() { c = vec4(u ? y : c); }\n"),
+       At(6, PassWriteonly)},
+      {Fragment, Buffer(V430, "writeonly", Members, "void main() { c = vec4((0, y)); }\n"),
+       At(5, PassWriteonly)},
+      {Fragment,
+       Buffer(V430, "writeonly", Members,
+              "uniform bool u;\nvec4 g() { return u ? vec4(0) : y; }\nvoid main() { c = g(); }\n"),
+       At(6, ReadWriteonly)},
+      {Fragment,
+       Buffer(V430, "writeonly", Members,
+              "vec4 g() { return (0, (y)); }\nvoid main() { c = g(); }\n"),
+       At(5, ReadWriteonly)},
+      {Fragment,
+       Buffer(V430, "writeonly", Members,
+              "uniform bool u;\nvoid main() { c = vec4(u ? x.length() : s.length()); }\n"),
+       ""},
       // A structure member keeps the block's qualifier.
       {Fragment, Buffer(V430, "writeonly", Members, "void main() { c.x = s[0].a[1]; }\n"),
        At(5, ReadWriteonly)},

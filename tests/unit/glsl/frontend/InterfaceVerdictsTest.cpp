@@ -333,6 +333,15 @@ TEST_F(InterfaceVerdictsTest, RedeclaredGlOutTakesTheVerticesCount) {
       {TessControl, Shader(V410, "[4]", true), Mismatch3},
       {TessControl, Shader(V430, "[2]", false), Mismatch3},
       {TessControl, Shader(Es, "[4]", true), Mismatch4},
+      // Section 4.3.6: no output array of the stage exceeds
+      // gl_MaxPatchVertices, the layout seen or not.
+      {TessControl, std::string(V410) + Block + "[4000];\n" + Main,
+       "ERROR: 0:2: 'gl_out' : tessellation control output array size exceed "
+       "MAX_PATCH_VERTICES(32)\n"},
+      {TessControl, std::string(V410) + Block + "[33];\n" + Main,
+       "ERROR: 0:2: 'gl_out' : tessellation control output array size exceed "
+       "MAX_PATCH_VERTICES(32)\n"},
+      {TessControl, std::string(V410) + Block + "[32];\n" + Main, ""},
       // The instance must still be gl_out, an array of one dimension.
       {TessControl, Shader(V410, "", true),
        "ERROR: 0:3: redeclare out gl_PerVertex in tessellation control shader must have "

@@ -209,5 +209,38 @@ TEST_F(OverloadVerdictsTest, UserOverloadsOfBuiltInsHideTheBuiltIns) {
             "ERROR: 0:3: 'max' : cannot redeclare or overload built-in function\n");
 }
 
+// GLSL 1.20 to 4.20 section 4.2: the hiding is a rule of the global scope
+// of the shader that declares the name. Another shader of the stage,
+// compiled with it, still calls the built-ins of that name, before or after
+// it in the program; a shader that declares the name itself does not.
+TEST_F(OverloadVerdictsTest, OnlyTheDeclaringShaderLosesTheBuiltIns) {
+  const std::string SinInt = std::string(V330) + "float sin(int x) { return 2.0; }\n";
+  const std::string SinMain =
+      std::string(V330) + "out vec4 o;\nvoid main() { o = vec4(sin(1.0)); }\n";
+  struct Program {
+    std::vector<std::string> Units;
+    const char *Log;
+  };
+  const Program Programs[] = {
+      {{SinInt, SinMain}, ""},
+      {{SinMain, SinInt}, ""},
+      {{std::string(V330) + "float sin(int x);\n", SinMain}, ""},
+      {{std::string(V420) + "vec3 pow(vec3 a, float b);\n",
+        std::string(V420) +
+            "out vec4 o;\nvoid main() { o = vec4(pow(vec3(2.0), vec3(2.0)), 1.0); }\n"},
+       ""},
+      // The second shader declares the first one's sin(int) again.
+      {{SinInt, std::string(V330) + "float sin(int x);\nout vec4 o;\n"
+                                    "void main() { o = vec4(sin(1.0)); }\n"},
+       "ERROR: 0:4: 'sin' : no matching overloaded function found\n"},
+      // A call of another shader's function needs no prototype, as before.
+      {{SinInt + "float helper() { return sin(1); }\n",
+        std::string(V330) + "out vec4 o;\nvoid main() { o = vec4(sin(1.0) + helper()); }\n"},
+       ""},
+  };
+  for (const Program &P : Programs)
+    EXPECT_EQ(compileUnits(P.Units, Fragment), P.Log) << P.Units[0] << P.Units[1];
+}
+
 } // namespace
 } // namespace pxc
