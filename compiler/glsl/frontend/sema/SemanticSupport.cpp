@@ -386,6 +386,18 @@ static bool isSequenceKind(const ParseTreeNode *Node) {
   return Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence);
 }
 
+// Unlinks the child at Index (in range) from Parent and returns it.
+static ParseTreeNode *detachChildAt(ParseTreeNode *Parent, uint32_t Index) {
+  ParseTreeNode *Child = Parent->children[Index];
+  for (uint32_t I = Index; I + 1 < Parent->childCount; ++I)
+    Parent->children[I] = Parent->children[I + 1];
+  if (--Parent->childCount == 0)
+    FreeParseNodeChildren(Parent);
+  if (Child && Child->parent == Parent)
+    Child->parent = nullptr;
+  return Child;
+}
+
 bool RemoveChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index, bool AnyKind) {
   if (!Parent || Index >= Parent->childCount)
     return CountInternalError(Context->log);
@@ -398,12 +410,7 @@ bool RemoveChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_t Index,
       if (!RemoveChildAt(Context, Child, Child->childCount - 1, AnyKind))
         return false;
   }
-  for (uint32_t I = Index; I + 1 < Parent->childCount; ++I)
-    Parent->children[I] = Parent->children[I + 1];
-  if (--Parent->childCount == 0)
-    FreeParseNodeChildren(Parent);
-  if (Child && Child->parent == Parent)
-    Child->parent = nullptr;
+  detachChildAt(Parent, Index);
   return true;
 }
 
@@ -412,14 +419,7 @@ ParseTreeNode *TakeChildAt(ParseContext *Context, ParseTreeNode *Parent, uint32_
     CountInternalError(Context->log);
     return nullptr;
   }
-  ParseTreeNode *Child = Parent->children[Index];
-  for (uint32_t I = Index; I + 1 < Parent->childCount; ++I)
-    Parent->children[I] = Parent->children[I + 1];
-  if (--Parent->childCount == 0)
-    FreeParseNodeChildren(Parent);
-  if (Child && Child->parent == Parent)
-    Child->parent = nullptr;
-  return Child;
+  return detachChildAt(Parent, Index);
 }
 
 // Moves the groups below Node (not Node itself) into *Group, made at the
