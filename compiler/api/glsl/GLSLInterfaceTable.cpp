@@ -84,10 +84,11 @@ bool isPerVertexStorage(uint32_t Storage) {
 // stage before writes those built-ins, not at their places in the block:
 // each member's entry names the register of the slots that stage gives it,
 // so that the driver meets them by their keys. The point size and the clip
-// distances (a slot each) take their fixed slots'; the position keeps the
-// block's word, as the position's output entry names it. A control
-// stage's gl_out members name the control-point word each is written at
-// (from ControlPointWord, -1 when the code never writes them).
+// distances (a slot each) take their fixed slots'; the position, wherever
+// a redeclared block places it, the block's word, as the position's output
+// entry names it. A control stage's gl_out members name the control-point
+// word each is written at (from ControlPointWord, -1 when the code never
+// writes them).
 void placePerVertexMembers(std::vector<GLSLInterfaceEntry> &Members, uint32_t BlockRegister,
                            int32_t ControlPointWord) {
   for (GLSLInterfaceEntry &M : Members) {
@@ -101,6 +102,8 @@ void placePerVertexMembers(std::vector<GLSLInterfaceEntry> &Members, uint32_t Bl
     if (BuiltIn) {
       M.firstRegister = 4 * (fixedVaryingSlot(BuiltIn, false) - 1);
       M.registerStride = 4;
+    } else if (Member == "gl_Position") {
+      M.firstRegister = BlockRegister;
     }
   }
 }

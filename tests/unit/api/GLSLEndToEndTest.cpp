@@ -1978,6 +1978,63 @@ TEST_F(GLSLEndToEnd, ClipDistancesMeetWhateverVaryingsEachStageDeclares) {
   }
 }
 
+// A redeclared gl_in block may place the position after the point size;
+// the driver still fills the block's input-map entry with the position's
+// own word, where the code reads it (it had read one word on, its place
+// in the block).
+TEST_F(GLSLEndToEnd, ThePositionArrivesWhereverARedeclaredBlockPlacesIt) {
+  const char *const Block = "in gl_PerVertex { float gl_PointSize; vec4 gl_Position; } gl_in[];\n";
+  ASSERT_NE(compile("#version 430\nvoid main() { gl_PointSize = 5.0; gl_Position = vec4(3.0); }\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  const std::map<uint32_t, uint32_t> Keys = firstWordOfKey(*Result);
+  const std::vector<uint32_t> VertexWords = outputWordsOfRun(records());
+  ASSERT_FALSE(VertexWords.empty());
+  ASSERT_NE(compile((std::string("#version 430\nlayout(points) in;\n"
+                                 "layout(points, max_vertices = 1) out;\n") +
+                     Block +
+                     "out vec4 r;\nvoid main() { r = gl_in[0].gl_Position"
+                     " + vec4(gl_in[0].gl_PointSize); gl_Position = vec4(0.0); EmitVertex(); }\n")
+                        .c_str(),
+                    Geometry),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  const std::map<uint32_t, uint32_t> Filled =
+      fillInputMap(*Result->interfaceTable, 14, "gl_QZMGSInputMap",
+                   [&](const GLSLInterfaceEntry &E) { return vertexWordOfEntry(Keys, E); });
+  std::multiset<uint32_t> Read, Expected;
+  for (uint32_t Word : wordsReadThrough(Filled, records())) {
+    ASSERT_LT(Word, VertexWords.size());
+    Read.insert(VertexWords[Word]);
+  }
+  for (uint32_t Bits : wordsOf({3.0f, 3.0f, 3.0f, 3.0f, 5.0f}))
+    Expected.insert(Bits);
+  EXPECT_EQ(Read, Expected);
+
+  ASSERT_NE(compile("#version 430\nlayout(vertices = 3) out;\nvoid main() {"
+                    " gl_out[gl_InvocationID].gl_PointSize = 5.0;"
+                    " gl_out[gl_InvocationID].gl_Position = vec4(3.0); }\n",
+                    TessControl),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::map<uint32_t, uint32_t> WordWritten = controlPointWordsOfConstants(records());
+  const auto Outputs = controlOutputsByName(*Result->interfaceTable);
+  ASSERT_NE(compile((std::string("#version 430\nlayout(triangles) in;\n") + Block +
+                     "void main() { gl_Position = gl_in[0].gl_Position; }\n")
+                        .c_str(),
+                    TessEvaluation),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  const std::map<uint32_t, uint32_t> FromControl =
+      fillInputMap(*Result->interfaceTable, 17, "gl_QZMTessEvalInputMap",
+                   [&](const GLSLInterfaceEntry &E) { return controlWordOfEntry(Outputs, E); });
+  ASSERT_TRUE(WordWritten.count(wordsOf({3.0f})[0]));
+  const uint32_t Position = WordWritten[wordsOf({3.0f})[0]];
+  EXPECT_EQ(wordsReadThrough(FromControl, records()),
+            (std::multiset<uint32_t>{Position, Position + 1, Position + 2, Position + 3}));
+}
+
 // Where a word of a register comes from, followed back through the
 // temporaries moves fill: an immediate's bits, or a word of another file.
 struct WordSource {
