@@ -464,7 +464,7 @@ void GeometryTessASTTranslator::markArrayedOutput(uint32_t SymbolId, uint32_t Wo
 Value *GeometryTessASTTranslator::failArrayedAccess(const char *Message) {
   accessChain.clear();
   if (state && state->infoLog)
-    InfoLogAddError(state->infoLog, "%s\n", Message);
+    InfoLogAddErrorAt(state->infoLog, expressionToken, "%s\n", Message);
   failWithInternalError();
   return nullptr;
 }

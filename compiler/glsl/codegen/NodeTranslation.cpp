@@ -582,6 +582,8 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
     failWithInternalError();
     return nullptr;
   }
+  llvm::SaveAndRestore<const ScannerToken *> Enclosing(expressionToken,
+                                                       Node->token ? Node->token : expressionToken);
   if (!accessChain.empty() && !keepsPendingSelection(Node->kind))
     return translateSelectedExpression(Node, Mode);
   bool WantAddress = Mode & 2;
