@@ -1425,6 +1425,88 @@ TEST_F(GLSLEndToEnd, ClipDistancesReachTheFragmentShaderAndTheClipper) {
   KLDStandInDestroyWorkItem(T);
 }
 
+// The first output word of each output slot of a program, by key.
+std::map<uint32_t, uint32_t> firstWordOfKey(const GLSLCompiledProgram &Program) {
+  std::map<uint32_t, uint32_t> Words;
+  for (uint32_t I = 0; I < Program.outputSlotCount; ++I)
+    Words[Program.outputSlots[I].key] = Program.outputSlots[I].firstRegister;
+  return Words;
+}
+
+// The first 256 output words of a stage that runs alone (a vertex shader),
+// after a run; none when the run fails.
+std::vector<uint32_t> outputWordsOfRun(std::vector<PolyvexInst> Records) {
+  KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+  std::vector<uint32_t> Words;
+  if (KLDStandInRun(W, 10000, 0) == KLD_STANDIN_FINISHED)
+    for (uint32_t Word = 0; Word < 256; ++Word)
+      Words.push_back(KLDStandInGetRegister(W, 12, 0, Word, 0));
+  else
+    ADD_FAILURE() << KLDStandInRunMessage(W);
+  KLDStandInDestroyWorkItem(W);
+  return Words;
+}
+
+// A control shader's stores of constants: the constant's bits -> the
+// control-point word written, which the instruction before the store
+// computes (none for word 0).
+std::map<uint32_t, uint32_t> controlPointWordsOfConstants(const std::vector<PolyvexInst> &Records) {
+  const uint32_t ControlPointStore = 290, PairMultiplyAdd = 6;
+  std::map<uint32_t, uint32_t> WordOf;
+  for (size_t K = 0; K < Records.size(); ++K) {
+    if (Records[K].opcode != ControlPointStore)
+      continue;
+    const PolyvexInst *Address = K ? &Records[K - 1] : nullptr;
+    const uint32_t Word =
+        Address && Address->opcode == PairMultiplyAdd && Address->src[0].regKind == 15
+            ? Address->src[0].regNumber
+            : 0;
+    for (const PolyvexOperand &S : Records[K].src)
+      if (S.regKind == 15)
+        WordOf.emplace(S.regNumber, Word);
+  }
+  return WordOf;
+}
+
+// The register and word ("hw") of each output entry and member of a
+// control shader's table, by name.
+std::map<std::string, std::pair<uint32_t, int32_t>>
+controlOutputsByName(const GLSLInterfaceTable &Table) {
+  std::map<std::string, std::pair<uint32_t, int32_t>> Outputs;
+  for (uint32_t I = 0; I < Table.entryCount; ++I) {
+    const GLSLInterfaceEntry &E = Table.entries[I];
+    if (E.storage != 16)
+      continue;
+    Outputs[E.name] = {E.firstRegister, E.hwRegister};
+    for (uint32_t M = 0; M < E.memberCount; ++M)
+      Outputs[E.members[M].name] = {E.members[M].firstRegister, E.members[M].hwRegister};
+  }
+  return Outputs;
+}
+
+// The word of the vertex output of a geometry input entry's key, as a
+// driver finds it: the position's slot (key 0) for gl_PerVertex and its
+// position, else the slot of key location + 1.
+int64_t vertexWordOfEntry(const std::map<uint32_t, uint32_t> &FirstWordOfKey,
+                          const GLSLInterfaceEntry &E) {
+  const std::string Name = E.name;
+  const bool Position = Name == "gl_PerVertex" || Name == "gl_PerVertex.gl_Position";
+  const auto Slot = FirstWordOfKey.find(Position ? 0 : E.firstRegister / 4 + 1);
+  EXPECT_NE(Slot, FirstWordOfKey.end()) << "no vertex output for " << Name;
+  return Slot == FirstWordOfKey.end() ? int64_t(-1) : int64_t(Slot->second);
+}
+
+// The word of the control output of an evaluation input entry's name and
+// location, as a driver finds it.
+int64_t controlWordOfEntry(const std::map<std::string, std::pair<uint32_t, int32_t>> &Outputs,
+                           const GLSLInterfaceEntry &E) {
+  const auto Output = Outputs.find(E.name);
+  if (Output == Outputs.end())
+    return -1;
+  EXPECT_EQ(E.firstRegister, Output->second.first) << E.name << ": the locations differ";
+  return E.firstRegister == Output->second.first ? int64_t(Output->second.second) : int64_t(-1);
+}
+
 // A member entry of a gl_PerVertex block of one storage, by name.
 const GLSLInterfaceEntry *perVertexMember(const GLSLInterfaceTable &Table, uint32_t Storage,
                                           const std::string &Name) {
@@ -1580,24 +1662,7 @@ TEST_F(GLSLEndToEnd, PerVertexMembersArriveWhereTheStageBeforeWroteThem) {
                     TessControl),
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
-  // Constant bits -> the control-point word written, which the
-  // instruction before the store computes (none for word 0).
-  std::map<uint32_t, uint32_t> WordOf;
-  const std::vector<PolyvexInst> ControlRecords = records();
-  const uint32_t ControlPointStore = 290, PairMultiplyAdd = 6;
-  for (size_t K = 0; K < ControlRecords.size(); ++K) {
-    const PolyvexInst &I = ControlRecords[K];
-    if (I.opcode != ControlPointStore)
-      continue;
-    const PolyvexInst *Address = K ? &ControlRecords[K - 1] : nullptr;
-    const uint32_t Word =
-        Address && Address->opcode == PairMultiplyAdd && Address->src[0].regKind == 15
-            ? Address->src[0].regNumber
-            : 0;
-    for (const PolyvexOperand &S : I.src)
-      if (S.regKind == 15)
-        WordOf.emplace(S.regNumber, Word);
-  }
+  std::map<uint32_t, uint32_t> WordOf = controlPointWordsOfConstants(records());
   std::map<std::string, std::pair<uint32_t, int32_t>> Outputs; // name -> register, hw
   for (const char *Name : {"gl_PerVertex.gl_PointSize", "gl_PerVertex.gl_ClipDistance"}) {
     const GLSLInterfaceEntry *E = perVertexMember(*Result->interfaceTable, 16, Name);
@@ -1755,23 +1820,7 @@ TEST_F(GLSLEndToEnd, TheDriverFillsTheInputMapFromTheTableAlone) {
                     TessControl),
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
-  // Constant bits -> the control-point word written, which the
-  // instruction before the store computes (none for word 0).
-  std::map<uint32_t, uint32_t> WordWritten;
-  const std::vector<PolyvexInst> ControlRecords = records();
-  const uint32_t ControlPointStore = 290, PairMultiplyAdd = 6;
-  for (size_t K = 0; K < ControlRecords.size(); ++K) {
-    if (ControlRecords[K].opcode != ControlPointStore)
-      continue;
-    const PolyvexInst *Address = K ? &ControlRecords[K - 1] : nullptr;
-    const uint32_t Word =
-        Address && Address->opcode == PairMultiplyAdd && Address->src[0].regKind == 15
-            ? Address->src[0].regNumber
-            : 0;
-    for (const PolyvexOperand &S : ControlRecords[K].src)
-      if (S.regKind == 15)
-        WordWritten.emplace(S.regNumber, Word);
-  }
+  std::map<uint32_t, uint32_t> WordWritten = controlPointWordsOfConstants(records());
   // The control outputs' words by name ("hw"), gl_out's members too.
   std::map<std::string, int32_t> OutputWord;
   for (uint32_t I = 0; I < Result->interfaceTable->entryCount; ++I) {
@@ -1802,88 +1851,6 @@ TEST_F(GLSLEndToEnd, TheDriverFillsTheInputMapFromTheTableAlone) {
     WrittenWords.insert(WordWritten[Bits]);
   }
   EXPECT_EQ(ReadWords, WrittenWords);
-}
-
-// The first output word of each output slot of a program, by key.
-std::map<uint32_t, uint32_t> firstWordOfKey(const GLSLCompiledProgram &Program) {
-  std::map<uint32_t, uint32_t> Words;
-  for (uint32_t I = 0; I < Program.outputSlotCount; ++I)
-    Words[Program.outputSlots[I].key] = Program.outputSlots[I].firstRegister;
-  return Words;
-}
-
-// The first 256 output words of a stage that runs alone (a vertex shader),
-// after a run; none when the run fails.
-std::vector<uint32_t> outputWordsOfRun(std::vector<PolyvexInst> Records) {
-  KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
-  std::vector<uint32_t> Words;
-  if (KLDStandInRun(W, 10000, 0) == KLD_STANDIN_FINISHED)
-    for (uint32_t Word = 0; Word < 256; ++Word)
-      Words.push_back(KLDStandInGetRegister(W, 12, 0, Word, 0));
-  else
-    ADD_FAILURE() << KLDStandInRunMessage(W);
-  KLDStandInDestroyWorkItem(W);
-  return Words;
-}
-
-// A control shader's stores of constants: the constant's bits -> the
-// control-point word written, which the instruction before the store
-// computes (none for word 0).
-std::map<uint32_t, uint32_t> controlPointWordsOfConstants(const std::vector<PolyvexInst> &Records) {
-  const uint32_t ControlPointStore = 290, PairMultiplyAdd = 6;
-  std::map<uint32_t, uint32_t> WordOf;
-  for (size_t K = 0; K < Records.size(); ++K) {
-    if (Records[K].opcode != ControlPointStore)
-      continue;
-    const PolyvexInst *Address = K ? &Records[K - 1] : nullptr;
-    const uint32_t Word =
-        Address && Address->opcode == PairMultiplyAdd && Address->src[0].regKind == 15
-            ? Address->src[0].regNumber
-            : 0;
-    for (const PolyvexOperand &S : Records[K].src)
-      if (S.regKind == 15)
-        WordOf.emplace(S.regNumber, Word);
-  }
-  return WordOf;
-}
-
-// The register and word ("hw") of each output entry and member of a
-// control shader's table, by name.
-std::map<std::string, std::pair<uint32_t, int32_t>>
-controlOutputsByName(const GLSLInterfaceTable &Table) {
-  std::map<std::string, std::pair<uint32_t, int32_t>> Outputs;
-  for (uint32_t I = 0; I < Table.entryCount; ++I) {
-    const GLSLInterfaceEntry &E = Table.entries[I];
-    if (E.storage != 16)
-      continue;
-    Outputs[E.name] = {E.firstRegister, E.hwRegister};
-    for (uint32_t M = 0; M < E.memberCount; ++M)
-      Outputs[E.members[M].name] = {E.members[M].firstRegister, E.members[M].hwRegister};
-  }
-  return Outputs;
-}
-
-// The word of the vertex output of a geometry input entry's key, as a
-// driver finds it: the position's slot (key 0) for gl_PerVertex and its
-// position, else the slot of key location + 1.
-int64_t vertexWordOfEntry(const std::map<uint32_t, uint32_t> &FirstWordOfKey,
-                          const GLSLInterfaceEntry &E) {
-  const std::string Name = E.name;
-  const bool Position = Name == "gl_PerVertex" || Name == "gl_PerVertex.gl_Position";
-  const auto Slot = FirstWordOfKey.find(Position ? 0 : E.firstRegister / 4 + 1);
-  EXPECT_NE(Slot, FirstWordOfKey.end()) << "no vertex output for " << Name;
-  return Slot == FirstWordOfKey.end() ? int64_t(-1) : int64_t(Slot->second);
-}
-
-// The word of the control output of an evaluation input entry's name and
-// location, as a driver finds it.
-int64_t controlWordOfEntry(const std::map<std::string, std::pair<uint32_t, int32_t>> &Outputs,
-                           const GLSLInterfaceEntry &E) {
-  const auto Output = Outputs.find(E.name);
-  if (Output == Outputs.end())
-    return -1;
-  EXPECT_EQ(E.firstRegister, Output->second.first) << E.name << ": the locations differ";
-  return E.firstRegister == Output->second.first ? int64_t(Output->second.second) : int64_t(-1);
 }
 
 // Clip distances meet between the arrayed stages and the stages before
