@@ -72,6 +72,7 @@ void appendFlatIndex(std::string &Name, uint64_t Flat, const std::vector<uint32_
 }
 
 constexpr uint32_t kPointSizeBuiltIn = 2;
+constexpr uint32_t kClipDistanceBuiltIn = 113;
 constexpr uint32_t kPerVertexInput = 115; // gl_in
 
 bool isPerVertexStorage(uint32_t Storage) {
@@ -79,30 +80,30 @@ bool isPerVertexStorage(uint32_t Storage) {
          Storage == GSQ_TessEvalIn;
 }
 
-// The members of a gl_PerVertex block of the arrayed stages other than the
-// position lie where the stage before writes those built-ins, not at their
-// places in the block: each member's entry names the register of the slots
-// that stage gives it, so that the driver meets them by their keys. The
-// point size takes its fixed slot's, the clip distances the locations
-// after the stage's own per-vertex varyings, a location each; the position
-// keeps the block's word, as the position's output entry names it. A
-// control stage's gl_out members name the control-point word each is
-// written at (from ControlPointWord, -1 when the code never writes them).
+// The members of a gl_PerVertex block of the arrayed stages lie where the
+// stage before writes those built-ins, not at their places in the block:
+// each member's entry names the register of the slots that stage gives it,
+// so that the driver meets them by their keys. The point size and the clip
+// distances (a slot each) take their fixed slots'; the position, wherever
+// a redeclared block places it, the block's word, as the position's output
+// entry names it. A control stage's gl_out members name the control-point
+// word each is written at (from ControlPointWord, -1 when the code never
+// writes them).
 void placePerVertexMembers(std::vector<GLSLInterfaceEntry> &Members, uint32_t BlockRegister,
-                           const PerVertexLocations *Locations, int32_t ControlPointWord) {
+                           int32_t ControlPointWord) {
   for (GLSLInterfaceEntry &M : Members) {
     if (ControlPointWord >= 0 && M.firstRegister >= BlockRegister)
       M.hwRegister = ControlPointWord + int32_t(M.firstRegister - BlockRegister);
     const char *Dot = M.name ? strrchr(M.name, '.') : nullptr;
     const std::string Member = Dot ? Dot + 1 : (M.name ? M.name : "");
-    if (Member == "gl_PointSize") {
-      M.firstRegister = 4 * (fixedVaryingSlot(kPointSizeBuiltIn, false) - 1);
+    const uint32_t BuiltIn = Member == "gl_PointSize"      ? kPointSizeBuiltIn
+                             : Member == "gl_ClipDistance" ? kClipDistanceBuiltIn
+                                                           : 0;
+    if (BuiltIn) {
+      M.firstRegister = 4 * (fixedVaryingSlot(BuiltIn, false) - 1);
       M.registerStride = 4;
-    } else if (Member == "gl_ClipDistance") {
-      const PerVertexLocations None;
-      M.firstRegister = 4 * FirstLocationPastVaryings(Locations ? *Locations : None,
-                                                      std::max<uint32_t>(M.elementCount, 1));
-      M.registerStride = 4;
+    } else if (Member == "gl_Position") {
+      M.firstRegister = BlockRegister;
     }
   }
 }
@@ -510,12 +511,10 @@ bool InterfaceTableBuilder::addResource(const SymbolResource &R) {
       if (!R.active)
         M.flags |= GLSL_ENTRY_INACTIVE;
     if (Ok && Name == "gl_PerVertex" && isPerVertexStorage(Storage)) {
-      auto Taken = Part.perVertexLocations.find(Storage);
       const bool Written = Storage == GSQ_TessCtrlOut && R.translated &&
                            (R.translated->flags & TSF_Used) &&
                            R.translated->registerType == ControlPointOutputRegister;
       placePerVertexMembers(Members, R.registerIndex,
-                            Taken != Part.perVertexLocations.end() ? &Taken->second : nullptr,
                             Written ? int32_t(R.translated->registerOffset) : -1);
       if (const StructDefinition *Definition = structOf(Part.symbols, Symbol);
           Definition && isArrayedInputStorage(Storage) && Symbol.builtinId == kPerVertexInput)

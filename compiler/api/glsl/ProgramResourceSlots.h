@@ -12,6 +12,7 @@
 #include "api/glsl/OutputSlotRegisters.h"
 #include "api/glsl/ProgramResources.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -56,10 +57,13 @@ public:
     KnowsReadWords = true;
   }
 
-  // A built-in output the code writes takes its fixed slot: the shader's
-  // own outputs keep off it (see clearOfWrittenFixedSlots). Call before
-  // the first assign.
-  void noteWrittenFixedSlot(uint32_t Slot) { WrittenFixedSlots.insert(Slot); }
+  // A built-in output the code writes takes its fixed slots, Count from
+  // First (an array a slot per element): the shader's own outputs keep
+  // off them (see clearOfWrittenFixedSlots). Call before the first assign.
+  void noteWrittenFixedSlots(uint32_t First, uint32_t Count) {
+    for (uint64_t Slot = First; Slot < uint64_t(First) + std::max(Count, 1u); ++Slot)
+      WrittenFixedSlots.insert(uint32_t(std::min<uint64_t>(Slot, UINT32_MAX)));
+  }
 
   // The fixed slot of a varying, a built-in of the front end's own or
   // one it declares as a plain variable (see NamedBuiltinVaryingSlot), or

@@ -565,20 +565,12 @@ void ResourceWalk::assignArrayedLocations() {
   for (size_t K = 0; K < Storages.size(); ++K) {
     const Declarations &Of = ByStorage[K];
     const std::vector<uint32_t> Given = AssignAttributeLocations(Of.shapes);
-    PerVertexLocations Taken;
     for (size_t I = 0; I < Of.declared.size(); ++I) {
       if (Of.blocks[I])
         BlockLocations[Of.blocks[I]] = Given[I];
       else
         ArrayedLocations[Of.declared[I]] = Given[I];
-      if (Of.shapes[I].declared >= 0)
-        Taken.declared.emplace_back(Given[I], Of.shapes[I].locations);
-      else
-        Taken.automaticEnd = uint32_t(std::min<uint64_t>(
-            std::max<uint64_t>(Taken.automaticEnd, Given[I] + Of.shapes[I].locations), UINT32_MAX));
     }
-    if (Storages[K] != GSQ_TessConstData && Storages[K] != GSQ_TessEvalConst)
-      Part.perVertexLocations[Storages[K]] = std::move(Taken);
   }
 }
 
@@ -742,7 +734,9 @@ bool ResourceWalk::run() {
       if (Fixed != NoFixedSlot && Fixed != 0 &&
           Item.symbol->type.storageQualifier == GSQ_VertexOut && WrittenOutputs &&
           WrittenOutputs->count(Item.translated))
-        Slots.noteWrittenFixedSlot(Fixed);
+        Slots.noteWrittenFixedSlots(Fixed, VariableRegisterSize(Item.symbol->type.typeSpecifier,
+                                                                ElementCountOf(*Item.symbol))
+                                               .registers);
     }
   }
   for (const WorkItem &Item : Work) {

@@ -48,26 +48,6 @@ ProgramResourcePart *GetProgramResourcePart(GLSLCompilerState *State,
   return static_cast<ProgramResourcePart *>(Info.resourcePart);
 }
 
-constexpr uint32_t kPointSizeBuiltIn = 2;
-
-uint32_t FirstLocationPastVaryings(const PerVertexLocations &Locations, uint64_t Count) {
-  uint64_t First = Locations.automaticEnd;
-  for (bool Moved = true; Moved && First < kMaxVaryingSlots;) {
-    Moved = false;
-    // The writing stage keeps its runs off the point size's slot.
-    if (First + 1 == fixedVaryingSlot(kPointSizeBuiltIn, false)) {
-      ++First;
-      Moved = true;
-    }
-    for (const auto &[Start, Length] : Locations.declared)
-      if (Start < First + Count && First < Start + Length) {
-        First = Start + Length;
-        Moved = true;
-      }
-  }
-  return uint32_t(std::min<uint64_t>(First, UINT32_MAX));
-}
-
 uint32_t ElementCountOf(const FullySpecifiedType &Symbol) {
   const QualifiedType &T = Symbol.type;
   uint64_t Count = 1;

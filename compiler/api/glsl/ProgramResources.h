@@ -108,19 +108,6 @@ struct ResourceRangeList {
   std::vector<uint8_t> tags;
 };
 
-// The locations the per-vertex variables of one storage of an arrayed
-// stage take: where those without a declared location end, and each
-// declared run {first, count}.
-struct PerVertexLocations {
-  uint32_t automaticEnd = 0;
-  std::vector<std::pair<uint32_t, uint64_t>> declared;
-};
-
-// The first location of Count locations from Locations.automaticEnd on
-// that meet no declared run: where a stage writing the same variables lays
-// its clip distances (after its own varyings, around the declared ones).
-uint32_t FirstLocationPastVaryings(const PerVertexLocations &Locations, uint64_t Count);
-
 struct ProgramResourcePart {
   uint32_t shaderKind = 0;
   SymbolTable *symbols = nullptr;             // the program's table; not owned
@@ -141,8 +128,6 @@ struct ProgramResourcePart {
   InputRegisterSets inputs;          // fragment shaders
   uint32_t perSampleOutputs[2] = {}; // by output-slot key
   uint32_t tessRegisters[3] = {};    // per-vertex in, per-vertex out, patch
-  // By per-vertex storage of an arrayed stage (inputs, control outputs).
-  std::map<uint32_t, PerVertexLocations> perVertexLocations;
   uint32_t geometryInputs = 0;
   uint32_t patchInputs = 0;
   uint32_t constantWords = 0; // default-block words laid out so far

@@ -32,6 +32,12 @@ constexpr NamedSlot NamedSlots[] = {
 constexpr uint32_t BuiltInPointSize = 2;
 constexpr uint32_t BuiltInClipDistance = 113;
 constexpr uint32_t PointSizeSlot = 63;
+// The clip distances the next stage reads, distance i at slot 82 + i past
+// every other fixed slot: each stage declares its own varyings, so a
+// stage finds the distances the stage before wrote only where they do not
+// follow the other varyings. As many as the clipper's copies (66 on).
+constexpr uint32_t ClipDistanceSlot = 82;
+constexpr uint32_t ClipDistanceSlots = 8;
 
 bool isIntegerType(uint32_t Type) { return Type >= 10 && Type <= 17; }
 
@@ -45,6 +51,8 @@ void setBit(uint32_t (&Words)[2], uint32_t Bit) {
 uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots) {
   if (BuiltIn == BuiltInPointSize)
     return CountOutputSlots ? NoFixedSlot : PointSizeSlot;
+  if (BuiltIn == BuiltInClipDistance)
+    return ClipDistanceSlot;
   for (const FixedSlot &F : FixedSlots)
     if (F.builtIn == BuiltIn)
       return F.slot;
@@ -61,7 +69,7 @@ uint32_t NamedBuiltinVaryingSlot(const char *Name) {
 }
 
 uint32_t FirstSlotPastFixedSlots() {
-  uint32_t Past = PointSizeSlot + 1;
+  uint32_t Past = ClipDistanceSlot + ClipDistanceSlots;
   for (const FixedSlot &F : FixedSlots)
     Past = std::max(Past, F.slot + 1);
   for (const NamedSlot &N : NamedSlots)

@@ -71,6 +71,7 @@ struct GLSLTranslationResult;
 struct ParseContext;
 struct ParseTreeNode;
 struct QualifiedType;
+struct ScannerToken;
 struct ShaderModuleFlags;
 struct StructDefinition;
 struct SymbolTable;
@@ -507,6 +508,9 @@ public:
 
   std::map<llvm::Value *, uint32_t> samplerUseFlags;
   std::list<AccessStep> accessChain;
+  // The token of the innermost expression being translated (null outside
+  // one): the shader's own errors found on the way say where they are.
+  const ScannerToken *expressionToken = nullptr;
   // The values of expressions (a conditional, an operator) that a pending
   // selection selects from, by the expression's result symbol: the flush
   // starts from the value, not from any variable's storage.

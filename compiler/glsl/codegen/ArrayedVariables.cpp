@@ -275,7 +275,7 @@ uint32_t GeometryTessASTTranslator::nextInputMapSlot() const {
 }
 
 bool GeometryTessASTTranslator::perVertexMemberWord(const QualifiedType &Block, uint32_t Member,
-                                                    Value *&Word) {
+                                                    Value *BlockWord, Value *&Word) {
   Word = nullptr;
   auto *Definition = static_cast<const StructDefinition *>(
       SymTabGetCheckedData(state, symbolTable, Block.structId, true, SK_StructDefinition));
@@ -284,8 +284,12 @@ bool GeometryTessASTTranslator::perVertexMemberWord(const QualifiedType &Block, 
   // The member's name without a decoration.
   std::string Name = Definition->members[Member].name;
   Name = Name.substr(0, Name.find('@'));
-  if (Name == "gl_Position")
+  // The driver fills the block's entry with the position's own word,
+  // wherever a redeclared block places it.
+  if (Name == "gl_Position") {
+    Word = BlockWord;
     return true;
+  }
   auto Entered = perVertexMemberSlots.emplace(Name, nextInputMapSlot());
   const uint32_t Slot = Entered.first->second;
   // The member's record keeps the entry for the interface table.
@@ -460,7 +464,7 @@ void GeometryTessASTTranslator::markArrayedOutput(uint32_t SymbolId, uint32_t Wo
 Value *GeometryTessASTTranslator::failArrayedAccess(const char *Message) {
   accessChain.clear();
   if (state && state->infoLog)
-    InfoLogAddError(state->infoLog, "%s\n", Message);
+    InfoLogAddErrorAt(state->infoLog, expressionToken, "%s\n", Message);
   failWithInternalError();
   return nullptr;
 }
@@ -617,9 +621,10 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
     Index = builder.getInt32(Word);
   }
 
-  // gl_in's members other than the position are not where the block's
-  // entry names plus their place in the block: the stage before writes
-  // each at slots of its own. The first member step reads its own entry.
+  // gl_in's members are not where the block's entry names plus their
+  // place in the block: the stage before writes each at slots of its own,
+  // and the position at the word the block's entry names. The first
+  // member step reads the member's own word.
   bool MemberOfPerVertexInput = Variable->builtinId == PerVertexInputBlock && VertexIndexed;
 
   // The remaining steps, each adding its words to the offset.
@@ -654,7 +659,7 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
         Cursor = builder.CreateInBoundsGEP(Struct, Cursor, Indices);
         Value *Own = nullptr;
         if (MemberOfPerVertexInput && Member &&
-            !perVertexMemberWord(*Selected, uint32_t(Member->getZExtValue()), Own))
+            !perVertexMemberWord(*Selected, uint32_t(Member->getZExtValue()), Offset, Own))
           return nullptr;
         if (Own) {
           Offset = Own;

@@ -683,6 +683,8 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
     return nullptr;
   }
   ExpressionNesting Nesting(*this);
+  llvm::SaveAndRestore<const ScannerToken *> Enclosing(expressionToken,
+                                                       Node->token ? Node->token : expressionToken);
   if (!accessChain.empty() && !keepsPendingSelection(Node->kind))
     return translateSelectedExpression(Node, Mode);
   bool WantAddress = Mode & 2;

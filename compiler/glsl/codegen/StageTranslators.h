@@ -146,11 +146,12 @@ private:
   llvm::Value *readWholePerVertexVariable(FullySpecifiedType *Variable, llvm::Value *Base);
   // The next free 1-based input-map slot.
   uint32_t nextInputMapSlot() const;
-  // Word := the word a gl_in member other than the position starts at,
-  // from its own input-map entry (the member Member of the block Block);
-  // null for the position, which the block's own entry names. False when
-  // the translation fails.
-  bool perVertexMemberWord(const QualifiedType &Block, uint32_t Member, llvm::Value *&Word);
+  // Word := the word a gl_in member starts at: for the member Member of
+  // the block Block, from its own input-map entry, or BlockWord (the word
+  // the block's own entry names) for the position; null when the block
+  // has no such member. False when the translation fails.
+  bool perVertexMemberWord(const QualifiedType &Block, uint32_t Member, llvm::Value *BlockWord,
+                           llvm::Value *&Word);
 };
 
 #undef PXC_STAGE_CONSTRUCTOR

@@ -4,6 +4,13 @@
 // origin), the layer under its mask, the primitive id from the geometry
 // stage when it runs, and the blend constant kept in every shader.
 // RUN: %pxc %s --print-ir=translation | FileCheck %s
+// The colours' entries name the words the code reads them from (input
+// registers 0 and 1; they had named none).
+// RUN: %pxc %s --interface-table | FileCheck %s --check-prefix=TABLE
+// TABLE-DAG: mov 0:{{[0-9]+}}.x(t0), 1:0.xxxx(t0)
+// TABLE-DAG: mov 0:{{[0-9]+}}.x(t0), 1:1.xxxx(t0)
+// TABLE-DAG: "gl_FrontColor" storage 11 type 9 built-in 61 {{.*}} hw 0 flags
+// TABLE-DAG: "gl_BackColor" storage 11 type 9 built-in 62 {{.*}} hw 4 flags
 #version 430 compatibility
 layout(origin_upper_left) in vec4 gl_FragCoord;
 out vec4 colour;

@@ -1452,56 +1452,76 @@ std::vector<uint32_t> slotWords(const GLSLCompiledProgram &Program, KLDStandInWo
 
 // Clip distances move from a vertex shader to a fragment shader that reads
 // them, the driver filling fragment input location l from the vertex slot
-// of key l + 1, into the registers from the word the entry names. And an
-// evaluation stage, which may be the last before the clipper, hands it
-// each distance in the clip slots (keys 66 on): the distance where the
-// driver's mask enables its plane, 1.0 where not.
+// of key l + 1, into the registers from the word the entry names, whatever
+// other varyings each stage declares: the distances take keys of their own
+// (82 on). The vertex had put them after its own outputs and the fragment
+// had looked for them after its own inputs, read or not. And an evaluation
+// stage, which may be the last before the clipper, hands it each distance
+// in the clip slots (keys 66 on): the distance where the driver's mask
+// enables its plane, 1.0 where not.
 TEST_F(GLSLEndToEnd, ClipDistancesReachTheFragmentShaderAndTheClipper) {
-  ASSERT_NE(compile("#version 430\nout vec4 c;\nout float gl_ClipDistance[3];\n"
-                    "void main() { c = vec4(1.0); gl_ClipDistance[0] = 0.5;"
-                    " gl_ClipDistance[1] = 0.25; gl_ClipDistance[2] = 0.125;"
-                    " gl_Position = vec4(0.0); }\n",
-                    Vertex),
-            nullptr);
-  ASSERT_EQ(Result->success, 1) << log();
-  std::vector<PolyvexInst> VertexRecords = records();
-  KLDStandInWorkItem *V = KLDStandInCreateWorkItem(VertexRecords.data());
-  ASSERT_EQ(KLDStandInRun(V, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(V);
-  std::map<uint32_t, std::vector<uint32_t>> Slots;
-  for (uint32_t Key = 1; Key <= 60; ++Key)
-    if (std::vector<uint32_t> Words = slotWords(*Result, V, Key); !Words.empty())
-      Slots[Key] = Words;
-  KLDStandInDestroyWorkItem(V);
+  struct Writer {
+    const char *Outputs, *Stores;
+  };
+  const Writer Writers[] = {
+      {"out vec4 c;\n", "c = vec4(1.0);"},
+      {"layout(location = 1) out vec4 c;\nout vec4 d;\n", "c = vec4(1.0); d = vec4(2.0);"},
+      {"", ""}};
+  const char *const Readers[] = {"in vec4 c;\n", "in vec4 e;\nin vec4 f;\nin vec4 g;\n", ""};
+  for (const Writer &W : Writers) {
+    SCOPED_TRACE(W.Outputs);
+    ASSERT_NE(compile((std::string("#version 430\n") + W.Outputs +
+                       "out float gl_ClipDistance[3];\nvoid main() { " + W.Stores +
+                       " gl_ClipDistance[0] = 0.5; gl_ClipDistance[1] = 0.25;"
+                       " gl_ClipDistance[2] = 0.125; gl_Position = vec4(0.0); }\n")
+                          .c_str(),
+                      Vertex),
+              nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::vector<PolyvexInst> VertexRecords = records();
+    KLDStandInWorkItem *V = KLDStandInCreateWorkItem(VertexRecords.data());
+    ASSERT_EQ(KLDStandInRun(V, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(V);
+    std::map<uint32_t, std::vector<uint32_t>> Slots;
+    for (uint32_t I = 0; I < Result->outputSlotCount; ++I)
+      if (const uint32_t Key = Result->outputSlots[I].key; Key)
+        if (std::vector<uint32_t> Words = slotWords(*Result, V, Key); !Words.empty())
+          Slots[Key] = Words;
+    KLDStandInDestroyWorkItem(V);
 
-  ASSERT_NE(compile("#version 430\nin vec4 c;\nin float gl_ClipDistance[3];\nout vec4 o;\n"
-                    "void main() { o = c + vec4(gl_ClipDistance[0], gl_ClipDistance[1],"
-                    " gl_ClipDistance[2], 0.0); }\n",
-                    Fragment),
-            nullptr);
-  ASSERT_EQ(Result->success, 1) << log();
-  const GLSLInterfaceTable *Table = Result->interfaceTable;
-  ASSERT_NE(Table, nullptr);
-  std::vector<PolyvexInst> FragmentRecords = records();
-  KLDStandInWorkItem *F = KLDStandInCreateWorkItem(FragmentRecords.data());
-  for (uint32_t I = 0; I < Table->entryCount; ++I) {
-    const GLSLInterfaceEntry &E = Table->entries[I];
-    if (E.storage != pxc::GSQ_FragmentIn)
-      continue;
-    SCOPED_TRACE(E.name);
-    ASSERT_GE(E.hwRegister, 0);
-    const uint32_t Registers = E.registerStride * std::max<uint32_t>(E.elementCount, 1) / 4;
-    for (uint32_t R = 0; R < Registers; ++R) {
-      auto Slot = Slots.find(E.firstRegister / 4 + R + 1);
-      ASSERT_NE(Slot, Slots.end()) << "no slot for location " << E.firstRegister / 4 + R;
-      for (uint32_t C = 0; C < Slot->second.size(); ++C)
-        KLDStandInSetRegister(F, 1, 0, uint32_t(E.hwRegister) / 4 + R, C, Slot->second[C]);
+    for (const char *Inputs : Readers) {
+      SCOPED_TRACE(Inputs);
+      ASSERT_NE(compile((std::string("#version 430\n") + Inputs +
+                         "in float gl_ClipDistance[3];\nout vec4 o;\n"
+                         "void main() { o = vec4(gl_ClipDistance[0], gl_ClipDistance[1],"
+                         " gl_ClipDistance[2], gl_ClipDistance[0]); }\n")
+                            .c_str(),
+                        Fragment),
+                nullptr);
+      ASSERT_EQ(Result->success, 1) << log();
+      const GLSLInterfaceTable *Table = Result->interfaceTable;
+      ASSERT_NE(Table, nullptr);
+      std::vector<PolyvexInst> FragmentRecords = records();
+      KLDStandInWorkItem *F = KLDStandInCreateWorkItem(FragmentRecords.data());
+      for (uint32_t I = 0; I < Table->entryCount; ++I) {
+        const GLSLInterfaceEntry &E = Table->entries[I];
+        if (E.storage != pxc::GSQ_FragmentIn || E.hwRegister < 0) // unread
+          continue;
+        SCOPED_TRACE(E.name);
+        const uint32_t Registers = E.registerStride * std::max<uint32_t>(E.elementCount, 1) / 4;
+        for (uint32_t R = 0; R < Registers; ++R) {
+          auto Slot = Slots.find(E.firstRegister / 4 + R + 1);
+          ASSERT_NE(Slot, Slots.end()) << "no slot for location " << E.firstRegister / 4 + R;
+          for (uint32_t C = 0; C < Slot->second.size(); ++C)
+            KLDStandInSetRegister(F, 1, 0, uint32_t(E.hwRegister) / 4 + R, C, Slot->second[C]);
+        }
+      }
+      ASSERT_EQ(KLDStandInRun(F, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(F);
+      const std::vector<uint32_t> Expected = wordsOf({0.5f, 0.25f, 0.125f, 0.5f});
+      for (uint32_t C = 0; C < 4; ++C)
+        EXPECT_EQ(KLDStandInGetRegister(F, 6, 0, 0, C), Expected[C]) << "channel " << C;
+      KLDStandInDestroyWorkItem(F);
     }
   }
-  ASSERT_EQ(KLDStandInRun(F, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(F);
-  const std::vector<uint32_t> Expected = wordsOf({1.5f, 1.25f, 1.125f, 1.0f});
-  for (uint32_t C = 0; C < 4; ++C)
-    EXPECT_EQ(KLDStandInGetRegister(F, 6, 0, 0, C), Expected[C]) << "channel " << C;
-  KLDStandInDestroyWorkItem(F);
 
   ASSERT_NE(compile("#version 430\nlayout(triangles) in;\nout float gl_ClipDistance[2];\n"
                     "void main() { gl_ClipDistance[0] = 0.5; gl_ClipDistance[1] = -0.5;"
@@ -1509,7 +1529,7 @@ TEST_F(GLSLEndToEnd, ClipDistancesReachTheFragmentShaderAndTheClipper) {
                     TessEvaluation),
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
-  Table = Result->interfaceTable;
+  const GLSLInterfaceTable *Table = Result->interfaceTable;
   ASSERT_NE(Table, nullptr);
   const GLSLInterfaceEntry *Mask =
       findEntry(Table->entries, Table->entryCount, "gl_QZMClipPlaneMask");
@@ -1521,6 +1541,88 @@ TEST_F(GLSLEndToEnd, ClipDistancesReachTheFragmentShaderAndTheClipper) {
   EXPECT_EQ(slotWords(*Result, T, 66), wordsOf({0.5f}));
   EXPECT_EQ(slotWords(*Result, T, 67), wordsOf({1.0f}));
   KLDStandInDestroyWorkItem(T);
+}
+
+// The first output word of each output slot of a program, by key.
+std::map<uint32_t, uint32_t> firstWordOfKey(const GLSLCompiledProgram &Program) {
+  std::map<uint32_t, uint32_t> Words;
+  for (uint32_t I = 0; I < Program.outputSlotCount; ++I)
+    Words[Program.outputSlots[I].key] = Program.outputSlots[I].firstRegister;
+  return Words;
+}
+
+// The first 256 output words of a stage that runs alone (a vertex shader),
+// after a run; none when the run fails.
+std::vector<uint32_t> outputWordsOfRun(std::vector<PolyvexInst> Records) {
+  KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+  std::vector<uint32_t> Words;
+  if (KLDStandInRun(W, 10000, 0) == KLD_STANDIN_FINISHED)
+    for (uint32_t Word = 0; Word < 256; ++Word)
+      Words.push_back(KLDStandInGetRegister(W, 12, 0, Word, 0));
+  else
+    ADD_FAILURE() << KLDStandInRunMessage(W);
+  KLDStandInDestroyWorkItem(W);
+  return Words;
+}
+
+// A control shader's stores of constants: the constant's bits -> the
+// control-point word written, which the instruction before the store
+// computes (none for word 0).
+std::map<uint32_t, uint32_t> controlPointWordsOfConstants(const std::vector<PolyvexInst> &Records) {
+  const uint32_t ControlPointStore = 290, PairMultiplyAdd = 6;
+  std::map<uint32_t, uint32_t> WordOf;
+  for (size_t K = 0; K < Records.size(); ++K) {
+    if (Records[K].opcode != ControlPointStore)
+      continue;
+    const PolyvexInst *Address = K ? &Records[K - 1] : nullptr;
+    const uint32_t Word =
+        Address && Address->opcode == PairMultiplyAdd && Address->src[0].regKind == 15
+            ? Address->src[0].regNumber
+            : 0;
+    for (const PolyvexOperand &S : Records[K].src)
+      if (S.regKind == 15)
+        WordOf.emplace(S.regNumber, Word);
+  }
+  return WordOf;
+}
+
+// The register and word ("hw") of each output entry and member of a
+// control shader's table, by name.
+std::map<std::string, std::pair<uint32_t, int32_t>>
+controlOutputsByName(const GLSLInterfaceTable &Table) {
+  std::map<std::string, std::pair<uint32_t, int32_t>> Outputs;
+  for (uint32_t I = 0; I < Table.entryCount; ++I) {
+    const GLSLInterfaceEntry &E = Table.entries[I];
+    if (E.storage != 16)
+      continue;
+    Outputs[E.name] = {E.firstRegister, E.hwRegister};
+    for (uint32_t M = 0; M < E.memberCount; ++M)
+      Outputs[E.members[M].name] = {E.members[M].firstRegister, E.members[M].hwRegister};
+  }
+  return Outputs;
+}
+
+// The word of the vertex output of a geometry input entry's key, as a
+// driver finds it: the position's slot (key 0) for gl_PerVertex and its
+// position, else the slot of key location + 1.
+int64_t vertexWordOfEntry(const std::map<uint32_t, uint32_t> &FirstWordOfKey,
+                          const GLSLInterfaceEntry &E) {
+  const std::string Name = E.name;
+  const bool Position = Name == "gl_PerVertex" || Name == "gl_PerVertex.gl_Position";
+  const auto Slot = FirstWordOfKey.find(Position ? 0 : E.firstRegister / 4 + 1);
+  EXPECT_NE(Slot, FirstWordOfKey.end()) << "no vertex output for " << Name;
+  return Slot == FirstWordOfKey.end() ? int64_t(-1) : int64_t(Slot->second);
+}
+
+// The word of the control output of an evaluation input entry's name and
+// location, as a driver finds it.
+int64_t controlWordOfEntry(const std::map<std::string, std::pair<uint32_t, int32_t>> &Outputs,
+                           const GLSLInterfaceEntry &E) {
+  const auto Output = Outputs.find(E.name);
+  if (Output == Outputs.end())
+    return -1;
+  EXPECT_EQ(E.firstRegister, Output->second.first) << E.name << ": the locations differ";
+  return E.firstRegister == Output->second.first ? int64_t(Output->second.second) : int64_t(-1);
 }
 
 // A member entry of a gl_PerVertex block of one storage, by name.
@@ -1678,24 +1780,7 @@ TEST_F(GLSLEndToEnd, PerVertexMembersArriveWhereTheStageBeforeWroteThem) {
                     TessControl),
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
-  // Constant bits -> the control-point word written, which the
-  // instruction before the store computes (none for word 0).
-  std::map<uint32_t, uint32_t> WordOf;
-  const std::vector<PolyvexInst> ControlRecords = records();
-  const uint32_t ControlPointStore = 290, PairMultiplyAdd = 6;
-  for (size_t K = 0; K < ControlRecords.size(); ++K) {
-    const PolyvexInst &I = ControlRecords[K];
-    if (I.opcode != ControlPointStore)
-      continue;
-    const PolyvexInst *Address = K ? &ControlRecords[K - 1] : nullptr;
-    const uint32_t Word =
-        Address && Address->opcode == PairMultiplyAdd && Address->src[0].regKind == 15
-            ? Address->src[0].regNumber
-            : 0;
-    for (const PolyvexOperand &S : I.src)
-      if (S.regKind == 15)
-        WordOf.emplace(S.regNumber, Word);
-  }
+  std::map<uint32_t, uint32_t> WordOf = controlPointWordsOfConstants(records());
   std::map<std::string, std::pair<uint32_t, int32_t>> Outputs; // name -> register, hw
   for (const char *Name : {"gl_PerVertex.gl_PointSize", "gl_PerVertex.gl_ClipDistance"}) {
     const GLSLInterfaceEntry *E = perVertexMember(*Result->interfaceTable, 16, Name);
@@ -1853,23 +1938,7 @@ TEST_F(GLSLEndToEnd, TheDriverFillsTheInputMapFromTheTableAlone) {
                     TessControl),
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
-  // Constant bits -> the control-point word written, which the
-  // instruction before the store computes (none for word 0).
-  std::map<uint32_t, uint32_t> WordWritten;
-  const std::vector<PolyvexInst> ControlRecords = records();
-  const uint32_t ControlPointStore = 290, PairMultiplyAdd = 6;
-  for (size_t K = 0; K < ControlRecords.size(); ++K) {
-    if (ControlRecords[K].opcode != ControlPointStore)
-      continue;
-    const PolyvexInst *Address = K ? &ControlRecords[K - 1] : nullptr;
-    const uint32_t Word =
-        Address && Address->opcode == PairMultiplyAdd && Address->src[0].regKind == 15
-            ? Address->src[0].regNumber
-            : 0;
-    for (const PolyvexOperand &S : ControlRecords[K].src)
-      if (S.regKind == 15)
-        WordWritten.emplace(S.regNumber, Word);
-  }
+  std::map<uint32_t, uint32_t> WordWritten = controlPointWordsOfConstants(records());
   // The control outputs' words by name ("hw"), gl_out's members too.
   std::map<std::string, int32_t> OutputWord;
   for (uint32_t I = 0; I < Result->interfaceTable->entryCount; ++I) {
@@ -1900,6 +1969,155 @@ TEST_F(GLSLEndToEnd, TheDriverFillsTheInputMapFromTheTableAlone) {
     WrittenWords.insert(WordWritten[Bits]);
   }
   EXPECT_EQ(ReadWords, WrittenWords);
+}
+
+// Clip distances meet between the arrayed stages and the stages before
+// whatever other varyings each declares: a geometry shader reads each
+// distance a vertex shader wrote, and an evaluation shader each a control
+// shader wrote, the driver filling the input maps from the tables alone.
+// The distances take keys of their own (82 on); the readers had named the
+// locations after their own per-vertex inputs, read or not, and a writer
+// had put them after its own outputs.
+TEST_F(GLSLEndToEnd, ClipDistancesMeetWhateverVaryingsEachStageDeclares) {
+  struct Writer {
+    const char *Outputs, *Stores;
+  };
+  const Writer VertexWriters[] = {{"layout(location = 1) out vec4 a;\n", "a = vec4(1.0);"},
+                                  {"out vec4 a;\nout vec4 b;\n", "a = vec4(1.0); b = vec4(2.0);"},
+                                  {"", ""}};
+  const char *const GeometryInputs[] = {"layout(location = 1) in vec4 a[];\n", "in vec4 a[];\n",
+                                        "in vec4 a[];\nin vec4 b[];\nin vec4 c[];\n", ""};
+  for (const Writer &W : VertexWriters) {
+    SCOPED_TRACE(W.Outputs);
+    ASSERT_NE(compile((std::string("#version 430\n") + W.Outputs + "void main() { " + W.Stores +
+                       " gl_ClipDistance[0] = 6.0; gl_ClipDistance[1] = 7.0;"
+                       " gl_Position = vec4(3.0); }\n")
+                          .c_str(),
+                      Vertex),
+              nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    const std::map<uint32_t, uint32_t> Keys = firstWordOfKey(*Result);
+    const std::vector<uint32_t> VertexWords = outputWordsOfRun(records());
+    ASSERT_FALSE(VertexWords.empty());
+    for (const char *Inputs : GeometryInputs) {
+      SCOPED_TRACE(Inputs);
+      ASSERT_NE(compile((std::string("#version 430\nlayout(points) in;\n"
+                                     "layout(points, max_vertices = 1) out;\n") +
+                         Inputs +
+                         "out vec4 r;\nvoid main() { r = vec4(gl_in[0].gl_ClipDistance[1],"
+                         " gl_in[0].gl_ClipDistance[0], 0.0, 0.0); gl_Position = vec4(0.0);"
+                         " EmitVertex(); }\n")
+                            .c_str(),
+                        Geometry),
+                nullptr);
+      ASSERT_EQ(Result->success, 1) << log();
+      const std::map<uint32_t, uint32_t> Filled =
+          fillInputMap(*Result->interfaceTable, 14, "gl_QZMGSInputMap",
+                       [&](const GLSLInterfaceEntry &E) { return vertexWordOfEntry(Keys, E); });
+      std::multiset<uint32_t> Read, Expected;
+      for (uint32_t Word : wordsReadThrough(Filled, records())) {
+        ASSERT_LT(Word, VertexWords.size());
+        Read.insert(VertexWords[Word]);
+      }
+      for (uint32_t Bits : wordsOf({7.0f, 6.0f}))
+        Expected.insert(Bits);
+      EXPECT_EQ(Read, Expected);
+    }
+  }
+
+  const Writer ControlWriters[] = {{"out vec4 extra[];\n", "extra[gl_InvocationID] = vec4(2.0);"},
+                                   {"", ""}};
+  const char *const EvaluationInputs[] = {"", "in vec4 other[];\nin vec4 more[];\n",
+                                          "layout(location = 2) in vec4 extra[];\n"};
+  for (const Writer &W : ControlWriters) {
+    SCOPED_TRACE(W.Outputs);
+    ASSERT_NE(compile((std::string("#version 430\nlayout(vertices = 3) out;\n") + W.Outputs +
+                       "void main() { " + W.Stores +
+                       " gl_out[gl_InvocationID].gl_ClipDistance[0] = 6.0;"
+                       " gl_out[gl_InvocationID].gl_ClipDistance[1] = 7.0; }\n")
+                          .c_str(),
+                      TessControl),
+              nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::map<uint32_t, uint32_t> WordWritten = controlPointWordsOfConstants(records());
+    const auto Outputs = controlOutputsByName(*Result->interfaceTable);
+    for (const char *Inputs : EvaluationInputs) {
+      SCOPED_TRACE(Inputs);
+      ASSERT_NE(compile((std::string("#version 430\nlayout(triangles) in;\n") + Inputs +
+                         "void main() { gl_Position = vec4(gl_in[0].gl_ClipDistance[1],"
+                         " gl_in[0].gl_ClipDistance[0], 0.0, 0.0); }\n")
+                            .c_str(),
+                        TessEvaluation),
+                nullptr);
+      ASSERT_EQ(Result->success, 1) << log();
+      const std::map<uint32_t, uint32_t> Filled =
+          fillInputMap(*Result->interfaceTable, 17, "gl_QZMTessEvalInputMap",
+                       [&](const GLSLInterfaceEntry &E) { return controlWordOfEntry(Outputs, E); });
+      std::multiset<uint32_t> Expected;
+      for (uint32_t Bits : wordsOf({7.0f, 6.0f})) {
+        ASSERT_TRUE(WordWritten.count(Bits));
+        Expected.insert(WordWritten[Bits]);
+      }
+      EXPECT_EQ(wordsReadThrough(Filled, records()), Expected);
+    }
+  }
+}
+
+// A redeclared gl_in block may place the position after the point size;
+// the driver still fills the block's input-map entry with the position's
+// own word, where the code reads it (it had read one word on, its place
+// in the block).
+TEST_F(GLSLEndToEnd, ThePositionArrivesWhereverARedeclaredBlockPlacesIt) {
+  const char *const Block = "in gl_PerVertex { float gl_PointSize; vec4 gl_Position; } gl_in[];\n";
+  ASSERT_NE(compile("#version 430\nvoid main() { gl_PointSize = 5.0; gl_Position = vec4(3.0); }\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  const std::map<uint32_t, uint32_t> Keys = firstWordOfKey(*Result);
+  const std::vector<uint32_t> VertexWords = outputWordsOfRun(records());
+  ASSERT_FALSE(VertexWords.empty());
+  ASSERT_NE(compile((std::string("#version 430\nlayout(points) in;\n"
+                                 "layout(points, max_vertices = 1) out;\n") +
+                     Block +
+                     "out vec4 r;\nvoid main() { r = gl_in[0].gl_Position"
+                     " + vec4(gl_in[0].gl_PointSize); gl_Position = vec4(0.0); EmitVertex(); }\n")
+                        .c_str(),
+                    Geometry),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  const std::map<uint32_t, uint32_t> Filled =
+      fillInputMap(*Result->interfaceTable, 14, "gl_QZMGSInputMap",
+                   [&](const GLSLInterfaceEntry &E) { return vertexWordOfEntry(Keys, E); });
+  std::multiset<uint32_t> Read, Expected;
+  for (uint32_t Word : wordsReadThrough(Filled, records())) {
+    ASSERT_LT(Word, VertexWords.size());
+    Read.insert(VertexWords[Word]);
+  }
+  for (uint32_t Bits : wordsOf({3.0f, 3.0f, 3.0f, 3.0f, 5.0f}))
+    Expected.insert(Bits);
+  EXPECT_EQ(Read, Expected);
+
+  ASSERT_NE(compile("#version 430\nlayout(vertices = 3) out;\nvoid main() {"
+                    " gl_out[gl_InvocationID].gl_PointSize = 5.0;"
+                    " gl_out[gl_InvocationID].gl_Position = vec4(3.0); }\n",
+                    TessControl),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  std::map<uint32_t, uint32_t> WordWritten = controlPointWordsOfConstants(records());
+  const auto Outputs = controlOutputsByName(*Result->interfaceTable);
+  ASSERT_NE(compile((std::string("#version 430\nlayout(triangles) in;\n") + Block +
+                     "void main() { gl_Position = gl_in[0].gl_Position; }\n")
+                        .c_str(),
+                    TessEvaluation),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  const std::map<uint32_t, uint32_t> FromControl =
+      fillInputMap(*Result->interfaceTable, 17, "gl_QZMTessEvalInputMap",
+                   [&](const GLSLInterfaceEntry &E) { return controlWordOfEntry(Outputs, E); });
+  ASSERT_TRUE(WordWritten.count(wordsOf({3.0f})[0]));
+  const uint32_t Position = WordWritten[wordsOf({3.0f})[0]];
+  EXPECT_EQ(wordsReadThrough(FromControl, records()),
+            (std::multiset<uint32_t>{Position, Position + 1, Position + 2, Position + 3}));
 }
 
 // Where a word of a register comes from, followed back through the
