@@ -1723,16 +1723,9 @@ TEST_F(GLSLEndToEnd, PerVertexMembersArriveWhereTheStageBeforeWroteThem) {
                     Vertex),
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
-  std::vector<PolyvexInst> VertexRecords = records();
-  KLDStandInWorkItem *V = KLDStandInCreateWorkItem(VertexRecords.data());
-  ASSERT_EQ(KLDStandInRun(V, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(V);
-  std::map<uint32_t, uint32_t> FirstWordOfKey;
-  for (uint32_t I = 0; I < Result->outputSlotCount; ++I)
-    FirstWordOfKey[Result->outputSlots[I].key] = Result->outputSlots[I].firstRegister;
-  std::vector<uint32_t> VertexWords(256);
-  for (uint32_t W = 0; W < VertexWords.size(); ++W)
-    VertexWords[W] = KLDStandInGetRegister(V, 12, 0, W, 0);
-  KLDStandInDestroyWorkItem(V);
+  const std::map<uint32_t, uint32_t> FirstWordOfKey = firstWordOfKey(*Result);
+  const std::vector<uint32_t> VertexWords = outputWordsOfRun(records());
+  ASSERT_FALSE(VertexWords.empty());
 
   const Row GeometryRows[] = {
       {"gl_in[0].gl_Position", "gl_PerVertex.gl_Position", {3.0f, 3.0f, 3.0f, 3.0f}},
@@ -1755,7 +1748,7 @@ TEST_F(GLSLEndToEnd, PerVertexMembersArriveWhereTheStageBeforeWroteThem) {
     const bool Position = std::string(R.Member) == "gl_PerVertex.gl_Position";
     const uint32_t Key = Position ? 0 : Member->firstRegister / 4 + 1;
     ASSERT_TRUE(FirstWordOfKey.count(Key)) << "no vertex output of key " << Key;
-    const uint32_t Filled = FirstWordOfKey[Key];
+    const uint32_t Filled = FirstWordOfKey.at(Key);
     std::multiset<uint32_t> Read, Expected;
     for (float F : R.Values)
       Expected.insert(wordsOf({F})[0]);
@@ -1889,16 +1882,9 @@ TEST_F(GLSLEndToEnd, TheDriverFillsTheInputMapFromTheTableAlone) {
                     Vertex),
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
-  std::vector<PolyvexInst> VertexRecords = records();
-  KLDStandInWorkItem *V = KLDStandInCreateWorkItem(VertexRecords.data());
-  ASSERT_EQ(KLDStandInRun(V, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(V);
-  std::map<uint32_t, uint32_t> FirstWordOfKey;
-  for (uint32_t I = 0; I < Result->outputSlotCount; ++I)
-    FirstWordOfKey[Result->outputSlots[I].key] = Result->outputSlots[I].firstRegister;
-  std::vector<uint32_t> VertexWords(256);
-  for (uint32_t W = 0; W < VertexWords.size(); ++W)
-    VertexWords[W] = KLDStandInGetRegister(V, 12, 0, W, 0);
-  KLDStandInDestroyWorkItem(V);
+  const std::map<uint32_t, uint32_t> FirstWordOfKey = firstWordOfKey(*Result);
+  const std::vector<uint32_t> VertexWords = outputWordsOfRun(records());
+  ASSERT_FALSE(VertexWords.empty());
 
   ASSERT_NE(compile("#version 430\nlayout(triangles) in;\nlayout(points, max_vertices = 1) out;\n"
                     "in vec4 a[];\nin float b[];\nin VB { vec2 u; float v; } vb[];\nout vec4 r;\n"
@@ -1908,17 +1894,9 @@ TEST_F(GLSLEndToEnd, TheDriverFillsTheInputMapFromTheTableAlone) {
                     Geometry),
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
-  // The word of the vertex output of the entry's key: the position's slot
-  // (key 0) for gl_PerVertex and its position, else location + 1 (for a
-  // block, its first).
   const std::map<uint32_t, uint32_t> Filled = fillInputMap(
-      *Result->interfaceTable, 14, "gl_QZMGSInputMap", [&](const GLSLInterfaceEntry &E) {
-        const std::string Name = E.name;
-        const bool Position = Name == "gl_PerVertex" || Name == "gl_PerVertex.gl_Position";
-        const auto Slot = FirstWordOfKey.find(Position ? 0 : E.firstRegister / 4 + 1);
-        EXPECT_NE(Slot, FirstWordOfKey.end()) << "no vertex output for " << Name;
-        return Slot == FirstWordOfKey.end() ? int64_t(-1) : int64_t(Slot->second);
-      });
+      *Result->interfaceTable, 14, "gl_QZMGSInputMap",
+      [&](const GLSLInterfaceEntry &E) { return vertexWordOfEntry(FirstWordOfKey, E); });
   std::multiset<uint32_t> Read, Expected;
   for (uint32_t Word : wordsReadThrough(Filled, records())) {
     ASSERT_LT(Word, VertexWords.size());
