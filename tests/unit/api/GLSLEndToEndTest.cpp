@@ -107,6 +107,12 @@ protected:
     return Records;
   }
 
+  // The vertex shader's output words (Words, first words by key Keys) that
+  // the geometry shader just compiled reads through its input map, as a
+  // driver fills the map from the interface table alone.
+  std::multiset<uint32_t> geometryReadsOf(const std::map<uint32_t, uint32_t> &Keys,
+                                          const std::vector<uint32_t> &Words) const;
+
   // The input registers the code reads.
   std::set<uint32_t> inputRegistersRead() const {
     std::set<uint32_t> Read;
@@ -1867,6 +1873,20 @@ std::multiset<uint32_t> wordsReadThrough(const std::map<uint32_t, uint32_t> &Fil
   return Words;
 }
 
+std::multiset<uint32_t> GLSLEndToEnd::geometryReadsOf(const std::map<uint32_t, uint32_t> &Keys,
+                                                      const std::vector<uint32_t> &Words) const {
+  const std::map<uint32_t, uint32_t> Filled =
+      fillInputMap(*Result->interfaceTable, 14, "gl_QZMGSInputMap",
+                   [&](const GLSLInterfaceEntry &E) { return vertexWordOfEntry(Keys, E); });
+  std::multiset<uint32_t> Read;
+  for (uint32_t Word : wordsReadThrough(Filled, records())) {
+    EXPECT_LT(Word, Words.size());
+    if (Word < Words.size())
+      Read.insert(Words[Word]);
+  }
+  return Read;
+}
+
 // The arrayed stages hand out input-map entries in the order the code
 // first reads the inputs, and the driver fills them from the table alone:
 // each input's entry names its map entry as its "hw". Here the inputs are
@@ -1894,18 +1914,10 @@ TEST_F(GLSLEndToEnd, TheDriverFillsTheInputMapFromTheTableAlone) {
                     Geometry),
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
-  const std::map<uint32_t, uint32_t> Filled = fillInputMap(
-      *Result->interfaceTable, 14, "gl_QZMGSInputMap",
-      [&](const GLSLInterfaceEntry &E) { return vertexWordOfEntry(FirstWordOfKey, E); });
-  std::multiset<uint32_t> Read, Expected;
-  for (uint32_t Word : wordsReadThrough(Filled, records())) {
-    ASSERT_LT(Word, VertexWords.size());
-    Read.insert(VertexWords[Word]);
-  }
-  for (uint32_t Bits :
-       wordsOf({8.0f, 5.0f, 9.0f, 1.0f, 1.0f, 1.0f, 1.0f, 6.0f, 6.0f, 10.0f, 10.0f, 10.0f, 10.0f}))
-    Expected.insert(Bits);
-  EXPECT_EQ(Read, Expected);
+  const std::vector<uint32_t> Expected =
+      wordsOf({8.0f, 5.0f, 9.0f, 1.0f, 1.0f, 1.0f, 1.0f, 6.0f, 6.0f, 10.0f, 10.0f, 10.0f, 10.0f});
+  EXPECT_EQ(geometryReadsOf(FirstWordOfKey, VertexWords),
+            std::multiset<uint32_t>(Expected.begin(), Expected.end()));
 
   // A control shader writes each per-vertex output a value of its own; an
   // evaluation shader reads them in another order, one of them not at all.
@@ -1989,17 +2001,9 @@ TEST_F(GLSLEndToEnd, ClipDistancesMeetWhateverVaryingsEachStageDeclares) {
                         Geometry),
                 nullptr);
       ASSERT_EQ(Result->success, 1) << log();
-      const std::map<uint32_t, uint32_t> Filled =
-          fillInputMap(*Result->interfaceTable, 14, "gl_QZMGSInputMap",
-                       [&](const GLSLInterfaceEntry &E) { return vertexWordOfEntry(Keys, E); });
-      std::multiset<uint32_t> Read, Expected;
-      for (uint32_t Word : wordsReadThrough(Filled, records())) {
-        ASSERT_LT(Word, VertexWords.size());
-        Read.insert(VertexWords[Word]);
-      }
-      for (uint32_t Bits : wordsOf({7.0f, 6.0f}))
-        Expected.insert(Bits);
-      EXPECT_EQ(Read, Expected);
+      const std::vector<uint32_t> Expected = wordsOf({7.0f, 6.0f});
+      EXPECT_EQ(geometryReadsOf(Keys, VertexWords),
+                std::multiset<uint32_t>(Expected.begin(), Expected.end()));
     }
   }
 
@@ -2063,17 +2067,9 @@ TEST_F(GLSLEndToEnd, ThePositionArrivesWhereverARedeclaredBlockPlacesIt) {
                     Geometry),
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
-  const std::map<uint32_t, uint32_t> Filled =
-      fillInputMap(*Result->interfaceTable, 14, "gl_QZMGSInputMap",
-                   [&](const GLSLInterfaceEntry &E) { return vertexWordOfEntry(Keys, E); });
-  std::multiset<uint32_t> Read, Expected;
-  for (uint32_t Word : wordsReadThrough(Filled, records())) {
-    ASSERT_LT(Word, VertexWords.size());
-    Read.insert(VertexWords[Word]);
-  }
-  for (uint32_t Bits : wordsOf({3.0f, 3.0f, 3.0f, 3.0f, 5.0f}))
-    Expected.insert(Bits);
-  EXPECT_EQ(Read, Expected);
+  const std::vector<uint32_t> Expected = wordsOf({3.0f, 3.0f, 3.0f, 3.0f, 5.0f});
+  EXPECT_EQ(geometryReadsOf(Keys, VertexWords),
+            std::multiset<uint32_t>(Expected.begin(), Expected.end()));
 
   ASSERT_NE(compile("#version 430\nlayout(vertices = 3) out;\nvoid main() {"
                     " gl_out[gl_InvocationID].gl_PointSize = 5.0;"
