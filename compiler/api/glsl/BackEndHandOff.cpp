@@ -153,7 +153,7 @@ bool constantBuffers(const HandOffFacts &Facts, const GLSLInterfaceTable *Table,
   // buffers (from below them or past them) lies whole among the default
   // words: no binding of its elements is a buffer the code reads.
   auto ReachesPastBanks = [](const GLSLInterfaceBlock &B) {
-    return (B.elementCount > 1 || uint32_t(B.firstBinding) >= FirstBlockBank) &&
+    return (B.arrayed || uint32_t(B.firstBinding) >= FirstBlockBank) &&
            !blockBindingsAreBanks(uint32_t(B.firstBinding), B.elementCount);
   };
   std::vector<const GLSLInterfaceBlock *> Blocks;

@@ -230,7 +230,7 @@ TEST_F(HandOff, ConstantRangesAreCompactedUnderTheRangeWord) {
 // still is.
 TEST_F(HandOff, BlocksReachingPastTheBanksBindNoBuffers) {
   GLSLInterfaceEntry &Block = entry(7, 0);
-  GLSLInterfaceBlock Blocks[4] = {};
+  GLSLInterfaceBlock Blocks[5] = {};
   for (GLSLInterfaceBlock &B : Blocks)
     B.entry = &Block;
   Blocks[0].elementCount = Blocks[0].arraySize = 4;
@@ -247,11 +247,16 @@ TEST_F(HandOff, BlocksReachingPastTheBanksBindNoBuffers) {
   Blocks[3].elementCount = Blocks[3].arraySize = 3;
   Blocks[3].arrayed = 1;
   Blocks[3].firstBinding = 1;
+  Blocks[3].next = &Blocks[4];
+  // An array of one block at binding 1, also read from the default words.
+  Blocks[4].elementCount = Blocks[4].arraySize = 1;
+  Blocks[4].arrayed = 1;
+  Blocks[4].firstBinding = 1;
   Table.blocks = Blocks;
-  Table.blockCount = 4;
+  Table.blockCount = 5;
   ASSERT_TRUE(handOff(Vertex));
   std::vector<uint32_t> Present;
-  for (uint32_t B = 2; B < GLSL_CONSTANT_BUFFER_COUNT; ++B)
+  for (uint32_t B = 1; B < GLSL_CONSTANT_BUFFER_COUNT; ++B)
     if (Kept.bindings[B].present)
       Present.push_back(B);
   EXPECT_EQ(Present, (std::vector<uint32_t>{11, 12, 14}));
