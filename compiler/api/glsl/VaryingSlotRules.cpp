@@ -38,6 +38,10 @@ constexpr uint32_t PointSizeSlot = 63;
 // follow the other varyings. As many as the clipper's copies (66 on).
 constexpr uint32_t ClipDistanceSlot = 82;
 constexpr uint32_t ClipDistanceSlots = 8;
+// The legacy colours, front and back, primary and secondary, past the clip
+// distances: as with those, the next stage finds them only at slots that
+// do not follow the varyings each stage declares for itself.
+constexpr FixedSlot ColourSlots[] = {{61, 90}, {62, 91}, {63, 92}, {64, 93}};
 
 bool isIntegerType(uint32_t Type) { return Type >= 10 && Type <= 17; }
 
@@ -56,6 +60,9 @@ uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots) {
   for (const FixedSlot &F : FixedSlots)
     if (F.builtIn == BuiltIn)
       return F.slot;
+  for (const FixedSlot &F : ColourSlots)
+    if (F.builtIn == BuiltIn)
+      return F.slot;
   return NoFixedSlot;
 }
 
@@ -72,6 +79,8 @@ uint32_t FirstSlotPastFixedSlots() {
   uint32_t Past = ClipDistanceSlot + ClipDistanceSlots;
   for (const FixedSlot &F : FixedSlots)
     Past = std::max(Past, F.slot + 1);
+  for (const FixedSlot &F : ColourSlots)
+    Past = std::max(Past, F.slot + 1);
   for (const NamedSlot &N : NamedSlots)
     Past = std::max(Past, N.slot + 1);
   return Past;
@@ -82,6 +91,9 @@ bool takesSlotsDirectly(uint32_t BuiltIn) {
 }
 
 bool FragmentReadsFromSlots(uint32_t BuiltIn) {
+  for (const FixedSlot &F : ColourSlots)
+    if (F.builtIn == BuiltIn)
+      return true;
   return takesSlotsDirectly(BuiltIn) || BuiltIn == BuiltInClipDistance;
 }
 
