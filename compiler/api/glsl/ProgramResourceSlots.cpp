@@ -27,8 +27,6 @@ namespace pxc {
 namespace {
 
 constexpr uint32_t kPointSizeSlot = 63;
-constexpr uint32_t kBuiltInFrontColor = 61;
-constexpr uint32_t kBuiltInBackColor = 62;
 
 int32_t declaredLocation(const QualifiedType &T) {
   const LayoutEntry *E = FindEntryByKey(LQ_Location, T.layoutEntryCount,
@@ -742,13 +740,8 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     // own, filled past them.
     const bool Forwarded = R.storage == GSQ_FragmentIn && R.builtIn == kBuiltInPrimitiveId;
     if (const WrittenWords *Words =
-            R.storage == GSQ_FragmentIn && !Forwarded ? inputWordsOf(R) : nullptr) {
+            R.storage == GSQ_FragmentIn && !Forwarded ? inputWordsOf(R) : nullptr)
       checkInputRegisters((uint64_t(Words->first) + Words->count + 3) / 4);
-      // The two-sided colours are read from the input registers the driver
-      // fills with them: their entries name those words.
-      if (R.builtIn == kBuiltInFrontColor || R.builtIn == kBuiltInBackColor)
-        R.hwInput = int32_t(Words->first);
-    }
     if (Forwarded)
       placeForwardedPrimitiveId(R);
     R.present = 1;

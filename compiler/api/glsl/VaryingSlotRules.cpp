@@ -31,6 +31,7 @@ constexpr NamedSlot NamedSlots[] = {
 };
 constexpr uint32_t BuiltInPointSize = 2;
 constexpr uint32_t BuiltInClipDistance = 113;
+constexpr uint32_t BuiltInTexCoord = 65;
 constexpr uint32_t PointSizeSlot = 63;
 // The clip distances the next stage reads, distance i at slot 82 + i past
 // every other fixed slot: each stage declares its own varyings, so a
@@ -38,6 +39,13 @@ constexpr uint32_t PointSizeSlot = 63;
 // follow the other varyings. As many as the clipper's copies (66 on).
 constexpr uint32_t ClipDistanceSlot = 82;
 constexpr uint32_t ClipDistanceSlots = 8;
+// The legacy varyings past the clip distances (the colours, front and
+// back, primary and secondary, the fog coordinate, then the texture
+// coordinates a slot each, as many as gl_MaxTextureCoords' default): as
+// with those, the next stage finds them only at slots that do not follow
+// the varyings each stage declares for itself.
+constexpr FixedSlot LegacySlots[] = {{61, 90}, {62, 91}, {63, 92}, {64, 93}, {66, 94}, {65, 95}};
+constexpr uint32_t TexCoordSlots = 32;
 
 bool isIntegerType(uint32_t Type) { return Type >= 10 && Type <= 17; }
 
@@ -56,6 +64,9 @@ uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots) {
   for (const FixedSlot &F : FixedSlots)
     if (F.builtIn == BuiltIn)
       return F.slot;
+  for (const FixedSlot &F : LegacySlots)
+    if (F.builtIn == BuiltIn)
+      return F.slot;
   return NoFixedSlot;
 }
 
@@ -69,8 +80,11 @@ uint32_t NamedBuiltinVaryingSlot(const char *Name) {
 }
 
 uint32_t FirstSlotPastFixedSlots() {
-  uint32_t Past = ClipDistanceSlot + ClipDistanceSlots;
+  uint32_t Past = std::max(ClipDistanceSlot + ClipDistanceSlots,
+                           fixedVaryingSlot(BuiltInTexCoord, false) + TexCoordSlots);
   for (const FixedSlot &F : FixedSlots)
+    Past = std::max(Past, F.slot + 1);
+  for (const FixedSlot &F : LegacySlots)
     Past = std::max(Past, F.slot + 1);
   for (const NamedSlot &N : NamedSlots)
     Past = std::max(Past, N.slot + 1);
@@ -82,6 +96,9 @@ bool takesSlotsDirectly(uint32_t BuiltIn) {
 }
 
 bool FragmentReadsFromSlots(uint32_t BuiltIn) {
+  for (const FixedSlot &F : LegacySlots)
+    if (F.builtIn == BuiltIn)
+      return true;
   return takesSlotsDirectly(BuiltIn) || BuiltIn == BuiltInClipDistance;
 }
 

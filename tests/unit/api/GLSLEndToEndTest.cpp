@@ -1549,6 +1549,74 @@ TEST_F(GLSLEndToEnd, ClipDistancesReachTheFragmentShaderAndTheClipper) {
   KLDStandInDestroyWorkItem(T);
 }
 
+// The legacy colours a compatibility vertex shader writes reach the
+// fragment shader's gl_Color and gl_SecondaryColor at their own keys, so
+// that the two stages meet whatever other varyings each declares.
+TEST_F(GLSLEndToEnd, LegacyColoursReachTheFragmentShader) {
+  struct Writer {
+    const char *Outputs, *Stores;
+  };
+  const Writer Writers[] = {
+      {"out vec4 c;\n", "c = vec4(1.0);"},
+      {"layout(location = 1) out vec4 c;\nout vec4 d;\n", "c = vec4(1.0); d = vec4(2.0);"},
+      {"", ""}};
+  const char *const Readers[] = {"in vec4 c;\n", "in vec4 e;\nin vec4 f;\nin vec4 g;\n", ""};
+  for (const Writer &W : Writers) {
+    SCOPED_TRACE(W.Outputs);
+    ASSERT_NE(compile((std::string("#version 430 compatibility\n") + W.Outputs + "void main() { " +
+                       W.Stores +
+                       " gl_FrontColor = vec4(0.5);"
+                       " gl_BackColor = vec4(8.0);"
+                       " gl_FrontSecondaryColor = vec4(0.25);"
+                       " gl_BackSecondaryColor = vec4(16.0); gl_Position = vec4(0.0); }\n")
+                          .c_str(),
+                      Vertex),
+              nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::vector<PolyvexInst> VertexRecords = records();
+    KLDStandInWorkItem *V = KLDStandInCreateWorkItem(VertexRecords.data());
+    ASSERT_EQ(KLDStandInRun(V, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(V);
+    std::map<uint32_t, std::vector<uint32_t>> Slots;
+    for (uint32_t I = 0; I < Result->outputSlotCount; ++I)
+      if (const uint32_t Key = Result->outputSlots[I].key; Key)
+        if (std::vector<uint32_t> Words = slotWords(*Result, V, Key); !Words.empty())
+          Slots[Key] = Words;
+    KLDStandInDestroyWorkItem(V);
+    const std::map<uint32_t, std::vector<uint32_t>> Written = {
+        {61, wordsOf({0.5f, 0.5f, 0.5f, 0.5f})},
+        {62, wordsOf({8.0f, 8.0f, 8.0f, 8.0f})},
+        {63, wordsOf({0.25f, 0.25f, 0.25f, 0.25f})},
+        {64, wordsOf({16.0f, 16.0f, 16.0f, 16.0f})}};
+
+    for (const char *Inputs : Readers) {
+      SCOPED_TRACE(Inputs);
+      ASSERT_NE(compile((std::string("#version 430 compatibility\n") + Inputs +
+                         "out vec4 o;\nvoid main() { o = gl_Color + gl_SecondaryColor; }\n")
+                            .c_str(),
+                        Fragment),
+                nullptr);
+      ASSERT_EQ(Result->success, 1) << log();
+      // The stand-in runs no facing choice: each colour entry the code
+      // reads must name the slot holding what the vertex shader wrote.
+      const GLSLInterfaceTable *Table = Result->interfaceTable;
+      ASSERT_NE(Table, nullptr);
+      uint32_t Read = 0;
+      for (uint32_t I = 0; I < Table->entryCount; ++I) {
+        const GLSLInterfaceEntry &E = Table->entries[I];
+        if (E.storage != pxc::GSQ_FragmentIn || E.builtIn < 61 || E.builtIn > 64 ||
+            E.hwRegister < 0) // unread
+          continue;
+        SCOPED_TRACE(E.name);
+        ++Read;
+        auto Slot = Slots.find(E.firstRegister / 4 + 1);
+        ASSERT_NE(Slot, Slots.end()) << "no slot for location " << E.firstRegister / 4;
+        EXPECT_EQ(Slot->second, Written.at(E.builtIn));
+      }
+      EXPECT_EQ(Read, 4u);
+    }
+  }
+}
+
 // The first output word of each output slot of a program, by key.
 std::map<uint32_t, uint32_t> firstWordOfKey(const GLSLCompiledProgram &Program) {
   std::map<uint32_t, uint32_t> Words;
