@@ -768,7 +768,7 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
   if (hasError)
     accessChain.clear();
   ParseTreeNode *Parent = Node->parent;
-  if (Parent &&
+  if (Parent && !writingBackArgument &&
       (Parent->kind == PNK_Sequence || (Parent->kind == PNK_Parenthesised && Parent->childCount &&
                                         Parent->children[Parent->childCount - 1] != Node)))
     applyDeferredPostfix(Node);

@@ -1,7 +1,8 @@
 // A target that is read and written (a compound assignment, a prefix or
 // postfix increment) evaluates its index expressions once: the read and
 // the write take the same index values, and the postfix step applied when
-// the statement ends writes the element that was read.
+// the statement ends writes the element that was read. An inout argument
+// is copied back to the element it was read from.
 // RUN: %pxc %s --print-ir=translation | FileCheck %s
 #version 430
 layout(local_size_x = 1) in;
@@ -57,9 +58,17 @@ float postfixInTheIndexsIndex() {
   return a[0] + float(i);
 }
 
+void raise(inout float x) { x += 1.0; }
+
+float postfixInAnInoutArgument() {
+  int i = start;
+  raise(values[i++]);
+  return float(i);
+}
+
 void main() {
   values[0] = preIncrementIndex() + sequenceIndex() + bufferMembers() + postfixOfElement() +
-              prefixOfElement() + postfixInTheIndexsIndex();
+              prefixOfElement() + postfixInTheIndexsIndex() + postfixInAnInoutArgument();
 }
 
 // CHECK-LABEL: define private float @preIncrementIndex()
@@ -143,3 +152,16 @@ void main() {
 // CHECK-NEXT:  %[[BACK:[0-9]+]] = getelementptr {{.*}}, i32 0, i32 %[[OLD]], i32 0
 // CHECK-NEXT:  store i32 %[[RAISED]], i32 addrspace(1)* %[[BACK]]
 // CHECK:       sitofp i32 %[[NEW]] to float
+
+// The argument is read, and written back, at the index's old value; i is
+// raised once.
+// CHECK-LABEL: define private float @postfixInAnInoutArgument()
+// CHECK:       %[[OLD:[0-9]+]] = load i32, i32 addrspace(10)*
+// CHECK-NEXT:  %[[READ:[0-9]+]] = getelementptr {{.*}}, i32 0, i32 %[[OLD]], i32 0
+// CHECK-NEXT:  %[[NEW:[0-9]+]] = add i32 %[[OLD]], 1
+// CHECK-NEXT:  load float, float addrspace(1)* %[[READ]]
+// CHECK:       call void @raise(
+// CHECK-NEXT:  %[[V:[0-9]+]] = load float
+// CHECK-NEXT:  %[[BACK:[0-9]+]] = getelementptr {{.*}}, i32 0, i32 %[[OLD]], i32 0
+// CHECK-NEXT:  store float %[[V]], float addrspace(1)* %[[BACK]]
+// CHECK-NEXT:  sitofp i32 %[[NEW]] to float

@@ -327,11 +327,19 @@ TEST_F(GLSLEndToEnd, AReadAndWrittenTargetEvaluatesItsIndicesOnce) {
        "int c[2] = int[2](3, 0); a[c[i++]++] += 5;\n"
        "  b.v[1] = a[3]; b.v[2] = c[0]; b.v[3] = c[1]; b.v[4] = i;",
        {0, 9, 4, 0, 1, 50, 60, 70}},
+      // The write-back of an inout argument goes to the element read.
+      {"a postfix index in a buffer member passed as inout",
+       "inc(b.v[i++]); b.v[4] = i;",
+       {10, 10, 20, 30, 1, 50, 60, 70}},
+      {"a postfix index in a local element passed as inout",
+       "inc(a[i++]); b.v[1] = a[0]; b.v[2] = a[1]; b.v[3] = i;",
+       {0, 11, 2, 1, 40, 50, 60, 70}},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
     std::string Source = "#version 430\nlayout(local_size_x = 1) in;\n"
                          "layout(std430, binding = 0) buffer B { int v[8]; } b;\n"
+                         "void inc(inout int x) { x += 10; }\n"
                          "void main() {\n"
                          "  int a[4] = int[4](1, 2, 3, 4);\n"
                          "  int i = b.v[0];\n  ";
