@@ -200,6 +200,9 @@ public:
   // Set while a case label is translated: there a folded constant's kept
   // effects do not run (no code may be placed in a label).
   uint8_t skippingFoldedEffects = 0;
+  // Set while an out or inout argument is translated again for its
+  // write-back: its postfix steps ran when it was read.
+  uint8_t writingBackArgument = 0;
   // The folded groups already run, with the function they ran in: a
   // compound assignment translates its target twice, and the effects of
   // a constant index must still run once.

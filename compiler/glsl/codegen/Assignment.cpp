@@ -437,6 +437,11 @@ void AST_Translator::applyDeferredPostfix(ParseTreeNode *Node) {
   if (Node->kind == PNK_Parenthesised) {
     if (Node->childCount)
       applyDeferredPostfix(Node->children[Node->childCount - 1]);
+  } else if (Node->kind == PNK_LogicalAnd || Node->kind == PNK_LogicalOr ||
+             Node->kind == PNK_Conditional) {
+    // The operands evaluated only on one path applied their steps there.
+    if (Node->childCount)
+      applyDeferredPostfix(Node->children[0]);
   } else if (Node->kind != PNK_Sequence) {
     for (uint32_t I = 0; I < Node->childCount; ++I)
       applyDeferredPostfix(Node->children[I]);

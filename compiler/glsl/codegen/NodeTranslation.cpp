@@ -369,6 +369,8 @@ static Value *translateShortCircuit(AST_Translator &T, ParseTreeNode *Node, bool
     BranchArm Arm(T);
     Right = T.translateRValue(RightNode, OperandAddress);
     RightTrue = Right ? isNonZero(B, Right) : B.getFalse();
+    if (Right && !T.hasError)
+      T.applyDeferredPostfix(RightNode);
   }
   BasicBlock *RightEnd = B.GetInsertBlock();
   B.CreateBr(Join);
@@ -431,6 +433,8 @@ static Value *translateBranchingConditional(AST_Translator &T, ParseTreeNode *No
   {
     BranchArm Arm(T);
     First = C ? T.translateRValue(childAt(Node, 1), OperandAddress) : nullptr;
+    if (First && !T.hasError)
+      T.applyDeferredPostfix(childAt(Node, 1));
   }
   BasicBlock *ThenEnd = B.GetInsertBlock();
   B.CreateBr(Merge);
@@ -439,6 +443,8 @@ static Value *translateBranchingConditional(AST_Translator &T, ParseTreeNode *No
   {
     BranchArm Arm(T);
     Second = First ? T.translateRValue(childAt(Node, 2), OperandAddress) : nullptr;
+    if (Second && !T.hasError)
+      T.applyDeferredPostfix(childAt(Node, 2));
   }
   BasicBlock *ElseEnd = B.GetInsertBlock();
   B.CreateBr(Merge);
@@ -768,7 +774,7 @@ Value *AST_Translator::translateNode(ParseTreeNode *Node, uint32_t Mode) {
   if (hasError)
     accessChain.clear();
   ParseTreeNode *Parent = Node->parent;
-  if (Parent &&
+  if (Parent && !writingBackArgument &&
       (Parent->kind == PNK_Sequence || (Parent->kind == PNK_Parenthesised && Parent->childCount &&
                                         Parent->children[Parent->childCount - 1] != Node)))
     applyDeferredPostfix(Node);

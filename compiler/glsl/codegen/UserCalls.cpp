@@ -32,6 +32,7 @@
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/Support/SaveAndRestore.h"
 
 #include <cctype>
 #include <map>
@@ -364,7 +365,13 @@ static void copyBack(AST_Translator &T, const FunctionRecord &Callee, ParseTreeN
         Target = Target->children[0];
     }
     Value *V = T.loadWithPrecisionState(Copy->getAllocatedType(), Copy, false);
-    Value *Address = T.translateLValue(Target);
+    // The argument's index values are those of its read, kept until the
+    // call is done.
+    Value *Address = nullptr;
+    {
+      SaveAndRestore<uint8_t> WriteBack(T.writingBackArgument, 1);
+      Address = T.translateLValue(Target);
+    }
     if (!Address || T.hasError)
       return;
     T.storeToLValue(Target, Address, V, Parameter->type.structId);

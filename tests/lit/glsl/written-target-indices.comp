@@ -1,7 +1,9 @@
 // A target that is read and written (a compound assignment, a prefix or
 // postfix increment) evaluates its index expressions once: the read and
 // the write take the same index values, and the postfix step applied when
-// the statement ends writes the element that was read.
+// the statement ends writes the element that was read, on the path that
+// read it when the operand is evaluated on one path only. An inout argument
+// is copied back to the element it was read from.
 // RUN: %pxc %s --print-ir=translation | FileCheck %s
 #version 430
 layout(local_size_x = 1) in;
@@ -57,9 +59,25 @@ float postfixInTheIndexsIndex() {
   return a[0] + float(i);
 }
 
+float postfixInARightOperand() {
+  float a[4] = float[4](1.0, 2.0, 3.0, 4.0);
+  int i = start;
+  bool t = values[5] > 0.0 && a[i++]++ > 0.0;
+  return a[0] + float(i) + float(t);
+}
+
+void raise(inout float x) { x += 1.0; }
+
+float postfixInAnInoutArgument() {
+  int i = start;
+  raise(values[i++]);
+  return float(i);
+}
+
 void main() {
   values[0] = preIncrementIndex() + sequenceIndex() + bufferMembers() + postfixOfElement() +
-              prefixOfElement() + postfixInTheIndexsIndex();
+              prefixOfElement() + postfixInTheIndexsIndex() + postfixInARightOperand() +
+              postfixInAnInoutArgument();
 }
 
 // CHECK-LABEL: define private float @preIncrementIndex()
@@ -143,3 +161,35 @@ void main() {
 // CHECK-NEXT:  %[[BACK:[0-9]+]] = getelementptr {{.*}}, i32 0, i32 %[[OLD]], i32 0
 // CHECK-NEXT:  store i32 %[[RAISED]], i32 addrspace(1)* %[[BACK]]
 // CHECK:       sitofp i32 %[[NEW]] to float
+
+// Both steps run in the right operand's block, the element raised the one
+// read there; nothing is raised after the join.
+// CHECK-LABEL: define private float @postfixInARightOperand()
+// CHECK:       br i1 %{{[0-9]+}}, label %[[RIGHT:[0-9]+]], label %[[JOIN:[0-9]+]]
+// CHECK:       [[RIGHT]]:
+// CHECK-NEXT:  %[[OLD:[0-9]+]] = load i32, i32* %[[I:[0-9]+]]
+// CHECK-NEXT:  getelementptr {{.*}}, i32 0, i32 %[[OLD]], i32 0
+// CHECK:       add i32 %{{[0-9]+}}, 1
+// CHECK-NEXT:  store i32 %{{[0-9]+}}, i32* %[[I]]
+// CHECK-NEXT:  getelementptr {{.*}}, i32 0, i32 %[[OLD]], i32 0
+// CHECK-NEXT:  load float
+// CHECK-NEXT:  fadd
+// CHECK-NEXT:  %[[AT:[0-9]+]] = getelementptr {{.*}}, i32 0, i32 %[[OLD]], i32 0
+// CHECK-NEXT:  store float %{{[0-9]+}}, float* %[[AT]]
+// CHECK-NEXT:  br label %[[JOIN]]
+// CHECK:       [[JOIN]]:
+// CHECK-NOT:   store float
+// CHECK:       ret float
+
+// The argument is read, and written back, at the index's old value; i is
+// raised once.
+// CHECK-LABEL: define private float @postfixInAnInoutArgument()
+// CHECK:       %[[OLD:[0-9]+]] = load i32, i32 addrspace(10)*
+// CHECK-NEXT:  %[[READ:[0-9]+]] = getelementptr {{.*}}, i32 0, i32 %[[OLD]], i32 0
+// CHECK-NEXT:  %[[NEW:[0-9]+]] = add i32 %[[OLD]], 1
+// CHECK-NEXT:  load float, float addrspace(1)* %[[READ]]
+// CHECK:       call void @raise(
+// CHECK-NEXT:  %[[V:[0-9]+]] = load float
+// CHECK-NEXT:  %[[BACK:[0-9]+]] = getelementptr {{.*}}, i32 0, i32 %[[OLD]], i32 0
+// CHECK-NEXT:  store float %[[V]], float addrspace(1)* %[[BACK]]
+// CHECK-NEXT:  sitofp i32 %[[NEW]] to float

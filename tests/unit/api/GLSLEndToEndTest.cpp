@@ -327,11 +327,37 @@ TEST_F(GLSLEndToEnd, AReadAndWrittenTargetEvaluatesItsIndicesOnce) {
        "int c[2] = int[2](3, 0); a[c[i++]++] += 5;\n"
        "  b.v[1] = a[3]; b.v[2] = c[0]; b.v[3] = c[1]; b.v[4] = i;",
        {0, 9, 4, 0, 1, 50, 60, 70}},
+      // A step in an operand evaluated on one path only runs on that path,
+      // on the element that path read.
+      {"a postfix step in the right operand of &&",
+       "bool t = b.v[5] > 0 && a[i++]++ > 0;\n"
+       "  b.v[1] = a[0]; b.v[2] = a[1]; b.v[3] = i; b.v[4] = int(t);",
+       {0, 2, 2, 1, 1, 50, 60, 70}},
+      {"a postfix step in the unevaluated right operand of &&",
+       "bool t = b.v[0] > 0 && a[i++]++ > 0;\n"
+       "  b.v[1] = a[0]; b.v[2] = a[1]; b.v[3] = i; b.v[4] = int(t);",
+       {0, 1, 2, 0, 0, 50, 60, 70}},
+      {"a postfix step in the unevaluated right operand of ||",
+       "bool t = b.v[5] > 0 || a[i++]++ > 0;\n"
+       "  b.v[1] = a[0]; b.v[2] = a[1]; b.v[3] = i; b.v[4] = int(t);",
+       {0, 1, 2, 0, 1, 50, 60, 70}},
+      {"postfix steps in both arms of ?:",
+       "int t = b.v[0] > 0 ? a[i++]++ : a[++i]++;\n"
+       "  b.v[1] = a[0]; b.v[2] = a[1]; b.v[3] = i; b.v[4] = t;",
+       {0, 1, 3, 1, 2, 50, 60, 70}},
+      // The write-back of an inout argument goes to the element read.
+      {"a postfix index in a buffer member passed as inout",
+       "inc(b.v[i++]); b.v[4] = i;",
+       {10, 10, 20, 30, 1, 50, 60, 70}},
+      {"a postfix index in a local element passed as inout",
+       "inc(a[i++]); b.v[1] = a[0]; b.v[2] = a[1]; b.v[3] = i;",
+       {0, 11, 2, 1, 40, 50, 60, 70}},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
     std::string Source = "#version 430\nlayout(local_size_x = 1) in;\n"
                          "layout(std430, binding = 0) buffer B { int v[8]; } b;\n"
+                         "void inc(inout int x) { x += 10; }\n"
                          "void main() {\n"
                          "  int a[4] = int[4](1, 2, 3, 4);\n"
                          "  int i = b.v[0];\n  ";
