@@ -432,6 +432,10 @@ void exprConditional(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Op
   } else if (C.type.arrayDimensionCount) {
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::NonArrayCondition);
     Result.error = true;
+  } else if (ReadsWriteonlyUnreported(Context, C.node)) {
+    // GLSL 4.30 section 4.10: the selection reads its condition.
+    InfoLogAddErrorAtNode(Context->log, Node, DiagId::ReadFromWriteonly);
+    Result.error = true;
   }
   ExprOperand &A = Ops[1], &B = Ops[2];
   uint32_t TA = A.type.typeSpecifier, TB = B.type.typeSpecifier;

@@ -75,10 +75,16 @@ bool ASTCheckCondition(ParseContext *Context, ParseTreeNode *Node) {
   QualifiedType Value;
   if (!stmtType(Context, Condition, Value))
     return true; // an untyped condition was reported where it failed
-  if (Value.typeSpecifier == GTS_Bool && !Value.arrayDimensionCount)
-    return true;
-  InfoLogAddErrorAtNode(Context->log, Condition, DiagId::BoolExpressionExpected);
-  return false;
+  if (Value.typeSpecifier != GTS_Bool || Value.arrayDimensionCount) {
+    InfoLogAddErrorAtNode(Context->log, Condition, DiagId::BoolExpressionExpected);
+    return false;
+  }
+  // GLSL 4.30 section 4.10: testing a writeonly variable reads it.
+  if (ReadsWriteonlyUnreported(Context, Condition)) {
+    InfoLogAddErrorAtNode(Context->log, Condition, DiagId::ReadFromWriteonly);
+    return false;
+  }
+  return true;
 }
 
 bool ASTCheckCaseLabel(ParseContext *Context, ParseTreeNode *Node) {

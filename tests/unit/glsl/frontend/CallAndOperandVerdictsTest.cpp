@@ -398,6 +398,18 @@ TEST_F(CallAndOperandVerdictsTest, BufferMemoryQualifiersReachEveryUse) {
        Buffer(V430, "writeonly", Members,
               "uniform bool u;\nvoid main() { c = vec4(u ? x.length() : s.length()); }\n"),
        ""},
+      // A condition reads what it tests: ?:, if, for and while.
+      {Fragment,
+       Buffer(V430, "writeonly", "bool f; vec4 v;", "void main() { c = f ? vec4(1) : vec4(0); }\n"),
+       At(5, ReadWriteonly)},
+      {Fragment, Buffer(V430, "writeonly", "bool f;", "void main() { if (f) c = vec4(1); }\n"),
+       At(5, ReadWriteonly)},
+      {Fragment, Buffer(V430, "writeonly", "bool f;", "void main() { for (; f;) {} }\n"),
+       At(5, ReadWriteonly)},
+      {Fragment, Buffer(Es, "writeonly", "bool f;", "void main() { while ((f)) {} }\n"),
+       At(6, ReadWriteonly)},
+      {Fragment,
+       Buffer(V430, "readonly", "bool f;", "void main() { if (f) c = vec4(f ? 1 : 0); }\n"), ""},
       // A structure member keeps the block's qualifier.
       {Fragment, Buffer(V430, "writeonly", Members, "void main() { c.x = s[0].a[1]; }\n"),
        At(5, ReadWriteonly)},
