@@ -30,22 +30,18 @@ constexpr NamedSlot NamedSlots[] = {
     {"gl_ViewportIndex", 77},
 };
 constexpr uint32_t BuiltInPointSize = 2;
-constexpr uint32_t BuiltInClipDistance = 113;
-constexpr uint32_t BuiltInTexCoord = 65;
 constexpr uint32_t PointSizeSlot = 63;
-// The clip distances the next stage reads, distance i at slot 82 + i past
-// every other fixed slot: each stage declares its own varyings, so a
-// stage finds the distances the stage before wrote only where they do not
-// follow the other varyings. As many as the clipper's copies (66 on).
-constexpr uint32_t ClipDistanceSlot = 82;
-constexpr uint32_t ClipDistanceSlots = 8;
-// The legacy varyings past the clip distances (the colours, front and
-// back, primary and secondary, the fog coordinate, then the texture
-// coordinates a slot each, as many as gl_MaxTextureCoords' default): as
-// with those, the next stage finds them only at slots that do not follow
-// the varyings each stage declares for itself.
-constexpr FixedSlot LegacySlots[] = {{61, 90}, {62, 91}, {63, 92}, {64, 93}, {66, 94}, {65, 95}};
-constexpr uint32_t TexCoordSlots = 32;
+struct SlotRun {
+  uint32_t builtIn, slot, count;
+};
+// Varyings the next stage reads at slots that do not follow the varyings
+// each stage declares for itself, past every other fixed slot: the clip
+// distances (distance i at 82 + i, as many as the clipper's copies at 66
+// on), then the legacy varyings (the colours, front and back, primary and
+// secondary, the fog coordinate, and the texture coordinates a slot each,
+// as many as gl_MaxTextureCoords' default).
+constexpr SlotRun SlotRuns[] = {{113, 82, 8}, {61, 90, 1}, {62, 91, 1}, {63, 92, 1},
+                                {64, 93, 1},  {66, 94, 1}, {65, 95, 32}};
 
 bool isIntegerType(uint32_t Type) { return Type >= 10 && Type <= 17; }
 
@@ -59,14 +55,12 @@ void setBit(uint32_t (&Words)[2], uint32_t Bit) {
 uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots) {
   if (BuiltIn == BuiltInPointSize)
     return CountOutputSlots ? NoFixedSlot : PointSizeSlot;
-  if (BuiltIn == BuiltInClipDistance)
-    return ClipDistanceSlot;
   for (const FixedSlot &F : FixedSlots)
     if (F.builtIn == BuiltIn)
       return F.slot;
-  for (const FixedSlot &F : LegacySlots)
-    if (F.builtIn == BuiltIn)
-      return F.slot;
+  for (const SlotRun &R : SlotRuns)
+    if (R.builtIn == BuiltIn)
+      return R.slot;
   return NoFixedSlot;
 }
 
@@ -80,12 +74,11 @@ uint32_t NamedBuiltinVaryingSlot(const char *Name) {
 }
 
 uint32_t FirstSlotPastFixedSlots() {
-  uint32_t Past = std::max(ClipDistanceSlot + ClipDistanceSlots,
-                           fixedVaryingSlot(BuiltInTexCoord, false) + TexCoordSlots);
+  uint32_t Past = PointSizeSlot + 1;
   for (const FixedSlot &F : FixedSlots)
     Past = std::max(Past, F.slot + 1);
-  for (const FixedSlot &F : LegacySlots)
-    Past = std::max(Past, F.slot + 1);
+  for (const SlotRun &R : SlotRuns)
+    Past = std::max(Past, R.slot + R.count);
   for (const NamedSlot &N : NamedSlots)
     Past = std::max(Past, N.slot + 1);
   return Past;
@@ -96,10 +89,10 @@ bool takesSlotsDirectly(uint32_t BuiltIn) {
 }
 
 bool FragmentReadsFromSlots(uint32_t BuiltIn) {
-  for (const FixedSlot &F : LegacySlots)
-    if (F.builtIn == BuiltIn)
+  for (const SlotRun &R : SlotRuns)
+    if (R.builtIn == BuiltIn)
       return true;
-  return takesSlotsDirectly(BuiltIn) || BuiltIn == BuiltInClipDistance;
+  return takesSlotsDirectly(BuiltIn);
 }
 
 uint32_t varyingInterpolationCode(uint32_t CoreVariant, bool PerSampleOverride,
