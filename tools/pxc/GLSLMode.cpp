@@ -25,7 +25,7 @@
 //   verifier at a point, 1 for a usage error or an unreadable file.
 //
 // The options fill the request's fields and the compiler data:
-//   --es (GLSL ES; also chosen by a "#version ... es" line)
+//   --es (GLSL ES; also chosen by "#version 100" or a "... es" line)
 //   --options=<word>        the compiler data's option word
 //   --target-limit=<n>      the target limit word (default 50)
 //   --sampler-index-propagation
@@ -272,7 +272,7 @@ bool parseOptions(int Argc, char **Argv, GLSLModeOptions &Options) {
 }
 
 // Whether the first "#version" directive names an ES version ("#version
-// 310 es").
+// 310 es", or "#version 100", which only GLSL ES has).
 bool declaresEsVersion(StringRef Text) {
   while (!Text.empty()) {
     auto [Line, Rest] = Text.split('\n');
@@ -285,7 +285,8 @@ bool declaresEsVersion(StringRef Text) {
       continue;
     SmallVector<StringRef, 3> Words;
     Line.split(Words, ' ', -1, /*KeepEmpty=*/false);
-    return Words.size() > 1 && Words[1].trim() == "es";
+    return (!Words.empty() && Words[0].trim() == "100") ||
+           (Words.size() > 1 && Words[1].trim() == "es");
   }
   return false;
 }

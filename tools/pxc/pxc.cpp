@@ -111,7 +111,7 @@ GLSL mode: 0 success, 1 usage or file error, 2 the compile failed,
   log goes to standard error. GLSL options:
   --interface-table     print the program's interface entries
   --output-slots        print the program's output slots
-  --es                  GLSL ES (also chosen by a "#version ... es" line)
+  --es                  GLSL ES (also chosen by "#version 100" or "... es")
   --patch-size=<n>      output control points of a tessellation control
                         shader, as the driver passes them (default 3)
   --geometry-input-limit=<n>

@@ -1,8 +1,10 @@
 // The lookups of GLSL ES 1.00 and its extensions take the canonical names:
 // the dimension and the extension suffix are dropped and "shadow" becomes
 // "texture". A projective coordinate is rebuilt with its divisor last.
-// Every lookup has a declaration of its own.
+// Every lookup has a declaration of its own. "#version 100" alone selects
+// GLSL ES, as it does for the driver.
 // RUN: %pxc %s --es --print-ir=translation | FileCheck %s
+// RUN: %pxc %s --print-ir=translation | FileCheck %s
 #version 100
 #extension GL_EXT_shader_texture_lod : require
 #extension GL_EXT_shadow_samplers : require
