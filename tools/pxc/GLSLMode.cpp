@@ -311,6 +311,10 @@ void setDriverDefaults(GLSLCompilerData &Data, const GLSLModeOptions &Options) {
   SetDefaultDriverSettings(Data.driverWords);
   Data.driverWords[GLSL_DRIVER_OUTPUT_PATCH_SIZE] = Options.PatchSize;
   Data.driverWords[GLSL_DRIVER_GEOMETRY_INPUT_INDEX_LIMIT] = Options.GeometryInputLimit;
+  // A driver gives its user clip planes; without them a shader writing
+  // gl_ClipVertex would clip against none.
+  Data.driverWords[GLSL_DRIVER_MAX_CLIP_PLANES] =
+      uint32_t(Data.builtInLimits[GLSL_LIMIT_MAX_CLIP_DISTANCES]);
   Data.languageProfile = Options.Es ? 1 : 0;
   SetDriverDefaultPrecisions(Data);
   Data.optionFlags = Options.OptionWord;
