@@ -24,6 +24,9 @@ uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots);
 // NoFixedSlot. Fixed, so that two stages meet whichever of them each uses.
 uint32_t NamedBuiltinVaryingSlot(const char *Name);
 
+// Whether Key is the slot of a clip distance.
+bool IsClipDistanceSlot(uint32_t Key);
+
 // The slot after the highest fixed slot of any built-in.
 uint32_t FirstSlotPastFixedSlots();
 
