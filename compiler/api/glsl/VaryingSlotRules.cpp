@@ -86,6 +86,13 @@ bool IsClipDistanceSlot(uint32_t Key) {
   return false;
 }
 
+uint32_t SlotRunLength(uint32_t BuiltIn) {
+  for (const SlotRun &R : SlotRuns)
+    if (R.builtIn == BuiltIn && R.count > 1)
+      return R.count;
+  return 0;
+}
+
 uint32_t FirstSlotPastFixedSlots() {
   uint32_t Past = PointSizeSlot + 1;
   for (const FixedSlot &F : FixedSlots)

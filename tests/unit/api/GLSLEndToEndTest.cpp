@@ -2126,6 +2126,69 @@ TEST_F(GLSLEndToEnd, ClipDistancesWrittenInPartKeepTheirPlacesInTheRun) {
   }
 }
 
+// A driver may raise gl_MaxClipDistances or gl_MaxTextureCoords past the
+// slots the clip distances (keys 82 to 89) and the texture coordinates
+// (95 to 126) have: more of them fail the compile with a message, where
+// they had run on into the keys after theirs (the legacy colours', and
+// past every fixed slot). As many as the slots hold compile.
+TEST_F(GLSLEndToEnd, ClipDistancesAndTexCoordsPastTheirSlotsFailTheCompile) {
+  Data.builtInLimits[GLSL_LIMIT_MAX_CLIP_DISTANCES] = 12;
+  Data.builtInLimits[GLSL_LIMIT_MAX_TEXTURE_COORDS] = 40;
+  struct Row {
+    uint32_t Kind;
+    const char *Source;
+    const char *Message; // null: compiles
+  };
+  const char *const TooManyDistances = "more than 8 clip distances";
+  const char *const TooManyCoords = "more than 32 texture coordinates";
+  const Row Rows[] = {
+      {Vertex,
+       "#version 430\nout float gl_ClipDistance[8];\nvoid main() { gl_ClipDistance[7] = 1.0;"
+       " gl_Position = vec4(0.0); }\n",
+       nullptr},
+      {Vertex,
+       "#version 430\nout float gl_ClipDistance[9];\nvoid main() { gl_ClipDistance[0] = 1.0;"
+       " gl_Position = vec4(0.0); }\n",
+       TooManyDistances},
+      {Vertex,
+       "#version 430\nvoid main() { gl_ClipDistance[11] = 1.0; gl_Position = vec4(0.0); }\n",
+       TooManyDistances},
+      {Geometry,
+       "#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "void main() { gl_ClipDistance[10] = 1.0; gl_Position = vec4(0.0); EmitVertex(); }\n",
+       TooManyDistances},
+      {TessEvaluation,
+       "#version 430\nlayout(triangles) in;\nvoid main() { gl_ClipDistance[8] = 1.0;"
+       " gl_Position = vec4(0.0); }\n",
+       TooManyDistances},
+      {Fragment,
+       "#version 430\nin float gl_ClipDistance[10];\nout vec4 o;\n"
+       "void main() { o = vec4(gl_ClipDistance[9]); }\n",
+       TooManyDistances},
+      {Vertex,
+       "#version 120\nvoid main() { gl_TexCoord[10] = vec4(1.0); gl_Position = vec4(0.0); }\n",
+       nullptr},
+      {Vertex,
+       "#version 120\nvoid main() { gl_TexCoord[32] = vec4(1.0); gl_Position = vec4(0.0); }\n",
+       TooManyCoords},
+      {Fragment,
+       "#version 120\nvarying vec4 gl_TexCoord[36];\nvoid main() { gl_FragColor = gl_TexCoord[0]; "
+       "}\n",
+       TooManyCoords},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Source);
+    ASSERT_NE(compile(R.Source, R.Kind), nullptr);
+    if (!R.Message) {
+      EXPECT_EQ(Result->success, 1) << log();
+      continue;
+    }
+    EXPECT_EQ(Result->success, 0);
+    EXPECT_NE(log().find(R.Message), std::string::npos) << log();
+    EXPECT_EQ(log().find("nternal"), std::string::npos) << log();
+  }
+}
+
 // Clip distances meet between the arrayed stages and the stages before
 // whatever other varyings each declares: a geometry shader reads each
 // distance a vertex shader wrote, and an evaluation shader each a control
