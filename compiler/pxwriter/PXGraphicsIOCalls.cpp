@@ -36,6 +36,7 @@
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/Operator.h"
 
 #include <algorithm>
 
@@ -180,6 +181,22 @@ constexpr NameRow NameTable[] = {
     {PXNameTest::Identifier, "VEM::SpvAttachmentRead", Row::AttachmentRead, 1},
 };
 
+// The index of the block of the array of blocks Buffer that Pointer points
+// into (its step from the array itself); null when Buffer is no array or
+// Pointer is the array itself or not reached through a step from it.
+Value *blockArrayIndex(Value *Pointer, GlobalVariable *Buffer) {
+  if (!Buffer || !Buffer->getValueType()->isArrayTy() || !Pointer)
+    return nullptr;
+  auto *Step = dyn_cast<GEPOperator>(Pointer->stripPointerCasts());
+  if (!Step || Step->getPointerOperand()->stripPointerCasts() != Buffer ||
+      Step->getNumIndices() < 2)
+    return nullptr;
+  auto *First = dyn_cast<ConstantInt>(Step->idx_begin()->get());
+  if (!First || !First->isZero())
+    return nullptr;
+  return std::next(Step->idx_begin())->get();
+}
+
 } // namespace
 
 void PXFunctionWriter::translateGraphicsIOCall(CallInst &CI) {
@@ -294,8 +311,11 @@ bool PXGraphicsIOCallTranslator::translateByName(CallInst &CI, StringRef Identif
       break;
     // A buffer's word stands at its position in the binding table; an
     // element of an array of blocks is a buffer of its own after the first.
-    const PXOperand *Element = CI.arg_size() < 2 ? nullptr : writer.getOperand(CI.getArgOperand(1));
-    if (CI.arg_size() >= 2 && !Element) {
+    // Without an element argument, the pointer into the array names it.
+    Value *ElementValue =
+        CI.arg_size() < 2 ? blockArrayIndex(CI.getArgOperand(0), Buffer) : CI.getArgOperand(1);
+    const PXOperand *Element = ElementValue ? writer.getOperand(ElementValue) : nullptr;
+    if (ElementValue && !Element) {
       writer.reportMemoryError("the call of \"" + FullName + "\" has no element operand", &CI);
       break;
     }

@@ -1,6 +1,7 @@
 //===- BackEndHandOff.cpp - Handing a GLSL program to the back end --------===//
 #include "api/glsl/BackEndHandOff.h"
 
+#include "api/glsl/ClipDistanceRun.h"
 #include "api/glsl/ConstantRangeCompaction.h"
 #include "api/glsl/GLSLProgramBuild.h"
 #include "api/glsl/GeometryStreamMasks.h"
@@ -287,15 +288,18 @@ bool renumberOutputs(const HandOffFacts &Facts, const std::vector<uint32_t> &Bas
   std::vector<std::pair<uint32_t, uint32_t>> Windows; // {first, count} by slot
   for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
     Windows.push_back({Result.outputSlots[S].firstRegister, Result.outputSlots[S].count});
-  std::vector<int32_t> Kept;
+  std::vector<int32_t> Indexed;
   if (!Bases.empty()) {
     std::optional<IndexedOutputReach> Reach;
     if (!Known)
       Known = &Reach.emplace(Result.interfaceTable, Windows, Result.outputSlots,
                              Result.outputSlotCount);
-    Kept = IndexedOutputTable(*Known, Bases, BackEndTable);
+    Indexed = IndexedOutputTable(*Known, Bases, BackEndTable);
   }
-  const int32_t *Table = Bases.empty() ? BackEndTable : Kept.data();
+  // The next stage reads the clip distances from the first one's slot on.
+  const std::vector<int32_t> Kept = KeepClipDistancesWhole(
+      Result.outputSlots, Result.outputSlotCount, Bases.empty() ? BackEndTable : Indexed.data());
+  const int32_t *Table = Kept.data();
   for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
     renumberOutputSlot(Result.outputSlots[S], Table);
   if (Facts.countOutputSlots)

@@ -27,6 +27,7 @@ namespace pxc {
 namespace {
 
 constexpr uint32_t kPointSizeSlot = 63;
+constexpr uint32_t kBuiltInTexCoord = 65;
 
 int32_t declaredLocation(const QualifiedType &T) {
   const LayoutEntry *E = FindEntryByKey(LQ_Location, T.layoutEntryCount,
@@ -321,6 +322,23 @@ bool VaryingSlotAssigner::fits(uint64_t Slot, uint64_t Registers) {
   if (Slot + Registers <= kMaxVaryingSlots)
     return true;
   ReportInternalErrorZero(State);
+  return false;
+}
+
+// A driver may allow more clip distances or texture coordinates than
+// their runs of slots hold; more would take the slots of the varyings
+// after them, so the compile fails.
+bool VaryingSlotAssigner::withinSlotRun(const SymbolResource &R, uint64_t Registers) {
+  const uint32_t Length = SlotRunLength(R.builtIn);
+  if (!Length || Registers <= Length)
+    return true;
+  InfoLogAddError(StateInfoLog(State),
+                  R.builtIn == kBuiltInTexCoord
+                      ? "Shader uses more than %u texture coordinates, more than the varying "
+                        "slots hold.\n"
+                      : "Shader uses more than %u clip distances, more than the varying slots "
+                        "hold.\n",
+                  Length);
   return false;
 }
 
@@ -747,7 +765,7 @@ bool VaryingSlotAssigner::assign(SymbolResource &R) {
     R.present = 1;
     return true;
   }
-  if (!fits(Slot, Size.registers))
+  if (!withinSlotRun(R, Size.registers) || !fits(Slot, Size.registers))
     return false;
   placeLeaf(R, R.typeSpecifier, Elements, Slot);
   if (R.builtIn == 1 || R.builtIn == 108)

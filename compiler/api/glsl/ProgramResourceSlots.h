@@ -108,6 +108,7 @@ private:
                            const std::vector<uint32_t> &Words);
   void insertSlots(SymbolResource &R, const RegisterSize &Size);
   void checkInputRegisters(uint64_t End);
+  bool withinSlotRun(const SymbolResource &R, uint64_t Registers);
   void checkInterpolation(uint32_t Register, uint32_t Auxiliary);
   bool codeReadsWords(uint64_t First, uint64_t End) const;
   uint32_t nextSlot(uint32_t Registers, bool Output);

@@ -30,6 +30,7 @@ constexpr NamedSlot NamedSlots[] = {
     {"gl_ViewportIndex", 77},
 };
 constexpr uint32_t BuiltInPointSize = 2;
+constexpr uint32_t BuiltInClipDistance = 113;
 constexpr uint32_t PointSizeSlot = 63;
 struct SlotRun {
   uint32_t builtIn, slot, count;
@@ -40,8 +41,13 @@ struct SlotRun {
 // on), then the legacy varyings (the colours, front and back, primary and
 // secondary, the fog coordinate, and the texture coordinates a slot each,
 // as many as gl_MaxTextureCoords' default).
-constexpr SlotRun SlotRuns[] = {{113, 82, 8}, {61, 90, 1}, {62, 91, 1}, {63, 92, 1},
-                                {64, 93, 1},  {66, 94, 1}, {65, 95, 32}};
+constexpr SlotRun SlotRuns[] = {{BuiltInClipDistance, 82, 8},
+                                {61, 90, 1},
+                                {62, 91, 1},
+                                {63, 92, 1},
+                                {64, 93, 1},
+                                {66, 94, 1},
+                                {65, 95, 32}};
 
 bool isIntegerType(uint32_t Type) { return Type >= 10 && Type <= 17; }
 
@@ -71,6 +77,20 @@ uint32_t NamedBuiltinVaryingSlot(const char *Name) {
     if (!strcmp(N.name, Name))
       return N.slot;
   return NoFixedSlot;
+}
+
+bool IsClipDistanceSlot(uint32_t Key) {
+  for (const SlotRun &R : SlotRuns)
+    if (R.builtIn == BuiltInClipDistance)
+      return Key >= R.slot && Key - R.slot < R.count;
+  return false;
+}
+
+uint32_t SlotRunLength(uint32_t BuiltIn) {
+  for (const SlotRun &R : SlotRuns)
+    if (R.builtIn == BuiltIn && R.count > 1)
+      return R.count;
+  return 0;
 }
 
 uint32_t FirstSlotPastFixedSlots() {

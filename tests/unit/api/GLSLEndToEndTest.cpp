@@ -2055,6 +2055,140 @@ TEST_F(GLSLEndToEnd, TheDriverFillsTheInputMapFromTheTableAlone) {
   EXPECT_EQ(ReadWords, WrittenWords);
 }
 
+// A stage that writes some of its clip distances, or writes them through
+// an index, still hands on the whole run from key 82 for the array's size
+// (declared, or implied by its largest index): the next stage reads the
+// run from there and finds each written distance at its place, the others
+// undefined. The slots of the distances never written had been dropped,
+// distance 0's with the others after it, and so had those an index reached.
+TEST_F(GLSLEndToEnd, ClipDistancesWrittenInPartKeepTheirPlacesInTheRun) {
+  struct Writer {
+    uint32_t Kind;
+    const char *Source;
+    uint32_t Index; // the int attribute at location 0, where read
+  };
+  const Writer Writers[] = {
+      {Vertex,
+       "#version 430\nout float gl_ClipDistance[3];\nvoid main() { gl_ClipDistance[1] = 0.25;"
+       " gl_ClipDistance[2] = 0.125; gl_Position = vec4(0.0); }\n",
+       0},
+      {Vertex,
+       "#version 430\nvoid main() { gl_ClipDistance[2] = 0.125; gl_ClipDistance[1] = 0.25;"
+       " gl_Position = vec4(0.0); }\n",
+       0},
+      {Vertex,
+       "#version 430\nlayout(location = 0) in int k;\nout float gl_ClipDistance[3];\n"
+       "void main() { gl_ClipDistance[1] = 0.25; gl_ClipDistance[k] = 0.125;"
+       " gl_Position = vec4(0.0); }\n",
+       2},
+      {TessEvaluation,
+       "#version 430\nlayout(triangles) in;\nout float gl_ClipDistance[3];\nvoid main() {"
+       " gl_ClipDistance[1] = 0.25; gl_ClipDistance[2] = 0.125; gl_Position = vec4(0.0); }\n",
+       0},
+  };
+  for (const Writer &W : Writers) {
+    SCOPED_TRACE(W.Source);
+    ASSERT_NE(compile(W.Source, W.Kind), nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::vector<PolyvexInst> WriterRecords = records();
+    KLDStandInWorkItem *V = KLDStandInCreateWorkItem(WriterRecords.data());
+    for (uint32_t C = 0; C < 4; ++C)
+      KLDStandInSetRegister(V, 11, 0, 0, C, W.Index);
+    ASSERT_EQ(KLDStandInRun(V, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(V);
+    std::map<uint32_t, std::vector<uint32_t>> Slots;
+    for (uint32_t Key = 82; Key < 85; ++Key)
+      if (std::vector<uint32_t> Words = slotWords(*Result, V, Key); !Words.empty())
+        Slots[Key] = Words;
+    KLDStandInDestroyWorkItem(V);
+
+    ASSERT_NE(
+        compile("#version 430\nin float gl_ClipDistance[3];\nout vec4 o;\n"
+                "void main() { o = vec4(gl_ClipDistance[1], gl_ClipDistance[2], 0.0, 0.0); }\n",
+                Fragment),
+        nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    const GLSLInterfaceEntry *Entry = findEntry(
+        Result->interfaceTable->entries, Result->interfaceTable->entryCount, "gl_ClipDistance");
+    ASSERT_NE(Entry, nullptr);
+    ASSERT_GE(Entry->hwRegister, 0);
+    std::vector<PolyvexInst> FragmentRecords = records();
+    KLDStandInWorkItem *F = KLDStandInCreateWorkItem(FragmentRecords.data());
+    for (uint32_t R = 0; R < Entry->elementCount; ++R) {
+      auto Slot = Slots.find(Entry->firstRegister / 4 + R + 1);
+      ASSERT_NE(Slot, Slots.end()) << "no slot for location " << Entry->firstRegister / 4 + R;
+      KLDStandInSetRegister(F, 1, 0, uint32_t(Entry->hwRegister) / 4 + R, 0, Slot->second[0]);
+    }
+    ASSERT_EQ(KLDStandInRun(F, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(F);
+    const std::vector<uint32_t> Expected = wordsOf({0.25f, 0.125f});
+    for (uint32_t C = 0; C < 2; ++C)
+      EXPECT_EQ(KLDStandInGetRegister(F, 6, 0, 0, C), Expected[C]) << "channel " << C;
+    KLDStandInDestroyWorkItem(F);
+  }
+}
+
+// A driver may raise gl_MaxClipDistances or gl_MaxTextureCoords past the
+// slots the clip distances (keys 82 to 89) and the texture coordinates
+// (95 to 126) have: more of them fail the compile with a message, where
+// they had run on into the keys after theirs (the legacy colours', and
+// past every fixed slot). As many as the slots hold compile.
+TEST_F(GLSLEndToEnd, ClipDistancesAndTexCoordsPastTheirSlotsFailTheCompile) {
+  Data.builtInLimits[GLSL_LIMIT_MAX_CLIP_DISTANCES] = 12;
+  Data.builtInLimits[GLSL_LIMIT_MAX_TEXTURE_COORDS] = 40;
+  struct Row {
+    uint32_t Kind;
+    const char *Source;
+    const char *Message; // null: compiles
+  };
+  const char *const TooManyDistances = "more than 8 clip distances";
+  const char *const TooManyCoords = "more than 32 texture coordinates";
+  const Row Rows[] = {
+      {Vertex,
+       "#version 430\nout float gl_ClipDistance[8];\nvoid main() { gl_ClipDistance[7] = 1.0;"
+       " gl_Position = vec4(0.0); }\n",
+       nullptr},
+      {Vertex,
+       "#version 430\nout float gl_ClipDistance[9];\nvoid main() { gl_ClipDistance[0] = 1.0;"
+       " gl_Position = vec4(0.0); }\n",
+       TooManyDistances},
+      {Vertex,
+       "#version 430\nvoid main() { gl_ClipDistance[11] = 1.0; gl_Position = vec4(0.0); }\n",
+       TooManyDistances},
+      {Geometry,
+       "#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "void main() { gl_ClipDistance[10] = 1.0; gl_Position = vec4(0.0); EmitVertex(); }\n",
+       TooManyDistances},
+      {TessEvaluation,
+       "#version 430\nlayout(triangles) in;\nvoid main() { gl_ClipDistance[8] = 1.0;"
+       " gl_Position = vec4(0.0); }\n",
+       TooManyDistances},
+      {Fragment,
+       "#version 430\nin float gl_ClipDistance[10];\nout vec4 o;\n"
+       "void main() { o = vec4(gl_ClipDistance[9]); }\n",
+       TooManyDistances},
+      {Vertex,
+       "#version 120\nvoid main() { gl_TexCoord[10] = vec4(1.0); gl_Position = vec4(0.0); }\n",
+       nullptr},
+      {Vertex,
+       "#version 120\nvoid main() { gl_TexCoord[32] = vec4(1.0); gl_Position = vec4(0.0); }\n",
+       TooManyCoords},
+      {Fragment,
+       "#version 120\nvarying vec4 gl_TexCoord[36];\nvoid main() { gl_FragColor = gl_TexCoord[0]; "
+       "}\n",
+       TooManyCoords},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Source);
+    ASSERT_NE(compile(R.Source, R.Kind), nullptr);
+    if (!R.Message) {
+      EXPECT_EQ(Result->success, 1) << log();
+      continue;
+    }
+    EXPECT_EQ(Result->success, 0);
+    EXPECT_NE(log().find(R.Message), std::string::npos) << log();
+    EXPECT_EQ(log().find("nternal"), std::string::npos) << log();
+  }
+}
+
 // Clip distances meet between the arrayed stages and the stages before
 // whatever other varyings each declares: a geometry shader reads each
 // distance a vertex shader wrote, and an evaluation shader each a control

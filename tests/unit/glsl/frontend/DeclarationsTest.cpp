@@ -788,6 +788,58 @@ TEST_F(DeclarationsTest, BuiltInRedeclarations) {
   });
 }
 
+// gl_ClipDistance and gl_TexCoord grow no larger than the driver's limits
+// in the request, whatever sizes them (GLSL 4.30 section 7.1 and the
+// compatibility profile's): a redeclaration, a block's member, a constant
+// index, in every stage that has them; at the limits they are accepted.
+TEST_F(DeclarationsTest, ClipDistancesAndTexCoordsKeepToTheDriversLimits) {
+  Data.builtInLimits[GLSL_LIMIT_MAX_CLIP_DISTANCES] = 4;
+  Data.builtInLimits[GLSL_LIMIT_MAX_TEXTURE_COORDS] = 6;
+  Data.builtInLimits[23] = 256; // MaxGeometryOutputVertices
+  const std::string Exceeds = "'gl_ClipDistance' : specified index value exceeds limit\n";
+  const std::string Geometry =
+      "#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n";
+  check({
+      {0, "#version 430\nout float gl_ClipDistance[4];\n" + std::string(DeclMain), ""},
+      {0, "#version 430\nout float gl_ClipDistance[5];\n" + std::string(DeclMain),
+       "ERROR: 0:2: " + Exceeds},
+      {0,
+       "#version 430\nout gl_PerVertex { vec4 gl_Position; float gl_ClipDistance[5]; };\n" +
+           std::string(DeclMain),
+       "ERROR: 0:2: 'gl_PerVertex' : redeclare gl_PerVertex must be a subset of intrinsically "
+       "declared definition\n"},
+      {1, "#version 430\nin float gl_ClipDistance[5];\n" + std::string(DeclMain),
+       "ERROR: 0:2: " + Exceeds},
+      {0, "#version 430\nvoid main() { gl_ClipDistance[3] = 1.0; gl_Position = vec4(0.0); }\n", ""},
+      {0, "#version 430\nvoid main() { gl_ClipDistance[4] = 1.0; gl_Position = vec4(0.0); }\n",
+       "ERROR: 0:2: " + Exceeds},
+      {3, Geometry + "void main() { gl_ClipDistance[4] = 1.0; EmitVertex(); }\n",
+       "ERROR: 0:4: " + Exceeds},
+      // The arrayed stages' blocks take the limit as their members' size.
+      {4,
+       "#version 430\nlayout(vertices = 3) out;\n"
+       "void main() { gl_out[gl_InvocationID].gl_ClipDistance[4] = 1.0; }\n",
+       "ERROR: 0:3: Array index '4' out of bounds. Array size is 4\n"},
+      {5,
+       "#version 430\nlayout(triangles) in;\n"
+       "void main() { gl_Position = vec4(gl_in[0].gl_ClipDistance[4]); }\n",
+       "ERROR: 0:3: Array index '4' out of bounds. Array size is 4\n"},
+      {5, "#version 430\nlayout(triangles) in;\nvoid main() { gl_ClipDistance[4] = 1.0; }\n",
+       "ERROR: 0:3: " + Exceeds},
+      {1, "#version 430\nout vec4 o;\nvoid main() { o = vec4(gl_ClipDistance[4]); }\n",
+       "ERROR: 0:3: " + Exceeds},
+      {0, "#version 120\nvarying vec4 gl_TexCoord[6];\n" + std::string(DeclMain), ""},
+      {0, "#version 120\nvarying vec4 gl_TexCoord[7];\n" + std::string(DeclMain),
+       "ERROR: 0:2: 'gl_TexCoord' : specified index value exceeds gl_MaxTextureCoords\n"},
+      {0, "#version 120\nvoid main() { gl_TexCoord[5] = vec4(1.0); gl_Position = vec4(0.0); }\n",
+       ""},
+      {0, "#version 120\nvoid main() { gl_TexCoord[6] = vec4(1.0); gl_Position = vec4(0.0); }\n",
+       "ERROR: 0:2: Array index '6' out of bounds. Maximum array size is gl_MaxTextureCoords\n"},
+      {1, "#version 120\nvoid main() { gl_FragColor = gl_TexCoord[6]; }\n",
+       "ERROR: 0:2: Array index '6' out of bounds. Maximum array size is gl_MaxTextureCoords\n"},
+  });
+}
+
 TEST_F(DeclarationsTest, ArraySizes) {
   check({
       {1, std::string("#version 300 es\nprecision mediump float;\nfloat a[2][3];\n") + DeclMain,
