@@ -180,6 +180,11 @@ bool GetConstantIntValue(ParseContext *Context, const ParseTreeNode *Node, int32
 }
 
 bool IsSequenceOfSeveral(const ParseContext *Context, const ParseTreeNode *Node) {
+  // Parentheses around the sequence, or the wrapper of a call argument,
+  // hide it no more than they make a constant of it.
+  while (Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
+         Node->childCount == 1)
+    Node = Node->children[0];
   return Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
          Node->childCount > 1 && ContextFeatureAvailable(Context, GLSLFeature::SequenceNotConstant);
 }
