@@ -84,6 +84,22 @@ void MarkVariableRead(ParseContext *Context, ParseTreeNode *Node) {
   Record->usageFlags |= UF_ReadMarked;
 }
 
+const char *DeclaredArrayOfOtherSize(ParseContext *Context, uint32_t Storage, int32_t Size) {
+  SymbolTable *Table = Context->programTable;
+  if (!Table)
+    return nullptr;
+  const SymbolIdList &List = Table->interfaceList;
+  for (uint32_t I = 0; I < List.count; ++I) {
+    auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Table, List.ids[I]));
+    if (Record && Record->kind == SK_Variable && !Record->builtinId &&
+        Record->type.storageQualifier == Storage && Record->arrayKind == AK_Sized &&
+        Record->type.arrayDimensionCount && Record->type.arraySizes &&
+        Record->type.arraySizes[0] != Size)
+      return SymTabGetSymbolName(Table, List.ids[I]);
+  }
+  return nullptr;
+}
+
 void SetPendingArraySizes(ParseContext *Context, uint32_t Storage, int32_t Size) {
   SymbolTable *Table = Context->programTable;
   if (!Table)
