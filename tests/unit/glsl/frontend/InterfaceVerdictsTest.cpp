@@ -386,5 +386,36 @@ TEST_F(InterfaceVerdictsTest, TessellationControlOutputArraysTakeTheVerticesCoun
   }
 }
 
+// GLSL 1.30 section 4.3.7, and the compatibility profile from 1.50 on:
+// gl_Color and gl_SecondaryColor may be redeclared with an interpolation
+// qualifier. The core profile has no colours to redeclare.
+TEST_F(InterfaceVerdictsTest, CompatibilityColoursTakeAnInterpolation) {
+  const char *const Compatibility =
+      "WARNING: 0:1: Enabling compatibility-profile for tess testing\n";
+  const struct {
+    const char *Head;
+    const char *Log;
+  } Versions[] = {
+      {"#version 130\n", ""},
+      {"#version 150 compatibility\n", Compatibility},
+      {"#version 330 compatibility\n", Compatibility},
+      {"#version 400 compatibility\n", Compatibility},
+      {"#version 430 compatibility\n", Compatibility},
+  };
+  for (const auto &V : Versions)
+    for (const char *Interpolation : {"flat", "smooth", "noperspective"})
+      check({{Fragment,
+              std::string(V.Head) + Interpolation + " in vec4 gl_Color;\n" + Interpolation +
+                  " in vec4 gl_SecondaryColor;\n"
+                  "void main() { gl_FragColor = gl_Color + gl_SecondaryColor; }\n",
+              V.Log}});
+  check({
+      {Fragment, "#version 150\nflat in vec4 gl_Color;\nout vec4 c;\nvoid main() {}\n",
+       "ERROR: 0:2: 'gl_' : reserved built-in name\n"},
+      {Fragment, "#version 430 core\nflat in vec4 gl_Color;\nout vec4 c;\nvoid main() {}\n",
+       "ERROR: 0:2: 'gl_' : reserved built-in name\n"},
+  });
+}
+
 } // namespace
 } // namespace pxc
