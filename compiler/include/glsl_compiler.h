@@ -55,6 +55,7 @@ enum {
 
 /* Words of the built-in limits record that other code reads by number. */
 enum {
+  GLSL_LIMIT_MAX_VERTEX_ATTRIBS = 0,
   GLSL_LIMIT_MAX_DRAW_BUFFERS = 2,
   GLSL_LIMIT_MAX_CLIP_DISTANCES = 15,
   GLSL_LIMIT_MAX_TEXTURE_COORDS = 17,

@@ -20,6 +20,7 @@
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "glsl/BuiltInNumbers.h"
+#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
@@ -65,6 +66,8 @@ constexpr uint32_t NormalizeFunction = 31;
 constexpr uint32_t ReadsFragCoordFact = 0x10000;
 // A colour record flag that its front and back colours inherit.
 constexpr uint32_t InheritedColourFlag = 0x400;
+// The auxiliary bits of a redeclared colour that say how it is read.
+constexpr uint32_t kColourInterpolationBits = AB_Centroid | AB_Flat | AB_NoPerspective | AB_Sample;
 
 // Whether some user addresses an element of V to store to it.
 bool isStoredThroughElement(Value *V) {
@@ -296,6 +299,16 @@ void FragmentASTTranslator::emitColourBodies() {
           SideRecord->codegen.qualifierFlags = P.record->codegen.qualifierFlags;
           SideRecord->usageFlags = P.record->usageFlags;
         }
+      }
+    // The colour is read from its sides: a redeclared colour's
+    // interpolation is theirs.
+    if (P.record && (P.record->usageFlags & UF_BuiltInRedeclared))
+      for (uint32_t Side : {P.front, P.back}) {
+        FullySpecifiedType *SideRecord = nullptr;
+        findBuiltinValue(Side, &SideRecord);
+        if (SideRecord)
+          SideRecord->type.auxiliaryQualifiers |=
+              P.record->type.auxiliaryQualifiers & kColourInterpolationBits;
       }
   }
   moduleFlags->pipelineFlags |= PipelineFeature::LowerBuiltins;

@@ -21,6 +21,8 @@
 
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/InfoLog.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Utils/AddressSpaces.h"
 #include "target/Utils/NameUtils.h"
@@ -228,6 +230,20 @@ void AST_Translator::finishModule() {
     locateFragmentOutputs(*module, *symbolInfo);
     VertexInputs = placeVertexInputs(*symbolInfo, state ? state->vupRedirect : nullptr);
     listAttributeLocations(*module, VertexInputs);
+    // GLSL leaves the attribute count to the link; the code cannot read an
+    // input the driver has no attribute to fetch for.
+    const uint32_t Attributes =
+        Data ? uint32_t(Data->builtInLimits[GLSL_LIMIT_MAX_VERTEX_ATTRIBS]) : 0;
+    if (const PlacedVariable *Past = inputPastAttributeLimit(VertexInputs, Attributes)) {
+      const char *Name = SymTabGetSymbolName(symbolTable, Past->symbolId);
+      const uint64_t Last =
+          uint64_t(Past->location) + std::max<uint64_t>(Past->shape.locations, 1) - 1;
+      InfoLogAddError(
+          state ? state->infoLog : nullptr,
+          "'%s' : vertex input takes locations %u to %llu, but gl_MaxVertexAttribs is %u\n",
+          Name ? Name : "", Past->location, static_cast<unsigned long long>(Last), Attributes);
+      hasError = 1;
+    }
   }
   orderGlobals(*module, symbolInfo, VertexInputs);
   finishTranslation();

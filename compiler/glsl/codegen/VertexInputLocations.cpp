@@ -10,6 +10,7 @@
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +61,17 @@ void listAttributeLocations(Module &M, const std::vector<PlacedVariable> &Inputs
                           MDString::get(C, std::to_string(Run.second))};
     List->addOperand(MDTuple::get(C, Bounds));
   }
+}
+
+const PlacedVariable *inputPastAttributeLimit(const std::vector<PlacedVariable> &Inputs,
+                                              uint32_t Limit) {
+  if (!Limit)
+    return nullptr;
+  for (const PlacedVariable &I : Inputs)
+    if (!I.redirected &&
+        uint64_t(I.location) + std::max<uint64_t>(I.shape.locations, 1) > uint64_t(Limit))
+      return &I;
+  return nullptr;
 }
 
 } // namespace pxc

@@ -34,4 +34,10 @@ std::vector<PlacedVariable> placeVertexInputs(const TranslatedSymbolInfo &Info,
 
 void listAttributeLocations(llvm::Module &M, const std::vector<PlacedVariable> &Inputs);
 
+// The first input, not placed by the driver's redirection, that takes a
+// location at or past Limit, the attributes the driver can fetch; null when
+// none does, or when Limit is 0 (no limit given).
+const PlacedVariable *inputPastAttributeLimit(const std::vector<PlacedVariable> &Inputs,
+                                              uint32_t Limit);
+
 } // namespace pxc

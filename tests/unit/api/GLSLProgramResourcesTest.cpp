@@ -122,6 +122,53 @@ TEST_F(GLSLProgramResourcesTest, FragmentInputsSetTheirInterpolationSets) {
   EXPECT_EQ(C->registerIndex, 4u);
 }
 
+// GLSL 1.30 section 4.3.7 (and the compatibility profile's 1.50-4.30):
+// gl_Color and gl_SecondaryColor may be redeclared with an interpolation
+// qualifier. The code reads the colour from its front and back sides, so
+// their registers take the interpolation, as a user input's would.
+TEST_F(GLSLProgramResourcesTest, RedeclaredColoursGiveTheirSidesTheirInterpolation) {
+  const struct {
+    const char *Source;
+    const char *Front, *Back;
+    uint32_t Sets; // 1 flat, 2 noperspective, 4 centroid
+  } Cases[] = {
+      {"#version 130\nflat in vec4 gl_Color;\n"
+       "void main() { gl_FragColor = gl_Color; }\n",
+       "gl_FrontColor", "gl_BackColor", 1},
+      {"#version 150 compatibility\nflat in vec4 gl_Color;\n"
+       "void main() { gl_FragColor = gl_Color; }\n",
+       "gl_FrontColor", "gl_BackColor", 1},
+      {"#version 330 compatibility\nnoperspective in vec4 gl_Color;\n"
+       "void main() { gl_FragColor = gl_Color; }\n",
+       "gl_FrontColor", "gl_BackColor", 2},
+      {"#version 430 compatibility\ncentroid in vec4 gl_Color;\n"
+       "void main() { gl_FragColor = gl_Color; }\n",
+       "gl_FrontColor", "gl_BackColor", 4},
+      {"#version 430 compatibility\nflat in vec4 gl_SecondaryColor;\n"
+       "void main() { gl_FragColor = gl_SecondaryColor; }\n",
+       "gl_FrontSecondaryColor", "gl_BackSecondaryColor", 1},
+      // Smooth, or not redeclared: the sides stay smooth.
+      {"#version 150 compatibility\nsmooth in vec4 gl_Color;\n"
+       "void main() { gl_FragColor = gl_Color; }\n",
+       "gl_FrontColor", "gl_BackColor", 0},
+      {"#version 150 compatibility\nvoid main() { gl_FragColor = gl_Color; }\n", "gl_FrontColor",
+       "gl_BackColor", 0},
+  };
+  for (const auto &C : Cases) {
+    startAgain();
+    Data.languageProfile = 0;
+    ASSERT_TRUE(translate(C.Source, 1)) << C.Source;
+    ASSERT_TRUE(build());
+    const SymbolResource *Front = resource(C.Front), *Back = resource(C.Back);
+    ASSERT_TRUE(Front && Back) << C.Source;
+    const uint32_t Sides = 1u << (Front->hwInput / 4) | 1u << (Back->hwInput / 4);
+    const InputRegisterSets &In = Part->inputs;
+    EXPECT_EQ(In.flat[0], C.Sets & 1 ? Sides : 0u) << C.Source;
+    EXPECT_EQ(In.attribute[0][0], C.Sets & 2 ? Sides : 0u) << C.Source;
+    EXPECT_EQ(In.centroid[0], C.Sets & 4 ? Sides : 0u) << C.Source;
+  }
+}
+
 TEST_F(GLSLProgramResourcesTest, VertexOutputsMeetTheFragmentInputsOfTheirSlots) {
   // The same varyings on both sides, one with a location, which the
   // others go around: each output slot key k is the fragment input

@@ -87,6 +87,17 @@ void walkCallsAndOrder(ParseContext *Context, SymbolId Main, GLSLInfoLog *Log) {
   }
 }
 
+// What a function calls: a subroutine type, called through a subroutine
+// uniform, calls each of its implementations (as the call-depth walk
+// takes them, first), then its callees.
+uint32_t calledCount(const FunctionRecord &F) {
+  return (F.functionKind == 7 ? F.implementationCount : 0) + F.calleeCount;
+}
+SymbolId calledAt(const FunctionRecord &F, uint32_t Index) {
+  const uint32_t Implementations = F.functionKind == 7 ? F.implementationCount : 0;
+  return Index < Implementations ? F.implementations[Index] : F.callees[Index - Implementations];
+}
+
 // GLSL 4.30 section 6.1.1: a cycle in the static call graph is recursion,
 // whether main reaches it or not. The call-depth walk judged the functions
 // main reaches (their visit count is set); a cycle among the others is
@@ -114,12 +125,12 @@ void checkUnreachedRecursion(ParseContext *Context, GLSLInfoLog *Log) {
     Path.push_back({E.id, Start, 0});
     while (!Path.empty()) {
       Frame &Top = Path.back();
-      if (Top.nextCallee == Top.function->calleeCount) {
+      if (Top.nextCallee == calledCount(*Top.function)) {
         Marks[Top.id] = Done;
         Path.pop_back();
         continue;
       }
-      SymbolId Callee = Top.function->callees[Top.nextCallee++];
+      SymbolId Callee = calledAt(*Top.function, Top.nextCallee++);
       FunctionRecord *F = Unreached(Callee);
       if (!F)
         continue;

@@ -6,6 +6,7 @@
 // gl_PerVertex may be declared again with a subset of their members.
 //
 //===----------------------------------------------------------------------===//
+#include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
@@ -211,15 +212,20 @@ SymbolId redeclareColourBuiltIn(ParseContext *Context, const ScannerToken *Token
   std::string Feature = std::string("redeclare ") + Name;
   StrBuf Ignored;
   int32_t Check = 0;
+  const GLSLCompilerData *Data = Context->compilerData;
+  const uint32_t Word = getFeatureVersionWord(
+      ContextApi(Context), FragmentSide ? GLSLFeature::ColorInput : GLSLFeature::ColorAttribute);
   if (StrBufInit(&Ignored, 128)) {
-    const GLSLCompilerData *Data = Context->compilerData;
-    Check = FormatVersionMessage(
-        Context->languageVersion, Data->deprecationVersion,
-        getFeatureVersionWord(ContextApi(Context),
-                              FragmentSide ? GLSLFeature::ColorInput : GLSLFeature::ColorAttribute),
-        Feature.c_str(), "", &Ignored);
+    Check = FormatVersionMessage(Context->languageVersion, Data->deprecationVersion, Word,
+                                 Feature.c_str(), "", &Ignored);
     StrBufFree(&Ignored);
   }
+  // The compatibility profile keeps the colours the core profile removed,
+  // and with them their redeclarations (as the built-ins are declared).
+  const uint32_t Deprecated = versionWordDeprecated(Word);
+  if (Check == -1 && Data->compatibility && Deprecated && Context->languageVersion >= Deprecated &&
+      Data->deprecationVersion <= Deprecated)
+    Check = 0;
   if (Check == -1) {
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclaringNotSupported, Name, Name);
     return 0;

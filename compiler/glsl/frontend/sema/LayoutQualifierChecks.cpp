@@ -331,6 +331,11 @@ bool LayoutChecker::vertices20(LayoutListElement &Node) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::TessControlOutputMismatch, "gl_out");
     return false;
   }
+  // So must that of every output array declared with a size before.
+  if (const char *Other = DeclaredArrayOfOtherSize(Context, GSQ_TessCtrlOut, Node.value)) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::TessControlOutputMismatch, Other);
+    return false;
+  }
   L.tessControlVertices = uint32_t(Node.value);
   SetPendingArraySizes(Context, GSQ_TessCtrlOut, Node.value);
   return true;

@@ -400,11 +400,14 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   uint32_t Storage = Q->storageSet || Q->subroutineSet ? Q->storage : uint32_t(GSQ_None);
   uint32_t Direction = Q->direction;
   // patch without in or out leaves no storage to refuse by: a local takes
-  // it no more than patch in or out (GLSL 4.30 section 4.3).
+  // it no more than patch in or out, and a global needs the in or out that
+  // patch qualifies (GLSL 4.30 section 4.3).
   bool PatchAlone = Q->auxiliarySet && !Q->storageSet &&
                     (Q->storage == GSQ_TessConstData || Q->storage == GSQ_TessEvalConst);
   if (PatchAlone && !ContextAtGlobalScope(Context))
     InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Text);
+  else if (PatchAlone)
+    InfoLogAddDiagAt(Log, Token, DiagId::PatchMisused);
   // 1. Image uniforms and their format.
   if (Storage == GSQ_Uniform && IsImageType(T.typeSpecifier) && !Q->layoutSet) {
     if (ContextApi(Context) == 1)

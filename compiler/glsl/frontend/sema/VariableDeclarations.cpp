@@ -412,6 +412,12 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
     InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Name);
     return 0;
   }
+  // GLSL 4.00 section 6.1.2: a variable is subroutine only as a subroutine
+  // uniform; subroutine alone, or with a list of types, declares functions.
+  if (Storage == GSQ_Subroutine || Storage == GSQ_SubroutineType) {
+    InfoLogAddDiagAt(Log, Token, DiagId::SubroutineVariable, Name);
+    return 0;
+  }
   // 6. The element count, in 64 bits: no declared size may wrap it.
   uint64_t Elements = 1;
   for (uint32_t D = IsPerVertexStorage(Storage) ? 1 : 0; D < Type.arrayDimensionCount; ++D)

@@ -84,6 +84,22 @@ void MarkVariableRead(ParseContext *Context, ParseTreeNode *Node) {
   Record->usageFlags |= UF_ReadMarked;
 }
 
+const char *DeclaredArrayOfOtherSize(ParseContext *Context, uint32_t Storage, int32_t Size) {
+  SymbolTable *Table = Context->programTable;
+  if (!Table)
+    return nullptr;
+  const SymbolIdList &List = Table->interfaceList;
+  for (uint32_t I = 0; I < List.count; ++I) {
+    auto *Record = static_cast<FullySpecifiedType *>(SymTabGetData(Table, List.ids[I]));
+    if (Record && Record->kind == SK_Variable && !Record->builtinId &&
+        Record->type.storageQualifier == Storage && Record->arrayKind == AK_Sized &&
+        Record->type.arrayDimensionCount && Record->type.arraySizes &&
+        Record->type.arraySizes[0] != Size)
+      return SymTabGetSymbolName(Table, List.ids[I]);
+  }
+  return nullptr;
+}
+
 void SetPendingArraySizes(ParseContext *Context, uint32_t Storage, int32_t Size) {
   SymbolTable *Table = Context->programTable;
   if (!Table)
@@ -180,6 +196,11 @@ bool GetConstantIntValue(ParseContext *Context, const ParseTreeNode *Node, int32
 }
 
 bool IsSequenceOfSeveral(const ParseContext *Context, const ParseTreeNode *Node) {
+  // Parentheses around the sequence, or the wrapper of a call argument,
+  // hide it no more than they make a constant of it.
+  while (Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
+         Node->childCount == 1)
+    Node = Node->children[0];
   return Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
          Node->childCount > 1 && ContextFeatureAvailable(Context, GLSLFeature::SequenceNotConstant);
 }

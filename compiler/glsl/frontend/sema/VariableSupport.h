@@ -33,6 +33,10 @@ void WarnUninitialisedUse(ParseContext *Context, const ParseTreeNode *Node,
 // Notes that the node's variable is read (and warns as above).
 void MarkVariableRead(ParseContext *Context, ParseTreeNode *Node);
 
+// The name of the first interface array of the storage declared with an
+// outer size other than Size, or null.
+const char *DeclaredArrayOfOtherSize(ParseContext *Context, uint32_t Storage, int32_t Size);
+
 // Gives every interface variable of the storage that has array dimensions
 // Size as its first dimension (an input layout fixing the size of the
 // per-vertex input arrays).

@@ -3,6 +3,7 @@
 // operators refuse.
 #include "SourceCompile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -68,6 +69,43 @@ TEST_F(CallAndOperandVerdictsTest, TexelOffsetsAndGatherComponentsAreConstant) {
        "void main() { c = textureOffset(s, vec2(0.5), O); }\n",
        ""},
   });
+}
+
+// GLSL 4.30 section 4.3.3 (from 4.20; ES 3.00 and later the same): "the
+// sequence operator ( , ) and the assignment operators ( =, +=, ...) are
+// not included in the operators that can create a constant expression".
+// An argument in parentheses holding a sequence is none, whatever its last
+// element is; before, the sequence stands for its last element.
+TEST_F(CallAndOperandVerdictsTest, SequencesAreNoConstantArguments) {
+  const struct {
+    const char *Head;
+    bool Refused;
+  } Versions[] = {
+      {"#version 400\n", false},
+      {"#version 410\n", false},
+      {"#version 420\n", true},
+      {"#version 430\n", true},
+      {"#version 310 es\nprecision mediump float;\nprecision mediump sampler2D;\n", true},
+      {"#version 320 es\nprecision mediump float;\nprecision mediump sampler2D;\n", true},
+  };
+  const struct {
+    const char *Call;
+    const char *Function;
+    const char *Role;
+  } Forms[] = {
+      {"textureOffset(s, vec2(0.5), (1, ivec2(0)))", "textureOffset", "offset"},
+      {"textureOffset(s, vec2(0.5), ((1, ivec2(0))))", "textureOffset", "offset"},
+      {"texelFetchOffset(s, ivec2(1), 0, (0, ivec2(1)))", "texelFetchOffset", "offset"},
+      {"textureGather(s, vec2(0.5), (0, 1))", "textureGather", "component"},
+  };
+  for (const auto &V : Versions)
+    for (const auto &F : Forms) {
+      std::string Head = V.Head;
+      int Line = 3 + int(std::count(Head.begin(), Head.end(), '\n'));
+      check({{Fragment,
+              Head + "uniform sampler2D s;\nout vec4 c;\nvoid main() { c = " + F.Call + "; }\n",
+              V.Refused ? notConstant(Line, F.Function, F.Role) : ""}});
+    }
 }
 
 // GLSL 1.30-4.30 section 4.3.3 (ES 3.00, 3.10 the same): a plain variable

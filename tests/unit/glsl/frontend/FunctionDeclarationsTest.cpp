@@ -271,6 +271,30 @@ TEST_F(FunctionDeclarationsTest, WholeProgramRows) {
                              "vec4 around(vec3 n) { return pick(n); }\n"
                              "out vec4 o;\nvoid main() { o = pick(vec3(1.0)); }\n",
        true, Depth.c_str()},
+      // Through a subroutine uniform main never calls, a cycle is recursion
+      // all the same, at the subroutine type called (GLSL 4.00 and 4.30).
+      {std::string(Colour) + "subroutine uniform Colour pick;\n"
+                             "subroutine(Colour) vec4 red(vec3 n) { return pick(n); }\n"
+                             "void main() { }\n",
+       false, "ERROR: 'Colour' : function recursion is not allowed\n"},
+      {"#version 430\nsubroutine vec4 Colour(vec3 n);\nsubroutine uniform Colour pick;\n"
+       "vec4 around(vec3 n);\n"
+       "subroutine(Colour) vec4 red(vec3 n) { return around(n); }\n"
+       "vec4 around(vec3 n) { return pick(n); }\nvoid main() { }\n",
+       true, "ERROR: 'Colour' : function recursion is not allowed\n"},
+      {std::string(Colour) + "subroutine float Size();\nsubroutine uniform Colour pick;\n"
+                             "subroutine uniform Size size;\n"
+                             "subroutine(Size) float one() { return pick(vec3(1.0)).x; }\n"
+                             "subroutine(Colour) vec4 red(vec3 n) { return vec4(size()); }\n"
+                             "void main() { }\n",
+       false, "ERROR: 'Colour' : function recursion is not allowed\n"},
+      // Unreached calls through subroutine uniforms without a cycle.
+      {std::string(Colour) + "subroutine uniform Colour pick;\n"
+                             "subroutine(Colour) vec4 red(vec3 n) { return vec4(n, 1.0); }\n"
+                             "subroutine(Colour) vec4 blue(vec3 n) { return vec4(n, 0.0); }\n"
+                             "vec4 twice(vec3 n) { return pick(n) + pick(n); }\n"
+                             "void main() { }\n",
+       false, ""},
       // A subroutine function may not share its name.
       {std::string(Colour) + "subroutine(Colour) vec4 red(vec3 n) { return vec4(n, 1.0); }\n"
                              "vec4 red(float x) { return vec4(x); }\nvoid main() { }\n",

@@ -349,5 +349,73 @@ TEST_F(InterfaceVerdictsTest, RedeclaredGlOutTakesTheVerticesCount) {
   });
 }
 
+// GLSL 4.00 section 4.3.8.2 (GLSL ES 3.20 the same): the vertices layout
+// sizes the tessellation control output arrays, and "it is a compile-time
+// or link-time error if ... the sizes are inconsistent": an array declared
+// with another size before the layout is refused at the layout, as one
+// declared after it is at its declaration; equal sizes pass either way.
+TEST_F(InterfaceVerdictsTest, TessellationControlOutputArraysTakeTheVerticesCount) {
+  const struct {
+    const char *Head;
+    const char *Precision;
+  } Versions[] = {
+      {"#version 400\n", ""},
+      {"#version 410\n", ""},
+      {"#version 430\n", ""},
+      {"#version 320 es\n", "highp "},
+  };
+  auto Mismatch = [](int Line, const char *Name) {
+    return "ERROR: 0:" + std::to_string(Line) + ": '" + Name +
+           "' : tessellation control output array size does not match layout\n";
+  };
+  const std::string Layout = "layout(vertices = 4) out;\n";
+  for (const auto &V : Versions) {
+    const std::string Vec4 = std::string("out ") + V.Precision + "vec4 ";
+    auto Shader = [&](const std::string &Declarations) {
+      return V.Head + Declarations + "void main() {}\n";
+    };
+    check({
+        {TessControl, Shader(Vec4 + "c[3];\n" + Layout), Mismatch(3, "c")},
+        {TessControl, Shader(Vec4 + "c[4], d[5];\n" + Vec4 + "e[];\n" + Layout), Mismatch(4, "d")},
+        {TessControl, Shader("out B { " + std::string(V.Precision) + "vec4 x; } b[2];\n" + Layout),
+         Mismatch(3, "b")},
+        {TessControl, Shader(Layout + Vec4 + "c[3];\n"), Mismatch(3, "c")},
+        {TessControl, Shader(Vec4 + "c[4];\n" + Vec4 + "e[];\n" + Layout), ""},
+        {TessControl, Shader(Layout + Vec4 + "c[4];\n" + Layout), ""},
+    });
+  }
+}
+
+// GLSL 1.30 section 4.3.7, and the compatibility profile from 1.50 on:
+// gl_Color and gl_SecondaryColor may be redeclared with an interpolation
+// qualifier. The core profile has no colours to redeclare.
+TEST_F(InterfaceVerdictsTest, CompatibilityColoursTakeAnInterpolation) {
+  const char *const Compatibility =
+      "WARNING: 0:1: Enabling compatibility-profile for tess testing\n";
+  const struct {
+    const char *Head;
+    const char *Log;
+  } Versions[] = {
+      {"#version 130\n", ""},
+      {"#version 150 compatibility\n", Compatibility},
+      {"#version 330 compatibility\n", Compatibility},
+      {"#version 400 compatibility\n", Compatibility},
+      {"#version 430 compatibility\n", Compatibility},
+  };
+  for (const auto &V : Versions)
+    for (const char *Interpolation : {"flat", "smooth", "noperspective"})
+      check({{Fragment,
+              std::string(V.Head) + Interpolation + " in vec4 gl_Color;\n" + Interpolation +
+                  " in vec4 gl_SecondaryColor;\n"
+                  "void main() { gl_FragColor = gl_Color + gl_SecondaryColor; }\n",
+              V.Log}});
+  check({
+      {Fragment, "#version 150\nflat in vec4 gl_Color;\nout vec4 c;\nvoid main() {}\n",
+       "ERROR: 0:2: 'gl_' : reserved built-in name\n"},
+      {Fragment, "#version 430 core\nflat in vec4 gl_Color;\nout vec4 c;\nvoid main() {}\n",
+       "ERROR: 0:2: 'gl_' : reserved built-in name\n"},
+  });
+}
+
 } // namespace
 } // namespace pxc

@@ -743,6 +743,52 @@ TEST_F(SingleShaderRulesTest, LocalsTakeOnlyConstOfTheStorageQualifiers) {
   });
 }
 
+// GLSL 4.00-4.30 section 4.3 (GLSL ES 3.20 the same): patch is an
+// auxiliary storage qualifier of "some input and output qualified
+// variables", so a global needs in or out beside it. Section 6.1.2: a
+// variable is subroutine only as a "subroutine uniform"; subroutine alone
+// or with a type list qualifies functions.
+TEST_F(SingleShaderRulesTest, PatchAndSubroutineNeedTheirStorage) {
+  const std::string Patch = "ERROR: 0:3: invalid use of qualifier-patch\n";
+  auto Subroutine = [](int Line, const char *Name) {
+    return "ERROR: 0:" + std::to_string(Line) + ": '" + Name +
+           "' : a subroutine variable must be declared subroutine uniform\n";
+  };
+  const std::string U2 = Subroutine(2, "u"), U3 = Subroutine(3, "u");
+  const std::string Vertices = "layout(vertices = 3) out;\n";
+  const std::string Triangles = "layout(triangles) in;\n";
+  const std::string Type = "subroutine vec4 T();\n";
+  const std::string Uses = "subroutine(T) vec4 f() { return vec4(1.0); }\n"
+                           "void main() { gl_Position = u(); }\n";
+  expectVerdicts({
+      {TessControl, "#version 400\n" + Vertices + "patch float p;\nvoid main() {}\n",
+       Patch.c_str()},
+      {TessControl, "#version 430\n" + Vertices + "patch vec4 p[2], q;\nvoid main() {}\n",
+       Patch.c_str()},
+      {TessControl,
+       "#version 430\n" + Vertices + "patch float f() { return 1.0; }\nvoid main() {}\n",
+       Patch.c_str()},
+      {TessEvaluation, "#version 410\n" + Triangles + "patch float p;\nvoid main() {}\n",
+       Patch.c_str()},
+      {TessControl, "#version 320 es\n" + Vertices + "patch highp float p;\nvoid main() {}\n",
+       Patch.c_str()},
+      {Vertex, "#version 400\nsubroutine float u;\nvoid main() {}\n", U2.c_str()},
+      {Vertex, "#version 430\nsubroutine float u = 1.0;\nvoid main() {}\n", U2.c_str()},
+      {Vertex, "#version 400\n" + Type + "subroutine T u;\nvoid main() {}\n", U3.c_str()},
+      {Vertex, "#version 430\n" + Type + "subroutine(T) float u;\nvoid main() {}\n", U3.c_str()},
+      // With their storage.
+      {TessControl, "#version 400\n" + Vertices + "patch out float p;\nvoid main() {}\n", nullptr},
+      {TessEvaluation, "#version 400\n" + Triangles + "patch in float p;\nvoid main() {}\n",
+       nullptr},
+      {TessControl, "#version 320 es\n" + Vertices + "patch out highp float p;\nvoid main() {}\n",
+       nullptr},
+      {TessControl, "#version 400\n" + Vertices + "out B { patch vec4 x; } b[];\nvoid main() {}\n",
+       nullptr},
+      {Vertex, "#version 400\n" + Type + "subroutine uniform T u;\n" + Uses, nullptr},
+      {Vertex, "#version 430\n" + Type + "subroutine uniform T u;\n" + Uses, nullptr},
+  });
+}
+
 // GLSL 1.10-4.30 section 4.3.3 (GLSL ES 1.00, 3.00 and 3.10 the same): a
 // constant expression is a literal, a const variable with a constant
 // initialiser, a built-in constant, or an operator, constructor or some
