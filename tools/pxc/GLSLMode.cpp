@@ -311,10 +311,16 @@ void setDriverDefaults(GLSLCompilerData &Data, const GLSLModeOptions &Options) {
   SetDefaultDriverSettings(Data.driverWords);
   Data.driverWords[GLSL_DRIVER_OUTPUT_PATCH_SIZE] = Options.PatchSize;
   Data.driverWords[GLSL_DRIVER_GEOMETRY_INPUT_INDEX_LIMIT] = Options.GeometryInputLimit;
-  // A driver gives its user clip planes; without them a shader writing
-  // gl_ClipVertex would clip against none.
+  // A driver gives its user clip planes and the texel offsets its
+  // samplers take, as its limits tell the shader: without them a shader
+  // writing gl_ClipVertex would clip against none and every constant
+  // texel offset would be clamped to 0.
   Data.driverWords[GLSL_DRIVER_MAX_CLIP_PLANES] =
       uint32_t(Data.builtInLimits[GLSL_LIMIT_MAX_CLIP_DISTANCES]);
+  Data.driverWords[GLSL_DRIVER_TEXTURE_OFFSET_MIN] =
+      uint32_t(Data.builtInLimits[GLSL_LIMIT_MIN_PROGRAM_TEXEL_OFFSET]);
+  Data.driverWords[GLSL_DRIVER_TEXTURE_OFFSET_MAX] =
+      uint32_t(Data.builtInLimits[GLSL_LIMIT_MAX_PROGRAM_TEXEL_OFFSET]);
   Data.languageProfile = Options.Es ? 1 : 0;
   SetDriverDefaultPrecisions(Data);
   Data.optionFlags = Options.OptionWord;
