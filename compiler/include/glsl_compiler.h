@@ -135,10 +135,10 @@ enum {
   GLSL_DRIVER_CALL_MODE = 22,           /* 2: user functions are never inlined */
   GLSL_DRIVER_CALL_COUNT = 23,          /* sizes the inliner's call budget */
   GLSL_DRIVER_MAX_PARAMETER_SLOTS = 24, /* 32-bit slots of a function's parameters */
-  GLSL_DRIVER_TEXTURE_OFFSET_MIN = 25,
-  GLSL_DRIVER_TEXTURE_OFFSET_MAX = 26,
+  GLSL_DRIVER_TEXTURE_OFFSET_MIN = 25,  /* constant texel offsets are clamped */
+  GLSL_DRIVER_TEXTURE_OFFSET_MAX = 26,  /* to [MIN, MAX]: 0 and 0 drop them */
   GLSL_DRIVER_SUBGROUP_INVOCATION_MODE = 27,
-  GLSL_DRIVER_MAX_CLIP_PLANES = 28,
+  GLSL_DRIVER_MAX_CLIP_PLANES = 28, /* user planes gl_ClipVertex is clipped by */
   GLSL_DRIVER_GEOMETRY_INPUT_INDEX_LIMIT = 29,
   GLSL_DRIVER_GEOMETRY_OUTPUT_VERTEX_LIMIT = 30,
   GLSL_DRIVER_OUTPUT_PRIMITIVE = 31, /* layout id of the drawn primitive kind */
