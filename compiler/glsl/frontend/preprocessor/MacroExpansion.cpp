@@ -206,6 +206,10 @@ void UnitPreprocessor::retargetProgress(PPToken *Removed, PPToken *Replacement) 
 }
 
 // "defined NAME" or "defined ( NAME )" becomes one number token.
+bool UnitPreprocessor::macroDefined(const PPToken *Name) const {
+  return isPositionMacro(Name) || IsMacroDefined(Table, Name->text);
+}
+
 bool UnitPreprocessor::resolveDefined(PPToken *T, PPToken **Last) {
   PPToken *Name = NextSignificantPPToken(T, *Last);
   bool Paren = Name && Name->code == TK_LeftParen;
@@ -223,7 +227,7 @@ bool UnitPreprocessor::resolveDefined(PPToken *T, PPToken **Last) {
       return false;
     }
   }
-  bool Defined = IsMacroDefined(Table, Name->text);
+  bool Defined = macroDefined(Name);
   if (!makeNumberToken(T, Defined ? 1 : 0))
     return false;
   // Remove the rest of the form.

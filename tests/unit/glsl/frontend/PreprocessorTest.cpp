@@ -316,6 +316,21 @@ TEST_F(PreprocessorTest, LineNumbersReachMacroBodiesAndArguments) {
   }
 }
 
+// "__LINE__", "__FILE__" and "__VERSION__" are predefined macros (GLSL 4.30
+// section 3.3, ES 3.00 section 3.4), and "GL_ES" one of GLSL ES only, so
+// defined and #ifdef see them, in a #if too.
+TEST_F(PreprocessorTest, PredefinedMacrosAreDefined) {
+  const PPCase Cases[] = {
+      {"#version 330\n#if defined(__LINE__) && defined __FILE__\ny\n#endif", "y", nullptr},
+      {"#version 330\n#if defined(__VERSION__) && !defined(GL_ES)\ny\n#endif", "y", nullptr},
+      {"#version 300 es\n#if defined( __LINE__ ) && defined(GL_ES)\ny\n#endif", "y", nullptr},
+      {"#version 330\n#ifdef __LINE__\ny\n#endif\n#ifndef __FILE__\nn\n#endif", "y", nullptr},
+      // Elsewhere in the condition they are numbers still.
+      {"#version 330\n#if __LINE__ == 2 && __FILE__ == 0\ny\n#endif", "y", nullptr},
+  };
+  expectCases(Cases, true);
+}
+
 TEST_F(PreprocessorTest, MessagesCarryThePositionOfTheDirective) {
   PPResult R = run("\n\n#elif 1\n");
   ASSERT_FALSE(R.Messages.empty());
