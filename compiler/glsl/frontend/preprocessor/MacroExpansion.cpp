@@ -406,6 +406,9 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
       if (!U->numbered) {
         Copy->numbered = 0;
         numberToken(Copy);
+        if (Copy->code == TK_Identifier && isPositionMacro(Copy) &&
+            !makeNumberToken(Copy, textIs(Copy, "__LINE__") ? Copy->line : Copy->sourceString))
+          return false;
       }
       A.Last = Copy;
     }

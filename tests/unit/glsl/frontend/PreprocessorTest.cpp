@@ -284,7 +284,8 @@ TEST_F(PreprocessorTest, PastedTokensAreTheTokensTheirTextSpells) {
 
 // __LINE__ is the line it is used on, also when a macro's body brings it
 // into a #if, and a macro's arguments on later lines keep the numbering of
-// the last #line (GLSL 4.30 section 3.3, ES 3.00 section 3.4).
+// the last #line, __FILE__ among them its source string number (GLSL 4.30
+// section 3.3, ES 3.00 section 3.4).
 TEST_F(PreprocessorTest, LineNumbersReachMacroBodiesAndArguments) {
   const PPCase Cases[] = {
       {"#version 300 es\n#define L __LINE__\n#if L == 3\ny\n#endif", "y", nullptr},
@@ -304,6 +305,8 @@ TEST_F(PreprocessorTest, LineNumbersReachMacroBodiesAndArguments) {
       {"#define F(a) a\n#define G(a) F(a\nG(u\n)v)", "u v", {52, 53}},
       {"#define F(a,b) a b\n#define G(a) F(a,\nG(u\n)v)", "u v", {52, 53}},
       {"#define F(a) a\n#define G(a) F(a\nG(\n__LINE__))", "53", {53}},
+      {"#define F(a) a\n#define G(a) F(a\nG(\n__FILE__))", "7", {53}},
+      {"#define F(a,b) a b\nF(\n__FILE__,\n__LINE__)", "7 53", {52, 53}},
   };
   for (const auto &U : Uses) {
     PPResult R = run(std::string("#version 330\n#line 50 7\n") + U.Source);
