@@ -257,20 +257,35 @@ TEST_F(PreprocessorTest, Version100OutsideTheDesktopRangeMeansES) {
 // "##" joins the tokens on either side into one as C++ does ("Token
 // pasting", GLSL 1.30 to 4.30 section 3.3): an operator written in two
 // pieces, an integer literal continued by digits or its suffix, an
-// identifier continued by letters and digits; tokens that make no one token
-// stay apart.
+// identifier continued by letters and digits, a floating-point literal
+// whose text is one C++ pp-number ("1" ## ".5"); tokens that make no one
+// token stay apart.
 TEST_F(PreprocessorTest, PastedTokensAreTheTokensTheirTextSpells) {
   struct {
     const char *Use;
     const char *Text;
     uint32_t Code; // of the first token
   } Cases[] = {
-      {"C(+,=)", "+=", TK_AddAssign},      {"C(<<,=)", "<<=", TK_LeftAssign},
-      {"C(=,=)", "==", TK_EqOp},           {"C(|,|)", "||", TK_OrOp},
-      {"C(1,2)", "12", TK_IntLiteral},     {"C(3,u)", "3u", TK_UintLiteral},
-      {"C(0x1,F)", "0x1F", TK_IntLiteral}, {"C(x,1)", "x1", TK_Identifier},
-      {"C(+,-)", "+ -", TK_Plus},          {"C(1,x)", "1 x", TK_IntLiteral},
-      {"C(07,8)", "07 8", TK_IntLiteral},  {"C(=,x)", "= x", TK_Equal},
+      {"C(+,=)", "+=", TK_AddAssign},
+      {"C(<<,=)", "<<=", TK_LeftAssign},
+      {"C(=,=)", "==", TK_EqOp},
+      {"C(|,|)", "||", TK_OrOp},
+      {"C(1,2)", "12", TK_IntLiteral},
+      {"C(3,u)", "3u", TK_UintLiteral},
+      {"C(0x1,F)", "0x1F", TK_IntLiteral},
+      {"C(x,1)", "x1", TK_Identifier},
+      {"C(+,-)", "+ -", TK_Plus},
+      {"C(1,x)", "1 x", TK_IntLiteral},
+      {"C(07,8)", "07 8", TK_IntLiteral},
+      {"C(=,x)", "= x", TK_Equal},
+      // A C++ pp-number: the pieces of a floating-point literal join.
+      {"C(1,.5)", "1.5", TK_FloatLiteral},
+      {"C(1.,5)", "1.5", TK_FloatLiteral},
+      {"C(.,5)", ".5", TK_FloatLiteral},
+      {"C(1,.)", "1.", TK_FloatLiteral},
+      {"C(2,e3)", "2e3", TK_FloatLiteral},
+      {"C(1.5,lf)", "1.5lf", TK_DoubleLiteral},
+      {"C(1.5,x)", "1.5 x", TK_FloatLiteral},
   };
   for (const auto &C : Cases) {
     std::string Source = std::string("#version 330\n#define C(a,b) a##b\n") + C.Use;
