@@ -484,7 +484,13 @@ bool declareFunctionParameter(ParseContext *Context, const ParameterDeclarator &
   if (Type.arrayDimensionCount || Declarator.array) {
     uint32_t Count = Type.arrayDimensionCount;
     int32_t *Sizes = Type.arraySizes;
-    ASTCheckArraySizes(Context, Declarator.name, Declarator.array, true, &Count, &Sizes, nullptr);
+    ParseTreeNode *Effects = ASTCreateNode(Context, PNK_FoldedGroup, At);
+    if (!Effects)
+      return false;
+    ASTCheckArraySizes(Context, Declarator.name, Declarator.array, true, &Count, &Sizes, Effects);
+    if (Effects->childCount &&
+        !ASTKeepSizeEffects(Context, Declarator.type, Declarator.array, Effects))
+      return false;
     Type.arrayDimensionCount = Count;
     Type.arraySizes = Sizes;
     Out.arrayKind = AK_Sized;
@@ -545,7 +551,26 @@ bool declParameter(ParseContext *Context, ParserValue &Result, const TypeQualifi
   if (!Parameter || !declareFunctionParameter(Context, *Declarator, Parameter->type))
     return false;
   Parameter->name = Declarator->name;
+  Parameter->sizeEffects = Own->sizeEffects;
+  Own->sizeEffects = nullptr;
   Result.value = Parameter;
+  return true;
+}
+
+// Gathers the side effects of a type's sizes into the header's.
+bool declHeaderTakesSizeEffects(ParseContext *Context, FunctionHeader *Header,
+                                ParseTreeNode *Holder) {
+  if (!Holder)
+    return true;
+  if (!Header->sizeEffects) {
+    Header->sizeEffects = Holder;
+    return true;
+  }
+  while (Holder->childCount) {
+    ParseTreeNode *Group = TakeChildAt(Context, Holder, 0);
+    if (!Group || !ASTAddChild(Context->log, Header->sizeEffects, Group))
+      return false;
+  }
   return true;
 }
 
@@ -570,7 +595,8 @@ bool declAddParameter(ParseContext *Context, ParserValue &Result, ParserValue &H
   if (!Header || !Parameter)
     return CountInternalError(Context->log);
   Result.value = Header;
-  return ASTAddFunctionParameter(Context, Header, Parameter->name, Parameter->type);
+  return declHeaderTakesSizeEffects(Context, Header, Parameter->sizeEffects) &&
+         ASTAddFunctionParameter(Context, Header, Parameter->name, Parameter->type);
 }
 
 } // namespace
@@ -612,6 +638,8 @@ bool ActFunctionHeader(ParseContext *Context, ParserValue &Result, ParserValue *
   R.arrayKind = Sized ? AK_Sized : AK_None;
   R.lvalueStatus = LVS_Assignable;
   R.usageFlags = UF_Assigned | UF_CompilerMade;
+  Header->sizeEffects = Type->sizeEffects;
+  Type->sizeEffects = nullptr;
   Result.value = Header;
   return true;
 }

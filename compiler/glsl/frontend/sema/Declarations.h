@@ -112,6 +112,7 @@ struct ParameterRecord {
   FullySpecifiedType type;
   ScannerToken *name; // null for a parameter without a name
   ParameterRecord *next;
+  ParseTreeNode *sizeEffects; // as DeclaredType::sizeEffects
 };
 
 // The value of function_header and function_prototype: the function's
@@ -122,6 +123,9 @@ struct FunctionHeader {
   uint32_t parameterCount;
   ParameterRecord *first;
   ParameterRecord *last;
+  // The side effects of the sizes on the return and parameter types (as
+  // DeclaredType::sizeEffects): a definition's body runs them first.
+  ParseTreeNode *sizeEffects;
 };
 
 // The value of parameter_declarator and parameter_type_specifier.
@@ -152,6 +156,12 @@ const char *LayoutQualifierName(uint32_t Id);
 uint32_t ASTCheckArraySizes(ParseContext *Context, const ScannerToken *Name,
                             const ArraySpecifierValue *Dimensions, bool SizeRequired,
                             uint32_t *Count, int32_t **Sizes, ParseTreeNode *SideNode);
+
+// Hangs Effects, the side effects of the sizes of Array, below a leaf of
+// one of the sizes (Type->sizeEffects, made when there is none), for the
+// declaration, constructor or function body that uses the type to run.
+bool ASTKeepSizeEffects(ParseContext *Context, DeclaredType *Type, const ArraySpecifierValue *Array,
+                        ParseTreeNode *Effects);
 
 // Appends a parameter to the header; a void parameter is refused unless
 // it is the only one and has no name (f(void) has no parameters). False

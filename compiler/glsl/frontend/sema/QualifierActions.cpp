@@ -463,27 +463,6 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   return true;
 }
 
-// Hangs the size expressions' side effects below a leaf of one of the
-// sizes, for the declaration or the constructor that uses the type to run.
-bool qualKeepSizeEffects(ParseContext *Context, DeclaredType *Type,
-                         const ArraySpecifierValue *Array, ParseTreeNode *Effects) {
-  const ParseTreeNode *Size = nullptr;
-  for (const ArrayDimensionNode *D = Array ? Array->first : nullptr; D && !Size; D = D->next)
-    if (D->size && D->size->kind == PNK_Leaf && D->size->symbolId)
-      Size = D->size;
-  if (!Size)
-    return CountInternalError(Context->log);
-  ParseTreeNode *Holder = Type->sizeEffects;
-  if (!Holder) {
-    Holder = ASTCreateNode(Context, PNK_Leaf, Size->token);
-    if (!Holder)
-      return false;
-    Holder->symbolId = Size->symbolId;
-    Type->sizeEffects = Holder;
-  }
-  return ASTAddChild(Context->log, Holder, Effects);
-}
-
 // Array dimensions of a type_specifier.
 bool qualArrayType(ParseContext *Context, DeclaredType *Type, ScannerToken *Token,
                    const ArraySpecifierValue *Array) {
@@ -501,7 +480,7 @@ bool qualArrayType(ParseContext *Context, DeclaredType *Type, ScannerToken *Toke
   ASTCheckArraySizes(Context, nullptr, Array, false, &Count, &Sizes, Effects);
   Type->type.arrayDimensionCount = Count;
   Type->type.arraySizes = Sizes;
-  return !Effects->childCount || qualKeepSizeEffects(Context, Type, Array, Effects);
+  return !Effects->childCount || ASTKeepSizeEffects(Context, Type, Array, Effects);
 }
 
 } // namespace
