@@ -151,6 +151,21 @@ bool ASTKeepSizeEffects(ParseContext *Context, DeclaredType *Type, const ArraySp
   return ASTAddChild(Context->log, Holder, Effects);
 }
 
+bool ASTMergeSizeEffects(ParseContext *Context, ParseTreeNode **Into, ParseTreeNode *Holder) {
+  if (!Holder)
+    return true;
+  if (!*Into) {
+    *Into = Holder;
+    return true;
+  }
+  while (Holder->childCount) {
+    ParseTreeNode *Group = TakeChildAt(Context, Holder, 0);
+    if (!Group || !ASTAddChild(Context->log, *Into, Group))
+      return false;
+  }
+  return true;
+}
+
 bool ASTAddSubroutineToList(ParseContext *Context, TypeQualifierSet *Qualifier,
                             const ScannerToken *Name) {
   const char *Text = Name && Name->text ? Name->text : "";

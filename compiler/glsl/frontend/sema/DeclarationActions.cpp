@@ -337,6 +337,13 @@ bool ActSingleDeclarationFromTypeOnlySpecifier(ParseContext *Context, ParserValu
   ASTBuildLayoutEntries(Context, Rhs[0].token, LDK_TypeOnly, Type.storageQualifier,
                         List->type->layouts, &Type, nullptr);
   List->type->layouts = nullptr;
+  // A struct defined alone still runs its member sizes' side effects.
+  if (ParseTreeNode *Effects = List->type->sizeEffects) {
+    List->type->sizeEffects = nullptr;
+    List->declaration = ASTCreateNode(Context, PNK_Declaration, Rhs[0].token);
+    if (!List->declaration || !ASTAddChild(Context->log, List->declaration, Effects))
+      return false;
+  }
   return true;
 }
 bool ActFirstDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
@@ -557,23 +564,6 @@ bool declParameter(ParseContext *Context, ParserValue &Result, const TypeQualifi
   return true;
 }
 
-// Gathers the side effects of a type's sizes into the header's.
-bool declHeaderTakesSizeEffects(ParseContext *Context, FunctionHeader *Header,
-                                ParseTreeNode *Holder) {
-  if (!Holder)
-    return true;
-  if (!Header->sizeEffects) {
-    Header->sizeEffects = Holder;
-    return true;
-  }
-  while (Holder->childCount) {
-    ParseTreeNode *Group = TakeChildAt(Context, Holder, 0);
-    if (!Group || !ASTAddChild(Context->log, Header->sizeEffects, Group))
-      return false;
-  }
-  return true;
-}
-
 bool declParameterDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
                              ScannerToken *Name, const ArraySpecifierValue *Array) {
   auto *Declarator =
@@ -595,7 +585,7 @@ bool declAddParameter(ParseContext *Context, ParserValue &Result, ParserValue &H
   if (!Header || !Parameter)
     return CountInternalError(Context->log);
   Result.value = Header;
-  return declHeaderTakesSizeEffects(Context, Header, Parameter->sizeEffects) &&
+  return ASTMergeSizeEffects(Context, &Header->sizeEffects, Parameter->sizeEffects) &&
          ASTAddFunctionParameter(Context, Header, Parameter->name, Parameter->type);
 }
 

@@ -69,6 +69,9 @@ enum AuxiliaryBit : uint32_t {
 struct TypeSpecifierValue {
   uint32_t code;
   SymbolId id;
+  // An inline struct's member size effects, which the type takes (as
+  // DeclaredType::sizeEffects); null when none.
+  ParseTreeNode *sizeEffects;
 };
 constexpr uint32_t kTypeInlineStruct = 124;
 // blockFlags bit of a type written as an inline struct definition.
@@ -162,6 +165,10 @@ uint32_t ASTCheckArraySizes(ParseContext *Context, const ScannerToken *Name,
 // declaration, constructor or function body that uses the type to run.
 bool ASTKeepSizeEffects(ParseContext *Context, DeclaredType *Type, const ArraySpecifierValue *Array,
                         ParseTreeNode *Effects);
+
+// Moves the groups below Holder, a leaf of ASTKeepSizeEffects, below
+// *Into, or makes Holder *Into when that is null.
+bool ASTMergeSizeEffects(ParseContext *Context, ParseTreeNode **Into, ParseTreeNode *Holder);
 
 // Appends a parameter to the header; a void parameter is refused unless
 // it is the only one and has no name (f(void) has no parameters). False

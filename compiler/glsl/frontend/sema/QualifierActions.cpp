@@ -234,6 +234,7 @@ DeclaredType *qualTypeOf(ParseContext *Context, const ParserValue &Specifier) {
   Type->type.structId = Value->id;
   if (Value->code == kTypeInlineStruct)
     Type->type.blockFlags |= kBlockFlagInlineStruct;
+  Type->sizeEffects = Value->sizeEffects;
   return Type;
 }
 
@@ -825,10 +826,12 @@ bool ActTypeSpecifierNonarrayTypeName(ParseContext *Context, ParserValue &Result
 // An inline struct definition: its id comes with the struct declarations.
 bool ActTypeSpecifierNonarrayFromStructSpecifier(ParseContext *Context, ParserValue &Result,
                                                  ParserValue *Rhs) {
+  auto *Struct = static_cast<TypeSpecifierValue *>(Rhs[0].value);
   if (!qualTypeKeyword(Context, Result, kTypeInlineStruct))
     return false;
-  auto *Id = static_cast<SymbolId *>(Rhs[0].value);
-  static_cast<TypeSpecifierValue *>(Result.value)->id = Id ? *Id : 0;
+  auto *Value = static_cast<TypeSpecifierValue *>(Result.value);
+  Value->id = Struct ? Struct->id : 0;
+  Value->sizeEffects = Struct ? Struct->sizeEffects : nullptr;
   return true;
 }
 
