@@ -302,7 +302,8 @@ public:
   // The initialisations of global-scope variables that wait for main: a
   // call of a user function needs the function, made after the
   // declarations, so that initialisation and every later one (which may
-  // read what it wrote) run when main begins, in declaration order.
+  // read what it wrote) run when main begins, in declaration order. A
+  // global's leaf that carries its sizes' side effects waits there too.
   std::vector<ParseTreeNode *> deferredInitialisations;
   void translateDeferredInitialisations();
 
@@ -569,5 +570,9 @@ protected:
                  GLSLTranslationResult *Translation, GLSLModuleResult *ModuleResult,
                  const uint8_t *FeatureByte, llvm::Module &M, ShaderModuleFlags *Flags);
 };
+
+// Whether a declared variable's leaf holds the side effects of the sizes
+// on its type (groups the front end hangs below it).
+bool carriesSizeEffects(const ParseTreeNode *Leaf);
 
 } // namespace pxc

@@ -519,6 +519,15 @@ static bool callsUserFunction(AST_Translator &T, const ParseTreeNode *Node) {
   return false;
 }
 
+bool carriesSizeEffects(const ParseTreeNode *Leaf) {
+  if (!Leaf || Leaf->kind != PNK_Leaf)
+    return false;
+  for (uint32_t I = 0; I < Leaf->childCount; ++I)
+    if (Leaf->children[I] && Leaf->children[I]->kind == PNK_FoldedGroup)
+      return true;
+  return false;
+}
+
 static Value *translateAssignment(AST_Translator &T, ParseTreeNode *Node) {
   ParseTreeNode *Left = childAt(Node, 0), *Right = childAt(Node, 1);
   Value *Address = T.translateLValue(Left);
@@ -543,7 +552,8 @@ static Value *translateAssignment(AST_Translator &T, ParseTreeNode *Node) {
         static_cast<FullySpecifiedType *>(SymTabGetData(T.symbolTable, Left ? Left->symbolId : 0));
     if (isa<AllocaInst>(Address) && LeftRecord && LeftRecord->kind == SK_Variable &&
         LeftRecord->initializerSymbol) {
-      if (!T.deferredInitialisations.empty() || callsUserFunction(T, Right)) {
+      if (!T.deferredInitialisations.empty() || callsUserFunction(T, Right) ||
+          carriesSizeEffects(Left)) {
         T.deferredInitialisations.push_back(Node);
         return nullptr;
       }
@@ -572,7 +582,10 @@ void AST_Translator::translateDeferredInitialisations() {
   for (ParseTreeNode *Node : Waiting) {
     if (hasError)
       return;
-    translateNode(Node, 1);
+    if (Node->kind == PNK_Leaf)
+      translateFoldedEffects(Node);
+    else
+      translateNode(Node, 1);
   }
 }
 
@@ -591,7 +604,7 @@ Value *AST_Translator::translateSequence(ParseTreeNode *Node, bool WantAddress) 
 // the fold that have side effects (an increment in a length() object, a
 // call in an array size): they run where the constant is read, for their
 // effects alone, their postfix steps at once (applyDeferredPostfix does
-// not enter groups). At global scope they do not run.
+// not enter groups). A global's wait for main (deferredInitialisations).
 void AST_Translator::translateFoldedEffects(ParseTreeNode *Node) {
   if (!currentFunction || skippingFoldedEffects)
     return;

@@ -410,6 +410,8 @@ void AST_Translator::translateDeclarationList(ParseTreeNode *Node) {
     translateRValue(Declarator, true);
     if (!hasError)
       initialiseFoldedUniform(*this, Declarator);
+    if (!currentFunction && carriesSizeEffects(Declarator))
+      deferredInitialisations.push_back(Declarator);
     const void *Record = SymTabGetCheckedData(state, symbolTable, Declarator->symbolId, false, 0);
     const QualifiedType *Type = Record ? symbolRecordType(Record) : nullptr;
     if (!Type) {

@@ -2,7 +2,8 @@
 // as one in a declarator's size does, once for the declaration and before
 // its first value: on a declaration's type, shared by its declarators, and
 // on an array constructor, whether the constructor folds to a constant or
-// not. A parameter's or a return type's size runs nothing.
+// not. A function's return and parameter types are declared each time
+// the function is entered: their sizes run there, before the body.
 // RUN: %pxc %s --print-ir=translation | FileCheck %s
 // RUN: %pxc %s | FileCheck %s --check-prefix=LISTING
 #version 430
@@ -13,6 +14,8 @@ float[4] counted() {
   return values;
 }
 float[counted().length()] copied() { return values; }
+// A prototype declares no parameters: it runs nothing.
+float first(float a[counted().length()]);
 float first(float a[counted().length()]) { return a[0]; }
 float one() { return 1.0; }
 void main() {
@@ -35,8 +38,13 @@ void main() {
 // CHECK-NOT:  @counted(
 // CHECK:      ret void
 
-// The three calls reach the listing: the counter is read, raised by 3 and
-// written back.
+// CHECK-LABEL: define private [4 x { float }] @copied()
+// CHECK-NEXT:  call [4 x { float }] @counted()
+// CHECK-LABEL: define private float @first(
+// CHECK-NEXT:  call [4 x { float }] @counted()
+
+// The three calls of main and one on each entry of copied and first reach
+// the listing: the counter is read, raised by 5 and written back.
 // LISTING:      ld.g [[COUNT:0:[0-9]+]].x(t4)
-// LISTING:      add [[SUM:0:[0-9]+]].x(t4), [[COUNT]].xxxx(t4), 15:0x3.xxxx(t4)
+// LISTING:      add [[SUM:0:[0-9]+]].x(t4), [[COUNT]].xxxx(t4), 15:0x5.xxxx(t4)
 // LISTING-NEXT: st.g {{.*}}, [[SUM]].xxxx(t4),

@@ -28,6 +28,7 @@
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -846,18 +847,32 @@ bool ActDefaultLabel(ParseContext *Context, ParserValue &Result, ParserValue *Rh
 
 // Function definitions --------------------------------------------------------
 
+// The side effects of the sizes in a definition's header run each time
+// the function is entered, as its parameters are declared: the header's
+// holder waits below the definition for the body, which runs it first. A
+// prototype declares no parameters and runs nothing.
 bool ActFunctionDefinitionPrototype(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Definition = nullptr;
-  bool Ok =
-      BeginFunctionDefinition(Context, static_cast<FunctionHeader *>(Rhs[0].value), &Definition);
+  auto *Header = static_cast<FunctionHeader *>(Rhs[0].value);
+  bool Ok = BeginFunctionDefinition(Context, Header, &Definition);
+  if (Ok && Definition && Header->sizeEffects)
+    Ok = ASTAddChild(Context->log, Definition, Header->sizeEffects);
   Result.value = Definition;
   return Ok;
 }
 
 bool ActFunctionDefinition(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
   ParseTreeNode *Definition = parserNode(Rhs[0]);
+  ParseTreeNode *Body = parserNode(Rhs[1]);
   Result.value = Definition;
-  return EndFunctionDefinition(Context, Definition, parserNode(Rhs[1]));
+  if (Definition && Definition->childCount) {
+    ParseTreeNode *Effects = TakeChildAt(Context, Definition, 0);
+    if (!Effects || !Body || !ASTAddChild(Context->log, Body, Effects))
+      return false;
+    std::rotate(Body->children, Body->children + Body->childCount - 1,
+                Body->children + Body->childCount);
+  }
+  return EndFunctionDefinition(Context, Definition, Body);
 }
 
 // Translation unit ------------------------------------------------------------

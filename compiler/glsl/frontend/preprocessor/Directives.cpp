@@ -113,7 +113,7 @@ bool UnitPreprocessor::processIfdef(PPToken *Word, PPToken *End, bool IsIfndef) 
     InfoLogAddDiagAt(Log, Name, DiagId::PPIfdefExpectedNewline);
     return false;
   }
-  bool Defined = IsMacroDefined(Table, Name->text);
+  bool Defined = macroDefined(Name);
   return pushConditional(Word, IsIfndef ? !Defined : Defined);
 }
 

@@ -206,6 +206,10 @@ void UnitPreprocessor::retargetProgress(PPToken *Removed, PPToken *Replacement) 
 }
 
 // "defined NAME" or "defined ( NAME )" becomes one number token.
+bool UnitPreprocessor::macroDefined(const PPToken *Name) const {
+  return isPositionMacro(Name) || IsMacroDefined(Table, Name->text);
+}
+
 bool UnitPreprocessor::resolveDefined(PPToken *T, PPToken **Last) {
   PPToken *Name = NextSignificantPPToken(T, *Last);
   bool Paren = Name && Name->code == TK_LeftParen;
@@ -223,7 +227,7 @@ bool UnitPreprocessor::resolveDefined(PPToken *T, PPToken **Last) {
       return false;
     }
   }
-  bool Defined = IsMacroDefined(Table, Name->text);
+  bool Defined = macroDefined(Name);
   if (!makeNumberToken(T, Defined ? 1 : 0))
     return false;
   // Remove the rest of the form.
@@ -291,22 +295,74 @@ static uint32_t integerLiteralCode(const char *Text) {
   return *C ? 0 : uint32_t(TK_IntLiteral);
 }
 
+// The code of the one floating-point literal Text spells (digits with a
+// fraction, an exponent or both, then "f", "F", "lf" or "LF"), else 0.
+static uint32_t floatLiteralCode(const char *Text) {
+  const char *C = Text;
+  bool Digits = false, Fraction = false, Exponent = false;
+  for (; std::isdigit(static_cast<unsigned char>(*C)); ++C)
+    Digits = true;
+  if (*C == '.') {
+    Fraction = true;
+    for (++C; std::isdigit(static_cast<unsigned char>(*C)); ++C)
+      Digits = true;
+  }
+  if (!Digits)
+    return 0;
+  if (*C == 'e' || *C == 'E') {
+    const char *E = C + 1;
+    if (*E == '+' || *E == '-')
+      ++E;
+    if (!std::isdigit(static_cast<unsigned char>(*E)))
+      return 0;
+    while (std::isdigit(static_cast<unsigned char>(*E)))
+      ++E;
+    C = E;
+    Exponent = true;
+  }
+  if (!Fraction && !Exponent)
+    return 0;
+  if ((*C == 'f' || *C == 'F') && !C[1])
+    return TK_FloatLiteral;
+  if ((!std::strcmp(C, "lf") || !std::strcmp(C, "LF")))
+    return TK_DoubleLiteral;
+  return *C ? 0 : uint32_t(TK_FloatLiteral);
+}
+
+static bool isNumberLiteral(const PPToken *T) {
+  return T->code == TK_IntLiteral || T->code == TK_UintLiteral || T->code == TK_FloatLiteral ||
+         T->code == TK_DoubleLiteral;
+}
+
+// Whether Before ## After may make a floating-point literal: a number or
+// "." continued by a number, a "." or a suffix or exponent ("1" ## ".5").
+static bool mayPasteFloat(const PPToken *Before, const PPToken *After) {
+  bool BeforeDot = Before->code == TK_Dot;
+  if (!isNumberLiteral(Before) && !BeforeDot)
+    return false;
+  if (BeforeDot)
+    return After->code == TK_IntLiteral;
+  return isNumberLiteral(After) || After->code == TK_Dot || continuesIdentifier(After);
+}
+
 // The token "##" makes of Before and After, as C++ pastes them: an
 // identifier continued by letters and digits, an integer literal continued
-// by digits or a suffix, or an operator written in two pieces ("+" ## "=").
-// Null when the two make no one token; Joined is then left alone.
+// by digits or a suffix, a floating-point literal written in two pieces,
+// or an operator written in two pieces ("+" ## "="). Null when the two
+// make no one token; Joined is then left alone.
 static const char *pastedText(ArenaBlock **Arena, const PPToken *Before, const PPToken *After,
                               uint32_t *Code, bool *OutOfMemory) {
   bool Identifier = Before->code == TK_Identifier;
   bool Integer = Before->code == TK_IntLiteral || Before->code == TK_UintLiteral;
+  bool Float = mayPasteFloat(Before, After);
   const char *Spelling = getTokenSpelling(Before->code);
   const char *AfterSpelling = getTokenSpelling(After->code);
-  bool Operators = Spelling && AfterSpelling && getOperatorTokenCode(Spelling) &&
+  bool Operators = !Float && Spelling && AfterSpelling && getOperatorTokenCode(Spelling) &&
                    getOperatorTokenCode(AfterSpelling);
-  if (!((Identifier || Integer) && continuesIdentifier(After)) && !Operators)
+  if (!((Identifier || Integer) && continuesIdentifier(After)) && !Operators && !Float)
     return nullptr;
-  const char *A = Operators ? Spelling : Before->text;
-  const char *B = Operators ? AfterSpelling : After->text;
+  const char *A = Operators || Before->code == TK_Dot ? Spelling : Before->text;
+  const char *B = Operators || After->code == TK_Dot ? AfterSpelling : After->text;
   size_t LA = std::strlen(A), LB = std::strlen(B);
   char *Joined = ArenaAlloc(Arena, LA + LB + 1);
   if (!Joined) {
@@ -316,9 +372,11 @@ static const char *pastedText(ArenaBlock **Arena, const PPToken *Before, const P
   std::memcpy(Joined, A, LA);
   std::memcpy(Joined + LA, B, LB);
   Joined[LA + LB] = 0;
-  *Code = Identifier ? uint32_t(TK_Identifier)
-          : Integer  ? integerLiteralCode(Joined)
-                     : getOperatorTokenCode(Joined);
+  *Code = Identifier  ? uint32_t(TK_Identifier)
+          : Operators ? getOperatorTokenCode(Joined)
+                      : (Integer ? integerLiteralCode(Joined) : 0);
+  if (!*Code && Float)
+    *Code = floatLiteralCode(Joined);
   if (!*Code)
     return nullptr;
   // Operators keep their constant written form.
@@ -402,6 +460,9 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
       if (!U->numbered) {
         Copy->numbered = 0;
         numberToken(Copy);
+        if (Copy->code == TK_Identifier && isPositionMacro(Copy) &&
+            !makeNumberToken(Copy, textIs(Copy, "__LINE__") ? Copy->line : Copy->sourceString))
+          return false;
       }
       A.Last = Copy;
     }

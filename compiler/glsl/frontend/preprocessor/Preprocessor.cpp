@@ -170,6 +170,20 @@ bool UnitPreprocessor::chargeBudget(const PPToken *At, uint32_t Tokens) {
 // The scan loop
 //===----------------------------------------------------------------------===//
 
+// Whether T is the name that "defined" or "defined (" asks about.
+static bool followsDefined(const PPToken *T) {
+  auto Previous = [](const PPToken *U) {
+    do
+      U = U->previous;
+    while (U && IsLayoutTokenCode(U->code));
+    return U;
+  };
+  const PPToken *P = Previous(T);
+  if (P && P->code == TK_LeftParen)
+    P = Previous(P);
+  return P && P->code == TK_Identifier && textIs(P, "defined");
+}
+
 // A backslash of a language without line continuation, in a taken group
 // or directive, at the place the scanner saw it.
 void UnitPreprocessor::reportUnavailableContinuation(const PPToken *T, uint32_t RawSource) {
@@ -208,7 +222,7 @@ bool UnitPreprocessor::run(PPToken *Head) {
         InDefine =
             textIs(T, "define") || textIs(T, "undef") || textIs(T, "ifdef") || textIs(T, "ifndef");
       }
-      if (!InDefine && T->code == TK_Identifier && (textIs(T, "__LINE__") || textIs(T, "__FILE__")))
+      if (!InDefine && T->code == TK_Identifier && isPositionMacro(T) && !followsDefined(T))
         Ok &= makeNumberToken(T, textIs(T, "__LINE__") ? T->line : T->sourceString);
       if (DirectiveTaken)
         reportUnavailableContinuation(T, RawSource);

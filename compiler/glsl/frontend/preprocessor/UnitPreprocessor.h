@@ -72,6 +72,12 @@ inline bool textIs(const PPToken *T, const char *Text) {
   return T && T->text && !std::strcmp(T->text, Text);
 }
 
+// __LINE__ and __FILE__: predefined macros that the scan replaces where
+// they are used rather than the table holds.
+inline bool isPositionMacro(const PPToken *T) {
+  return textIs(T, "__LINE__") || textIs(T, "__FILE__");
+}
+
 //===----------------------------------------------------------------------===//
 // The preprocessor of one unit
 //===----------------------------------------------------------------------===//
@@ -212,6 +218,8 @@ private:
   void popProgressTo(uint32_t Base);
   void retargetProgress(PPToken *Removed, PPToken *Replacement);
   bool resolveDefined(PPToken *T, PPToken **Last);
+  // Whether defined and #ifdef see Name as a macro.
+  bool macroDefined(const PPToken *Name) const;
   PPToken *expand(PPToken *First, PPToken *Last, bool MayExtend, bool Defined, uint32_t Depth);
   bool expandMacro(PPToken *Name, MacroRecord *M, PPToken **Last, bool MayExtend, uint32_t Depth,
                    PPToken **Resume);

@@ -132,6 +132,40 @@ uint32_t ASTCheckArraySizes(ParseContext *Context, const ScannerToken *Name,
   return *Count;
 }
 
+bool ASTKeepSizeEffects(ParseContext *Context, DeclaredType *Type, const ArraySpecifierValue *Array,
+                        ParseTreeNode *Effects) {
+  const ParseTreeNode *Size = nullptr;
+  for (const ArrayDimensionNode *D = Array ? Array->first : nullptr; D && !Size; D = D->next)
+    if (D->size && D->size->kind == PNK_Leaf && D->size->symbolId)
+      Size = D->size;
+  if (!Size)
+    return CountInternalError(Context->log);
+  ParseTreeNode *Holder = Type->sizeEffects;
+  if (!Holder) {
+    Holder = ASTCreateNode(Context, PNK_Leaf, Size->token);
+    if (!Holder)
+      return false;
+    Holder->symbolId = Size->symbolId;
+    Type->sizeEffects = Holder;
+  }
+  return ASTAddChild(Context->log, Holder, Effects);
+}
+
+bool ASTMergeSizeEffects(ParseContext *Context, ParseTreeNode **Into, ParseTreeNode *Holder) {
+  if (!Holder)
+    return true;
+  if (!*Into) {
+    *Into = Holder;
+    return true;
+  }
+  while (Holder->childCount) {
+    ParseTreeNode *Group = TakeChildAt(Context, Holder, 0);
+    if (!Group || !ASTAddChild(Context->log, *Into, Group))
+      return false;
+  }
+  return true;
+}
+
 bool ASTAddSubroutineToList(ParseContext *Context, TypeQualifierSet *Qualifier,
                             const ScannerToken *Name) {
   const char *Text = Name && Name->text ? Name->text : "";

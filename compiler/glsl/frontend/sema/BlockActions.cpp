@@ -476,7 +476,7 @@ bool declareBlock(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
     return true;
   ASTBuildLayoutEntries(Context, NameToken, LDK_Block, Storage, Q->layouts, &Block, Name);
   SymbolId Id =
-      BuildStructType(Context, true, Instance != nullptr, Name, &Block, Groups, NameToken);
+      BuildStructType(Context, true, Instance != nullptr, Name, &Block, Groups, NameToken, nullptr);
   if (BuiltInName)
     return true;
   if (!Id)

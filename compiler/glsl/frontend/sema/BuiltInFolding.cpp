@@ -148,6 +148,20 @@ uint32_t bfBitfieldMask(int32_t Bits) {
   return Bits >= 32 ? 0xffffffffu : Bits <= 0 ? 0 : (1u << Bits) - 1;
 }
 
+// Whether a constant folded inside Node kept side effects below it (an
+// array constructor of a folded length() holds its object's call).
+bool holdsFoldedEffects(const ParseTreeNode *Node) {
+  if (!Node)
+    return false;
+  if (Node->kind == PNK_FoldedGroup)
+    return true;
+  // The depth limit bounds this recursion.
+  for (uint32_t I = 0; I < Node->childCount; ++I)
+    if (holdsFoldedEffects(Node->children[I]))
+      return true;
+  return false;
+}
+
 // The length methods give the object's shape; an object with side effects
 // is kept beside the result so that it still runs.
 bool foldLengthMethod(ParseContext *Context, ParseTreeNode *Call, uint32_t Number) {
@@ -175,7 +189,7 @@ bool foldLengthMethod(ParseContext *Context, ParseTreeNode *Call, uint32_t Numbe
   if (!AddIntConstantSymbol(State, Context->programTable, Length, GP_High, &Id))
     return CountInternalError(Log) && false;
   ParseTreeNode *Kept = nullptr;
-  if (ContainsNodeOfKinds(Object)) {
+  if (ContainsNodeOfKinds(Object) || holdsFoldedEffects(Object)) {
     // The object moves whole, its own children with it.
     if (!TakeChildAt(Context, Call, 0) ||
         !(Kept = ASTCreateNode(Context, PNK_FoldedGroup, Call->token)) ||

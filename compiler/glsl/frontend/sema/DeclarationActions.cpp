@@ -337,6 +337,13 @@ bool ActSingleDeclarationFromTypeOnlySpecifier(ParseContext *Context, ParserValu
   ASTBuildLayoutEntries(Context, Rhs[0].token, LDK_TypeOnly, Type.storageQualifier,
                         List->type->layouts, &Type, nullptr);
   List->type->layouts = nullptr;
+  // A struct defined alone still runs its member sizes' side effects.
+  if (ParseTreeNode *Effects = List->type->sizeEffects) {
+    List->type->sizeEffects = nullptr;
+    List->declaration = ASTCreateNode(Context, PNK_Declaration, Rhs[0].token);
+    if (!List->declaration || !ASTAddChild(Context->log, List->declaration, Effects))
+      return false;
+  }
   return true;
 }
 bool ActFirstDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs) {
@@ -484,7 +491,13 @@ bool declareFunctionParameter(ParseContext *Context, const ParameterDeclarator &
   if (Type.arrayDimensionCount || Declarator.array) {
     uint32_t Count = Type.arrayDimensionCount;
     int32_t *Sizes = Type.arraySizes;
-    ASTCheckArraySizes(Context, Declarator.name, Declarator.array, true, &Count, &Sizes, nullptr);
+    ParseTreeNode *Effects = ASTCreateNode(Context, PNK_FoldedGroup, At);
+    if (!Effects)
+      return false;
+    ASTCheckArraySizes(Context, Declarator.name, Declarator.array, true, &Count, &Sizes, Effects);
+    if (Effects->childCount &&
+        !ASTKeepSizeEffects(Context, Declarator.type, Declarator.array, Effects))
+      return false;
     Type.arrayDimensionCount = Count;
     Type.arraySizes = Sizes;
     Out.arrayKind = AK_Sized;
@@ -545,6 +558,8 @@ bool declParameter(ParseContext *Context, ParserValue &Result, const TypeQualifi
   if (!Parameter || !declareFunctionParameter(Context, *Declarator, Parameter->type))
     return false;
   Parameter->name = Declarator->name;
+  Parameter->sizeEffects = Own->sizeEffects;
+  Own->sizeEffects = nullptr;
   Result.value = Parameter;
   return true;
 }
@@ -570,7 +585,8 @@ bool declAddParameter(ParseContext *Context, ParserValue &Result, ParserValue &H
   if (!Header || !Parameter)
     return CountInternalError(Context->log);
   Result.value = Header;
-  return ASTAddFunctionParameter(Context, Header, Parameter->name, Parameter->type);
+  return ASTMergeSizeEffects(Context, &Header->sizeEffects, Parameter->sizeEffects) &&
+         ASTAddFunctionParameter(Context, Header, Parameter->name, Parameter->type);
 }
 
 } // namespace
@@ -612,6 +628,8 @@ bool ActFunctionHeader(ParseContext *Context, ParserValue &Result, ParserValue *
   R.arrayKind = Sized ? AK_Sized : AK_None;
   R.lvalueStatus = LVS_Assignable;
   R.usageFlags = UF_Assigned | UF_CompilerMade;
+  Header->sizeEffects = Type->sizeEffects;
+  Type->sizeEffects = nullptr;
   Result.value = Header;
   return true;
 }

@@ -69,6 +69,9 @@ enum AuxiliaryBit : uint32_t {
 struct TypeSpecifierValue {
   uint32_t code;
   SymbolId id;
+  // An inline struct's member size effects, which the type takes (as
+  // DeclaredType::sizeEffects); null when none.
+  ParseTreeNode *sizeEffects;
 };
 constexpr uint32_t kTypeInlineStruct = 124;
 // blockFlags bit of a type written as an inline struct definition.
@@ -112,6 +115,7 @@ struct ParameterRecord {
   FullySpecifiedType type;
   ScannerToken *name; // null for a parameter without a name
   ParameterRecord *next;
+  ParseTreeNode *sizeEffects; // as DeclaredType::sizeEffects
 };
 
 // The value of function_header and function_prototype: the function's
@@ -122,6 +126,9 @@ struct FunctionHeader {
   uint32_t parameterCount;
   ParameterRecord *first;
   ParameterRecord *last;
+  // The side effects of the sizes on the return and parameter types (as
+  // DeclaredType::sizeEffects): a definition's body runs them first.
+  ParseTreeNode *sizeEffects;
 };
 
 // The value of parameter_declarator and parameter_type_specifier.
@@ -152,6 +159,16 @@ const char *LayoutQualifierName(uint32_t Id);
 uint32_t ASTCheckArraySizes(ParseContext *Context, const ScannerToken *Name,
                             const ArraySpecifierValue *Dimensions, bool SizeRequired,
                             uint32_t *Count, int32_t **Sizes, ParseTreeNode *SideNode);
+
+// Hangs Effects, the side effects of the sizes of Array, below a leaf of
+// one of the sizes (Type->sizeEffects, made when there is none), for the
+// declaration, constructor or function body that uses the type to run.
+bool ASTKeepSizeEffects(ParseContext *Context, DeclaredType *Type, const ArraySpecifierValue *Array,
+                        ParseTreeNode *Effects);
+
+// Moves the groups below Holder, a leaf of ASTKeepSizeEffects, below
+// *Into, or makes Holder *Into when that is null.
+bool ASTMergeSizeEffects(ParseContext *Context, ParseTreeNode **Into, ParseTreeNode *Holder);
 
 // Appends a parameter to the header; a void parameter is refused unless
 // it is the only one and has no name (f(void) has no parameters). False

@@ -234,6 +234,7 @@ DeclaredType *qualTypeOf(ParseContext *Context, const ParserValue &Specifier) {
   Type->type.structId = Value->id;
   if (Value->code == kTypeInlineStruct)
     Type->type.blockFlags |= kBlockFlagInlineStruct;
+  Type->sizeEffects = Value->sizeEffects;
   return Type;
 }
 
@@ -466,27 +467,6 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   return true;
 }
 
-// Hangs the size expressions' side effects below a leaf of one of the
-// sizes, for the declaration or the constructor that uses the type to run.
-bool qualKeepSizeEffects(ParseContext *Context, DeclaredType *Type,
-                         const ArraySpecifierValue *Array, ParseTreeNode *Effects) {
-  const ParseTreeNode *Size = nullptr;
-  for (const ArrayDimensionNode *D = Array ? Array->first : nullptr; D && !Size; D = D->next)
-    if (D->size && D->size->kind == PNK_Leaf && D->size->symbolId)
-      Size = D->size;
-  if (!Size)
-    return CountInternalError(Context->log);
-  ParseTreeNode *Holder = Type->sizeEffects;
-  if (!Holder) {
-    Holder = ASTCreateNode(Context, PNK_Leaf, Size->token);
-    if (!Holder)
-      return false;
-    Holder->symbolId = Size->symbolId;
-    Type->sizeEffects = Holder;
-  }
-  return ASTAddChild(Context->log, Holder, Effects);
-}
-
 // Array dimensions of a type_specifier.
 bool qualArrayType(ParseContext *Context, DeclaredType *Type, ScannerToken *Token,
                    const ArraySpecifierValue *Array) {
@@ -504,7 +484,7 @@ bool qualArrayType(ParseContext *Context, DeclaredType *Type, ScannerToken *Toke
   ASTCheckArraySizes(Context, nullptr, Array, false, &Count, &Sizes, Effects);
   Type->type.arrayDimensionCount = Count;
   Type->type.arraySizes = Sizes;
-  return !Effects->childCount || qualKeepSizeEffects(Context, Type, Array, Effects);
+  return !Effects->childCount || ASTKeepSizeEffects(Context, Type, Array, Effects);
 }
 
 } // namespace
@@ -849,10 +829,12 @@ bool ActTypeSpecifierNonarrayTypeName(ParseContext *Context, ParserValue &Result
 // An inline struct definition: its id comes with the struct declarations.
 bool ActTypeSpecifierNonarrayFromStructSpecifier(ParseContext *Context, ParserValue &Result,
                                                  ParserValue *Rhs) {
+  auto *Struct = static_cast<TypeSpecifierValue *>(Rhs[0].value);
   if (!qualTypeKeyword(Context, Result, kTypeInlineStruct))
     return false;
-  auto *Id = static_cast<SymbolId *>(Rhs[0].value);
-  static_cast<TypeSpecifierValue *>(Result.value)->id = Id ? *Id : 0;
+  auto *Value = static_cast<TypeSpecifierValue *>(Result.value);
+  Value->id = Struct ? Struct->id : 0;
+  Value->sizeEffects = Struct ? Struct->sizeEffects : nullptr;
   return true;
 }
 

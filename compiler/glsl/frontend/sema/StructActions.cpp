@@ -201,13 +201,18 @@ bool ActStructSpecifier(ParseContext *Context, ParserValue &Result, ParserValue 
     if (T.typeSpecifier == GTS_AtomicUint)
       InfoLogAddDiagAt(Log, G->typeToken, DiagId::AtomicUintInStruct);
   }
-  SymbolId Id = BuildStructType(Context, false, false, Name, nullptr, Groups, NameToken);
+  ParseTreeNode *SizeEffects = nullptr;
+  SymbolId Id =
+      BuildStructType(Context, false, false, Name, nullptr, Groups, NameToken, &SizeEffects);
   if (!Id)
     return false;
-  auto *Value = static_cast<SymbolId *>(AllocParserRecord(Context, sizeof(SymbolId)));
+  auto *Value =
+      static_cast<TypeSpecifierValue *>(AllocParserRecord(Context, sizeof(TypeSpecifierValue)));
   if (!Value)
     return false;
-  *Value = Id;
+  Value->code = kTypeInlineStruct;
+  Value->id = Id;
+  Value->sizeEffects = SizeEffects;
   Result.token = Rhs[0].token;
   Result.value = Value;
   return true;

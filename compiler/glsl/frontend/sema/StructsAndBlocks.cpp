@@ -9,7 +9,9 @@
 //===----------------------------------------------------------------------===//
 #include "glsl/frontend/sema/StructsAndBlocks.h"
 
+#include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
+#include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/SymbolNames.h"
@@ -395,8 +397,12 @@ bool DeclareSplitOutputBlock(ParseContext *Context, SymbolId BlockId, SymbolId *
 
 SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName, const char *Name,
                          const QualifiedType *Qualifiers, const StructMemberGroupList *Groups,
-                         ScannerToken *NameToken) {
+                         ScannerToken *NameToken, ParseTreeNode **SizeEffects) {
   GLSLInfoLog *Log = Context->log;
+  // Collects the members' size effects (in its sizeEffects).
+  DeclaredType Collector = {};
+  if (SizeEffects)
+    *SizeEffects = nullptr;
   SymbolTable *Table = Context->programTable;
   StructDefinition Definition = {};
   Definition.kind = SK_StructDefinition;
@@ -449,6 +455,13 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
   uint32_t Class = 0, Made = 0, Depth = 1;
   for (const StructMemberGroup *G = Groups ? Groups->first : nullptr; G; G = G->next) {
     const QualifiedType &GroupType = G->type->type;
+    if (SizeEffects &&
+        !ASTMergeSizeEffects(Context, &Collector.sizeEffects, G->type->sizeEffects)) {
+      std::free(Members);
+      return 0;
+    }
+    if (SizeEffects)
+      G->type->sizeEffects = nullptr;
     const StructDefinition *Nested =
         GroupType.typeSpecifier == GTS_Struct ? definitionOf(Table, GroupType.structId) : nullptr;
     for (const StructDeclaratorValue *D = G->first; D; D = D->next) {
@@ -466,8 +479,19 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
       bool MayBeUnsized =
           ClipOrCull || PerVertex || (Block && Storage == GSQ_Uniform && Desktop430) ||
           (Block && Storage == GSQ_Buffer && (Last || Context->languageVersion >= 430));
+      ParseTreeNode *Effects =
+          SizeEffects ? ASTCreateNode(Context, PNK_FoldedGroup, D->name) : nullptr;
+      if (SizeEffects && !Effects) {
+        std::free(Members);
+        return 0;
+      }
       ASTCheckArraySizes(Context, D->name, D->array, !MayBeUnsized, &T.arrayDimensionCount,
-                         &T.arraySizes, nullptr);
+                         &T.arraySizes, Effects);
+      if (Effects && Effects->childCount &&
+          !ASTKeepSizeEffects(Context, &Collector, D->array, Effects)) {
+        std::free(Members);
+        return 0;
+      }
       T.arraySizes = T.arrayDimensionCount ? T.arraySizes : nullptr;
       Member.type.arrayKind = T.arrayDimensionCount ? AK_Sized : AK_None;
       if (T.arrayDimensionCount && T.arraySizes[0] < 0) {
@@ -581,6 +605,8 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
   std::free(Members);
   if (Ok && !PerVertex)
     Ok = NoteDeclaredTypeName(Context, Name, Block);
+  if (Ok && SizeEffects)
+    *SizeEffects = Collector.sizeEffects;
   return Ok ? Id : 0;
 }
 

@@ -77,10 +77,12 @@ bool CheckInterfaceBlockSupport(ParseContext *Context, const ScannerToken *Token
 
 // Builds and declares the definition of a struct (Block false; Qualifiers
 // null) or a block (Qualifiers its storage, memory and layout entries).
-// Returns the new definition's symbol id, 0 after a reported error.
+// Returns the new definition's symbol id, 0 after a reported error. With
+// SizeEffects, the side effects of the members' sizes go there (a leaf
+// of ASTKeepSizeEffects, null when none) for the declaration to run.
 SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName, const char *Name,
                          const QualifiedType *Qualifiers, const StructMemberGroupList *Groups,
-                         ScannerToken *NameToken);
+                         ScannerToken *NameToken, ParseTreeNode **SizeEffects);
 
 // Checks the name of a struct or block and adds its definition under
 // "Name@storage@struct_def" (a struct also gets its constructor). Token

@@ -257,20 +257,35 @@ TEST_F(PreprocessorTest, Version100OutsideTheDesktopRangeMeansES) {
 // "##" joins the tokens on either side into one as C++ does ("Token
 // pasting", GLSL 1.30 to 4.30 section 3.3): an operator written in two
 // pieces, an integer literal continued by digits or its suffix, an
-// identifier continued by letters and digits; tokens that make no one token
-// stay apart.
+// identifier continued by letters and digits, a floating-point literal
+// whose text is one C++ pp-number ("1" ## ".5"); tokens that make no one
+// token stay apart.
 TEST_F(PreprocessorTest, PastedTokensAreTheTokensTheirTextSpells) {
   struct {
     const char *Use;
     const char *Text;
     uint32_t Code; // of the first token
   } Cases[] = {
-      {"C(+,=)", "+=", TK_AddAssign},      {"C(<<,=)", "<<=", TK_LeftAssign},
-      {"C(=,=)", "==", TK_EqOp},           {"C(|,|)", "||", TK_OrOp},
-      {"C(1,2)", "12", TK_IntLiteral},     {"C(3,u)", "3u", TK_UintLiteral},
-      {"C(0x1,F)", "0x1F", TK_IntLiteral}, {"C(x,1)", "x1", TK_Identifier},
-      {"C(+,-)", "+ -", TK_Plus},          {"C(1,x)", "1 x", TK_IntLiteral},
-      {"C(07,8)", "07 8", TK_IntLiteral},  {"C(=,x)", "= x", TK_Equal},
+      {"C(+,=)", "+=", TK_AddAssign},
+      {"C(<<,=)", "<<=", TK_LeftAssign},
+      {"C(=,=)", "==", TK_EqOp},
+      {"C(|,|)", "||", TK_OrOp},
+      {"C(1,2)", "12", TK_IntLiteral},
+      {"C(3,u)", "3u", TK_UintLiteral},
+      {"C(0x1,F)", "0x1F", TK_IntLiteral},
+      {"C(x,1)", "x1", TK_Identifier},
+      {"C(+,-)", "+ -", TK_Plus},
+      {"C(1,x)", "1 x", TK_IntLiteral},
+      {"C(07,8)", "07 8", TK_IntLiteral},
+      {"C(=,x)", "= x", TK_Equal},
+      // A C++ pp-number: the pieces of a floating-point literal join.
+      {"C(1,.5)", "1.5", TK_FloatLiteral},
+      {"C(1.,5)", "1.5", TK_FloatLiteral},
+      {"C(.,5)", ".5", TK_FloatLiteral},
+      {"C(1,.)", "1.", TK_FloatLiteral},
+      {"C(2,e3)", "2e3", TK_FloatLiteral},
+      {"C(1.5,lf)", "1.5lf", TK_DoubleLiteral},
+      {"C(1.5,x)", "1.5 x", TK_FloatLiteral},
   };
   for (const auto &C : Cases) {
     std::string Source = std::string("#version 330\n#define C(a,b) a##b\n") + C.Use;
@@ -284,7 +299,8 @@ TEST_F(PreprocessorTest, PastedTokensAreTheTokensTheirTextSpells) {
 
 // __LINE__ is the line it is used on, also when a macro's body brings it
 // into a #if, and a macro's arguments on later lines keep the numbering of
-// the last #line (GLSL 4.30 section 3.3, ES 3.00 section 3.4).
+// the last #line, __FILE__ among them its source string number (GLSL 4.30
+// section 3.3, ES 3.00 section 3.4).
 TEST_F(PreprocessorTest, LineNumbersReachMacroBodiesAndArguments) {
   const PPCase Cases[] = {
       {"#version 300 es\n#define L __LINE__\n#if L == 3\ny\n#endif", "y", nullptr},
@@ -304,6 +320,8 @@ TEST_F(PreprocessorTest, LineNumbersReachMacroBodiesAndArguments) {
       {"#define F(a) a\n#define G(a) F(a\nG(u\n)v)", "u v", {52, 53}},
       {"#define F(a,b) a b\n#define G(a) F(a,\nG(u\n)v)", "u v", {52, 53}},
       {"#define F(a) a\n#define G(a) F(a\nG(\n__LINE__))", "53", {53}},
+      {"#define F(a) a\n#define G(a) F(a\nG(\n__FILE__))", "7", {53}},
+      {"#define F(a,b) a b\nF(\n__FILE__,\n__LINE__)", "7 53", {52, 53}},
   };
   for (const auto &U : Uses) {
     PPResult R = run(std::string("#version 330\n#line 50 7\n") + U.Source);
@@ -314,6 +332,21 @@ TEST_F(PreprocessorTest, LineNumbersReachMacroBodiesAndArguments) {
       EXPECT_EQ(R.Tokens[I].sourceString, 7u) << U.Source << " token " << I;
     }
   }
+}
+
+// "__LINE__", "__FILE__" and "__VERSION__" are predefined macros (GLSL 4.30
+// section 3.3, ES 3.00 section 3.4), and "GL_ES" one of GLSL ES only, so
+// defined and #ifdef see them, in a #if too.
+TEST_F(PreprocessorTest, PredefinedMacrosAreDefined) {
+  const PPCase Cases[] = {
+      {"#version 330\n#if defined(__LINE__) && defined __FILE__\ny\n#endif", "y", nullptr},
+      {"#version 330\n#if defined(__VERSION__) && !defined(GL_ES)\ny\n#endif", "y", nullptr},
+      {"#version 300 es\n#if defined( __LINE__ ) && defined(GL_ES)\ny\n#endif", "y", nullptr},
+      {"#version 330\n#ifdef __LINE__\ny\n#endif\n#ifndef __FILE__\nn\n#endif", "y", nullptr},
+      // Elsewhere in the condition they are numbers still.
+      {"#version 330\n#if __LINE__ == 2 && __FILE__ == 0\ny\n#endif", "y", nullptr},
+  };
+  expectCases(Cases, true);
 }
 
 TEST_F(PreprocessorTest, MessagesCarryThePositionOfTheDirective) {

@@ -457,7 +457,7 @@ protected:
     BlockNames.push_back("Block" + std::to_string(BlockNames.size()));
     ScannerToken Name = {};
     Name.text = BlockNames.back().c_str();
-    SymbolId Id = BuildStructType(&Context, true, true, Name.text, &Block, &List, &Name);
+    SymbolId Id = BuildStructType(&Context, true, true, Name.text, &Block, &List, &Name, nullptr);
     return Id ? static_cast<StructDefinition *>(SymTabGetData(Table, Id)) : nullptr;
   }
   static std::vector<int64_t> locations(const StructDefinition *D) {
