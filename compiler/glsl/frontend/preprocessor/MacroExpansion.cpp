@@ -207,7 +207,7 @@ void UnitPreprocessor::retargetProgress(PPToken *Removed, PPToken *Replacement) 
 
 // "defined NAME" or "defined ( NAME )" becomes one number token.
 bool UnitPreprocessor::macroDefined(const PPToken *Name) const {
-  return isPositionMacro(Name) || IsMacroDefined(Table, Name->text);
+  return IsPositionMacro(Name) || IsMacroDefined(Table, Name->text);
 }
 
 bool UnitPreprocessor::resolveDefined(PPToken *T, PPToken **Last) {
@@ -460,7 +460,7 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
       if (!U->numbered) {
         Copy->numbered = 0;
         numberToken(Copy);
-        if (Copy->code == TK_Identifier && isPositionMacro(Copy) &&
+        if (Copy->code == TK_Identifier && IsPositionMacro(Copy) &&
             !makeNumberToken(Copy, textIs(Copy, "__LINE__") ? Copy->line : Copy->sourceString))
           return false;
       }

@@ -222,7 +222,7 @@ bool UnitPreprocessor::run(PPToken *Head) {
         InDefine =
             textIs(T, "define") || textIs(T, "undef") || textIs(T, "ifdef") || textIs(T, "ifndef");
       }
-      if (!InDefine && T->code == TK_Identifier && isPositionMacro(T) && !followsDefined(T))
+      if (!InDefine && T->code == TK_Identifier && IsPositionMacro(T) && !followsDefined(T))
         Ok &= makeNumberToken(T, textIs(T, "__LINE__") ? T->line : T->sourceString);
       if (DirectiveTaken)
         reportUnavailableContinuation(T, RawSource);

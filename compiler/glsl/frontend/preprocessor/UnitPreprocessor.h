@@ -74,7 +74,7 @@ inline bool textIs(const PPToken *T, const char *Text) {
 
 // __LINE__ and __FILE__: predefined macros that the scan replaces where
 // they are used rather than the table holds.
-inline bool isPositionMacro(const PPToken *T) {
+inline bool IsPositionMacro(const PPToken *T) {
   return textIs(T, "__LINE__") || textIs(T, "__FILE__");
 }
 
