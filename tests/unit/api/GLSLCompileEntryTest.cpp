@@ -8,6 +8,7 @@
 #include "glsl/codegen/GLSLProgramInfo.h"
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
 #include "glsl/frontend/driver/CompileDriver.h"
+#include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 
@@ -147,6 +148,61 @@ TEST_F(GLSLCompileEntryTest, ASuppliedIntermediateStaysTheCallers) {
       EXPECT_EQ(Data.state->intermediate, nullptr) << Debug << int(CheckOnly);
     }
   }
+  GLSLFreeCompiledPolyvexProgram(&Data, Result);
+  Result = nullptr;
+  GLSLFreeIntermediate(&Supplied);
+}
+
+// The readers of a token stream stop at its end token: a supplied
+// intermediate without one as its last token is refused, not read past.
+TEST_F(GLSLCompileEntryTest, ASuppliedIntermediateWithoutItsEndTokenIsRefused) {
+  GLSLModuleResult *Translation = nullptr;
+  Text = VertexShader;
+  Strings[0] = Text.c_str();
+  Units[0] = Strings;
+  Shader.unitCount = 1;
+  Shader.stringCounts = &One;
+  Shader.strings = Units;
+  GLSLInfoLog Log;
+  InfoLogInit(&Log);
+  Data.state->targetLimitWord = 50;
+  ASSERT_TRUE(GLSLCompileSource(&Shader, &Translation, nullptr, &Log, 0));
+  InfoLogFree(&Log);
+  FreeGLSLModuleResult(Translation);
+  GLSLIntermediate *Supplied = Data.state->intermediate;
+  Data.state->intermediate = nullptr;
+  ASSERT_NE(Supplied, nullptr);
+  ASSERT_GT(Supplied->tokenCount, 1u);
+  const uint32_t Count = Supplied->tokenCount;
+  GLSLIntermediateToken &Last = Supplied->tokens[Count - 1];
+  ASSERT_EQ(Last.code, uint32_t(TK_EndOfTokens));
+
+  struct Damage {
+    const char *what;
+    uint32_t tokenCount;
+    uint32_t lastCode;
+  };
+  for (const Damage &D : {Damage{"no tokens", 0, TK_EndOfTokens},
+                          Damage{"the count one short", Count - 1, TK_EndOfTokens},
+                          Damage{"the end token replaced", Count, TK_Semicolon}}) {
+    Supplied->tokenCount = D.tokenCount;
+    Last.code = D.lastCode;
+    Shader.intermediateSupplied = 1;
+    Shader.intermediate = Supplied;
+    Request.compileFlags = GLSL_COMPILE_NO_HARDWARE_CODE;
+    ASSERT_NE(compile(VertexShader, 0), nullptr) << D.what;
+    EXPECT_EQ(Result->success, 0) << D.what;
+    ASSERT_NE(Result->infoLog, nullptr) << D.what;
+    EXPECT_NE(std::string(Result->infoLog)
+                  .find("The supplied intermediate's tokens do not end with the end-of-tokens "
+                        "token.\n"),
+              std::string::npos)
+        << D.what << ": " << Result->infoLog;
+  }
+  Supplied->tokenCount = Count;
+  Last.code = TK_EndOfTokens;
+  ASSERT_NE(compile(VertexShader, 0), nullptr);
+  EXPECT_EQ(Result->success, 1) << "the mended record compiles: " << Result->infoLog;
   GLSLFreeCompiledPolyvexProgram(&Data, Result);
   Result = nullptr;
   GLSLFreeIntermediate(&Supplied);
