@@ -278,8 +278,13 @@ extern "C" GLSLCompiledProgram *GLSLCompileToPolyvex(GLSLCompileRequest *Request
   Result->shaderKind = Shader->shaderKind;
   Result->programFlags = Request->compileFlags;
   GLSLModuleResult *Translation = nullptr;
-  bool Success = GLSLCompileSource(Shader, &Translation, &Result->programFlags, &Log,
-                                   Shader->debugInformation);
+  // Every step after the front end reads the kind: an unknown one would be
+  // compiled as some other stage.
+  bool KnownKind = Shader->shaderKind <= SK_TessEvaluation;
+  if (!KnownKind)
+    InfoLogAddDiag(&Log, DiagId::UnknownShaderKind, Shader->shaderKind);
+  bool Success = KnownKind && GLSLCompileSource(Shader, &Translation, &Result->programFlags, &Log,
+                                                Shader->debugInformation);
   // 7, 8.
   if (!Shader->intermediateSupplied)
     Result->intermediate = State->intermediate;
@@ -304,6 +309,10 @@ extern "C" GLSLCompiledProgram *GLSLCompileToPolyvex(GLSLCompileRequest *Request
   FreeGLSLModuleResult(Translation);
   if (State->builtInTableChanged)
     DestroyBuiltInSymbolTable(Data);
+  // A failure made only of internal errors says so in the log.
+  if (!Success && !Log.errors && Log.internalErrors)
+    InfoLogAddDiag(&Log, DiagId::FailedWithInternalErrors, Log.internalErrors,
+                   Log.internalErrors == 1 ? "" : "s");
   // 18 to 20.
   BuildCompileLogText(&Log, Success, Result);
   if (Request->reportFlags & GLSL_REPORT_DIAGNOSTICS)

@@ -208,6 +208,58 @@ TEST_F(GLSLCompileEntryTest, ASuppliedIntermediateWithoutItsEndTokenIsRefused) {
   GLSLFreeIntermediate(&Supplied);
 }
 
+// A kind past tessellation evaluation is refused by number, before any
+// step reads it as another stage.
+TEST_F(GLSLCompileEntryTest, AnUnknownShaderKindIsRefusedByNumber) {
+  Request.compileFlags = GLSL_COMPILE_NO_HARDWARE_CODE;
+  const char *Fragment = "#version 330\nout vec4 o;\nvoid main() { o = vec4(1.0); }\n";
+  for (uint32_t Kind : {6u, 77u, 0xFFFFFFFFu}) {
+    ASSERT_NE(compile(Fragment, Kind), nullptr) << Kind;
+    EXPECT_EQ(Result->success, 0) << Kind;
+    EXPECT_EQ(Result->polyvexProgram, nullptr) << Kind;
+    EXPECT_EQ(Result->interfaceTable, nullptr) << Kind;
+    ASSERT_NE(Result->infoLog, nullptr) << Kind;
+    const std::string Expected = "ERROR: Unknown shader kind " + std::to_string(Kind) + ".\n";
+    EXPECT_NE(std::string(Result->infoLog).find(Expected), std::string::npos)
+        << Kind << ": " << Result->infoLog;
+  }
+  ASSERT_NE(compile(Fragment, 1), nullptr);
+  EXPECT_EQ(Result->success, 1) << Result->infoLog;
+}
+
+// Internal errors carry no message of their own: a compile that fails of
+// them alone says so in its log and its diagnostics.
+TEST_F(GLSLCompileEntryTest, AFailureOfInternalErrorsAloneSaysSoInTheLog) {
+  Request.compileFlags = GLSL_COMPILE_NO_HARDWARE_CODE;
+  Request.reportFlags = GLSL_REPORT_DIAGNOSTICS;
+  // Without the whole-program checks a missing main is not an error.
+  Shader.wholeProgramChecks = 0;
+  struct Case {
+    const char *what;
+    const char *source; // null: the unit's string pointer is null
+  };
+  for (const Case &C : {Case{"an empty source", ""}, Case{"a null string", nullptr},
+                        Case{"no main", "#version 330\n"}}) {
+    compile(C.source ? C.source : "", 0);
+    if (!C.source) {
+      GLSLFreeCompiledPolyvexProgram(&Data, Result);
+      Strings[0] = nullptr;
+      Result = GLSLCompileToPolyvex(&Request);
+    }
+    ASSERT_NE(Result, nullptr) << C.what;
+    EXPECT_EQ(Result->success, 0) << C.what;
+    ASSERT_NE(Result->infoLog, nullptr) << C.what;
+    const std::string Log = Result->infoLog;
+    const size_t Line = Log.find("ERROR: the compile failed with ");
+    ASSERT_NE(Line, std::string::npos) << C.what << ": " << Log;
+    EXPECT_NE(Log.find(" internal error", Line), std::string::npos) << C.what << ": " << Log;
+    EXPECT_NE(Log.find("(a construct not translated yet, or out of memory)\n", Line),
+              std::string::npos)
+        << C.what << ": " << Log;
+    EXPECT_EQ(Result->errorEntryCount, 1u) << C.what << ": " << Log;
+  }
+}
+
 TEST_F(GLSLCompileEntryTest, LayoutValuesAreResetForTheShaderKind) {
   Shader.compileOnly = 1;
   Data.layout.viewCount = 4;
