@@ -388,6 +388,43 @@ std::string expectedText(const LogCase &C) {
   return Text + C.Expected;
 }
 
+// A request that cannot start a compile is answered with a failed result
+// that says why; only a null request has nothing to answer.
+TEST(GLSLCompileEntryRequestTest, AnIncompleteRequestGetsAFailedResultThatSaysWhy) {
+  EXPECT_EQ(GLSLCompileToPolyvex(nullptr), nullptr);
+  GLSLCompilerData NeverInitialised = {};
+  struct Case {
+    const char *what;
+    bool shader;
+    GLSLCompilerData *data;
+    const char *line;
+  };
+  for (const Case &C :
+       {Case{"no shader request", false, nullptr,
+             "ERROR: The compile request has no shader request.\n"},
+        Case{"no compiler data", true, nullptr,
+             "ERROR: The compile request has no compiler data.\n"},
+        Case{"data never initialised", true, &NeverInitialised,
+             "ERROR: The compile request's compiler data was never initialised.\n"}}) {
+    GLSLShaderRequest Shader = {};
+    Shader.compilerData = C.data;
+    Shader.shaderKind = 1;
+    GLSLCompileRequest Request = {};
+    Request.shader = C.shader ? &Shader : nullptr;
+    Request.reportFlags = GLSL_REPORT_DIAGNOSTICS;
+    GLSLCompiledProgram *Result = GLSLCompileToPolyvex(&Request);
+    ASSERT_NE(Result, nullptr) << C.what;
+    EXPECT_EQ(Result->success, 0) << C.what;
+    EXPECT_EQ(Result->shaderKind, C.shader ? 1u : 0u) << C.what;
+    ASSERT_NE(Result->infoLog, nullptr) << C.what;
+    EXPECT_EQ(std::string(Result->infoLog), std::string("Compile failed.\n") + C.line +
+                                                "1 compilation errors. No code generated.\n\n")
+        << C.what;
+    EXPECT_EQ(Result->errorEntryCount, 1u) << C.what;
+    GLSLFreeCompiledPolyvexProgram(C.data, Result);
+  }
+}
+
 TEST(GLSLCompileLogTest, TextHoldsErrorsThenWarningsThenTheSummary) {
   const LogCase Cases[] = {
       {"clean", 0, 0, true, ""},
