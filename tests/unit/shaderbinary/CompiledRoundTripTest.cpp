@@ -124,11 +124,12 @@ uint32_t blockIndex(const GLSLInterfaceTable &Table, const GLSLInterfaceBlock *B
 }
 
 // Every field of an entry that the record stores; byte fields come back as
-// "not 0" and an absent type name as an empty one.
+// "not 0". A type name comes back absent where the compile left none.
 void expectSameEntry(const GLSLInterfaceTable &TableA, const GLSLInterfaceEntry &A,
                      const GLSLInterfaceTable &TableB, const GLSLInterfaceEntry &B) {
   SCOPED_TRACE("entry " + textOf(B.name));
   EXPECT_EQ(textOf(A.name), textOf(B.name));
+  EXPECT_EQ(A.typeName == nullptr, B.typeName == nullptr);
   EXPECT_EQ(textOf(A.typeName), textOf(B.typeName));
   EXPECT_EQ(A.flags, B.flags);
   EXPECT_EQ(A.builtIn, B.builtIn);
