@@ -203,12 +203,17 @@ QZMBS_EXPORT uint32_t GLSLWriteIntermediate(QZMBSStream *Stream,
                                             const GLSLCompiledProgram *Program);
 
 /* Decodes a raw intermediate read through Stream into tokens; on failure
- * it stays raw. 4 for references outside the tables. */
+ * it stays raw. Table is the interface table of the program it was written
+ * with (null: none, as for a null program). 4 for references outside the
+ * tables. */
 QZMBS_EXPORT uint32_t GLSLDecodeIntermediate(QZMBSStream *Stream, const GLSLInterfaceTable *Table,
                                              GLSLIntermediate *Intermediate);
 
 /* The same for an intermediate that QZMBS_UnpackCompiledShaderFromBinary
- * attached, with the reader callbacks' allocator. */
+ * attached, with the reader callbacks' allocator; Table is the interface
+ * table of the program unpacked with it. A null Table is refused with 4
+ * when the intermediate refers to a name or a constant's text (their
+ * references count the table's entries); its keywords alone still decode. */
 QZMBS_EXPORT uint32_t QZMBS_DecodeGLSLIntermediate(const QZMBSReaderCallbacks *Callbacks,
                                                    const GLSLInterfaceTable *Table,
                                                    GLSLIntermediate *Intermediate);

@@ -430,6 +430,11 @@ TEST_P(CompiledRoundTrip, DecodedIntermediateKeepsTheTokensAndEncodesAlike) {
   ASSERT_NE(Read, nullptr);
   const std::vector<uint8_t> Raw(static_cast<uint8_t *>(Read->buffer),
                                  static_cast<uint8_t *>(Read->buffer) + Read->bufferLength);
+  // The name references count the table's entries: without the table
+  // the names would come back wrong.
+  EXPECT_EQ(QZMBS_DecodeGLSLIntermediate(&Callbacks, nullptr, Read), uint32_t(QZMBS_CORRUPT));
+  ASSERT_NE(Read->buffer, nullptr) << "still raw";
+  EXPECT_EQ(Read->tokenCount, 0u);
   ASSERT_EQ(QZMBS_DecodeGLSLIntermediate(&Callbacks, Unpacked->interfaceTable, Read), 0u);
   EXPECT_EQ(Read->buffer, nullptr);
 
