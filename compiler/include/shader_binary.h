@@ -137,7 +137,8 @@ QZMBS_EXPORT uint32_t QZMBS_UnpackProgramDataFromBinary(const QZMBSReaderCallbac
 
 /* Writes a shader binary of Count shaders (at most 255; more is 3) with
  * their kinds, identifiers, driver data (the array may be null), compiled
- * programs (the array and its entries may be null) and the program data.
+ * programs (the array and its entries may be null; a program whose shader
+ * kind is not its shader's kind is 3) and the program data.
  * Flags bit 0: a single-shader binary, which records the first kind in the
  * header and has no program-data block. With a null Buffer only the size is
  * stored through OutSize (which must then be given); otherwise the first
