@@ -947,8 +947,10 @@ GLSL_EXPORT void GLSLFreeIntermediate(GLSLIntermediate **intermediate);
 GLSL_EXPORT GLSLIntermediate *CopyGLSLIntermediate(const GLSLIntermediate *source);
 
 /* Compiles one shader. Returns the result also for a failed compile
- * (success 0, log filled); null only when the result cannot be allocated.
- * One compile at a time per GLSLCompilerData. */
+ * (success 0, log filled), and for a request without a shader request, or
+ * whose compiler data is missing or never initialised, or whose shader kind
+ * is unknown; null only for a null request or when the result cannot be
+ * allocated. One compile at a time per GLSLCompilerData. */
 GLSL_EXPORT GLSLCompiledProgram *GLSLCompileToPolyvex(GLSLCompileRequest *request);
 /* Frees a result of GLSLCompileToPolyvex; null does nothing. */
 GLSL_EXPORT void GLSLFreeCompiledPolyvexProgram(GLSLCompilerData *data,

@@ -137,7 +137,8 @@ QZMBS_EXPORT uint32_t QZMBS_UnpackProgramDataFromBinary(const QZMBSReaderCallbac
 
 /* Writes a shader binary of Count shaders (at most 255; more is 3) with
  * their kinds, identifiers, driver data (the array may be null), compiled
- * programs (the array and its entries may be null) and the program data.
+ * programs (the array and its entries may be null; a program whose shader
+ * kind is not its shader's kind is 3) and the program data.
  * Flags bit 0: a single-shader binary, which records the first kind in the
  * header and has no program-data block. With a null Buffer only the size is
  * stored through OutSize (which must then be given); otherwise the first
@@ -203,12 +204,17 @@ QZMBS_EXPORT uint32_t GLSLWriteIntermediate(QZMBSStream *Stream,
                                             const GLSLCompiledProgram *Program);
 
 /* Decodes a raw intermediate read through Stream into tokens; on failure
- * it stays raw. 4 for references outside the tables. */
+ * it stays raw. Table is the interface table of the program it was written
+ * with (null: none, as for a null program). 4 for references outside the
+ * tables. */
 QZMBS_EXPORT uint32_t GLSLDecodeIntermediate(QZMBSStream *Stream, const GLSLInterfaceTable *Table,
                                              GLSLIntermediate *Intermediate);
 
 /* The same for an intermediate that QZMBS_UnpackCompiledShaderFromBinary
- * attached, with the reader callbacks' allocator. */
+ * attached, with the reader callbacks' allocator; Table is the interface
+ * table of the program unpacked with it. A null Table is refused with 4
+ * when the intermediate refers to a name or a constant's text (their
+ * references count the table's entries); its keywords alone still decode. */
 QZMBS_EXPORT uint32_t QZMBS_DecodeGLSLIntermediate(const QZMBSReaderCallbacks *Callbacks,
                                                    const GLSLInterfaceTable *Table,
                                                    GLSLIntermediate *Intermediate);

@@ -44,6 +44,7 @@ private:
     return false;
   }
   void *words(uint32_t Count, size_t Bytes);
+  uint32_t typeName(char *&Text);
   uint32_t resolve(void *Entries, uint32_t Count, unsigned Depth);
 
   QZMBSStream &Stream;
@@ -53,6 +54,17 @@ private:
 
 void *RecordReader::words(uint32_t Count, size_t Bytes) {
   return Count ? allocTracked(size_t(Count) * Bytes, Stream) : nullptr;
+}
+
+// The writer stores a missing type name as an empty one, and only then:
+// an unnamed structure is given a name. It comes back missing.
+uint32_t RecordReader::typeName(char *&Text) {
+  if (Stream.buffer && Stream.position < Stream.capacity && !Stream.buffer[Stream.position]) {
+    ++Stream.position;
+    Text = nullptr;
+    return QZMBS_OK;
+  }
+  return QZMBS_ReadString(&Stream, &Text, nullptr);
 }
 
 uint32_t RecordReader::entries(void *Owner, size_t CountOffset, size_t ArrayOffset,
@@ -80,7 +92,7 @@ uint32_t RecordReader::entry(void *E, unsigned Depth) {
   if (QZMBS_ReadString(&Stream, &Text, nullptr))
     return QZMBS_SHORT_OR_NO_MEMORY;
   store<void *>(E, EO_Name, Text);
-  if (QZMBS_ReadString(&Stream, &Text, nullptr))
+  if (typeName(Text))
     return QZMBS_SHORT_OR_NO_MEMORY;
   store<void *>(E, EO_TypeName, Text);
   store<uint8_t>(E, EO_Flags, uint8_t(readU8(Stream)));

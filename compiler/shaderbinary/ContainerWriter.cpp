@@ -110,6 +110,10 @@ extern "C" uint32_t QZMBS_CreateBinary(const QZMBSWriterCallbacks *Callbacks, ui
   // The count has one byte; a truncated count would misparse every entry.
   if (Count > MaxShaders)
     return QZMBS_BAD_VALUE;
+  // A program stored under another kind would be bound as that stage.
+  for (uint32_t I = 0; Programs && I < Count; ++I)
+    if (Programs[I] && Programs[I]->shaderKind != Kinds[I])
+      return QZMBS_BAD_VALUE;
   BinaryContents Contents = {Callbacks,   BinaryType, Flags,    Count,      Kinds,
                              Identifiers, DriverData, Programs, ProgramData};
   if (!Buffer) {

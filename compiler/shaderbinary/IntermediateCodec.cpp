@@ -192,7 +192,8 @@ uint32_t Decoder::tokenText(uint32_t Kind, bool &InLayout, const char *&Text, bo
   case TK_FloatLiteral:
   case TK_DoubleLiteral: {
     uint32_t Reference = readU16(Stream);
-    if (Reference < Interface.count || Reference - Interface.count >= Parts.stringCount)
+    if (Interface.unknown || Reference < Interface.count ||
+        Reference - Interface.count >= Parts.stringCount)
       return QZMBS_CORRUPT;
     Text = Parts.strings[Reference - Interface.count];
     Copy = true;
@@ -223,6 +224,8 @@ uint32_t Decoder::tokenText(uint32_t Kind, bool &InLayout, const char *&Text, bo
       Text = layoutNameOfId(Reference);
       return Text ? QZMBS_OK : QZMBS_CORRUPT;
     }
+    if (Interface.unknown)
+      return QZMBS_CORRUPT;
     if (Reference < Interface.count) {
       Text = Interface.names[Reference];
       return Text ? QZMBS_OK : QZMBS_CORRUPT;

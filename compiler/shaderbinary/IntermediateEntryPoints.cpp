@@ -64,7 +64,13 @@ extern "C" uint32_t QZMBS_DecodeGLSLIntermediate(const QZMBSReaderCallbacks *Cal
                       Callbacks->allocateRaw, Callbacks->allocate, Callbacks->reallocate,
                       Callbacks->release))
     return QZMBS_SHORT_OR_NO_MEMORY;
-  uint32_t Status = GLSLDecodeIntermediate(&Stream, Table, Intermediate);
+  // The intermediate was written with its program's table, which the name
+  // references count: without it none can be resolved.
+  TableNames Names(Table);
+  InterfaceNames Interface = Names.names();
+  Interface.unknown = !Table;
+  uint32_t Status = Names.valid() ? decodeIntermediate(Stream, Interface, *Intermediate)
+                                  : uint32_t(QZMBS_SHORT_OR_NO_MEMORY);
   if (Status != QZMBS_OK)
     freeTracked(Stream);
   else

@@ -17,10 +17,13 @@
 namespace pxc {
 namespace qzmbs {
 
-// The names of the program's interface entries, in entry order.
+// The names of the program's interface entries, in entry order. Unknown:
+// the table is not at hand, so no name reference can be resolved (their
+// values count its entries).
 struct InterfaceNames {
   const char *const *names;
   uint32_t count;
+  bool unknown = false;
 };
 
 // The result of classifying the tokens of one intermediate.

@@ -247,14 +247,41 @@ void freeOutputNames(GLSLShaderRequest *Shader) {
   Shader->outputNameCount = 0;
 }
 
+// The answer to a request that cannot start a compile (no shader, no
+// compiler data, or data never initialised): a failed result whose log
+// says why. Null when even that cannot be allocated.
+GLSLCompiledProgram *refuseIncompleteRequest(const GLSLCompileRequest *Request) {
+  const GLSLShaderRequest *Shader = Request->shader;
+  auto *Result = static_cast<GLSLCompiledProgram *>(calloc(1, sizeof(GLSLCompiledProgram)));
+  if (!Result)
+    return nullptr;
+  GLSLInfoLog Log;
+  InfoLogInit(&Log);
+  if (!Shader)
+    InfoLogAddDiag(&Log, DiagId::RequestWithout, "shader request");
+  else if (!Shader->compilerData)
+    InfoLogAddDiag(&Log, DiagId::RequestWithout, "compiler data");
+  else
+    InfoLogAddDiag(&Log, DiagId::CompilerDataUninitialised);
+  Result->shaderKind = Shader ? Shader->shaderKind : 0;
+  Result->programFlags = Request->compileFlags;
+  BuildCompileLogText(&Log, false, Result);
+  if (Request->reportFlags & GLSL_REPORT_DIAGNOSTICS)
+    AppendDiagnosticEntries(&Log, Result);
+  InfoLogFree(&Log);
+  return Result;
+}
+
 } // namespace
 
 extern "C" GLSLCompiledProgram *GLSLCompileToPolyvex(GLSLCompileRequest *Request) {
-  GLSLShaderRequest *Shader = Request ? Request->shader : nullptr;
+  if (!Request)
+    return nullptr;
+  GLSLShaderRequest *Shader = Request->shader;
   GLSLCompilerData *Data = Shader ? Shader->compilerData : nullptr;
   GLSLCompilerState *State = Data ? Data->state : nullptr;
-  if (!State)
-    return nullptr;
+  if (!State || !Data->initialised)
+    return refuseIncompleteRequest(Request);
 
   // 1.
   GLSLInfoLog Log;
@@ -278,8 +305,13 @@ extern "C" GLSLCompiledProgram *GLSLCompileToPolyvex(GLSLCompileRequest *Request
   Result->shaderKind = Shader->shaderKind;
   Result->programFlags = Request->compileFlags;
   GLSLModuleResult *Translation = nullptr;
-  bool Success = GLSLCompileSource(Shader, &Translation, &Result->programFlags, &Log,
-                                   Shader->debugInformation);
+  // Every step after the front end reads the kind: an unknown one would be
+  // compiled as some other stage.
+  bool KnownKind = Shader->shaderKind <= SK_TessEvaluation;
+  if (!KnownKind)
+    InfoLogAddDiag(&Log, DiagId::UnknownShaderKind, Shader->shaderKind);
+  bool Success = KnownKind && GLSLCompileSource(Shader, &Translation, &Result->programFlags, &Log,
+                                                Shader->debugInformation);
   // 7, 8.
   if (!Shader->intermediateSupplied)
     Result->intermediate = State->intermediate;
@@ -304,6 +336,10 @@ extern "C" GLSLCompiledProgram *GLSLCompileToPolyvex(GLSLCompileRequest *Request
   FreeGLSLModuleResult(Translation);
   if (State->builtInTableChanged)
     DestroyBuiltInSymbolTable(Data);
+  // A failure made only of internal errors says so in the log.
+  if (!Success && !Log.errors && Log.internalErrors)
+    InfoLogAddDiag(&Log, DiagId::FailedWithInternalErrors, Log.internalErrors,
+                   Log.internalErrors == 1 ? "" : "s");
   // 18 to 20.
   BuildCompileLogText(&Log, Success, Result);
   if (Request->reportFlags & GLSL_REPORT_DIAGNOSTICS)

@@ -8,6 +8,7 @@
 #include "glsl/codegen/GLSLProgramInfo.h"
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
 #include "glsl/frontend/driver/CompileDriver.h"
+#include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 
@@ -152,6 +153,113 @@ TEST_F(GLSLCompileEntryTest, ASuppliedIntermediateStaysTheCallers) {
   GLSLFreeIntermediate(&Supplied);
 }
 
+// The readers of a token stream stop at its end token: a supplied
+// intermediate without one as its last token is refused, not read past.
+TEST_F(GLSLCompileEntryTest, ASuppliedIntermediateWithoutItsEndTokenIsRefused) {
+  GLSLModuleResult *Translation = nullptr;
+  Text = VertexShader;
+  Strings[0] = Text.c_str();
+  Units[0] = Strings;
+  Shader.unitCount = 1;
+  Shader.stringCounts = &One;
+  Shader.strings = Units;
+  GLSLInfoLog Log;
+  InfoLogInit(&Log);
+  Data.state->targetLimitWord = 50;
+  ASSERT_TRUE(GLSLCompileSource(&Shader, &Translation, nullptr, &Log, 0));
+  InfoLogFree(&Log);
+  FreeGLSLModuleResult(Translation);
+  GLSLIntermediate *Supplied = Data.state->intermediate;
+  Data.state->intermediate = nullptr;
+  ASSERT_NE(Supplied, nullptr);
+  ASSERT_GT(Supplied->tokenCount, 1u);
+  const uint32_t Count = Supplied->tokenCount;
+  GLSLIntermediateToken &Last = Supplied->tokens[Count - 1];
+  ASSERT_EQ(Last.code, uint32_t(TK_EndOfTokens));
+
+  struct Damage {
+    const char *what;
+    uint32_t tokenCount;
+    uint32_t lastCode;
+  };
+  for (const Damage &D : {Damage{"no tokens", 0, TK_EndOfTokens},
+                          Damage{"the count one short", Count - 1, TK_EndOfTokens},
+                          Damage{"the end token replaced", Count, TK_Semicolon}}) {
+    Supplied->tokenCount = D.tokenCount;
+    Last.code = D.lastCode;
+    Shader.intermediateSupplied = 1;
+    Shader.intermediate = Supplied;
+    Request.compileFlags = GLSL_COMPILE_NO_HARDWARE_CODE;
+    ASSERT_NE(compile(VertexShader, 0), nullptr) << D.what;
+    EXPECT_EQ(Result->success, 0) << D.what;
+    ASSERT_NE(Result->infoLog, nullptr) << D.what;
+    EXPECT_NE(std::string(Result->infoLog)
+                  .find("The supplied intermediate's tokens do not end with the end-of-tokens "
+                        "token.\n"),
+              std::string::npos)
+        << D.what << ": " << Result->infoLog;
+  }
+  Supplied->tokenCount = Count;
+  Last.code = TK_EndOfTokens;
+  ASSERT_NE(compile(VertexShader, 0), nullptr);
+  EXPECT_EQ(Result->success, 1) << "the mended record compiles: " << Result->infoLog;
+  GLSLFreeCompiledPolyvexProgram(&Data, Result);
+  Result = nullptr;
+  GLSLFreeIntermediate(&Supplied);
+}
+
+// A kind past tessellation evaluation is refused by number, before any
+// step reads it as another stage.
+TEST_F(GLSLCompileEntryTest, AnUnknownShaderKindIsRefusedByNumber) {
+  Request.compileFlags = GLSL_COMPILE_NO_HARDWARE_CODE;
+  const char *Fragment = "#version 330\nout vec4 o;\nvoid main() { o = vec4(1.0); }\n";
+  for (uint32_t Kind : {6u, 77u, 0xFFFFFFFFu}) {
+    ASSERT_NE(compile(Fragment, Kind), nullptr) << Kind;
+    EXPECT_EQ(Result->success, 0) << Kind;
+    EXPECT_EQ(Result->polyvexProgram, nullptr) << Kind;
+    EXPECT_EQ(Result->interfaceTable, nullptr) << Kind;
+    ASSERT_NE(Result->infoLog, nullptr) << Kind;
+    const std::string Expected = "ERROR: Unknown shader kind " + std::to_string(Kind) + ".\n";
+    EXPECT_NE(std::string(Result->infoLog).find(Expected), std::string::npos)
+        << Kind << ": " << Result->infoLog;
+  }
+  ASSERT_NE(compile(Fragment, 1), nullptr);
+  EXPECT_EQ(Result->success, 1) << Result->infoLog;
+}
+
+// Internal errors carry no message of their own: a compile that fails of
+// them alone says so in its log and its diagnostics.
+TEST_F(GLSLCompileEntryTest, AFailureOfInternalErrorsAloneSaysSoInTheLog) {
+  Request.compileFlags = GLSL_COMPILE_NO_HARDWARE_CODE;
+  Request.reportFlags = GLSL_REPORT_DIAGNOSTICS;
+  // Without the whole-program checks a missing main is not an error.
+  Shader.wholeProgramChecks = 0;
+  struct Case {
+    const char *what;
+    const char *source; // null: the unit's string pointer is null
+  };
+  for (const Case &C : {Case{"an empty source", ""}, Case{"a null string", nullptr},
+                        Case{"no main", "#version 330\n"}}) {
+    compile(C.source ? C.source : "", 0);
+    if (!C.source) {
+      GLSLFreeCompiledPolyvexProgram(&Data, Result);
+      Strings[0] = nullptr;
+      Result = GLSLCompileToPolyvex(&Request);
+    }
+    ASSERT_NE(Result, nullptr) << C.what;
+    EXPECT_EQ(Result->success, 0) << C.what;
+    ASSERT_NE(Result->infoLog, nullptr) << C.what;
+    const std::string Log = Result->infoLog;
+    const size_t Line = Log.find("ERROR: the compile failed with ");
+    ASSERT_NE(Line, std::string::npos) << C.what << ": " << Log;
+    EXPECT_NE(Log.find(" internal error", Line), std::string::npos) << C.what << ": " << Log;
+    EXPECT_NE(Log.find("(a construct not translated yet, or out of memory)\n", Line),
+              std::string::npos)
+        << C.what << ": " << Log;
+    EXPECT_EQ(Result->errorEntryCount, 1u) << C.what << ": " << Log;
+  }
+}
+
 TEST_F(GLSLCompileEntryTest, LayoutValuesAreResetForTheShaderKind) {
   Shader.compileOnly = 1;
   Data.layout.viewCount = 4;
@@ -278,6 +386,43 @@ std::string expectedText(const LogCase &C) {
   for (unsigned I = 0; I < C.Warnings; ++I)
     Text += "WARNING: w" + std::to_string(I) + "\n";
   return Text + C.Expected;
+}
+
+// A request that cannot start a compile is answered with a failed result
+// that says why; only a null request has nothing to answer.
+TEST(GLSLCompileEntryRequestTest, AnIncompleteRequestGetsAFailedResultThatSaysWhy) {
+  EXPECT_EQ(GLSLCompileToPolyvex(nullptr), nullptr);
+  GLSLCompilerData NeverInitialised = {};
+  struct Case {
+    const char *what;
+    bool shader;
+    GLSLCompilerData *data;
+    const char *line;
+  };
+  for (const Case &C :
+       {Case{"no shader request", false, nullptr,
+             "ERROR: The compile request has no shader request.\n"},
+        Case{"no compiler data", true, nullptr,
+             "ERROR: The compile request has no compiler data.\n"},
+        Case{"data never initialised", true, &NeverInitialised,
+             "ERROR: The compile request's compiler data was never initialised.\n"}}) {
+    GLSLShaderRequest Shader = {};
+    Shader.compilerData = C.data;
+    Shader.shaderKind = 1;
+    GLSLCompileRequest Request = {};
+    Request.shader = C.shader ? &Shader : nullptr;
+    Request.reportFlags = GLSL_REPORT_DIAGNOSTICS;
+    GLSLCompiledProgram *Result = GLSLCompileToPolyvex(&Request);
+    ASSERT_NE(Result, nullptr) << C.what;
+    EXPECT_EQ(Result->success, 0) << C.what;
+    EXPECT_EQ(Result->shaderKind, C.shader ? 1u : 0u) << C.what;
+    ASSERT_NE(Result->infoLog, nullptr) << C.what;
+    EXPECT_EQ(std::string(Result->infoLog), std::string("Compile failed.\n") + C.line +
+                                                "1 compilation errors. No code generated.\n\n")
+        << C.what;
+    EXPECT_EQ(Result->errorEntryCount, 1u) << C.what;
+    GLSLFreeCompiledPolyvexProgram(C.data, Result);
+  }
 }
 
 TEST(GLSLCompileLogTest, TextHoldsErrorsThenWarningsThenTheSummary) {

@@ -124,11 +124,12 @@ uint32_t blockIndex(const GLSLInterfaceTable &Table, const GLSLInterfaceBlock *B
 }
 
 // Every field of an entry that the record stores; byte fields come back as
-// "not 0" and an absent type name as an empty one.
+// "not 0". A type name comes back absent where the compile left none.
 void expectSameEntry(const GLSLInterfaceTable &TableA, const GLSLInterfaceEntry &A,
                      const GLSLInterfaceTable &TableB, const GLSLInterfaceEntry &B) {
   SCOPED_TRACE("entry " + textOf(B.name));
   EXPECT_EQ(textOf(A.name), textOf(B.name));
+  EXPECT_EQ(A.typeName == nullptr, B.typeName == nullptr);
   EXPECT_EQ(textOf(A.typeName), textOf(B.typeName));
   EXPECT_EQ(A.flags, B.flags);
   EXPECT_EQ(A.builtIn, B.builtIn);
@@ -429,6 +430,11 @@ TEST_P(CompiledRoundTrip, DecodedIntermediateKeepsTheTokensAndEncodesAlike) {
   ASSERT_NE(Read, nullptr);
   const std::vector<uint8_t> Raw(static_cast<uint8_t *>(Read->buffer),
                                  static_cast<uint8_t *>(Read->buffer) + Read->bufferLength);
+  // The name references count the table's entries: without the table
+  // the names would come back wrong.
+  EXPECT_EQ(QZMBS_DecodeGLSLIntermediate(&Callbacks, nullptr, Read), uint32_t(QZMBS_CORRUPT));
+  ASSERT_NE(Read->buffer, nullptr) << "still raw";
+  EXPECT_EQ(Read->tokenCount, 0u);
   ASSERT_EQ(QZMBS_DecodeGLSLIntermediate(&Callbacks, Unpacked->interfaceTable, Read), 0u);
   EXPECT_EQ(Read->buffer, nullptr);
 

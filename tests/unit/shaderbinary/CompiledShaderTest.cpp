@@ -152,7 +152,7 @@ TEST_F(CompiledShaderTest, EntriesMembersAndBlocksAreRebuiltWithTheirLinks) {
   ASSERT_EQ(loadU32(T, TO_EntryCount), 2u);
   uint8_t *Entries = static_cast<uint8_t *>(loadPointer(T, TO_Entries));
   EXPECT_STREQ(static_cast<const char *>(loadPointer(Entries, EO_Name)), "colour");
-  EXPECT_STREQ(static_cast<const char *>(loadPointer(Entries, EO_TypeName)), "");
+  EXPECT_EQ(loadPointer(Entries, EO_TypeName), nullptr) << "absent as written";
   ASSERT_EQ(loadU32(Entries, EO_MemberCount), 2u);
   uint8_t *Members = static_cast<uint8_t *>(loadPointer(Entries, EO_Members));
   EXPECT_STREQ(static_cast<const char *>(loadPointer(Members + InterfaceEntryBytes, EO_Name)), "b");

@@ -75,6 +75,20 @@ TEST_F(ContainerWriterTest, CountsAndKindsThatDoNotFitTheirBytesAreRefused) {
   EXPECT_EQ(Status, uint32_t(QZMBS_BAD_VALUE));
 }
 
+// The reader binds a program as the kind it is stored under.
+TEST_F(ContainerWriterTest, AProgramUnderAnotherKindIsRefused) {
+  Contents C;
+  C.kinds = {0, 1};
+  C.identifiers = {1, 2};
+  C.programs = {program(0), program(0)};
+  uint32_t Status;
+  create(C, Status);
+  EXPECT_EQ(Status, uint32_t(QZMBS_BAD_VALUE));
+  C.programs = {nullptr, program(1)};
+  create(C, Status);
+  EXPECT_EQ(Status, 0u) << "a shader without a program has no kind to differ";
+}
+
 TEST_F(ContainerWriterTest, SingleShaderBinaryHasItsKindAndNoProgramData) {
   Contents C;
   C.flags = 1;

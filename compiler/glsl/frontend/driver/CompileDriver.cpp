@@ -159,6 +159,11 @@ TokenStream *rebuildStreamFromIntermediate(GLSLCompilerState *State, GLSLInfoLog
     CountInternalError(Log);
     return nullptr;
   }
+  // Every reader of the stream stops at its end token, never at the count.
+  if (!Source->tokenCount || Source->tokens[Source->tokenCount - 1].code != TK_EndOfTokens) {
+    InfoLogAddDiag(Log, DiagId::IntermediateWithoutEnd);
+    return nullptr;
+  }
   auto *Stream = static_cast<TokenStream *>(FrontEndCalloc(1, sizeof(TokenStream)));
   auto *Tokens = static_cast<ScannerToken *>(
       FrontEndCalloc(Source->tokenCount ? Source->tokenCount : 1, sizeof(ScannerToken)));

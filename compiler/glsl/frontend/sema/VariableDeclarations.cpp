@@ -19,6 +19,7 @@
 #include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
 #include "glsl/frontend/support/CompilerState.h"
+#include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl/frontend/support/TypeRecordCopies.h"
@@ -117,6 +118,22 @@ SymbolId redeclareInScope(ParseContext *Context, const ScannerToken *Token, cons
 // Whether a uniform or buffer declaration belongs in the interface list:
 // blocks and their members of a shared layout, atomic counters, and the
 // uniforms that carry a binding, a location or a format.
+// The least a uniform outside blocks takes of the constant registers:
+// every element starts a 16-byte register. Opaque types take none.
+uint64_t defaultUniformBytes(ParseContext *Context, const QualifiedType &Type, uint64_t Elements) {
+  const uint32_t T = Type.typeSpecifier;
+  if (IsSamplerType(T) || IsImageType(T) || T == GTS_AtomicUint)
+    return 0;
+  uint64_t One = TypeInfo(T).sizeInBytes;
+  if (T == GTS_Struct) {
+    auto *Definition =
+        static_cast<const StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
+    One = Definition && Definition->kind == SK_StructDefinition ? Definition->sizeInBytes : 0;
+  }
+  constexpr uint64_t RegisterBytes = 16;
+  return Elements * ((One + RegisterBytes - 1) / RegisterBytes * RegisterBytes);
+}
+
 bool listedUniform(QualifiedType &Type) {
   uint32_t Storage = Type.storageQualifier, T = Type.typeSpecifier;
   if (Storage != GSQ_Uniform && Storage != GSQ_Buffer)
@@ -426,6 +443,14 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   if (Elements > 0xffffffffu) {
     InfoLogAddDiagAt(Log, Token, DiagId::TooManyElements, Name);
     return 0;
+  }
+  if (Context && Storage == GSQ_Uniform && !Type.blockMember && !(Type.blockFlags & 1)) {
+    uint64_t Bytes = defaultUniformBytes(Context, Type, Elements);
+    if (Bytes > 0xffffffffu) {
+      InfoLogAddDiagAt(Log, Token, DiagId::UniformTooLarge, Name,
+                       static_cast<unsigned long long>(Bytes));
+      return 0;
+    }
   }
   // 7. Buffers and per-sample inputs.
   if (Storage == GSQ_Buffer && !(Type.blockFlags & 1) && !Type.blockMember)

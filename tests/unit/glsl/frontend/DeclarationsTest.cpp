@@ -859,6 +859,20 @@ TEST_F(DeclarationsTest, ArraySizes) {
       // An element count beyond 32 bits is refused, not wrapped to 0.
       {1, std::string("#version 430\nuniform float big[65536][65536];\n") + DeclMain,
        "ERROR: 0:2: 'big' : array has more than 4294967295 elements\n"},
+      // A uniform outside blocks takes a 16-byte register per element at
+      // least: storage that cannot be counted in 32 bits is refused.
+      {1, std::string("#version 430\nuniform float a[1000000000];\n") + DeclMain,
+       "ERROR: 0:2: 'a' : uniform size of 16000000000 bytes does not fit in 32 bits\n"},
+      {1, std::string("#version 430\nuniform float a[268435456];\n") + DeclMain,
+       "ERROR: 0:2: 'a' : uniform size of 4294967296 bytes does not fit in 32 bits\n"},
+      {1, std::string("#version 430\nuniform float a[268435455];\n") + DeclMain, ""},
+      {1, std::string("#version 430\nuniform mat4 m[5000][20000];\n") + DeclMain,
+       "ERROR: 0:2: 'm' : uniform size of 6400000000 bytes does not fit in 32 bits\n"},
+      {1,
+       std::string("#version 430\nstruct S { vec4 a; float b; };\nuniform S s[200000000];\n") +
+           DeclMain,
+       "ERROR: 0:3: 's' : uniform size of 6400000000 bytes does not fit in 32 bits\n"},
+      {1, std::string("#version 430\nuniform sampler2D t[300000000];\n") + DeclMain, ""},
       // Members of a block without instance name: only the outermost
       // dimension may stay unsized.
       {1, std::string("#version 430\nbuffer B { float y; float x[][2]; };\n") + DeclMain, ""},
