@@ -8,6 +8,7 @@
 // evaluator from the records the back end received.
 //
 //===----------------------------------------------------------------------===//
+#include "glsl/codegen/GLSLDriverHooks.h"
 #include "glsl/codegen/GLSLModuleDriver.h"
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
 #include "glsl/frontend/driver/DriverSettingDefaults.h"
@@ -17,6 +18,8 @@
 #include "kld_polyvex.h"
 #include "polyvex_listing/PolyvexListing.h"
 #include "testing/kld_standin_eval.h"
+
+#include "llvm/IR/Verifier.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,22 @@ protected:
     return Result;
   }
   std::string log() const { return Result && Result->infoLog ? Result->infoLog : ""; }
+
+  // compile, with the LLVM verifier run on the module after translation
+  // (the library's own build runs none): false when it found it broken.
+  bool compileVerified(const char *Source, uint32_t Kind) {
+    bool Broken = false;
+    pxc::GLSLDriverHooks Hooks;
+    Hooks.observe = [&](pxc::GLSLObservePoint Point, llvm::Module &M, pxc::ShaderModuleFlags &,
+                        pxc::ZYTTargetMachine &) {
+      if (Point == pxc::GLSLObservePoint::AfterTranslation && llvm::verifyModule(M, &llvm::errs()))
+        Broken = true;
+    };
+    pxc::GLSLDriverHooks *Previous = pxc::setGLSLDriverHooks(&Hooks);
+    compile(Source, Kind);
+    pxc::setGLSLDriverHooks(Previous);
+    return !Broken;
+  }
 
   // The records the back end received, read back from the hardware code.
   std::vector<PolyvexInst> records() const {
@@ -405,6 +424,68 @@ TEST_F(GLSLEndToEnd, GlobalInitialisersCallFunctionsBeforeMain) {
   ASSERT_FALSE(Records.empty());
   EXPECT_EQ(runOnce(Records, {10, 0, 0, 0, 0, 0, 60, 70}),
             (std::vector<uint32_t>{10, 11, 120, 12, 13, 20, 60, 70}));
+}
+
+// == and != on arrays and structures compare their bools as truth values:
+// a bool in a buffer holds any non-zero word for true. The buffer holds
+// r (the results), t = (2, 0), u = (1, 0), w = ((5, 0), (1, 0)) and
+// s = {7, (3, 0)}: all of them true, false.
+TEST_F(GLSLEndToEnd, AggregatesCompareTheirBoolsAsTruthValues) {
+  struct Row {
+    const char *Name;
+    const char *Body;
+    std::vector<uint32_t> Results;
+  };
+  const Row Rows[] = {
+      {"a local bool array against a constructor",
+       "bool a[2] = bool[2](b.t[0], b.t[1]);\n"
+       "  b.r[0] = int(a == bool[2](true, false)); b.r[1] = int(a != bool[2](true, false));\n"
+       "  b.r[2] = int(a == bool[2](false, false)); b.r[3] = int(a != bool[2](true, true));",
+       {1, 0, 0, 1}},
+      {"block bool arrays against a local and each other",
+       "bool a[2] = bool[2](true, false);\n"
+       "  b.r[0] = int(b.t == a); b.r[1] = int(a != b.u); b.r[2] = int(b.t == b.u);\n"
+       "  b.r[3] = int(b.t != b.u);",
+       {1, 0, 1, 0}},
+      {"block bvec2 arrays",
+       "bvec2 a[2] = bvec2[2](bvec2(true, false), bvec2(true, false));\n"
+       "  b.r[0] = int(b.w == a); b.r[1] = int(b.w != a);\n"
+       "  b.r[2] = int(b.w == bvec2[2](bvec2(true), bvec2(false)));",
+       {1, 0, 0, 0}},
+      {"a structure with bool and bvec2 members",
+       "S k = S(true, bvec2(true, false));\n"
+       "  b.r[0] = int(b.s == k); b.r[1] = int(b.s != k);\n"
+       "  b.r[2] = int(b.s == S(true, bvec2(false))); b.r[3] = int(k == b.s);",
+       {1, 0, 0, 1}},
+      {"arrays of structures",
+       "S a[2] = S[2](b.s, S(b.u[0], bvec2(b.w[1].x, false)));\n"
+       "  S k = S(true, bvec2(true, false));\n"
+       "  b.r[0] = int(a == S[2](k, k)); b.r[1] = int(a != S[2](k, k));\n"
+       "  b.r[2] = int(a == S[2](k, S(false, bvec2(true, false))));",
+       {1, 0, 0, 0}},
+  };
+  const char *Versions[] = {"#version 430\n", "#version 310 es\n"};
+  const std::vector<uint32_t> Data{0, 0, 0, 0, 2, 0, 1, 0, 5, 0, 1, 0, 7, 0, 3, 0, 0, 0};
+  for (const char *Version : Versions)
+    for (const Row &R : Rows) {
+      SCOPED_TRACE(std::string(Version) + R.Name);
+      std::string Source = std::string(Version) +
+                           "layout(local_size_x = 1) in;\n"
+                           "struct S { bool f; bvec2 g; };\n"
+                           "layout(std430, binding = 0) buffer B {\n"
+                           "  int r[4]; bool t[2]; bool u[2]; bvec2 w[2]; S s;\n"
+                           "} b;\n"
+                           "void main() {\n  ";
+      Source += R.Body;
+      Source += "\n}\n";
+      EXPECT_TRUE(compileVerified(Source.c_str(), Compute));
+      ASSERT_NE(Result, nullptr);
+      ASSERT_EQ(Result->success, 1) << log();
+      std::vector<PolyvexInst> Records = records();
+      ASSERT_FALSE(Records.empty());
+      std::vector<uint32_t> Words = runOnce(Records, Data);
+      EXPECT_EQ(std::vector<uint32_t>(Words.begin(), Words.begin() + 4), R.Results);
+    }
 }
 
 // Each buffer block has address words of its own, in binding order (two
