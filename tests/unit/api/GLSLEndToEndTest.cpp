@@ -488,6 +488,67 @@ TEST_F(GLSLEndToEnd, AggregatesCompareTheirBoolsAsTruthValues) {
     }
 }
 
+// A swizzle of a local vector written by an out argument or an assignment
+// lands in that vector, however the swizzle is written, and the value the
+// vector was copied from stays as it was. The buffer holds r (the
+// results) and src = (1, 2, 3, 4); the values come from src, as the
+// stand-in has no constant data.
+TEST_F(GLSLEndToEnd, SwizzledTargetsOfLocalVectorsLandInTheVector) {
+  struct Row {
+    const char *Name;
+    const char *Body;
+    std::vector<uint32_t> Results;
+  };
+  const Row Rows[] = {
+      {"an out argument", "ivec4 v = b.src; f(v.wy); b.r = v;", {1, 8, 3, 7}},
+      {"an out argument into a constant vector",
+       "ivec4 v = ivec4(0); f(v.wy); b.r = v;",
+       {0, 8, 0, 7}},
+      {"an out argument through parentheses", "ivec4 v = b.src; f((v).wy); b.r = v;", {1, 8, 3, 7}},
+      {"an out argument through a swizzle of a swizzle",
+       "ivec4 v = b.src; f(v.zwxy.yx); b.r = v;",
+       {1, 2, 8, 7}},
+      {"an inout argument", "ivec4 v = b.src; g(v.zx); b.r = v;", {11, 2, 13, 4}},
+      {"an assignment through a swizzle of a swizzle",
+       "ivec4 v = b.src; v.wy.x = 9; b.r = v;",
+       {1, 2, 3, 9}},
+      {"an assignment through parentheses",
+       "ivec4 v = b.src; (v).zy = v.wz + 1; b.r = v;",
+       {1, 4, 5, 4}},
+      {"the out argument of modf",
+       "vec4 v = vec4(b.src); float p = modf(5.5, v.y); b.r = ivec4(v); b.r.x = int(p * 10.0);",
+       {5, 5, 3, 4}},
+      {"the out argument of frexp",
+       "ivec4 e = b.src; float m = frexp(8.0, e.z); b.r = e; b.r.x = int(m * 4.0);",
+       {2, 2, 4, 4}},
+      {"the out argument of uaddCarry",
+       "uvec4 c = uvec4(b.src); uint s = uaddCarry(4294967295u, 2u, c.z);\n"
+       "  b.r = ivec4(c); b.r.x = int(s);",
+       {1, 2, 1, 4}},
+  };
+  const char *Versions[] = {"#version 430\n", "#version 310 es\n"};
+  for (const char *Version : Versions)
+    for (const Row &R : Rows) {
+      SCOPED_TRACE(std::string(Version) + R.Name);
+      std::string Source = std::string(Version) +
+                           "layout(local_size_x = 1) in;\n"
+                           "layout(std430, binding = 0) buffer B { ivec4 r; ivec4 src; } b;\n"
+                           "void f(out ivec2 a) { a = ivec2(b.src.x + 6, b.src.x + 7); }\n"
+                           "void g(inout ivec2 a) { a += ivec2(10); }\n"
+                           "void main() {\n  ";
+      Source += R.Body;
+      Source += "\n}\n";
+      EXPECT_TRUE(compileVerified(Source.c_str(), Compute));
+      ASSERT_NE(Result, nullptr);
+      ASSERT_EQ(Result->success, 1) << log();
+      std::vector<PolyvexInst> Records = records();
+      ASSERT_FALSE(Records.empty());
+      std::vector<uint32_t> Expected = R.Results;
+      Expected.insert(Expected.end(), {1, 2, 3, 4});
+      EXPECT_EQ(runOnce(Records, {0, 0, 0, 0, 1, 2, 3, 4}), Expected);
+    }
+}
+
 // Each buffer block has address words of its own, in binding order (two
 // words a block from bank 25's first word, each element of an array of
 // blocks a block), and every read and write goes to its own block's
