@@ -339,6 +339,28 @@ static bool addHiddenArguments(AST_Translator &T, Function &F, ParseTreeNode *Ar
   return true;
 }
 
+// V, an out value of type Parameter, in the type of the argument it goes
+// back to: the implicit conversions (int to float, float to double, ...)
+// apply on copy-out, lane by lane.
+static Value *convertedForCopyOut(AST_Translator &T, Value *V, const QualifiedType &Parameter,
+                                  const QualifiedType *Argument) {
+  if (!Argument) {
+    if (!T.hasError)
+      T.failWithInternalError();
+    return nullptr;
+  }
+  const uint32_t From = Parameter.typeSpecifier, To = Argument->typeSpecifier;
+  // Matrices (mat2 into dmat2) convert as any stored value does.
+  if (From == To || Parameter.arrayDimensionCount || Argument->arrayDimensionCount ||
+      From == GTS_Struct || To == GTS_Struct || IsMatrixType(From) || IsMatrixType(To))
+    return V;
+  if (TypeInfo(From).components != TypeInfo(To).components) {
+    T.failWithInternalError();
+    return nullptr;
+  }
+  return T.convertBaseType(To, false, From, V);
+}
+
 // Copies out and inout values back into the call's arguments.
 static void copyBack(AST_Translator &T, const FunctionRecord &Callee, ParseTreeNode *ArgumentList,
                      const CallArguments &Arguments, bool SeeThroughConversions) {
@@ -365,6 +387,9 @@ static void copyBack(AST_Translator &T, const FunctionRecord &Callee, ParseTreeN
         Target = Target->children[0];
     }
     Value *V = T.loadWithPrecisionState(Copy->getAllocatedType(), Copy, false);
+    V = convertedForCopyOut(T, V, Parameter->type, T.getSymbolType(Target->symbolId));
+    if (!V)
+      return;
     // The argument's index values are those of its read, kept until the
     // call is done.
     Value *Address = nullptr;

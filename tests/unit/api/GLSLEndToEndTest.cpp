@@ -549,6 +549,56 @@ TEST_F(GLSLEndToEnd, SwizzledTargetsOfLocalVectorsLandInTheVector) {
     }
 }
 
+// An out parameter's value converts to the argument's type on copy-out
+// (int to float, int to uint), into any target. The buffer holds r (the
+// results, floats), src = (1, 2, 3, 4) and h = 0.5; f gives 3, f2 (4, 6).
+TEST_F(GLSLEndToEnd, OutArgumentsConvertToTheArgumentsType) {
+  struct Row {
+    const char *Name;
+    const char *Body;
+    std::vector<float> Results;
+  };
+  const Row Rows[] = {
+      {"int into float", "float v = b.h; f(v); b.r = vec4(v);", {3, 3, 3, 3}},
+      {"int into uint", "uint u = uint(b.src.w); f(u); b.r = vec4(float(u));", {3, 3, 3, 3}},
+      {"int into a global float", "g = b.h; f(g); b.r = vec4(g);", {3, 3, 3, 3}},
+      {"ivec2 into vec2", "vec2 w = vec2(b.h); f2(w); b.r = vec4(w, w);", {4, 6, 4, 6}},
+      {"ivec2 into a swizzle", "vec4 v = vec4(b.h); f2(v.zx); b.r = v;", {6, 0.5f, 4, 0.5f}},
+      {"ivec2 into an array element",
+       "vec2 a[2] = vec2[2](vec2(b.h), vec2(b.h)); f2(a[1]); b.r = vec4(a[0], a[1]);",
+       {0.5f, 0.5f, 4, 6}},
+      {"ivec2 into a buffer swizzle", "f2(b.r.wy);", {0, 6, 0, 4}},
+  };
+  auto Bits = [](float F) {
+    uint32_t Word = 0;
+    std::memcpy(&Word, &F, sizeof Word);
+    return Word;
+  };
+  const uint32_t Half = Bits(0.5f);
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::string Source = "#version 430\n"
+                         "layout(local_size_x = 1) in;\n"
+                         "layout(std430, binding = 0) buffer B { vec4 r; ivec4 src; float h; } b;\n"
+                         "float g;\n"
+                         "void f(out int x) { x = b.src.x + 2; }\n"
+                         "void f2(out ivec2 x) { x = b.src.xy + b.src.zw; }\n"
+                         "void main() {\n  ";
+    Source += R.Body;
+    Source += "\n}\n";
+    EXPECT_TRUE(compileVerified(Source.c_str(), Compute));
+    ASSERT_NE(Result, nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::vector<PolyvexInst> Records = records();
+    ASSERT_FALSE(Records.empty());
+    std::vector<uint32_t> Expected;
+    for (float F : R.Results)
+      Expected.push_back(Bits(F));
+    Expected.insert(Expected.end(), {1, 2, 3, 4, Half});
+    EXPECT_EQ(runOnce(Records, {0, 0, 0, 0, 1, 2, 3, 4, Half}), Expected);
+  }
+}
+
 // Each buffer block has address words of its own, in binding order (two
 // words a block from bank 25's first word, each element of an array of
 // blocks a block), and every read and write goes to its own block's
