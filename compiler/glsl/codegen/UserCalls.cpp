@@ -15,6 +15,7 @@
 
 #include "glsl/codegen/ASTTranslator.h"
 #include "glsl/codegen/AnchorCalls.h"
+#include "glsl/codegen/BuiltinCallArguments.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/SymbolKeys.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
@@ -337,28 +338,6 @@ static bool addHiddenArguments(AST_Translator &T, Function &F, ParseTreeNode *Ar
     Out.values.push_back(Companion);
   }
   return true;
-}
-
-// V, an out value of type Parameter, in the type of the argument it goes
-// back to: the implicit conversions (int to float, float to double, ...)
-// apply on copy-out, lane by lane.
-static Value *convertedForCopyOut(AST_Translator &T, Value *V, const QualifiedType &Parameter,
-                                  const QualifiedType *Argument) {
-  if (!Argument) {
-    if (!T.hasError)
-      T.failWithInternalError();
-    return nullptr;
-  }
-  const uint32_t From = Parameter.typeSpecifier, To = Argument->typeSpecifier;
-  // Matrices (mat2 into dmat2) convert as any stored value does.
-  if (From == To || Parameter.arrayDimensionCount || Argument->arrayDimensionCount ||
-      From == GTS_Struct || To == GTS_Struct || IsMatrixType(From) || IsMatrixType(To))
-    return V;
-  if (TypeInfo(From).components != TypeInfo(To).components) {
-    T.failWithInternalError();
-    return nullptr;
-  }
-  return T.convertBaseType(To, false, From, V);
 }
 
 // Copies out and inout values back into the call's arguments.

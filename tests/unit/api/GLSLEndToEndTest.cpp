@@ -550,7 +550,8 @@ TEST_F(GLSLEndToEnd, SwizzledTargetsOfLocalVectorsLandInTheVector) {
 }
 
 // An out parameter's value converts to the argument's type on copy-out
-// (int to float, int to uint), into any target. The buffer holds r (the
+// (int to float, int to uint), into any target, for user functions and
+// built-ins alike. The buffer holds r (the
 // results, floats), src = (1, 2, 3, 4) and h = 0.5; f gives 3, f2 (4, 6).
 TEST_F(GLSLEndToEnd, OutArgumentsConvertToTheArgumentsType) {
   struct Row {
@@ -568,6 +569,13 @@ TEST_F(GLSLEndToEnd, OutArgumentsConvertToTheArgumentsType) {
        "vec2 a[2] = vec2[2](vec2(b.h), vec2(b.h)); f2(a[1]); b.r = vec4(a[0], a[1]);",
        {0.5f, 0.5f, 4, 6}},
       {"ivec2 into a buffer swizzle", "f2(b.r.wy);", {0, 6, 0, 4}},
+      {"frexp's int exponent into a float",
+       "float e = b.h; float m = frexp(8.0, e); b.r = vec4(m, e, m, e);",
+       {0.5f, 4, 0.5f, 4}},
+      {"uaddCarry's uint carry into a float",
+       "float c = b.h; uint s = uaddCarry(4294967295u, uint(b.src.y), c);\n"
+       "  b.r = vec4(c, float(s), c, float(s));",
+       {1, 1, 1, 1}},
   };
   auto Bits = [](float F) {
     uint32_t Word = 0;
