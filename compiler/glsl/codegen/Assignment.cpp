@@ -22,6 +22,7 @@
 #include "glsl/frontend/support/TypeRecordCopies.h"
 #include "llvmcompat/TypedPointers.h"
 
+#include "llvm/Analysis/ValueTracking.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
@@ -40,6 +41,36 @@ const ComponentSelectionRecord *swizzleOf(SymbolTable *Table, const ParseTreeNod
       Field ? static_cast<const ComponentSelectionRecord *>(SymTabGetData(Table, Field->symbolId))
             : nullptr;
   return Record && Record->kind == SK_ComponentSelection && Record->count <= 4 ? Record : nullptr;
+}
+
+// Node without the parentheses and one-operand sequences around it (a
+// call's arguments come wrapped in one).
+ParseTreeNode *unwrapped(ParseTreeNode *Node) {
+  while (Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
+         Node->childCount == 1)
+    Node = Node->children[0];
+  return Node;
+}
+
+// The variable a swizzle target selects from, named alone, and the lanes
+// of it that the target names: through parentheses and swizzles of
+// swizzles (v.wy.x is lane 3 of v). Null for any other target.
+ParseTreeNode *swizzledVariable(SymbolTable *Table, ParseTreeNode *Node,
+                                SmallVectorImpl<uint32_t> &Lanes) {
+  const ComponentSelectionRecord *Swizzle = swizzleOf(Table, Node);
+  if (!Swizzle)
+    return nullptr;
+  Lanes.assign(Swizzle->components, Swizzle->components + Swizzle->count);
+  ParseTreeNode *Base = unwrapped(childAt(Node, 0));
+  while (const ComponentSelectionRecord *Inner = swizzleOf(Table, Base)) {
+    for (uint32_t &Lane : Lanes) {
+      if (Lane >= Inner->count)
+        return nullptr;
+      Lane = Inner->components[Lane];
+    }
+    Base = unwrapped(childAt(Base, 0));
+  }
+  return Base && Base->kind == PNK_Leaf ? Base : nullptr;
 }
 
 // The address space of a stage's outputs.
@@ -150,9 +181,9 @@ Value *AST_Translator::insertComponents(Value *Vector, Value *V, ArrayRef<uint32
 // Writes the lanes of a swizzle whose base is a register variable: the
 // register takes the vector with those lanes replaced.
 static Value *storeRegisterLanes(AST_Translator &T, ParseTreeNode *Node, Value *V) {
-  const ComponentSelectionRecord *Swizzle = swizzleOf(T.symbolTable, Node);
-  ParseTreeNode *Base = childAt(Node, 0);
-  if (!Swizzle || !Base || Base->kind != PNK_Leaf)
+  SmallVector<uint32_t, 4> Lanes;
+  ParseTreeNode *Base = swizzledVariable(T.symbolTable, Node, Lanes);
+  if (!Base)
     return nullptr;
   auto Known = T.symbolValues.find(Base->symbolId);
   uint32_t Id = 0;
@@ -164,7 +195,6 @@ static Value *storeRegisterLanes(AST_Translator &T, ParseTreeNode *Node, Value *
   Value *Current = T.loadRegister(Register);
   if (!Current)
     return nullptr;
-  SmallVector<uint32_t, 4> Lanes(Swizzle->components, Swizzle->components + Swizzle->count);
   if (!Current->getType()->isVectorTy()) {
     // The only lane of a scalar.
     T.storeValue(
@@ -299,6 +329,7 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
       failWithInternalError();
     return nullptr;
   }
+  Node = unwrapped(Node);
   void *Record = SymTabGetCheckedData(state, symbolTable, Node->symbolId, false, 0);
   QualifiedType *S = Record ? symbolRecordType(Record) : nullptr;
   if (!S) {
@@ -367,6 +398,13 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
     SmallVector<uint32_t, 4> Lanes;
     if (auto *Load = dyn_cast_or_null<LoadInst>(findSwizzleSource(Target, Direct, Lanes))) {
       Value *P = Load->getPointerOperand();
+      // The vector came from read-only storage (a uniform, an input): the
+      // target is a copy of it, which this path cannot write.
+      if (auto *Global = dyn_cast<GlobalVariable>(getUnderlyingObject(P));
+          Global && Global->isConstant()) {
+        failWithInternalError();
+        return nullptr;
+      }
       if (Direct && Target->getType() == V->getType()) {
         storeValue(V, P, Volatile);
       } else if (S->storageQualifier == GSQ_Buffer) {

@@ -6,7 +6,9 @@
 
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/SymbolTable.h"
 
+#include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Instructions.h"
 
 using namespace llvm;
@@ -17,6 +19,61 @@ uint32_t parameterQualifier(const FunctionRecord &Callee, uint32_t Index) {
   return Index < Callee.parameterCount && Callee.parameterTypes
              ? Callee.parameterTypes[Index].parameterQualifier
              : 0;
+}
+
+bool convertsOnCopyOut(const QualifiedType &Parameter, const QualifiedType &Argument) {
+  const uint32_t From = Parameter.typeSpecifier, To = Argument.typeSpecifier;
+  auto Numeric = [](uint32_t Type) {
+    uint32_t Base = TypeInfo(Type).baseType;
+    return !IsMatrixType(Type) &&
+           (Base == ty::Float || Base == ty::Double || Base == ty::Int || Base == ty::Uint);
+  };
+  return From != To && !Parameter.arrayDimensionCount && !Argument.arrayDimensionCount &&
+         Numeric(From) && Numeric(To) && TypeInfo(From).components == TypeInfo(To).components;
+}
+
+Value *convertedForCopyOut(AST_Translator &T, Value *V, const QualifiedType &Parameter,
+                           const QualifiedType *Argument) {
+  if (!Argument) {
+    if (!T.hasError)
+      T.failWithInternalError();
+    return nullptr;
+  }
+  if (!convertsOnCopyOut(Parameter, *Argument))
+    return V;
+  return T.convertBaseType(Argument->typeSpecifier, false, Parameter.typeSpecifier, V);
+}
+
+// The IR type of a scalar or vector of GLSL type Type.
+static Type *laneType(AST_Translator &T, uint32_t Type) {
+  uint32_t Base = TypeInfo(Type).baseType;
+  llvm::Type *Element = Base == ty::Double  ? T.builder.getDoubleTy()
+                        : Base == ty::Float ? T.builder.getFloatTy()
+                                            : T.builder.getInt32Ty();
+  uint32_t Lanes = TypeInfo(Type).components;
+  return Lanes > 1 ? FixedVectorType::get(Element, Lanes) : Element;
+}
+
+AllocaInst *outArgumentCopy(AST_Translator &T, const FunctionRecord &Callee, uint32_t Index,
+                            ParseTreeNode *Argument, Value *V) {
+  const QualifiedType *Parameter = Index < Callee.parameterCount && Callee.parameterTypes
+                                       ? &Callee.parameterTypes[Index]
+                                       : nullptr;
+  QualifiedType *Declared = Argument ? T.getSymbolType(Argument->symbolId) : nullptr;
+  // The callee writes its parameter's type: the conversion to the
+  // argument's comes on copy-out.
+  bool Converts = Parameter && Declared && convertsOnCopyOut(*Parameter, *Declared);
+  AllocaInst *Copy = T.createEntryAlloca(
+      Converts ? laneType(T, Parameter->typeSpecifier) : V->getType(), true, "", nullptr);
+  if (!Copy) {
+    T.failWithInternalError();
+    return nullptr;
+  }
+  if (Converts && parameterQualifier(Callee, Index) == GPQ_InOut)
+    V = T.convertBaseType(Parameter->typeSpecifier, false, Declared->typeSpecifier, V);
+  if (!Converts || parameterQualifier(Callee, Index) == GPQ_InOut)
+    T.storeValue(V, Copy, false);
+  return T.hasError ? nullptr : Copy;
 }
 
 bool evaluateCallArguments(AST_Translator &T, const FunctionRecord &Callee, ParseTreeNode *Node,
@@ -31,12 +88,9 @@ bool evaluateCallArguments(AST_Translator &T, const FunctionRecord &Callee, Pars
     }
     uint32_t Qualifier = parameterQualifier(Callee, I);
     if (Qualifier == GPQ_Out || Qualifier == GPQ_InOut) {
-      AllocaInst *Copy = T.createEntryAlloca(V->getType(), true, "", nullptr);
-      if (!Copy) {
-        T.failWithInternalError();
+      AllocaInst *Copy = outArgumentCopy(T, Callee, I, Argument, V);
+      if (!Copy)
         return false;
-      }
-      T.storeValue(V, Copy, false);
       Out.copies[I] = Copy;
       V = Copy;
     }
@@ -55,13 +109,22 @@ uint32_t builtinCallPrecision(const AST_Translator &T, const QualifiedType &Call
 
 void AST_Translator::writeBackOutArguments(ParseTreeNode *Node,
                                            const std::map<uint32_t, AllocaInst *> &Copies) {
+  auto *Call = static_cast<TypedRecord *>(SymTabGetData(symbolTable, Node->symbolId));
+  // The callee's parameter types, for the conversions on copy-out.
+  auto *Callee =
+      Call ? static_cast<FunctionRecord *>(SymTabGetData(symbolTable, Call->calledFunctionId))
+           : nullptr;
+  if (Callee && Callee->kind != SK_Function)
+    Callee = nullptr;
   for (const auto &[Index, Copy] : Copies) {
     ParseTreeNode *Target = Index < Node->childCount ? Node->children[Index] : nullptr;
     QualifiedType *TargetType = Target ? getSymbolType(Target->symbolId) : nullptr;
     if (!TargetType)
       return;
     Value *V = loadWithPrecisionState(Copy->getAllocatedType(), Copy, false);
-    Value *Address = translateLValue(Target);
+    if (Callee && Index < Callee->parameterCount && Callee->parameterTypes)
+      V = convertedForCopyOut(*this, V, Callee->parameterTypes[Index], TargetType);
+    Value *Address = V ? translateLValue(Target) : nullptr;
     if (!Address || hasError) {
       if (!hasError)
         failWithInternalError();

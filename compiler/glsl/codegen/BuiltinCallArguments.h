@@ -43,4 +43,20 @@ uint32_t builtinCallPrecision(const AST_Translator &T, const QualifiedType &Call
 // The declared qualifier of parameter Index (0 when there is none).
 uint32_t parameterQualifier(const FunctionRecord &Callee, uint32_t Index);
 
+// The stack copy of out or inout argument Index (node Argument, value V)
+// of a call of Callee, holding V for an inout one; null (counted) on
+// failure.
+llvm::AllocaInst *outArgumentCopy(AST_Translator &T, const FunctionRecord &Callee, uint32_t Index,
+                                  ParseTreeNode *Argument, llvm::Value *V);
+
+// Whether an out value of type Parameter goes back to an argument of type
+// Argument through an implicit conversion (int to float, float to double,
+// ...), lane by lane: scalars and vectors of one size.
+bool convertsOnCopyOut(const QualifiedType &Parameter, const QualifiedType &Argument);
+
+// V, an out value of type Parameter, in the type of the argument it goes
+// back to. Null (counted) when Argument is null.
+llvm::Value *convertedForCopyOut(AST_Translator &T, llvm::Value *V, const QualifiedType &Parameter,
+                                 const QualifiedType *Argument);
+
 } // namespace pxc

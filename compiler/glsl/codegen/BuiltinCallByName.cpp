@@ -137,7 +137,11 @@ Value *emitNamedCall(AST_Translator &T, NamedCallForm &Form, const TypedRecord &
   std::string Codes;
   raw_string_ostream CodeStream(Codes);
   for (uint32_t I = 0; I < Values.size(); ++I) {
-    QualifiedType *Declared = argumentType(T, Node, I);
+    const QualifiedType *Declared = argumentType(T, Node, I);
+    // A copy converted on copy-out holds the parameter's type.
+    if (Declared && Arguments.copies.count(I) && I < Callee.parameterCount &&
+        Callee.parameterTypes && convertsOnCopyOut(Callee.parameterTypes[I], *Declared))
+      Declared = &Callee.parameterTypes[I];
     bool Signed =
         !(Form.atomicTarget && I == 0) && Declared && isSignedIntType(Declared->typeSpecifier);
     mangleBuiltinParam(CodeStream, BuiltinParam{Values[I]->getType(), Signed});
@@ -256,12 +260,9 @@ Value *AST_Translator::translateNamedBuiltinCall(uint32_t Precision, const Typed
     }
     uint32_t Qualifier = parameterQualifier(Callee, I);
     if (Qualifier == GPQ_Out || Qualifier == GPQ_InOut) {
-      AllocaInst *Copy = createEntryAlloca(V->getType(), true, "", nullptr);
-      if (!Copy) {
-        failWithInternalError();
+      AllocaInst *Copy = outArgumentCopy(*this, Callee, I, Argument, V);
+      if (!Copy)
         return nullptr;
-      }
-      storeValue(V, Copy, false);
       Arguments.copies[I] = Copy;
       V = Copy;
     }

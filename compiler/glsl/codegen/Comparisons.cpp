@@ -2,7 +2,8 @@
 //
 // A comparison node yields the i32 1 or 0. == and != compare structs,
 // arrays and vectors member by member (padding skipped) and combine the
-// results: every member equal for ==, any member different for !=. A
+// results: every member equal for ==, any member different for !=; bool
+// members compare as truth values, whatever non-zero word holds true. A
 // struct or array in another layout is first converted to the left
 // operand's; matrices of one GLSL type in different layouts are compared by
 // a named function ("compare..." / "compareneq...") that the built-in
@@ -14,14 +15,17 @@
 //===----------------------------------------------------------------------===//
 
 #include "glsl/codegen/ASTTranslator.h"
+#include "glsl/codegen/GLSLIRBuilder.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/LayoutTypes.h"
 #include "glsl/codegen/OperatorTable.h"
 #include "glsl/codegen/TypeClasses.h"
+#include "glsl/codegen/TypeTranslator.h"
 
 #include "builtins/core/BuiltinNameMangling.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/SymbolTable.h"
 #include "llvmcompat/TypedPointers.h"
 #include "target/Pipeline/Pipelines.h"
 
@@ -111,6 +115,63 @@ static Value *compareLayoutArrays(AST_Translator &T, const OperatorInfo &Info, V
   return All;
 }
 
+static StructDefinition *structDefinitionOf(AST_Translator &T, uint32_t Id) {
+  auto *Definition = static_cast<StructDefinition *>(SymTabGetData(T.symbolTable, Id));
+  return Definition && Definition->kind == SK_StructDefinition ? Definition : nullptr;
+}
+
+// Whether a value of type Glsl holds a bool or bvec anywhere in it.
+static bool holdsBool(AST_Translator &T, const QualifiedType &Glsl) {
+  if (isBoolType(Glsl.typeSpecifier))
+    return true;
+  StructDefinition *Definition =
+      Glsl.typeSpecifier == GTS_Struct ? structDefinitionOf(T, Glsl.structId) : nullptr;
+  for (uint32_t J = 0; Definition && J < Definition->memberCount; ++J)
+    if (holdsBool(T, Definition->members[J].type.type))
+      return true;
+  return false;
+}
+
+// V of GLSL type Glsl (its outer Dimension array levels already taken)
+// with each bool lane made 1 or 0: a bool read from a block or a uniform
+// may hold any non-zero word for true, so raw words do not compare.
+static Value *boolLanesAsTruth(AST_Translator &T, Value *V, const QualifiedType &Glsl,
+                               uint32_t Dimension) {
+  GLSLIRBuilder &B = T.builder;
+  Type *Shape = V->getType();
+  if (auto *Array = dyn_cast<ArrayType>(Shape); Array && Dimension < Glsl.arrayDimensionCount) {
+    bool Wrapped = isPaddedArrayElement(Array->getElementType());
+    for (uint32_t I = 0; I < Array->getNumElements() && !T.hasError; ++I) {
+      SmallVector<unsigned, 2> Path{I};
+      if (Wrapped)
+        Path.push_back(0);
+      Value *Element = boolLanesAsTruth(T, B.CreateExtractValue(V, Path), Glsl, Dimension + 1);
+      V = B.CreateInsertValue(V, Element, Path);
+    }
+    return V;
+  }
+  if (auto *Struct = dyn_cast<StructType>(Shape); Struct && Glsl.typeSpecifier == GTS_Struct) {
+    StructDefinition *Definition = structDefinitionOf(T, Glsl.structId);
+    for (uint32_t J = 0; Definition && J < Definition->memberCount && !T.hasError; ++J) {
+      const QualifiedType &Member = Definition->members[J].type.type;
+      if (!holdsBool(T, Member))
+        continue;
+      uint32_t Element = T.typeTranslator.getMemberElementIndex(Struct, Glsl.structId, J);
+      if (Element == NoStructElement || Element >= Struct->getNumElements()) {
+        T.failWithInternalError();
+        return V;
+      }
+      Value *Truth = boolLanesAsTruth(T, B.CreateExtractValue(V, Element), Member, 0);
+      V = B.CreateInsertValue(V, Truth, Element);
+    }
+    return V;
+  }
+  if (!isBoolType(Glsl.typeSpecifier) || !Shape->isIntOrIntVectorTy() ||
+      Shape->isIntOrIntVectorTy(1))
+    return V;
+  return B.CreateZExt(B.CreateICmpNE(V, Constant::getNullValue(Shape)), Shape);
+}
+
 Value *AST_Translator::translateComparison(ParseTreeNode *Node, bool WantAddress) {
   ParseTreeNode *Left = Node->childCount > 0 ? Node->children[0] : nullptr;
   ParseTreeNode *Right = Node->childCount > 1 ? Node->children[1] : nullptr;
@@ -130,7 +191,8 @@ Value *AST_Translator::translateComparison(ParseTreeNode *Node, bool WantAddress
   OperatorInfo Info = getOperatorInfo(Node->kind);
   uint32_t IntPredicate =
       isSignedIntType(LeftType->typeSpecifier) ? Info.signedOp : Info.unsignedOp;
-  if (isBoolType(LeftType->typeSpecifier) || isBoolType(RightType->typeSpecifier)) {
+  const bool Aggregate = LeftType->arrayDimensionCount || LeftType->typeSpecifier == GTS_Struct;
+  if (!Aggregate && (isBoolType(LeftType->typeSpecifier) || isBoolType(RightType->typeSpecifier))) {
     auto Truth = [&](Value *V) -> Value * {
       if (!V->getType()->isVectorTy())
         return V->getType()->isIntegerTy(1)
@@ -147,10 +209,23 @@ Value *AST_Translator::translateComparison(ParseTreeNode *Node, bool WantAddress
   // Structs and arrays in two layouts: the named comparisons are written
   // for matrices only, so the right operand takes the left's layout first
   // and the two compare member by member.
-  if (A->getType() != B->getType() && !IsMatrixType(LeftType->typeSpecifier) &&
-      (LeftType->typeSpecifier == GTS_Struct || LeftType->arrayDimensionCount)) {
+  const QualifiedType *LaidB = RightType;
+  if (A->getType() != B->getType() && !IsMatrixType(LeftType->typeSpecifier) && Aggregate) {
     B = convertValue(A->getType(), B, LeftType->structId, RightType->structId);
     if (!B || hasError)
+      return nullptr;
+    LaidB = LeftType;
+  }
+  // Aggregates compare their bools member by member as truth values.
+  if (Aggregate && holdsBool(*this, *LeftType)) {
+    auto Loaded = [&](Value *V) {
+      return V->getType()->isPointerTy()
+                 ? loadWithPrecisionState(getPointerElementType(V->getType()), V, false)
+                 : V;
+    };
+    A = boolLanesAsTruth(*this, Loaded(A), *LeftType, 0);
+    B = boolLanesAsTruth(*this, Loaded(B), *LaidB, 0);
+    if (hasError)
       return nullptr;
   }
   if (A->getType() != B->getType())

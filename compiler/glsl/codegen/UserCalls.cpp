@@ -15,6 +15,7 @@
 
 #include "glsl/codegen/ASTTranslator.h"
 #include "glsl/codegen/AnchorCalls.h"
+#include "glsl/codegen/BuiltinCallArguments.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/SymbolKeys.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
@@ -365,6 +366,9 @@ static void copyBack(AST_Translator &T, const FunctionRecord &Callee, ParseTreeN
         Target = Target->children[0];
     }
     Value *V = T.loadWithPrecisionState(Copy->getAllocatedType(), Copy, false);
+    V = convertedForCopyOut(T, V, Parameter->type, T.getSymbolType(Target->symbolId));
+    if (!V)
+      return;
     // The argument's index values are those of its read, kept until the
     // call is done.
     Value *Address = nullptr;

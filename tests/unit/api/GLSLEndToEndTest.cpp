@@ -8,6 +8,7 @@
 // evaluator from the records the back end received.
 //
 //===----------------------------------------------------------------------===//
+#include "glsl/codegen/GLSLDriverHooks.h"
 #include "glsl/codegen/GLSLModuleDriver.h"
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
 #include "glsl/frontend/driver/DriverSettingDefaults.h"
@@ -17,6 +18,8 @@
 #include "kld_polyvex.h"
 #include "polyvex_listing/PolyvexListing.h"
 #include "testing/kld_standin_eval.h"
+
+#include "llvm/IR/Verifier.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,22 @@ protected:
     return Result;
   }
   std::string log() const { return Result && Result->infoLog ? Result->infoLog : ""; }
+
+  // compile, with the LLVM verifier run on the module after translation
+  // (the library's own build runs none): false when it found it broken.
+  bool compileVerified(const char *Source, uint32_t Kind) {
+    bool Broken = false;
+    pxc::GLSLDriverHooks Hooks;
+    Hooks.observe = [&](pxc::GLSLObservePoint Point, llvm::Module &M, pxc::ShaderModuleFlags &,
+                        pxc::ZYTTargetMachine &) {
+      if (Point == pxc::GLSLObservePoint::AfterTranslation && llvm::verifyModule(M, &llvm::errs()))
+        Broken = true;
+    };
+    pxc::GLSLDriverHooks *Previous = pxc::setGLSLDriverHooks(&Hooks);
+    compile(Source, Kind);
+    pxc::setGLSLDriverHooks(Previous);
+    return !Broken;
+  }
 
   // The records the back end received, read back from the hardware code.
   std::vector<PolyvexInst> records() const {
@@ -405,6 +424,187 @@ TEST_F(GLSLEndToEnd, GlobalInitialisersCallFunctionsBeforeMain) {
   ASSERT_FALSE(Records.empty());
   EXPECT_EQ(runOnce(Records, {10, 0, 0, 0, 0, 0, 60, 70}),
             (std::vector<uint32_t>{10, 11, 120, 12, 13, 20, 60, 70}));
+}
+
+// == and != on arrays and structures compare their bools as truth values:
+// a bool in a buffer holds any non-zero word for true. The buffer holds
+// r (the results), t = (2, 0), u = (1, 0), w = ((5, 0), (1, 0)) and
+// s = {7, (3, 0)}: all of them true, false.
+TEST_F(GLSLEndToEnd, AggregatesCompareTheirBoolsAsTruthValues) {
+  struct Row {
+    const char *Name;
+    const char *Body;
+    std::vector<uint32_t> Results;
+  };
+  const Row Rows[] = {
+      {"a local bool array against a constructor",
+       "bool a[2] = bool[2](b.t[0], b.t[1]);\n"
+       "  b.r[0] = int(a == bool[2](true, false)); b.r[1] = int(a != bool[2](true, false));\n"
+       "  b.r[2] = int(a == bool[2](false, false)); b.r[3] = int(a != bool[2](true, true));",
+       {1, 0, 0, 1}},
+      {"block bool arrays against a local and each other",
+       "bool a[2] = bool[2](true, false);\n"
+       "  b.r[0] = int(b.t == a); b.r[1] = int(a != b.u); b.r[2] = int(b.t == b.u);\n"
+       "  b.r[3] = int(b.t != b.u);",
+       {1, 0, 1, 0}},
+      {"block bvec2 arrays",
+       "bvec2 a[2] = bvec2[2](bvec2(true, false), bvec2(true, false));\n"
+       "  b.r[0] = int(b.w == a); b.r[1] = int(b.w != a);\n"
+       "  b.r[2] = int(b.w == bvec2[2](bvec2(true), bvec2(false)));",
+       {1, 0, 0, 0}},
+      {"a structure with bool and bvec2 members",
+       "S k = S(true, bvec2(true, false));\n"
+       "  b.r[0] = int(b.s == k); b.r[1] = int(b.s != k);\n"
+       "  b.r[2] = int(b.s == S(true, bvec2(false))); b.r[3] = int(k == b.s);",
+       {1, 0, 0, 1}},
+      {"arrays of structures",
+       "S a[2] = S[2](b.s, S(b.u[0], bvec2(b.w[1].x, false)));\n"
+       "  S k = S(true, bvec2(true, false));\n"
+       "  b.r[0] = int(a == S[2](k, k)); b.r[1] = int(a != S[2](k, k));\n"
+       "  b.r[2] = int(a == S[2](k, S(false, bvec2(true, false))));",
+       {1, 0, 0, 0}},
+  };
+  const char *Versions[] = {"#version 430\n", "#version 310 es\n"};
+  const std::vector<uint32_t> Data{0, 0, 0, 0, 2, 0, 1, 0, 5, 0, 1, 0, 7, 0, 3, 0, 0, 0};
+  for (const char *Version : Versions)
+    for (const Row &R : Rows) {
+      SCOPED_TRACE(std::string(Version) + R.Name);
+      std::string Source = std::string(Version) +
+                           "layout(local_size_x = 1) in;\n"
+                           "struct S { bool f; bvec2 g; };\n"
+                           "layout(std430, binding = 0) buffer B {\n"
+                           "  int r[4]; bool t[2]; bool u[2]; bvec2 w[2]; S s;\n"
+                           "} b;\n"
+                           "void main() {\n  ";
+      Source += R.Body;
+      Source += "\n}\n";
+      EXPECT_TRUE(compileVerified(Source.c_str(), Compute));
+      ASSERT_NE(Result, nullptr);
+      ASSERT_EQ(Result->success, 1) << log();
+      std::vector<PolyvexInst> Records = records();
+      ASSERT_FALSE(Records.empty());
+      std::vector<uint32_t> Words = runOnce(Records, Data);
+      EXPECT_EQ(std::vector<uint32_t>(Words.begin(), Words.begin() + 4), R.Results);
+    }
+}
+
+// A swizzle of a local vector written by an out argument or an assignment
+// lands in that vector, however the swizzle is written, and the value the
+// vector was copied from stays as it was. The buffer holds r (the
+// results) and src = (1, 2, 3, 4); the values come from src, as the
+// stand-in has no constant data.
+TEST_F(GLSLEndToEnd, SwizzledTargetsOfLocalVectorsLandInTheVector) {
+  struct Row {
+    const char *Name;
+    const char *Body;
+    std::vector<uint32_t> Results;
+  };
+  const Row Rows[] = {
+      {"an out argument", "ivec4 v = b.src; f(v.wy); b.r = v;", {1, 8, 3, 7}},
+      {"an out argument into a constant vector",
+       "ivec4 v = ivec4(0); f(v.wy); b.r = v;",
+       {0, 8, 0, 7}},
+      {"an out argument through parentheses", "ivec4 v = b.src; f((v).wy); b.r = v;", {1, 8, 3, 7}},
+      {"an out argument through a swizzle of a swizzle",
+       "ivec4 v = b.src; f(v.zwxy.yx); b.r = v;",
+       {1, 2, 8, 7}},
+      {"an inout argument", "ivec4 v = b.src; g(v.zx); b.r = v;", {11, 2, 13, 4}},
+      {"an assignment through a swizzle of a swizzle",
+       "ivec4 v = b.src; v.wy.x = 9; b.r = v;",
+       {1, 2, 3, 9}},
+      {"an assignment through parentheses",
+       "ivec4 v = b.src; (v).zy = v.wz + 1; b.r = v;",
+       {1, 4, 5, 4}},
+      {"the out argument of modf",
+       "vec4 v = vec4(b.src); float p = modf(5.5, v.y); b.r = ivec4(v); b.r.x = int(p * 10.0);",
+       {5, 5, 3, 4}},
+      {"the out argument of frexp",
+       "ivec4 e = b.src; float m = frexp(8.0, e.z); b.r = e; b.r.x = int(m * 4.0);",
+       {2, 2, 4, 4}},
+      {"the out argument of uaddCarry",
+       "uvec4 c = uvec4(b.src); uint s = uaddCarry(4294967295u, 2u, c.z);\n"
+       "  b.r = ivec4(c); b.r.x = int(s);",
+       {1, 2, 1, 4}},
+  };
+  const char *Versions[] = {"#version 430\n", "#version 310 es\n"};
+  for (const char *Version : Versions)
+    for (const Row &R : Rows) {
+      SCOPED_TRACE(std::string(Version) + R.Name);
+      std::string Source = std::string(Version) +
+                           "layout(local_size_x = 1) in;\n"
+                           "layout(std430, binding = 0) buffer B { ivec4 r; ivec4 src; } b;\n"
+                           "void f(out ivec2 a) { a = ivec2(b.src.x + 6, b.src.x + 7); }\n"
+                           "void g(inout ivec2 a) { a += ivec2(10); }\n"
+                           "void main() {\n  ";
+      Source += R.Body;
+      Source += "\n}\n";
+      EXPECT_TRUE(compileVerified(Source.c_str(), Compute));
+      ASSERT_NE(Result, nullptr);
+      ASSERT_EQ(Result->success, 1) << log();
+      std::vector<PolyvexInst> Records = records();
+      ASSERT_FALSE(Records.empty());
+      std::vector<uint32_t> Expected = R.Results;
+      Expected.insert(Expected.end(), {1, 2, 3, 4});
+      EXPECT_EQ(runOnce(Records, {0, 0, 0, 0, 1, 2, 3, 4}), Expected);
+    }
+}
+
+// An out parameter's value converts to the argument's type on copy-out
+// (int to float, int to uint), into any target, for user functions and
+// built-ins alike. The buffer holds r (the
+// results, floats), src = (1, 2, 3, 4) and h = 0.5; f gives 3, f2 (4, 6).
+TEST_F(GLSLEndToEnd, OutArgumentsConvertToTheArgumentsType) {
+  struct Row {
+    const char *Name;
+    const char *Body;
+    std::vector<float> Results;
+  };
+  const Row Rows[] = {
+      {"int into float", "float v = b.h; f(v); b.r = vec4(v);", {3, 3, 3, 3}},
+      {"int into uint", "uint u = uint(b.src.w); f(u); b.r = vec4(float(u));", {3, 3, 3, 3}},
+      {"int into a global float", "g = b.h; f(g); b.r = vec4(g);", {3, 3, 3, 3}},
+      {"ivec2 into vec2", "vec2 w = vec2(b.h); f2(w); b.r = vec4(w, w);", {4, 6, 4, 6}},
+      {"ivec2 into a swizzle", "vec4 v = vec4(b.h); f2(v.zx); b.r = v;", {6, 0.5f, 4, 0.5f}},
+      {"ivec2 into an array element",
+       "vec2 a[2] = vec2[2](vec2(b.h), vec2(b.h)); f2(a[1]); b.r = vec4(a[0], a[1]);",
+       {0.5f, 0.5f, 4, 6}},
+      {"ivec2 into a buffer swizzle", "f2(b.r.wy);", {0, 6, 0, 4}},
+      {"frexp's int exponent into a float",
+       "float e = b.h; float m = frexp(8.0, e); b.r = vec4(m, e, m, e);",
+       {0.5f, 4, 0.5f, 4}},
+      {"uaddCarry's uint carry into a float",
+       "float c = b.h; uint s = uaddCarry(4294967295u, uint(b.src.y), c);\n"
+       "  b.r = vec4(c, float(s), c, float(s));",
+       {1, 1, 1, 1}},
+  };
+  auto Bits = [](float F) {
+    uint32_t Word = 0;
+    std::memcpy(&Word, &F, sizeof Word);
+    return Word;
+  };
+  const uint32_t Half = Bits(0.5f);
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::string Source = "#version 430\n"
+                         "layout(local_size_x = 1) in;\n"
+                         "layout(std430, binding = 0) buffer B { vec4 r; ivec4 src; float h; } b;\n"
+                         "float g;\n"
+                         "void f(out int x) { x = b.src.x + 2; }\n"
+                         "void f2(out ivec2 x) { x = b.src.xy + b.src.zw; }\n"
+                         "void main() {\n  ";
+    Source += R.Body;
+    Source += "\n}\n";
+    EXPECT_TRUE(compileVerified(Source.c_str(), Compute));
+    ASSERT_NE(Result, nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::vector<PolyvexInst> Records = records();
+    ASSERT_FALSE(Records.empty());
+    std::vector<uint32_t> Expected;
+    for (float F : R.Results)
+      Expected.push_back(Bits(F));
+    Expected.insert(Expected.end(), {1, 2, 3, 4, Half});
+    EXPECT_EQ(runOnce(Records, {0, 0, 0, 0, 1, 2, 3, 4, Half}), Expected);
+  }
 }
 
 // Each buffer block has address words of its own, in binding order (two
