@@ -70,6 +70,38 @@ TEST_F(CallAndOperandVerdictsTest, TexelOffsetsAndGatherComponentsAreConstant) {
   });
 }
 
+// GLSL 4.00 section 8.9.3 (ES 3.10 section 8.9.4): comp "must be a
+// constant integral expression with a value of 0, 1, 2, or 3".
+TEST_F(CallAndOperandVerdictsTest, GatherComponentsAreZeroToThree) {
+  auto Shader = [](const char *Head, const char *Body) {
+    return std::string(Head) + "uniform mediump sampler2D s;\nconst int k = 5;\nout vec4 c;\n" +
+           "void main() {\n  c = " + Body + ";\n}\n";
+  };
+  auto outOfRange = [](int Line, const char *Function) {
+    return "ERROR: 0:" + std::to_string(Line) + ": '" + Function +
+           "' : the component argument must be 0, 1, 2, or 3\n";
+  };
+  const char *V400 = "#version 400\n", *V430 = "#version 430\n";
+  const char *Es = "#version 310 es\nprecision mediump float;\n";
+  check({
+      {Fragment, Shader(V400, "textureGather(s, vec2(0.5), 4)"), outOfRange(6, "textureGather")},
+      {Fragment, Shader(V430, "textureGather(s, vec2(0.5), -1)"), outOfRange(6, "textureGather")},
+      {Fragment, Shader(V400, "textureGather(s, vec2(0.5), k)"), outOfRange(6, "textureGather")},
+      {Fragment, Shader(V400, "textureGatherOffset(s, vec2(0.5), ivec2(1), 4)"),
+       outOfRange(6, "textureGatherOffset")},
+      {Fragment,
+       Shader(V400, "textureGatherOffsets(s, vec2(0.5), ivec2[4](ivec2(0), ivec2(1), "
+                    "ivec2(2), ivec2(3)), k - 1)"),
+       outOfRange(6, "textureGatherOffsets")},
+      {Fragment, Shader(Es, "textureGather(s, vec2(0.5), k)"), outOfRange(7, "textureGather")},
+      {Fragment, Shader(Es, "textureGatherOffset(s, vec2(0.5), ivec2(1), -1)"),
+       outOfRange(7, "textureGatherOffset")},
+      {Fragment,
+       Shader(V400, "textureGather(s, vec2(0.5), 0) + textureGather(s, vec2(0.5), k - 2)"), ""},
+      {Fragment, Shader(Es, "textureGatherOffset(s, vec2(0.5), ivec2(1), 3)"), ""},
+  });
+}
+
 // GLSL 1.30-4.30 section 4.3.3 (ES 3.00, 3.10 the same): a plain variable
 // is no constant expression, whatever value it was given, nor is an
 // expression over one; over const variables it is. The index of an array
