@@ -3,6 +3,7 @@
 // operators refuse.
 #include "SourceCompile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -100,6 +101,51 @@ TEST_F(CallAndOperandVerdictsTest, GatherComponentsAreZeroToThree) {
        Shader(V400, "textureGather(s, vec2(0.5), 0) + textureGather(s, vec2(0.5), k - 2)"), ""},
       {Fragment, Shader(Es, "textureGatherOffset(s, vec2(0.5), ivec2(1), 3)"), ""},
   });
+}
+
+// GLSL 4.30 section 5.8 (1.10 and ES 1.00-3.20 the same): "Other binary or
+// unary expressions, non-dereferenced arrays, function names, swizzles with
+// repeated fields, and constants cannot be l-values"; a comma expression,
+// which yields its last operand, is one of them.
+TEST_F(CallAndOperandVerdictsTest, CommaExpressionsAreNoLValues) {
+  const struct {
+    const char *Head;
+    const char *Output;
+  } Versions[] = {
+      {"#version 110\n", "gl_FragColor"},
+      {"#version 330\nout vec4 c;\n", "c"},
+      {"#version 300 es\nprecision mediump float;\nout vec4 c;\n", "c"},
+  };
+  const struct {
+    const char *Statement;
+    const char *Error; // null: accepted
+  } Forms[] = {
+      {"(b, a) = 1.0;", "'assign' : l-value required\n"},
+      {"(b, a)++;", "'++' : l-value required\n"},
+      {"--(b, a);", "'--' : l-value required\n"},
+      {"(b, a) += 1.0;", "'assign' : l-value required\n"},
+      {"((b, a)) *= 2.0;", "'assign' : l-value required\n"},
+      {"(v, w).x = 1.0;", "'assign' : l-value required\n"},
+      {"f((b, a));",
+       "'Error' : Constant value cannot be passed for 'out' or 'inout' parameters.\n"},
+      {"g((b, a));",
+       "'Error' : Constant value cannot be passed for 'out' or 'inout' parameters.\n"},
+      // Parentheses around one operand keep it an l-value; the value of a
+      // comma expression may still be read.
+      {"(a) = 1.0; ((a)) += 1.0; (a)++; f((a)); g(a); a = (b, a);", nullptr},
+  };
+  for (const auto &V : Versions)
+    for (const auto &F : Forms) {
+      std::string Head = std::string(V.Head) +
+                         "void f(out float x) { x = 1.0; }\n"
+                         "void g(inout float x) { x += 1.0; }\n"
+                         "void main() {\nfloat a = 0.0, b = 0.0; vec2 v, w;\n";
+      int Line = 1 + int(std::count(Head.begin(), Head.end(), '\n'));
+      std::string Expected =
+          F.Error ? "ERROR: 0:" + std::to_string(Line) + ": " + F.Error : std::string();
+      check({{Fragment, Head + F.Statement + "\n" + V.Output + " = vec4(a, b, v + w);\n}\n",
+              Expected}});
+    }
 }
 
 // GLSL 1.30-4.30 section 4.3.3 (ES 3.00, 3.10 the same): a plain variable
