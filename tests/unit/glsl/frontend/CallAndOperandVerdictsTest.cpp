@@ -287,6 +287,49 @@ TEST_F(CallAndOperandVerdictsTest, TessellationBarrierOnlyInMain) {
   });
 }
 
+// GLSL 4.30 section 8.16 (ES 3.10 section 8.15): memoryBarrierShared and
+// groupMemoryBarrier are "only available in compute shaders"; the other
+// memory barriers are in every stage.
+TEST_F(CallAndOperandVerdictsTest, SharedMemoryBarriersOnlyInComputeShaders) {
+  auto undeclared = [](int Line, const char *Function) {
+    return "ERROR: 0:" + std::to_string(Line) + ": '" + Function +
+           "' : undeclared identifier\nERROR: 0:" + std::to_string(Line) +
+           ": invalid function call\n";
+  };
+  const std::string Es = "#version 310 es\nprecision mediump float;\n";
+  const std::string LocalSize = "layout(local_size_x = 1) in;\n";
+  check({
+      {Vertex, "#version 430\nvoid main() { memoryBarrierShared(); }\n",
+       undeclared(2, "memoryBarrierShared")},
+      {Vertex, "#version 430\nvoid main() { groupMemoryBarrier(); }\n",
+       undeclared(2, "groupMemoryBarrier")},
+      {Geometry,
+       "#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "void main() { groupMemoryBarrier(); }\n",
+       undeclared(4, "groupMemoryBarrier")},
+      {Fragment, Es + "void main() { memoryBarrierShared(); }\n",
+       undeclared(3, "memoryBarrierShared")},
+      {Fragment, Es + "void main() { groupMemoryBarrier(); }\n",
+       undeclared(3, "groupMemoryBarrier")},
+      {Vertex,
+       "#version 430\nvoid main() { memoryBarrier(); memoryBarrierBuffer(); "
+       "memoryBarrierImage(); memoryBarrierAtomicCounter(); }\n",
+       ""},
+      {Fragment, Es + "void main() { memoryBarrierBuffer(); memoryBarrierImage(); }\n", ""},
+      {Compute,
+       "#version 430\n" + LocalSize +
+           "void main() { memoryBarrierShared(); "
+           "groupMemoryBarrier(); }\n",
+       ""},
+      {Compute, Es + LocalSize + "void main() { memoryBarrierShared(); groupMemoryBarrier(); }\n",
+       ""},
+      {Compute,
+       "#version 420\n#extension GL_ARB_compute_shader : enable\n" + LocalSize +
+           "void main() { memoryBarrierShared(); groupMemoryBarrier(); }\n",
+       ""},
+  });
+}
+
 // GLSL 3.30 section 4.1.7: "Except for array indexing, structure field
 // selection, and parentheses, samplers are not allowed to be operands in
 // expressions", a structure holding one included. GLSL ES 1.00 sections
