@@ -85,6 +85,43 @@ TEST_F(SingleShaderRulesTest, InvariantIsNoBlockQualifier) {
   });
 }
 
+// GLSL 1.20-4.30 section 4.6.1 (ES 1.00-3.20 alike): "All uses of
+// invariant must be at the global scope, and before any use of the
+// variables being declared as invariant."
+TEST_F(SingleShaderRulesTest, InvariantBeforeTheFirstUse) {
+  const struct {
+    const char *Head;
+    const char *Output; // a declared output
+    uint32_t Api;       // 1: a GLSL ES context, where "#version 100" is ES
+  } Versions[] = {
+      {"#version 120\n", "varying vec4 o;\n", 0}, {"#version 330\n", "out vec4 o;\n", 0},
+      {"#version 430\n", "out vec4 o;\n", 0},     {"#version 100\n", "varying vec4 o;\n", 1},
+      {"#version 300 es\n", "out vec4 o;\n", 0},
+  };
+  const struct {
+    const char *Body;
+    const char *Error; // null: accepted
+  } Forms[] = {
+      {"void f() { o = vec4(1.0); }\ninvariant o;\nvoid main() { f(); }\n",
+       "'o' : cannot make a variable invariant after its use\n"},
+      {"void main() { gl_Position = vec4(0.0); }\ninvariant gl_Position;\n",
+       "'gl_Position' : cannot make a variable invariant after its use\n"},
+      {"vec4 f() { return gl_Position; }\ninvariant gl_Position;\nvoid main() { }\n",
+       "'gl_Position' : cannot make a variable invariant after its use\n"},
+      {"invariant o;\ninvariant gl_Position;\n"
+       "void main() { o = vec4(1.0); gl_Position = o; }\n",
+       nullptr},
+  };
+  for (const auto &V : Versions)
+    for (const auto &F : Forms) {
+      std::string Head = std::string(V.Head) + V.Output;
+      int Line = 2 + int(std::count(Head.begin(), Head.end(), '\n'));
+      std::string Expected =
+          F.Error ? "ERROR: 0:" + std::to_string(Line) + ": " + F.Error : std::string();
+      EXPECT_EQ(compileOnlyLog(Data, {Head + F.Body}, Vertex, 0, V.Api), Expected) << Head + F.Body;
+    }
+}
+
 // GLSL 4.20 section 4.4.2 (Output Layout Qualifiers) brings the depth
 // layouts of gl_FragDepth into the core language; earlier, and in GLSL ES,
 // only the extension declares them.
