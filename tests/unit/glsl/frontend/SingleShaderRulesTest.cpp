@@ -122,6 +122,26 @@ TEST_F(SingleShaderRulesTest, InvariantBeforeTheFirstUse) {
     }
 }
 
+// GLSL ES 3.00 section 4.6.1 (3.10 and 3.20 the same): "It is an error to
+// use this pragma in a fragment shader"; GLSL ES 1.00 and desktop GLSL
+// (1.20-4.30) allow "#pragma STDGL invariant(all)" in every stage.
+TEST_F(SingleShaderRulesTest, InvariantAllPragmaOutsideEsFragmentShaders) {
+  const std::string Pragma = "#pragma STDGL invariant(all)\n";
+  const std::string Rest = "precision mediump float;\nvoid main() { }\n";
+  const char *Refused =
+      "ERROR: 0:2: '#pragma STDGL invariant(all)' : not allowed in a fragment shader\n";
+  expectVerdicts({
+      {Fragment, "#version 300 es\n" + Pragma + Rest, Refused},
+      {Fragment, "#version 310 es\n" + Pragma + Rest, Refused},
+      {Fragment, "#version 320 es\n" + Pragma + Rest, Refused},
+      {Vertex, "#version 300 es\n" + Pragma + Rest, nullptr},
+      {Vertex, "#version 310 es\n" + Pragma + Rest, nullptr},
+      {Fragment, "#version 120\n" + Pragma + "void main() { }\n", nullptr},
+      {Fragment, "#version 430\n" + Pragma + "void main() { }\n", nullptr},
+  });
+  EXPECT_EQ(compileOnlyLog(Data, {"#version 100\n" + Pragma + Rest}, Fragment, 0, 1), "");
+}
+
 // GLSL 4.20 section 4.4.2 (Output Layout Qualifiers) brings the depth
 // layouts of gl_FragDepth into the core language; earlier, and in GLSL ES,
 // only the extension declares them.
