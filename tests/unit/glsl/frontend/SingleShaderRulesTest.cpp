@@ -710,6 +710,39 @@ TEST_F(SingleShaderRulesTest, ForConditionIsAScalarBool) {
   });
 }
 
+// GLSL 4.30 section 4.4.1.1 (ES 3.10 section 4.4.1.1 alike): a shader may
+// declare its local size more than once, but every declaration must give
+// the same size, and a dimension a declaration leaves out is 1.
+TEST_F(SingleShaderRulesTest, RepeatedLocalSizesAgreeWithOmittedDimensionsOne) {
+  const char *Heads[] = {"#version 430\n", "#version 310 es\n"};
+  const struct {
+    const char *Declarations;
+    const char *Error; // null: accepted
+  } Forms[] = {
+      {"layout(local_size_x = 4, local_size_y = 2) in;\nlayout(local_size_x = 4) in;\n",
+       "'local_size_y' : omitted, so 1, where an earlier declaration gives 2\n"},
+      {"layout(local_size_z = 3) in;\nlayout(local_size_x = 1) in;\n",
+       "'local_size_z' : omitted, so 1, where an earlier declaration gives 3\n"},
+      {"layout(local_size_x = 4) in;\nlayout(local_size_x = 4, local_size_y = 2) in;\n",
+       "cannot redeclare with a different value.\n"},
+      {"layout(local_size_x = 4) in;\nlayout(local_size_y = 2) in;\n",
+       "cannot redeclare with a different value.\n"},
+      {"layout(local_size_x = 4, local_size_y = 2) in;\n"
+       "layout(local_size_y = 2, local_size_x = 4) in;\n",
+       nullptr},
+      {"layout(local_size_x = 4, local_size_y = 1) in;\nlayout(local_size_x = 4) in;\n", nullptr},
+      {"layout(local_size_x = 4) in;\nlayout(local_size_x = 4, local_size_z = 1) in;\n", nullptr},
+  };
+  for (const char *Head : Heads)
+    for (const auto &F : Forms) {
+      std::string Error = std::string("ERROR: 0:3: ") + (F.Error ? F.Error : "");
+      expectVerdicts(
+          {{Compute,
+            Head + std::string(F.Declarations) + "void main() { uvec3 s = gl_WorkGroupSize; }\n",
+            F.Error ? Error.c_str() : nullptr}});
+    }
+}
+
 // GLSL 4.30 section 7.1 (GLSL ES 3.10 alike): "It is a compile-time error
 // to use gl_WorkGroupSize in a shader that does not declare a fixed local
 // group size, or before that shader has declared a fixed local group
