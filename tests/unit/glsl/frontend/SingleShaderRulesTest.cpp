@@ -142,6 +142,47 @@ TEST_F(SingleShaderRulesTest, InvariantAllPragmaOutsideEsFragmentShaders) {
   EXPECT_EQ(compileOnlyLog(Data, {"#version 100\n" + Pragma + Rest}, Fragment, 0, 1), "");
 }
 
+// GLSL ES 3.20 section 7.1: in the geometry and tessellation languages
+// gl_PointSize is available only with GL_EXT_geometry_point_size or
+// GL_EXT_tessellation_point_size (the OES forms too) enabled; the vertex
+// language and desktop GLSL always have it.
+TEST_F(SingleShaderRulesTest, PointSizeOfLaterEsStagesNeedsItsExtension) {
+  const std::string Es = "#version 320 es\n";
+  const std::string GeometryLayout = "layout(points) in;\nlayout(points, max_vertices = 1) out;\n";
+  const std::string ControlLayout = "layout(vertices = 1) out;\n";
+  const std::string EvaluationLayout = "layout(triangles) in;\n";
+  const std::string GeometryBody = "void main() { gl_PointSize = 1.0; EmitVertex(); }\n";
+  const std::string ControlBody = "void main() { gl_out[gl_InvocationID].gl_PointSize = 1.0; }\n";
+  const std::string EvaluationBody = "void main() { float p = gl_in[0].gl_PointSize; }\n";
+  auto needs = [](const char *Extension) {
+    return std::string("ERROR: 0:4: 'gl_PointSize' : requires extension ") + Extension +
+           " in this stage\n";
+  };
+  const std::string Geom = needs("GL_EXT_geometry_point_size");
+  const std::string Tess = needs("GL_EXT_tessellation_point_size");
+  expectVerdicts({
+      {Geometry, Es + GeometryLayout + GeometryBody, Geom.c_str()},
+      {TessControl, Es + "\n" + ControlLayout + ControlBody, Tess.c_str()},
+      {TessEvaluation, Es + "\n" + EvaluationLayout + EvaluationBody, Tess.c_str()},
+      {Geometry,
+       Es + "#extension GL_EXT_geometry_point_size : enable\n" + GeometryLayout + GeometryBody,
+       nullptr},
+      {Geometry,
+       Es + "#extension GL_OES_geometry_point_size : enable\n" + GeometryLayout + GeometryBody,
+       nullptr},
+      {TessControl,
+       Es + "#extension GL_EXT_tessellation_point_size : enable\n" + ControlLayout + ControlBody,
+       nullptr},
+      {TessEvaluation,
+       Es + "#extension GL_OES_tessellation_point_size : enable\n" + EvaluationLayout +
+           EvaluationBody,
+       nullptr},
+      {Vertex, Es + "void main() { gl_PointSize = 1.0; }\n", nullptr},
+      {Geometry, "#version 430\n" + GeometryLayout + GeometryBody, nullptr},
+      {TessEvaluation, "#version 430\n" + EvaluationLayout + EvaluationBody, nullptr},
+  });
+}
+
 // GLSL 4.20 section 4.4.2 (Output Layout Qualifiers) brings the depth
 // layouts of gl_FragDepth into the core language; earlier, and in GLSL ES,
 // only the extension declares them.
