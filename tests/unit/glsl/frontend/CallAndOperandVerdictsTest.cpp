@@ -78,25 +78,25 @@ TEST_F(CallAndOperandVerdictsTest, GatherComponentsAreZeroToThree) {
     return std::string(Head) + "uniform mediump sampler2D s;\nconst int k = 5;\nout vec4 c;\n" +
            "void main() {\n  c = " + Body + ";\n}\n";
   };
-  auto outOfRange = [](int Line, const char *Function) {
+  auto OutOfRange = [](int Line, const char *Function) {
     return "ERROR: 0:" + std::to_string(Line) + ": '" + Function +
            "' : the component argument must be 0, 1, 2, or 3\n";
   };
   const char *V400 = "#version 400\n", *V430 = "#version 430\n";
   const char *Es = "#version 310 es\nprecision mediump float;\n";
   check({
-      {Fragment, Shader(V400, "textureGather(s, vec2(0.5), 4)"), outOfRange(6, "textureGather")},
-      {Fragment, Shader(V430, "textureGather(s, vec2(0.5), -1)"), outOfRange(6, "textureGather")},
-      {Fragment, Shader(V400, "textureGather(s, vec2(0.5), k)"), outOfRange(6, "textureGather")},
+      {Fragment, Shader(V400, "textureGather(s, vec2(0.5), 4)"), OutOfRange(6, "textureGather")},
+      {Fragment, Shader(V430, "textureGather(s, vec2(0.5), -1)"), OutOfRange(6, "textureGather")},
+      {Fragment, Shader(V400, "textureGather(s, vec2(0.5), k)"), OutOfRange(6, "textureGather")},
       {Fragment, Shader(V400, "textureGatherOffset(s, vec2(0.5), ivec2(1), 4)"),
-       outOfRange(6, "textureGatherOffset")},
+       OutOfRange(6, "textureGatherOffset")},
       {Fragment,
        Shader(V400, "textureGatherOffsets(s, vec2(0.5), ivec2[4](ivec2(0), ivec2(1), "
                     "ivec2(2), ivec2(3)), k - 1)"),
-       outOfRange(6, "textureGatherOffsets")},
-      {Fragment, Shader(Es, "textureGather(s, vec2(0.5), k)"), outOfRange(7, "textureGather")},
+       OutOfRange(6, "textureGatherOffsets")},
+      {Fragment, Shader(Es, "textureGather(s, vec2(0.5), k)"), OutOfRange(7, "textureGather")},
       {Fragment, Shader(Es, "textureGatherOffset(s, vec2(0.5), ivec2(1), -1)"),
-       outOfRange(7, "textureGatherOffset")},
+       OutOfRange(7, "textureGatherOffset")},
       {Fragment,
        Shader(V400, "textureGather(s, vec2(0.5), 0) + textureGather(s, vec2(0.5), k - 2)"), ""},
       {Fragment, Shader(Es, "textureGatherOffset(s, vec2(0.5), ivec2(1), 3)"), ""},
@@ -291,7 +291,7 @@ TEST_F(CallAndOperandVerdictsTest, TessellationBarrierOnlyInMain) {
 // groupMemoryBarrier are "only available in compute shaders"; the other
 // memory barriers are in every stage.
 TEST_F(CallAndOperandVerdictsTest, SharedMemoryBarriersOnlyInComputeShaders) {
-  auto undeclared = [](int Line, const char *Function) {
+  auto Undeclared = [](int Line, const char *Function) {
     return "ERROR: 0:" + std::to_string(Line) + ": '" + Function +
            "' : undeclared identifier\nERROR: 0:" + std::to_string(Line) +
            ": invalid function call\n";
@@ -300,17 +300,17 @@ TEST_F(CallAndOperandVerdictsTest, SharedMemoryBarriersOnlyInComputeShaders) {
   const std::string LocalSize = "layout(local_size_x = 1) in;\n";
   check({
       {Vertex, "#version 430\nvoid main() { memoryBarrierShared(); }\n",
-       undeclared(2, "memoryBarrierShared")},
+       Undeclared(2, "memoryBarrierShared")},
       {Vertex, "#version 430\nvoid main() { groupMemoryBarrier(); }\n",
-       undeclared(2, "groupMemoryBarrier")},
+       Undeclared(2, "groupMemoryBarrier")},
       {Geometry,
        "#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
        "void main() { groupMemoryBarrier(); }\n",
-       undeclared(4, "groupMemoryBarrier")},
+       Undeclared(4, "groupMemoryBarrier")},
       {Fragment, Es + "void main() { memoryBarrierShared(); }\n",
-       undeclared(3, "memoryBarrierShared")},
+       Undeclared(3, "memoryBarrierShared")},
       {Fragment, Es + "void main() { groupMemoryBarrier(); }\n",
-       undeclared(3, "groupMemoryBarrier")},
+       Undeclared(3, "groupMemoryBarrier")},
       {Vertex,
        "#version 430\nvoid main() { memoryBarrier(); memoryBarrierBuffer(); "
        "memoryBarrierImage(); memoryBarrierAtomicCounter(); }\n",

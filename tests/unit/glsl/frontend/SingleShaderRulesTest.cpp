@@ -154,12 +154,12 @@ TEST_F(SingleShaderRulesTest, PointSizeOfLaterEsStagesNeedsItsExtension) {
   const std::string GeometryBody = "void main() { gl_PointSize = 1.0; EmitVertex(); }\n";
   const std::string ControlBody = "void main() { gl_out[gl_InvocationID].gl_PointSize = 1.0; }\n";
   const std::string EvaluationBody = "void main() { float p = gl_in[0].gl_PointSize; }\n";
-  auto needs = [](const char *Extension) {
+  auto Needs = [](const char *Extension) {
     return std::string("ERROR: 0:4: 'gl_PointSize' : requires extension ") + Extension +
            " in this stage\n";
   };
-  const std::string Geom = needs("GL_EXT_geometry_point_size");
-  const std::string Tess = needs("GL_EXT_tessellation_point_size");
+  const std::string Geom = Needs("GL_EXT_geometry_point_size");
+  const std::string Tess = Needs("GL_EXT_tessellation_point_size");
   expectVerdicts({
       {Geometry, Es + GeometryLayout + GeometryBody, Geom.c_str()},
       {TessControl, Es + "\n" + ControlLayout + ControlBody, Tess.c_str()},
