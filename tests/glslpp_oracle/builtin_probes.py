@@ -92,7 +92,6 @@ LEGACY_420 = "the legacy lookups end at 420; glslangValidator keeps their bias f
 LEGACY_LOD = "the shadow and cube Lod lookups need GL_ARB_shader_texture_lod in the fragment stage"
 ES100_LOD = "GL_EXT_shader_texture_lod is removed from GLSL ES 300 on"
 EXT_VERSIONS = "desktop extensions offered from earlier versions than glslangValidator does"
-SHARED_BARRIERS = "the shared-memory barriers in every stage"
 COLOURS = "the vertex colour outputs at every desktop version"
 EXT_UNKNOWN = "an extension glslangValidator does not offer"
 LIMITS = "gl_Max constants declared per version and extension as this driver does"
@@ -173,8 +172,6 @@ KNOWN_DIFFERENCES = [
      "the legacy shadow lookups with GL_EXT_shadow_samplers in GLSL ES 100"),
     # Our tables' own choice of versions and stages.
     ("fn inverse(*", "[01]-140-desktop*", "we-accept", "inverse is core from 140"),
-    ("fn groupMemoryBarrier()", "[013-5]-*", "we-accept", SHARED_BARRIERS),
-    ("fn memoryBarrierShared()", "[013-5]-*", "we-accept", SHARED_BARRIERS),
     ("fn texture[123]D*Lod(*", "0-1[12]0-desktop", "we-accept",
      "glslangValidator asks for GL_ARB_shader_texture_lod in the vertex stage too"),
     ("fn textureCubeLod(*", "0-1[12]0-desktop", "we-accept",
@@ -186,8 +183,6 @@ KNOWN_DIFFERENCES = [
     ("var gl_Color", "0-*", "we-accept", "the vertex stage's gl_Color at every version"),
     ("var gl_[FB]*Color", "0-4[0-3]0-desktop*", "we-accept", COLOURS),
     ("var gl_[FB]*Color", "0-330-desktop*", "we-accept", COLOURS),
-    ("var gl_PointSize", "[35]-3[12]0-es*", "we-accept",
-     "gl_PointSize without GL_EXT_geometry_point_size"),
     ("var gl_ShadingRateFlag*", "*", "we-accept", "the shading-rate constants at every version"),
     ("var gl_VerticesIn", "3-*-desktop*", "we-accept", "gl_VerticesIn with the geometry stage"),
 ]

@@ -83,6 +83,7 @@ enum Guard : uint8_t {
   G_AtomicCounters,
   G_MemoryBarriers,
   G_ComputeBarriers,
+  G_ComputeOnlyBarriers, // memoryBarrierShared, groupMemoryBarrier
   G_SubgroupBasic,
   G_SubgroupBasicCompute,
   G_SubgroupVote,
@@ -144,6 +145,11 @@ bool admits(BuiltInRun &Run, Guard G) {
   case G_MemoryBarriers:
     return Run.available(GLSLFeature::ImageLoadStore,
                          {EXT_ARB_shader_image_load_store, EXT_ARB_shader_storage_buffer_object});
+  case G_ComputeOnlyBarriers:
+    // Shared memory and the work group exist in compute shaders only.
+    if (Run.stage != BIS_Compute)
+      return false;
+    [[fallthrough]];
   case G_ComputeBarriers:
     return Run.available(GLSLFeature::ComputeShaders, {EXT_ARB_compute_shader});
   case G_SubgroupBasicCompute:
@@ -874,7 +880,7 @@ const FamilyRow AtomicAndBarrierRows[] = {
      {},
      {},
      Scalars,
-     FLOAT_ONLY(G_ComputeBarriers)},
+     FLOAT_ONLY(G_ComputeOnlyBarriers)},
     {bifn::GroupMemoryBarrier,
      "groupMemoryBarrier",
      {},
@@ -882,7 +888,7 @@ const FamilyRow AtomicAndBarrierRows[] = {
      {},
      {},
      Scalars,
-     FLOAT_ONLY(G_ComputeBarriers)},
+     FLOAT_ONLY(G_ComputeOnlyBarriers)},
 };
 
 // Subgroup operations on values take five families; the double column is

@@ -402,6 +402,7 @@ bool PreprocessCompileRequest(const GLSLShaderRequest *Request, TokenStream **St
   GLSLCompilerData *Data = Request->compilerData;
   GLSLCompilerState *State = Data->state;
   GLSLInfoLog *Log = StateInfoLog(State);
+  State->preprocessedShaderKind = Request->shaderKind; // some pragmas belong to some stages
   if (Request->unitCount == 0 || !Request->stringCounts || !Request->strings) {
     InfoLogAddDiag(Log, DiagId::NoSource);
     return false;

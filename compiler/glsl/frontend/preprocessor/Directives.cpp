@@ -2,7 +2,9 @@
 #include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/preprocessor/PPExpression.h"
 #include "glsl/frontend/preprocessor/UnitPreprocessor.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
+#include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/StringArena.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
@@ -644,6 +646,13 @@ bool UnitPreprocessor::processPragma(PPToken *Word, PPToken *End) {
         break;
       if (!textIs(All, "all")) {
         Warn(All, 4);
+        break;
+      }
+      // GLSL ES 3.00 and later forbid it in fragment shaders, whose
+      // outputs have no invariance; GLSL ES 1.00 and desktop GLSL allow it.
+      if (Api == GLA_ES && Unit->version >= 300 && State &&
+          State->preprocessedShaderKind == BIS_Fragment) {
+        InfoLogAddDiagAt(Log, Name, DiagId::InvariantAllPragmaInFragmentShader);
         break;
       }
       ExtensionSetAdd(Unit->extensions.enabled, EXT_InvariantAllPragma);

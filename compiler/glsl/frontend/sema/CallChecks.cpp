@@ -143,6 +143,8 @@ bool ccReadArgument(ParseContext *Context, ParseTreeNode *Node, CallArgument &Ou
                 &Out.lvalue, nullptr, &Out.arrayKind, nullptr);
   if (Log && Log->internalErrors != Before)
     return false;
+  if (Out.lvalue == LVS_Assignable && IsCommaExpression(Node))
+    Out.lvalue = LVS_NotAssignable;
   if (Out.type.storageQualifier == GSQ_Const && Out.type.parameterQualifier == GPQ_None) {
     auto *Record =
         static_cast<FullySpecifiedType *>(SymTabGetData(Context->programTable, Node->symbolId));

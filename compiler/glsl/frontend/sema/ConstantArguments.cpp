@@ -121,6 +121,13 @@ bool CheckConstantBuiltInArgument(ParseContext *Context, ParseTreeNode *Call,
     InfoLogAddErrorAtNode(Context->log, Call, DiagId::BuiltInArgumentNotConstant, Name, Role);
     return false;
   }
+  // The component picks one of the four channels a gather returns.
+  int32_t Component = 0;
+  if (!std::strcmp(Role, "component") && GetConstantIntValue(Context, Argument, &Component) &&
+      (Component < 0 || Component > 3)) {
+    InfoLogAddErrorAtNode(Context->log, Call, DiagId::GatherComponentOutOfRange, Name);
+    return false;
+  }
   int32_t Stream = 0;
   if (std::strcmp(Role, "stream") || !Context->compilerData ||
       !GetConstantIntValue(Context, Argument, &Stream))

@@ -145,6 +145,9 @@ bool exprReadOperand(ParseContext *Context, ParseTreeNode *Child, ExprOperand &O
   uint32_t Before = Context->log ? Context->log->internalErrors : 0;
   GetSymbolType(exprState(Context), Context->programTable, Child->symbolId, Context->stage,
                 &Op.type, &Op.lvalue, nullptr, &Op.arrayKind, nullptr);
+  // A comma expression shares its last operand's symbol, not its l-value.
+  if (Op.lvalue == LVS_Assignable && IsCommaExpression(Child))
+    Op.lvalue = LVS_NotAssignable;
   Op.noteTextType();
   return !Context->log || Context->log->internalErrors == Before;
 }
@@ -1387,6 +1390,14 @@ bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, u
        Wrapper = Wrapper->children[Wrapper->childCount - 1])
     Wrapper->symbolId = Converted->symbolId;
   return true;
+}
+
+bool IsCommaExpression(const ParseTreeNode *Node) {
+  for (; Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence);
+       Node = Node->children[0])
+    if (Node->childCount != 1)
+      return Node->childCount > 1;
+  return false;
 }
 
 bool ReadsWriteonlyUnreported(ParseContext *Context, const ParseTreeNode *Node) {

@@ -3,6 +3,7 @@
 
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/IdentifierLookup.h"
 #include "glsl/frontend/sema/UseMarking.h"
 #include "glsl/frontend/support/CompileRequest.h"
 #include "glsl/frontend/support/CompilerState.h"
@@ -91,6 +92,8 @@ bool ASTCheckFieldSelection(ParseContext *Context, ParseTreeNode *Selection) {
       InfoLogAddErrorAtNode(Context->log, Name, DiagId::NoSuchField, Text);
       return false;
     }
+    if (!CheckPointSizeUse(Context, Name->token, Text))
+      return false;
     const char *ValueName = SymTabGetSymbolName(Table, Value->symbolId);
     if (!ValueName)
       return CountInternalError(Context->log);

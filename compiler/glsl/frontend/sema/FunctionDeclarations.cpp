@@ -87,6 +87,31 @@ enum class FnRedeclaration {
   Failed,       // an internal error was counted
 };
 
+// Reports where a header differs from the earlier declaration of its
+// signature in what the signature leaves out: the return type and the
+// qualifiers of each parameter.
+void fnCompareWithEarlier(ParseContext *Context, const FunctionHeader *Header,
+                          const FunctionRecord &Record) {
+  GLSLInfoLog *Log = Context->log;
+  const ScannerToken *At = Header->name;
+  const QualifiedType &Return = Header->returnType.type;
+  if (!fnSameShapedType(Context, Return, Record.returnType))
+    InfoLogAddDiagAt(Log, At, DiagId::OverloadReturnType,
+                     TypeInfo(Return.typeSpecifier).description);
+  uint32_t Index = 0;
+  for (const ParameterRecord *P = Header->first;
+       P && Record.parameterTypes && Index < Record.parameterCount; P = P->next, ++Index) {
+    const QualifiedType &Old = Record.parameterTypes[Index];
+    const QualifiedType &New = P->type.type;
+    if (Old.parameterQualifier != New.parameterQualifier)
+      InfoLogAddDiagAt(Log, At, DiagId::OverloadParameterQualifiers,
+                       fnParameterWord(New.parameterQualifier));
+    if (Old.storageQualifier != New.storageQualifier)
+      InfoLogAddDiagAt(Log, At, DiagId::OverloadTypeQualifiers,
+                       StorageQualifierText(New.storageQualifier));
+  }
+}
+
 FnRedeclaration fnCheckRedeclaration(ParseContext *Context, const FunctionHeader *Header,
                                      bool Prototype, bool Redeclare, SymbolId Known) {
   GLSLInfoLog *Log = Context->log;
@@ -110,29 +135,17 @@ FnRedeclaration fnCheckRedeclaration(ParseContext *Context, const FunctionHeader
     return FnRedeclaration::NewFunction;
   }
   if (!Record->prototype) {
-    if (Prototype)
+    if (Prototype) {
+      fnCompareWithEarlier(Context, Header, *Record);
       return FnRedeclaration::Ignored;
+    }
     // A second body is still declared, so that it is checked.
     InfoLogAddDiagAt(Log, At, DiagId::FunctionAlreadyHasBody, Name);
     return FnRedeclaration::SameFunction;
   }
   if (Prototype && ContextApi(Context) == 1 && Context->languageVersion == 100)
     InfoLogAddDiagAt(Log, At, DiagId::SinglePrototypeOnly);
-  if (!fnSameShapedType(Context, Return, Record->returnType))
-    InfoLogAddDiagAt(Log, At, DiagId::OverloadReturnType,
-                     TypeInfo(Return.typeSpecifier).description);
-  uint32_t Index = 0;
-  for (const ParameterRecord *P = Header->first;
-       P && Record->parameterTypes && Index < Record->parameterCount; P = P->next, ++Index) {
-    const QualifiedType &Old = Record->parameterTypes[Index];
-    const QualifiedType &New = P->type.type;
-    if (Old.parameterQualifier != New.parameterQualifier)
-      InfoLogAddDiagAt(Log, At, DiagId::OverloadParameterQualifiers,
-                       fnParameterWord(New.parameterQualifier));
-    if (Old.storageQualifier != New.storageQualifier)
-      InfoLogAddDiagAt(Log, At, DiagId::OverloadTypeQualifiers,
-                       StorageQualifierText(New.storageQualifier));
-  }
+  fnCompareWithEarlier(Context, Header, *Record);
   Record->prototype = Prototype ? 1 : 0;
   return FnRedeclaration::SameFunction;
 }

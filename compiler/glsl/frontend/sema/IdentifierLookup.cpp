@@ -1,14 +1,18 @@
 //===- IdentifierLookup.cpp - The variable a name stands for --------------===//
 #include "glsl/frontend/sema/IdentifierLookup.h"
 
+#include "glsl/frontend/lex/Extensions.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/ContextQueries.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/ShaderStages.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "glsl_compiler.h"
+
+#include <cstring>
 
 namespace pxc {
 
@@ -37,6 +41,25 @@ void checkWorkGroupSizeUse(ParseContext *Context, ScannerToken *Token, SymbolId 
 
 } // namespace
 
+bool CheckPointSizeUse(ParseContext *Context, const ScannerToken *Token, const char *Name) {
+  if (ContextApi(Context) != GLA_ES || std::strcmp(Name, "gl_PointSize"))
+    return true;
+  const char *Needed = nullptr;
+  if (Context->stage == BIS_Geometry) {
+    if (!ContextExtension(Context, EXT_EXT_geometry_point_size) &&
+        !ContextExtension(Context, EXT_OES_geometry_point_size))
+      Needed = "GL_EXT_geometry_point_size";
+  } else if (Context->stage == BIS_TessControl || Context->stage == BIS_TessEvaluation) {
+    if (!ContextExtension(Context, EXT_EXT_tessellation_point_size) &&
+        !ContextExtension(Context, EXT_OES_tessellation_point_size))
+      Needed = "GL_EXT_tessellation_point_size";
+  }
+  if (!Needed)
+    return true;
+  InfoLogAddDiagAt(Context->log, Token, DiagId::PointSizeNeedsExtension, Name, Needed);
+  return false;
+}
+
 ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token, bool Declare,
                                  const QualifiedType *Type, bool LastBufferMember) {
   ParseTreeNode *Node = ASTCreateNode(Context, PNK_Leaf, Token);
@@ -52,6 +75,8 @@ ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token, boo
       CountInternalError(Context->log);
   } else if (Table && SymTabLookupName(Table, Name, &Id, false, true)) {
     checkWorkGroupSizeUse(Context, Token, Id);
+    if (!CheckPointSizeUse(Context, Token, Name))
+      Id = 0;
   } else if (Table && namesFunction(Table, Name)) {
     // A call resolves the function by its arguments.
     return Node;

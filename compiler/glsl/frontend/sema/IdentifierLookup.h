@@ -30,4 +30,10 @@ ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token, boo
 // names no value, and is reported as undeclared and made an error leaf.
 void CheckNameIsValue(ParseContext *Context, ParseTreeNode *Node);
 
+// GLSL ES 3.20 section 7.1: gl_PointSize of the geometry and tessellation
+// stages is there only with the stage's point size extension enabled.
+// Reports a use of Name, a variable or a member, that needs it missing;
+// false then.
+bool CheckPointSizeUse(ParseContext *Context, const ScannerToken *Token, const char *Name);
+
 } // namespace pxc

@@ -62,7 +62,11 @@ public:
   LayoutChecker(ParseContext *Context, uint32_t Kind, uint32_t Storage, const QualifiedType *Type,
                 const ScannerToken *Name)
       : Context(Context), Log(Context->log), Data(Context->compilerData),
-        State(Data ? Data->state : nullptr), Kind(Kind), Storage(Storage), Type(Type), Name(Name) {}
+        State(Data ? Data->state : nullptr), Kind(Kind), Storage(Storage), Type(Type), Name(Name) {
+    if (State)
+      for (uint8_t Declared : State->localSizeDeclared)
+        localSizeBefore = localSizeBefore || Declared;
+  }
 
   // False rejects the node (after its message).
   bool check(LayoutListElement &Node);
@@ -72,6 +76,10 @@ public:
   bool location = false;    // on a fragment output
   bool anyLocation = false; // written on anything
   bool stopped = false;     // an internal error ends the check
+  // A local size declared by an earlier declaration, and the axes this one
+  // gives: every declaration gives the same size, an omitted axis 1.
+  bool localSizeBefore = false;
+  uint32_t localSizeAxes = 0;
 
 private:
   bool reject(const LayoutListElement &Node, DiagId Id) {
@@ -404,7 +412,8 @@ bool LayoutChecker::localSize(LayoutListElement &Node) {
   if (!interfaceWide() || Storage != GSQ_ComputeIn)
     return reject(Node, DiagId::LayoutComputeInOnly);
   uint32_t Axis = Node.id - LQ_LocalSizeX;
-  if (State->localSizeDeclared[Axis] && State->localSize[Axis] != uint32_t(Node.value)) {
+  uint32_t Old = State->localSizeDeclared[Axis] ? State->localSize[Axis] : 1;
+  if ((State->localSizeDeclared[Axis] || localSizeBefore) && Old != uint32_t(Node.value)) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocalSizeChanged);
     return false;
   }
@@ -419,6 +428,7 @@ bool LayoutChecker::localSize(LayoutListElement &Node) {
   }
   State->localSize[Axis] = uint32_t(Node.value);
   State->localSizeDeclared[Axis] = 1;
+  localSizeAxes |= 1u << Axis;
   // gl_WorkGroupSize is the constant of the declared size.
   auto *Size = static_cast<FullySpecifiedType *>(
       State->workGroupSizeSymbolId
@@ -735,7 +745,19 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
       return false;
   }
   GLSLCompilerData *Data = Context->compilerData;
-  // After the list: a declared vertex count is fixed from now on.
+  GLSLCompilerState *State = Data->state;
+  // After the list: an axis it leaves out is 1, as it must be in the
+  // declarations before.
+  static const char *const LocalSizeNames[] = {"local_size_x", "local_size_y", "local_size_z"};
+  for (uint32_t Axis = 0; Ok && Checker.localSizeBefore && Checker.localSizeAxes && Axis < 3;
+       ++Axis)
+    if (!(Checker.localSizeAxes & (1u << Axis)) && State->localSizeDeclared[Axis] &&
+        State->localSize[Axis] != 1) {
+      InfoLogAddDiagAt(Log, Token, DiagId::LayoutLocalSizeOmitted, LocalSizeNames[Axis],
+                       static_cast<int>(State->localSize[Axis]));
+      Ok = false;
+    }
+  // A declared vertex count is fixed from now on.
   if (Data->layout.tessControlVertices > 0)
     Data->layout.tessControlVerticesDeclared = 1;
   // Pixel local storage and fragment-output formats.

@@ -168,6 +168,11 @@ bool DeclareInvariant(ParseContext *Context, const ScannerToken *Token) {
     InfoLogAddDiagAt(Context->log, Token, DiagId::InvariantOnlyOutputs, Name);
     return true;
   }
+  // Invariance must be settled before the variable is first used.
+  if (Record->usageFlags & (UF_Read | UF_Written | UF_Assigned)) {
+    InfoLogAddDiagAt(Context->log, Token, DiagId::InvariantAfterUse, Name);
+    return true;
+  }
   Record->type.auxiliaryQualifiers |= 1;
   if (Context->programTable->level > Context->programTable->baseScope)
     InfoLogAddDiagAt(Context->log, Token, DiagId::InvariantNotGlobal, Name);

@@ -121,6 +121,7 @@ struct GLSLCompilerState {
   char *moduleText;
   const char *entryName;
   uint8_t requestByte;
+  uint32_t preprocessedShaderKind; // the kind of the request being preprocessed
   GLSLCompilerData *owner;
 
   // Per-compile values filled by the compile entry and the compile driver.

@@ -108,6 +108,83 @@ TEST_F(CallAndOperandVerdictsTest, SequencesAreNoConstantArguments) {
     }
 }
 
+// GLSL 4.00 section 8.9.3 (ES 3.10 section 8.9.4): comp "must be a
+// constant integral expression with a value of 0, 1, 2, or 3".
+TEST_F(CallAndOperandVerdictsTest, GatherComponentsAreZeroToThree) {
+  auto Shader = [](const char *Head, const char *Body) {
+    return std::string(Head) + "uniform mediump sampler2D s;\nconst int k = 5;\nout vec4 c;\n" +
+           "void main() {\n  c = " + Body + ";\n}\n";
+  };
+  auto OutOfRange = [](int Line, const char *Function) {
+    return "ERROR: 0:" + std::to_string(Line) + ": '" + Function +
+           "' : the component argument must be 0, 1, 2, or 3\n";
+  };
+  const char *V400 = "#version 400\n", *V430 = "#version 430\n";
+  const char *Es = "#version 310 es\nprecision mediump float;\n";
+  check({
+      {Fragment, Shader(V400, "textureGather(s, vec2(0.5), 4)"), OutOfRange(6, "textureGather")},
+      {Fragment, Shader(V430, "textureGather(s, vec2(0.5), -1)"), OutOfRange(6, "textureGather")},
+      {Fragment, Shader(V400, "textureGather(s, vec2(0.5), k)"), OutOfRange(6, "textureGather")},
+      {Fragment, Shader(V400, "textureGatherOffset(s, vec2(0.5), ivec2(1), 4)"),
+       OutOfRange(6, "textureGatherOffset")},
+      {Fragment,
+       Shader(V400, "textureGatherOffsets(s, vec2(0.5), ivec2[4](ivec2(0), ivec2(1), "
+                    "ivec2(2), ivec2(3)), k - 1)"),
+       OutOfRange(6, "textureGatherOffsets")},
+      {Fragment, Shader(Es, "textureGather(s, vec2(0.5), k)"), OutOfRange(7, "textureGather")},
+      {Fragment, Shader(Es, "textureGatherOffset(s, vec2(0.5), ivec2(1), -1)"),
+       OutOfRange(7, "textureGatherOffset")},
+      {Fragment,
+       Shader(V400, "textureGather(s, vec2(0.5), 0) + textureGather(s, vec2(0.5), k - 2)"), ""},
+      {Fragment, Shader(Es, "textureGatherOffset(s, vec2(0.5), ivec2(1), 3)"), ""},
+  });
+}
+
+// GLSL 4.30 section 5.8 (1.10 and ES 1.00-3.20 the same): "Other binary or
+// unary expressions, non-dereferenced arrays, function names, swizzles with
+// repeated fields, and constants cannot be l-values"; a comma expression,
+// which yields its last operand, is one of them.
+TEST_F(CallAndOperandVerdictsTest, CommaExpressionsAreNoLValues) {
+  const struct {
+    const char *Head;
+    const char *Output;
+  } Versions[] = {
+      {"#version 110\n", "gl_FragColor"},
+      {"#version 330\nout vec4 c;\n", "c"},
+      {"#version 300 es\nprecision mediump float;\nout vec4 c;\n", "c"},
+  };
+  const struct {
+    const char *Statement;
+    const char *Error; // null: accepted
+  } Forms[] = {
+      {"(b, a) = 1.0;", "'assign' : l-value required\n"},
+      {"(b, a)++;", "'++' : l-value required\n"},
+      {"--(b, a);", "'--' : l-value required\n"},
+      {"(b, a) += 1.0;", "'assign' : l-value required\n"},
+      {"((b, a)) *= 2.0;", "'assign' : l-value required\n"},
+      {"(v, w).x = 1.0;", "'assign' : l-value required\n"},
+      {"f((b, a));",
+       "'Error' : Constant value cannot be passed for 'out' or 'inout' parameters.\n"},
+      {"g((b, a));",
+       "'Error' : Constant value cannot be passed for 'out' or 'inout' parameters.\n"},
+      // Parentheses around one operand keep it an l-value; the value of a
+      // comma expression may still be read.
+      {"(a) = 1.0; ((a)) += 1.0; (a)++; f((a)); g(a); a = (b, a);", nullptr},
+  };
+  for (const auto &V : Versions)
+    for (const auto &F : Forms) {
+      std::string Head = std::string(V.Head) +
+                         "void f(out float x) { x = 1.0; }\n"
+                         "void g(inout float x) { x += 1.0; }\n"
+                         "void main() {\nfloat a = 0.0, b = 0.0; vec2 v, w;\n";
+      int Line = 1 + int(std::count(Head.begin(), Head.end(), '\n'));
+      std::string Expected =
+          F.Error ? "ERROR: 0:" + std::to_string(Line) + ": " + F.Error : std::string();
+      check({{Fragment, Head + F.Statement + "\n" + V.Output + " = vec4(a, b, v + w);\n}\n",
+              Expected}});
+    }
+}
+
 // GLSL 1.30-4.30 section 4.3.3 (ES 3.00, 3.10 the same): a plain variable
 // is no constant expression, whatever value it was given, nor is an
 // expression over one; over const variables it is. The index of an array
@@ -243,6 +320,49 @@ TEST_F(CallAndOperandVerdictsTest, TessellationBarrierOnlyInMain) {
       {Compute,
        "#version 430\nlayout(local_size_x = 1) in;\nvoid f() { barrier(); }\n"
        "void main() { f(); }\n",
+       ""},
+  });
+}
+
+// GLSL 4.30 section 8.16 (ES 3.10 section 8.15): memoryBarrierShared and
+// groupMemoryBarrier are "only available in compute shaders"; the other
+// memory barriers are in every stage.
+TEST_F(CallAndOperandVerdictsTest, SharedMemoryBarriersOnlyInComputeShaders) {
+  auto Undeclared = [](int Line, const char *Function) {
+    return "ERROR: 0:" + std::to_string(Line) + ": '" + Function +
+           "' : undeclared identifier\nERROR: 0:" + std::to_string(Line) +
+           ": invalid function call\n";
+  };
+  const std::string Es = "#version 310 es\nprecision mediump float;\n";
+  const std::string LocalSize = "layout(local_size_x = 1) in;\n";
+  check({
+      {Vertex, "#version 430\nvoid main() { memoryBarrierShared(); }\n",
+       Undeclared(2, "memoryBarrierShared")},
+      {Vertex, "#version 430\nvoid main() { groupMemoryBarrier(); }\n",
+       Undeclared(2, "groupMemoryBarrier")},
+      {Geometry,
+       "#version 430\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "void main() { groupMemoryBarrier(); }\n",
+       Undeclared(4, "groupMemoryBarrier")},
+      {Fragment, Es + "void main() { memoryBarrierShared(); }\n",
+       Undeclared(3, "memoryBarrierShared")},
+      {Fragment, Es + "void main() { groupMemoryBarrier(); }\n",
+       Undeclared(3, "groupMemoryBarrier")},
+      {Vertex,
+       "#version 430\nvoid main() { memoryBarrier(); memoryBarrierBuffer(); "
+       "memoryBarrierImage(); memoryBarrierAtomicCounter(); }\n",
+       ""},
+      {Fragment, Es + "void main() { memoryBarrierBuffer(); memoryBarrierImage(); }\n", ""},
+      {Compute,
+       "#version 430\n" + LocalSize +
+           "void main() { memoryBarrierShared(); "
+           "groupMemoryBarrier(); }\n",
+       ""},
+      {Compute, Es + LocalSize + "void main() { memoryBarrierShared(); groupMemoryBarrier(); }\n",
+       ""},
+      {Compute,
+       "#version 420\n#extension GL_ARB_compute_shader : enable\n" + LocalSize +
+           "void main() { memoryBarrierShared(); groupMemoryBarrier(); }\n",
        ""},
   });
 }

@@ -15,6 +15,7 @@
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/SymbolTable.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,41 @@ TEST_F(FunctionDeclarationsTest, PrototypesAndBodies) {
       {Fragment, std::string(V430) + "float f(float x) { x = 1.0; }\nvoid main() { }\n",
        "ERROR: 0:2: 'f' : function does not return a value\n"},
   });
+}
+
+// GLSL 1.10-4.30 section 6.1 (ES 1.00-3.20 the same): the return type of
+// a function and the qualifiers of its parameters must match in every
+// declaration of one signature, in whichever order the prototype and the
+// body come.
+TEST_F(FunctionDeclarationsTest, PrototypesAfterTheBodyMatchIt) {
+  const char *Heads[] = {"#version 110\n",
+                         "#version 330\n",
+                         "#version 430\n",
+                         "#version 100\nprecision mediump float;\n",
+                         "#version 300 es\nprecision mediump float;\n",
+                         Es310};
+  const struct {
+    const char *Declarations;
+    const char *Error; // null: accepted
+  } Forms[] = {
+      {"float f(float a) { return a; }\nint f(float b);\n",
+       "'int' : overloaded function must have the same return type\n"},
+      {"void f(float a) { }\nvoid f(out float b);\n",
+       "'out' : overloaded functions must have the same parameter qualifiers\n"},
+      {"void f(inout float a) { }\nvoid f(float b);\n",
+       "'in' : overloaded functions must have the same parameter qualifiers\n"},
+      {"void f(float a) { }\nvoid f(const float b);\n",
+       "'const' : overloaded functions must have the same type qualifiers\n"},
+      {"float f(out float a) { a = 1.0; return a; }\nfloat f(out float);\n", nullptr},
+  };
+  for (const char *Head : Heads)
+    for (const auto &F : Forms) {
+      std::string Text = Head;
+      int Line = 2 + int(std::count(Text.begin(), Text.end(), '\n'));
+      std::string Expected =
+          F.Error ? "ERROR: 0:" + std::to_string(Line) + ": " + F.Error : std::string();
+      check({{Fragment, Text + F.Declarations + "void main() { }\n", Expected}});
+    }
 }
 
 TEST_F(FunctionDeclarationsTest, GlslEs100) {

@@ -85,6 +85,104 @@ TEST_F(SingleShaderRulesTest, InvariantIsNoBlockQualifier) {
   });
 }
 
+// GLSL 1.20-4.30 section 4.6.1 (ES 1.00-3.20 alike): "All uses of
+// invariant must be at the global scope, and before any use of the
+// variables being declared as invariant."
+TEST_F(SingleShaderRulesTest, InvariantBeforeTheFirstUse) {
+  const struct {
+    const char *Head;
+    const char *Output; // a declared output
+    uint32_t Api;       // 1: a GLSL ES context, where "#version 100" is ES
+  } Versions[] = {
+      {"#version 120\n", "varying vec4 o;\n", 0}, {"#version 330\n", "out vec4 o;\n", 0},
+      {"#version 430\n", "out vec4 o;\n", 0},     {"#version 100\n", "varying vec4 o;\n", 1},
+      {"#version 300 es\n", "out vec4 o;\n", 0},
+  };
+  const struct {
+    const char *Body;
+    const char *Error; // null: accepted
+  } Forms[] = {
+      {"void f() { o = vec4(1.0); }\ninvariant o;\nvoid main() { f(); }\n",
+       "'o' : cannot make a variable invariant after its use\n"},
+      {"void main() { gl_Position = vec4(0.0); }\ninvariant gl_Position;\n",
+       "'gl_Position' : cannot make a variable invariant after its use\n"},
+      {"vec4 f() { return gl_Position; }\ninvariant gl_Position;\nvoid main() { }\n",
+       "'gl_Position' : cannot make a variable invariant after its use\n"},
+      {"invariant o;\ninvariant gl_Position;\n"
+       "void main() { o = vec4(1.0); gl_Position = o; }\n",
+       nullptr},
+  };
+  for (const auto &V : Versions)
+    for (const auto &F : Forms) {
+      std::string Head = std::string(V.Head) + V.Output;
+      int Line = 2 + int(std::count(Head.begin(), Head.end(), '\n'));
+      std::string Expected =
+          F.Error ? "ERROR: 0:" + std::to_string(Line) + ": " + F.Error : std::string();
+      EXPECT_EQ(compileOnlyLog(Data, {Head + F.Body}, Vertex, 0, V.Api), Expected) << Head + F.Body;
+    }
+}
+
+// GLSL ES 3.00 section 4.6.1 (3.10 and 3.20 the same): "It is an error to
+// use this pragma in a fragment shader"; GLSL ES 1.00 and desktop GLSL
+// (1.20-4.30) allow "#pragma STDGL invariant(all)" in every stage.
+TEST_F(SingleShaderRulesTest, InvariantAllPragmaOutsideEsFragmentShaders) {
+  const std::string Pragma = "#pragma STDGL invariant(all)\n";
+  const std::string Rest = "precision mediump float;\nvoid main() { }\n";
+  const char *Refused =
+      "ERROR: 0:2: '#pragma STDGL invariant(all)' : not allowed in a fragment shader\n";
+  expectVerdicts({
+      {Fragment, "#version 300 es\n" + Pragma + Rest, Refused},
+      {Fragment, "#version 310 es\n" + Pragma + Rest, Refused},
+      {Fragment, "#version 320 es\n" + Pragma + Rest, Refused},
+      {Vertex, "#version 300 es\n" + Pragma + Rest, nullptr},
+      {Vertex, "#version 310 es\n" + Pragma + Rest, nullptr},
+      {Fragment, "#version 120\n" + Pragma + "void main() { }\n", nullptr},
+      {Fragment, "#version 430\n" + Pragma + "void main() { }\n", nullptr},
+  });
+  EXPECT_EQ(compileOnlyLog(Data, {"#version 100\n" + Pragma + Rest}, Fragment, 0, 1), "");
+}
+
+// GLSL ES 3.20 section 7.1: in the geometry and tessellation languages
+// gl_PointSize is available only with GL_EXT_geometry_point_size or
+// GL_EXT_tessellation_point_size (the OES forms too) enabled; the vertex
+// language and desktop GLSL always have it.
+TEST_F(SingleShaderRulesTest, PointSizeOfLaterEsStagesNeedsItsExtension) {
+  const std::string Es = "#version 320 es\n";
+  const std::string GeometryLayout = "layout(points) in;\nlayout(points, max_vertices = 1) out;\n";
+  const std::string ControlLayout = "layout(vertices = 1) out;\n";
+  const std::string EvaluationLayout = "layout(triangles) in;\n";
+  const std::string GeometryBody = "void main() { gl_PointSize = 1.0; EmitVertex(); }\n";
+  const std::string ControlBody = "void main() { gl_out[gl_InvocationID].gl_PointSize = 1.0; }\n";
+  const std::string EvaluationBody = "void main() { float p = gl_in[0].gl_PointSize; }\n";
+  auto Needs = [](const char *Extension) {
+    return std::string("ERROR: 0:4: 'gl_PointSize' : requires extension ") + Extension +
+           " in this stage\n";
+  };
+  const std::string Geom = Needs("GL_EXT_geometry_point_size");
+  const std::string Tess = Needs("GL_EXT_tessellation_point_size");
+  expectVerdicts({
+      {Geometry, Es + GeometryLayout + GeometryBody, Geom.c_str()},
+      {TessControl, Es + "\n" + ControlLayout + ControlBody, Tess.c_str()},
+      {TessEvaluation, Es + "\n" + EvaluationLayout + EvaluationBody, Tess.c_str()},
+      {Geometry,
+       Es + "#extension GL_EXT_geometry_point_size : enable\n" + GeometryLayout + GeometryBody,
+       nullptr},
+      {Geometry,
+       Es + "#extension GL_OES_geometry_point_size : enable\n" + GeometryLayout + GeometryBody,
+       nullptr},
+      {TessControl,
+       Es + "#extension GL_EXT_tessellation_point_size : enable\n" + ControlLayout + ControlBody,
+       nullptr},
+      {TessEvaluation,
+       Es + "#extension GL_OES_tessellation_point_size : enable\n" + EvaluationLayout +
+           EvaluationBody,
+       nullptr},
+      {Vertex, Es + "void main() { gl_PointSize = 1.0; }\n", nullptr},
+      {Geometry, "#version 430\n" + GeometryLayout + GeometryBody, nullptr},
+      {TessEvaluation, "#version 430\n" + EvaluationLayout + EvaluationBody, nullptr},
+  });
+}
+
 // GLSL 4.20 section 4.4.2 (Output Layout Qualifiers) brings the depth
 // layouts of gl_FragDepth into the core language; earlier, and in GLSL ES,
 // only the extension declares them.
@@ -651,6 +749,39 @@ TEST_F(SingleShaderRulesTest, ForConditionIsAScalarBool) {
        "vec4(0.0);\n}\n",
        nullptr},
   });
+}
+
+// GLSL 4.30 section 4.4.1.1 (ES 3.10 section 4.4.1.1 alike): a shader may
+// declare its local size more than once, but every declaration must give
+// the same size, and a dimension a declaration leaves out is 1.
+TEST_F(SingleShaderRulesTest, RepeatedLocalSizesAgreeWithOmittedDimensionsOne) {
+  const char *Heads[] = {"#version 430\n", "#version 310 es\n"};
+  const struct {
+    const char *Declarations;
+    const char *Error; // null: accepted
+  } Forms[] = {
+      {"layout(local_size_x = 4, local_size_y = 2) in;\nlayout(local_size_x = 4) in;\n",
+       "'local_size_y' : omitted, so 1, where an earlier declaration gives 2\n"},
+      {"layout(local_size_z = 3) in;\nlayout(local_size_x = 1) in;\n",
+       "'local_size_z' : omitted, so 1, where an earlier declaration gives 3\n"},
+      {"layout(local_size_x = 4) in;\nlayout(local_size_x = 4, local_size_y = 2) in;\n",
+       "cannot redeclare with a different value.\n"},
+      {"layout(local_size_x = 4) in;\nlayout(local_size_y = 2) in;\n",
+       "cannot redeclare with a different value.\n"},
+      {"layout(local_size_x = 4, local_size_y = 2) in;\n"
+       "layout(local_size_y = 2, local_size_x = 4) in;\n",
+       nullptr},
+      {"layout(local_size_x = 4, local_size_y = 1) in;\nlayout(local_size_x = 4) in;\n", nullptr},
+      {"layout(local_size_x = 4) in;\nlayout(local_size_x = 4, local_size_z = 1) in;\n", nullptr},
+  };
+  for (const char *Head : Heads)
+    for (const auto &F : Forms) {
+      std::string Error = std::string("ERROR: 0:3: ") + (F.Error ? F.Error : "");
+      expectVerdicts(
+          {{Compute,
+            Head + std::string(F.Declarations) + "void main() { uvec3 s = gl_WorkGroupSize; }\n",
+            F.Error ? Error.c_str() : nullptr}});
+    }
 }
 
 // GLSL 4.30 section 7.1 (GLSL ES 3.10 alike): "It is a compile-time error
