@@ -1498,6 +1498,30 @@ TEST_F(GLSLEndToEnd, MixedPrecisionArithmeticKeepsItsValues) {
   KLDStandInDestroyWorkItem(W);
 }
 
+// The same in a vertex shader: attributes of the three precisions, each
+// fetched as a float, read by medium-precision arithmetic into the
+// position.
+TEST_F(GLSLEndToEnd, MixedPrecisionAttributesKeepTheirValues) {
+  ASSERT_NE(compile("#version 300 es\nprecision mediump float;\n"
+                    "layout(location = 0) in highp vec4 a;\n"
+                    "layout(location = 1) in mediump vec4 b;\n"
+                    "layout(location = 2) in lowp vec4 c;\n"
+                    "void main() {\n"
+                    "  mediump float t = b.x * 1.3;\n"
+                    "  gl_Position = vec4(a.x * b.y + c.z, t * a.y, c.x - b.z * 0.7, a.w);\n"
+                    "}\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  // a = 1, b = 2 and c = 3 in every channel.
+  const std::vector<float> Position = positionFromRankedAttributes({0, 1, 2});
+  const double Expected[4] = {1 * 2 + 3, 2 * 1.3 * 1, 3 - 2 * 0.7, 1};
+  ASSERT_EQ(Position.size(), 4u);
+  for (uint32_t Channel = 0; Channel < 4; ++Channel)
+    EXPECT_NEAR(Position[Channel], Expected[Channel], 4e-3 * std::fabs(Expected[Channel]))
+        << "channel " << Channel;
+}
+
 // The leaf members of the interface entries of one storage, by name.
 std::map<std::string, const GLSLInterfaceEntry *> leafEntries(const GLSLInterfaceTable &Table,
                                                               uint32_t Storage) {
