@@ -52,20 +52,38 @@ float halfToFloat(uint16_t Half) {
 
 uint16_t floatToHalf(float F) { return pxc::zythost::floatToHalf(F).Bits; }
 
+namespace {
+
+float wordAsFloat(uint32_t Word) {
+  float F;
+  std::memcpy(&F, &Word, sizeof F);
+  return F;
+}
+
+float roundToHalf(float F) { return halfToFloat(floatToHalf(F)); }
+
+} // namespace
+
 float readFloat(uint32_t Word, uint32_t Type) {
-  if (Type == 1)
-    return halfToFloat(static_cast<uint16_t>(Word & 0xFFFFu));
-  if (Type == 0) {
-    float F;
-    std::memcpy(&F, &Word, sizeof F);
-    return F;
+  if (Type == 1) {
+    // A half operand reads a register at medium precision: the register
+    // holds the value as a float, unless its upper half is clear, where it
+    // holds a half's encoding (a half loaded, packed or given as an
+    // immediate; the floats of that shape are below half's range).
+    if ((Word >> 16) == 0)
+      return halfToFloat(static_cast<uint16_t>(Word));
+    return roundToHalf(wordAsFloat(Word));
   }
+  if (Type == 0)
+    return wordAsFloat(Word);
   return static_cast<float>(readInteger(Word, Type));
 }
 
 uint32_t floatWord(float F, uint32_t Type) {
+  // A half result keeps the float form, so that a float operand reads the
+  // same register as the value.
   if (Type == 1)
-    return floatToHalf(F);
+    F = roundToHalf(F);
   uint32_t Word;
   std::memcpy(&Word, &F, sizeof Word);
   return Word;

@@ -17,9 +17,12 @@ uint32_t elementBytes(uint32_t Type);
 
 // The word as an integer of the type (floats: their bits).
 int64_t readInteger(uint32_t Word, uint32_t Type);
-// The word as a float of the type (integers: their value converted).
+// The word as a float of the type (integers: their value converted); a
+// half reads a float word rounded to half, or a half's encoding in a word
+// whose upper 16 bits are clear.
 float readFloat(uint32_t Word, uint32_t Type);
-// The word that holds F in the type: a half's bits, else a float's.
+// The word that holds F in the type: a float's bits, for a half those of F
+// rounded to half.
 uint32_t floatWord(float F, uint32_t Type);
 
 // A move from a word of type From to type To; an integer becomes a float

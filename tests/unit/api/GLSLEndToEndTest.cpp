@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -1637,6 +1638,88 @@ TEST_F(GLSLEndToEnd, FragmentOutputsAreWrittenAtTheirTablesLocations) {
     }
     KLDStandInDestroyWorkItem(W);
   }
+}
+
+// Arithmetic at medium precision that mixes high-, medium- and
+// low-precision uniforms and inputs: values held at one precision are read
+// at another (a uniform loaded as a float read as a half, a half result
+// placed in a high-precision output), and each output lane is the value of
+// its expression within half-float error.
+TEST_F(GLSLEndToEnd, MixedPrecisionArithmeticKeepsItsValues) {
+  ASSERT_NE(compile("#version 300 es\nprecision mediump float;\n"
+                    "uniform highp float h; uniform mediump float m; uniform lowp float l;\n"
+                    "in highp float ih; in mediump vec2 im; in lowp float il;\n"
+                    "layout(location = 0) out highp vec4 o;\n"
+                    "layout(location = 1) out mediump vec4 p;\n"
+                    "void main() {\n"
+                    "  o = vec4(m * h, l + m, m * m, ih * im.x - il);\n"
+                    "  p = vec4(im.y * h + l, il * ih, (m - ih) * 0.5, h + l * im.x);\n"
+                    "}\n",
+                    Fragment),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  const double H = 3.3, M = 1.7, L = 0.45, IH = 2.2, IMX = 0.6, IMY = -1.3, IL = 0.8;
+  const double Expected[2][4] = {{M * H, L + M, M * M, IH * IMX - IL},
+                                 {IMY * H + L, IL * IH, (M - IH) * 0.5, H + L * IMX}};
+  const std::map<std::string, std::vector<double>> Values = {
+      {"h", {H}}, {"m", {M}}, {"l", {L}}, {"ih", {IH}}, {"im", {IMX, IMY}}, {"il", {IL}}};
+  std::vector<PolyvexInst> Records = records();
+  ASSERT_FALSE(Records.empty());
+  KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+  const GLSLInterfaceTable *Table = Result->interfaceTable;
+  ASSERT_NE(Table, nullptr);
+  for (const auto &[Name, Components] : Values) {
+    const GLSLInterfaceEntry *E = findEntry(Table->entries, Table->entryCount, Name.c_str());
+    ASSERT_NE(E, nullptr) << Name;
+    // Uniforms at the words their entries name, inputs at their hardware
+    // registers' words, as the driver sets them.
+    const bool Uniform = E->storage == 7;
+    ASSERT_TRUE(Uniform || E->hwRegister >= 0) << Name;
+    const uint32_t First = Uniform ? E->firstRegister : uint32_t(E->hwRegister);
+    for (size_t C = 0; C < Components.size(); ++C) {
+      const uint32_t Word = First + uint32_t(C);
+      const float Value = float(Components[C]);
+      uint32_t Bits;
+      std::memcpy(&Bits, &Value, sizeof Bits);
+      KLDStandInSetRegister(W, Uniform ? 2 : 1, 0, Word / 4, Word % 4, Bits);
+    }
+  }
+  ASSERT_EQ(KLDStandInRun(W, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(W);
+  for (uint32_t Location = 0; Location < 2; ++Location)
+    for (uint32_t Channel = 0; Channel < 4; ++Channel) {
+      const uint32_t Bits = KLDStandInGetRegister(W, 6, 0, Location, Channel);
+      float Value;
+      std::memcpy(&Value, &Bits, sizeof Value);
+      const double Want = Expected[Location][Channel];
+      // A few roundings to half's 11 significant bits.
+      EXPECT_NEAR(Value, Want, 4e-3 * std::max(1.0, std::fabs(Want)))
+          << "location " << Location << " channel " << Channel;
+    }
+  KLDStandInDestroyWorkItem(W);
+}
+
+// The same in a vertex shader: attributes of the three precisions, each
+// fetched as a float, read by medium-precision arithmetic into the
+// position.
+TEST_F(GLSLEndToEnd, MixedPrecisionAttributesKeepTheirValues) {
+  ASSERT_NE(compile("#version 300 es\nprecision mediump float;\n"
+                    "layout(location = 0) in highp vec4 a;\n"
+                    "layout(location = 1) in mediump vec4 b;\n"
+                    "layout(location = 2) in lowp vec4 c;\n"
+                    "void main() {\n"
+                    "  mediump float t = b.x * 1.3;\n"
+                    "  gl_Position = vec4(a.x * b.y + c.z, t * a.y, c.x - b.z * 0.7, a.w);\n"
+                    "}\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  // a = 1, b = 2 and c = 3 in every channel.
+  const std::vector<float> Position = positionFromRankedAttributes({0, 1, 2});
+  const double Expected[4] = {1 * 2 + 3, 2 * 1.3 * 1, 3 - 2 * 0.7, 1};
+  ASSERT_EQ(Position.size(), 4u);
+  for (uint32_t Channel = 0; Channel < 4; ++Channel)
+    EXPECT_NEAR(Position[Channel], Expected[Channel], 4e-3 * std::fabs(Expected[Channel]))
+        << "channel " << Channel;
 }
 
 // The leaf members of the interface entries of one storage, by name.

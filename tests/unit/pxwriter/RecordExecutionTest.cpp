@@ -126,8 +126,15 @@ TEST(RecordExecution, MovesConvertBetweenDataTypes) {
       {"integer to float beyond 2^24", 16777219, 4, 0, floatBits(16777218.0f),
        floatBits(16777220.0f)},
       {"float to unsigned integer saturates", floatBits(-1.0f), 0, 5, 0},
-      {"float to half", floatBits(1.5f), 0, 1, 0x3E00},
-      {"half to float", 0xC000, 1, 0, floatBits(-2.0f)},
+      // A half register holds its value as a float rounded to half; a word
+      // whose upper half is clear is a half's encoding.
+      {"float to half", floatBits(1.5f), 0, 1, floatBits(1.5f)},
+      {"float to half rounds", floatBits(0.1f), 0, 1, floatBits(0.0999755859375f)},
+      {"float beyond half's range to half", floatBits(70000.0f), 0, 1, floatBits(INFINITY)},
+      {"half encoding to float", 0xC000, 1, 0, floatBits(-2.0f)},
+      {"half held as a float to float", floatBits(-2.5f), 1, 0, floatBits(-2.5f)},
+      {"half held as a float to integer", floatBits(-2.5f), 1, 4, static_cast<uint32_t>(-2),
+       static_cast<uint32_t>(-2)},
       {"same type keeps the bits", 0x7FC00001, 0, 0, 0x7FC00001},
   };
   for (const MoveCase &C : Cases) {
