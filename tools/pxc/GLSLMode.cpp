@@ -272,7 +272,7 @@ bool parseOptions(int Argc, char **Argv, GLSLModeOptions &Options) {
 }
 
 // Whether the first "#version" directive names an ES version ("#version
-// 310 es", or "#version 100", which only GLSL ES has).
+// 310 es").
 bool declaresEsVersion(StringRef Text) {
   while (!Text.empty()) {
     auto [Line, Rest] = Text.split('\n');
@@ -285,8 +285,7 @@ bool declaresEsVersion(StringRef Text) {
       continue;
     SmallVector<StringRef, 3> Words;
     Line.split(Words, ' ', -1, /*KeepEmpty=*/false);
-    return (!Words.empty() && Words[0].trim() == "100") ||
-           (Words.size() > 1 && Words[1].trim() == "es");
+    return Words.size() > 1 && Words[1].trim() == "es";
   }
   return false;
 }
@@ -323,6 +322,10 @@ void setDriverDefaults(GLSLCompilerData &Data, const GLSLModeOptions &Options) {
       uint32_t(Data.builtInLimits[GLSL_LIMIT_MAX_PROGRAM_TEXEL_OFFSET]);
   Data.languageProfile = Options.Es ? 1 : 0;
   SetDriverDefaultPrecisions(Data);
+  // Desktop versions from 110, so that "#version 100" switches to GLSL
+  // ES, as a desktop driver's compile does.
+  Data.desktopVersionRange[0] = 110;
+  Data.desktopVersionRange[1] = 0;
   Data.optionFlags = Options.OptionWord;
   GLSLCompilerState *State = Data.state;
   State->targetLimitWord = Options.TargetLimit;

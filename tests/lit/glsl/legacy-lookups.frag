@@ -2,7 +2,7 @@
 // the dimension and the extension suffix are dropped and "shadow" becomes
 // "texture". A projective coordinate is rebuilt with its divisor last.
 // Every lookup has a declaration of its own. "#version 100" alone selects
-// GLSL ES, as it does for the driver.
+// GLSL ES, as in a desktop driver's compile.
 // RUN: %pxc %s --es --print-ir=translation | FileCheck %s
 // RUN: %pxc %s --print-ir=translation | FileCheck %s
 #version 100
