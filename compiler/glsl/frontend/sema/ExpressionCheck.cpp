@@ -455,6 +455,17 @@ void exprConditional(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Op
     Result.error = true;
     return;
   }
+  // GLSL 4.30 section 4.1.10: arrays and structures convert to nothing, so
+  // they match only their own type; an array's size is part of it.
+  bool Aggregate = A.type.arrayDimensionCount || B.type.arrayDimensionCount || TA == GTS_Struct ||
+                   TB == GTS_Struct;
+  if (Aggregate && !(Same && exprSameShape(A.type, B.type))) {
+    if (!exprFromError(Context, A) && !exprFromError(Context, B))
+      InfoLogAddErrorAtNode(Context->log, Node, DiagId::ConditionalOperandTypes, A.text(),
+                            B.text());
+    Result.error = true;
+    return;
+  }
   uint32_t Flags = GetImplicitConversionFlags(Context);
   if (IsImplicitlyConvertible(TA, TB, Flags)) {
     if (TA != TB && ASTInsertImplicitConversion(Context, Node, 1, 0, TB))

@@ -819,5 +819,53 @@ TEST_F(SingleShaderRulesTest, PlainVariablesAreNoConstantExpressions) {
   });
 }
 
+// GLSL 4.30 section 5.9 (GLSL 1.20 and ES 3.00 alike): of "?:", "the
+// second and third expressions can be any type, as long as their types
+// match"; section 4.1.9 makes an array's size part of its type, and section
+// 4.1.10 converts no array or structure.
+TEST_F(SingleShaderRulesTest, SelectionOperandsOfOneArrayOrStructureType) {
+  auto Shader = [](const char *Head, const char *Declarations, const char *Value) {
+    return std::string(Head) + "uniform bool b;\nout vec4 c;\nvoid main() {\n  " + Declarations +
+           "\n  c = vec4(" + Value + ");\n}\n";
+  };
+  auto Mismatch = [](int Line, const char *Left, const char *Right) {
+    return "ERROR: 0:" + std::to_string(Line) +
+           ": ':' : Wrong operand types. No operation ':' exists that takes a left-hand operand "
+           "of type '" +
+           Left + "' and a right operand of type '" + Right +
+           "' (or there is no acceptable conversion)\n";
+  };
+  const char *V430 = "#version 430\n";
+  const char *Es300 = "#version 300 es\nprecision mediump float;\n";
+  const char *Structs = "struct A { float f; };\nstruct B { vec4 v; int i; };\n";
+  const std::string V430Structs = std::string(V430) + Structs;
+  const std::string Arrays = Mismatch(6, "arrays of float", "arrays of float");
+  const std::string EsArrays = Mismatch(7, "arrays of float", "arrays of float");
+  const std::string V120Arrays = Mismatch(5, "arrays of float", "arrays of float");
+  const std::string Nested = Mismatch(6, "arrays of arrays of float", "arrays of arrays of float");
+  const std::string Records = Mismatch(8, "struct", "struct");
+  const std::string ArrayAndScalar = Mismatch(6, "arrays of float", "float");
+  expectVerdicts({
+      {Fragment, Shader(V430, "float x[2]; float y[3];", "(b ? x : y)[1]"), Arrays.c_str()},
+      {Fragment, Shader(Es300, "float x[2]; float y[3];", "(b ? x : y)[1]"), EsArrays.c_str()},
+      {Fragment,
+       "#version 120\nuniform bool b;\nvoid main() {\n  float x[2]; float y[3];\n"
+       "  gl_FragColor = vec4((b ? x : y)[1]);\n}\n",
+       V120Arrays.c_str()},
+      {Fragment, Shader(V430, "float x[2][2]; float y[2][3];", "(b ? x : y)[1][1]"),
+       Nested.c_str()},
+      {Fragment, Shader(V430, "float x[2]; float y = 1.0;", "(b ? x : y)[1]"),
+       ArrayAndScalar.c_str()},
+      {Fragment, Shader(V430Structs.c_str(), "A x; B y;", "(b ? x : y).f"), Records.c_str()},
+      // One type on both sides, arrays and structures among them.
+      {Fragment, Shader(V430, "float x[2]; float y[2]; x[0] = 1.0; y = x;", "(b ? x : y)[1]"),
+       nullptr},
+      {Fragment, Shader(Es300, "float x[2]; float y[2]; x[0] = 1.0; y = x;", "(b ? x : y)[1]"),
+       nullptr},
+      {Fragment, Shader(V430Structs.c_str(), "A x = A(1.0); A y = A(2.0);", "(b ? x : y).f"),
+       nullptr},
+  });
+}
+
 } // namespace
 } // namespace pxc
