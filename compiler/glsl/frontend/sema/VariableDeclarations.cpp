@@ -543,6 +543,7 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   case GSQ_TessCtrlIn:
   case GSQ_TessEvalIn:
   case GSQ_TessEvalConst:
+  case GSQ_ComputeIn:
     Record.lvalueStatus = LVS_NotAssignable;
     break;
   default:

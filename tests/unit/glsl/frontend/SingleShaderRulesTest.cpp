@@ -867,5 +867,37 @@ TEST_F(SingleShaderRulesTest, SelectionOperandsOfOneArrayOrStructureType) {
   });
 }
 
+// GLSL 4.30 section 7.1 (GLSL ES 3.10 alike) declares gl_NumWorkGroups,
+// gl_WorkGroupID, gl_LocalInvocationID, gl_GlobalInvocationID and
+// gl_LocalInvocationIndex as compute shader inputs ("in"): none of them is
+// written, by an assignment, an increment or an out argument.
+TEST_F(SingleShaderRulesTest, ComputeInputsAreReadOnly) {
+  auto Shader = [](const char *Head, const char *Body) {
+    return std::string(Head) +
+           "layout(local_size_x = 1) in;\nvoid f(out uvec3 v) { v = uvec3(1u); }\n"
+           "void main() { " +
+           Body + " }\n";
+  };
+  const char *V430 = "#version 430\n", *Es310 = "#version 310 es\n";
+  const std::string Assign = "ERROR: 0:4: 'assign' : l-value required\n";
+  const std::string Increment = "ERROR: 0:4: '++' : l-value required\n";
+  const std::string OutArgument =
+      "ERROR: 0:4: 'Error' : Constant value cannot be passed for 'out' or 'inout' parameters.\n";
+  expectVerdicts({
+      {Compute, Shader(V430, "gl_GlobalInvocationID = uvec3(0u);"), Assign.c_str()},
+      {Compute, Shader(V430, "gl_WorkGroupID.x = 1u;"), Assign.c_str()},
+      {Compute, Shader(V430, "gl_LocalInvocationIndex++;"), Increment.c_str()},
+      {Compute, Shader(V430, "f(gl_LocalInvocationID);"), OutArgument.c_str()},
+      {Compute, Shader(Es310, "gl_LocalInvocationID = uvec3(0u);"), Assign.c_str()},
+      {Compute, Shader(Es310, "gl_WorkGroupID++;"), Increment.c_str()},
+      {Compute, Shader(Es310, "f(gl_GlobalInvocationID);"), OutArgument.c_str()},
+      // Read, copied and passed by value they are plain values.
+      {Compute,
+       Shader(V430, "uvec3 v = gl_GlobalInvocationID + gl_WorkGroupID; f(v); "
+                    "v += gl_LocalInvocationID * gl_LocalInvocationIndex;"),
+       nullptr},
+  });
+}
+
 } // namespace
 } // namespace pxc
