@@ -80,6 +80,7 @@ struct ExprOperand {
     textWords[3] = type.storageQualifier;
     textPending = true;
   }
+  void showStorage(uint32_t Storage) { textWords[3] = Storage; }
 
 private:
   mutable char textBuffer[256];
@@ -146,6 +147,10 @@ bool exprReadOperand(ParseContext *Context, ParseTreeNode *Child, ExprOperand &O
   GetSymbolType(exprState(Context), Context->programTable, Child->symbolId, Context->stage,
                 &Op.type, &Op.lvalue, nullptr, &Op.arrayKind, nullptr);
   Op.noteTextType();
+  // The known value of a plain variable stands in for it: messages name
+  // the variable's type, not the constant's.
+  if ((Child->mark & kNodeVariableValue) && Op.type.storageQualifier == GSQ_Const)
+    Op.showStorage(GSQ_None);
   return !Context->log || Context->log->internalErrors == Before;
 }
 

@@ -314,6 +314,8 @@ TEST_F(SingleShaderRulesTest, ModulusTakesIntegersOnly) {
   const std::string Doubles = operandError(4, "%", "uniform double", "uniform double");
   const std::string Assign = operandError(3, "%=", "float", "const float");
   const std::string Constant = operandError(3, "%", "const float", "const float");
+  // A plain variable of known value is named with its declared type.
+  const std::string Known = operandError(3, "%", "float", "const float");
   expectVerdicts({
       {Fragment, "#version 130\nuniform float u;\n" + Out + "void main() { o = vec4(u % 2.0); }\n",
        FloatUniform.c_str()},
@@ -327,6 +329,8 @@ TEST_F(SingleShaderRulesTest, ModulusTakesIntegersOnly) {
        Assign.c_str()},
       {Fragment, Es300Head + std::string("const float c = 5.0 % 2.0;\nvoid main() {}\n"),
        Constant.c_str()},
+      {Fragment, "#version 130\n" + Out + "void main() { float a = 1.0; o = vec4(a % 2.0); }\n",
+       Known.c_str()},
       {Fragment,
        "#version 130\nuniform int i;\nuniform uvec2 v;\n" + Out +
            "void main() { int k = i; k %= 3; o = vec4(i % 2, v % 2u, k); }\n",
@@ -342,10 +346,10 @@ TEST_F(SingleShaderRulesTest, ModulusTakesIntegersOnly) {
 // the left operand's columns as many as the right operand's rows; section
 // 5.8 makes m *= n the same as m = m * n, so the product must have m's type.
 TEST_F(SingleShaderRulesTest, MatrixProductsNeedMatchingShapes) {
+  // The variables hold known values; the messages name their own types.
   const std::string Float23 =
-      operandError(2, "*", "const 2X3 matrix of float", "const 2X3 matrix of float");
-  const std::string Es23 =
-      operandError(3, "*", "const 2X3 matrix of float", "const 2X3 matrix of float");
+      operandError(2, "*", "2X3 matrix of float", "const 2X3 matrix of float");
+  const std::string Es23 = operandError(3, "*", "2X3 matrix of float", "2X3 matrix of float");
   const std::string Assign32 =
       operandError(2, "*=", "3X2 matrix of float", "const 3X2 matrix of float");
   const std::string AssignDouble =
