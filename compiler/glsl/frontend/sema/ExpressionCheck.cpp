@@ -295,9 +295,10 @@ void exprArithmetic(ParseContext *Context, ParseTreeNode *Node, ExprOperand &L, 
   bool Ok = !L.type.arrayDimensionCount && !R.type.arrayDimensionCount && exprNumeric(A) &&
             exprNumeric(B) && exprBase(A) == exprBase(B);
   bool Bitwise = Kind >= PNK_BitwiseAnd && Kind <= PNK_BitwiseXor;
-  // The modulus takes integers only; a product of two matrices of one type
-  // is checked for its shape below (only square ones multiply).
-  if (Kind == PNK_Modulo && !exprIntBased(A))
+  // The modulus and the bitwise operators take integers only; a product of
+  // two matrices of one type is checked for its shape below (only square
+  // ones multiply).
+  if ((Kind == PNK_Modulo || Bitwise) && !exprIntBased(A))
     Ok = false;
   if (Ok && A == B && !(Kind == PNK_Multiply && IsMatrixType(A))) {
   } else if (Ok && exprIntBased(A)) {
@@ -348,14 +349,15 @@ bool exprCompoundOperands(uint32_t Kind, const ExprOperand &L, const ExprOperand
     return false;
   if (Kind == PNK_ShiftLeftAssign || Kind == PNK_ShiftRightAssign)
     return exprShiftOperands(L, R);
-  if (exprBase(A) != exprBase(B) || (Kind == PNK_ModuloAssign && !exprIntBased(A)))
+  bool Bitwise = Kind == PNK_AndAssign || Kind == PNK_OrAssign || Kind == PNK_XorAssign;
+  if (exprBase(A) != exprBase(B) || ((Kind == PNK_ModuloAssign || Bitwise) && !exprIntBased(A)))
     return false;
   // m *= n is m = m * n: a non-square matrix times its own type has
   // neither the shape of m nor any at all.
   bool NonSquare = IsMatrixType(A) && exprColumns(A) != exprRows(A);
   if ((A == B && !(Kind == PNK_MultiplyAssign && NonSquare)) || (exprIntBased(A) && exprScalar(B)))
     return true;
-  if (Kind == PNK_AndAssign || Kind == PNK_OrAssign || Kind == PNK_XorAssign)
+  if (Bitwise)
     return false;
   if (exprFloatBased(A) && exprScalar(B))
     return true;

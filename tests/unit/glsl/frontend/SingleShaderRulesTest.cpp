@@ -413,6 +413,36 @@ TEST_F(SingleShaderRulesTest, BitwiseOperandsTakeTheImplicitConversions) {
   });
 }
 
+// GLSL 1.30 section 5.9 (and every later version, GLSL ES 3.00 too): the
+// bitwise operators "&", "|" and "^" take operands that "must be signed or
+// unsigned integers or integer vectors", and so do "&=", "|=" and "^="
+// (section 5.8), even where the two operands have one type.
+TEST_F(SingleShaderRulesTest, BitwiseOperandsAreIntegers) {
+  const std::string Out = "out vec4 o;\n";
+  const std::string Floats = operandError(3, "&", "float", "const float");
+  const std::string Vectors =
+      operandError(3, "|=", "2-component vector of float", "const 2-component vector of float");
+  const std::string Doubles = operandError(3, "^", "uniform double", "uniform double");
+  const std::string EsFloats = operandError(4, "^=", "float", "uniform float");
+  expectVerdicts({
+      {Fragment, "#version 130\n" + Out + "void main() { float a = 1.0; o = vec4(a & 1.0); }\n",
+       Floats.c_str()},
+      {Fragment,
+       "#version 430\n" + Out +
+           "void main() { vec2 a = vec2(1.0); a |= vec2(1.0); o = vec4(a, 0.0, 0.0); }\n",
+       Vectors.c_str()},
+      {Fragment, "#version 400\nuniform double d;\nvoid main() { double e = d ^ d; }\n",
+       Doubles.c_str()},
+      {Fragment,
+       Es300Head + std::string("uniform float u;\nvoid main() { float f = 1.0; f ^= u; }\n"),
+       EsFloats.c_str()},
+      {Fragment,
+       "#version 130\nuniform ivec2 i;\nuniform uint u;\n" + Out +
+           "void main() { ivec2 k = i & 3; k |= i; k ^= 1; o = vec4(k, u | 4u, u ^ u); }\n",
+       nullptr},
+  });
+}
+
 // GLSL 4.30 section 4.3.3 (GLSL ES 3.00 alike): "the sequence operator ( , )
 // and the assignment operators ( =, +=, ...) are not included in the
 // operators that can create a constant expression"; array sizes (section
