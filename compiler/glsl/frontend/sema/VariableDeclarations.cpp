@@ -145,7 +145,8 @@ void declSizeInnerDimensions(ParseContext *Context, const ScannerToken *Token,
   uint32_t From = ContextFeatureAvailable(Context, GLSLFeature::ImplicitlySizedArrays) ? 1 : 0;
   for (uint32_t D = From; D < Type.arrayDimensionCount; ++D)
     if (Type.arraySizes[D] < 0) {
-      InfoLogAddDiagAt(Context->log, Token, DiagId::OnlyOutermostImplicit);
+      InfoLogAddDiagAt(Context->log, Token,
+                       D ? DiagId::OnlyOutermostImplicit : DiagId::ArraySizeMustBeDeclared);
       Type.arraySizes[D] = 1;
     }
 }
