@@ -546,7 +546,17 @@ void DeclareMaxConstants(BuiltInRun &Run) {
   Constant(GLSLFeature::MaxVertexAttribsConstant, "gl_MaxVertexAttribs", limit::MaxVertexAttribs);
   Constant(GLSLFeature::MaxTextureImageUnitsConstant, "gl_MaxTextureImageUnits",
            limit::MaxTextureImageUnits);
-  Constant(GLSLFeature::MaxDrawBuffersConstant, "gl_MaxDrawBuffers", limit::MaxDrawBuffers);
+  // GLSL ES 1.00 has one draw buffer unless GL_EXT_draw_buffers is
+  // enabled, as the writes to gl_FragData are checked.
+  static const int32_t OneDrawBuffer = 1;
+  if (Rows.es100() &&
+      !Run.available(GLSLFeature::FragDataSizedByDrawBuffers, {EXT_EXT_draw_buffers})) {
+    if (Run.available(GLSLFeature::MaxDrawBuffersConstant))
+      DeclareBuiltInVariableIfUsed(Run, "gl_MaxDrawBuffers", 0, GSQ_Const, ty::Int, Int, 0, 0,
+                                   sizeof(OneDrawBuffer), &OneDrawBuffer);
+  } else {
+    Constant(GLSLFeature::MaxDrawBuffersConstant, "gl_MaxDrawBuffers", limit::MaxDrawBuffers);
+  }
   Constant(GLSLFeature::MaxVertexTextureImageUnitsConstant, "gl_MaxVertexTextureImageUnits",
            limit::MaxVertexTextureImageUnits);
   Constant(GLSLFeature::MaxCombinedTextureImageUnitsConstant, "gl_MaxCombinedTextureImageUnits",

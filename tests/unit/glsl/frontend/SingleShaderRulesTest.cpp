@@ -933,5 +933,34 @@ TEST_F(SingleShaderRulesTest, ComputeInputsAreReadOnly) {
   });
 }
 
+// GLSL ES 1.00 section 7.4: gl_MaxDrawBuffers is 1 without
+// GL_EXT_draw_buffers (only gl_FragData[0] is written then), the driver's
+// value with it; GLSL ES 3.00 has the driver's value at once.
+TEST_F(SingleShaderRulesTest, Es100DrawBuffersWithoutTheExtension) {
+  auto Log = [this](const std::string &Source, uint32_t Kind) {
+    std::string Text = compileOnlyLog(Data, {Source}, Kind, 0, 1);
+    return Text.substr(0, Text.find('\n') + 1);
+  };
+  const std::string Es100 = "#version 100\nprecision mediump float;\n";
+  const std::string Extension = "#version 100\n#extension GL_EXT_draw_buffers : require\n"
+                                "precision mediump float;\n";
+  const std::string Last = "void main() { gl_FragData[gl_MaxDrawBuffers - 1] = vec4(1.0); }\n";
+  const std::string Size = "float s[gl_MaxDrawBuffers == 1 ? 1 : -1];\n";
+  const std::string Sized8 = "float s[gl_MaxDrawBuffers == 8 ? 1 : -1];\n";
+  EXPECT_EQ(Log(Es100 + Last, Fragment), "");
+  EXPECT_EQ(Log(Es100 + Size + "void main() { gl_FragData[0] = vec4(s[0]); }\n", Fragment), "");
+  EXPECT_EQ(Log(Es100 + "void main() { gl_FragData[1] = vec4(1.0); }\n", Fragment),
+            "ERROR: 0:3: Active array size for gl_FragData is 2, greater than number of draw "
+            "buffers supported: 1\n");
+  EXPECT_EQ(Log(Es100 + Size + "void main() { gl_Position = vec4(s[0]); }\n", Vertex), "");
+  EXPECT_EQ(Log(Extension + Last, Fragment), "");
+  EXPECT_EQ(Log(Extension + Sized8 + "void main() { gl_FragData[7] = vec4(s[0]); }\n", Fragment),
+            "");
+  EXPECT_EQ(Log("#version 300 es\nprecision mediump float;\n" + Sized8 +
+                    "out vec4 c;\nvoid main() { c = vec4(s[0]); }\n",
+                Fragment),
+            "");
+}
+
 } // namespace
 } // namespace pxc
