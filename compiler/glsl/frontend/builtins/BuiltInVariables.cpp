@@ -411,6 +411,11 @@ void declareGeometryStage(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
   uint32_t Int = Rows.intPrecision();
   declarePerVertexOutputs(Rows, bivar::GeometryPosition, false);
+  // The compatibility profile's geometry outputs include gl_ClipVertex;
+  // each emitted vertex takes the clip distances it gives.
+  if (Run.available(GLSLFeature::ClipVertexVariable))
+    Rows.row(VF_Used, "gl_ClipVertex", bivar::ClipVertex, GSQ_None, ty::Vec4,
+             Rows.word(BIPW_Varying));
   VariableRows::flat(
       Rows.row(VF_Always, "gl_PrimitiveID", bivar::None, GSQ_VertexOut, ty::Int, GP_High));
   VariableRows::flat(Rows.row(VF_Always, "gl_Layer", bivar::None, GSQ_VertexOut, ty::Int, Int));
