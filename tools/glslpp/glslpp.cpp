@@ -324,9 +324,15 @@ static int listClaims(const GLSLCompilerData &Data) {
         std::printf("version %u\n", *Versions);
   for (uint32_t Version : {100u, 300u, 310u, 320u})
     std::printf("version %u es\n", Version);
+  // An extension known only to change other rules (no API offers it to
+  // #extension) is no claim.
+  auto Offered = [](uint32_t E) {
+    return versionWordFirst(getExtensionVersionWord(GLA_Desktop, E)) ||
+           versionWordFirst(getExtensionVersionWord(GLA_ES, E));
+  };
   for (uint32_t E = 0; E < NumGLSLExtensions; ++E)
     if (const char *Name = getExtensionName(E))
-      if (!(Data.disabledExtensions[E / 64] >> (E % 64) & 1))
+      if (Offered(E) && !(Data.disabledExtensions[E / 64] >> (E % 64) & 1))
         std::printf("extension %s\n", Name);
   return 0;
 }

@@ -13,7 +13,7 @@ using ST = GLSLShaderType;
 TEST(BuiltinVariableTables, Counts) {
   // 118 rows, five of which repeat a number.
   EXPECT_EQ(getBuiltinVariableNames().size(), 113u);
-  EXPECT_EQ(getBuiltinVariableAttributes().size(), 74u);
+  EXPECT_EQ(getBuiltinVariableAttributes().size(), 75u);
   EXPECT_EQ(getStageBuiltinInputMaps().size(), 6u);
   EXPECT_EQ(getBuiltinVariableIds().size(), 8u);
 
@@ -89,6 +89,10 @@ TEST(BuiltinVariableTables, Declarations) {
       {86, ST::TessEvaluation, true, {-1, 6, 10, 0}}, // the last stage before the clipper
       {182, ST::TessEvaluation, true, {0, 10, 7, 3}},
       {86, ST::TessControl, false, {}},
+      // The user clip planes of gl_ClipVertex, written by the vertex and the
+      // (compatibility) geometry stage.
+      {41, ST::Geometry, true, {-1, 9, 7, 0}},
+      {41, ST::TessEvaluation, false, {}},
       {227, ST::Fragment, true, {0, 10, 7, 0}},
       {4, ST::Any, false, {}},
   };

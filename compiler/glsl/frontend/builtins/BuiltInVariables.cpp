@@ -411,6 +411,11 @@ void declareGeometryStage(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
   uint32_t Int = Rows.intPrecision();
   declarePerVertexOutputs(Rows, bivar::GeometryPosition, false);
+  // The compatibility profile's geometry outputs include gl_ClipVertex;
+  // each emitted vertex takes the clip distances it gives.
+  if (Run.available(GLSLFeature::ClipVertexVariable))
+    Rows.row(VF_Used, "gl_ClipVertex", bivar::ClipVertex, GSQ_None, ty::Vec4,
+             Rows.word(BIPW_Varying));
   VariableRows::flat(
       Rows.row(VF_Always, "gl_PrimitiveID", bivar::None, GSQ_VertexOut, ty::Int, GP_High));
   VariableRows::flat(Rows.row(VF_Always, "gl_Layer", bivar::None, GSQ_VertexOut, ty::Int, Int));
@@ -546,7 +551,17 @@ void DeclareMaxConstants(BuiltInRun &Run) {
   Constant(GLSLFeature::MaxVertexAttribsConstant, "gl_MaxVertexAttribs", limit::MaxVertexAttribs);
   Constant(GLSLFeature::MaxTextureImageUnitsConstant, "gl_MaxTextureImageUnits",
            limit::MaxTextureImageUnits);
-  Constant(GLSLFeature::MaxDrawBuffersConstant, "gl_MaxDrawBuffers", limit::MaxDrawBuffers);
+  // GLSL ES 1.00 has one draw buffer unless GL_EXT_draw_buffers is
+  // enabled, as the writes to gl_FragData are checked.
+  static const int32_t OneDrawBuffer = 1;
+  if (Rows.es100() &&
+      !Run.available(GLSLFeature::FragDataSizedByDrawBuffers, {EXT_EXT_draw_buffers})) {
+    if (Run.available(GLSLFeature::MaxDrawBuffersConstant))
+      DeclareBuiltInVariableIfUsed(Run, "gl_MaxDrawBuffers", 0, GSQ_Const, ty::Int, Int, 0, 0,
+                                   sizeof(OneDrawBuffer), &OneDrawBuffer);
+  } else {
+    Constant(GLSLFeature::MaxDrawBuffersConstant, "gl_MaxDrawBuffers", limit::MaxDrawBuffers);
+  }
   Constant(GLSLFeature::MaxVertexTextureImageUnitsConstant, "gl_MaxVertexTextureImageUnits",
            limit::MaxVertexTextureImageUnits);
   Constant(GLSLFeature::MaxCombinedTextureImageUnitsConstant, "gl_MaxCombinedTextureImageUnits",

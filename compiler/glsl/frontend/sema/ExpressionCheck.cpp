@@ -80,6 +80,7 @@ struct ExprOperand {
     textWords[3] = type.storageQualifier;
     textPending = true;
   }
+  void showStorage(uint32_t Storage) { textWords[3] = Storage; }
 
 private:
   mutable char textBuffer[256];
@@ -149,6 +150,10 @@ bool exprReadOperand(ParseContext *Context, ParseTreeNode *Child, ExprOperand &O
   if (Op.lvalue == LVS_Assignable && IsCommaExpression(Child))
     Op.lvalue = LVS_NotAssignable;
   Op.noteTextType();
+  // The known value of a plain variable stands in for it: messages name
+  // the variable's type, not the constant's.
+  if ((Child->mark & kNodeVariableValue) && Op.type.storageQualifier == GSQ_Const)
+    Op.showStorage(GSQ_None);
   return !Context->log || Context->log->internalErrors == Before;
 }
 
@@ -293,9 +298,10 @@ void exprArithmetic(ParseContext *Context, ParseTreeNode *Node, ExprOperand &L, 
   bool Ok = !L.type.arrayDimensionCount && !R.type.arrayDimensionCount && exprNumeric(A) &&
             exprNumeric(B) && exprBase(A) == exprBase(B);
   bool Bitwise = Kind >= PNK_BitwiseAnd && Kind <= PNK_BitwiseXor;
-  // The modulus takes integers only; a product of two matrices of one type
-  // is checked for its shape below (only square ones multiply).
-  if (Kind == PNK_Modulo && !exprIntBased(A))
+  // The modulus and the bitwise operators take integers only; a product of
+  // two matrices of one type is checked for its shape below (only square
+  // ones multiply).
+  if ((Kind == PNK_Modulo || Bitwise) && !exprIntBased(A))
     Ok = false;
   if (Ok && A == B && !(Kind == PNK_Multiply && IsMatrixType(A))) {
   } else if (Ok && exprIntBased(A)) {
@@ -346,14 +352,15 @@ bool exprCompoundOperands(uint32_t Kind, const ExprOperand &L, const ExprOperand
     return false;
   if (Kind == PNK_ShiftLeftAssign || Kind == PNK_ShiftRightAssign)
     return exprShiftOperands(L, R);
-  if (exprBase(A) != exprBase(B) || (Kind == PNK_ModuloAssign && !exprIntBased(A)))
+  bool Bitwise = Kind == PNK_AndAssign || Kind == PNK_OrAssign || Kind == PNK_XorAssign;
+  if (exprBase(A) != exprBase(B) || ((Kind == PNK_ModuloAssign || Bitwise) && !exprIntBased(A)))
     return false;
   // m *= n is m = m * n: a non-square matrix times its own type has
   // neither the shape of m nor any at all.
   bool NonSquare = IsMatrixType(A) && exprColumns(A) != exprRows(A);
   if ((A == B && !(Kind == PNK_MultiplyAssign && NonSquare)) || (exprIntBased(A) && exprScalar(B)))
     return true;
-  if (Kind == PNK_AndAssign || Kind == PNK_OrAssign || Kind == PNK_XorAssign)
+  if (Bitwise)
     return false;
   if (exprFloatBased(A) && exprScalar(B))
     return true;
@@ -452,6 +459,17 @@ void exprConditional(ParseContext *Context, ParseTreeNode *Node, ExprOperand *Op
   // GLSL 4.20 section 4.1.7: opaque values are operands of no operator
   // but indexing, member selection and parentheses.
   if (exprOpaque(TA) || exprOpaque(TB)) {
+    if (!exprFromError(Context, A) && !exprFromError(Context, B))
+      InfoLogAddErrorAtNode(Context->log, Node, DiagId::ConditionalOperandTypes, A.text(),
+                            B.text());
+    Result.error = true;
+    return;
+  }
+  // GLSL 4.30 section 4.1.10: arrays and structures convert to nothing, so
+  // they match only their own type; an array's size is part of it.
+  bool Aggregate = A.type.arrayDimensionCount || B.type.arrayDimensionCount || TA == GTS_Struct ||
+                   TB == GTS_Struct;
+  if (Aggregate && !(Same && exprSameShape(A.type, B.type))) {
     if (!exprFromError(Context, A) && !exprFromError(Context, B))
       InfoLogAddErrorAtNode(Context->log, Node, DiagId::ConditionalOperandTypes, A.text(),
                             B.text());

@@ -162,7 +162,8 @@ void declSizeInnerDimensions(ParseContext *Context, const ScannerToken *Token,
   uint32_t From = ContextFeatureAvailable(Context, GLSLFeature::ImplicitlySizedArrays) ? 1 : 0;
   for (uint32_t D = From; D < Type.arrayDimensionCount; ++D)
     if (Type.arraySizes[D] < 0) {
-      InfoLogAddDiagAt(Context->log, Token, DiagId::OnlyOutermostImplicit);
+      InfoLogAddDiagAt(Context->log, Token,
+                       D ? DiagId::OnlyOutermostImplicit : DiagId::ArraySizeMustBeDeclared);
       Type.arraySizes[D] = 1;
     }
 }
@@ -574,6 +575,7 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
   case GSQ_TessCtrlIn:
   case GSQ_TessEvalIn:
   case GSQ_TessEvalConst:
+  case GSQ_ComputeIn:
     Record.lvalueStatus = LVS_NotAssignable;
     break;
   default:

@@ -89,6 +89,21 @@ TEST_F(StageBuiltins, ClipVertexIsDottedWithEveryPlane) {
     EXPECT_EQ(count(Main, "and i32 %[0-9]+, " + std::to_string(1u << J) + "\n"), 2u) << J;
 }
 
+// GLSL 1.50 section 7.1.1: the compatibility profile gives the geometry
+// shader gl_ClipVertex too; each emitted vertex takes the distances of the
+// clip vertex written before it.
+TEST_F(StageBuiltins, GeometryClipVertexIsDottedAtEachEmittedVertex) {
+  Data.driverWords[GLSL_DRIVER_MAX_CLIP_PLANES] = 6;
+  const char *Source = "#version 150 compatibility\nlayout(points) in;\n"
+                       "layout(points, max_vertices = 2) out;\nuniform vec4 v;\n"
+                       "void main() {\n  gl_Position = v;\n  gl_ClipVertex = v;\n  EmitVertex();\n"
+                       "  gl_ClipVertex = -v;\n  EmitVertex();\n}\n";
+  std::string Main = translatedMain(Source, 3, false);
+  EXPECT_EQ(count(Main, "call [^\n]*float @llvm\\.zyt\\.dot"), 12u) << Main;
+  for (unsigned J = 0; J < 6; ++J)
+    EXPECT_EQ(count(Main, "and i32 %[0-9]+, " + std::to_string(1u << J) + "\n"), 2u) << J;
+}
+
 // The words a shader reads and writes are recorded with their slots: one
 // for rgba8, two for rgba16f, one per component of rgba32f.
 TEST_F(StageBuiltins, PixelLocalWordsAndSlots) {

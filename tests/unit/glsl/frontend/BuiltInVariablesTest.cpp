@@ -793,7 +793,10 @@ TEST_F(BuiltInVariablesTest, ConstantsCopyTheirLimitWords) {
     std::vector<int32_t> value;
     uint32_t precision;
   } Cases[] = {
-      {variablesConfig(BIS_Fragment, 100, Es), "gl_MaxDrawBuffers", {7}, 0},
+      // GLSL ES 1.00 has one draw buffer unless GL_EXT_draw_buffers is on.
+      {variablesConfig(BIS_Fragment, 100, Es, {EXT_EXT_draw_buffers}), "gl_MaxDrawBuffers", {7}, 0},
+      {variablesConfig(BIS_Fragment, 100, Es), "gl_MaxDrawBuffers", {1}, 0},
+      {variablesConfig(BIS_Fragment, 300, Es), "gl_MaxDrawBuffers", {7}, 0},
       {variablesConfig(BIS_Vertex, 130, Desktop), "gl_MaxClipDistances", {5}, 3},
       {variablesConfig(BIS_Vertex, 130, Desktop), "gl_MaxClipPlanes", {5}, 3},
       {variablesConfig(BIS_Vertex, 130, Desktop), "gl_MaxVaryingFloats", {44}, 3},

@@ -849,6 +849,20 @@ TEST_F(DeclarationsTest, ArraySizes) {
       {1, std::string("#version 330\nfloat a[0];\n") + DeclMain,
        "ERROR: 0:2: 'a' : array size must be a positive integer\n"},
       {1, std::string("#version 330\nfloat a[];\n") + DeclMain, ""},
+      // GLSL 1.10 section 4.1.9: "If an array is indexed with an expression
+      // that is not an integral constant expression or passed as an argument
+      // to a function, then its size must be declared before any such use";
+      // an array may be declared without a size and redeclared with one,
+      // and section 7.6 lets gl_TexCoord be so. GLSL ES 3.00 sizes every
+      // array it declares.
+      {0,
+       "#version 110\nvarying vec4 gl_TexCoord[];\nuniform float u[];\nuniform float u[4];\n"
+       "void main() { float a[]; a[1] = 1.0; gl_TexCoord[1] = vec4(a[1] + u[3]); "
+       "gl_Position = vec4(0.0); }\n",
+       ""},
+      {1, "varying vec4 gl_TexCoord[];\nvoid main() { gl_FragColor = gl_TexCoord[2]; }\n", ""},
+      {0, std::string("#version 300 es\nuniform float u[];\n") + DeclMain,
+       "ERROR: 0:2: '[]' : array size must be declared\n"},
       // Tessellation inputs: unsized takes 32; a size must be the limit.
       {4, std::string("#version 400\nin vec4 v[];\n") + DeclMain, ""},
       {4, std::string("#version 400\nin vec4 v[16];\n") + DeclMain,

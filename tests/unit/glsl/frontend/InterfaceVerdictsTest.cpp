@@ -216,6 +216,30 @@ TEST_F(InterfaceVerdictsTest, LayerAndViewportIndexAreFragmentInputsFrom430) {
   });
 }
 
+// GLSL 1.50 section 7.1.1 lists gl_ClipVertex among the compatibility
+// profile's geometry outputs as well as the vertex shader's; the core
+// profile has none, nor has GLSL ES.
+TEST_F(InterfaceVerdictsTest, ClipVertexIsACompatibilityGeometryOutput) {
+  auto Writes = [](const char *Version) {
+    return std::string(Version) +
+           "layout(points) in;\nlayout(points, max_vertices = 1) out;\nuniform vec4 v;\n"
+           "void main() { gl_ClipVertex = v; gl_Position = v; EmitVertex(); }\n";
+  };
+  auto FirstError = [this](const std::string &Source) {
+    std::string Log = compile(Source, Geometry);
+    size_t At = Log.find("ERROR");
+    return At == std::string::npos ? std::string() : Log.substr(At, Log.find('\n', At) + 1 - At);
+  };
+  auto Undeclared = [](int Line) {
+    return "ERROR: 0:" + std::to_string(Line) + ": 'gl_ClipVertex' : undeclared identifier\n";
+  };
+  EXPECT_EQ(FirstError(Writes("#version 150 compatibility\n")), "");
+  EXPECT_EQ(FirstError(Writes("#version 400 compatibility\n")), "");
+  EXPECT_EQ(FirstError(Writes("#version 150\n")), Undeclared(5));
+  EXPECT_EQ(FirstError(Writes("#version 430 core\n")), Undeclared(5));
+  EXPECT_EQ(FirstError(Writes("#version 320 es\nprecision mediump float;\n")), Undeclared(6));
+}
+
 // GLSL 1.50 section 4.1.9: an array indexed with a non-constant
 // expression must have its size declared before such a use; section
 // 4.3.8.1 sizes an unsized geometry input array by the input layout. A

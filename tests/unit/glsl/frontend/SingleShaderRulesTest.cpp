@@ -412,6 +412,8 @@ TEST_F(SingleShaderRulesTest, ModulusTakesIntegersOnly) {
   const std::string Doubles = operandError(4, "%", "uniform double", "uniform double");
   const std::string Assign = operandError(3, "%=", "float", "const float");
   const std::string Constant = operandError(3, "%", "const float", "const float");
+  // A plain variable of known value is named with its declared type.
+  const std::string Known = operandError(3, "%", "float", "const float");
   expectVerdicts({
       {Fragment, "#version 130\nuniform float u;\n" + Out + "void main() { o = vec4(u % 2.0); }\n",
        FloatUniform.c_str()},
@@ -425,6 +427,8 @@ TEST_F(SingleShaderRulesTest, ModulusTakesIntegersOnly) {
        Assign.c_str()},
       {Fragment, Es300Head + std::string("const float c = 5.0 % 2.0;\nvoid main() {}\n"),
        Constant.c_str()},
+      {Fragment, "#version 130\n" + Out + "void main() { float a = 1.0; o = vec4(a % 2.0); }\n",
+       Known.c_str()},
       {Fragment,
        "#version 130\nuniform int i;\nuniform uvec2 v;\n" + Out +
            "void main() { int k = i; k %= 3; o = vec4(i % 2, v % 2u, k); }\n",
@@ -440,10 +444,10 @@ TEST_F(SingleShaderRulesTest, ModulusTakesIntegersOnly) {
 // the left operand's columns as many as the right operand's rows; section
 // 5.8 makes m *= n the same as m = m * n, so the product must have m's type.
 TEST_F(SingleShaderRulesTest, MatrixProductsNeedMatchingShapes) {
+  // The variables hold known values; the messages name their own types.
   const std::string Float23 =
-      operandError(2, "*", "const 2X3 matrix of float", "const 2X3 matrix of float");
-  const std::string Es23 =
-      operandError(3, "*", "const 2X3 matrix of float", "const 2X3 matrix of float");
+      operandError(2, "*", "2X3 matrix of float", "const 2X3 matrix of float");
+  const std::string Es23 = operandError(3, "*", "2X3 matrix of float", "2X3 matrix of float");
   const std::string Assign32 =
       operandError(2, "*=", "3X2 matrix of float", "const 3X2 matrix of float");
   const std::string AssignDouble =
@@ -504,6 +508,36 @@ TEST_F(SingleShaderRulesTest, BitwiseOperandsTakeTheImplicitConversions) {
        IntTarget.c_str()},
       {Fragment, "#version 430\nuniform int a;\nvoid main() { int r = a & 2.0; }\n",
        WithFloat.c_str()},
+  });
+}
+
+// GLSL 1.30 section 5.9 (and every later version, GLSL ES 3.00 too): the
+// bitwise operators "&", "|" and "^" take operands that "must be signed or
+// unsigned integers or integer vectors", and so do "&=", "|=" and "^="
+// (section 5.8), even where the two operands have one type.
+TEST_F(SingleShaderRulesTest, BitwiseOperandsAreIntegers) {
+  const std::string Out = "out vec4 o;\n";
+  const std::string Floats = operandError(3, "&", "float", "const float");
+  const std::string Vectors =
+      operandError(3, "|=", "2-component vector of float", "const 2-component vector of float");
+  const std::string Doubles = operandError(3, "^", "uniform double", "uniform double");
+  const std::string EsFloats = operandError(4, "^=", "float", "uniform float");
+  expectVerdicts({
+      {Fragment, "#version 130\n" + Out + "void main() { float a = 1.0; o = vec4(a & 1.0); }\n",
+       Floats.c_str()},
+      {Fragment,
+       "#version 430\n" + Out +
+           "void main() { vec2 a = vec2(1.0); a |= vec2(1.0); o = vec4(a, 0.0, 0.0); }\n",
+       Vectors.c_str()},
+      {Fragment, "#version 400\nuniform double d;\nvoid main() { double e = d ^ d; }\n",
+       Doubles.c_str()},
+      {Fragment,
+       Es300Head + std::string("uniform float u;\nvoid main() { float f = 1.0; f ^= u; }\n"),
+       EsFloats.c_str()},
+      {Fragment,
+       "#version 130\nuniform ivec2 i;\nuniform uint u;\n" + Out +
+           "void main() { ivec2 k = i & 3; k |= i; k ^= 1; o = vec4(k, u | 4u, u ^ u); }\n",
+       nullptr},
   });
 }
 
@@ -994,6 +1028,115 @@ TEST_F(SingleShaderRulesTest, PlainVariablesAreNoConstantExpressions) {
       {Fragment, "#version 330\n" + Unsized, Redeclare},
       {Fragment, "#version 430\n" + Unsized, Redeclare},
   });
+}
+
+// GLSL 4.30 section 5.9 (GLSL 1.20 and ES 3.00 alike): of "?:", "the
+// second and third expressions can be any type, as long as their types
+// match"; section 4.1.9 makes an array's size part of its type, and section
+// 4.1.10 converts no array or structure.
+TEST_F(SingleShaderRulesTest, SelectionOperandsOfOneArrayOrStructureType) {
+  auto Shader = [](const char *Head, const char *Declarations, const char *Value) {
+    return std::string(Head) + "uniform bool b;\nout vec4 c;\nvoid main() {\n  " + Declarations +
+           "\n  c = vec4(" + Value + ");\n}\n";
+  };
+  auto Mismatch = [](int Line, const char *Left, const char *Right) {
+    return "ERROR: 0:" + std::to_string(Line) +
+           ": ':' : Wrong operand types. No operation ':' exists that takes a left-hand operand "
+           "of type '" +
+           Left + "' and a right operand of type '" + Right +
+           "' (or there is no acceptable conversion)\n";
+  };
+  const char *V430 = "#version 430\n";
+  const char *Es300 = "#version 300 es\nprecision mediump float;\n";
+  const char *Structs = "struct A { float f; };\nstruct B { vec4 v; int i; };\n";
+  const std::string V430Structs = std::string(V430) + Structs;
+  const std::string Arrays = Mismatch(6, "arrays of float", "arrays of float");
+  const std::string EsArrays = Mismatch(7, "arrays of float", "arrays of float");
+  const std::string V120Arrays = Mismatch(5, "arrays of float", "arrays of float");
+  const std::string Nested = Mismatch(6, "arrays of arrays of float", "arrays of arrays of float");
+  const std::string Records = Mismatch(8, "struct", "struct");
+  const std::string ArrayAndScalar = Mismatch(6, "arrays of float", "float");
+  expectVerdicts({
+      {Fragment, Shader(V430, "float x[2]; float y[3];", "(b ? x : y)[1]"), Arrays.c_str()},
+      {Fragment, Shader(Es300, "float x[2]; float y[3];", "(b ? x : y)[1]"), EsArrays.c_str()},
+      {Fragment,
+       "#version 120\nuniform bool b;\nvoid main() {\n  float x[2]; float y[3];\n"
+       "  gl_FragColor = vec4((b ? x : y)[1]);\n}\n",
+       V120Arrays.c_str()},
+      {Fragment, Shader(V430, "float x[2][2]; float y[2][3];", "(b ? x : y)[1][1]"),
+       Nested.c_str()},
+      {Fragment, Shader(V430, "float x[2]; float y = 1.0;", "(b ? x : y)[1]"),
+       ArrayAndScalar.c_str()},
+      {Fragment, Shader(V430Structs.c_str(), "A x; B y;", "(b ? x : y).f"), Records.c_str()},
+      // One type on both sides, arrays and structures among them.
+      {Fragment, Shader(V430, "float x[2]; float y[2]; x[0] = 1.0; y = x;", "(b ? x : y)[1]"),
+       nullptr},
+      {Fragment, Shader(Es300, "float x[2]; float y[2]; x[0] = 1.0; y = x;", "(b ? x : y)[1]"),
+       nullptr},
+      {Fragment, Shader(V430Structs.c_str(), "A x = A(1.0); A y = A(2.0);", "(b ? x : y).f"),
+       nullptr},
+  });
+}
+
+// GLSL 4.30 section 7.1 (GLSL ES 3.10 alike) declares gl_NumWorkGroups,
+// gl_WorkGroupID, gl_LocalInvocationID, gl_GlobalInvocationID and
+// gl_LocalInvocationIndex as compute shader inputs ("in"): none of them is
+// written, by an assignment, an increment or an out argument.
+TEST_F(SingleShaderRulesTest, ComputeInputsAreReadOnly) {
+  auto Shader = [](const char *Head, const char *Body) {
+    return std::string(Head) +
+           "layout(local_size_x = 1) in;\nvoid f(out uvec3 v) { v = uvec3(1u); }\n"
+           "void main() { " +
+           Body + " }\n";
+  };
+  const char *V430 = "#version 430\n", *Es310 = "#version 310 es\n";
+  const std::string Assign = "ERROR: 0:4: 'assign' : l-value required\n";
+  const std::string Increment = "ERROR: 0:4: '++' : l-value required\n";
+  const std::string OutArgument =
+      "ERROR: 0:4: 'Error' : Constant value cannot be passed for 'out' or 'inout' parameters.\n";
+  expectVerdicts({
+      {Compute, Shader(V430, "gl_GlobalInvocationID = uvec3(0u);"), Assign.c_str()},
+      {Compute, Shader(V430, "gl_WorkGroupID.x = 1u;"), Assign.c_str()},
+      {Compute, Shader(V430, "gl_LocalInvocationIndex++;"), Increment.c_str()},
+      {Compute, Shader(V430, "f(gl_LocalInvocationID);"), OutArgument.c_str()},
+      {Compute, Shader(Es310, "gl_LocalInvocationID = uvec3(0u);"), Assign.c_str()},
+      {Compute, Shader(Es310, "gl_WorkGroupID++;"), Increment.c_str()},
+      {Compute, Shader(Es310, "f(gl_GlobalInvocationID);"), OutArgument.c_str()},
+      // Read, copied and passed by value they are plain values.
+      {Compute,
+       Shader(V430, "uvec3 v = gl_GlobalInvocationID + gl_WorkGroupID; f(v); "
+                    "v += gl_LocalInvocationID * gl_LocalInvocationIndex;"),
+       nullptr},
+  });
+}
+
+// GLSL ES 1.00 section 7.4: gl_MaxDrawBuffers is 1 without
+// GL_EXT_draw_buffers (only gl_FragData[0] is written then), the driver's
+// value with it; GLSL ES 3.00 has the driver's value at once.
+TEST_F(SingleShaderRulesTest, Es100DrawBuffersWithoutTheExtension) {
+  auto Log = [this](const std::string &Source, uint32_t Kind) {
+    std::string Text = compileOnlyLog(Data, {Source}, Kind, 0, 1);
+    return Text.substr(0, Text.find('\n') + 1);
+  };
+  const std::string Es100 = "#version 100\nprecision mediump float;\n";
+  const std::string Extension = "#version 100\n#extension GL_EXT_draw_buffers : require\n"
+                                "precision mediump float;\n";
+  const std::string Last = "void main() { gl_FragData[gl_MaxDrawBuffers - 1] = vec4(1.0); }\n";
+  const std::string Size = "float s[gl_MaxDrawBuffers == 1 ? 1 : -1];\n";
+  const std::string Sized8 = "float s[gl_MaxDrawBuffers == 8 ? 1 : -1];\n";
+  EXPECT_EQ(Log(Es100 + Last, Fragment), "");
+  EXPECT_EQ(Log(Es100 + Size + "void main() { gl_FragData[0] = vec4(s[0]); }\n", Fragment), "");
+  EXPECT_EQ(Log(Es100 + "void main() { gl_FragData[1] = vec4(1.0); }\n", Fragment),
+            "ERROR: 0:3: Active array size for gl_FragData is 2, greater than number of draw "
+            "buffers supported: 1\n");
+  EXPECT_EQ(Log(Es100 + Size + "void main() { gl_Position = vec4(s[0]); }\n", Vertex), "");
+  EXPECT_EQ(Log(Extension + Last, Fragment), "");
+  EXPECT_EQ(Log(Extension + Sized8 + "void main() { gl_FragData[7] = vec4(s[0]); }\n", Fragment),
+            "");
+  EXPECT_EQ(Log("#version 300 es\nprecision mediump float;\n" + Sized8 +
+                    "out vec4 c;\nvoid main() { c = vec4(s[0]); }\n",
+                Fragment),
+            "");
 }
 
 } // namespace
