@@ -168,8 +168,9 @@ bool DeclareInvariant(ParseContext *Context, const ScannerToken *Token) {
     InfoLogAddDiagAt(Context->log, Token, DiagId::InvariantOnlyOutputs, Name);
     return true;
   }
-  // Invariance must be settled before the variable is first used.
-  if (Record->usageFlags & (UF_Read | UF_Written | UF_Assigned)) {
+  // Invariance must be settled before the shader first uses the variable;
+  // the uses of the program's other shaders do not count.
+  if (Record->usageFlags & UF_UsedInShader) {
     InfoLogAddDiagAt(Context->log, Token, DiagId::InvariantAfterUse, Name);
     return true;
   }
@@ -177,6 +178,17 @@ bool DeclareInvariant(ParseContext *Context, const ScannerToken *Token) {
   if (Context->programTable->level > Context->programTable->baseScope)
     InfoLogAddDiagAt(Context->log, Token, DiagId::InvariantNotGlobal, Name);
   return true;
+}
+
+void ForgetShaderUses(ParseContext *Context) {
+  for (SymbolTable *Table = Context->programTable; Table; Table = Table->parent)
+    for (uint32_t I = 0; I < Table->entryCount; ++I) {
+      const SymbolTableEntry &Entry = Table->entries[I];
+      auto *Record = static_cast<FullySpecifiedType *>(Entry.record);
+      if (Entry.id && Record && Entry.recordSize >= sizeof(FullySpecifiedType) &&
+          Record->kind == SK_Variable)
+        Record->usageFlags &= ~uint32_t(UF_UsedInShader);
+    }
 }
 
 bool DeclarePrecise(ParseContext *Context, const ScannerToken *Token) {

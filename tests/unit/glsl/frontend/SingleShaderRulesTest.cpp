@@ -122,6 +122,22 @@ TEST_F(SingleShaderRulesTest, InvariantBeforeTheFirstUse) {
     }
 }
 
+// GLSL 4.30 section 4.6.1: the rule is the shader's own; the uses by the
+// program's other shaders, compiled before it, do not count.
+TEST_F(SingleShaderRulesTest, InvariantAfterUsesByAnotherShader) {
+  const std::string V430 = "#version 430\n";
+  const std::string Writes =
+      V430 + "out vec4 o;\nvoid f() { gl_Position = vec4(1); o = vec4(0); }\n";
+  const std::string Invariant = V430 + "out vec4 o;\ninvariant gl_Position;\ninvariant o;\n"
+                                       "void f();\nvoid main() { f(); }\n";
+  EXPECT_EQ(compileUnits({Writes, Invariant}, Vertex), "");
+  // A use of its own before the statement still counts.
+  EXPECT_EQ(compileUnits({Writes, V430 + "void g() { gl_Position = vec4(2); }\n"
+                                         "invariant gl_Position;\nvoid main() { g(); }\n"},
+                         Vertex),
+            "ERROR: 0:3: 'gl_Position' : cannot make a variable invariant after its use\n");
+}
+
 // GLSL ES 3.00 section 4.6.1 (3.10 and 3.20 the same): "It is an error to
 // use this pragma in a fragment shader"; GLSL ES 1.00 and desktop GLSL
 // (1.20-4.30) allow "#pragma STDGL invariant(all)" in every stage.
