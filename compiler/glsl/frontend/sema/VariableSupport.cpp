@@ -4,6 +4,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/ContextQueries.h"
+#include "glsl/frontend/sema/IdentifierLookup.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
@@ -117,7 +118,8 @@ void SetPendingArraySizes(ParseContext *Context, uint32_t Storage, int32_t Size)
   }
 }
 
-// The variable a statement names, or null with "undeclared identifier".
+// The variable a statement names, or null after "undeclared identifier" or
+// the point size's missing extension.
 static FullySpecifiedType *statementVariable(ParseContext *Context, const ScannerToken *Token) {
   const char *Name = Token && Token->text ? Token->text : "";
   SymbolId Id = 0;
@@ -128,6 +130,8 @@ static FullySpecifiedType *statementVariable(ParseContext *Context, const Scanne
     InfoLogAddDiagAt(Context->log, Token, DiagId::UndeclaredIdentifier, Name);
     return nullptr;
   }
+  if (!CheckPointSizeUse(Context, Token, Name))
+    return nullptr;
   // A statement on a built-in changes the table later compiles reuse.
   SymbolTable *Table = Context->programTable;
   GLSLCompilerState *State = variableSupportState(Context);

@@ -199,6 +199,53 @@ TEST_F(SingleShaderRulesTest, PointSizeOfLaterEsStagesNeedsItsExtension) {
   });
 }
 
+// GLSL ES 3.20 section 7.1 again: without the extension gl_PointSize is not
+// there, for the invariant and precise statements and in a gl_PerVertex
+// block declared again as well. The refusal is the one message: the
+// expression around the name is judged as written.
+TEST_F(SingleShaderRulesTest, PointSizeWithoutItsExtensionInEveryPlace) {
+  const std::string Head = "#version 320 es\nlayout(points) in;\n"
+                           "layout(points, max_vertices = 1) out;\n";
+  const std::string Control = "#version 320 es\nlayout(vertices = 1) out;\n";
+  const std::string Geom = "ERROR: 0:4: 'gl_PointSize' : requires extension "
+                           "GL_EXT_geometry_point_size in this stage\n";
+  const std::string Tess = "ERROR: 0:3: 'gl_PointSize' : requires extension "
+                           "GL_EXT_tessellation_point_size in this stage\n";
+  const std::string Geom5 = "ERROR: 0:5: 'gl_PointSize' : requires extension "
+                            "GL_EXT_geometry_point_size in this stage\n";
+  const std::string Main = "void main() { EmitVertex(); }\n";
+  check({
+      {Geometry, Head + "invariant gl_PointSize;\n" + Main, Geom},
+      {Geometry, Head + "precise gl_PointSize;\n" + Main, Geom},
+      {Geometry, Head + "out gl_PerVertex { vec4 gl_Position; float gl_PointSize; };\n" + Main,
+       Geom},
+      {Geometry,
+       Head + "in gl_PerVertex { vec4 gl_Position; float gl_PointSize; } gl_in[];\n" + Main, Geom},
+      {TessControl,
+       Control + "out gl_PerVertex { vec4 gl_Position; float gl_PointSize; } gl_out[];\n"
+                 "void main() { }\n",
+       Tess},
+      {Geometry, Head + "void main() {\ngl_PointSize++; float h = gl_PointSize * 2.0; }\n",
+       Geom5 + Geom5},
+      // A size that is no constant, as the vertex language judges it.
+      {Geometry, Head + "void main() {\nfloat g[int(gl_PointSize)]; EmitVertex(); }\n",
+       Geom5 + "ERROR: 0:5: 'g' : array size must be a positive integer\n"},
+      // Scalars take no swizzle in GLSL ES (section 5.5): the shader's
+      // own second fault.
+      {Geometry, Head + "void main() {\nfloat p = gl_PointSize.x; }\n",
+       Geom5 + "ERROR: 0:5: 'x' : field selection requires structure or vector on left hand "
+               "side\n"},
+      // With the extension all of them are fine.
+      {Geometry,
+       "#version 320 es\n#extension GL_EXT_geometry_point_size : enable\n"
+       "layout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "out gl_PerVertex { vec4 gl_Position; float gl_PointSize; };\n"
+       "invariant gl_PointSize;\nprecise gl_PointSize;\n"
+       "void main() { gl_PointSize = 1.0; EmitVertex(); }\n",
+       ""},
+  });
+}
+
 // GLSL 4.20 section 4.4.2 (Output Layout Qualifiers) brings the depth
 // layouts of gl_FragDepth into the core language; earlier, and in GLSL ES,
 // only the extension declares them.
