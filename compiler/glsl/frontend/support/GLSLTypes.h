@@ -339,6 +339,7 @@ struct FunctionRecord {
   QualifiedType returnType;
   SymbolId returnValueId;
   uint8_t prototype;
+  uint8_t prototypeDeclared; // a prototype was declared, before or after the body
   uint32_t visitCount;
   uint32_t greatestDepth;
   uint32_t calleeCount;
