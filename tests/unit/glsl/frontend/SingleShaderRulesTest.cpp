@@ -814,28 +814,37 @@ TEST_F(SingleShaderRulesTest, ForConditionIsAScalarBool) {
   });
 }
 
-// GLSL 4.30 section 4.4.1.1 (ES 3.10 section 4.4.1.1 alike): a shader may
-// declare its local size more than once, but every declaration must give
-// the same size, and a dimension a declaration leaves out is 1.
-TEST_F(SingleShaderRulesTest, RepeatedLocalSizesAgreeWithOmittedDimensionsOne) {
+// GLSL 4.30 section 4.4.1.1 (ES 3.10 section 4.4.1.1 the same): of a local
+// size declared more than once in one shader, "all those declarations must
+// set the same set of local work-group sizes and set them to the same
+// values; otherwise a compile-time error results".
+TEST_F(SingleShaderRulesTest, RepeatedLocalSizesSetTheSameSizes) {
   const char *Heads[] = {"#version 430\n", "#version 310 es\n"};
   const struct {
     const char *Declarations;
     const char *Error; // null: accepted
   } Forms[] = {
       {"layout(local_size_x = 4, local_size_y = 2) in;\nlayout(local_size_x = 4) in;\n",
-       "'local_size_y' : omitted, so 1, where an earlier declaration gives 2\n"},
+       "'local_size_y' : set by one local size declaration and not by another\n"},
       {"layout(local_size_z = 3) in;\nlayout(local_size_x = 1) in;\n",
-       "'local_size_z' : omitted, so 1, where an earlier declaration gives 3\n"},
+       "'local_size_x' : set by one local size declaration and not by another\n"},
       {"layout(local_size_x = 4) in;\nlayout(local_size_x = 4, local_size_y = 2) in;\n",
-       "cannot redeclare with a different value.\n"},
+       "'local_size_y' : set by one local size declaration and not by another\n"},
       {"layout(local_size_x = 4) in;\nlayout(local_size_y = 2) in;\n",
+       "'local_size_y' : set by one local size declaration and not by another\n"},
+      // A size of 1 set in one declaration only is a different set as well.
+      {"layout(local_size_x = 4, local_size_y = 1) in;\nlayout(local_size_x = 4) in;\n",
+       "'local_size_y' : set by one local size declaration and not by another\n"},
+      {"layout(local_size_x = 4) in;\nlayout(local_size_x = 4, local_size_z = 1) in;\n",
+       "'local_size_z' : set by one local size declaration and not by another\n"},
+      {"layout(local_size_y = 2) in;\nlayout(local_size_x = 1, local_size_y = 2) in;\n",
+       "'local_size_x' : set by one local size declaration and not by another\n"},
+      {"layout(local_size_x = 4) in;\nlayout(local_size_x = 8) in;\n",
        "cannot redeclare with a different value.\n"},
       {"layout(local_size_x = 4, local_size_y = 2) in;\n"
        "layout(local_size_y = 2, local_size_x = 4) in;\n",
        nullptr},
-      {"layout(local_size_x = 4, local_size_y = 1) in;\nlayout(local_size_x = 4) in;\n", nullptr},
-      {"layout(local_size_x = 4) in;\nlayout(local_size_x = 4, local_size_z = 1) in;\n", nullptr},
+      {"layout(local_size_y = 2) in;\nlayout(local_size_y = 2) in;\n", nullptr},
   };
   for (const char *Head : Heads)
     for (const auto &F : Forms) {
