@@ -21,6 +21,7 @@
 #include "glsl/frontend/sema/ImplicitBlockArraySizes.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/VariableDeclarations.h"
+#include "glsl/frontend/sema/VariableSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/GLSLTypes.h"
@@ -551,6 +552,7 @@ bool parseProgram(ParseContext &Context, GLSLCompilerState *State, TokenStream *
   bool Ok = true;
   uint32_t Before = Log ? Log->errors + Log->internalErrors : 0;
   int Result = ASTParseTokens(Stream, &Context);
+  ForgetShaderUses(&Context);
   if (Result != PR_Accepted) {
     // An action may end the parse without a message: the log must still
     // say that the compile failed.

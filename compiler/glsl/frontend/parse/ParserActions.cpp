@@ -908,6 +908,8 @@ bool ActVersionMarker(ParseContext *Context, ParserValue &Result, ParserValue *R
     CountInternalError(Context->log);
   Context->languageVersion = Version;
   Context->versionMarkerSeen = 1;
+  // Each unit of the program begins with its marker.
+  ForgetShaderUses(Context);
   Result.value = nullptr;
   return true;
 }

@@ -1411,10 +1411,19 @@ bool ASTInsertImplicitConversion(ParseContext *Context, ParseTreeNode *Parent, u
 }
 
 bool IsCommaExpression(const ParseTreeNode *Node) {
-  for (; Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence);
-       Node = Node->children[0])
+  // A member, component or element of the sequence's value is no l-value
+  // either: the base decides.
+  while (Node && Node->childCount) {
+    if (Node->kind == PNK_FieldSelection || Node->kind == PNK_Index) {
+      Node = Node->children[0];
+      continue;
+    }
+    if (Node->kind != PNK_Parenthesised && Node->kind != PNK_Sequence)
+      return false;
     if (Node->childCount != 1)
-      return Node->childCount > 1;
+      return true;
+    Node = Node->children[0];
+  }
   return false;
 }
 

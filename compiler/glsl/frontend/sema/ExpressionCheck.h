@@ -52,9 +52,9 @@ bool ASTCheckFieldSelection(ParseContext *Context, ParseTreeNode *Selection);
 // section 4.10: such a variable is never read.
 bool ReadsWriteonlyUnreported(ParseContext *Context, const ParseTreeNode *Node);
 
-// Whether Node, looked through parentheses, is a comma expression: it
-// yields its last operand's value but, as any operator's result (GLSL 4.30
-// section 5.8), is no l-value.
+// Whether Node, looked through parentheses, is a comma expression or a
+// member, component or element of one: it yields its last operand's value
+// but, as any operator's result (GLSL 4.30 section 5.8), is no l-value.
 bool IsCommaExpression(const ParseTreeNode *Node);
 
 // Type specifiers by shape: the vector of Base with Count components (the

@@ -134,6 +134,12 @@ FnRedeclaration fnCheckRedeclaration(ParseContext *Context, const FunctionHeader
                        TypeInfo(Return.typeSpecifier).description);
     return FnRedeclaration::NewFunction;
   }
+  // GLSL ES 1.00 takes one prototype, before the body or after it.
+  if (Prototype && Record->prototypeDeclared && ContextApi(Context) == 1 &&
+      Context->languageVersion == 100)
+    InfoLogAddDiagAt(Log, At, DiagId::SinglePrototypeOnly);
+  if (Prototype)
+    Record->prototypeDeclared = 1;
   if (!Record->prototype) {
     if (Prototype) {
       fnCompareWithEarlier(Context, Header, *Record);
@@ -143,8 +149,6 @@ FnRedeclaration fnCheckRedeclaration(ParseContext *Context, const FunctionHeader
     InfoLogAddDiagAt(Log, At, DiagId::FunctionAlreadyHasBody, Name);
     return FnRedeclaration::SameFunction;
   }
-  if (Prototype && ContextApi(Context) == 1 && Context->languageVersion == 100)
-    InfoLogAddDiagAt(Log, At, DiagId::SinglePrototypeOnly);
   fnCompareWithEarlier(Context, Header, *Record);
   Record->prototype = Prototype ? 1 : 0;
   return FnRedeclaration::SameFunction;
@@ -166,6 +170,7 @@ bool fnAddFunction(ParseContext *Context, const FunctionHeader *Header, const ch
   F.unnamedWord = kFnFunctionUnnamedWord;
   F.returnType = Header->returnType.type;
   F.prototype = Prototype ? 1 : 0;
+  F.prototypeDeclared = F.prototype;
   std::vector<QualifiedType> Types = fnParameterTypesOf(Header);
   std::vector<SymbolId> ParameterIds(Types.size(), 0);
   F.parameterCount = uint32_t(Types.size());

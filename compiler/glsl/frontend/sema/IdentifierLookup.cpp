@@ -75,8 +75,9 @@ ParseTreeNode *DeclareIdentifier(ParseContext *Context, ScannerToken *Token, boo
       CountInternalError(Context->log);
   } else if (Table && SymTabLookupName(Table, Name, &Id, false, true)) {
     checkWorkGroupSizeUse(Context, Token, Id);
-    if (!CheckPointSizeUse(Context, Token, Name))
-      Id = 0;
+    // The missing extension is the one fault: the name keeps its variable,
+    // so the expression around it is judged as written.
+    CheckPointSizeUse(Context, Token, Name);
   } else if (Table && namesFunction(Table, Name)) {
     // A call resolves the function by its arguments.
     return Node;

@@ -77,7 +77,7 @@ public:
   bool anyLocation = false; // written on anything
   bool stopped = false;     // an internal error ends the check
   // A local size declared by an earlier declaration, and the axes this one
-  // gives: every declaration gives the same size, an omitted axis 1.
+  // gives: every declaration sets the same axes to the same values.
   bool localSizeBefore = false;
   uint32_t localSizeAxes = 0;
 
@@ -412,8 +412,11 @@ bool LayoutChecker::localSize(LayoutListElement &Node) {
   if (!interfaceWide() || Storage != GSQ_ComputeIn)
     return reject(Node, DiagId::LayoutComputeInOnly);
   uint32_t Axis = Node.id - LQ_LocalSizeX;
-  uint32_t Old = State->localSizeDeclared[Axis] ? State->localSize[Axis] : 1;
-  if ((State->localSizeDeclared[Axis] || localSizeBefore) && Old != uint32_t(Node.value)) {
+  if (localSizeBefore && !State->localSizeDeclared[Axis]) {
+    InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocalSizeNotInEvery, text(Node));
+    return false;
+  }
+  if (State->localSizeDeclared[Axis] && State->localSize[Axis] != uint32_t(Node.value)) {
     InfoLogAddDiagAt(Log, Node.name, DiagId::LayoutLocalSizeChanged);
     return false;
   }
@@ -746,15 +749,12 @@ bool CheckLayoutQualifiers(ParseContext *Context, const ScannerToken *Token, uin
   }
   GLSLCompilerData *Data = Context->compilerData;
   GLSLCompilerState *State = Data->state;
-  // After the list: an axis it leaves out is 1, as it must be in the
-  // declarations before.
+  // After the list: an axis it leaves out was not set before either.
   static const char *const LocalSizeNames[] = {"local_size_x", "local_size_y", "local_size_z"};
   for (uint32_t Axis = 0; Ok && Checker.localSizeBefore && Checker.localSizeAxes && Axis < 3;
        ++Axis)
-    if (!(Checker.localSizeAxes & (1u << Axis)) && State->localSizeDeclared[Axis] &&
-        State->localSize[Axis] != 1) {
-      InfoLogAddDiagAt(Log, Token, DiagId::LayoutLocalSizeOmitted, LocalSizeNames[Axis],
-                       static_cast<int>(State->localSize[Axis]));
+    if (!(Checker.localSizeAxes & (1u << Axis)) && State->localSizeDeclared[Axis]) {
+      InfoLogAddDiagAt(Log, Token, DiagId::LayoutLocalSizeNotInEvery, LocalSizeNames[Axis]);
       Ok = false;
     }
   // A declared vertex count is fixed from now on.

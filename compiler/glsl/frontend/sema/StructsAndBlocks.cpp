@@ -12,6 +12,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/Declarations.h"
+#include "glsl/frontend/sema/IdentifierLookup.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/SymbolNames.h"
@@ -451,7 +452,7 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
   if (!Members)
     return SymbolId(CountOutOfMemory(Log));
   uint64_t Size = 0, Elements = 0;
-  bool HaveClass = false, TooLarge = false;
+  bool HaveClass = false, TooLarge = false, Refused = false;
   uint32_t Class = 0, Made = 0, Depth = 1;
   for (const StructMemberGroup *G = Groups ? Groups->first : nullptr; G; G = G->next) {
     const QualifiedType &GroupType = G->type->type;
@@ -467,6 +468,9 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
     for (const StructDeclaratorValue *D = G->first; D; D = D->next) {
       StructMember &Member = Members[Made++];
       Member.name = const_cast<char *>(D->name && D->name->text ? D->name->text : "");
+      // Naming the point size needs its extension in the later ES stages.
+      if (PerVertex && !CheckPointSizeUse(Context, D->name, Member.name))
+        Refused = true;
       Member.byteOffset = uint32_t(Size);
       ASTInitFullySpecifiedType(&Member.type);
       Member.type.type = GroupType;
@@ -600,8 +604,8 @@ SymbolId BuildStructType(ParseContext *Context, bool Block, bool HasInstanceName
     InfoLogAddDiagAt(Log, NameToken, DiagId::Redefinition, Name);
     Clash = true;
   }
-  bool Ok =
-      !TooLarge && !Clash && DeclareStructOrBlock(State, Table, NameToken, Name, &Definition, &Id);
+  bool Ok = !TooLarge && !Clash && !Refused &&
+            DeclareStructOrBlock(State, Table, NameToken, Name, &Definition, &Id);
   std::free(Members);
   if (Ok && !PerVertex)
     Ok = NoteDeclaredTypeName(Context, Name, Block);

@@ -116,7 +116,7 @@ bool markRead(ParseContext *Context, ParseTreeNode *Node) {
   if (!Record)
     return true;
   WarnUninitialisedUse(Context, Node, Record);
-  Record->usageFlags |= UF_Read;
+  Record->usageFlags |= UF_Read | UF_UsedInShader;
   if (Node->kind == PNK_Leaf && Record->builtinId == IdFragCoord && Context->compilerData &&
       Context->compilerData->languageProfile == 0 && Record->declaringShader >= 0 && Node->token &&
       Record->declaringShader != static_cast<int32_t>(Node->token->unitIndex)) {
@@ -223,7 +223,7 @@ bool MarkWrittenChain(ParseContext *Context, ParseTreeNode *Target, bool TargetJ
   for (ParseTreeNode *Level = Target; Level;
        Parent = Level, Level = Level->childCount ? Level->children[0] : nullptr) {
     if (FullySpecifiedType *Record = markingVariable(Context, Level)) {
-      Record->usageFlags |= UF_Assigned;
+      Record->usageFlags |= UF_Assigned | UF_UsedInShader;
       uint32_t Storage = Record->type.storageQualifier;
       if (Record->type.precise && State &&
           (Storage == GSQ_VertexOut || Storage == GSQ_FragmentOut || Storage == GSQ_TessCtrlOut))
@@ -247,7 +247,7 @@ bool MarkLValue(ParseContext *Context, ParseTreeNode *Node, uint32_t ParameterQu
   FullySpecifiedType *Record = markingVariable(Context, Node);
   if (!Record)
     return true;
-  Record->usageFlags |= UF_Written;
+  Record->usageFlags |= UF_Written | UF_UsedInShader;
   bool Write = false;
   switch (ParameterQualifier) {
   case GPQ_Out:

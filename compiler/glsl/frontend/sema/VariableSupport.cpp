@@ -4,6 +4,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/ContextQueries.h"
+#include "glsl/frontend/sema/IdentifierLookup.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
@@ -117,7 +118,8 @@ void SetPendingArraySizes(ParseContext *Context, uint32_t Storage, int32_t Size)
   }
 }
 
-// The variable a statement names, or null with "undeclared identifier".
+// The variable a statement names, or null after "undeclared identifier" or
+// the point size's missing extension.
 static FullySpecifiedType *statementVariable(ParseContext *Context, const ScannerToken *Token) {
   const char *Name = Token && Token->text ? Token->text : "";
   SymbolId Id = 0;
@@ -128,6 +130,8 @@ static FullySpecifiedType *statementVariable(ParseContext *Context, const Scanne
     InfoLogAddDiagAt(Context->log, Token, DiagId::UndeclaredIdentifier, Name);
     return nullptr;
   }
+  if (!CheckPointSizeUse(Context, Token, Name))
+    return nullptr;
   // A statement on a built-in changes the table later compiles reuse.
   SymbolTable *Table = Context->programTable;
   GLSLCompilerState *State = variableSupportState(Context);
@@ -168,8 +172,9 @@ bool DeclareInvariant(ParseContext *Context, const ScannerToken *Token) {
     InfoLogAddDiagAt(Context->log, Token, DiagId::InvariantOnlyOutputs, Name);
     return true;
   }
-  // Invariance must be settled before the variable is first used.
-  if (Record->usageFlags & (UF_Read | UF_Written | UF_Assigned)) {
+  // Invariance must be settled before the shader first uses the variable;
+  // the uses of the program's other shaders do not count.
+  if (Record->usageFlags & UF_UsedInShader) {
     InfoLogAddDiagAt(Context->log, Token, DiagId::InvariantAfterUse, Name);
     return true;
   }
@@ -177,6 +182,17 @@ bool DeclareInvariant(ParseContext *Context, const ScannerToken *Token) {
   if (Context->programTable->level > Context->programTable->baseScope)
     InfoLogAddDiagAt(Context->log, Token, DiagId::InvariantNotGlobal, Name);
   return true;
+}
+
+void ForgetShaderUses(ParseContext *Context) {
+  for (SymbolTable *Table = Context->programTable; Table; Table = Table->parent)
+    for (uint32_t I = 0; I < Table->entryCount; ++I) {
+      const SymbolTableEntry &Entry = Table->entries[I];
+      auto *Record = static_cast<FullySpecifiedType *>(Entry.record);
+      if (Entry.id && Record && Entry.recordSize >= sizeof(FullySpecifiedType) &&
+          Record->kind == SK_Variable)
+        Record->usageFlags &= ~uint32_t(UF_UsedInShader);
+    }
 }
 
 bool DeclarePrecise(ParseContext *Context, const ScannerToken *Token) {

@@ -47,6 +47,10 @@ void SetPendingArraySizes(ParseContext *Context, uint32_t Storage, int32_t Size)
 bool DeclareInvariant(ParseContext *Context, const ScannerToken *Token);
 bool DeclarePrecise(ParseContext *Context, const ScannerToken *Token);
 
+// Clears UF_UsedInShader on every variable in reach of the program table:
+// the next shader of the program starts with none used.
+void ForgetShaderUses(ParseContext *Context);
+
 // The value of the node's symbol when it is an int or uint variable with a
 // constant value.
 bool GetConstantIntValue(ParseContext *Context, const ParseTreeNode *Node, int32_t *Value);

@@ -150,6 +150,10 @@ enum UsageFlag : uint32_t {
   // A compiler-made result typed by a fallback after an error in its
   // operands: what uses it reports nothing more about its type.
   UF_ErrorValue = 0x800,
+  // Read or written by the shader being parsed (the units of a program
+  // are parsed one after the other into one table); the flag is cleared
+  // when the next shader begins and once the parse ends.
+  UF_UsedInShader = 0x1000,
 };
 
 struct LayoutEntry {
@@ -335,6 +339,7 @@ struct FunctionRecord {
   QualifiedType returnType;
   SymbolId returnValueId;
   uint8_t prototype;
+  uint8_t prototypeDeclared; // a prototype was declared, before or after the body
   uint32_t visitCount;
   uint32_t greatestDepth;
   uint32_t calleeCount;

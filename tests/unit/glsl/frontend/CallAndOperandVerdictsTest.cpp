@@ -185,6 +185,47 @@ TEST_F(CallAndOperandVerdictsTest, CommaExpressionsAreNoLValues) {
     }
 }
 
+// GLSL 4.30 section 5.8 (1.10 and ES 1.00-3.20 the same): "Other binary or
+// unary expressions ... cannot be l-values"; nor is a member, component or
+// element of one, as of a comma expression, a buffer block's member too.
+TEST_F(CallAndOperandVerdictsTest, PartsOfCommaExpressionsAreNoLValues) {
+  const char *Heads[] = {"#version 110\n", "#version 430\nbuffer B { float m; } blk;\n",
+                         "#version 310 es\nprecision mediump float;\n"
+                         "buffer B { float m; } blk;\n"};
+  const struct {
+    const char *Statement;
+    const char *Error; // null: accepted
+    bool BufferBlock;  // needs the buffer block of the later versions
+  } Forms[] = {
+      {"(b, s).f = 2.0;", "'assign' : l-value required\n", false},
+      {"((b, s)).f += 2.0;", "'assign' : l-value required\n", false},
+      {"(b, s).f++;", "'++' : l-value required\n", false},
+      {"f((b, s).f);",
+       "'Error' : Constant value cannot be passed for 'out' or 'inout' parameters.\n", false},
+      {"(b, sa)[0].f = 1.0;", "'assign' : l-value required\n", false},
+      {"(b, fa)[1] = 1.0;", "'assign' : l-value required\n", false},
+      {"(b, s).v.y = 1.0;", "'assign' : l-value required\n", false},
+      {"(b, blk).m = 1.0;", "'assign' : l-value required\n", true},
+      // The parts of a parenthesised variable stay l-values, and a comma
+      // expression's parts may be read.
+      {"(s).f = 2.0; (sa)[0].f++; f((s).v.x); b = (b, s).f + (b, fa)[0];", nullptr, false},
+      {"(blk).m = 1.0; b = (b, blk).m;", nullptr, true},
+  };
+  for (const char *Head : Heads)
+    for (const auto &F : Forms) {
+      if (F.BufferBlock && !std::strcmp(Head, Heads[0]))
+        continue;
+      std::string Text = std::string(Head) +
+                         "struct S { float f; vec2 v; };\n"
+                         "void f(out float x) { x = 1.0; }\n"
+                         "void main() {\nfloat b = 0.0; S s; S sa[2]; float fa[2];\n";
+      int Line = 1 + int(std::count(Text.begin(), Text.end(), '\n'));
+      std::string Expected =
+          F.Error ? "ERROR: 0:" + std::to_string(Line) + ": " + F.Error : std::string();
+      check({{Fragment, Text + F.Statement + "\n}\n", Expected}});
+    }
+}
+
 // GLSL 1.30-4.30 section 4.3.3 (ES 3.00, 3.10 the same): a plain variable
 // is no constant expression, whatever value it was given, nor is an
 // expression over one; over const variables it is. The index of an array

@@ -155,9 +155,15 @@ TEST_F(FunctionDeclarationsTest, GlslEs100) {
     const char *Source;
     const char *Messages;
   } Cases[] = {
-      // One prototype only.
+      // GLSL ES 1.00 section 6.1: one prototype only, before the body or
+      // after it.
       {"void f();\nvoid f();\nvoid f() { }\nvoid main() { f(); }\n",
        "ERROR: 0:3: Only a single function prototype is allowed\n"},
+      {"void f(float a) { }\nvoid f(float b);\nvoid f(float c);\nvoid main() { }\n",
+       "ERROR: 0:4: Only a single function prototype is allowed\n"},
+      {"void f(float b);\nvoid f(float a) { }\nvoid f(float c);\nvoid main() { }\n",
+       "ERROR: 0:4: Only a single function prototype is allowed\n"},
+      {"void f(float a) { }\nvoid f(float b);\nvoid main() { f(1.0); }\n", ""},
       // Built-ins are overloaded, never redeclared.
       {"float sin(int x) { return 1.0; }\nvoid main() { }\n", ""},
       {"float sin(float x) { return 1.0; }\nvoid main() { }\n",

@@ -152,7 +152,10 @@ TEST_F(PerVertexRedeclarationTest, FromSource) {
       {Geometry,
        "#version 320 es\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
        "out gl_PerVertex { highp vec4 gl_Position; layout(location = 0) float gl_PointSize; };\n",
-       at(4, "Redeclaring gl_PerVertex does not allow layout qualifier.\n")},
+       // The point size of the geometry language needs its extension too.
+       at(4, "Redeclaring gl_PerVertex does not allow layout qualifier.\n") +
+           at(4, "'gl_PointSize' : requires extension GL_EXT_geometry_point_size in this "
+                 "stage\n")},
   });
 }
 

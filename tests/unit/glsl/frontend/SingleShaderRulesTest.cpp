@@ -122,6 +122,22 @@ TEST_F(SingleShaderRulesTest, InvariantBeforeTheFirstUse) {
     }
 }
 
+// GLSL 4.30 section 4.6.1: the rule is the shader's own; the uses by the
+// program's other shaders, compiled before it, do not count.
+TEST_F(SingleShaderRulesTest, InvariantAfterUsesByAnotherShader) {
+  const std::string V430 = "#version 430\n";
+  const std::string Writes =
+      V430 + "out vec4 o;\nvoid f() { gl_Position = vec4(1); o = vec4(0); }\n";
+  const std::string Invariant = V430 + "out vec4 o;\ninvariant gl_Position;\ninvariant o;\n"
+                                       "void f();\nvoid main() { f(); }\n";
+  EXPECT_EQ(compileUnits({Writes, Invariant}, Vertex), "");
+  // A use of its own before the statement still counts.
+  EXPECT_EQ(compileUnits({Writes, V430 + "void g() { gl_Position = vec4(2); }\n"
+                                         "invariant gl_Position;\nvoid main() { g(); }\n"},
+                         Vertex),
+            "ERROR: 0:3: 'gl_Position' : cannot make a variable invariant after its use\n");
+}
+
 // GLSL ES 3.00 section 4.6.1 (3.10 and 3.20 the same): "It is an error to
 // use this pragma in a fragment shader"; GLSL ES 1.00 and desktop GLSL
 // (1.20-4.30) allow "#pragma STDGL invariant(all)" in every stage.
@@ -180,6 +196,53 @@ TEST_F(SingleShaderRulesTest, PointSizeOfLaterEsStagesNeedsItsExtension) {
       {Vertex, Es + "void main() { gl_PointSize = 1.0; }\n", nullptr},
       {Geometry, "#version 430\n" + GeometryLayout + GeometryBody, nullptr},
       {TessEvaluation, "#version 430\n" + EvaluationLayout + EvaluationBody, nullptr},
+  });
+}
+
+// GLSL ES 3.20 section 7.1 again: without the extension gl_PointSize is not
+// there, for the invariant and precise statements and in a gl_PerVertex
+// block declared again as well. The refusal is the one message: the
+// expression around the name is judged as written.
+TEST_F(SingleShaderRulesTest, PointSizeWithoutItsExtensionInEveryPlace) {
+  const std::string Head = "#version 320 es\nlayout(points) in;\n"
+                           "layout(points, max_vertices = 1) out;\n";
+  const std::string Control = "#version 320 es\nlayout(vertices = 1) out;\n";
+  const std::string Geom = "ERROR: 0:4: 'gl_PointSize' : requires extension "
+                           "GL_EXT_geometry_point_size in this stage\n";
+  const std::string Tess = "ERROR: 0:3: 'gl_PointSize' : requires extension "
+                           "GL_EXT_tessellation_point_size in this stage\n";
+  const std::string Geom5 = "ERROR: 0:5: 'gl_PointSize' : requires extension "
+                            "GL_EXT_geometry_point_size in this stage\n";
+  const std::string Main = "void main() { EmitVertex(); }\n";
+  check({
+      {Geometry, Head + "invariant gl_PointSize;\n" + Main, Geom},
+      {Geometry, Head + "precise gl_PointSize;\n" + Main, Geom},
+      {Geometry, Head + "out gl_PerVertex { vec4 gl_Position; float gl_PointSize; };\n" + Main,
+       Geom},
+      {Geometry,
+       Head + "in gl_PerVertex { vec4 gl_Position; float gl_PointSize; } gl_in[];\n" + Main, Geom},
+      {TessControl,
+       Control + "out gl_PerVertex { vec4 gl_Position; float gl_PointSize; } gl_out[];\n"
+                 "void main() { }\n",
+       Tess},
+      {Geometry, Head + "void main() {\ngl_PointSize++; float h = gl_PointSize * 2.0; }\n",
+       Geom5 + Geom5},
+      // A size that is no constant, as the vertex language judges it.
+      {Geometry, Head + "void main() {\nfloat g[int(gl_PointSize)]; EmitVertex(); }\n",
+       Geom5 + "ERROR: 0:5: 'g' : array size must be a positive integer\n"},
+      // Scalars take no swizzle in GLSL ES (section 5.5): the shader's
+      // own second fault.
+      {Geometry, Head + "void main() {\nfloat p = gl_PointSize.x; }\n",
+       Geom5 + "ERROR: 0:5: 'x' : field selection requires structure or vector on left hand "
+               "side\n"},
+      // With the extension all of them are fine.
+      {Geometry,
+       "#version 320 es\n#extension GL_EXT_geometry_point_size : enable\n"
+       "layout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "out gl_PerVertex { vec4 gl_Position; float gl_PointSize; };\n"
+       "invariant gl_PointSize;\nprecise gl_PointSize;\n"
+       "void main() { gl_PointSize = 1.0; EmitVertex(); }\n",
+       ""},
   });
 }
 
@@ -785,28 +848,37 @@ TEST_F(SingleShaderRulesTest, ForConditionIsAScalarBool) {
   });
 }
 
-// GLSL 4.30 section 4.4.1.1 (ES 3.10 section 4.4.1.1 alike): a shader may
-// declare its local size more than once, but every declaration must give
-// the same size, and a dimension a declaration leaves out is 1.
-TEST_F(SingleShaderRulesTest, RepeatedLocalSizesAgreeWithOmittedDimensionsOne) {
+// GLSL 4.30 section 4.4.1.1 (ES 3.10 section 4.4.1.1 the same): of a local
+// size declared more than once in one shader, "all those declarations must
+// set the same set of local work-group sizes and set them to the same
+// values; otherwise a compile-time error results".
+TEST_F(SingleShaderRulesTest, RepeatedLocalSizesSetTheSameSizes) {
   const char *Heads[] = {"#version 430\n", "#version 310 es\n"};
   const struct {
     const char *Declarations;
     const char *Error; // null: accepted
   } Forms[] = {
       {"layout(local_size_x = 4, local_size_y = 2) in;\nlayout(local_size_x = 4) in;\n",
-       "'local_size_y' : omitted, so 1, where an earlier declaration gives 2\n"},
+       "'local_size_y' : set by one local size declaration and not by another\n"},
       {"layout(local_size_z = 3) in;\nlayout(local_size_x = 1) in;\n",
-       "'local_size_z' : omitted, so 1, where an earlier declaration gives 3\n"},
+       "'local_size_x' : set by one local size declaration and not by another\n"},
       {"layout(local_size_x = 4) in;\nlayout(local_size_x = 4, local_size_y = 2) in;\n",
-       "cannot redeclare with a different value.\n"},
+       "'local_size_y' : set by one local size declaration and not by another\n"},
       {"layout(local_size_x = 4) in;\nlayout(local_size_y = 2) in;\n",
+       "'local_size_y' : set by one local size declaration and not by another\n"},
+      // A size of 1 set in one declaration only is a different set as well.
+      {"layout(local_size_x = 4, local_size_y = 1) in;\nlayout(local_size_x = 4) in;\n",
+       "'local_size_y' : set by one local size declaration and not by another\n"},
+      {"layout(local_size_x = 4) in;\nlayout(local_size_x = 4, local_size_z = 1) in;\n",
+       "'local_size_z' : set by one local size declaration and not by another\n"},
+      {"layout(local_size_y = 2) in;\nlayout(local_size_x = 1, local_size_y = 2) in;\n",
+       "'local_size_x' : set by one local size declaration and not by another\n"},
+      {"layout(local_size_x = 4) in;\nlayout(local_size_x = 8) in;\n",
        "cannot redeclare with a different value.\n"},
       {"layout(local_size_x = 4, local_size_y = 2) in;\n"
        "layout(local_size_y = 2, local_size_x = 4) in;\n",
        nullptr},
-      {"layout(local_size_x = 4, local_size_y = 1) in;\nlayout(local_size_x = 4) in;\n", nullptr},
-      {"layout(local_size_x = 4) in;\nlayout(local_size_x = 4, local_size_z = 1) in;\n", nullptr},
+      {"layout(local_size_y = 2) in;\nlayout(local_size_y = 2) in;\n", nullptr},
   };
   for (const char *Head : Heads)
     for (const auto &F : Forms) {
