@@ -951,6 +951,32 @@ TEST_F(SingleShaderRulesTest, RefusedPatchAndSubroutineStorageIsReportedOnce) {
   });
 }
 
+// GLSL 4.00-4.30 section 4.1.8: structure members take precision
+// qualifiers only, so neither patch nor subroutine. Section 4.3.7 (4.3.9
+// from 4.30): a block member is an input, output or uniform variable of
+// the block's own storage, which a subroutine is not.
+TEST_F(SingleShaderRulesTest, MembersTakeNoPatchOrSubroutine) {
+  const char *const Member = "ERROR: 0:3: struct member is not allowed to have type qualifier\n";
+  const char *const BlockMember =
+      "ERROR: 0:3: unmatched storage qualifier in member declaration of interface block\n";
+  const std::string Type = "#version 400\nsubroutine vec4 T();\n";
+  const std::string Main = "void main() {}\n";
+  check({
+      {TessControl,
+       "#version 400\nlayout(vertices = 3) out;\nstruct S { patch float x; };\n" + Main, Member},
+      {TessEvaluation,
+       "#version 430\nlayout(triangles) in;\nstruct S { float y; patch float x; };\n" + Main,
+       Member},
+      {Vertex, Type + "struct S { subroutine T u; };\n" + Main, Member},
+      {Vertex, Type + "struct S { subroutine(T) vec4 u; };\n" + Main, Member},
+      {Vertex, Type + "uniform B { subroutine T u; };\n" + Main, BlockMember},
+      {Vertex, Type + "uniform B { vec4 v; subroutine T u; } b;\n" + Main, BlockMember},
+      // Precision is a structure member's own qualifier.
+      {TessControl,
+       "#version 400\nlayout(vertices = 3) out;\nstruct S { highp float x; };\n" + Main, ""},
+  });
+}
+
 // GLSL 1.10-4.30 section 4.3.3 (GLSL ES 1.00, 3.00 and 3.10 the same): a
 // constant expression is a literal, a const variable with a constant
 // initialiser, a built-in constant, or an operator, constructor or some
