@@ -21,7 +21,9 @@
 #include "glsl/codegen/TranslatedSymbolInfo.h"
 
 #include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "llvmcompat/TypedPointers.h"
 #include "target/Analysis/SamplerImageTypes.h"
@@ -36,6 +38,7 @@
 #include "llvm/Support/SaveAndRestore.h"
 
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -459,7 +462,18 @@ static Function *buildDispatchFunction(AST_Translator &T, const FunctionRecord &
 static Value *translateSubroutineCall(AST_Translator &T, const TypedRecord &Call,
                                       const FunctionRecord &Type, ParseTreeNode *Node) {
   if (Type.implementationCount == 0 || !Type.implementations) {
-    T.failWithInternalError();
+    // GLSL leaves the functions of a subroutine type to the link: the
+    // compile-only front end takes the call, but there is no code to call.
+    const char *Uniform = SymTabGetSymbolName(T.symbolTable, Call.subroutineUniformId);
+    // The type's symbol is "@sub_type@Name".
+    const char *TypeName = SymTabGetSymbolName(T.symbolTable, Call.calledFunctionId);
+    if (const char *At = TypeName ? std::strrchr(TypeName, '@') : nullptr)
+      TypeName = At + 1;
+    InfoLogAddError(T.state ? T.state->infoLog : nullptr,
+                    "'%s' : no function has the subroutine type '%s' of this subroutine "
+                    "uniform\n",
+                    Uniform ? Uniform : "", TypeName ? TypeName : "");
+    T.hasError = 1;
     return nullptr;
   }
   auto Known = T.symbolValues.find(Node->symbolId);

@@ -124,13 +124,14 @@ TEST_F(GLSLProgramResourcesTest, FragmentInputsSetTheirInterpolationSets) {
 
 // GLSL 1.30 section 4.3.7 (and the compatibility profile's 1.50-4.30):
 // gl_Color and gl_SecondaryColor may be redeclared with an interpolation
-// qualifier. The code reads the colour from its front and back sides, so
-// their registers take the interpolation, as a user input's would.
+// qualifier (not centroid or sample). The code reads the colour from its
+// front and back sides, so their registers take the interpolation, as a
+// user input's would.
 TEST_F(GLSLProgramResourcesTest, RedeclaredColoursGiveTheirSidesTheirInterpolation) {
   const struct {
     const char *Source;
     const char *Front, *Back;
-    uint32_t Sets; // 1 flat, 2 noperspective, 4 centroid
+    uint32_t Sets; // 1 flat, 2 noperspective
   } Cases[] = {
       {"#version 130\nflat in vec4 gl_Color;\n"
        "void main() { gl_FragColor = gl_Color; }\n",
@@ -141,9 +142,6 @@ TEST_F(GLSLProgramResourcesTest, RedeclaredColoursGiveTheirSidesTheirInterpolati
       {"#version 330 compatibility\nnoperspective in vec4 gl_Color;\n"
        "void main() { gl_FragColor = gl_Color; }\n",
        "gl_FrontColor", "gl_BackColor", 2},
-      {"#version 430 compatibility\ncentroid in vec4 gl_Color;\n"
-       "void main() { gl_FragColor = gl_Color; }\n",
-       "gl_FrontColor", "gl_BackColor", 4},
       {"#version 430 compatibility\nflat in vec4 gl_SecondaryColor;\n"
        "void main() { gl_FragColor = gl_SecondaryColor; }\n",
        "gl_FrontSecondaryColor", "gl_BackSecondaryColor", 1},
@@ -165,7 +163,7 @@ TEST_F(GLSLProgramResourcesTest, RedeclaredColoursGiveTheirSidesTheirInterpolati
     const InputRegisterSets &In = Part->inputs;
     EXPECT_EQ(In.flat[0], C.Sets & 1 ? Sides : 0u) << C.Source;
     EXPECT_EQ(In.attribute[0][0], C.Sets & 2 ? Sides : 0u) << C.Source;
-    EXPECT_EQ(In.centroid[0], C.Sets & 4 ? Sides : 0u) << C.Source;
+    EXPECT_EQ(In.centroid[0], 0u) << C.Source;
   }
 }
 

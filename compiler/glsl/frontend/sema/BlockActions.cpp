@@ -143,7 +143,9 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberImage);
     if (T.typeSpecifier == GTS_AtomicUint)
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberAtomic);
-    if (MQ && MQ->storageSet && MQ->storage != Storage)
+    // A member is a variable of the block's storage: subroutine, which
+    // declares functions or subroutine uniforms, does not fit either.
+    if (MQ && (MQ->storageSet || MQ->subroutineSet) && MQ->storage != Storage)
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberStorage);
     T.storageQualifier = Storage;
     if (Q.precise)

@@ -266,6 +266,13 @@ SymbolId redeclareColourBuiltIn(ParseContext *Context, const ScannerToken *Token
     InfoLogAddDiagAt(Log, Token, DiagId::RedeclaredInvalidMemory, Name);
     return 0;
   }
+  // The colours are redeclared for their interpolation qualifier (flat,
+  // smooth or noperspective) only; centroid and sample change where they
+  // are sampled, which the redeclaration does not offer.
+  if (Type.auxiliaryQualifiers & (AB_Centroid | AB_Sample)) {
+    InfoLogAddDiagAt(Log, Token, DiagId::RedeclaredInvalidQualifier, Name);
+    return 0;
+  }
   if (BuiltIn->declaringShader == -1) {
     if (varUsed(BuiltIn)) {
       InfoLogAddDiagAt(Log, Token, DiagId::RedeclareBeforeUse, Name);

@@ -45,6 +45,9 @@ struct TypeQualifierSet {
   uint8_t invariantSet;
   uint8_t layoutSet;
   uint8_t preciseSet;
+  // A storage qualifier the merge refused and reported: the declaration
+  // goes on without storage, and no check reports its absence again.
+  uint8_t storageRefused;
   uint32_t storage;   // GLSLStorageQualifier
   uint32_t direction; // GLSLParameterQualifier
   uint32_t precision;

@@ -296,10 +296,12 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
       // 6. The first storage qualifier.
       if (OrderRules && O.precisionSet) {
         Report(DiagId::StorageMisplaced);
+        O.storageRefused = 1;
       } else if (Patch && O.auxiliarySet) {
         if (!(N.storage == GSQ_TessCtrlOut && Context->stage == BIS_TessControl) &&
             !(N.storage == GSQ_TessEvalIn && Context->stage == BIS_TessEvaluation)) {
           InfoLogAddDiagAt(Log, Token, DiagId::PatchMisused);
+          O.storageRefused = 1;
         } else {
           O.storageSet = 1; // keeps its patch storage
           O.direction = N.direction;
@@ -316,6 +318,7 @@ void qualMerge(ParseContext *Context, TypeQualifierSet &O, const TypeQualifierSe
         O.storageSet = 1;
       } else {
         Report(DiagId::StorageIncompatible);
+        O.storageRefused = 1;
       }
     } else {
       // 8. Two storage qualifiers: only const and in combine.
@@ -398,12 +401,14 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
     T.storageQualifier = GSQ_None;
     return true;
   }
-  uint32_t Storage = Q->storageSet || Q->subroutineSet ? Q->storage : uint32_t(GSQ_None);
+  bool Stored = Q->storageSet || (Q->subroutineSet && !Q->storageRefused);
+  uint32_t Storage = Stored ? Q->storage : uint32_t(GSQ_None);
   uint32_t Direction = Q->direction;
   // patch without in or out leaves no storage to refuse by: a local takes
   // it no more than patch in or out, and a global needs the in or out that
-  // patch qualifies (GLSL 4.30 section 4.3).
-  bool PatchAlone = Q->auxiliarySet && !Q->storageSet &&
+  // patch qualifies (GLSL 4.30 section 4.3). A refused storage qualifier
+  // was reported already.
+  bool PatchAlone = Q->auxiliarySet && !Q->storageSet && !Q->storageRefused &&
                     (Q->storage == GSQ_TessConstData || Q->storage == GSQ_TessEvalConst);
   if (PatchAlone && !ContextAtGlobalScope(Context))
     InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Text);

@@ -23,11 +23,11 @@ bool isOpaqueType(uint32_t T) {
 }
 
 // A member group's qualifiers that a struct member may not have: storage,
-// interpolation, auxiliary (centroid, sample), invariant, layout, precise
-// and memory qualifiers.
+// subroutine, interpolation, auxiliary (centroid, sample, patch),
+// invariant, layout, precise and memory qualifiers.
 bool hasForbiddenMemberQualifier(const TypeQualifierSet &Q) {
-  return Q.storageSet || Q.interpolationSet || Q.invariantSet || Q.layoutSet || Q.preciseSet ||
-         Q.memory ||
+  return Q.storageSet || Q.subroutineSet || Q.auxiliarySet || Q.interpolationSet ||
+         Q.invariantSet || Q.layoutSet || Q.preciseSet || Q.memory ||
          (Q.auxiliary & (AB_Invariant | AB_Flat | AB_NoPerspective | AB_Centroid | AB_Sample));
 }
 

@@ -411,8 +411,11 @@ TEST_F(InterfaceVerdictsTest, TessellationControlOutputArraysTakeTheVerticesCoun
 }
 
 // GLSL 1.30 section 4.3.7, and the compatibility profile from 1.50 on:
-// gl_Color and gl_SecondaryColor may be redeclared with an interpolation
-// qualifier. The core profile has no colours to redeclare.
+// gl_Color and gl_SecondaryColor (and the vertex shader's four colour
+// outputs) may be redeclared with an interpolation qualifier, which is
+// flat, smooth or noperspective; centroid and sample are storage (from
+// 4.00 auxiliary storage) qualifiers, which the redeclaration does not
+// offer. The core profile has no colours to redeclare.
 TEST_F(InterfaceVerdictsTest, CompatibilityColoursTakeAnInterpolation) {
   const char *const Compatibility =
       "WARNING: 0:1: Enabling compatibility-profile for tess testing\n";
@@ -433,7 +436,28 @@ TEST_F(InterfaceVerdictsTest, CompatibilityColoursTakeAnInterpolation) {
                   " in vec4 gl_SecondaryColor;\n"
                   "void main() { gl_FragColor = gl_Color + gl_SecondaryColor; }\n",
               V.Log}});
+  auto Invalid = [](const char *Name) {
+    return std::string("ERROR: 0:2: '") + Name + "' : redeclared with invalid qualifier\n";
+  };
+  const std::string Colour = Invalid("gl_Color"), Secondary = Invalid("gl_SecondaryColor");
+  const std::string Out = "out vec4 o;\nvoid main() { o = gl_Color + gl_SecondaryColor; }\n";
   check({
+      {Fragment, "#version 130\ncentroid in vec4 gl_Color;\nvoid main() {}\n", Colour},
+      {Fragment, "#version 150 compatibility\ncentroid in vec4 gl_SecondaryColor;\n" + Out,
+       Compatibility + Secondary},
+      {Fragment, "#version 400 compatibility\nsample in vec4 gl_Color;\n" + Out,
+       Compatibility + Colour},
+      {Fragment, "#version 420 compatibility\ncentroid in vec4 gl_SecondaryColor;\n" + Out,
+       Compatibility + Secondary},
+      {Fragment, "#version 430 compatibility\nflat sample in vec4 gl_Color;\n" + Out,
+       Compatibility + Colour},
+      {Vertex,
+       "#version 130\ncentroid out vec4 gl_FrontColor;\nvoid main() { gl_Position = vec4(0.0); }\n",
+       Invalid("gl_FrontColor")},
+      {Vertex,
+       "#version 400 compatibility\nsample out vec4 gl_BackSecondaryColor;\n"
+       "void main() { gl_Position = vec4(0.0); }\n",
+       Compatibility + Invalid("gl_BackSecondaryColor")},
       {Fragment, "#version 150\nflat in vec4 gl_Color;\nout vec4 c;\nvoid main() {}\n",
        "ERROR: 0:2: 'gl_' : reserved built-in name\n"},
       {Fragment, "#version 430 core\nflat in vec4 gl_Color;\nout vec4 c;\nvoid main() {}\n",

@@ -1026,6 +1026,63 @@ TEST_F(SingleShaderRulesTest, PatchAndSubroutineNeedTheirStorage) {
   });
 }
 
+// GLSL 4.00-4.30 sections 4.3.4 and 4.3.6: patch qualifies the outputs of
+// a tessellation control shader and the inputs of a tessellation
+// evaluation shader only; section 6.1.2: subroutine combines with uniform
+// only. A refused storage qualifier is reported once, and the declaration
+// goes on without storage rather than failing again for its lack.
+TEST_F(SingleShaderRulesTest, RefusedPatchAndSubroutineStorageIsReportedOnce) {
+  const char *const Patch = "ERROR: 0:3: invalid use of qualifier-patch\n";
+  const std::string Vertices = "#version 400\nlayout(vertices = 3) out;\n";
+  const std::string Triangles = "#version 400\nlayout(triangles) in;\n";
+  const std::string Main = "void main() {}\n";
+  check({
+      {TessControl, Vertices + "patch in float x;\n" + Main, Patch},
+      {TessEvaluation, Triangles + "patch out float x;\n" + Main, Patch},
+      {TessControl, Vertices + "patch uniform float x;\n" + Main, Patch},
+      {TessEvaluation, Triangles + "patch const float x = 1.0;\n" + Main, Patch},
+      {TessControl, "#version 430\nlayout(vertices = 3) out;\npatch buffer float x;\n" + Main,
+       Patch},
+      // Before any order is allowed, patch opens the storage qualifier.
+      {TessControl, Vertices + "patch highp out float x;\n" + Main,
+       "ERROR: 0:3: 'out' : storage qualifier is in wrong place\n"},
+      {Vertex, "#version 400\nsubroutine in vec4 a;\n" + Main,
+       "ERROR: 0:2: 'in' : the given storage qualifiers are not compatible\n"},
+      {Vertex, "#version 430\nsubroutine out vec4 a;\nvoid main() { a = vec4(1.0); }\n",
+       "ERROR: 0:2: 'out' : the given storage qualifiers are not compatible\n"},
+      {Vertex,
+       "#version 430\nsubroutine vec4 T();\nsubroutine buffer vec4 a;\n"
+       "void main() { gl_Position = a; }\n",
+       "ERROR: 0:3: 'buffer' : the given storage qualifiers are not compatible\n"},
+  });
+}
+
+// GLSL 4.00-4.30 section 4.1.8: structure members take precision
+// qualifiers only, so neither patch nor subroutine. Section 4.3.7 (4.3.9
+// from 4.30): a block member is an input, output or uniform variable of
+// the block's own storage, which a subroutine is not.
+TEST_F(SingleShaderRulesTest, MembersTakeNoPatchOrSubroutine) {
+  const char *const Member = "ERROR: 0:3: struct member is not allowed to have type qualifier\n";
+  const char *const BlockMember =
+      "ERROR: 0:3: unmatched storage qualifier in member declaration of interface block\n";
+  const std::string Type = "#version 400\nsubroutine vec4 T();\n";
+  const std::string Main = "void main() {}\n";
+  check({
+      {TessControl,
+       "#version 400\nlayout(vertices = 3) out;\nstruct S { patch float x; };\n" + Main, Member},
+      {TessEvaluation,
+       "#version 430\nlayout(triangles) in;\nstruct S { float y; patch float x; };\n" + Main,
+       Member},
+      {Vertex, Type + "struct S { subroutine T u; };\n" + Main, Member},
+      {Vertex, Type + "struct S { subroutine(T) vec4 u; };\n" + Main, Member},
+      {Vertex, Type + "uniform B { subroutine T u; };\n" + Main, BlockMember},
+      {Vertex, Type + "uniform B { vec4 v; subroutine T u; } b;\n" + Main, BlockMember},
+      // Precision is a structure member's own qualifier.
+      {TessControl,
+       "#version 400\nlayout(vertices = 3) out;\nstruct S { highp float x; };\n" + Main, ""},
+  });
+}
+
 // GLSL 1.10-4.30 section 4.3.3 (GLSL ES 1.00, 3.00 and 3.10 the same): a
 // constant expression is a literal, a const variable with a constant
 // initialiser, a built-in constant, or an operator, constructor or some
