@@ -155,9 +155,10 @@ QZMBS_EXPORT uint32_t QZMBS_CreateBinary(const QZMBSWriterCallbacks *Callbacks, 
  * (LinkedIndex below 0) or of linked entry LinkedIndex, shader ShaderIndex;
  * with a non-zero VariantKey the keyed block whose key matches (the writer
  * callbacks' matcher decides). 0 with *OutProgram null when no keyed block
- * matches. A plain unpack attaches the shader's intermediate, raw. The
- * program is freed with QZMBS_FreeCompiledShader, with the handle stored
- * through OutHandle when one was asked for. */
+ * matches. A plain unpack attaches the shader's intermediate, raw. A
+ * stored program of another kind than the shader it is stored under is 4.
+ * The program is freed with QZMBS_FreeCompiledShader, with the handle
+ * stored through OutHandle when one was asked for. */
 QZMBS_EXPORT uint32_t QZMBS_UnpackCompiledShaderFromBinary(
     const QZMBSReaderCallbacks *Callbacks, const QZMBSWriterCallbacks *WriterCallbacks,
     struct KLDPolyvexContext *Context, const void *Data, uint32_t Size, int32_t LinkedIndex,
@@ -178,7 +179,8 @@ QZMBS_EXPORT void QZMBS_FreeCompiledShader(const QZMBSReaderCallbacks *Callbacks
  * and a plain block, first, with its intermediate, to a shader that has
  * none. With a null Buffer only the size is stored through OutSize. Written
  * flag i becomes 1 when a block of shader i was written; the added flag
- * when a linked entry was appended. */
+ * when a linked entry was appended. A program whose shader kind is not its
+ * shader's kind (in Kinds, or in mode 1 as stored) is 3. */
 QZMBS_EXPORT uint32_t QZMBS_UpdateBinary(const QZMBSWriterCallbacks *WriterCallbacks,
                                          const QZMBSReaderCallbacks *ReaderCallbacks,
                                          uint32_t OldSize, const void *OldData, uint8_t Mode,

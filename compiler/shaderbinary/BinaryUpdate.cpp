@@ -178,7 +178,12 @@ uint32_t Updater::generalInfo() {
     return Status;
   for (uint32_t I = 0; I < R.count; ++I) {
     uint32_t EntryStart = In.position;
-    skip(In, 9);
+    uint32_t StoredKind = readU8(In);
+    // A block is bound as the kind of the entry it is stored under.
+    const GLSLCompiledProgram *Given = R.program(I);
+    if (!In.overflow && Given && Given->shaderKind != StoredKind)
+      return QZMBS_BAD_VALUE;
+    skip(In, 8);
     if (R.reader->driverDataReader) {
       if (uint32_t Status = R.reader->driverDataReader(R.reader, &In, nullptr))
         return Status;
@@ -450,6 +455,10 @@ extern "C" uint32_t QZMBS_UpdateBinary(const QZMBSWriterCallbacks *WriterCallbac
     return QZMBS_BAD_VALUE;
   if (Count > MaxShaders)
     return QZMBS_BAD_VALUE;
+  // As in a new binary, a program goes only under its own kind.
+  for (uint32_t I = 0; Programs && I < Count; ++I)
+    if (Programs[I] && Programs[I]->shaderKind != Kinds[I])
+      return QZMBS_BAD_VALUE;
   if (OldSize < BinaryHeaderSize)
     return QZMBS_CORRUPT;
   if (AddedFlag)

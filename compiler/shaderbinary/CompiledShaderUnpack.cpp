@@ -69,6 +69,52 @@ uint32_t findShaderTag(QZMBSStream &Stream, int32_t LinkedIndex, uint32_t Shader
   return getStatus(Stream);
 }
 
+// Skips the driver data of one shader entry; 0 or the reader's status.
+uint32_t skipDriverData(const QZMBSReaderCallbacks &Callbacks, QZMBSStream &Stream) {
+  if (Callbacks.driverDataReader)
+    return Callbacks.driverDataReader(&Callbacks, &Stream, nullptr);
+  skip(Stream, 1);
+  return QZMBS_OK;
+}
+
+// Reads the kind that shader ShaderIndex is stored under: in the general
+// information, or in the linked entry's information block; 0 or a status.
+uint32_t findShaderKind(const QZMBSReaderCallbacks &Callbacks, QZMBSStream &Stream,
+                        int32_t LinkedIndex, uint32_t ShaderIndex, uint32_t &Kind) {
+  if (LinkedIndex < 0) {
+    seek(Stream, BinaryHeaderSize);
+  } else {
+    seek(Stream, HO_LinkedPrograms);
+    uint32_t ListOffset = readU32(Stream);
+    if (Stream.overflow || !ListOffset)
+      return Stream.overflow ? getStatus(Stream) : uint32_t(QZMBS_BAD_VALUE);
+    seek(Stream, ListOffset);
+    uint32_t Count = readU32(Stream);
+    if (!Stream.overflow && uint32_t(LinkedIndex) >= Count)
+      return QZMBS_BAD_VALUE;
+    for (int32_t I = 0; I < LinkedIndex && !Stream.overflow; ++I)
+      skipFramed(Stream);
+    skip(Stream, 8); // the entry's and the information's lengths
+  }
+  uint32_t Count = readU8(Stream);
+  if (Stream.overflow)
+    return getStatus(Stream);
+  if (ShaderIndex >= Count)
+    return QZMBS_BAD_VALUE;
+  for (uint32_t I = 0;; ++I) {
+    Kind = readU8(Stream);
+    skip(Stream, 8); // the identifier
+    if (I == ShaderIndex)
+      return getStatus(Stream);
+    if (uint32_t Status = skipDriverData(Callbacks, Stream))
+      return Status;
+    if (LinkedIndex < 0)
+      skipFramed(Stream); // the intermediate
+    if (Stream.overflow)
+      return getStatus(Stream);
+  }
+}
+
 // Reads the intermediate of general-information entry ShaderIndex as a raw
 // record; 0 or a status.
 uint32_t readRawIntermediate(const QZMBSReaderCallbacks &Callbacks, QZMBSStream &Stream,
@@ -81,12 +127,8 @@ uint32_t readRawIntermediate(const QZMBSReaderCallbacks &Callbacks, QZMBSStream 
     return QZMBS_BAD_VALUE;
   for (uint32_t I = 0;; ++I) {
     skip(Stream, 9); // kind and identifier
-    if (Callbacks.driverDataReader) {
-      if (uint32_t Status = Callbacks.driverDataReader(&Callbacks, &Stream, nullptr))
-        return Status;
-    } else {
-      skip(Stream, 1);
-    }
+    if (uint32_t Status = skipDriverData(Callbacks, Stream))
+      return Status;
     uint32_t Length = readU32(Stream);
     if (Stream.overflow)
       return getStatus(Stream);
@@ -122,6 +164,15 @@ extern "C" uint32_t QZMBS_UnpackCompiledShaderFromBinary(
     return Status;
   };
 
+  // A program is bound as the kind it is stored under: a record of another
+  // kind was not written by this library.
+  uint32_t StoredKind = 0;
+  if (uint32_t Status = findShaderKind(*Callbacks, Stream, LinkedIndex, ShaderIndex, StoredKind))
+    return Fail(Status);
+  auto OtherKind = [&](const GLSLCompiledProgram *Program) {
+    return loadU32(Program, PO_Kind) != StoredKind;
+  };
+
   uint32_t Tag = 0;
   if (uint32_t Status = findShaderTag(Stream, LinkedIndex, ShaderIndex, Tag))
     return Fail(Status);
@@ -154,9 +205,9 @@ extern "C" uint32_t QZMBS_UnpackCompiledShaderFromBinary(
       }
       GLSLCompiledProgram *Program = nullptr;
       uint32_t Status = readCompiledShader(Context, Stream, &Program);
-      if (Status == QZMBS_OK && Stream.position > End) {
+      if (Status == QZMBS_OK && (Stream.position > End || OtherKind(Program))) {
         releaseUntrackedParts(Context, Program, Callbacks->release);
-        Status = QZMBS_CORRUPT; // the record ran past its block
+        Status = QZMBS_CORRUPT; // the record ran past its block, or is misfiled
       }
       if (Status != QZMBS_OK) {
         if (Handle)
@@ -185,7 +236,7 @@ extern "C" uint32_t QZMBS_UnpackCompiledShaderFromBinary(
   if (uint32_t Status = readCompiledShader(Context, Stream, &Program))
     return Fail(Status);
   GLSLIntermediate *Intermediate = nullptr;
-  uint32_t Status = Stream.position > End
+  uint32_t Status = Stream.position > End || OtherKind(Program)
                         ? uint32_t(QZMBS_CORRUPT)
                         : readRawIntermediate(*Callbacks, Stream, ShaderIndex, Intermediate);
   if (Status != QZMBS_OK) {

@@ -10,7 +10,9 @@
 #include "glsl/codegen/TypeTranslator.h"
 
 #include "glsl/BuiltInNumbers.h"
+#include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "glsl/frontend/support/SymbolTable.h"
 #include "llvmcompat/TypedPointers.h"
 #include "target/Analysis/SamplerImageTypes.h"
@@ -345,6 +347,17 @@ TranslatedSymbol *createResourceEntries(TranslatedSymbolInfo &Info, Module &M,
     Layout = RT.layoutEntries[0].layoutId;
     if (RT.layoutEntryCount > 1)
       ColumnMajor = RT.layoutEntries[1].layoutId == LQ_ColumnMajor;
+  }
+
+  // The stride is 16 bits wide in the stored module and in the driver's
+  // tables: a wider one would put element 1 inside element 0.
+  if (ArrayCount && TS != GTS_AtomicUint && ElementSlots > 0xFFFF) {
+    const char *Name = SymTabGetSymbolName(Info.symbolTable, SymbolId);
+    InfoLogAddError(Translator.state ? Translator.state->infoLog : nullptr,
+                    "'%s' : array element of %u slots is larger than the 65535 an array "
+                    "stride can hold\n",
+                    Name ? Name : "", ElementSlots);
+    return nullptr;
   }
 
   // 5. The record's words.

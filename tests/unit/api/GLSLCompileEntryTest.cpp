@@ -3,6 +3,7 @@
 #include "api/glsl/GLSLInterfaceTable.h"
 #include "api/glsl/GLSLProgramRelease.h"
 
+#include "glsl/codegen/GLSLDriverHooks.h"
 #include "glsl/codegen/GLSLModuleDriver.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/GLSLProgramInfo.h"
@@ -229,18 +230,20 @@ TEST_F(GLSLCompileEntryTest, AnUnknownShaderKindIsRefusedByNumber) {
 
 // Internal errors carry no message of their own: a compile that fails of
 // them alone says so in its log and its diagnostics.
-TEST_F(GLSLCompileEntryTest, AFailureOfInternalErrorsAloneSaysSoInTheLog) {
+// Code is made per shader from its main: a unit without one says so even
+// when the whole-program checks, which report it otherwise, are off.
+TEST_F(GLSLCompileEntryTest, AUnitWithoutMainSaysSoWithoutTheWholeProgramChecks) {
   Request.compileFlags = GLSL_COMPILE_NO_HARDWARE_CODE;
   Request.reportFlags = GLSL_REPORT_DIAGNOSTICS;
-  // Without the whole-program checks a missing main is not an error.
   Shader.wholeProgramChecks = 0;
   struct Case {
     const char *what;
     const char *source; // null: the unit's string pointer is null
   };
   for (const Case &C : {Case{"an empty source", ""}, Case{"a null string", nullptr},
-                        Case{"no main", "#version 330\n"}}) {
-    compile(C.source ? C.source : "", 0);
+                        Case{"no main", "#version 330\n"},
+                        Case{"other functions", "#version 330\nfloat f() { return 1.0; }\n"}}) {
+    compile(C.source ? C.source : "", 1);
     if (!C.source) {
       GLSLFreeCompiledPolyvexProgram(&Data, Result);
       Strings[0] = nullptr;
@@ -250,14 +253,32 @@ TEST_F(GLSLCompileEntryTest, AFailureOfInternalErrorsAloneSaysSoInTheLog) {
     EXPECT_EQ(Result->success, 0) << C.what;
     ASSERT_NE(Result->infoLog, nullptr) << C.what;
     const std::string Log = Result->infoLog;
-    const size_t Line = Log.find("ERROR: the compile failed with ");
-    ASSERT_NE(Line, std::string::npos) << C.what << ": " << Log;
-    EXPECT_NE(Log.find(" internal error", Line), std::string::npos) << C.what << ": " << Log;
-    EXPECT_NE(Log.find("(a construct not translated yet, or out of memory)\n", Line),
-              std::string::npos)
+    EXPECT_NE(Log.find("ERROR: main() function is missing.\n"), std::string::npos)
         << C.what << ": " << Log;
+    EXPECT_EQ(Log.find("internal error"), std::string::npos) << C.what << ": " << Log;
     EXPECT_EQ(Result->errorEntryCount, 1u) << C.what << ": " << Log;
   }
+}
+
+TEST_F(GLSLCompileEntryTest, AFailureOfInternalErrorsAloneSaysSoInTheLog) {
+  Request.reportFlags = GLSL_REPORT_DIAGNOSTICS;
+  // The back end gets no target machine: nothing the shader could mend.
+  GLSLDriverHooks Hooks;
+  Hooks.failMachineFactory = true;
+  GLSLDriverHooks *Before = setGLSLDriverHooks(&Hooks);
+  compile(VertexShader, 0);
+  setGLSLDriverHooks(Before);
+  ASSERT_NE(Result, nullptr);
+  EXPECT_EQ(Result->success, 0);
+  ASSERT_NE(Result->infoLog, nullptr);
+  const std::string Log = Result->infoLog;
+  const size_t Line = Log.find("ERROR: the compile failed with ");
+  ASSERT_NE(Line, std::string::npos) << Log;
+  EXPECT_NE(Log.find(" internal error", Line), std::string::npos) << Log;
+  EXPECT_NE(Log.find("(a construct not translated yet, or out of memory)\n", Line),
+            std::string::npos)
+      << Log;
+  EXPECT_EQ(Result->errorEntryCount, 1u) << Log;
 }
 
 TEST_F(GLSLCompileEntryTest, LayoutValuesAreResetForTheShaderKind) {

@@ -745,9 +745,12 @@ TEST_F(GLSLProgramResourcesTest, SlotsPastEveryRegisterFileAreRefused) {
     const char *use;
   };
   const Case Cases[] = {
-      {"uniform mediump sampler2D big[100000000];", "texture(big[5], vec2(0.0))"},
-      {"struct S { vec4 x; mediump sampler2D t; }; uniform S big[70000];",
-       "texture(big[3].t, vec2(0.0))"},
+      // The front end refuses one uniform of more opaque elements than
+      // the tables hold; two of them together still fill the slots.
+      {"uniform mediump sampler2D big[40000], more[40000];",
+       "texture(big[5], vec2(0.0)) + texture(more[5], vec2(0.0))"},
+      {"struct S { vec4 x; mediump sampler2D t; }; uniform S big[40000], more[40000];",
+       "texture(big[3].t, vec2(0.0)) + texture(more[3].t, vec2(0.0))"},
       {"out vec4 big[100000000];", "(big[5] = vec4(1.0))"},
   };
   for (const Case &C : Cases) {

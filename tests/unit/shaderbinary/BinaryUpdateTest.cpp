@@ -323,6 +323,55 @@ TEST_F(BinaryUpdateTest, PlainBlockGoesFirstWithTheIntermediateOfItsOwnShader) {
   QZMBS_FreeCompiledShader(&Callbacks, nullptr, Read, nullptr);
 }
 
+// The reader binds a program as the kind of the shader it is stored under.
+TEST_F(BinaryUpdateTest, AProgramGoesOnlyUnderItsOwnKind) {
+  Contents Partial = Base;
+  Partial.programs = {nullptr, nullptr};
+  uint32_t Status;
+  std::vector<uint8_t> Bytes = create(Partial, Status);
+  ASSERT_EQ(Status, 0u);
+  Contents Misfiled = Base;
+  Misfiled.programs = {Base.programs[1], nullptr};
+  for (uint8_t Mode : {0, 1}) {
+    EXPECT_EQ(update(Bytes, Mode, Misfiled, {}).status, uint32_t(QZMBS_BAD_VALUE)) << int(Mode);
+    EXPECT_EQ(update(Bytes, Mode, Misfiled, {0x100, 0}).status, uint32_t(QZMBS_BAD_VALUE));
+  }
+  // The caller's kinds agree with the program, not with the stored entry.
+  Misfiled.kinds = {1, 1};
+  EXPECT_EQ(update(Bytes, 1, Misfiled, {}).status, uint32_t(QZMBS_BAD_VALUE));
+  EXPECT_EQ(update(Bytes, 1, Base, {}).status, 0u);
+}
+
+// A stored record of another kind than its entry's was not written here.
+TEST_F(BinaryUpdateTest, AStoredProgramOfAnotherKindIsCorrupt) {
+  Result Linked = update(Original, 0, Base, {0x100, 0x101});
+  ASSERT_EQ(Linked.status, 0u);
+  Result Bytes = update(Linked.bytes, 1, Base, {0x500, 0});
+  ASSERT_EQ(Bytes.status, 0u);
+  uint32_t Status;
+  ASSERT_EQ(unpackedKind(Bytes.bytes, -1, 0, 0, Status), 0u);
+  ASSERT_EQ(unpackedKind(Bytes.bytes, 0, 0, 0x100, Status), 0u);
+  // The first shader's kind byte, in the general information and in the
+  // linked entry's information block.
+  const uint32_t GeneralKindAt = BinaryHeaderSize + 1;
+  const uint32_t LinkedKindAt = storedWord(Bytes.bytes, HO_LinkedPrograms) + 4 + 4 + 4 + 1;
+  struct Case {
+    uint32_t kindAt;
+    int32_t linked;
+    uint64_t key;
+    uint64_t secondKey; // of the shader left alone
+  } Cases[] = {
+      {GeneralKindAt, -1, 0, 0}, {GeneralKindAt, -1, 0x500, 0}, {LinkedKindAt, 0, 0x100, 0x101}};
+  for (const Case &C : Cases) {
+    std::vector<uint8_t> Damaged = Bytes.bytes;
+    ASSERT_EQ(Damaged[C.kindAt], 0u);
+    Damaged[C.kindAt] = 1;
+    EXPECT_EQ(unpackedKind(Damaged, C.linked, 0, C.key, Status), 99u);
+    EXPECT_EQ(Status, uint32_t(QZMBS_CORRUPT)) << C.linked << " " << C.key;
+    EXPECT_EQ(unpackedKind(Damaged, C.linked, 1, C.secondKey, Status), 1u);
+  }
+}
+
 TEST_F(BinaryUpdateTest, DamagedOldBinariesFailWithoutLeaks) {
   Result Linked = update(Original, 0, Base, {0x100, 0x101});
   ASSERT_EQ(Linked.status, 0u);

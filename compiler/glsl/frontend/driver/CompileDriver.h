@@ -72,7 +72,7 @@ bool RunWholeProgramChecks(const GLSLShaderRequest *Request, ParseContext *Conte
 // The two steps of those checks that the IR generation relies on, for a
 // compile that skipped them: the call-depth walk from main (the reach
 // counts) and the order of the top-level nodes (main last). False when
-// either failed (the log says why).
+// either failed or there is no main (the log says why).
 bool PrepareProgramForCodeGeneration(ParseContext *Context, GLSLInfoLog *Log);
 
 // The result flag bits of a parsed program (GLSLProgramFlag).

@@ -236,8 +236,12 @@ bool PrepareProgramForCodeGeneration(ParseContext *Context, GLSLInfoLog *Log) {
     return CountInternalError(Log);
   uint32_t Before = Log ? Log->errors + Log->internalErrors : 0;
   SymbolId Main = 0;
-  if (Context->declaresFunctions && !findEntryFunction(Context, &Main))
-    Main = 0;
+  // Code is made per shader from its entry point: a unit without one
+  // gives none, whether or not the whole-program checks asked for it.
+  if (Context->declaresFunctions && !findEntryFunction(Context, &Main)) {
+    InfoLogAddDiag(Log, DiagId::MainMissing);
+    return false;
+  }
   walkCallsAndOrder(Context, Main, Log);
   return !Log || Log->errors + Log->internalErrors == Before;
 }

@@ -13,6 +13,7 @@
 #include "glsl/frontend/sema/StatementChecks.h"
 #include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/SymbolNames.h"
+#include "glsl/frontend/sema/UniformFootprint.h"
 #include "glsl/frontend/sema/UseMarking.h"
 #include "glsl/frontend/sema/VariableSupport.h"
 #include "glsl/frontend/support/CompileRequest.h"
@@ -649,6 +650,19 @@ StructMember *exprSelectedMember(ParseContext *Context, const ParseTreeNode *Nod
   return &Definition->members[Selection->memberIndex];
 }
 
+// Whether a uniform outside blocks sized Size by an index would no longer
+// fit; the index is then reported and the size stays.
+bool refusedUniformGrowth(ParseContext *Context, const ParseTreeNode *Node,
+                          const ParseTreeNode *Array, const FullySpecifiedType &Variable,
+                          int32_t Size) {
+  const QualifiedType &Type = Variable.type;
+  if (Type.storageQualifier != GSQ_Uniform || Type.blockMember || (Type.blockFlags & 1))
+    return false;
+  const char *Name = SymTabGetSymbolName(Context->programTable, Array->symbolId);
+  return !CheckDefaultUniformFits(Context, nullptr, Node, Name, Type,
+                                  UniformElementCount(Type, Size));
+}
+
 // An array without a size takes one past the highest constant index At
 // of the index node Node: the variable or block member that Array names,
 // through parentheses, sequences and both sides of a selection.
@@ -687,6 +701,9 @@ void exprGrowImplicitSize(ParseContext *Context, ParseTreeNode *Node, ParseTreeN
   else if (BuiltIn && Variable->builtinId == 113 && Limits &&
            At >= Limits[GLSL_LIMIT_MAX_CLIP_DISTANCES])
     InfoLogAddErrorAtNode(Context->log, Node, DiagId::IndexTooLarge, "gl_ClipDistance");
+  else if (Size > Variable->arraySize &&
+           refusedUniformGrowth(Context, Node, Array, *Variable, Size))
+    return;
   else if (Size > Variable->arraySize)
     Variable->arraySize = Size;
 }

@@ -18,6 +18,7 @@
 #include "glsl/frontend/sema/StructVariants.h"
 #include "glsl/frontend/sema/SymbolNames.h"
 #include "glsl/frontend/sema/SymbolTableAdds.h"
+#include "glsl/frontend/sema/UniformFootprint.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "glsl/frontend/support/InfoLog.h"
@@ -118,22 +119,6 @@ SymbolId redeclareInScope(ParseContext *Context, const ScannerToken *Token, cons
 // Whether a uniform or buffer declaration belongs in the interface list:
 // blocks and their members of a shared layout, atomic counters, and the
 // uniforms that carry a binding, a location or a format.
-// The least a uniform outside blocks takes of the constant registers:
-// every element starts a 16-byte register. Opaque types take none.
-uint64_t defaultUniformBytes(ParseContext *Context, const QualifiedType &Type, uint64_t Elements) {
-  const uint32_t T = Type.typeSpecifier;
-  if (IsSamplerType(T) || IsImageType(T) || T == GTS_AtomicUint)
-    return 0;
-  uint64_t One = TypeInfo(T).sizeInBytes;
-  if (T == GTS_Struct) {
-    auto *Definition =
-        static_cast<const StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-    One = Definition && Definition->kind == SK_StructDefinition ? Definition->sizeInBytes : 0;
-  }
-  constexpr uint64_t RegisterBytes = 16;
-  return Elements * ((One + RegisterBytes - 1) / RegisterBytes * RegisterBytes);
-}
-
 bool listedUniform(QualifiedType &Type) {
   uint32_t Storage = Type.storageQualifier, T = Type.typeSpecifier;
   if (Storage != GSQ_Uniform && Storage != GSQ_Buffer)
@@ -331,6 +316,12 @@ SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Toke
       InfoLogAddDiagAt(Log, Token, DiagId::HigherIndexUsed, Name);
       return 0;
     }
+    const bool DefaultUniform =
+        Old.storageQualifier == GSQ_Uniform && !Old.blockMember && !(Old.blockFlags & 1);
+    if (NewSize != -1 && DefaultUniform &&
+        !CheckDefaultUniformFits(Context, Token, nullptr, Name, Old,
+                                 UniformElementCount(Old, NewSize)))
+      return 0;
     if (NewSize != -1) {
       Existing->type.arraySizes[0] = NewSize;
       Existing->arraySize = NewSize;
@@ -445,14 +436,9 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
     InfoLogAddDiagAt(Log, Token, DiagId::TooManyElements, Name);
     return 0;
   }
-  if (Context && Storage == GSQ_Uniform && !Type.blockMember && !(Type.blockFlags & 1)) {
-    uint64_t Bytes = defaultUniformBytes(Context, Type, Elements);
-    if (Bytes > 0xffffffffu) {
-      InfoLogAddDiagAt(Log, Token, DiagId::UniformTooLarge, Name,
-                       static_cast<unsigned long long>(Bytes));
-      return 0;
-    }
-  }
+  if (Context && Storage == GSQ_Uniform && !Type.blockMember && !(Type.blockFlags & 1) &&
+      !CheckDefaultUniformFits(Context, Token, nullptr, Name, Type, Elements))
+    return 0;
   // 7. Buffers and per-sample inputs.
   if (Storage == GSQ_Buffer && !(Type.blockFlags & 1) && !Type.blockMember)
     InfoLogAddDiagAt(Log, Token, DiagId::BufferOnlyForBlocks);

@@ -886,7 +886,32 @@ TEST_F(DeclarationsTest, ArraySizes) {
        std::string("#version 430\nstruct S { vec4 a; float b; };\nuniform S s[200000000];\n") +
            DeclMain,
        "ERROR: 0:3: 's' : uniform size of 6400000000 bytes does not fit in 32 bits\n"},
-      {1, std::string("#version 430\nuniform sampler2D t[300000000];\n") + DeclMain, ""},
+      // Members count a register per element of their own; a size given
+      // again or by an index counts like a declared one.
+      {1, std::string("#version 430\nstruct S { float f[300000000]; };\nuniform S s;\n") + DeclMain,
+       "ERROR: 0:3: 's' : uniform size of 4800000000 bytes does not fit in 32 bits\n"},
+      {1, std::string("#version 430\nuniform float a[];\nuniform float a[300000000];\n") + DeclMain,
+       "ERROR: 0:3: 'a' : uniform size of 4800000000 bytes does not fit in 32 bits\n"},
+      {1,
+       "#version 430\nuniform float a[];\nout vec4 o;\nvoid main() { o = vec4(a[300000000]); }\n",
+       "ERROR: 0:4: 'a' : uniform size of 4800000016 bytes does not fit in 32 bits\n"},
+      {1, "#version 430\nuniform float a[];\nout vec4 o;\nvoid main() { o = vec4(a[20000]); }\n",
+       ""},
+      // Every opaque element takes an entry of the tables, which count them
+      // in 16 bits.
+      {1, std::string("#version 430\nuniform sampler2D t[300000000];\n") + DeclMain,
+       "ERROR: 0:2: 't' : uniform of 300000000 opaque elements is more than the 65535 its tables "
+       "hold\n"},
+      {1,
+       std::string("#version 430\nstruct S { sampler2D t; vec4 v; };\nuniform S s[300000000];\n") +
+           DeclMain,
+       "ERROR: 0:3: 's' : uniform size of 4800000000 bytes does not fit in 32 bits\n"},
+      {1,
+       std::string("#version 430\nstruct S { sampler2D t[2]; };\nuniform S s[40000];\n") + DeclMain,
+       "ERROR: 0:3: 's' : uniform of 80000 opaque elements is more than the 65535 its tables "
+       "hold\n"},
+      {1, std::string("#version 430\nstruct S { sampler2D t; };\nuniform S s[65535];\n") + DeclMain,
+       ""},
       // Members of a block without instance name: only the outermost
       // dimension may stay unsized.
       {1, std::string("#version 430\nbuffer B { float y; float x[][2]; };\n") + DeclMain, ""},
