@@ -201,7 +201,8 @@ public:
   // effects do not run (no code may be placed in a label).
   uint8_t skippingFoldedEffects = 0;
   // Set while an out or inout argument is translated again for its
-  // write-back: its postfix steps ran when it was read.
+  // write-back: its postfix steps ran when it was evaluated, before the
+  // call.
   uint8_t writingBackArgument = 0;
   // The folded groups already run, with the function they ran in: a
   // compound assignment translates its target twice, and the effects of
@@ -299,6 +300,12 @@ public:
   // forgetIndicesSince drops the values evaluated after the first Kept.
   llvm::Value *translateIndexOnce(ParseTreeNode *Index);
   void forgetIndicesSince(size_t Kept);
+  // Evaluates the index expressions of the l-value Target, kept as
+  // translateIndexOnce keeps them, and applies its postfix steps as a read
+  // of it would, without reading or writing Target itself: an out
+  // argument's l-value is evaluated before the call, its write-back after
+  // the call takes the same index values.
+  void evaluateTargetIndices(ParseTreeNode *Target);
   // The initialisations of global-scope variables that wait for main: a
   // call of a user function needs the function, made after the
   // declarations, so that initialisation and every later one (which may

@@ -10,6 +10,7 @@
 
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/Support/SaveAndRestore.h"
 
 using namespace llvm;
 
@@ -124,7 +125,13 @@ void AST_Translator::writeBackOutArguments(ParseTreeNode *Node,
     Value *V = loadWithPrecisionState(Copy->getAllocatedType(), Copy, false);
     if (Callee && Index < Callee->parameterCount && Callee->parameterTypes)
       V = convertedForCopyOut(*this, V, Callee->parameterTypes[Index], TargetType);
-    Value *Address = V ? translateLValue(Target) : nullptr;
+    // The argument was read before the call: its index values are kept
+    // until the call is done, and its postfix steps ran there.
+    Value *Address = nullptr;
+    if (V) {
+      SaveAndRestore<uint8_t> WriteBack(writingBackArgument, 1);
+      Address = translateLValue(Target);
+    }
     if (!Address || hasError) {
       if (!hasError)
         failWithInternalError();

@@ -3,7 +3,7 @@
 // The arguments of a built-in call are evaluated in order. An out or inout
 // argument travels through a stack copy that holds its current value; the
 // callee writes the copy and writeBackOutArguments stores it back after the
-// call.
+// call, into the element the argument was read from.
 //
 //===----------------------------------------------------------------------===//
 #pragma once

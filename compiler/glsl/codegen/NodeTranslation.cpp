@@ -641,6 +641,41 @@ void AST_Translator::forgetIndicesSince(size_t Kept) {
   }
 }
 
+void AST_Translator::evaluateTargetIndices(ParseTreeNode *Target) {
+  if (!Target || hasError)
+    return;
+  // The depth limit bounds this recursion. The order is translateIndex's:
+  // an index before the aggregate it selects from.
+  switch (Target->kind) {
+  case PNK_Index: {
+    std::list<AccessStep> Outer;
+    Outer.swap(accessChain);
+    {
+      SaveAndRestore<uint8_t> StoreTarget(translatingStoreTarget, 0);
+      translateIndexOnce(childAt(Target, 1));
+    }
+    accessChain.swap(Outer);
+    evaluateTargetIndices(childAt(Target, 0));
+    break;
+  }
+  case PNK_FieldSelection:
+    evaluateTargetIndices(childAt(Target, 0));
+    break;
+  case PNK_Parenthesised:
+  case PNK_Sequence:
+    // The steps are applied where translateNode applies them.
+    for (uint32_t I = 0; I < Target->childCount && !hasError; ++I) {
+      ParseTreeNode *Child = Target->children[I];
+      evaluateTargetIndices(Child);
+      if (Child && (Target->kind == PNK_Sequence || I + 1 < Target->childCount))
+        applyDeferredPostfix(Child);
+    }
+    break;
+  default:
+    break;
+  }
+}
+
 bool AST_Translator::hasSideEffects(const ParseTreeNode *Node) {
   if (!Node)
     return false;

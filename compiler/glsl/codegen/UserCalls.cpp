@@ -205,6 +205,26 @@ static Value *argumentValue(AST_Translator &T, ParseTreeNode *Argument, Type *Ta
   return T.hasError ? nullptr : V;
 }
 
+// The l-value an out or inout argument goes back to: the argument itself,
+// or x for f(float(x)) when conversions are seen through.
+static ParseTreeNode *copyBackTarget(AST_Translator &T, ParseTreeNode *Argument,
+                                     bool SeeThroughConversions) {
+  if (!SeeThroughConversions || Argument->kind != PNK_Call || Argument->childCount != 1 ||
+      !Argument->children[0])
+    return Argument;
+  auto *Call = static_cast<TypedRecord *>(SymTabGetData(T.symbolTable, Argument->symbolId));
+  auto *Constructor =
+      Call ? static_cast<FunctionRecord *>(SymTabGetData(T.symbolTable, Call->calledFunctionId))
+           : nullptr;
+  auto *Operand =
+      static_cast<TypedRecord *>(SymTabGetData(T.symbolTable, Argument->children[0]->symbolId));
+  QualifiedType *OperandType = Operand ? T.getSymbolType(Argument->children[0]->symbolId) : nullptr;
+  if (Constructor && Constructor->kind == SK_Function && Constructor->functionKind == 2 &&
+      OperandType && OperandType->typeSpecifier == Constructor->returnType.typeSpecifier)
+    return Argument->children[0];
+  return Argument;
+}
+
 // The GLSL arguments of Callee (whose parameters F takes first).
 static bool translateArguments(AST_Translator &T, const FunctionRecord &Callee, Function &F,
                                ParseTreeNode *ArgumentList, bool Subroutine, CallArguments &Out) {
@@ -231,6 +251,13 @@ static bool translateArguments(AST_Translator &T, const FunctionRecord &Callee, 
                   (Declared.typeSpecifier == GTS_Struct || Qualifier == GPQ_InOut ||
                    (Declared.arrayDimensionCount && elementCount(Declared) > LargestArrayByValue));
     if (ByCopy || Qualifier == GPQ_Out) {
+      // An out argument's l-value is evaluated before the call, as an
+      // inout one's is by its read.
+      if (!ByCopy) {
+        T.evaluateTargetIndices(copyBackTarget(T, Argument, !Subroutine));
+        if (T.hasError)
+          return false;
+      }
       Type *Pointee = ParameterType->isPointerTy() ? getPointerElementType(ParameterType) : nullptr;
       AllocaInst *Copy = Pointee ? T.createEntryAlloca(Pointee, true, "", nullptr) : nullptr;
       if (!Copy) {
@@ -352,28 +379,13 @@ static void copyBack(AST_Translator &T, const FunctionRecord &Callee, ParseTreeN
     uint32_t Qualifier = Parameter ? Parameter->type.parameterQualifier : 0;
     if (Qualifier != GPQ_Out && Qualifier != GPQ_InOut)
       continue;
-    ParseTreeNode *Target = ArgumentList->children[Index];
-    if (SeeThroughConversions && Target->kind == PNK_Call && Target->childCount == 1 &&
-        Target->children[0]) {
-      // f(float(x)): the value goes back to x.
-      auto *Call = static_cast<TypedRecord *>(SymTabGetData(T.symbolTable, Target->symbolId));
-      auto *Constructor =
-          Call ? static_cast<FunctionRecord *>(SymTabGetData(T.symbolTable, Call->calledFunctionId))
-               : nullptr;
-      auto *Operand =
-          static_cast<TypedRecord *>(SymTabGetData(T.symbolTable, Target->children[0]->symbolId));
-      QualifiedType *OperandType =
-          Operand ? T.getSymbolType(Target->children[0]->symbolId) : nullptr;
-      if (Constructor && Constructor->kind == SK_Function && Constructor->functionKind == 2 &&
-          OperandType && OperandType->typeSpecifier == Constructor->returnType.typeSpecifier)
-        Target = Target->children[0];
-    }
+    ParseTreeNode *Target = copyBackTarget(T, ArgumentList->children[Index], SeeThroughConversions);
     Value *V = T.loadWithPrecisionState(Copy->getAllocatedType(), Copy, false);
     V = convertedForCopyOut(T, V, Parameter->type, T.getSymbolType(Target->symbolId));
     if (!V)
       return;
-    // The argument's index values are those of its read, kept until the
-    // call is done.
+    // The argument's index values are those evaluated before the call,
+    // kept until the call is done; its postfix steps ran there.
     Value *Address = nullptr;
     {
       SaveAndRestore<uint8_t> WriteBack(T.writingBackArgument, 1);

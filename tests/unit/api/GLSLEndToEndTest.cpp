@@ -608,6 +608,112 @@ TEST_F(GLSLEndToEnd, OutArgumentsConvertToTheArgumentsType) {
   }
 }
 
+// An out argument's l-value is evaluated before the call, once: its
+// indices and their side effects run there, a postfix step in them applied
+// once, and the value goes back to the element they chose. Each shader
+// starts from b.r = 0 and b.src = (1, 2, 3, 4), and makes its vectors from
+// the buffer's words, so that no constant data is needed.
+TEST_F(GLSLEndToEnd, OutArgumentsEvaluateTheirTargetsOnceBeforeTheCall) {
+  struct Row {
+    const char *Name;
+    const char *Body;
+    std::vector<float> Results;
+  };
+  const Row Rows[] = {
+      {"a buffer element", "int i = b.src.x - 1; fl(b.r[i++]); b.r.w = float(i);", {7, 0, 0, 1}},
+      {"a buffer element converted from int",
+       "int i = b.src.x - 1; f(b.r[i++]); b.r.w = float(i);",
+       {3, 0, 0, 1}},
+      {"modf's whole part in a buffer element",
+       "int i = b.src.x - 1; float p = modf(2.5, b.r[i++]); b.r.w = float(i);",
+       {2, 0, 0, 1}},
+      {"frexp's exponent in a buffer element",
+       "int i = b.src.x - 1; float m = frexp(8.0, b.r[i++]); b.r.w = float(i);",
+       {4, 0, 0, 1}},
+      {"a local element",
+       "float a[3] = float[3](b.h, b.h, b.h); int i = b.src.x; fl(a[i--]);\n"
+       "  b.r = vec4(a[0], a[1], a[2], float(i));",
+       {0.5f, 7, 0.5f, 0}},
+      {"a global element",
+       "g = float[3](b.h, b.h, b.h); int i = b.src.x; fl(g[i++]);\n"
+       "  b.r = vec4(g[0], g[1], g[2], float(i));",
+       {0.5f, 7, 0.5f, 2}},
+      {"a matrix column",
+       "mat2 m = mat2(b.h); int i = b.src.x - 1; fv(m[i++]); b.r = vec4(m[0], m[1].y, float(i));",
+       {6, 8, 0.5f, 1}},
+      {"a swizzle of an element",
+       "vec4 w[2] = vec4[2](vec4(b.h), vec4(b.h)); int i = b.src.x; fv(w[i--].zx);\n"
+       "  b.r = vec4(w[1].xz, w[0].x, float(i));",
+       {8, 6, 0.5f, 0}},
+      {"frexp's exponents in a local element",
+       "vec2 e[2] = vec2[2](vec2(b.h), vec2(b.h)); int i = b.src.x;\n"
+       "  vec2 m = frexp(vec2(b.src.wy) * 2.0, e[i--]); b.r = vec4(e[1], e[0].x, float(i));",
+       {4, 3, 0.5f, 0}},
+      {"nested indices",
+       "float a[2][2] = float[2][2](float[2](b.h, b.h), float[2](b.h, b.h));\n"
+       "  int i = b.src.x - 1; int j = b.src.x; fl(a[i++][j--]);\n"
+       "  b.r = vec4(a[0][1], a[1][0], float(i), float(j));",
+       {7, 0.5f, 1, 0}},
+      // pick() returns the count of its calls; fc() adds 2 to it.
+      {"a call in the index", "fc(b.r[pick()]); b.r.w = float(calls);", {7, 0, 0, 3}},
+      {"a global index the callee reads",
+       "calls = b.src.x - 1; fg(b.r[calls++]); b.r.w = float(calls);",
+       {6, 0, 0, 1}},
+  };
+  auto Bits = [](float F) {
+    uint32_t Word = 0;
+    std::memcpy(&Word, &F, sizeof Word);
+    return Word;
+  };
+  const uint32_t Half = Bits(0.5f);
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::string Source = "#version 430\n"
+                         "layout(local_size_x = 1) in;\n"
+                         "layout(std430, binding = 0) buffer B { vec4 r; ivec4 src; float h; } b;\n"
+                         "float g[3];\n"
+                         "int calls = 0;\n"
+                         "int pick() { return calls++; }\n"
+                         "void fl(out float x) { x = 7.0; }\n"
+                         "void f(out int x) { x = b.src.x + 2; }\n"
+                         "void fv(out vec2 x) { x = vec2(b.src.zw) * 2.0; }\n"
+                         "void fc(out float x) { x = 7.0; calls += 2; }\n"
+                         "void fg(out float x) { x = float(calls) + 5.0; }\n"
+                         "void main() {\n  ";
+    Source += R.Body;
+    Source += "\n}\n";
+    EXPECT_TRUE(compileVerified(Source.c_str(), Compute));
+    ASSERT_NE(Result, nullptr);
+    ASSERT_EQ(Result->success, 1) << log();
+    std::vector<PolyvexInst> Records = records();
+    ASSERT_FALSE(Records.empty());
+    std::vector<uint32_t> Expected;
+    for (float F : R.Results)
+      Expected.push_back(Bits(F));
+    Expected.insert(Expected.end(), {1, 2, 3, 4, Half});
+    EXPECT_EQ(runOnce(Records, {0, 0, 0, 0, 1, 2, 3, 4, Half}), Expected);
+  }
+}
+
+// The same into a stage output: each out argument goes to the component
+// its index chose, and the index is stepped once per call (a = 1).
+TEST_F(GLSLEndToEnd, OutArgumentsIntoAnOutputEvaluateTheirTargetsOnce) {
+  ASSERT_NE(compile("#version 430\n"
+                    "layout(location = 0) in vec4 a;\n"
+                    "void fl(out float x) { x = 7.0; }\n"
+                    "void main() {\n"
+                    "  gl_Position = vec4(0.0);\n"
+                    "  int i = int(a.x) - 1;\n"
+                    "  fl(gl_Position[i++]);\n"
+                    "  float p = modf(2.5, gl_Position[i++]);\n"
+                    "  gl_Position.w = float(i);\n"
+                    "}\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(positionFromRankedAttributes({0}), std::vector<float>({7, 2, 0, 2}));
+}
+
 // Each buffer block has address words of its own, in binding order (two
 // words a block from bank 25's first word, each element of an array of
 // blocks a block), and every read and write goes to its own block's
