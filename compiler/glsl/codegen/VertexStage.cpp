@@ -19,6 +19,7 @@
 #include "glsl/frontend/support/GLSLTypes.h"
 #include "llvmcompat/TypedPointers.h"
 
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
 
@@ -86,6 +87,15 @@ Value *elementAddress(AST_Translator &T, Value *Array, uint32_t Index) {
   return T.emitRecordedInstruction(Array, makeArrayRef(Indices, Padded ? 3 : 2), "");
 }
 
+// Whether the code from From on, to the end of its block, emits no vertex
+// (Emits) and returns: what it writes reaches no vertex.
+bool reachesOnlyReturn(Instruction *From, const SmallPtrSetImpl<Value *> &Emits) {
+  for (Instruction *I = From; I; I = I->getNextNode())
+    if (Emits.count(I))
+      return false;
+  return isa<ReturnInst>(From->getParent()->getTerminator());
+}
+
 } // namespace
 
 bool AST_Translator::finishPositionAndPointSize() {
@@ -144,8 +154,43 @@ void AST_Translator::fixPointSize(Instruction *Exit) {
 }
 
 bool AST_Translator::writeClipDistances() {
+  defineClipDistances({});
   SmallVector<WeakVH, 2> Exits(mainReturns.begin(), mainReturns.end());
   return writeClipDistances(Exits);
+}
+
+void AST_Translator::defineClipDistances(ArrayRef<WeakVH> EmittedVertices) {
+  Value *Distances = findBuiltinValue(bivar::ClipDistance);
+  const uint32_t Count = storageArraySize(Distances);
+  if (!Count)
+    return;
+  IRBuilderBase::InsertPointGuard Guard(builder);
+  auto zeroAll = [&] {
+    for (uint32_t J = 0; J < Count && !hasError; ++J) {
+      Value *Target = elementAddress(*this, Distances, J);
+      Type *Element = getPointerElementType(Target->getType());
+      if (!Element->isFloatingPointTy()) {
+        failWithInternalError();
+        return;
+      }
+      storeValue(ConstantFP::get(Element, 0.0), Target, false);
+    }
+  };
+  {
+    PrologueInsertPoint Place(*this, false, AllPrologue);
+    zeroAll();
+  }
+  SmallPtrSet<Value *, 4> Emits;
+  for (const WeakVH &Point : EmittedVertices)
+    Emits.insert(Point);
+  for (const WeakVH &Point : EmittedVertices) {
+    auto *Emit = dyn_cast_or_null<Instruction>(Point);
+    Instruction *Next = Emit ? Emit->getNextNode() : nullptr;
+    if (!Next || hasError || reachesOnlyReturn(Next, Emits))
+      continue;
+    builder.SetInsertPoint(Next);
+    zeroAll();
+  }
 }
 
 bool AST_Translator::writeClipDistances(ArrayRef<WeakVH> EmissionPoints) {
