@@ -17,6 +17,7 @@
 #include "glsl/BuiltInNumbers.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "llvmcompat/TypedPointers.h"
 
 #include "llvm/ADT/SmallPtrSet.h"
@@ -43,6 +44,9 @@ constexpr uint32_t PointsPrimitive = 21;
 constexpr uint32_t WritesMemoryFact = 0x80;
 constexpr uint32_t FlatInterpolation = 0x4;
 constexpr float LargestPointSize = 511.0f;
+// The clipper's copies of the clip distances (gl_QZMClipPlane) have the
+// output slots 66 to 73, a plane each; the named slots follow.
+constexpr uint32_t ClipSlots = 8;
 
 uint32_t driverSetting(const AST_Translator &T, unsigned Word) {
   const GLSLCompilerData *Data = compilerData(T);
@@ -200,6 +204,16 @@ bool AST_Translator::writeClipDistances(ArrayRef<WeakVH> EmissionPoints) {
     return true;
   uint32_t Count =
       Distances ? storageArraySize(Distances) : driverSetting(*this, GLSL_DRIVER_MAX_CLIP_PLANES);
+  if (!Distances && Count > ClipSlots) {
+    // The copies past the clip slots would take the layer's and the
+    // viewport's.
+    InfoLogAddError(state ? state->infoLog : nullptr,
+                    "Shader clips against more than %u clip planes, more than the clip slots "
+                    "hold.\n",
+                    ClipSlots);
+    hasError = 1;
+    return false;
+  }
   Value *Mask = findOrDeclareBuiltin(QZMClipPlaneMask, int32_t(Count));
   Value *Planes = Mask ? findOrDeclareBuiltin(QZMClipPlane, int32_t(Count)) : nullptr;
   Value *UserPlanes =

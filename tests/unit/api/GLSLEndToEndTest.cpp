@@ -2472,6 +2472,40 @@ TEST_F(GLSLEndToEnd, ClipDistancesAndTexCoordsPastTheirSlotsFailTheCompile) {
   }
 }
 
+// A shader writing gl_ClipVertex clips against the
+// driver's GLSL_DRIVER_MAX_CLIP_PLANES planes, a clip slot each: past the
+// 8 slots (keys 66 to 73) the copies had taken gl_PrimitiveID's, gl_Layer's
+// and gl_ViewportIndex's keys. More fail the compile; 8 compile.
+TEST_F(GLSLEndToEnd, ClipPlanesPastTheClipSlotsFailTheCompile) {
+  const char *const Vertex120 =
+      "#version 120\nuniform vec4 u;\nvoid main() { gl_Position = u; gl_ClipVertex = u; }\n";
+  struct Row {
+    uint32_t Kind;
+    const char *Source;
+    uint32_t Planes;
+  };
+  const Row Rows[] = {{Vertex, Vertex120, 8}, {Vertex, Vertex120, 9}, {Vertex, Vertex120, 12}};
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(std::string(R.Source) + " planes " + std::to_string(R.Planes));
+    Data.driverWords[GLSL_DRIVER_MAX_CLIP_PLANES] = R.Planes;
+    ASSERT_NE(compile(R.Source, R.Kind), nullptr);
+    if (R.Planes <= 8) {
+      ASSERT_EQ(Result->success, 1) << log();
+      uint32_t ClipSlots = 0;
+      for (uint32_t S = 0; S != Result->outputSlotCount; ++S) {
+        EXPECT_FALSE(Result->outputSlots[S].key >= 74 && Result->outputSlots[S].key <= 77)
+            << "key " << Result->outputSlots[S].key;
+        ClipSlots += Result->outputSlots[S].registerCode == 4;
+      }
+      EXPECT_EQ(ClipSlots, R.Planes);
+      continue;
+    }
+    EXPECT_EQ(Result->success, 0);
+    EXPECT_NE(log().find("more than 8 clip planes"), std::string::npos) << log();
+    EXPECT_EQ(log().find("nternal"), std::string::npos) << log();
+  }
+}
+
 // Clip distances meet between the arrayed stages and the stages before
 // whatever other varyings each declares: a geometry shader reads each
 // distance a vertex shader wrote, and an evaluation shader each a control
