@@ -2458,6 +2458,40 @@ TEST_F(GLSLEndToEnd, ClipDistancesAndTexCoordsPastTheirSlotsFailTheCompile) {
        "#version 120\nvarying vec4 gl_TexCoord[36];\nvoid main() { gl_FragColor = gl_TexCoord[0]; "
        "}\n",
        TooManyCoords},
+      // The arrayed stages' gl_in and gl_out members are sized by the limit:
+      // what is read or written past the slots' distances fails, a constant
+      // index past them or a variable one into the member sized past them.
+      {Geometry,
+       "#version 430\nlayout(triangles) in;\nlayout(points, max_vertices = 1) out;\n"
+       "out vec4 x;\nvoid main() { x = vec4(gl_in[0].gl_ClipDistance[7]); gl_Position = "
+       "vec4(0.0); EmitVertex(); }\n",
+       nullptr},
+      {Geometry,
+       "#version 430\nlayout(triangles) in;\nlayout(points, max_vertices = 1) out;\n"
+       "out vec4 x;\nvoid main() { x = vec4(gl_in[0].gl_ClipDistance[10]); gl_Position = "
+       "vec4(0.0); EmitVertex(); }\n",
+       TooManyDistances},
+      {Geometry,
+       "#version 430\nlayout(triangles) in;\nlayout(points, max_vertices = 1) out;\n"
+       "uniform int k;\nout vec4 x;\nvoid main() { x = vec4(gl_in[1].gl_ClipDistance[k]); "
+       "gl_Position = vec4(0.0); EmitVertex(); }\n",
+       TooManyDistances},
+      {TessEvaluation,
+       "#version 430\nlayout(triangles) in;\nout vec4 x;\nvoid main() { x = "
+       "vec4(gl_in[0].gl_ClipDistance[8]); gl_Position = vec4(0.0); }\n",
+       TooManyDistances},
+      {TessControl,
+       "#version 430\nlayout(vertices = 3) out;\nvoid main() { "
+       "gl_out[gl_InvocationID].gl_ClipDistance[7] = gl_in[0].gl_ClipDistance[7]; }\n",
+       nullptr},
+      {TessControl,
+       "#version 430\nlayout(vertices = 3) out;\nvoid main() { "
+       "gl_out[gl_InvocationID].gl_ClipDistance[10] = 1.0; }\n",
+       TooManyDistances},
+      {TessControl,
+       "#version 430\nlayout(vertices = 3) out;\nvoid main() { gl_out[gl_InvocationID]"
+       ".gl_ClipDistance[0] = gl_in[gl_InvocationID].gl_ClipDistance[9]; }\n",
+       TooManyDistances},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Source);
