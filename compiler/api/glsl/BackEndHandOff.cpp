@@ -11,6 +11,7 @@
 #include "api/glsl/TexCoordRestriction.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "pxwriter/UniformBlockBanks.h"
 
 #include <algorithm>
@@ -273,12 +274,13 @@ void fillTessellation(PolyvexTessellationInfo &T) {
 }
 
 // Output slots after the back end, and the hardware register of every
-// output entry; false when an entry's slot is missing. Bases are the
-// code's stores through an index register; Known, if given, is their
-// reach, made before the back end ran.
-bool renumberOutputs(const HandOffFacts &Facts, const std::vector<uint32_t> &Bases,
-                     const PolyvexHwProgram &Hw, GLSLCompiledProgram &Result,
-                     const IndexedOutputReach *Known) {
+// output entry; false when an entry's slot is missing, or, Refused set and
+// the log told why, when the back end laid the clip distances apart. Bases
+// are the code's stores through an index register; Known, if given, is
+// their reach, made before the back end ran.
+bool renumberOutputs(GLSLCompilerState *State, const HandOffFacts &Facts,
+                     const std::vector<uint32_t> &Bases, const PolyvexHwProgram &Hw,
+                     GLSLCompiledProgram &Result, const IndexedOutputReach *Known, bool &Refused) {
   const int32_t *BackEndTable = Facts.shaderKind == SK_Geometry && Hw.geometryTableInUse
                                     ? Hw.geometryOutputTable
                                     : Hw.outputTable;
@@ -296,10 +298,14 @@ bool renumberOutputs(const HandOffFacts &Facts, const std::vector<uint32_t> &Bas
                              Result.outputSlotCount);
     Indexed = IndexedOutputTable(*Known, Bases, BackEndTable);
   }
-  // The next stage reads the clip distances from the first one's slot on.
-  const std::vector<int32_t> Kept = KeepClipDistancesWhole(
-      Result.outputSlots, Result.outputSlotCount, Bases.empty() ? BackEndTable : Indexed.data());
-  const int32_t *Table = Kept.data();
+  const int32_t *Table = Bases.empty() ? BackEndTable : Indexed.data();
+  if (!ClipDistancesKeptInOneRun(Result.interfaceTable, Result.outputSlots, Result.outputSlotCount,
+                                 Table)) {
+    InfoLogAddError(StateInfoLog(State),
+                    "The clip distances do not take consecutive output registers.\n");
+    Refused = true;
+    return false;
+  }
   for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
     renumberOutputSlot(Result.outputSlots[S], Table);
   if (Facts.countOutputSlots)
@@ -725,10 +731,12 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     KLDCleanupPolyvexHw(Facts.backEnd, Hw.get());
     return fail(State);
   }
-  if (isPreRasterisation(Kind) && !renumberOutputs(Facts, IndexedBases, *Hw, Result,
-                                                   GeometryReach ? &*GeometryReach : nullptr)) {
+  bool Refused = false;
+  if (isPreRasterisation(Kind) &&
+      !renumberOutputs(State, Facts, IndexedBases, *Hw, Result,
+                       GeometryReach ? &*GeometryReach : nullptr, Refused)) {
     KLDCleanupPolyvexHw(Facts.backEnd, Hw.get());
-    return fail(State);
+    return Refused ? false : fail(State);
   }
   if (Kind == SK_Fragment)
     markUnreadInputs(*Hw, Interface);

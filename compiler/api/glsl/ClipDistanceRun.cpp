@@ -1,44 +1,58 @@
-//===- ClipDistanceRun.cpp - The clip distances' slots kept whole ---------===//
+//===- ClipDistanceRun.cpp - The clip distances' registers in one run -----===//
 #include "api/glsl/ClipDistanceRun.h"
-
-#include "api/glsl/VaryingSlotRules.h"
 
 #include "kld_polyvex.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <set>
-
 namespace pxc {
 
-std::vector<int32_t> KeepClipDistancesWhole(const GLSLOutputSlot *Slots, uint32_t SlotCount,
-                                            const int32_t *Table) {
-  std::vector<int32_t> Kept(Table, Table + KLD_HW_OUTPUT_REGISTERS);
-  std::set<uint32_t> Words; // of the distances' slots
-  for (uint32_t S = 0; Slots && S != SlotCount; ++S) {
-    const GLSLOutputSlot &Slot = Slots[S];
-    if (!IsClipDistanceSlot(Slot.key) || Slot.firstRegister == UINT32_MAX)
+namespace {
+
+constexpr uint32_t kClipRunOutputStorage = 10;
+constexpr uint32_t kClipRunBuiltIn = 113;
+
+const GLSLOutputSlot *clipRunSlot(const GLSLOutputSlot *Slots, uint32_t SlotCount, uint64_t Key) {
+  for (uint32_t S = 0; Slots && S != SlotCount; ++S)
+    if (Slots[S].key == Key)
+      return &Slots[S];
+  return nullptr;
+}
+
+// The register the back end gave the distances' slot Key, -1 for none.
+int64_t clipRunRegister(const GLSLOutputSlot *Slots, uint32_t SlotCount, uint64_t Key,
+                        const int32_t *Table) {
+  const GLSLOutputSlot *Slot = clipRunSlot(Slots, SlotCount, Key);
+  if (!Slot || !Slot->count || Slot->firstRegister >= KLD_HW_OUTPUT_REGISTERS)
+    return -1;
+  return Table[Slot->firstRegister];
+}
+
+bool entryKeptInOneRun(const GLSLInterfaceEntry &Entry, const GLSLOutputSlot *Slots,
+                       uint32_t SlotCount, const int32_t *Table) {
+  if (Entry.builtIn != kClipRunBuiltIn || (Entry.flags & GLSL_ENTRY_INACTIVE))
+    return true;
+  const uint64_t FirstKey = uint64_t(Entry.firstRegister) / 4 + 1;
+  const int64_t First = clipRunRegister(Slots, SlotCount, FirstKey, Table);
+  for (uint32_t D = 0; D < Entry.elementCount; ++D)
+    if (First < 0 || clipRunRegister(Slots, SlotCount, FirstKey + D, Table) != First + D)
+      return false;
+  return true;
+}
+
+} // namespace
+
+bool ClipDistancesKeptInOneRun(const GLSLInterfaceTable *Interface, const GLSLOutputSlot *Slots,
+                               uint32_t SlotCount, const int32_t *Table) {
+  for (uint32_t E = 0; Interface && Interface->entries && E != Interface->entryCount; ++E) {
+    const GLSLInterfaceEntry &Entry = Interface->entries[E];
+    if (Entry.storage != kClipRunOutputStorage)
       continue;
-    for (uint64_t W = Slot.firstRegister; W < uint64_t(Slot.firstRegister) + Slot.count; ++W)
-      if (W < KLD_HW_OUTPUT_REGISTERS)
-        Words.insert(uint32_t(W));
+    if (!entryKeptInOneRun(Entry, Slots, SlotCount, Table))
+      return false;
+    for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M)
+      if (!entryKeptInOneRun(Entry.members[M], Slots, SlotCount, Table))
+        return false;
   }
-  const auto Anchor =
-      std::find_if(Words.begin(), Words.end(), [&](uint32_t W) { return Table[W] >= 0; });
-  if (Anchor == Words.end())
-    return Kept;
-  std::set<int32_t> Taken;
-  for (int32_t Register : Kept)
-    if (Register >= 0)
-      Taken.insert(Register);
-  for (uint32_t W : Words) {
-    const int64_t Register = int64_t(Table[*Anchor]) + int64_t(W) - int64_t(*Anchor);
-    if (Kept[W] >= 0 || Register < 0 || Register > INT32_MAX ||
-        !Taken.insert(int32_t(Register)).second)
-      continue;
-    Kept[W] = int32_t(Register);
-  }
-  return Kept;
+  return true;
 }
 
 } // namespace pxc

@@ -1,10 +1,11 @@
-//===- ClipDistanceRun.h - The clip distances' slots kept whole -*- C++ -*-===//
+//===- ClipDistanceRun.h - The clip distances' registers in one run -*- C++ -*-===//
 //
 // The next stage reads the clip distances as one run from the first
-// distance's slot on (an arrayed stage through one input-map entry), however
-// few of them the shader writes: a distance it never writes is undefined,
-// as GLSL leaves an unwritten output, but its slot stays, or the run would
-// start elsewhere than the reader's entry says.
+// distance's register on (an arrayed stage through one input-map entry).
+// The code writes every distance the shader declares, so the back end keeps
+// each one's word; a back end that laid them apart would leave the reader
+// finding other outputs where it looks for distances, so the compile fails
+// instead.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -12,16 +13,15 @@
 #include "glsl_compiler.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace pxc {
 
-// The back end's output table (Table, KLD_HW_OUTPUT_REGISTERS words) with
-// every word of the clip distances' slots (Slots, before renumbering) the
-// back end dropped given the register at its distance from a distance's
-// word it kept, unless another kept word has that register. Distances the
-// back end kept no word of stay dropped.
-std::vector<int32_t> KeepClipDistancesWhole(const GLSLOutputSlot *Slots, uint32_t SlotCount,
-                                            const int32_t *Table);
+// Whether the back end's output table (Table, KLD_HW_OUTPUT_REGISTERS
+// words) keeps the word of every clip distance of the output entries of
+// Interface (the gl_ClipDistance built-in, also as a block member), each
+// in the register after the one before's. Slots are the output slots
+// before renumbering, keyed by location + 1.
+bool ClipDistancesKeptInOneRun(const GLSLInterfaceTable *Interface, const GLSLOutputSlot *Slots,
+                               uint32_t SlotCount, const int32_t *Table);
 
 } // namespace pxc

@@ -79,13 +79,6 @@ uint32_t NamedBuiltinVaryingSlot(const char *Name) {
   return NoFixedSlot;
 }
 
-bool IsClipDistanceSlot(uint32_t Key) {
-  for (const SlotRun &R : SlotRuns)
-    if (R.builtIn == BuiltInClipDistance)
-      return Key >= R.slot && Key - R.slot < R.count;
-  return false;
-}
-
 uint32_t SlotRunLength(uint32_t BuiltIn) {
   for (const SlotRun &R : SlotRuns)
     if (R.builtIn == BuiltIn && R.count > 1)

@@ -24,9 +24,6 @@ uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots);
 // NoFixedSlot. Fixed, so that two stages meet whichever of them each uses.
 uint32_t NamedBuiltinVaryingSlot(const char *Name);
 
-// Whether Key is the slot of a clip distance.
-bool IsClipDistanceSlot(uint32_t Key);
-
 // How many slots the run of a built-in varying that takes a run of them
 // from its fixed slot (the clip distances, the texture coordinates) has
 // room for; 0 for any other built-in.

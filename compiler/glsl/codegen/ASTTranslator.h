@@ -503,6 +503,13 @@ public:
   // skipped); false when a built-in they need cannot be declared.
   bool writeClipDistances(llvm::ArrayRef<llvm::WeakVH> EmissionPoints);
   bool writeClipDistances();
+  // Every clip distance the shader declares gets a value: the back end
+  // keeps only the output words the code writes, and the next stage and
+  // the clipper read the distances as one run from the first one's word.
+  // Each is 0.0 from the start of main and again after every emitted
+  // vertex (EmittedVertices), where the outputs become undefined; the
+  // shader's own stores overwrite it.
+  void defineClipDistances(llvm::ArrayRef<llvm::WeakVH> EmittedVertices);
   // Replaces the first hardware primitive-id call with a call of a new
   // private function of BuiltinId's value, so that the id the previous
   // stage passed on is read instead; null when there is no such call.

@@ -49,6 +49,8 @@ constexpr unsigned TessInputBaseSpace = 19;
 constexpr unsigned PatchInputBaseSpace = 21;
 constexpr uint32_t InputControlPointWords = 68;
 constexpr uint32_t PerVertexInputBlock = 115; // gl_in
+// The clip distances' run of varying slots (keys 82 to 89).
+constexpr uint32_t ClipDistanceSlots = 8;
 // The record flags of an arrayed variable: 0x40 placed in control-point
 // memory, 0x01 used.
 constexpr uint32_t ControlPointRecord = 0x40;
@@ -461,6 +463,35 @@ void GeometryTessASTTranslator::markArrayedOutput(uint32_t SymbolId, uint32_t Wo
   clearStructWord(*Record);
 }
 
+bool GeometryTessASTTranslator::isClipDistanceMember(const QualifiedType &Block,
+                                                     uint32_t Member) const {
+  auto *Definition = static_cast<const StructDefinition *>(
+      SymTabGetCheckedData(state, symbolTable, Block.structId, true, SK_StructDefinition));
+  if (!Definition || Member >= Definition->memberCount || !Definition->members[Member].name)
+    return false;
+  const std::string Name = Definition->members[Member].name;
+  return Name.substr(0, Name.find('@')) == "gl_ClipDistance";
+}
+
+bool GeometryTessASTTranslator::clipDistanceIndexHeld(Type *Distances, Value *Index) {
+  // The next stage's slots hold that many distances whatever a driver's
+  // gl_MaxClipDistances, which sizes the member: an index past them would
+  // read or write the varyings after theirs.
+  auto *Array = dyn_cast<ArrayType>(Distances);
+  auto *Constant = dyn_cast<ConstantInt>(Index);
+  if (!Array || (Constant ? Constant->getValue().ult(ClipDistanceSlots)
+                          : Array->getNumElements() <= ClipDistanceSlots))
+    return true;
+  accessChain.clear();
+  if (state && state->infoLog)
+    InfoLogAddErrorAt(state->infoLog, expressionToken,
+                      "Shader uses more than %u clip distances, more than the varying slots "
+                      "hold.\n",
+                      ClipDistanceSlots);
+  hasError = 1;
+  return false;
+}
+
 Value *GeometryTessASTTranslator::failArrayedAccess(const char *Message) {
   accessChain.clear();
   if (state && state->infoLog)
@@ -626,6 +657,8 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
   // and the position at the word the block's entry names. The first
   // member step reads the member's own word.
   bool MemberOfPerVertexInput = Variable->builtinId == PerVertexInputBlock && VertexIndexed;
+  // The step after a gl_ClipDistance member indexes the clip distances.
+  bool ClipDistances = false;
 
   // The remaining steps, each adding its words to the offset.
   while (!accessChain.empty()) {
@@ -634,6 +667,10 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
     InnerArray = nullptr;
     Type *E = getPointerElementType(Cursor->getType());
     Value *Add = nullptr;
+    const bool IndexesClipDistances = ClipDistances && S.kind != 0;
+    ClipDistances = false;
+    if (IndexesClipDistances && !clipDistanceIndexHeld(E, S.step))
+      return nullptr;
     if (S.kind == 0) {
       uint32_t Word = 0;
       // The member belongs to the structure the step selects from, a
@@ -657,6 +694,7 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
         }
         Value *Indices[] = {builder.getInt32(0), builder.getInt32(Element)};
         Cursor = builder.CreateInBoundsGEP(Struct, Cursor, Indices);
+        ClipDistances = Member && isClipDistanceMember(*Selected, uint32_t(Member->getZExtValue()));
         Value *Own = nullptr;
         if (MemberOfPerVertexInput && Member &&
             !perVertexMemberWord(*Selected, uint32_t(Member->getZExtValue()), Offset, Own))

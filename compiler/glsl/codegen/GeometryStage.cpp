@@ -285,6 +285,7 @@ void GeometryTessASTTranslator::emitStageBuiltins() {
     }
     // Each emitted vertex takes the clip distances written so far; what is
     // written after the last one reaches no vertex.
+    defineClipDistances(emittedVertices);
     writeClipDistances(emittedVertices);
   }
 }

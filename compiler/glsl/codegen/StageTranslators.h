@@ -141,6 +141,11 @@ private:
   // An access the shader may not make: the message, and the translation
   // fails.
   llvm::Value *failArrayedAccess(const char *Message);
+  // Whether member Member of the block Block is gl_ClipDistance.
+  bool isClipDistanceMember(const QualifiedType &Block, uint32_t Member) const;
+  // Whether Index (into Distances, a gl_ClipDistance member) stays within
+  // the distances the varying slots hold; else the message, and false.
+  bool clipDistanceIndexHeld(llvm::Type *Distances, llvm::Value *Index);
   // A per-vertex variable named whole: every vertex's element, read as an
   // index of it reads one, gathered into the variable's array value.
   llvm::Value *readWholePerVertexVariable(FullySpecifiedType *Variable, llvm::Value *Base);

@@ -17,8 +17,10 @@
 #include "glsl/BuiltInNumbers.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/GLSLTypes.h"
+#include "glsl/frontend/support/InfoLog.h"
 #include "llvmcompat/TypedPointers.h"
 
+#include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/Instructions.h"
 
@@ -42,6 +44,9 @@ constexpr uint32_t PointsPrimitive = 21;
 constexpr uint32_t WritesMemoryFact = 0x80;
 constexpr uint32_t FlatInterpolation = 0x4;
 constexpr float LargestPointSize = 511.0f;
+// The clipper's copies of the clip distances (gl_QZMClipPlane) have the
+// output slots 66 to 73, a plane each; the named slots follow.
+constexpr uint32_t ClipSlots = 8;
 
 uint32_t driverSetting(const AST_Translator &T, unsigned Word) {
   const GLSLCompilerData *Data = compilerData(T);
@@ -84,6 +89,15 @@ Value *elementAddress(AST_Translator &T, Value *Array, uint32_t Index) {
   auto *Element = dyn_cast<ArrayType>(getPointerElementType(Array->getType()));
   bool Padded = Element && Element->getElementType()->isStructTy();
   return T.emitRecordedInstruction(Array, makeArrayRef(Indices, Padded ? 3 : 2), "");
+}
+
+// Whether the code from From on, to the end of its block, emits no vertex
+// (Emits) and returns: what it writes reaches no vertex.
+bool reachesOnlyReturn(Instruction *From, const SmallPtrSetImpl<Value *> &Emits) {
+  for (Instruction *I = From; I; I = I->getNextNode())
+    if (Emits.count(I))
+      return false;
+  return isa<ReturnInst>(From->getParent()->getTerminator());
 }
 
 } // namespace
@@ -144,8 +158,43 @@ void AST_Translator::fixPointSize(Instruction *Exit) {
 }
 
 bool AST_Translator::writeClipDistances() {
+  defineClipDistances({});
   SmallVector<WeakVH, 2> Exits(mainReturns.begin(), mainReturns.end());
   return writeClipDistances(Exits);
+}
+
+void AST_Translator::defineClipDistances(ArrayRef<WeakVH> EmittedVertices) {
+  Value *Distances = findBuiltinValue(bivar::ClipDistance);
+  const uint32_t Count = storageArraySize(Distances);
+  if (!Count)
+    return;
+  IRBuilderBase::InsertPointGuard Guard(builder);
+  auto zeroAll = [&] {
+    for (uint32_t J = 0; J < Count && !hasError; ++J) {
+      Value *Target = elementAddress(*this, Distances, J);
+      Type *Element = getPointerElementType(Target->getType());
+      if (!Element->isFloatingPointTy()) {
+        failWithInternalError();
+        return;
+      }
+      storeValue(ConstantFP::get(Element, 0.0), Target, false);
+    }
+  };
+  {
+    PrologueInsertPoint Place(*this, false, AllPrologue);
+    zeroAll();
+  }
+  SmallPtrSet<Value *, 4> Emits;
+  for (const WeakVH &Point : EmittedVertices)
+    Emits.insert(Point);
+  for (const WeakVH &Point : EmittedVertices) {
+    auto *Emit = dyn_cast_or_null<Instruction>(Point);
+    Instruction *Next = Emit ? Emit->getNextNode() : nullptr;
+    if (!Next || hasError || reachesOnlyReturn(Next, Emits))
+      continue;
+    builder.SetInsertPoint(Next);
+    zeroAll();
+  }
 }
 
 bool AST_Translator::writeClipDistances(ArrayRef<WeakVH> EmissionPoints) {
@@ -155,6 +204,16 @@ bool AST_Translator::writeClipDistances(ArrayRef<WeakVH> EmissionPoints) {
     return true;
   uint32_t Count =
       Distances ? storageArraySize(Distances) : driverSetting(*this, GLSL_DRIVER_MAX_CLIP_PLANES);
+  if (!Distances && Count > ClipSlots) {
+    // The copies past the clip slots would take the layer's and the
+    // viewport's.
+    InfoLogAddError(state ? state->infoLog : nullptr,
+                    "Shader clips against more than %u clip planes, more than the clip slots "
+                    "hold.\n",
+                    ClipSlots);
+    hasError = 1;
+    return false;
+  }
   Value *Mask = findOrDeclareBuiltin(QZMClipPlaneMask, int32_t(Count));
   Value *Planes = Mask ? findOrDeclareBuiltin(QZMClipPlane, int32_t(Count)) : nullptr;
   Value *UserPlanes =

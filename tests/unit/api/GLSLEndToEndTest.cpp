@@ -2564,6 +2564,40 @@ TEST_F(GLSLEndToEnd, ClipDistancesAndTexCoordsPastTheirSlotsFailTheCompile) {
        "#version 120\nvarying vec4 gl_TexCoord[36];\nvoid main() { gl_FragColor = gl_TexCoord[0]; "
        "}\n",
        TooManyCoords},
+      // The arrayed stages' gl_in and gl_out members are sized by the limit:
+      // what is read or written past the slots' distances fails, a constant
+      // index past them or a variable one into the member sized past them.
+      {Geometry,
+       "#version 430\nlayout(triangles) in;\nlayout(points, max_vertices = 1) out;\n"
+       "out vec4 x;\nvoid main() { x = vec4(gl_in[0].gl_ClipDistance[7]); gl_Position = "
+       "vec4(0.0); EmitVertex(); }\n",
+       nullptr},
+      {Geometry,
+       "#version 430\nlayout(triangles) in;\nlayout(points, max_vertices = 1) out;\n"
+       "out vec4 x;\nvoid main() { x = vec4(gl_in[0].gl_ClipDistance[10]); gl_Position = "
+       "vec4(0.0); EmitVertex(); }\n",
+       TooManyDistances},
+      {Geometry,
+       "#version 430\nlayout(triangles) in;\nlayout(points, max_vertices = 1) out;\n"
+       "uniform int k;\nout vec4 x;\nvoid main() { x = vec4(gl_in[1].gl_ClipDistance[k]); "
+       "gl_Position = vec4(0.0); EmitVertex(); }\n",
+       TooManyDistances},
+      {TessEvaluation,
+       "#version 430\nlayout(triangles) in;\nout vec4 x;\nvoid main() { x = "
+       "vec4(gl_in[0].gl_ClipDistance[8]); gl_Position = vec4(0.0); }\n",
+       TooManyDistances},
+      {TessControl,
+       "#version 430\nlayout(vertices = 3) out;\nvoid main() { "
+       "gl_out[gl_InvocationID].gl_ClipDistance[7] = gl_in[0].gl_ClipDistance[7]; }\n",
+       nullptr},
+      {TessControl,
+       "#version 430\nlayout(vertices = 3) out;\nvoid main() { "
+       "gl_out[gl_InvocationID].gl_ClipDistance[10] = 1.0; }\n",
+       TooManyDistances},
+      {TessControl,
+       "#version 430\nlayout(vertices = 3) out;\nvoid main() { gl_out[gl_InvocationID]"
+       ".gl_ClipDistance[0] = gl_in[gl_InvocationID].gl_ClipDistance[9]; }\n",
+       TooManyDistances},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Source);
@@ -2574,6 +2608,40 @@ TEST_F(GLSLEndToEnd, ClipDistancesAndTexCoordsPastTheirSlotsFailTheCompile) {
     }
     EXPECT_EQ(Result->success, 0);
     EXPECT_NE(log().find(R.Message), std::string::npos) << log();
+    EXPECT_EQ(log().find("nternal"), std::string::npos) << log();
+  }
+}
+
+// A shader writing gl_ClipVertex clips against the
+// driver's GLSL_DRIVER_MAX_CLIP_PLANES planes, a clip slot each: past the
+// 8 slots (keys 66 to 73) the copies had taken gl_PrimitiveID's, gl_Layer's
+// and gl_ViewportIndex's keys. More fail the compile; 8 compile.
+TEST_F(GLSLEndToEnd, ClipPlanesPastTheClipSlotsFailTheCompile) {
+  const char *const Vertex120 =
+      "#version 120\nuniform vec4 u;\nvoid main() { gl_Position = u; gl_ClipVertex = u; }\n";
+  struct Row {
+    uint32_t Kind;
+    const char *Source;
+    uint32_t Planes;
+  };
+  const Row Rows[] = {{Vertex, Vertex120, 8}, {Vertex, Vertex120, 9}, {Vertex, Vertex120, 12}};
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(std::string(R.Source) + " planes " + std::to_string(R.Planes));
+    Data.driverWords[GLSL_DRIVER_MAX_CLIP_PLANES] = R.Planes;
+    ASSERT_NE(compile(R.Source, R.Kind), nullptr);
+    if (R.Planes <= 8) {
+      ASSERT_EQ(Result->success, 1) << log();
+      uint32_t ClipSlots = 0;
+      for (uint32_t S = 0; S != Result->outputSlotCount; ++S) {
+        EXPECT_FALSE(Result->outputSlots[S].key >= 74 && Result->outputSlots[S].key <= 77)
+            << "key " << Result->outputSlots[S].key;
+        ClipSlots += Result->outputSlots[S].registerCode == 4;
+      }
+      EXPECT_EQ(ClipSlots, R.Planes);
+      continue;
+    }
+    EXPECT_EQ(Result->success, 0);
+    EXPECT_NE(log().find("more than 8 clip planes"), std::string::npos) << log();
     EXPECT_EQ(log().find("nternal"), std::string::npos) << log();
   }
 }

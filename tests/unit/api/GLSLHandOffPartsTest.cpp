@@ -5,11 +5,14 @@
 // masks, the pass-through control-point code and the render-target setups.
 //
 //===----------------------------------------------------------------------===//
+#include "api/glsl/ClipDistanceRun.h"
 #include "api/glsl/ConstantRangeCompaction.h"
 #include "api/glsl/GeometryStreamMasks.h"
 #include "api/glsl/OutputSlotRenumbering.h"
 #include "api/glsl/PassThroughControlPoints.h"
 #include "api/glsl/RenderTargetSetups.h"
+
+#include "kld_polyvex.h"
 
 #include <gtest/gtest.h>
 
@@ -377,6 +380,50 @@ TEST_F(RenderTargets, ARefusedSetupFailsAndLeaksNothing) {
     EXPECT_FALSE(Setups.make({FirstTargets, 2}, {SecondTargets, 1}, Input));
     EXPECT_EQ(Input.renderTargets[0], nullptr);
     EXPECT_EQ(Input.renderTargets[1] != nullptr, MadeBeforeRefusal == 1);
+  }
+}
+
+// The next stage reads the clip distances from the first one's register
+// on: a back end that dropped one of the run's words, or laid them apart,
+// leaves the compile to fail. The distances are those of the
+// gl_ClipDistance entry (built-in 113, at key 82 on), not whatever takes
+// keys 82 to 89: a user varying there may be dropped.
+TEST(ClipDistanceRun, KeptOnlyInConsecutiveRegisters) {
+  struct Row {
+    const char *name;
+    uint32_t builtIn;
+    int32_t registers[3]; // the back end's for the words 8, 9 and 10
+    bool kept;
+  };
+  const Row Rows[] = {
+      {"consecutive", 113, {5, 6, 7}, true},
+      {"distance 1 dropped", 113, {5, -1, 7}, false},
+      {"distance 0 dropped", 113, {-1, 6, 7}, false},
+      {"laid apart", 113, {5, 7, 8}, false},
+      {"out of order", 113, {6, 5, 7}, false},
+      {"a user varying", 0, {5, -1, 9}, true},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.name);
+    GLSLInterfaceEntry Entry = {};
+    Entry.storage = 10;
+    Entry.builtIn = R.builtIn;
+    Entry.elementCount = 3;
+    Entry.firstRegister = 324; // key 82
+    GLSLInterfaceTable Interface = {};
+    Interface.entryCount = 1;
+    Interface.entries = &Entry;
+    GLSLOutputSlot Slots[3] = {{1, 8, 1, 1, 17, 82}, {1, 9, 1, 1, 17, 83}, {1, 10, 1, 1, 17, 84}};
+    std::vector<int32_t> Table(KLD_HW_OUTPUT_REGISTERS, -1);
+    std::copy(std::begin(R.registers), std::end(R.registers), Table.begin() + 8);
+    EXPECT_EQ(ClipDistancesKeptInOneRun(&Interface, Slots, 3, Table.data()), R.kept);
+    // As a member of a redeclared gl_PerVertex block alike.
+    GLSLInterfaceEntry Block = {};
+    Block.storage = 10;
+    Block.memberCount = 1;
+    Block.members = &Entry;
+    Interface.entries = &Block;
+    EXPECT_EQ(ClipDistancesKeptInOneRun(&Interface, Slots, 3, Table.data()), R.kept);
   }
 }
 
