@@ -169,7 +169,7 @@ void AST_Translator::defineClipDistances(ArrayRef<WeakVH> EmittedVertices) {
   if (!Count)
     return;
   IRBuilderBase::InsertPointGuard Guard(builder);
-  auto zeroAll = [&] {
+  auto ZeroAll = [&] {
     for (uint32_t J = 0; J < Count && !hasError; ++J) {
       Value *Target = elementAddress(*this, Distances, J);
       Type *Element = getPointerElementType(Target->getType());
@@ -182,7 +182,7 @@ void AST_Translator::defineClipDistances(ArrayRef<WeakVH> EmittedVertices) {
   };
   {
     PrologueInsertPoint Place(*this, false, AllPrologue);
-    zeroAll();
+    ZeroAll();
   }
   SmallPtrSet<Value *, 4> Emits;
   for (const WeakVH &Point : EmittedVertices)
@@ -193,7 +193,7 @@ void AST_Translator::defineClipDistances(ArrayRef<WeakVH> EmittedVertices) {
     if (!Next || hasError || reachesOnlyReturn(Next, Emits))
       continue;
     builder.SetInsertPoint(Next);
-    zeroAll();
+    ZeroAll();
   }
 }
 
