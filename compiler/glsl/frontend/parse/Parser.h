@@ -104,6 +104,10 @@ struct ParseContext {
   // The functions called by global initialisers, which run at the start of
   // main: the call walk takes them as main's callees.
   OwnedSymbolIdList globalScopeCallees;
+  // The length of globalScopeCallees when the external declaration being
+  // parsed began: the calls after it in a definition's header are the
+  // defined function's.
+  uint32_t globalCalleesBeforeDeclaration;
   // Set once the parse's one syntax message was reported.
   uint8_t syntaxErrorReported;
   uint32_t parseFlags; // from the request; bit 1: warn on uninitialised use

@@ -130,6 +130,7 @@ bool parserCompleteSelection(ParseContext *Context, ParseTreeNode *Node) {
 // Adds an external declaration's node, if it has one, to the root.
 bool parserAddToRoot(ParseContext *Context, ParserValue &Declaration) {
   ParseTreeNode *Node = parserNode(Declaration);
+  Context->globalCalleesBeforeDeclaration = Context->globalScopeCallees.count;
   return !Node || ASTAddChild(Context->log, static_cast<ParseTreeNode *>(Context->root), Node);
 }
 
