@@ -335,13 +335,14 @@ static bool isNumberLiteral(const PPToken *T) {
 }
 
 // Whether Before ## After may make a floating-point literal: a number or
-// "." continued by a number, a "." or a suffix or exponent ("1" ## ".5").
+// "." continued by a number, a "." or a suffix or exponent ("1" ## ".5",
+// "." ## "5e3"); the joined text decides.
 static bool mayPasteFloat(const PPToken *Before, const PPToken *After) {
   bool BeforeDot = Before->code == TK_Dot;
   if (!isNumberLiteral(Before) && !BeforeDot)
     return false;
   if (BeforeDot)
-    return After->code == TK_IntLiteral;
+    return isNumberLiteral(After);
   return isNumberLiteral(After) || After->code == TK_Dot || continuesIdentifier(After);
 }
 

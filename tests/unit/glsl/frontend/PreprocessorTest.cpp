@@ -282,6 +282,7 @@ TEST_F(PreprocessorTest, PastedTokensAreTheTokensTheirTextSpells) {
       {"C(1,.5)", "1.5", TK_FloatLiteral},
       {"C(1.,5)", "1.5", TK_FloatLiteral},
       {"C(.,5)", ".5", TK_FloatLiteral},
+      {"C(.,5.0lf)", ". 5.0lf", TK_Dot},
       {"C(1,.)", "1.", TK_FloatLiteral},
       {"C(2,e3)", "2e3", TK_FloatLiteral},
       {"C(1.5,lf)", "1.5lf", TK_DoubleLiteral},
