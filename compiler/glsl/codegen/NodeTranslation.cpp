@@ -546,6 +546,10 @@ static Value *translateAssignment(AST_Translator &T, ParseTreeNode *Node) {
         return nullptr;
       }
       G->setInitializer(C);
+      // The value is the global's from the start; its sizes' side effects
+      // still run when main begins.
+      if (carriesSizeEffects(Left))
+        T.deferredInitialisations.push_back(Left);
       return nullptr;
     }
     auto *LeftRecord =

@@ -410,8 +410,12 @@ void AST_Translator::translateDeclarationList(ParseTreeNode *Node) {
     translateRValue(Declarator, true);
     if (!hasError)
       initialiseFoldedUniform(*this, Declarator);
-    if (!currentFunction && carriesSizeEffects(Declarator))
-      deferredInitialisations.push_back(Declarator);
+    // A folded uniform's declarator is a sequence over its leaf.
+    ParseTreeNode *Leaf = Declarator->kind == PNK_Sequence && Declarator->childCount
+                              ? Declarator->children[0]
+                              : Declarator;
+    if (!currentFunction && carriesSizeEffects(Leaf))
+      deferredInitialisations.push_back(Leaf);
     const void *Record = SymTabGetCheckedData(state, symbolTable, Declarator->symbolId, false, 0);
     const QualifiedType *Type = Record ? symbolRecordType(Record) : nullptr;
     if (!Type) {

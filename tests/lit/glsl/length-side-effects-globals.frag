@@ -16,10 +16,17 @@ float[4] counted() {
 }
 float plain[counted().length()];
 float[counted().length()] initialised = float[](1.0, 2.0, 3.0, 4.0);
+// A constant or a uniform has its value from the start; its size still
+// runs the call, once.
+const float k[counted().length()] = float[4](1.0, 2.0, 3.0, 4.0);
+uniform float u[counted().length()] = float[4](1.0, 2.0, 3.0, 4.0);
+const struct S {
+  float m[counted().length()];
+} s = S(float[4](1.0, 2.0, 3.0, 4.0));
 void main() {
   int n = float[](float(counted().length()), 2.0).length();
   plain[0] = float(n);
-  color = vec4(plain[0], initialised[1], 0.0, 0.0);
+  color = vec4(plain[0], initialised[1], k[2] + u[3], s.m[0]);
 }
 
 // CHECK-LABEL: define void @glsl_main()
@@ -27,11 +34,14 @@ void main() {
 // CHECK-NEXT: call [4 x { float }] @counted(
 // CHECK-NEXT: store [4 x { float }] [{ float } { float 1.000000e+00 }
 // CHECK-NEXT: call [4 x { float }] @counted(
+// CHECK-NEXT: call [4 x { float }] @counted(
+// CHECK-NEXT: call [4 x { float }] @counted(
+// CHECK-NEXT: call [4 x { float }] @counted(
 // CHECK-NOT:  @counted(
 // CHECK:      ret void
 
-// The three calls reach the listing: the counter is read, raised by 3 and
+// The six calls reach the listing: the counter is read, raised by 6 and
 // written back.
 // LISTING:      ld.g [[COUNT:0:[0-9]+]].x(t4)
-// LISTING:      add [[SUM:0:[0-9]+]].x(t4), [[COUNT]].xxxx(t4), 15:0x3.xxxx(t4)
+// LISTING:      add [[SUM:0:[0-9]+]].x(t4), [[COUNT]].xxxx(t4), 15:0x6.xxxx(t4)
 // LISTING-NEXT: st.g {{.*}}, [[SUM]].xxxx(t4),

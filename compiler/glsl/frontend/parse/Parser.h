@@ -21,6 +21,7 @@ namespace pxc {
 
 struct ArenaBlock;
 struct GLSLInfoLog;
+struct ParseTreeNode;
 struct StructDefinition;
 struct SymbolTable;
 struct TokenStream;
@@ -104,6 +105,17 @@ struct ParseContext {
   // The functions called by global initialisers, which run at the start of
   // main: the call walk takes them as main's callees.
   OwnedSymbolIdList globalScopeCallees;
+  // The length of globalScopeCallees when the external declaration being
+  // parsed began: the calls after it in a definition's header are the
+  // defined function's.
+  uint32_t globalCalleesBeforeDeclaration;
+  // The length of globalScopeCallees when the last struct definition at
+  // global scope ended.
+  uint32_t globalCalleesAfterStruct;
+  // The member size effects of a struct defined in a function's return
+  // type (a holder leaf): they run once where the struct is declared, as
+  // a declaration before the function's.
+  ParseTreeNode *returnStructEffects;
   // Set once the parse's one syntax message was reported.
   uint8_t syntaxErrorReported;
   uint32_t parseFlags; // from the request; bit 1: warn on uninitialised use

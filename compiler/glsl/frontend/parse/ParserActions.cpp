@@ -130,6 +130,14 @@ bool parserCompleteSelection(ParseContext *Context, ParseTreeNode *Node) {
 // Adds an external declaration's node, if it has one, to the root.
 bool parserAddToRoot(ParseContext *Context, ParserValue &Declaration) {
   ParseTreeNode *Node = parserNode(Declaration);
+  Context->globalCalleesBeforeDeclaration = Context->globalScopeCallees.count;
+  if (ParseTreeNode *Effects = Context->returnStructEffects) {
+    Context->returnStructEffects = nullptr;
+    ParseTreeNode *Struct = ASTCreateNode(Context, PNK_Declaration, Effects->token);
+    if (!Struct || !ASTAddChild(Context->log, Struct, Effects) ||
+        !ASTAddChild(Context->log, static_cast<ParseTreeNode *>(Context->root), Struct))
+      return false;
+  }
   return !Node || ASTAddChild(Context->log, static_cast<ParseTreeNode *>(Context->root), Node);
 }
 

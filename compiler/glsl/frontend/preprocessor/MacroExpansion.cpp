@@ -335,13 +335,14 @@ static bool isNumberLiteral(const PPToken *T) {
 }
 
 // Whether Before ## After may make a floating-point literal: a number or
-// "." continued by a number, a "." or a suffix or exponent ("1" ## ".5").
+// "." continued by a number, a "." or a suffix or exponent ("1" ## ".5",
+// "." ## "5e3"); the joined text decides.
 static bool mayPasteFloat(const PPToken *Before, const PPToken *After) {
   bool BeforeDot = Before->code == TK_Dot;
   if (!isNumberLiteral(Before) && !BeforeDot)
     return false;
   if (BeforeDot)
-    return After->code == TK_IntLiteral;
+    return isNumberLiteral(After);
   return isNumberLiteral(After) || After->code == TK_Dot || continuesIdentifier(After);
 }
 
@@ -460,8 +461,7 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
       if (!U->numbered) {
         Copy->numbered = 0;
         numberToken(Copy);
-        if (Copy->code == TK_Identifier && IsPositionMacro(Copy) &&
-            !makeNumberToken(Copy, textIs(Copy, "__LINE__") ? Copy->line : Copy->sourceString))
+        if (Copy->code == TK_Identifier && IsPositionMacro(Copy) && !numberPositionMacro(Copy))
           return false;
       }
       A.Last = Copy;
@@ -562,18 +562,40 @@ bool UnitPreprocessor::expandArguments(PPToken *Name, MacroArguments *Args, uint
   return true;
 }
 
+// Whether the body token at Position is pasted: bit 1 when "##" follows
+// it, bit 2 when "##" comes before it (blanks between).
+static uint32_t pastedSides(const MacroRecord *M, uint32_t Position) {
+  uint32_t Sides = 0;
+  for (uint32_t I = Position + 1; I < M->bodyCount; ++I)
+    if (M->body[I].code != TK_Blank) {
+      Sides |= M->body[I].code == TK_HashHash ? 1 : 0;
+      break;
+    }
+  for (uint32_t I = Position; I-- > 0;)
+    if (M->body[I].code != TK_Blank) {
+      Sides |= M->body[I].code == TK_HashHash ? 2 : 0;
+      break;
+    }
+  return Sides;
+}
+
 // Copies the body after *Anchor, every parameter use replaced by its
 // argument; the body's own tokens take the position of the use. *Anchor
-// ends at the last copy and *FirstCopy at the first (null for none).
+// ends at the last copy and *FirstCopy at the first (null for none). The
+// token of an argument that "##" pastes is as written: a __LINE__ or
+// __FILE__ the scan made a number is its name again.
 bool UnitPreprocessor::copyBody(PPToken *Name, const MacroRecord *M, const MacroArguments &Args,
                                 PPToken **Anchor, PPToken **FirstCopy) {
   uint32_t Use = 0;
   for (uint32_t I = 0; I < M->bodyCount; ++I) {
     if (Use < M->useCount && M->usePos[Use] == I) {
       const ArgRange &A = Args.Args[M->useParam[Use++]];
+      uint32_t Sides = pastedSides(M, I);
       for (PPToken *U = A.Head->next; U; U = U->next) {
         if (!chargeBudget(Name, 1) || !(*Anchor = newTokenAfter(*Anchor, *U)))
           return false;
+        if ((Sides & 2 && U == A.Head->next) || (Sides & 1 && U == A.Last))
+          unnumberPositionMacro(*Anchor);
         if (!*FirstCopy)
           *FirstCopy = *Anchor;
         if (U == A.Last)

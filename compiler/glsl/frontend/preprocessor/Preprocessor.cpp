@@ -154,6 +154,23 @@ bool UnitPreprocessor::makeNumberToken(PPToken *T, uint32_t Value) {
   return true;
 }
 
+bool UnitPreprocessor::numberPositionMacro(PPToken *T) {
+  const char *Name = textIs(T, "__LINE__") ? "__LINE__" : "__FILE__";
+  if (!makeNumberToken(T, Name[2] == 'L' ? T->line : T->sourceString))
+    return false;
+  PositionNames[T->text] = Name;
+  return true;
+}
+
+void UnitPreprocessor::unnumberPositionMacro(PPToken *T) const {
+  auto Found = T->code == TK_IntLiteral ? PositionNames.find(T->text) : PositionNames.end();
+  if (Found == PositionNames.end())
+    return;
+  T->code = TK_Identifier;
+  T->text = Found->second;
+  T->textSize = uint32_t(std::strlen(Found->second) + 1);
+}
+
 bool UnitPreprocessor::chargeBudget(const PPToken *At, uint32_t Tokens) {
   if (ExpandedTokens <= ExpansionBudget - Tokens && Tokens <= ExpansionBudget) {
     ExpandedTokens += Tokens;
@@ -223,7 +240,7 @@ bool UnitPreprocessor::run(PPToken *Head) {
             textIs(T, "define") || textIs(T, "undef") || textIs(T, "ifdef") || textIs(T, "ifndef");
       }
       if (!InDefine && T->code == TK_Identifier && IsPositionMacro(T) && !followsDefined(T))
-        Ok &= makeNumberToken(T, textIs(T, "__LINE__") ? T->line : T->sourceString);
+        Ok &= numberPositionMacro(T);
       if (DirectiveTaken)
         reportUnavailableContinuation(T, RawSource);
       // A skipped group's lines are not continued where the language has no
@@ -261,7 +278,7 @@ bool UnitPreprocessor::run(PPToken *Head) {
       LineHasText =
           !isNewlineOrEnd(T->code) && (LineHasText || (Significant && T->code != TK_VersionMarker));
       if (active() && T->code == TK_Identifier && (textIs(T, "__LINE__") || textIs(T, "__FILE__")))
-        Ok &= makeNumberToken(T, textIs(T, "__LINE__") ? T->line : T->sourceString);
+        Ok &= numberPositionMacro(T);
       if (isNewlineOrEnd(T->code)) {
         if (UnclosedStop) {
           // Reported already; the text up to the stop stays as it is.

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace pxc {
 
@@ -177,6 +178,9 @@ private:
   MacroRecord **Expanding = nullptr;
   uint32_t ExpandingCount = 0;
   uint32_t ExpandingCapacity = 0;
+  // The texts of the numbers __LINE__ and __FILE__ became, each with the
+  // name it was: an operand of "##" is pasted unexpanded, as written.
+  std::unordered_map<const char *, const char *> PositionNames;
 
   bool outOfMemory() {
     CountOutOfMemory(Log);
@@ -190,6 +194,10 @@ private:
   PPToken *newTokenAfter(PPToken *After, const PPToken &Src);
   void unlink(PPToken *T);
   bool makeNumberToken(PPToken *T, uint32_t Value);
+  // Makes a __LINE__ or __FILE__ token its line or source string number.
+  bool numberPositionMacro(PPToken *T);
+  // Gives a copy of a number a position macro made its name back.
+  void unnumberPositionMacro(PPToken *T) const;
   // Gives a token the scan loop has not seen the offsets of the last #line.
   void numberToken(PPToken *T) const;
   bool chargeBudget(const PPToken *At, uint32_t Tokens);

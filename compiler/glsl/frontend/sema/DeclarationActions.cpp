@@ -564,6 +564,39 @@ bool declParameter(ParseContext *Context, ParserValue &Result, const TypeQualifi
   return true;
 }
 
+// A struct defined in a return type is declared once, where the header
+// stands: its members' size effects (and calls) are the global scope's,
+// and the header keeps those of the return type's own sizes, which run on
+// each entry.
+bool declSplitReturnEffects(ParseContext *Context, DeclaredType *Type, FunctionHeader *Header) {
+  ParseTreeNode *Holder = Type->sizeEffects;
+  if (Type->type.blockFlags & kBlockFlagInlineStruct)
+    Context->globalCalleesBeforeDeclaration = Context->globalCalleesAfterStruct;
+  uint32_t StructGroups = Type->inlineStructEffectGroups;
+  if (!Holder || !StructGroups) {
+    Header->sizeEffects = Holder;
+    return true;
+  }
+  if (StructGroups > Holder->childCount)
+    return CountInternalError(Context->log);
+  if (StructGroups == Holder->childCount) {
+    Context->returnStructEffects = Holder;
+    return true;
+  }
+  ParseTreeNode *Struct = ASTCreateNode(Context, PNK_Leaf, Holder->token);
+  if (!Struct)
+    return false;
+  Struct->symbolId = Holder->symbolId;
+  for (uint32_t I = 0; I < StructGroups; ++I) {
+    ParseTreeNode *Group = TakeChildAt(Context, Holder, 0);
+    if (!Group || !ASTAddChild(Context->log, Struct, Group))
+      return false;
+  }
+  Context->returnStructEffects = Struct;
+  Header->sizeEffects = Holder;
+  return true;
+}
+
 bool declParameterDeclarator(ParseContext *Context, ParserValue &Result, ParserValue *Rhs,
                              ScannerToken *Name, const ArraySpecifierValue *Array) {
   auto *Declarator =
@@ -628,7 +661,8 @@ bool ActFunctionHeader(ParseContext *Context, ParserValue &Result, ParserValue *
   R.arrayKind = Sized ? AK_Sized : AK_None;
   R.lvalueStatus = LVS_Assignable;
   R.usageFlags = UF_Assigned | UF_CompilerMade;
-  Header->sizeEffects = Type->sizeEffects;
+  if (!declSplitReturnEffects(Context, Type, Header))
+    return false;
   Type->sizeEffects = nullptr;
   Result.value = Header;
   return true;

@@ -103,6 +103,9 @@ struct DeclaredType {
   // length() object): a leaf of one size with their groups below it, which
   // the first declarator or the array constructor takes; null when none.
   ParseTreeNode *sizeEffects;
+  // How many of the first groups below sizeEffects an inline struct
+  // definition's members gave.
+  uint32_t inlineStructEffectGroups;
 };
 
 // The value of single_declaration and init_declarator_list.

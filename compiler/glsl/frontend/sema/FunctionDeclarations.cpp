@@ -3,6 +3,8 @@
 
 #include "glsl/BuiltInNumbers.h"
 #include "glsl/frontend/parse/ParseTree.h"
+#include "glsl/frontend/parse/Parser.h"
+#include "glsl/frontend/sema/CallChecks.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"
@@ -69,6 +71,35 @@ bool fnSameShapedType(ParseContext *Context, const QualifiedType &A, const Quali
 FunctionRecord *fnFunctionRecord(ParseContext *Context, SymbolId Id) {
   auto *Record = static_cast<FunctionRecord *>(SymTabGetData(Context->programTable, Id));
   return Record && Record->kind == SK_Function ? Record : nullptr;
+}
+
+// The calls in a definition's header (its sizes' side effects) run on
+// each entry, before the body: they move from the global scope's callees
+// to the function's, first, so that the call walk orders and checks them
+// with the body's.
+bool fnTakeHeaderCallees(ParseContext *Context, SymbolId Defined) {
+  OwnedSymbolIdList &Global = Context->globalScopeCallees;
+  uint32_t First = Context->globalCalleesBeforeDeclaration;
+  if (First >= Global.count)
+    return true;
+  FunctionRecord *Caller = fnFunctionRecord(Context, Defined);
+  if (!Caller)
+    return CountInternalError(Context->log);
+  uint32_t Taken = Global.count - First;
+  auto *Grown = static_cast<SymbolId *>(
+      FrontEndRealloc(Caller->callees, (Caller->calleeCount + Taken) * sizeof(SymbolId)));
+  if (!Grown)
+    return CountOutOfMemory(Context->log);
+  Caller->callees = Grown;
+  for (uint32_t I = First; I < Global.count; ++I) {
+    Caller->callees[Caller->calleeCount++] = Global.ids[I];
+    // The caller's flag follows the function it called last.
+    const FunctionRecord *Callee = fnFunctionRecord(Context, Global.ids[I]);
+    Caller->builtinPropertyFlag =
+        Callee && BuiltInPrecisionFromOpaque(Callee->builtinNumber) ? 1 : 0;
+  }
+  Global.count = First;
+  return true;
 }
 
 std::vector<QualifiedType> fnParameterTypesOf(const FunctionHeader *Header) {
@@ -440,6 +471,8 @@ bool BeginFunctionDefinition(ParseContext *Context, FunctionHeader *Header,
   }
   // The nodes made from here on are the body's.
   Context->currentFunction = Node->symbolId;
+  if (!fnTakeHeaderCallees(Context, Node->symbolId))
+    return false;
   Context->functionHeaderNode = Node;
   *DefinitionOut = Node;
   return true;

@@ -235,6 +235,7 @@ DeclaredType *qualTypeOf(ParseContext *Context, const ParserValue &Specifier) {
   if (Value->code == kTypeInlineStruct)
     Type->type.blockFlags |= kBlockFlagInlineStruct;
   Type->sizeEffects = Value->sizeEffects;
+  Type->inlineStructEffectGroups = Value->sizeEffects ? Value->sizeEffects->childCount : 0;
   return Type;
 }
 

@@ -213,6 +213,8 @@ bool ActStructSpecifier(ParseContext *Context, ParserValue &Result, ParserValue 
   Value->code = kTypeInlineStruct;
   Value->id = Id;
   Value->sizeEffects = SizeEffects;
+  if (!Context->currentFunction)
+    Context->globalCalleesAfterStruct = Context->globalScopeCallees.count;
   Result.token = Rhs[0].token;
   Result.value = Value;
   return true;

@@ -282,10 +282,18 @@ TEST_F(PreprocessorTest, PastedTokensAreTheTokensTheirTextSpells) {
       {"C(1,.5)", "1.5", TK_FloatLiteral},
       {"C(1.,5)", "1.5", TK_FloatLiteral},
       {"C(.,5)", ".5", TK_FloatLiteral},
+      {"C(.,5.0lf)", ". 5.0lf", TK_Dot},
       {"C(1,.)", "1.", TK_FloatLiteral},
       {"C(2,e3)", "2e3", TK_FloatLiteral},
       {"C(1.5,lf)", "1.5lf", TK_DoubleLiteral},
       {"C(1.5,x)", "1.5 x", TK_FloatLiteral},
+      // An operand of "##" is as written: __LINE__ and __FILE__ are pasted
+      // as names, on the use's line and later lines alike; the rest of
+      // the argument is numbered.
+      {"C(__LINE__,x)", "__LINE__x", TK_Identifier},
+      {"C(\n__LINE__,x)", "__LINE__x", TK_Identifier},
+      {"C(x,\n__FILE__)", "x__FILE__", TK_Identifier},
+      {"C(__LINE__ __LINE__,y)", "3 __LINE__y", TK_IntLiteral},
   };
   for (const auto &C : Cases) {
     std::string Source = std::string("#version 330\n#define C(a,b) a##b\n") + C.Use;
