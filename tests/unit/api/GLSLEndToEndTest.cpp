@@ -3829,10 +3829,11 @@ TEST_F(GLSLEndToEnd, AFragmentEpilogueIsSplicedIntoTheProgram) {
   ASSERT_EQ(KLDStandInLastGLSLCompileInput(&Kept), 0);
   EXPECT_EQ(Kept.fragmentEpilogue, 0x1234u);
 
-  // The back end reads up to main's return: the label, the first list,
-  // the body, then the call of the second list and the return.
+  // The back end reads main: the label, the first list, the body, then
+  // the call of the second list and the return; then the function the
+  // call names, the second list.
   std::vector<PolyvexInst> Records = records();
-  ASSERT_GE(Records.size(), 4u);
+  ASSERT_GE(Records.size(), 7u);
   size_t Label = 0;
   while (Label != Records.size() &&
          !(Records[Label].opcode == 145 && Records[Label].src[0].regNumber == 0xFFFFFFFFu))
@@ -3840,10 +3841,15 @@ TEST_F(GLSLEndToEnd, AFragmentEpilogueIsSplicedIntoTheProgram) {
   ASSERT_LT(Label + 1, Records.size());
   EXPECT_EQ(Records[Label + 1].opcode, 190u);
   EXPECT_EQ(Records[Label + 1].auxiliaryWord, 0x5eedu);
-  const PolyvexInst &Call = Records[Records.size() - 2];
+  const size_t SecondList = Records.size() - 3;
+  const PolyvexInst &Call = Records[SecondList - 2];
   EXPECT_EQ(Call.opcode, 139u);
   EXPECT_EQ(Call.src[0].regNumber, 0xFFFFFFFEu);
   EXPECT_EQ(Call.src[0].regKind, 9u);
+  EXPECT_EQ(Records[SecondList - 1].opcode, 140u);
+  EXPECT_EQ(Records[SecondList].opcode, 145u);
+  EXPECT_EQ(Records[SecondList].src[0].regNumber, 0xFFFFFFFEu);
+  EXPECT_EQ(Records[SecondList + 1].opcode, 190u);
   EXPECT_EQ(Records.back().opcode, 140u);
   EXPECT_EQ(Second[0].prev, nullptr) << "the driver's list is left as it was";
 
