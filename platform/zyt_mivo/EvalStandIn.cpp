@@ -50,6 +50,12 @@ void KLDStandInSetRegister(KLDStandInWorkItem *W, uint32_t Kind, uint32_t Bank, 
     W->Item->setRegister(Kind, Bank, Number, Channel, Value);
 }
 
+void KLDStandInSetHalfRegister(KLDStandInWorkItem *W, uint32_t Kind, uint32_t Bank, uint32_t Number,
+                               uint32_t Channel, uint32_t Bits) {
+  if (W && W->Item && Channel < 4)
+    W->Item->setHalfRegister(Kind, Bank, Number, Channel, Bits);
+}
+
 uint32_t KLDStandInGetRegister(const KLDStandInWorkItem *W, uint32_t Kind, uint32_t Bank,
                                uint32_t Number, uint32_t Channel) {
   if (!W || !W->Item || Channel >= 4)

@@ -64,19 +64,22 @@ float roundToHalf(float F) { return halfToFloat(floatToHalf(F)); }
 
 } // namespace
 
-float readFloat(uint32_t Word, uint32_t Type) {
+float readFloat(uint32_t Word, uint32_t Type, bool HalfEncoding) {
   if (Type == 1) {
     // A half operand reads a register at medium precision: the register
-    // holds the value as a float, unless its upper half is clear, where it
-    // holds a half's encoding (a half loaded, packed or given as an
-    // immediate; the floats of that shape are below half's range).
-    if ((Word >> 16) == 0)
+    // holds the value as a float, unless what wrote it left a half's
+    // encoding there (a half loaded from memory or packed).
+    if (HalfEncoding)
       return halfToFloat(static_cast<uint16_t>(Word));
     return roundToHalf(wordAsFloat(Word));
   }
   if (Type == 0)
     return wordAsFloat(Word);
   return static_cast<float>(readInteger(Word, Type));
+}
+
+uint16_t halfBits(uint32_t Word, bool HalfEncoding) {
+  return HalfEncoding ? static_cast<uint16_t>(Word) : floatToHalf(wordAsFloat(Word));
 }
 
 uint32_t floatWord(float F, uint32_t Type) {
@@ -127,17 +130,19 @@ uint32_t floatToInteger(float F, uint32_t Type) {
 
 } // namespace
 
-uint32_t convertWord(uint32_t Word, uint32_t From, uint32_t To, bool Nearest) {
+uint32_t convertWord(uint32_t Word, uint32_t From, uint32_t To, bool Nearest, bool &HalfEncoding) {
   if (isFloatType(From)) {
     if (From == To)
       return Word;
-    float F = readFloat(Word, From);
+    const float F = readFloat(Word, From, HalfEncoding);
+    HalfEncoding = false;
     if (isFloatType(To))
       return floatWord(F, To);
     return floatToInteger(Nearest ? std::nearbyint(F) : F, To);
   }
   int64_t Value = readInteger(Word, From);
   if (isFloatType(To)) {
+    HalfEncoding = false;
     // Every 32-bit integer is exact as a double.
     const double Exact = static_cast<double>(Value);
     float F = static_cast<float>(Exact);

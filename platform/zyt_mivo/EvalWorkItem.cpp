@@ -83,6 +83,13 @@ uint32_t *EvalWorkItem::registerWord(uint32_t Kind, uint32_t Bank, uint32_t Numb
 void EvalWorkItem::setRegister(uint32_t Kind, uint32_t Bank, uint32_t Number, uint32_t Channel,
                                uint32_t Value) {
   *registerWord(Kind, Bank, Number, Channel) = Value;
+  HalfWords.erase(registerKey(Kind, Bank, Number, Channel));
+}
+
+void EvalWorkItem::setHalfRegister(uint32_t Kind, uint32_t Bank, uint32_t Number, uint32_t Channel,
+                                   uint32_t Bits) {
+  *registerWord(Kind, Bank, Number, Channel) = Bits;
+  HalfWords.insert(registerKey(Kind, Bank, Number, Channel));
 }
 
 uint32_t EvalWorkItem::getRegister(uint32_t Kind, uint32_t Bank, uint32_t Number,
@@ -121,6 +128,7 @@ bool EvalWorkItem::locate(const PolyvexOperand &Op, uint32_t Channel, bool ForWr
     if (Array.size() <= Word)
       Array.resize(Word + 1, 0);
     Out.Word = &Array[Word];
+    Out.Key = registerKey(KindPrivate, Op.bank, uint32_t(Word / 4), uint32_t(Word % 4));
     return true;
   }
   case KindLocal: {
@@ -131,42 +139,68 @@ bool EvalWorkItem::locate(const PolyvexOperand &Op, uint32_t Channel, bool ForWr
       return false;
     }
     Out.Word = reinterpret_cast<uint32_t *>(Bytes);
+    Out.Key = registerKey(KindLocal, Op.bank, uint32_t(Byte / 16), uint32_t(Byte / 4 % 4));
     return true;
   }
   default: {
     // An index register moves the access by whole components, as it does in
     // the private arrays.
     const uint64_t Component = uint64_t(Channel) + indexValue(Op);
-    if (wordAddressed(Op.regKind))
-      Out.Word = registerWord(Op.regKind, Op.bank, uint32_t(Op.regNumber + Component), 0);
-    else
-      Out.Word = registerWord(Op.regKind, Op.bank, uint32_t(Op.regNumber + Component / 4),
-                              uint32_t(Component % 4));
+    const uint32_t Number = wordAddressed(Op.regKind) ? uint32_t(Op.regNumber + Component)
+                                                      : uint32_t(Op.regNumber + Component / 4);
+    const uint32_t Within = wordAddressed(Op.regKind) ? 0 : uint32_t(Component % 4);
+    Out.Word = registerWord(Op.regKind, Op.bank, Number, Within);
+    Out.Key = registerKey(Op.regKind, Op.bank, Number, Within);
     return true;
   }
   }
 }
 
-uint32_t EvalWorkItem::readChannel(const PolyvexOperand &Op, uint32_t Channel) {
+uint32_t EvalWorkItem::readChannel(const PolyvexOperand &Op, uint32_t Channel, bool *HalfEncoding) {
   Location L;
+  if (HalfEncoding)
+    *HalfEncoding = false;
   if (!locate(Op, Channel, false, L))
     return 0;
-  return L.Word ? *L.Word : L.Immediate;
+  if (!L.Word) {
+    // An immediate half is a half's encoding; a medium-precision float
+    // constant is given as its float, whose upper half is never clear
+    // (the floats that have one are below half's range).
+    if (HalfEncoding)
+      *HalfEncoding = (L.Immediate >> 16) == 0;
+    return L.Immediate;
+  }
+  if (HalfEncoding)
+    *HalfEncoding = HalfWords.count(L.Key) != 0;
+  return *L.Word;
 }
 
-uint32_t EvalWorkItem::readLane(const PolyvexOperand &Op, unsigned Lane) {
+uint32_t EvalWorkItem::readLane(const PolyvexOperand &Op, unsigned Lane, bool *HalfEncoding) {
   uint32_t Channel = (Op.swizzle >> (3 * Lane)) & 7u;
   if (Channel > 3) {
     fault("swizzle selects channel " + std::to_string(Channel));
+    if (HalfEncoding)
+      *HalfEncoding = false;
     return 0;
   }
-  return readChannel(Op, Channel);
+  return readChannel(Op, Channel, HalfEncoding);
 }
 
-void EvalWorkItem::writeChannel(const PolyvexOperand &Op, uint32_t Channel, uint32_t Value) {
+EvalWorkItem::TypedWord EvalWorkItem::readTypedLane(const PolyvexOperand &Op, unsigned Lane) {
+  bool HalfEncoding;
+  const uint32_t Bits = readLane(Op, Lane, &HalfEncoding);
+  return {Bits, HalfEncoding};
+}
+
+void EvalWorkItem::writeChannel(const PolyvexOperand &Op, uint32_t Channel, TypedWord Value) {
   Location L;
-  if (locate(Op, Channel, true, L))
-    *L.Word = Value;
+  if (!locate(Op, Channel, true, L))
+    return;
+  *L.Word = Value.Bits;
+  if (Value.HalfEncoding)
+    HalfWords.insert(L.Key);
+  else
+    HalfWords.erase(L.Key);
 }
 
 template <typename Fn> void EvalWorkItem::forEachLane(const PolyvexInst &I, Fn &&Body) {
@@ -184,7 +218,13 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
     return readInteger(readLane(Op, Lane), Op.dataType);
   };
   auto floatOf = [&](const PolyvexOperand &Op, unsigned Lane) {
-    return readFloat(readLane(Op, Lane), Op.dataType);
+    const TypedWord W = readTypedLane(Op, Lane);
+    return readFloat(W.Bits, Op.dataType, W.HalfEncoding);
+  };
+  // The half a half operand reads, as its encoding.
+  auto halfOf = [&](const PolyvexOperand &Op, unsigned Lane) {
+    const TypedWord W = readTypedLane(Op, Lane);
+    return zythost::Half::fromBits(halfBits(W.Bits, W.HalfEncoding));
   };
   auto asFloatResult = [&](float F) { return floatWord(F, I.dest.dataType == 1 ? 1 : 0); };
   const bool Saturate = I.dest.flags == SaturateFlags;
@@ -195,10 +235,13 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
     return static_cast<uint32_t>(V);
   };
   auto compare = [&](unsigned Lane, auto Holds) -> uint32_t {
-    if (Float)
-      return Holds(readFloat(readLane(A, Lane), TypeA), readFloat(readLane(B, Lane), TypeA))
+    if (Float) {
+      const TypedWord X = readTypedLane(A, Lane), Y = readTypedLane(B, Lane);
+      return Holds(readFloat(X.Bits, TypeA, X.HalfEncoding),
+                   readFloat(Y.Bits, TypeA, Y.HalfEncoding))
                  ? AllOnes
                  : 0;
+    }
     return Holds(readInteger(readLane(A, Lane), TypeA), readInteger(readLane(B, Lane), TypeA))
                ? AllOnes
                : 0;
@@ -233,23 +276,23 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
     });
     return;
   case EvalKind::Reciprocal:
-    forEachLane(I, [&](unsigned L) -> uint32_t {
+    forEachLane(I, [&](unsigned L) -> TypedWord {
       if (TypeA == 1)
-        return zythost::recip(zythost::Half::fromBits(readLane(A, L) & 0xFFFFu)).Bits;
+        return {zythost::recip(halfOf(A, L)).Bits, true};
       return asFloatResult(zythost::recip(floatOf(A, L)));
     });
     return;
   case EvalKind::ReciprocalSqrt:
   case EvalKind::Fraction:
-    forEachLane(I, [&](unsigned L) -> uint32_t {
+    forEachLane(I, [&](unsigned L) -> TypedWord {
       if (!Float) {
         fault(opcodeText(I) + ": an integer operand has no stated meaning");
         return 0;
       }
       const bool Root = Kind == EvalKind::ReciprocalSqrt;
       if (TypeA == 1) {
-        const auto H = zythost::Half::fromBits(readLane(A, L) & 0xFFFFu);
-        return (Root ? zythost::rsqrt(H) : zythost::frac(H)).Bits;
+        const auto H = halfOf(A, L);
+        return {(Root ? zythost::rsqrt(H) : zythost::frac(H)).Bits, true};
       }
       const float X = floatOf(A, L);
       return asFloatResult(Root ? zythost::rsqrt(X) : zythost::frac(X));
@@ -316,11 +359,11 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
       return;
     }
     const uint32_t Flag = I.src[3].regNumber;
-    forEachLane(I, [&](unsigned L) -> uint32_t {
+    forEachLane(I, [&](unsigned L) -> TypedWord {
       if (Kind == EvalKind::Pack)
-        return zythost::packToHalf(floatOf(A, L), Flag).Bits;
+        return {zythost::packToHalf(floatOf(A, L), Flag).Bits, true};
       // The value in the destination's type, as every float result: a
-      // half destination keeps half bits.
+      // half destination holds the half's value as a float.
       return asFloatResult(zythost::halfToFloat(zythost::Half::fromBits(readLane(A, L) & 0xFFFFu)));
     });
     return;
@@ -364,66 +407,83 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
     forEachLane(I, [&](unsigned L) { return std::isnan(floatOf(A, L)) ? AllOnes : 0u; });
     return;
   case EvalKind::Select:
-    forEachLane(I,
-                [&](unsigned L) { return readLane(A, L) != 0 ? readLane(B, L) : readLane(C, L); });
+    forEachLane(I, [&](unsigned L) {
+      return readLane(A, L) != 0 ? readTypedLane(B, L) : readTypedLane(C, L);
+    });
     return;
+  // Logic and shifts on a word keep its form: a half's encoding with its
+  // sign flipped or cleared is still one.
   case EvalKind::And:
   case EvalKind::Or:
   case EvalKind::Xor:
-    forEachLane(I, [&](unsigned L) -> uint32_t {
-      uint32_t X = readLane(A, L), Y = readLane(B, L);
-      return Kind == EvalKind::And ? X & Y : Kind == EvalKind::Or ? X | Y : X ^ Y;
+    forEachLane(I, [&](unsigned L) -> TypedWord {
+      const TypedWord X = readTypedLane(A, L);
+      const uint32_t Y = readLane(B, L);
+      return {Kind == EvalKind::And  ? X.Bits & Y
+              : Kind == EvalKind::Or ? X.Bits | Y
+                                     : X.Bits ^ Y,
+              X.HalfEncoding};
     });
     return;
   case EvalKind::Not:
-    forEachLane(I, [&](unsigned L) { return ~readLane(A, L); });
+    forEachLane(I, [&](unsigned L) -> TypedWord {
+      const TypedWord X = readTypedLane(A, L);
+      return {~X.Bits, X.HalfEncoding};
+    });
     return;
   case EvalKind::Shl:
   case EvalKind::Lshr:
   case EvalKind::Ashr:
-    forEachLane(I, [&](unsigned L) -> uint32_t {
-      uint32_t X = readLane(A, L);
+    forEachLane(I, [&](unsigned L) -> TypedWord {
+      const TypedWord X = readTypedLane(A, L);
       uint32_t Amount = readLane(B, L) & 31u;
       if (Kind == EvalKind::Shl)
-        return X << Amount;
+        return {X.Bits << Amount, X.HalfEncoding};
       if (Kind == EvalKind::Lshr)
-        return X >> Amount;
-      return static_cast<uint32_t>(static_cast<int32_t>(X) >> Amount);
+        return {X.Bits >> Amount, X.HalfEncoding};
+      return {static_cast<uint32_t>(static_cast<int32_t>(X.Bits) >> Amount), X.HalfEncoding};
     });
     return;
   case EvalKind::SelectConstantBuffer: {
     PolyvexOperand Selected = A;
     Selected.bank = A.bank + readLane(B, 0);
-    forEachLane(I, [&](unsigned L) { return readLane(Selected, L); });
+    forEachLane(I, [&](unsigned L) { return readTypedLane(Selected, L); });
     return;
   }
   case EvalKind::Move:
   case EvalKind::MoveNearest:
-    forEachLane(I, [&](unsigned L) -> uint32_t {
-      uint32_t Word = readLane(A, L);
+    forEachLane(I, [&](unsigned L) -> TypedWord {
+      bool HalfEncoding;
+      uint32_t Word = readLane(A, L, &HalfEncoding);
       if (A.flags & NegateSource) {
         if (Float)
           Word = floatWord(-floatOf(A, L), TypeA);
         else
           Word = static_cast<uint32_t>(-readInteger(Word, TypeA));
+        HalfEncoding = false;
       }
       if (Saturate && !Float && !isFloatType(I.dest.dataType))
         return clampTo(readInteger(Word, TypeA), I.dest.dataType);
-      return convertWord(Word, TypeA, I.dest.dataType, Kind == EvalKind::MoveNearest);
+      const uint32_t Moved =
+          convertWord(Word, TypeA, I.dest.dataType, Kind == EvalKind::MoveNearest, HalfEncoding);
+      return {Moved, HalfEncoding};
     });
     return;
   case EvalKind::Min:
   case EvalKind::Max:
-    forEachLane(I, [&](unsigned L) -> uint32_t {
+    forEachLane(I, [&](unsigned L) {
       const bool Less = compare(L, [](auto X, auto Y) { return X < Y; }) != 0;
       const bool TakeA = Kind == EvalKind::Min ? Less : !Less;
-      return TakeA ? readLane(A, L) : readLane(B, L);
+      return TakeA ? readTypedLane(A, L) : readTypedLane(B, L);
     });
     return;
   case EvalKind::Abs:
-    forEachLane(I, [&](unsigned L) -> uint32_t {
-      if (Float)
-        return readLane(A, L) & (TypeA == 1 ? 0x7FFFu : 0x7FFFFFFFu);
+    forEachLane(I, [&](unsigned L) -> TypedWord {
+      if (Float) {
+        // The sign bit of the form the word holds.
+        const TypedWord X = readTypedLane(A, L);
+        return {X.Bits & (X.HalfEncoding && TypeA == 1 ? 0x7FFFu : 0x7FFFFFFFu), X.HalfEncoding};
+      }
       int64_t V = intOf(A, L);
       return static_cast<uint32_t>(V < 0 ? -V : V);
     });
@@ -679,7 +739,8 @@ void EvalWorkItem::transfer(const PolyvexOperand &Data, uint8_t *Bytes, size_t E
     } else {
       uint32_t Value = 0;
       std::memcpy(&Value, Bytes + Word * 4, Piece);
-      writeChannel(Part, Channel, Value);
+      // 16-bit elements arrive as their encodings.
+      writeChannel(Part, Channel, {Value, ElementSize == 2});
     }
   }
 }

@@ -23,6 +23,7 @@
 namespace standin_glsl {
 
 constexpr uint32_t OpReturn = 140;
+constexpr uint32_t OpFunction = 145;
 constexpr uint32_t OpDiscard = 136;
 constexpr uint32_t KindOutput = 12;
 constexpr uint32_t KindInput = 23;        // addressed per component
@@ -120,8 +121,14 @@ int compile(KLDPolyvexContext *Context, const PolyvexInst *Insts,
              Outputs->registerBitCount);
     return 1;
   }
+  // Main's records end at its return; the functions it calls (the driver's
+  // epilogue among them) follow it, each opened by its function record.
   std::vector<const PolyvexInst *> Records;
   if (!zyt_standin::walkRecordList(Context, Insts, OpReturn, Records))
+    return 1;
+  const PolyvexInst *After = Records.empty() ? nullptr : Records.back()->next;
+  if (After && After->opcode == OpFunction &&
+      !zyt_standin::walkRecordList(Context, After, 0, Records))
     return 1;
   const Usage U = usageOf(Records);
 

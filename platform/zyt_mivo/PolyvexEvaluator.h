@@ -26,6 +26,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace zyt_standin {
@@ -214,7 +215,11 @@ class EvalWorkItem {
 public:
   EvalWorkItem(const EvalProgram &Program, EvalMemory &Memory);
 
+  // A value (a float's bits or an integer), as the driver writes uniforms.
   void setRegister(uint32_t Kind, uint32_t Bank, uint32_t Number, uint32_t Channel, uint32_t Value);
+  // A half's encoding, as the driver passes a half argument.
+  void setHalfRegister(uint32_t Kind, uint32_t Bank, uint32_t Number, uint32_t Channel,
+                       uint32_t Bits);
   uint32_t getRegister(uint32_t Kind, uint32_t Bank, uint32_t Number, uint32_t Channel) const;
 
   // Runs until the entry function returns, a fault, MaxSteps more records,
@@ -232,14 +237,24 @@ private:
   struct Location {
     uint32_t *Word = nullptr;
     uint32_t Immediate = 0;
+    uint64_t Key = 0; // of Word, for its form
+  };
+  // A result word and its form: whether it holds a half's encoding.
+  struct TypedWord {
+    TypedWord(uint32_t Bits, bool HalfEncoding = false) : Bits(Bits), HalfEncoding(HalfEncoding) {}
+    uint32_t Bits;
+    bool HalfEncoding;
   };
 
   void step();
   void fault(const std::string &Text);
   bool locate(const PolyvexOperand &Op, uint32_t Channel, bool ForWrite, Location &Out);
-  uint32_t readChannel(const PolyvexOperand &Op, uint32_t Channel);
-  uint32_t readLane(const PolyvexOperand &Op, unsigned Lane);
-  void writeChannel(const PolyvexOperand &Op, uint32_t Channel, uint32_t Value);
+  // HalfEncoding, when given, receives whether the word holds a half's
+  // encoding.
+  uint32_t readChannel(const PolyvexOperand &Op, uint32_t Channel, bool *HalfEncoding = nullptr);
+  uint32_t readLane(const PolyvexOperand &Op, unsigned Lane, bool *HalfEncoding = nullptr);
+  TypedWord readTypedLane(const PolyvexOperand &Op, unsigned Lane);
+  void writeChannel(const PolyvexOperand &Op, uint32_t Channel, TypedWord Value);
   // Lane by lane over the destination's write mask.
   template <typename Fn> void forEachLane(const PolyvexInst &I, Fn &&Body);
   uint32_t indexValue(const PolyvexOperand &Op);
@@ -262,6 +277,10 @@ private:
   const EvalProgram &Program;
   EvalMemory &Memory;
   std::unordered_map<uint64_t, uint32_t> Registers;
+  // The words (registers, private and local elements, by their keys) that
+  // hold a half's encoding, as a 16-bit load or a half pack leaves it;
+  // every other word holds a float as its value, or an integer.
+  std::unordered_set<uint64_t> HalfWords;
   std::map<uint32_t, std::vector<uint32_t>> Private;
   std::vector<size_t> CallStack;
   size_t Next;

@@ -66,7 +66,7 @@ TEST_F(GLSLCompileForm, OutputTableNamesTheComponentsWrittenUpToTheReturn) {
   Records.reserve(4);
   move(4, 0x3, 0, 0);  // components 4 and 5
   move(9, 0x4, 0, 0);  // component 11
-  add(140);            // the list ends here for the back end
+  add(140);            // main ends here, and no function follows it
   move(20, 0xf, 0, 0); // never reached
   ASSERT_EQ(compile(), 0);
   for (int R = 0; R != KLD_HW_OUTPUT_REGISTERS; ++R) {

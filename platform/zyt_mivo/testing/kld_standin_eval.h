@@ -35,9 +35,15 @@ KLD_EXPORT KLDStandInWorkItem *KLDStandInCreateWorkItem(const PolyvexInst *First
 KLD_EXPORT void KLDStandInDestroyWorkItem(KLDStandInWorkItem *Item);
 
 // One channel (0-3) of a register. Kinds 12 and 23 count words: use
-// channel 0 of register number + component.
+// channel 0 of register number + component. The word is a value, as the
+// driver writes uniforms: a float's bits (a half operand reads it rounded
+// to half) or an integer.
 KLD_EXPORT void KLDStandInSetRegister(KLDStandInWorkItem *Item, uint32_t kind, uint32_t bank,
                                       uint32_t number, uint32_t channel, uint32_t value);
+// The same for a word that holds a half's encoding in its low 16 bits, as
+// the driver passes a half kernel argument.
+KLD_EXPORT void KLDStandInSetHalfRegister(KLDStandInWorkItem *Item, uint32_t kind, uint32_t bank,
+                                          uint32_t number, uint32_t channel, uint32_t bits);
 KLD_EXPORT uint32_t KLDStandInGetRegister(const KLDStandInWorkItem *Item, uint32_t kind,
                                           uint32_t bank, uint32_t number, uint32_t channel);
 

@@ -1764,44 +1764,68 @@ TEST_F(GLSLEndToEnd, MixedPrecisionArithmeticKeepsItsValues) {
                     Fragment),
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
-  const double H = 3.3, M = 1.7, L = 0.45, IH = 2.2, IMX = 0.6, IMY = -1.3, IL = 0.8;
-  const double Expected[2][4] = {{M * H, L + M, M * M, IH * IMX - IL},
-                                 {IMY * H + L, IL * IH, (M - IH) * 0.5, H + L * IMX}};
-  const std::map<std::string, std::vector<double>> Values = {
-      {"h", {H}}, {"m", {M}}, {"l", {L}}, {"ih", {IH}}, {"im", {IMX, IMY}}, {"il", {IL}}};
   std::vector<PolyvexInst> Records = records();
   ASSERT_FALSE(Records.empty());
-  KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
   const GLSLInterfaceTable *Table = Result->interfaceTable;
   ASSERT_NE(Table, nullptr);
-  for (const auto &[Name, Components] : Values) {
-    const GLSLInterfaceEntry *E = findEntry(Table->entries, Table->entryCount, Name.c_str());
-    ASSERT_NE(E, nullptr) << Name;
-    // Uniforms at the words their entries name, inputs at their hardware
-    // registers' words, as the driver sets them.
-    const bool Uniform = E->storage == 7;
-    ASSERT_TRUE(Uniform || E->hwRegister >= 0) << Name;
-    const uint32_t First = Uniform ? E->firstRegister : uint32_t(E->hwRegister);
-    for (size_t C = 0; C < Components.size(); ++C) {
-      const uint32_t Word = First + uint32_t(C);
-      const float Value = float(Components[C]);
-      uint32_t Bits;
-      std::memcpy(&Bits, &Value, sizeof Bits);
-      KLDStandInSetRegister(W, Uniform ? 2 : 1, 0, Word / 4, Word % 4, Bits);
+  auto ValueOfBits = [](uint32_t Bits) {
+    float F;
+    std::memcpy(&F, &Bits, sizeof F);
+    return double(F);
+  };
+  // Ordinary values, and floats too small for half whose bits look like a
+  // half's encoding (0x3C00 is the half 1.0): a float word is read as its
+  // value, which rounds to 0.
+  const double Tiny1 = ValueOfBits(0x3C00), Tiny2 = ValueOfBits(0x4000), Tiny3 = ValueOfBits(1);
+  const std::vector<std::map<std::string, std::vector<double>>> ValueSets = {
+      {{"h", {3.3}},
+       {"m", {1.7}},
+       {"l", {0.45}},
+       {"ih", {2.2}},
+       {"im", {0.6, -1.3}},
+       {"il", {0.8}}},
+      {{"h", {3.3}},
+       {"m", {Tiny1}},
+       {"l", {Tiny2}},
+       {"ih", {2.2}},
+       {"im", {Tiny1, Tiny3}},
+       {"il", {Tiny2}}},
+  };
+  for (const auto &Values : ValueSets) {
+    const double H = Values.at("h")[0], M = Values.at("m")[0], L = Values.at("l")[0],
+                 IH = Values.at("ih")[0], IMX = Values.at("im")[0], IMY = Values.at("im")[1],
+                 IL = Values.at("il")[0];
+    SCOPED_TRACE(M == Tiny1 ? "tiny floats" : "ordinary values");
+    const double Expected[2][4] = {{M * H, L + M, M * M, IH * IMX - IL},
+                                   {IMY * H + L, IL * IH, (M - IH) * 0.5, H + L * IMX}};
+    KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+    for (const auto &[Name, Components] : Values) {
+      const GLSLInterfaceEntry *E = findEntry(Table->entries, Table->entryCount, Name.c_str());
+      ASSERT_NE(E, nullptr) << Name;
+      // Uniforms at the words their entries name, inputs at their hardware
+      // registers' words, as the driver sets them.
+      const bool Uniform = E->storage == 7;
+      ASSERT_TRUE(Uniform || E->hwRegister >= 0) << Name;
+      const uint32_t First = Uniform ? E->firstRegister : uint32_t(E->hwRegister);
+      for (size_t C = 0; C < Components.size(); ++C) {
+        const uint32_t Word = First + uint32_t(C);
+        const float Value = float(Components[C]);
+        uint32_t Bits;
+        std::memcpy(&Bits, &Value, sizeof Bits);
+        KLDStandInSetRegister(W, Uniform ? 2 : 1, 0, Word / 4, Word % 4, Bits);
+      }
     }
+    ASSERT_EQ(KLDStandInRun(W, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(W);
+    for (uint32_t Location = 0; Location < 2; ++Location)
+      for (uint32_t Channel = 0; Channel < 4; ++Channel) {
+        const double Value = ValueOfBits(KLDStandInGetRegister(W, 6, 0, Location, Channel));
+        const double Want = Expected[Location][Channel];
+        // A few roundings to half's 11 significant bits.
+        EXPECT_NEAR(Value, Want, 4e-3 * std::max(1.0, std::fabs(Want)))
+            << "location " << Location << " channel " << Channel;
+      }
+    KLDStandInDestroyWorkItem(W);
   }
-  ASSERT_EQ(KLDStandInRun(W, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(W);
-  for (uint32_t Location = 0; Location < 2; ++Location)
-    for (uint32_t Channel = 0; Channel < 4; ++Channel) {
-      const uint32_t Bits = KLDStandInGetRegister(W, 6, 0, Location, Channel);
-      float Value;
-      std::memcpy(&Value, &Bits, sizeof Value);
-      const double Want = Expected[Location][Channel];
-      // A few roundings to half's 11 significant bits.
-      EXPECT_NEAR(Value, Want, 4e-3 * std::max(1.0, std::fabs(Want)))
-          << "location " << Location << " channel " << Channel;
-    }
-  KLDStandInDestroyWorkItem(W);
 }
 
 // The same in a vertex shader: attributes of the three precisions, each
@@ -3979,10 +4003,11 @@ TEST_F(GLSLEndToEnd, AFragmentEpilogueIsSplicedIntoTheProgram) {
   ASSERT_EQ(KLDStandInLastGLSLCompileInput(&Kept), 0);
   EXPECT_EQ(Kept.fragmentEpilogue, 0x1234u);
 
-  // The back end reads up to main's return: the label, the first list,
-  // the body, then the call of the second list and the return.
+  // The back end reads main: the label, the first list, the body, then
+  // the call of the second list and the return; then the function the
+  // call names, the second list.
   std::vector<PolyvexInst> Records = records();
-  ASSERT_GE(Records.size(), 4u);
+  ASSERT_GE(Records.size(), 7u);
   size_t Label = 0;
   while (Label != Records.size() &&
          !(Records[Label].opcode == 145 && Records[Label].src[0].regNumber == 0xFFFFFFFFu))
@@ -3990,10 +4015,15 @@ TEST_F(GLSLEndToEnd, AFragmentEpilogueIsSplicedIntoTheProgram) {
   ASSERT_LT(Label + 1, Records.size());
   EXPECT_EQ(Records[Label + 1].opcode, 190u);
   EXPECT_EQ(Records[Label + 1].auxiliaryWord, 0x5eedu);
-  const PolyvexInst &Call = Records[Records.size() - 2];
+  const size_t SecondList = Records.size() - 3;
+  const PolyvexInst &Call = Records[SecondList - 2];
   EXPECT_EQ(Call.opcode, 139u);
   EXPECT_EQ(Call.src[0].regNumber, 0xFFFFFFFEu);
   EXPECT_EQ(Call.src[0].regKind, 9u);
+  EXPECT_EQ(Records[SecondList - 1].opcode, 140u);
+  EXPECT_EQ(Records[SecondList].opcode, 145u);
+  EXPECT_EQ(Records[SecondList].src[0].regNumber, 0xFFFFFFFEu);
+  EXPECT_EQ(Records[SecondList + 1].opcode, 190u);
   EXPECT_EQ(Records.back().opcode, 140u);
   EXPECT_EQ(Second[0].prev, nullptr) << "the driver's list is left as it was";
 

@@ -96,8 +96,12 @@ bool runConvert(const ConvertCase &C, const std::vector<uint64_t> &Input,
     for (uint32_t Word = 0; Word < SourceWords; ++Word) {
       uint32_t Number, Channel;
       at(S, Lane * SourceWords + Word, Number, Channel);
-      KLDStandInSetRegister(W.get(), S->registerKind, S->bank, Number, Channel,
-                            static_cast<uint32_t>(Input[Lane] >> (32 * Word)));
+      // A half argument arrives as its encoding.
+      const uint32_t Bits = static_cast<uint32_t>(Input[Lane] >> (32 * Word));
+      if (C.SourceType == "half")
+        KLDStandInSetHalfRegister(W.get(), S->registerKind, S->bank, Number, Channel, Bits);
+      else
+        KLDStandInSetRegister(W.get(), S->registerKind, S->bank, Number, Channel, Bits);
     }
   if (KLDStandInRun(W.get(), ConvertStepLimit, 0) != KLD_STANDIN_FINISHED) {
     Problem = KLDStandInRunMessage(W.get());

@@ -145,6 +145,59 @@ TEST(RecordExecution, MovesConvertBetweenDataTypes) {
   }
 }
 
+// A half operand reads a register word in the form its writer left: a
+// half's encoding from a 16-bit load, a half pack or a half argument, the
+// value as a float from anything else, a uniform the driver sets
+// included, whatever the word's bits look like.
+TEST(RecordExecution, HalfOperandsReadTheFormTheirWriterLeft) {
+  enum Writer { Uniform, HalfArgument, HalfPack, HalfLoad };
+  struct FormCase {
+    const char *What;
+    Writer By;
+    uint32_t Bits;   // r1.x, the pack's source r2.x or the loaded word
+    uint32_t Opcode; // read by it as a half into a float in r0.x
+    uint32_t Expected;
+  } Cases[] = {
+      {"a tiny float that looks like the half 1.0", Uniform, 0x00003C00, 190, 0},
+      {"the smallest float", Uniform, 0x00000001, 190, 0},
+      {"a float", Uniform, floatBits(-2.5f), 190, floatBits(-2.5f)},
+      {"a half argument", HalfArgument, 0x3C00, 190, floatBits(1.0f)},
+      {"a packed half", HalfPack, floatBits(-2.0f), 190, floatBits(-2.0f)},
+      {"a loaded half", HalfLoad, 0x4000C000, 190, floatBits(-2.0f)},
+      // The magnitude clears the sign of the form the word holds.
+      {"the magnitude of a tiny float", Uniform, 0x80003C00, 29, 0},
+      {"the magnitude of a float", Uniform, floatBits(-1.5f), 29, floatBits(1.5f)},
+      {"the magnitude of a half argument", HalfArgument, 0xBC00, 29, floatBits(1.0f)},
+  };
+  for (const FormCase &C : Cases) {
+    uint32_t Memory[2] = {C.Bits, 0};
+    RecordBuilder B;
+    if (C.By == HalfPack)
+      B.add(200, tempDest(1, 0, 1),
+            {tempSource(2, 0, 0), immediate(9, 0), immediate(0, 0), immediate(0, 0)});
+    if (C.By == HalfLoad)
+      B.add(217, tempDest(1, 0, 1),
+            {immediate(1), immediate(0), immediate(0), immediate(3), immediate(1), immediate(0),
+             immediate(0), immediate(0)});
+    // Half to half, then half to float: the form survives a move within
+    // its type.
+    B.add(C.Opcode, tempDest(4, 0, 1), {tempSource(1, 0, 1)});
+    B.add(190, tempDest(0, 0, 0), {tempSource(4, 0, 1)});
+    B.op(140);
+    WorkItem W = makeWorkItem(B.link());
+    ASSERT_EQ(KLDStandInMapGlobal(W.get(), 0x100000000ull, Memory, sizeof Memory), 0);
+    if (C.By == HalfArgument)
+      KLDStandInSetHalfRegister(W.get(), 0, 0, 1, 0, C.Bits);
+    else if (C.By == HalfPack)
+      KLDStandInSetRegister(W.get(), 0, 0, 2, 0, C.Bits);
+    else
+      KLDStandInSetRegister(W.get(), 0, 0, 1, 0, C.Bits);
+    ASSERT_EQ(KLDStandInRun(W.get(), StepLimit, 0), KLD_STANDIN_FINISHED)
+        << C.What << ": " << KLDStandInRunMessage(W.get());
+    EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 0), C.Expected) << C.What;
+  }
+}
+
 // Opcodes that mirror a target intrinsic compute its host meaning.
 TEST(RecordExecution, IntrinsicOpcodesFollowTheHostMeaning) {
   const LaneCase Cases[] = {
