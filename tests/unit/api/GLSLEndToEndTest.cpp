@@ -115,6 +115,10 @@ protected:
     return !Broken;
   }
 
+  // Compiles a compute shader, the verifier run after translation, and
+  // runs it once over Words; empty, with a failure, when it did not compile.
+  std::vector<uint32_t> compileAndRun(const std::string &Source, std::vector<uint32_t> Words);
+
   // The records the back end received, read back from the hardware code.
   std::vector<PolyvexInst> records() const {
     std::vector<PolyvexInst> Records;
@@ -312,6 +316,21 @@ std::vector<uint32_t> runOnce(std::vector<PolyvexInst> &Records, std::vector<uin
   return Words;
 }
 
+std::vector<uint32_t> GLSLEndToEnd::compileAndRun(const std::string &Source,
+                                                  std::vector<uint32_t> Words) {
+  EXPECT_TRUE(compileVerified(Source.c_str(), Compute));
+  if (!Result || Result->success != 1) {
+    ADD_FAILURE() << "not compiled: " << log();
+    return {};
+  }
+  std::vector<PolyvexInst> Records = records();
+  if (Records.empty()) {
+    ADD_FAILURE() << "no records";
+    return {};
+  }
+  return runOnce(Records, std::move(Words));
+}
+
 // A target that is read and written (a compound assignment, an increment)
 // evaluates its indices once, whatever their side effects: each shader
 // starts from i = 0 (word 0) and leaves its results from word 1 on.
@@ -479,12 +498,8 @@ TEST_F(GLSLEndToEnd, AggregatesCompareTheirBoolsAsTruthValues) {
                            "void main() {\n  ";
       Source += R.Body;
       Source += "\n}\n";
-      EXPECT_TRUE(compileVerified(Source.c_str(), Compute));
-      ASSERT_NE(Result, nullptr);
-      ASSERT_EQ(Result->success, 1) << log();
-      std::vector<PolyvexInst> Records = records();
-      ASSERT_FALSE(Records.empty());
-      std::vector<uint32_t> Words = runOnce(Records, Data);
+      std::vector<uint32_t> Words = compileAndRun(Source, Data);
+      ASSERT_GE(Words.size(), 4u);
       EXPECT_EQ(std::vector<uint32_t>(Words.begin(), Words.begin() + 4), R.Results);
     }
 }
@@ -539,14 +554,9 @@ TEST_F(GLSLEndToEnd, SwizzledTargetsOfLocalVectorsLandInTheVector) {
                            "void main() {\n  ";
       Source += R.Body;
       Source += "\n}\n";
-      EXPECT_TRUE(compileVerified(Source.c_str(), Compute));
-      ASSERT_NE(Result, nullptr);
-      ASSERT_EQ(Result->success, 1) << log();
-      std::vector<PolyvexInst> Records = records();
-      ASSERT_FALSE(Records.empty());
       std::vector<uint32_t> Expected = R.Results;
       Expected.insert(Expected.end(), {1, 2, 3, 4});
-      EXPECT_EQ(runOnce(Records, {0, 0, 0, 0, 1, 2, 3, 4}), Expected);
+      EXPECT_EQ(compileAndRun(Source, {0, 0, 0, 0, 1, 2, 3, 4}), Expected);
     }
 }
 
@@ -595,16 +605,11 @@ TEST_F(GLSLEndToEnd, OutArgumentsConvertToTheArgumentsType) {
                          "void main() {\n  ";
     Source += R.Body;
     Source += "\n}\n";
-    EXPECT_TRUE(compileVerified(Source.c_str(), Compute));
-    ASSERT_NE(Result, nullptr);
-    ASSERT_EQ(Result->success, 1) << log();
-    std::vector<PolyvexInst> Records = records();
-    ASSERT_FALSE(Records.empty());
     std::vector<uint32_t> Expected;
     for (float F : R.Results)
       Expected.push_back(Bits(F));
     Expected.insert(Expected.end(), {1, 2, 3, 4, Half});
-    EXPECT_EQ(runOnce(Records, {0, 0, 0, 0, 1, 2, 3, 4, Half}), Expected);
+    EXPECT_EQ(compileAndRun(Source, {0, 0, 0, 0, 1, 2, 3, 4, Half}), Expected);
   }
 }
 
@@ -682,16 +687,11 @@ TEST_F(GLSLEndToEnd, OutArgumentsEvaluateTheirTargetsOnceBeforeTheCall) {
                          "void main() {\n  ";
     Source += R.Body;
     Source += "\n}\n";
-    EXPECT_TRUE(compileVerified(Source.c_str(), Compute));
-    ASSERT_NE(Result, nullptr);
-    ASSERT_EQ(Result->success, 1) << log();
-    std::vector<PolyvexInst> Records = records();
-    ASSERT_FALSE(Records.empty());
     std::vector<uint32_t> Expected;
     for (float F : R.Results)
       Expected.push_back(Bits(F));
     Expected.insert(Expected.end(), {1, 2, 3, 4, Half});
-    EXPECT_EQ(runOnce(Records, {0, 0, 0, 0, 1, 2, 3, 4, Half}), Expected);
+    EXPECT_EQ(compileAndRun(Source, {0, 0, 0, 0, 1, 2, 3, 4, Half}), Expected);
   }
 }
 
