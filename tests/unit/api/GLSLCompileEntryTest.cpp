@@ -54,6 +54,8 @@ protected:
     return Result;
   }
 
+  GLSLIntermediate *vertexIntermediate();
+
   GLSLCompilerData Data;
   GLSLShaderRequest Shader = {};
   GLSLCompileRequest Request = {};
@@ -111,10 +113,9 @@ TEST_F(GLSLCompileEntryTest, HardwareCodeWithoutABackEndInputFailsWithAnInternal
   EXPECT_EQ(Result->polyvexProgram, nullptr);
 }
 
-// A supplied intermediate stays the caller's: never returned, never freed,
-// also when source information makes the compile read the sources (a
-// freed one fails under ASan when the test frees it).
-TEST_F(GLSLCompileEntryTest, ASuppliedIntermediateStaysTheCallers) {
+// The intermediate a compile of the vertex shader leaves in the state,
+// taken out of it: the caller's to supply and free.
+GLSLIntermediate *GLSLCompileEntryTest::vertexIntermediate() {
   GLSLModuleResult *Translation = nullptr;
   Text = VertexShader;
   Strings[0] = Text.c_str();
@@ -125,11 +126,21 @@ TEST_F(GLSLCompileEntryTest, ASuppliedIntermediateStaysTheCallers) {
   GLSLInfoLog Log;
   InfoLogInit(&Log);
   Data.state->targetLimitWord = 50;
-  ASSERT_TRUE(GLSLCompileSource(&Shader, &Translation, nullptr, &Log, 0));
+  const bool Compiled = GLSLCompileSource(&Shader, &Translation, nullptr, &Log, 0);
   InfoLogFree(&Log);
   FreeGLSLModuleResult(Translation);
   GLSLIntermediate *Supplied = Data.state->intermediate;
   Data.state->intermediate = nullptr;
+  if (!Compiled && Supplied)
+    GLSLFreeIntermediate(&Supplied);
+  return Compiled ? Supplied : nullptr;
+}
+
+// A supplied intermediate stays the caller's: never returned, never freed,
+// also when source information makes the compile read the sources (a
+// freed one fails under ASan when the test frees it).
+TEST_F(GLSLCompileEntryTest, ASuppliedIntermediateStaysTheCallers) {
+  GLSLIntermediate *Supplied = vertexIntermediate();
   ASSERT_NE(Supplied, nullptr);
 
   // A mark in a word the front end never writes (the module's size is the
@@ -157,21 +168,7 @@ TEST_F(GLSLCompileEntryTest, ASuppliedIntermediateStaysTheCallers) {
 // The readers of a token stream stop at its end token: a supplied
 // intermediate without one as its last token is refused, not read past.
 TEST_F(GLSLCompileEntryTest, ASuppliedIntermediateWithoutItsEndTokenIsRefused) {
-  GLSLModuleResult *Translation = nullptr;
-  Text = VertexShader;
-  Strings[0] = Text.c_str();
-  Units[0] = Strings;
-  Shader.unitCount = 1;
-  Shader.stringCounts = &One;
-  Shader.strings = Units;
-  GLSLInfoLog Log;
-  InfoLogInit(&Log);
-  Data.state->targetLimitWord = 50;
-  ASSERT_TRUE(GLSLCompileSource(&Shader, &Translation, nullptr, &Log, 0));
-  InfoLogFree(&Log);
-  FreeGLSLModuleResult(Translation);
-  GLSLIntermediate *Supplied = Data.state->intermediate;
-  Data.state->intermediate = nullptr;
+  GLSLIntermediate *Supplied = vertexIntermediate();
   ASSERT_NE(Supplied, nullptr);
   ASSERT_GT(Supplied->tokenCount, 1u);
   const uint32_t Count = Supplied->tokenCount;
