@@ -386,14 +386,13 @@ static const char *pastedText(ArenaBlock **Arena, const PPToken *Before, const P
 
 void UnitPreprocessor::freeArguments(MacroArguments *Args) {
   // A sentinel per argument; the detached lists go back to the pool.
-  for (uint32_t I = 0; I < Args->Count; ++I) {
-    PPToken *T = Args->Args[I].Head;
-    while (T) {
-      PPToken *Next = T->next;
-      TokenPoolReleaseNode(Pool, T);
-      T = Next;
-    }
-  }
+  for (uint32_t I = 0; I < Args->Count; ++I)
+    for (PPToken *T : {Args->Args[I].Head, Args->Args[I].WrittenHead})
+      while (T) {
+        PPToken *Next = T->next;
+        TokenPoolReleaseNode(Pool, T);
+        T = Next;
+      }
   std::free(Args->Args);
   *Args = MacroArguments();
 }
@@ -439,6 +438,7 @@ bool UnitPreprocessor::collectArguments(PPToken *Name, PPToken *Open, PPToken *L
       Args->Capacity = Capacity;
     }
     ArgRange &A = Args->Args[Args->Count++];
+    A.WrittenHead = A.WrittenLast = nullptr;
     A.Head = TokenPoolAllocNode(Pool);
     if (!A.Head) {
       A.Last = nullptr;
@@ -543,7 +543,51 @@ bool UnitPreprocessor::checkArguments(PPToken *Name, const MacroRecord *M, Macro
   return true;
 }
 
-// Every argument is fully expanded before substitution.
+// Whether the body token at Position is pasted: bit 1 when "##" follows
+// it, bit 2 when "##" comes before it (blanks between).
+static uint32_t pastedSides(const MacroRecord *M, uint32_t Position) {
+  uint32_t Sides = 0;
+  for (uint32_t I = Position + 1; I < M->bodyCount; ++I)
+    if (M->body[I].code != TK_Blank) {
+      Sides |= M->body[I].code == TK_HashHash ? 1 : 0;
+      break;
+    }
+  for (uint32_t I = Position; I-- > 0;)
+    if (M->body[I].code != TK_Blank) {
+      Sides |= M->body[I].code == TK_HashHash ? 2 : 0;
+      break;
+    }
+  return Sides;
+}
+
+// A parameter that "##" pastes is replaced by its argument as written, the
+// others by the expanded argument: keeps a copy of each argument a pasted
+// use needs before the expansion changes it.
+bool UnitPreprocessor::keepWrittenArguments(PPToken *Name, const MacroRecord *M,
+                                            MacroArguments *Args) {
+  if (!featureAvailable(GLSLFeature::TokenPasting))
+    return true;
+  for (uint32_t Use = 0; Use < M->useCount; ++Use) {
+    ArgRange &A = Args->Args[M->useParam[Use]];
+    if (A.WrittenHead || !pastedSides(M, M->usePos[Use]))
+      continue;
+    A.WrittenHead = TokenPoolAllocNode(Pool);
+    if (!A.WrittenHead)
+      return outOfMemory();
+    *A.WrittenHead = *A.Head;
+    A.WrittenHead->next = A.WrittenHead->previous = nullptr;
+    A.WrittenLast = A.WrittenHead;
+    for (PPToken *U = A.Head->next; U && A.Last != A.Head; U = U->next) {
+      if (!chargeBudget(Name, 1) || !(A.WrittenLast = newTokenAfter(A.WrittenLast, *U)))
+        return false;
+      if (U == A.Last)
+        break;
+    }
+  }
+  return true;
+}
+
+// The other uses take the argument fully expanded.
 bool UnitPreprocessor::expandArguments(PPToken *Name, MacroArguments *Args, uint32_t NestDepth) {
   if (NestDepth + 1 >= MaxMacroNestingDepth && Args->Given) {
     InfoLogAddDiagAt(Log, Name, DiagId::PPArgumentsTooDeep, Name->text);
@@ -562,43 +606,28 @@ bool UnitPreprocessor::expandArguments(PPToken *Name, MacroArguments *Args, uint
   return true;
 }
 
-// Whether the body token at Position is pasted: bit 1 when "##" follows
-// it, bit 2 when "##" comes before it (blanks between).
-static uint32_t pastedSides(const MacroRecord *M, uint32_t Position) {
-  uint32_t Sides = 0;
-  for (uint32_t I = Position + 1; I < M->bodyCount; ++I)
-    if (M->body[I].code != TK_Blank) {
-      Sides |= M->body[I].code == TK_HashHash ? 1 : 0;
-      break;
-    }
-  for (uint32_t I = Position; I-- > 0;)
-    if (M->body[I].code != TK_Blank) {
-      Sides |= M->body[I].code == TK_HashHash ? 2 : 0;
-      break;
-    }
-  return Sides;
-}
-
 // Copies the body after *Anchor, every parameter use replaced by its
 // argument; the body's own tokens take the position of the use. *Anchor
-// ends at the last copy and *FirstCopy at the first (null for none). The
-// token of an argument that "##" pastes is as written: a __LINE__ or
-// __FILE__ the scan made a number is its name again.
+// ends at the last copy and *FirstCopy at the first (null for none). An
+// argument that "##" pastes is as written, and so is its pasted token: a
+// __LINE__ or __FILE__ the scan made a number is its name again.
 bool UnitPreprocessor::copyBody(PPToken *Name, const MacroRecord *M, const MacroArguments &Args,
                                 PPToken **Anchor, PPToken **FirstCopy) {
   uint32_t Use = 0;
   for (uint32_t I = 0; I < M->bodyCount; ++I) {
     if (Use < M->useCount && M->usePos[Use] == I) {
       const ArgRange &A = Args.Args[M->useParam[Use++]];
-      uint32_t Sides = pastedSides(M, I);
-      for (PPToken *U = A.Head->next; U; U = U->next) {
+      uint32_t Sides = A.WrittenHead ? pastedSides(M, I) : 0;
+      PPToken *Head = Sides ? A.WrittenHead : A.Head;
+      PPToken *Last = Sides ? A.WrittenLast : A.Last;
+      for (PPToken *U = Head->next; U && Last != Head; U = U->next) {
         if (!chargeBudget(Name, 1) || !(*Anchor = newTokenAfter(*Anchor, *U)))
           return false;
-        if ((Sides & 2 && U == A.Head->next) || (Sides & 1 && U == A.Last))
+        if ((Sides & 2 && U == Head->next) || (Sides & 1 && U == Last))
           unnumberPositionMacro(*Anchor);
         if (!*FirstCopy)
           *FirstCopy = *Anchor;
-        if (U == A.Last)
+        if (U == Last)
           break;
       }
       continue;
@@ -717,7 +746,8 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M, PPToken **Last
     }
     PPToken *Close = nullptr;
     if (!collectArguments(Name, Open, *Last, MayExtend, &Args, &Close) ||
-        !checkArguments(Name, M, &Args) || !expandArguments(Name, &Args, NestDepth)) {
+        !checkArguments(Name, M, &Args) || !keepWrittenArguments(Name, M, &Args) ||
+        !expandArguments(Name, &Args, NestDepth)) {
       freeArguments(&Args);
       return false;
     }

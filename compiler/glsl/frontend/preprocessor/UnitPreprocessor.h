@@ -102,6 +102,9 @@ struct ProgressGroup {
 struct ArgRange {
   PPToken *Head; // sentinel of the list
   PPToken *Last; // last token of the argument (Head when empty)
+  // The argument as written, for the uses "##" pastes (null when none).
+  PPToken *WrittenHead;
+  PPToken *WrittenLast;
 };
 
 // The arguments of a function-like macro use.
@@ -236,6 +239,7 @@ private:
                         MacroArguments *Args, PPToken **Close);
   void reportUnclosedUses(PPToken *Open, PPToken *Stop);
   bool checkArguments(PPToken *Name, const MacroRecord *M, MacroArguments *Args);
+  bool keepWrittenArguments(PPToken *Name, const MacroRecord *M, MacroArguments *Args);
   bool expandArguments(PPToken *Name, MacroArguments *Args, uint32_t NestDepth);
   void freeArguments(MacroArguments *Args);
   bool copyBody(PPToken *Name, const MacroRecord *M, const MacroArguments &Args, PPToken **Anchor,

@@ -294,6 +294,15 @@ TEST_F(PreprocessorTest, PastedTokensAreTheTokensTheirTextSpells) {
       {"C(\n__LINE__,x)", "__LINE__x", TK_Identifier},
       {"C(x,\n__FILE__)", "x__FILE__", TK_Identifier},
       {"C(__LINE__ __LINE__,y)", "3 __LINE__y", TK_IntLiteral},
+      // So is every other argument "##" pastes, all of its tokens; the
+      // pasted result is scanned again, and a use not next to "##" takes
+      // the expanded argument.
+      {"#define Y 1\n#define P(a) a##x\nP(Y)", "Yx", TK_Identifier},
+      {"#define x 1\n#define xy 5\nC(x,y)", "5", TK_IntLiteral},
+      {"#define Z C\n#define P(a) a##x\nP(Z)", "Zx", TK_Identifier},
+      {"#define Y 1\nC(Y Y,Y Y)", "1 YY 1", TK_IntLiteral},
+      {"#define Y 1\n#define P(a) a a##x\nP(Y)", "1 Yx", TK_IntLiteral},
+      {"#define E\n#define P(a) a##x\nP(E) P()", "Ex x", TK_Identifier},
   };
   for (const auto &C : Cases) {
     std::string Source = std::string("#version 330\n#define C(a,b) a##b\n") + C.Use;
