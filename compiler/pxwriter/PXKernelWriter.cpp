@@ -270,10 +270,16 @@ void PXKernelRecordWriter::resetKernelState(Module &M) {
   writer.resetKernelTranslation();
   resetKernelMemoryState();
   factory.forgetValuesAndCounters();
+  // The constant words the driver reserves ahead of the program's own: the
+  // SPIR-V road writes them as an integer constant, older modules as text.
   if (NamedMDNode *Reserved = M.getNamedMetadata("StaticConst.reserved"))
-    if (Reserved->getNumOperands() > 0)
-      if (MDString *Text = getStringOperand(Reserved->getOperand(0), 0))
+    if (Reserved->getNumOperands() > 0 && Reserved->getOperand(0)->getNumOperands() > 0) {
+      const MDOperand &Value = Reserved->getOperand(0)->getOperand(0);
+      if (auto *Words = mdconst::dyn_extract_or_null<ConstantInt>(Value))
+        factory.setClassCounter(PXRC_Constant, uint32_t(Words->getZExtValue()));
+      else if (MDString *Text = getStringOperand(Reserved->getOperand(0), 0))
         factory.setClassCounter(PXRC_Constant, parseDecimalU32OrZero(Text->getString()));
+    }
   if (writer.getAPIKind() == API_GLSL && getModuleShaderStage(M) == Stage_TessellationControl)
     factory.setClassCounter(13, 8);
   // The control-point index is a temporary (FixedRegisterOperands.def):
