@@ -350,8 +350,12 @@ TranslatedSymbol *createResourceEntries(TranslatedSymbolInfo &Info, Module &M,
   }
 
   // The stride is 16 bits wide in the stored module and in the driver's
-  // tables: a wider one would put element 1 inside element 0.
-  if (ArrayCount && TS != GTS_AtomicUint && ElementSlots > 0xFFFF) {
+  // tables: a wider one would put element 1 of a default-block uniform
+  // array inside element 0. Blocks and their members are addressed by
+  // the code through their buffers, whatever the stride word says.
+  const bool DefaultBlockUniform =
+      RT.storageQualifier == GSQ_Uniform && !InBlock && !isUniformOrBufferBlock(RT);
+  if (DefaultBlockUniform && ArrayCount && TS != GTS_AtomicUint && ElementSlots > 0xFFFF) {
     const char *Name = SymTabGetSymbolName(Info.symbolTable, SymbolId);
     InfoLogAddError(Translator.state ? Translator.state->infoLog : nullptr,
                     "'%s' : array element of %u slots is larger than the 65535 an array "
