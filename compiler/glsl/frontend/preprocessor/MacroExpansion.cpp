@@ -625,6 +625,8 @@ bool UnitPreprocessor::copyBody(PPToken *Name, const MacroRecord *M, const Macro
           return false;
         if ((Sides & 2 && U == Head->next) || (Sides & 1 && U == Last))
           unnumberPositionMacro(*Anchor);
+        else if (!detachPositionNumber(*Anchor))
+          return false;
         if (!*FirstCopy)
           *FirstCopy = *Anchor;
         if (U == Last)

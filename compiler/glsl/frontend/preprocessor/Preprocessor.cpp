@@ -162,6 +162,18 @@ bool UnitPreprocessor::numberPositionMacro(PPToken *T) {
   return true;
 }
 
+bool UnitPreprocessor::detachPositionNumber(PPToken *T) {
+  if (T->code != TK_IntLiteral || !PositionNames.count(T->text))
+    return true;
+  // A number substituted as a value is that number from here on: a "##"
+  // of a later macro pastes it, not the name it was written as.
+  char *Copy = ArenaCopyText(Arena, T->text, T->textSize ? T->textSize - 1 : 0);
+  if (!Copy)
+    return outOfMemory();
+  T->text = Copy;
+  return true;
+}
+
 void UnitPreprocessor::unnumberPositionMacro(PPToken *T) const {
   auto Found = T->code == TK_IntLiteral ? PositionNames.find(T->text) : PositionNames.end();
   if (Found == PositionNames.end())

@@ -201,6 +201,9 @@ private:
   bool numberPositionMacro(PPToken *T);
   // Gives a copy of a number a position macro made its name back.
   void unnumberPositionMacro(PPToken *T) const;
+  // Gives a copy of a __LINE__ or __FILE__ number text of its own, so that
+  // it no longer stands for the name; false when out of memory.
+  bool detachPositionNumber(PPToken *T);
   // Gives a token the scan loop has not seen the offsets of the last #line.
   void numberToken(PPToken *T) const;
   bool chargeBudget(const PPToken *At, uint32_t Tokens);

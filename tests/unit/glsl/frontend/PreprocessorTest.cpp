@@ -294,6 +294,10 @@ TEST_F(PreprocessorTest, PastedTokensAreTheTokensTheirTextSpells) {
       {"C(\n__LINE__,x)", "__LINE__x", TK_Identifier},
       {"C(x,\n__FILE__)", "x__FILE__", TK_Identifier},
       {"C(__LINE__ __LINE__,y)", "3 __LINE__y", TK_IntLiteral},
+      // Substituted as a value first, it is that number when a later macro
+      // pastes it.
+      {"#define Q(a) C(x,a)\nQ(__LINE__)", "x4", TK_Identifier},
+      {"#define Q(a) C(a,y)\nQ(\n__LINE__)", "5 y", TK_IntLiteral},
       // So is every other argument "##" pastes, all of its tokens; the
       // pasted result is scanned again, and a use not next to "##" takes
       // the expanded argument.
