@@ -316,6 +316,18 @@ std::vector<uint32_t> runOnce(std::vector<PolyvexInst> &Records, std::vector<uin
   return Words;
 }
 
+// The buffer { vec4 r; ivec4 src; float h; } of the out-argument rows:
+// r = 0, src = (1, 2, 3, 4), h = 0.5 before a run, and after one that
+// leaves src and h as they were, Results as r's floats.
+constexpr uint32_t HalfWord = 0x3f000000; // 0.5f
+const std::vector<uint32_t> OutArgumentBuffer{0, 0, 0, 0, 1, 2, 3, 4, HalfWord};
+std::vector<uint32_t> resultsBeforeSources(const std::vector<float> &Results) {
+  std::vector<uint32_t> Words(Results.size());
+  std::memcpy(Words.data(), Results.data(), Results.size() * sizeof(float));
+  Words.insert(Words.end(), {1, 2, 3, 4, HalfWord});
+  return Words;
+}
+
 std::vector<uint32_t> GLSLEndToEnd::compileAndRun(const std::string &Source,
                                                   std::vector<uint32_t> Words) {
   EXPECT_TRUE(compileVerified(Source.c_str(), Compute));
@@ -588,12 +600,6 @@ TEST_F(GLSLEndToEnd, OutArgumentsConvertToTheArgumentsType) {
        "  b.r = vec4(c, float(s), c, float(s));",
        {1, 1, 1, 1}},
   };
-  auto Bits = [](float F) {
-    uint32_t Word = 0;
-    std::memcpy(&Word, &F, sizeof Word);
-    return Word;
-  };
-  const uint32_t Half = Bits(0.5f);
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
     std::string Source = "#version 430\n"
@@ -605,11 +611,7 @@ TEST_F(GLSLEndToEnd, OutArgumentsConvertToTheArgumentsType) {
                          "void main() {\n  ";
     Source += R.Body;
     Source += "\n}\n";
-    std::vector<uint32_t> Expected;
-    for (float F : R.Results)
-      Expected.push_back(Bits(F));
-    Expected.insert(Expected.end(), {1, 2, 3, 4, Half});
-    EXPECT_EQ(compileAndRun(Source, {0, 0, 0, 0, 1, 2, 3, 4, Half}), Expected);
+    EXPECT_EQ(compileAndRun(Source, OutArgumentBuffer), resultsBeforeSources(R.Results));
   }
 }
 
@@ -665,12 +667,6 @@ TEST_F(GLSLEndToEnd, OutArgumentsEvaluateTheirTargetsOnceBeforeTheCall) {
        "calls = b.src.x - 1; fg(b.r[calls++]); b.r.w = float(calls);",
        {6, 0, 0, 1}},
   };
-  auto Bits = [](float F) {
-    uint32_t Word = 0;
-    std::memcpy(&Word, &F, sizeof Word);
-    return Word;
-  };
-  const uint32_t Half = Bits(0.5f);
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
     std::string Source = "#version 430\n"
@@ -687,11 +683,7 @@ TEST_F(GLSLEndToEnd, OutArgumentsEvaluateTheirTargetsOnceBeforeTheCall) {
                          "void main() {\n  ";
     Source += R.Body;
     Source += "\n}\n";
-    std::vector<uint32_t> Expected;
-    for (float F : R.Results)
-      Expected.push_back(Bits(F));
-    Expected.insert(Expected.end(), {1, 2, 3, 4, Half});
-    EXPECT_EQ(compileAndRun(Source, {0, 0, 0, 0, 1, 2, 3, 4, Half}), Expected);
+    EXPECT_EQ(compileAndRun(Source, OutArgumentBuffer), resultsBeforeSources(R.Results));
   }
 }
 
