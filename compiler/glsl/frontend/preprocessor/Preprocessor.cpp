@@ -289,7 +289,7 @@ bool UnitPreprocessor::run(PPToken *Head) {
       // The version marker that follows a #version line is no text.
       LineHasText =
           !isNewlineOrEnd(T->code) && (LineHasText || (Significant && T->code != TK_VersionMarker));
-      if (active() && T->code == TK_Identifier && (textIs(T, "__LINE__") || textIs(T, "__FILE__")))
+      if (active() && T->code == TK_Identifier && IsPositionMacro(T))
         Ok &= numberPositionMacro(T);
       if (isNewlineOrEnd(T->code)) {
         if (UnclosedStop) {
