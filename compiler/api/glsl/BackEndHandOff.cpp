@@ -310,12 +310,6 @@ bool renumberOutputs(GLSLCompilerState *State, const HandOffFacts &Facts,
     renumberOutputSlot(Result.outputSlots[S], Table);
   if (Facts.countOutputSlots)
     return true;
-  auto slotKeyed = [&](uint64_t Key) -> const GLSLOutputSlot * {
-    for (uint32_t S = 0; Result.outputSlots && S != Result.outputSlotCount; ++S)
-      if (Result.outputSlots[S].key == Key)
-        return &Result.outputSlots[S];
-    return nullptr;
-  };
   uint32_t Count;
   GLSLInterfaceTable *Interface = Result.interfaceTable;
   entriesOf(Interface, Count);
@@ -335,12 +329,15 @@ bool renumberOutputs(GLSLCompilerState *State, const HandOffFacts &Facts,
     // The position has slot 0 of its own; other outputs are keyed by
     // their location + 1.
     const bool Position = Entry.builtIn == BuiltInPosition || Entry.builtIn == BuiltInPositionAlt;
-    const GLSLOutputSlot *Slot = slotKeyed(Position ? 0 : uint64_t(Entry.firstRegister) / 4 + 1);
+    const GLSLOutputSlot *Slot =
+        OutputSlotKeyed(Result.outputSlots, Result.outputSlotCount,
+                        Position ? 0 : uint64_t(Entry.firstRegister) / 4 + 1);
     if (!Slot)
       return false;
     std::vector<const GLSLOutputSlot *> MemberSlots;
     for (uint32_t M = 0; Entry.members && M != Entry.memberCount; ++M) {
-      MemberSlots.push_back(slotKeyed(uint64_t(Entry.members[M].firstRegister) / 4 + 1));
+      MemberSlots.push_back(OutputSlotKeyed(Result.outputSlots, Result.outputSlotCount,
+                                            uint64_t(Entry.members[M].firstRegister) / 4 + 1));
       if (!MemberSlots.back())
         return false;
     }

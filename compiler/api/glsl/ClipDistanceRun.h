@@ -16,6 +16,11 @@
 
 namespace pxc {
 
+// The output slot of Key (location + 1; 0 the position) among Slots, or
+// null.
+const GLSLOutputSlot *OutputSlotKeyed(const GLSLOutputSlot *Slots, uint32_t SlotCount,
+                                      uint64_t Key);
+
 // Whether the back end's output table (Table, KLD_HW_OUTPUT_REGISTERS
 // words) keeps the word of every clip distance of the output entries of
 // Interface (the gl_ClipDistance built-in, also as a block member), each

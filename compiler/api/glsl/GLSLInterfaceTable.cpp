@@ -3,6 +3,7 @@
 
 #include "api/glsl/GLSLInterfaceRules.h"
 #include "api/glsl/ProgramResources.h"
+#include "api/glsl/VaryingSlotRules.h"
 
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/GLSLProgramInfo.h"
@@ -72,7 +73,6 @@ void appendFlatIndex(std::string &Name, uint64_t Flat, const std::vector<uint32_
 }
 
 constexpr uint32_t kPointSizeBuiltIn = 2;
-constexpr uint32_t kClipDistanceBuiltIn = 113;
 constexpr uint32_t kPerVertexInput = 115; // gl_in
 
 bool isPerVertexStorage(uint32_t Storage) {
@@ -97,7 +97,7 @@ void placePerVertexMembers(std::vector<GLSLInterfaceEntry> &Members, uint32_t Bl
     const char *Dot = M.name ? strrchr(M.name, '.') : nullptr;
     const std::string Member = Dot ? Dot + 1 : (M.name ? M.name : "");
     const uint32_t BuiltIn = Member == "gl_PointSize"      ? kPointSizeBuiltIn
-                             : Member == "gl_ClipDistance" ? kClipDistanceBuiltIn
+                             : Member == "gl_ClipDistance" ? BuiltInClipDistance
                                                            : 0;
     if (BuiltIn) {
       M.firstRegister = 4 * (fixedVaryingSlot(BuiltIn, false) - 1);

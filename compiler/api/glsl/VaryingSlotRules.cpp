@@ -30,7 +30,6 @@ constexpr NamedSlot NamedSlots[] = {
     {"gl_ViewportIndex", 77},
 };
 constexpr uint32_t BuiltInPointSize = 2;
-constexpr uint32_t BuiltInClipDistance = 113;
 constexpr uint32_t PointSizeSlot = 63;
 struct SlotRun {
   uint32_t builtIn, slot, count;

@@ -14,6 +14,8 @@
 namespace pxc {
 
 constexpr uint32_t NoFixedSlot = UINT32_MAX;
+// The interface entries' built-in number of gl_ClipDistance.
+constexpr uint32_t BuiltInClipDistance = 113;
 
 // The slot a built-in varying always takes, or NoFixedSlot.
 uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots);
