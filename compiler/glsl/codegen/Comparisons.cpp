@@ -124,12 +124,10 @@ static StructDefinition *structDefinitionOf(AST_Translator &T, uint32_t Id) {
 static bool holdsBool(AST_Translator &T, const QualifiedType &Glsl) {
   if (isBoolType(Glsl.typeSpecifier))
     return true;
+  // The front end marks a structure holding a bool at any depth.
   StructDefinition *Definition =
       Glsl.typeSpecifier == GTS_Struct ? structDefinitionOf(T, Glsl.structId) : nullptr;
-  for (uint32_t J = 0; Definition && J < Definition->memberCount; ++J)
-    if (holdsBool(T, Definition->members[J].type.type))
-      return true;
-  return false;
+  return Definition && (Definition->flags & SF_HasBool);
 }
 
 // V of GLSL type Glsl (its outer Dimension array levels already taken)
