@@ -43,15 +43,6 @@ const ComponentSelectionRecord *swizzleOf(SymbolTable *Table, const ParseTreeNod
   return Record && Record->kind == SK_ComponentSelection && Record->count <= 4 ? Record : nullptr;
 }
 
-// Node without the parentheses and one-operand sequences around it (a
-// call's arguments come wrapped in one).
-ParseTreeNode *unwrapped(ParseTreeNode *Node) {
-  while (Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
-         Node->childCount == 1)
-    Node = Node->children[0];
-  return Node;
-}
-
 // The variable a swizzle target selects from, named alone, and the lanes
 // of it that the target names: through parentheses and swizzles of
 // swizzles (v.wy.x is lane 3 of v). Null for any other target.
@@ -61,14 +52,14 @@ ParseTreeNode *swizzledVariable(SymbolTable *Table, ParseTreeNode *Node,
   if (!Swizzle)
     return nullptr;
   Lanes.assign(Swizzle->components, Swizzle->components + Swizzle->count);
-  ParseTreeNode *Base = unwrapped(childAt(Node, 0));
+  ParseTreeNode *Base = UnwrappedNode(childAt(Node, 0));
   while (const ComponentSelectionRecord *Inner = swizzleOf(Table, Base)) {
     for (uint32_t &Lane : Lanes) {
       if (Lane >= Inner->count)
         return nullptr;
       Lane = Inner->components[Lane];
     }
-    Base = unwrapped(childAt(Base, 0));
+    Base = UnwrappedNode(childAt(Base, 0));
   }
   return Base && Base->kind == PNK_Leaf ? Base : nullptr;
 }
@@ -329,7 +320,7 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
       failWithInternalError();
     return nullptr;
   }
-  Node = unwrapped(Node);
+  Node = UnwrappedNode(Node);
   void *Record = SymTabGetCheckedData(state, symbolTable, Node->symbolId, false, 0);
   QualifiedType *S = Record ? symbolRecordType(Record) : nullptr;
   if (!S) {

@@ -81,22 +81,13 @@ struct CallArguments {
 
 } // namespace
 
-// The node below the one-child wrappers (parentheses, a sequence of one
-// expression) that the front end leaves around an argument.
-static ParseTreeNode *unwrappedArgument(ParseTreeNode *Node) {
-  while (Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
-         Node->childCount == 1)
-    Node = Node->children[0];
-  return Node;
-}
-
 // The value of an array argument built element by element, each read as
 // an index into the argument reads it: the local pair of each element of
 // a sampler or image array (Opaque), or each element of an array whose
 // elements are globals of their own (the structures holding samplers).
 static Value *elementwiseArgument(AST_Translator &T, ParseTreeNode *Argument, ArrayType *Target,
                                   bool Opaque, uint32_t StructId) {
-  Argument = unwrappedArgument(Argument);
+  Argument = UnwrappedNode(Argument);
   const QualifiedType *Declared = Argument ? T.getSymbolType(Argument->symbolId) : nullptr;
   if (!Declared) {
     T.failWithInternalError();
@@ -314,7 +305,7 @@ static Value *samplerCompanionSource(AST_Translator &T, ParseTreeNode *ArgumentL
   if (!Digits || Name.substr(0, Digits).getAsInteger(10, Index) ||
       !Name.substr(Digits).startswith("_smpc_") || Index >= ArgumentList->childCount)
     return nullptr;
-  ParseTreeNode *Argument = unwrappedArgument(ArgumentList->children[Index]);
+  ParseTreeNode *Argument = UnwrappedNode(ArgumentList->children[Index]);
   if (!Argument)
     return nullptr;
   if (Argument->kind != PNK_Leaf)

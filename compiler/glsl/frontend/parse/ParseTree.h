@@ -78,6 +78,15 @@ inline ParseTreeNode *childAt(const ParseTreeNode *Node, uint32_t Index) {
   return Node && Index < Node->childCount ? Node->children[Index] : nullptr;
 }
 
+// Node below the parentheses and one-operand sequences around it (a call's
+// arguments come wrapped in one).
+inline ParseTreeNode *UnwrappedNode(ParseTreeNode *Node) {
+  while (Node && (Node->kind == PNK_Parenthesised || Node->kind == PNK_Sequence) &&
+         Node->childCount == 1)
+    Node = Node->children[0];
+  return Node;
+}
+
 // One element of a singly linked node list (initializer elements).
 struct ParseNodeList {
   ParseTreeNode *element;
