@@ -633,7 +633,7 @@ bool InterfacePlacer::glslUniformBlockBank(unsigned &Bank, uint32_t &Words) cons
   }
   unsigned Binding = 0;
   if (global.getValueType()->isArrayTy() || !decoration(DecorationBindingIndex, &Binding) ||
-      Binding < FirstBlockBank || Binding > LastBlockBank)
+      !blockBindingsAreBanks(Binding, 1))
     return false;
   Bank = Binding;
   Words = writer.getTypeSizeInfo().getNumDwords(global.getValueType());
