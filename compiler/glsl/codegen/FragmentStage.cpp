@@ -291,25 +291,27 @@ void FragmentASTTranslator::emitColourBodies() {
       failWithInternalError();
       return;
     }
-    if (P.record && (P.record->codegen.qualifierFlags & InheritedColourFlag))
-      for (uint32_t Side : {P.front, P.back}) {
-        FullySpecifiedType *SideRecord = nullptr;
+    if (!P.record)
+      continue;
+    // A side inherits the colour's qualifiers where the colour passes them
+    // on; a redeclared colour's interpolation is its sides' too, as the
+    // colour is read from them.
+    bool Inherits = P.record->codegen.qualifierFlags & InheritedColourFlag;
+    bool Redeclared = P.record->usageFlags & UF_BuiltInRedeclared;
+    for (uint32_t Side : {P.front, P.back}) {
+      FullySpecifiedType *SideRecord = nullptr;
+      if (Inherits || Redeclared)
         findBuiltinValue(Side, &SideRecord);
-        if (SideRecord) {
-          SideRecord->codegen.qualifierFlags = P.record->codegen.qualifierFlags;
-          SideRecord->usageFlags = P.record->usageFlags;
-        }
+      if (!SideRecord)
+        continue;
+      if (Inherits) {
+        SideRecord->codegen.qualifierFlags = P.record->codegen.qualifierFlags;
+        SideRecord->usageFlags = P.record->usageFlags;
       }
-    // The colour is read from its sides: a redeclared colour's
-    // interpolation is theirs.
-    if (P.record && (P.record->usageFlags & UF_BuiltInRedeclared))
-      for (uint32_t Side : {P.front, P.back}) {
-        FullySpecifiedType *SideRecord = nullptr;
-        findBuiltinValue(Side, &SideRecord);
-        if (SideRecord)
-          SideRecord->type.auxiliaryQualifiers |=
-              P.record->type.auxiliaryQualifiers & kColourInterpolationBits;
-      }
+      if (Redeclared)
+        SideRecord->type.auxiliaryQualifiers |=
+            P.record->type.auxiliaryQualifiers & kColourInterpolationBits;
+    }
   }
   moduleFlags->pipelineFlags |= PipelineFeature::LowerBuiltins;
 }
