@@ -23,6 +23,7 @@ static void releaseMacro(void *Record) {
     return;
   std::free(M->useParam);
   std::free(M->usePos);
+  std::free(M->useSides);
   std::free(M->body);
   std::free(M->ownedText);
   std::free(M);
@@ -54,11 +55,37 @@ static bool sameMacro(const MacroRecord &A, const MacroRecord &B) {
   return true;
 }
 
+// Whether the body token at Position is pasted: bit 1 when "##" follows
+// it, bit 2 when "##" comes before it (blanks between).
+static uint8_t pastedSides(const MacroRecord *M, uint32_t Position) {
+  uint8_t Sides = 0;
+  for (uint32_t I = Position + 1; I < M->bodyCount; ++I)
+    if (M->body[I].code != TK_Blank) {
+      Sides |= M->body[I].code == TK_HashHash ? 1 : 0;
+      break;
+    }
+  for (uint32_t I = Position; I-- > 0;)
+    if (M->body[I].code != TK_Blank) {
+      Sides |= M->body[I].code == TK_HashHash ? 2 : 0;
+      break;
+    }
+  return Sides;
+}
+
 AddResult addMacro(SymbolTable *Table, const char *Name, MacroRecord *M) {
   if (MacroRecord *Old = findMacro(Table, Name, nullptr)) {
     bool Same = sameMacro(*Old, *M);
     releaseMacro(M);
     return Same ? AddResult::Identical : AddResult::Different;
+  }
+  if (M->useCount) {
+    M->useSides = static_cast<uint8_t *>(FrontEndCalloc(M->useCount, 1));
+    if (!M->useSides) {
+      releaseMacro(M);
+      return AddResult::Failed;
+    }
+    for (uint32_t Use = 0; Use < M->useCount; ++Use)
+      M->useSides[Use] = pastedSides(M, M->usePos[Use]);
   }
   SymbolId Id = 0;
   if (!SymTabAdd(Table, Name, M, sizeof(MacroRecord), false, &Id, releaseMacro)) {
@@ -543,23 +570,6 @@ bool UnitPreprocessor::checkArguments(PPToken *Name, const MacroRecord *M, Macro
   return true;
 }
 
-// Whether the body token at Position is pasted: bit 1 when "##" follows
-// it, bit 2 when "##" comes before it (blanks between).
-static uint32_t pastedSides(const MacroRecord *M, uint32_t Position) {
-  uint32_t Sides = 0;
-  for (uint32_t I = Position + 1; I < M->bodyCount; ++I)
-    if (M->body[I].code != TK_Blank) {
-      Sides |= M->body[I].code == TK_HashHash ? 1 : 0;
-      break;
-    }
-  for (uint32_t I = Position; I-- > 0;)
-    if (M->body[I].code != TK_Blank) {
-      Sides |= M->body[I].code == TK_HashHash ? 2 : 0;
-      break;
-    }
-  return Sides;
-}
-
 // A parameter that "##" pastes is replaced by its argument as written, the
 // others by the expanded argument: keeps a copy of each argument a pasted
 // use needs before the expansion changes it.
@@ -569,7 +579,7 @@ bool UnitPreprocessor::keepWrittenArguments(PPToken *Name, const MacroRecord *M,
     return true;
   for (uint32_t Use = 0; Use < M->useCount; ++Use) {
     ArgRange &A = Args->Args[M->useParam[Use]];
-    if (A.WrittenHead || !pastedSides(M, M->usePos[Use]))
+    if (A.WrittenHead || !M->useSides[Use])
       continue;
     A.WrittenHead = TokenPoolAllocNode(Pool);
     if (!A.WrittenHead)
@@ -616,8 +626,9 @@ bool UnitPreprocessor::copyBody(PPToken *Name, const MacroRecord *M, const Macro
   uint32_t Use = 0;
   for (uint32_t I = 0; I < M->bodyCount; ++I) {
     if (Use < M->useCount && M->usePos[Use] == I) {
-      const ArgRange &A = Args.Args[M->useParam[Use++]];
-      uint32_t Sides = A.WrittenHead ? pastedSides(M, I) : 0;
+      const ArgRange &A = Args.Args[M->useParam[Use]];
+      uint32_t Sides = A.WrittenHead ? M->useSides[Use] : 0;
+      ++Use;
       PPToken *Head = Sides ? A.WrittenHead : A.Head;
       PPToken *Last = Sides ? A.WrittenLast : A.Last;
       for (PPToken *U = Head->next; U && Last != Head; U = U->next) {

@@ -35,6 +35,9 @@ struct MacroRecord {
   uint32_t useCount;
   uint32_t *useParam; // parameter index of each use
   uint32_t *usePos;   // body position of each use
+  // Per use: bit 1 when "##" follows it in the body, bit 2 when "##" comes
+  // before it (blanks between); set when the macro is added.
+  uint8_t *useSides;
   ScannerToken *body;
   uint32_t bodyCount;
   uint8_t whitespaceOnly;
@@ -47,7 +50,7 @@ struct MacroRecord {
 MacroRecord *findMacro(SymbolTable *Table, const char *Name, SymbolId *Id);
 
 // Adds the macro, or accepts an identical redefinition. Takes ownership of
-// M in every case.
+// M in every case; fills its useSides.
 enum class AddResult { Added, Identical, Different, Failed };
 AddResult addMacro(SymbolTable *Table, const char *Name, MacroRecord *M);
 
