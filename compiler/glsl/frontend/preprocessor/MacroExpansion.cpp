@@ -561,12 +561,7 @@ bool UnitPreprocessor::checkArguments(PPToken *Name, const MacroRecord *M, Macro
     InfoLogAddDiagAt(Log, Name, DiagId::PPTooFewArgs, Name->text);
     return false;
   }
-  if (Args->Given > 1)
-    for (uint32_t I = 0; I < Args->Given; ++I)
-      if (A[I].Last == A[I].Head) {
-        InfoLogAddDiagAt(Log, Name, DiagId::PPExpectedMacroParameter, Name->text);
-        return false;
-      }
+  // An argument may be empty, as in C++: "Q(, y)" passes two.
   return true;
 }
 
@@ -616,11 +611,16 @@ bool UnitPreprocessor::expandArguments(PPToken *Name, MacroArguments *Args, uint
   return true;
 }
 
+// What an empty argument next to "##" leaves in the copy until the pasting
+// is done: the other operand is then pasted with nothing, as in C++.
+constexpr uint16_t PlacemarkerCode = TK_Layout381;
+
 // Copies the body after *Anchor, every parameter use replaced by its
 // argument; the body's own tokens take the position of the use. *Anchor
 // ends at the last copy and *FirstCopy at the first (null for none). An
 // argument that "##" pastes is as written, and so is its pasted token: a
-// __LINE__ or __FILE__ the scan made a number is its name again.
+// __LINE__ or __FILE__ the scan made a number is its name again; an empty
+// one is a placemarker.
 bool UnitPreprocessor::copyBody(PPToken *Name, const MacroRecord *M, const MacroArguments &Args,
                                 PPToken **Anchor, PPToken **FirstCopy) {
   uint32_t Use = 0;
@@ -631,6 +631,16 @@ bool UnitPreprocessor::copyBody(PPToken *Name, const MacroRecord *M, const Macro
       ++Use;
       PPToken *Head = Sides ? A.WrittenHead : A.Head;
       PPToken *Last = Sides ? A.WrittenLast : A.Last;
+      if (Sides && Last == Head) {
+        if (!chargeBudget(Name, 1) || !(*Anchor = newTokenAfter(*Anchor, *Name)))
+          return false;
+        (*Anchor)->code = PlacemarkerCode;
+        (*Anchor)->text = nullptr;
+        (*Anchor)->textSize = 0;
+        if (!*FirstCopy)
+          *FirstCopy = *Anchor;
+        continue;
+      }
       for (PPToken *U = Head->next; U && Last != Head; U = U->next) {
         if (!chargeBudget(Name, 1) || !(*Anchor = newTokenAfter(*Anchor, *U)))
           return false;
@@ -690,11 +700,26 @@ bool UnitPreprocessor::pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, P
     if (T == *Anchor)
       *Anchor = T->previous;
     unlink(T);
+    bool HasBefore = Before != InvocationEnd, HasAfter = After && After != Stop;
+    if (HasBefore && HasAfter &&
+        (Before->code == PlacemarkerCode || After->code == PlacemarkerCode)) {
+      // Pasting with nothing leaves the other operand (a placemarker when
+      // both are).
+      bool KeepAfter = Before->code == PlacemarkerCode && After->code != PlacemarkerCode;
+      PPToken *Gone = KeepAfter ? Before : After;
+      PPToken *N = After->next;
+      if (Gone == FirstCopy)
+        FirstCopy = Gone->next;
+      if (Gone == *Anchor)
+        *Anchor = Gone->previous;
+      unlink(Gone);
+      T = KeepAfter ? After : N;
+      continue;
+    }
     uint32_t Code = 0;
     bool OutOfMemory = false;
-    const char *Joined = Before != InvocationEnd && After && After != Stop
-                             ? pastedText(Arena, Before, After, &Code, &OutOfMemory)
-                             : nullptr;
+    const char *Joined =
+        HasBefore && HasAfter ? pastedText(Arena, Before, After, &Code, &OutOfMemory) : nullptr;
     if (OutOfMemory)
       return outOfMemory();
     if (Joined) {
@@ -708,6 +733,15 @@ bool UnitPreprocessor::pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, P
       After = N;
     }
     T = After;
+  }
+  for (PPToken *T = FirstCopy; T && T != Stop;) {
+    PPToken *N = T->next;
+    if (T->code == PlacemarkerCode) {
+      if (T == *Anchor)
+        *Anchor = T->previous;
+      unlink(T);
+    }
+    T = N;
   }
   return true;
 }
