@@ -24,6 +24,7 @@ static void releaseMacro(void *Record) {
   std::free(M->useParam);
   std::free(M->usePos);
   std::free(M->useSides);
+  std::free(M->paramUses);
   std::free(M->body);
   std::free(M->ownedText);
   std::free(M);
@@ -80,12 +81,15 @@ AddResult addMacro(SymbolTable *Table, const char *Name, MacroRecord *M) {
   }
   if (M->useCount) {
     M->useSides = static_cast<uint8_t *>(FrontEndCalloc(M->useCount, 1));
-    if (!M->useSides) {
+    M->paramUses = static_cast<uint8_t *>(FrontEndCalloc(M->paramCount, 1));
+    if (!M->useSides || !M->paramUses) {
       releaseMacro(M);
       return AddResult::Failed;
     }
-    for (uint32_t Use = 0; Use < M->useCount; ++Use)
+    for (uint32_t Use = 0; Use < M->useCount; ++Use) {
       M->useSides[Use] = pastedSides(M, M->usePos[Use]);
+      M->paramUses[M->useParam[Use]] |= M->useSides[Use] ? PU_Pasted : PU_Plain;
+    }
   }
   SymbolId Id = 0;
   if (!SymTabAdd(Table, Name, M, sizeof(MacroRecord), false, &Id, releaseMacro)) {
@@ -565,44 +569,45 @@ bool UnitPreprocessor::checkArguments(PPToken *Name, const MacroRecord *M, Macro
   return true;
 }
 
-// A parameter that "##" pastes is replaced by its argument as written, the
-// others by the expanded argument: keeps a copy of each argument a pasted
-// use needs before the expansion changes it.
-bool UnitPreprocessor::keepWrittenArguments(PPToken *Name, const MacroRecord *M,
-                                            MacroArguments *Args) {
-  if (!featureAvailable(GLSLFeature::TokenPasting))
-    return true;
-  for (uint32_t Use = 0; Use < M->useCount; ++Use) {
-    ArgRange &A = Args->Args[M->useParam[Use]];
-    if (A.WrittenHead || !M->useSides[Use])
-      continue;
-    A.WrittenHead = TokenPoolAllocNode(Pool);
-    if (!A.WrittenHead)
-      return outOfMemory();
-    *A.WrittenHead = *A.Head;
-    A.WrittenHead->next = A.WrittenHead->previous = nullptr;
-    A.WrittenLast = A.WrittenHead;
-    for (PPToken *U = A.Head->next; U && A.Last != A.Head; U = U->next) {
-      if (!chargeBudget(Name, 1) || !(A.WrittenLast = newTokenAfter(A.WrittenLast, *U)))
-        return false;
-      if (U == A.Last)
-        break;
-    }
+// Copies an argument as written, for its uses next to "##", before its
+// other uses have it expanded.
+bool UnitPreprocessor::keepWrittenArgument(PPToken *Name, ArgRange *A) {
+  A->WrittenHead = TokenPoolAllocNode(Pool);
+  if (!A->WrittenHead)
+    return outOfMemory();
+  *A->WrittenHead = *A->Head;
+  A->WrittenHead->next = A->WrittenHead->previous = nullptr;
+  A->WrittenLast = A->WrittenHead;
+  for (PPToken *U = A->Head->next; U && A->Last != A->Head; U = U->next) {
+    if (!chargeBudget(Name, 1) || !(A->WrittenLast = newTokenAfter(A->WrittenLast, *U)))
+      return false;
+    if (U == A->Last)
+      break;
   }
   return true;
 }
 
-// The other uses take the argument fully expanded.
-bool UnitPreprocessor::expandArguments(PPToken *Name, MacroArguments *Args, uint32_t NestDepth) {
-  if (NestDepth + 1 >= MaxMacroNestingDepth && Args->Given) {
-    InfoLogAddDiagAt(Log, Name, DiagId::PPArgumentsTooDeep, Name->text);
-    ExpansionFailed = true;
-    return false;
-  }
+// A use next to "##" takes its argument as written, any other use takes it
+// fully expanded. As in C++, an argument is expanded only when such a use
+// needs it: a macro call in an argument that is only pasted, or not used
+// at all, is never expanded and never reported.
+bool UnitPreprocessor::prepareArguments(PPToken *Name, const MacroRecord *M, MacroArguments *Args,
+                                        uint32_t NestDepth) {
+  bool Pasting = featureAvailable(GLSLFeature::TokenPasting);
   for (uint32_t I = 0; I < Args->Given; ++I) {
     ArgRange &A = Args->Args[I];
-    if (A.Last == A.Head)
+    uint8_t Uses = M->paramUses ? M->paramUses[I] : 0;
+    bool Pasted = Pasting && (Uses & PU_Pasted);
+    bool Plain = (Uses & PU_Plain) || (!Pasting && (Uses & PU_Pasted));
+    if (!Plain || A.Last == A.Head)
       continue;
+    if (Pasted && !keepWrittenArgument(Name, &A))
+      return false;
+    if (NestDepth + 1 >= MaxMacroNestingDepth) {
+      InfoLogAddDiagAt(Log, Name, DiagId::PPArgumentsTooDeep, Name->text);
+      ExpansionFailed = true;
+      return false;
+    }
     PPToken *NewLast = expand(A.Head->next, A.Last, false, false, NestDepth + 1);
     if (!NewLast)
       return false;
@@ -623,14 +628,16 @@ constexpr uint16_t PlacemarkerCode = TK_Layout381;
 // one is a placemarker.
 bool UnitPreprocessor::copyBody(PPToken *Name, const MacroRecord *M, const MacroArguments &Args,
                                 PPToken **Anchor, PPToken **FirstCopy) {
+  bool Pasting = featureAvailable(GLSLFeature::TokenPasting);
   uint32_t Use = 0;
   for (uint32_t I = 0; I < M->bodyCount; ++I) {
     if (Use < M->useCount && M->usePos[Use] == I) {
       const ArgRange &A = Args.Args[M->useParam[Use]];
-      uint32_t Sides = A.WrittenHead ? M->useSides[Use] : 0;
+      uint32_t Sides = Pasting ? M->useSides[Use] : 0;
       ++Use;
-      PPToken *Head = Sides ? A.WrittenHead : A.Head;
-      PPToken *Last = Sides ? A.WrittenLast : A.Last;
+      // The argument as written: its own copy when other uses expanded it.
+      PPToken *Head = Sides && A.WrittenHead ? A.WrittenHead : A.Head;
+      PPToken *Last = Sides && A.WrittenHead ? A.WrittenLast : A.Last;
       if (Sides && Last == Head) {
         if (!chargeBudget(Name, 1) || !(*Anchor = newTokenAfter(*Anchor, *Name)))
           return false;
@@ -793,8 +800,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M, PPToken **Last
     }
     PPToken *Close = nullptr;
     if (!collectArguments(Name, Open, *Last, MayExtend, &Args, &Close) ||
-        !checkArguments(Name, M, &Args) || !keepWrittenArguments(Name, M, &Args) ||
-        !expandArguments(Name, &Args, NestDepth)) {
+        !checkArguments(Name, M, &Args) || !prepareArguments(Name, M, &Args, NestDepth)) {
       freeArguments(&Args);
       return false;
     }

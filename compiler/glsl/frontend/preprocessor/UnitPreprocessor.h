@@ -38,11 +38,19 @@ struct MacroRecord {
   // Per use: bit 1 when "##" follows it in the body, bit 2 when "##" comes
   // before it (blanks between); set when the macro is added.
   uint8_t *useSides;
+  // Per parameter: how the body uses it (ParamUseKind bits); set with
+  // useSides.
+  uint8_t *paramUses;
   ScannerToken *body;
   uint32_t bodyCount;
   uint8_t whitespaceOnly;
   char *ownedText;    // body text of macros defined from strings
   uint32_t expanding; // expansions of this macro in progress (it is not expanded again)
+};
+
+enum ParamUseKind : uint8_t {
+  PU_Plain = 1,  // a use apart from "##"
+  PU_Pasted = 2, // a use next to "##"
 };
 
 // The macro of that name in the table's current scope, or null; Id (when
@@ -245,8 +253,9 @@ private:
                         MacroArguments *Args, PPToken **Close);
   void reportUnclosedUses(PPToken *Open, PPToken *Stop);
   bool checkArguments(PPToken *Name, const MacroRecord *M, MacroArguments *Args);
-  bool keepWrittenArguments(PPToken *Name, const MacroRecord *M, MacroArguments *Args);
-  bool expandArguments(PPToken *Name, MacroArguments *Args, uint32_t NestDepth);
+  bool keepWrittenArgument(PPToken *Name, ArgRange *A);
+  bool prepareArguments(PPToken *Name, const MacroRecord *M, MacroArguments *Args,
+                        uint32_t NestDepth);
   void freeArguments(MacroArguments *Args);
   bool copyBody(PPToken *Name, const MacroRecord *M, const MacroArguments &Args, PPToken **Anchor,
                 PPToken **FirstCopy);
