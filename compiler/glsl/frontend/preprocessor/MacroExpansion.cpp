@@ -1,5 +1,6 @@
 //===- MacroExpansion.cpp - Macro records and macro expansion -------------===//
 #include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/lex/Scanner.h"
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/preprocessor/UnitPreprocessor.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
@@ -326,38 +327,13 @@ static uint32_t integerLiteralCode(const char *Text) {
   return *C ? 0 : uint32_t(TK_IntLiteral);
 }
 
-// The code of the one floating-point literal Text spells (digits with a
-// fraction, an exponent or both, then "f", "F", "lf" or "LF"), else 0.
+// The code of the one floating-point literal Text spells, as the scanner
+// reads one, else 0.
 static uint32_t floatLiteralCode(const char *Text) {
-  const char *C = Text;
-  bool Digits = false, Fraction = false, Exponent = false;
-  for (; std::isdigit(static_cast<unsigned char>(*C)); ++C)
-    Digits = true;
-  if (*C == '.') {
-    Fraction = true;
-    for (++C; std::isdigit(static_cast<unsigned char>(*C)); ++C)
-      Digits = true;
-  }
-  if (!Digits)
-    return 0;
-  if (*C == 'e' || *C == 'E') {
-    const char *E = C + 1;
-    if (*E == '+' || *E == '-')
-      ++E;
-    if (!std::isdigit(static_cast<unsigned char>(*E)))
-      return 0;
-    while (std::isdigit(static_cast<unsigned char>(*E)))
-      ++E;
-    C = E;
-    Exponent = true;
-  }
-  if (!Fraction && !Exponent)
-    return 0;
-  if ((*C == 'f' || *C == 'F') && !C[1])
-    return TK_FloatLiteral;
-  if ((!std::strcmp(C, "lf") || !std::strcmp(C, "LF")))
-    return TK_DoubleLiteral;
-  return *C ? 0 : uint32_t(TK_FloatLiteral);
+  const char *End = Text + std::strlen(Text);
+  const char *LiteralEnd = nullptr;
+  uint32_t Code = MeasureFloatLiteral(Text, End, &LiteralEnd);
+  return Code && LiteralEnd == End ? Code : 0;
 }
 
 static bool isNumberLiteral(const PPToken *T) {
