@@ -382,27 +382,8 @@ void Scanner::scanNumber(const char *End) {
 
     // The floating-point form, measured independently.
     const char *F = P;
-    bool Fraction = false, Exponent = false;
-    while (F < End && isDigit(*F))
-      ++F;
-    if (F < End && *F == '.') {
-      Fraction = true;
-      ++F;
-      while (F < End && isDigit(*F))
-        ++F;
-    }
-    if (F < End && (*F == 'e' || *F == 'E')) {
-      const char *G = F + 1;
-      if (G < End && (*G == '+' || *G == '-'))
-        ++G;
-      if (G < End && isDigit(*G)) {
-        while (G < End && isDigit(*G))
-          ++G;
-        F = G;
-        Exponent = true;
-      }
-    }
-    bool FloatShape = Fraction || Exponent;
+    uint32_t FloatCode = MeasureFloatLiteral(P, End, &F);
+    bool FloatShape = FloatCode != 0;
     if (Octal && !FloatShape && Digits < End && (*Digits == '8' || *Digits == '9')) {
       InfoLogAddDiag(Log, DiagId::InvalidNumberLiteral, StringIndex, Line,
                      static_cast<int>(Start - LineStart), static_cast<int>(Digits - Start + 1),
@@ -410,24 +391,13 @@ void Scanner::scanNumber(const char *End) {
       P = Digits + 1;
       return;
     }
-    if (F > Digits) {
-      uint32_t Code = TK_FloatLiteral;
-      if (FloatShape && F < End) {
-        if (*F == 'f' || *F == 'F')
-          ++F;
-        else if (F + 1 < End && ((F[0] == 'l' && F[1] == 'f') || (F[0] == 'L' && F[1] == 'F'))) {
-          F += 2;
-          Code = TK_DoubleLiteral;
-        }
-      }
-      if (FloatShape) {
-        if (!setText(Start, size_t(F - Start)))
-          return;
-        slot().code = Code;
-        completeSlot();
-        P = F;
+    if (FloatShape) {
+      if (!setText(Start, size_t(F - Start)))
         return;
-      }
+      slot().code = FloatCode;
+      completeSlot();
+      P = F;
+      return;
     }
   }
   // Integer suffix check.
@@ -779,6 +749,40 @@ bool Scanner::run(const char *const *Strings, uint32_t StringCount, ScannerToken
 }
 
 } // namespace
+
+uint32_t MeasureFloatLiteral(const char *P, const char *End, const char **LiteralEnd) {
+  const char *F = P;
+  bool Digits = false, Fraction = false, Exponent = false;
+  for (; F < End && isDigit(*F); ++F)
+    Digits = true;
+  if (F < End && *F == '.') {
+    Fraction = true;
+    for (++F; F < End && isDigit(*F); ++F)
+      Digits = true;
+  }
+  if (F < End && (*F == 'e' || *F == 'E')) {
+    const char *G = F + 1;
+    if (G < End && (*G == '+' || *G == '-'))
+      ++G;
+    if (G < End && isDigit(*G)) {
+      while (G < End && isDigit(*G))
+        ++G;
+      F = G;
+      Exponent = true;
+    }
+  }
+  if (!Digits || (!Fraction && !Exponent))
+    return 0;
+  uint32_t Code = TK_FloatLiteral;
+  if (F < End && (*F == 'f' || *F == 'F')) {
+    ++F;
+  } else if (F + 1 < End && ((F[0] == 'l' && F[1] == 'f') || (F[0] == 'L' && F[1] == 'F'))) {
+    F += 2;
+    Code = TK_DoubleLiteral;
+  }
+  *LiteralEnd = F;
+  return Code;
+}
 
 bool ScanShaderSource(GLSLCompilerState *State, const char *const *Strings, uint32_t StringCount,
                       ScannerToken **TokensOut, uint32_t *CountOut, ArenaBlock **Arena,

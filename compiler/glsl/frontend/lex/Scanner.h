@@ -31,6 +31,13 @@ bool ScanShaderSource(GLSLCompilerState *State, const char *const *Strings, uint
 // incremented on success.
 ScannerToken *GrowTokenArray(ScannerToken **Array, uint32_t *Capacity, uint32_t *Count);
 
+// The floating-point literal at the start of P..End: digits with a
+// fraction, an exponent or both, then "f", "F", "lf" or "LF" when written.
+// Its code (TK_FloatLiteral or TK_DoubleLiteral) with *LiteralEnd after
+// it; 0 when the text has no digit or neither a fraction nor an exponent.
+// The scanner and the pasting of literals go by this one rule.
+uint32_t MeasureFloatLiteral(const char *P, const char *End, const char **LiteralEnd);
+
 // The text of a backslash scanned where the language has no line
 // continuation. It is reported by the preprocessor, and only outside
 // skipped groups: there it is one more character that is not looked at.

@@ -102,6 +102,12 @@ struct ParseContext {
   // The built-in functions called anywhere, in call order, repeated as
   // often as they are called.
   OwnedSymbolIdList calledBuiltIns;
+  // The variables that took UF_UsedInShader since the last
+  // ForgetShaderUses, each once (VariableSupport.h): the ones it clears.
+  // Incomplete when an append ran out of memory; every variable is then
+  // cleared.
+  OwnedSymbolIdList shaderUses;
+  uint8_t shaderUsesIncomplete;
   // The functions called by global initialisers, which run at the start of
   // main: the call walk takes them as main's callees.
   OwnedSymbolIdList globalScopeCallees;

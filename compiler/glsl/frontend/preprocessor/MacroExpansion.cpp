@@ -1,5 +1,6 @@
 //===- MacroExpansion.cpp - Macro records and macro expansion -------------===//
 #include "glsl/frontend/lex/Extensions.h"
+#include "glsl/frontend/lex/Scanner.h"
 #include "glsl/frontend/lex/TokenCodes.h"
 #include "glsl/frontend/preprocessor/UnitPreprocessor.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
@@ -23,6 +24,8 @@ static void releaseMacro(void *Record) {
     return;
   std::free(M->useParam);
   std::free(M->usePos);
+  std::free(M->useSides);
+  std::free(M->paramUses);
   std::free(M->body);
   std::free(M->ownedText);
   std::free(M);
@@ -54,11 +57,40 @@ static bool sameMacro(const MacroRecord &A, const MacroRecord &B) {
   return true;
 }
 
+// Whether the body token at Position is pasted: bit 1 when "##" follows
+// it, bit 2 when "##" comes before it (blanks between).
+static uint8_t pastedSides(const MacroRecord *M, uint32_t Position) {
+  uint8_t Sides = 0;
+  for (uint32_t I = Position + 1; I < M->bodyCount; ++I)
+    if (M->body[I].code != TK_Blank) {
+      Sides |= M->body[I].code == TK_HashHash ? 1 : 0;
+      break;
+    }
+  for (uint32_t I = Position; I-- > 0;)
+    if (M->body[I].code != TK_Blank) {
+      Sides |= M->body[I].code == TK_HashHash ? 2 : 0;
+      break;
+    }
+  return Sides;
+}
+
 AddResult addMacro(SymbolTable *Table, const char *Name, MacroRecord *M) {
   if (MacroRecord *Old = findMacro(Table, Name, nullptr)) {
     bool Same = sameMacro(*Old, *M);
     releaseMacro(M);
     return Same ? AddResult::Identical : AddResult::Different;
+  }
+  if (M->useCount) {
+    M->useSides = static_cast<uint8_t *>(FrontEndCalloc(M->useCount, 1));
+    M->paramUses = static_cast<uint8_t *>(FrontEndCalloc(M->paramCount, 1));
+    if (!M->useSides || !M->paramUses) {
+      releaseMacro(M);
+      return AddResult::Failed;
+    }
+    for (uint32_t Use = 0; Use < M->useCount; ++Use) {
+      M->useSides[Use] = pastedSides(M, M->usePos[Use]);
+      M->paramUses[M->useParam[Use]] |= M->useSides[Use] ? PU_Pasted : PU_Plain;
+    }
   }
   SymbolId Id = 0;
   if (!SymTabAdd(Table, Name, M, sizeof(MacroRecord), false, &Id, releaseMacro)) {
@@ -295,38 +327,13 @@ static uint32_t integerLiteralCode(const char *Text) {
   return *C ? 0 : uint32_t(TK_IntLiteral);
 }
 
-// The code of the one floating-point literal Text spells (digits with a
-// fraction, an exponent or both, then "f", "F", "lf" or "LF"), else 0.
+// The code of the one floating-point literal Text spells, as the scanner
+// reads one, else 0.
 static uint32_t floatLiteralCode(const char *Text) {
-  const char *C = Text;
-  bool Digits = false, Fraction = false, Exponent = false;
-  for (; std::isdigit(static_cast<unsigned char>(*C)); ++C)
-    Digits = true;
-  if (*C == '.') {
-    Fraction = true;
-    for (++C; std::isdigit(static_cast<unsigned char>(*C)); ++C)
-      Digits = true;
-  }
-  if (!Digits)
-    return 0;
-  if (*C == 'e' || *C == 'E') {
-    const char *E = C + 1;
-    if (*E == '+' || *E == '-')
-      ++E;
-    if (!std::isdigit(static_cast<unsigned char>(*E)))
-      return 0;
-    while (std::isdigit(static_cast<unsigned char>(*E)))
-      ++E;
-    C = E;
-    Exponent = true;
-  }
-  if (!Fraction && !Exponent)
-    return 0;
-  if ((*C == 'f' || *C == 'F') && !C[1])
-    return TK_FloatLiteral;
-  if ((!std::strcmp(C, "lf") || !std::strcmp(C, "LF")))
-    return TK_DoubleLiteral;
-  return *C ? 0 : uint32_t(TK_FloatLiteral);
+  const char *End = Text + std::strlen(Text);
+  const char *LiteralEnd = nullptr;
+  uint32_t Code = MeasureFloatLiteral(Text, End, &LiteralEnd);
+  return Code && LiteralEnd == End ? Code : 0;
 }
 
 static bool isNumberLiteral(const PPToken *T) {
@@ -534,70 +541,49 @@ bool UnitPreprocessor::checkArguments(PPToken *Name, const MacroRecord *M, Macro
     InfoLogAddDiagAt(Log, Name, DiagId::PPTooFewArgs, Name->text);
     return false;
   }
-  if (Args->Given > 1)
-    for (uint32_t I = 0; I < Args->Given; ++I)
-      if (A[I].Last == A[I].Head) {
-        InfoLogAddDiagAt(Log, Name, DiagId::PPExpectedMacroParameter, Name->text);
-        return false;
-      }
+  // An argument may be empty, as in C++: "Q(, y)" passes two.
   return true;
 }
 
-// Whether the body token at Position is pasted: bit 1 when "##" follows
-// it, bit 2 when "##" comes before it (blanks between).
-static uint32_t pastedSides(const MacroRecord *M, uint32_t Position) {
-  uint32_t Sides = 0;
-  for (uint32_t I = Position + 1; I < M->bodyCount; ++I)
-    if (M->body[I].code != TK_Blank) {
-      Sides |= M->body[I].code == TK_HashHash ? 1 : 0;
+// Copies an argument as written, for its uses next to "##", before its
+// other uses have it expanded.
+bool UnitPreprocessor::keepWrittenArgument(PPToken *Name, ArgRange *A) {
+  A->WrittenHead = TokenPoolAllocNode(Pool);
+  if (!A->WrittenHead)
+    return outOfMemory();
+  *A->WrittenHead = *A->Head;
+  A->WrittenHead->next = A->WrittenHead->previous = nullptr;
+  A->WrittenLast = A->WrittenHead;
+  for (PPToken *U = A->Head->next; U && A->Last != A->Head; U = U->next) {
+    if (!chargeBudget(Name, 1) || !(A->WrittenLast = newTokenAfter(A->WrittenLast, *U)))
+      return false;
+    if (U == A->Last)
       break;
-    }
-  for (uint32_t I = Position; I-- > 0;)
-    if (M->body[I].code != TK_Blank) {
-      Sides |= M->body[I].code == TK_HashHash ? 2 : 0;
-      break;
-    }
-  return Sides;
-}
-
-// A parameter that "##" pastes is replaced by its argument as written, the
-// others by the expanded argument: keeps a copy of each argument a pasted
-// use needs before the expansion changes it.
-bool UnitPreprocessor::keepWrittenArguments(PPToken *Name, const MacroRecord *M,
-                                            MacroArguments *Args) {
-  if (!featureAvailable(GLSLFeature::TokenPasting))
-    return true;
-  for (uint32_t Use = 0; Use < M->useCount; ++Use) {
-    ArgRange &A = Args->Args[M->useParam[Use]];
-    if (A.WrittenHead || !pastedSides(M, M->usePos[Use]))
-      continue;
-    A.WrittenHead = TokenPoolAllocNode(Pool);
-    if (!A.WrittenHead)
-      return outOfMemory();
-    *A.WrittenHead = *A.Head;
-    A.WrittenHead->next = A.WrittenHead->previous = nullptr;
-    A.WrittenLast = A.WrittenHead;
-    for (PPToken *U = A.Head->next; U && A.Last != A.Head; U = U->next) {
-      if (!chargeBudget(Name, 1) || !(A.WrittenLast = newTokenAfter(A.WrittenLast, *U)))
-        return false;
-      if (U == A.Last)
-        break;
-    }
   }
   return true;
 }
 
-// The other uses take the argument fully expanded.
-bool UnitPreprocessor::expandArguments(PPToken *Name, MacroArguments *Args, uint32_t NestDepth) {
-  if (NestDepth + 1 >= MaxMacroNestingDepth && Args->Given) {
-    InfoLogAddDiagAt(Log, Name, DiagId::PPArgumentsTooDeep, Name->text);
-    ExpansionFailed = true;
-    return false;
-  }
+// A use next to "##" takes its argument as written, any other use takes it
+// fully expanded. As in C++, an argument is expanded only when such a use
+// needs it: a macro call in an argument that is only pasted, or not used
+// at all, is never expanded and never reported.
+bool UnitPreprocessor::prepareArguments(PPToken *Name, const MacroRecord *M, MacroArguments *Args,
+                                        uint32_t NestDepth) {
+  bool Pasting = featureAvailable(GLSLFeature::TokenPasting);
   for (uint32_t I = 0; I < Args->Given; ++I) {
     ArgRange &A = Args->Args[I];
-    if (A.Last == A.Head)
+    uint8_t Uses = M->paramUses ? M->paramUses[I] : 0;
+    bool Pasted = Pasting && (Uses & PU_Pasted);
+    bool Plain = (Uses & PU_Plain) || (!Pasting && (Uses & PU_Pasted));
+    if (!Plain || A.Last == A.Head)
       continue;
+    if (Pasted && !keepWrittenArgument(Name, &A))
+      return false;
+    if (NestDepth + 1 >= MaxMacroNestingDepth) {
+      InfoLogAddDiagAt(Log, Name, DiagId::PPArgumentsTooDeep, Name->text);
+      ExpansionFailed = true;
+      return false;
+    }
     PPToken *NewLast = expand(A.Head->next, A.Last, false, false, NestDepth + 1);
     if (!NewLast)
       return false;
@@ -606,20 +592,38 @@ bool UnitPreprocessor::expandArguments(PPToken *Name, MacroArguments *Args, uint
   return true;
 }
 
+// What an empty argument next to "##" leaves in the copy until the pasting
+// is done: the other operand is then pasted with nothing, as in C++.
+constexpr uint16_t PlacemarkerCode = TK_Layout381;
+
 // Copies the body after *Anchor, every parameter use replaced by its
 // argument; the body's own tokens take the position of the use. *Anchor
 // ends at the last copy and *FirstCopy at the first (null for none). An
 // argument that "##" pastes is as written, and so is its pasted token: a
-// __LINE__ or __FILE__ the scan made a number is its name again.
+// __LINE__ or __FILE__ the scan made a number is its name again; an empty
+// one is a placemarker.
 bool UnitPreprocessor::copyBody(PPToken *Name, const MacroRecord *M, const MacroArguments &Args,
                                 PPToken **Anchor, PPToken **FirstCopy) {
+  bool Pasting = featureAvailable(GLSLFeature::TokenPasting);
   uint32_t Use = 0;
   for (uint32_t I = 0; I < M->bodyCount; ++I) {
     if (Use < M->useCount && M->usePos[Use] == I) {
-      const ArgRange &A = Args.Args[M->useParam[Use++]];
-      uint32_t Sides = A.WrittenHead ? pastedSides(M, I) : 0;
-      PPToken *Head = Sides ? A.WrittenHead : A.Head;
-      PPToken *Last = Sides ? A.WrittenLast : A.Last;
+      const ArgRange &A = Args.Args[M->useParam[Use]];
+      uint32_t Sides = Pasting ? M->useSides[Use] : 0;
+      ++Use;
+      // The argument as written: its own copy when other uses expanded it.
+      PPToken *Head = Sides && A.WrittenHead ? A.WrittenHead : A.Head;
+      PPToken *Last = Sides && A.WrittenHead ? A.WrittenLast : A.Last;
+      if (Sides && Last == Head) {
+        if (!chargeBudget(Name, 1) || !(*Anchor = newTokenAfter(*Anchor, *Name)))
+          return false;
+        (*Anchor)->code = PlacemarkerCode;
+        (*Anchor)->text = nullptr;
+        (*Anchor)->textSize = 0;
+        if (!*FirstCopy)
+          *FirstCopy = *Anchor;
+        continue;
+      }
       for (PPToken *U = Head->next; U && Last != Head; U = U->next) {
         if (!chargeBudget(Name, 1) || !(*Anchor = newTokenAfter(*Anchor, *U)))
           return false;
@@ -679,11 +683,26 @@ bool UnitPreprocessor::pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, P
     if (T == *Anchor)
       *Anchor = T->previous;
     unlink(T);
+    bool HasBefore = Before != InvocationEnd, HasAfter = After && After != Stop;
+    if (HasBefore && HasAfter &&
+        (Before->code == PlacemarkerCode || After->code == PlacemarkerCode)) {
+      // Pasting with nothing leaves the other operand (a placemarker when
+      // both are).
+      bool KeepAfter = Before->code == PlacemarkerCode && After->code != PlacemarkerCode;
+      PPToken *Gone = KeepAfter ? Before : After;
+      PPToken *N = After->next;
+      if (Gone == FirstCopy)
+        FirstCopy = Gone->next;
+      if (Gone == *Anchor)
+        *Anchor = Gone->previous;
+      unlink(Gone);
+      T = KeepAfter ? After : N;
+      continue;
+    }
     uint32_t Code = 0;
     bool OutOfMemory = false;
-    const char *Joined = Before != InvocationEnd && After && After != Stop
-                             ? pastedText(Arena, Before, After, &Code, &OutOfMemory)
-                             : nullptr;
+    const char *Joined =
+        HasBefore && HasAfter ? pastedText(Arena, Before, After, &Code, &OutOfMemory) : nullptr;
     if (OutOfMemory)
       return outOfMemory();
     if (Joined) {
@@ -697,6 +716,15 @@ bool UnitPreprocessor::pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, P
       After = N;
     }
     T = After;
+  }
+  for (PPToken *T = FirstCopy; T && T != Stop;) {
+    PPToken *N = T->next;
+    if (T->code == PlacemarkerCode) {
+      if (T == *Anchor)
+        *Anchor = T->previous;
+      unlink(T);
+    }
+    T = N;
   }
   return true;
 }
@@ -748,8 +776,7 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M, PPToken **Last
     }
     PPToken *Close = nullptr;
     if (!collectArguments(Name, Open, *Last, MayExtend, &Args, &Close) ||
-        !checkArguments(Name, M, &Args) || !keepWrittenArguments(Name, M, &Args) ||
-        !expandArguments(Name, &Args, NestDepth)) {
+        !checkArguments(Name, M, &Args) || !prepareArguments(Name, M, &Args, NestDepth)) {
       freeArguments(&Args);
       return false;
     }

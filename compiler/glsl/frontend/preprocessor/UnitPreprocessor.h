@@ -35,6 +35,12 @@ struct MacroRecord {
   uint32_t useCount;
   uint32_t *useParam; // parameter index of each use
   uint32_t *usePos;   // body position of each use
+  // Per use: bit 1 when "##" follows it in the body, bit 2 when "##" comes
+  // before it (blanks between); set when the macro is added.
+  uint8_t *useSides;
+  // Per parameter: how the body uses it (ParamUseKind bits); set with
+  // useSides.
+  uint8_t *paramUses;
   ScannerToken *body;
   uint32_t bodyCount;
   uint8_t whitespaceOnly;
@@ -42,12 +48,17 @@ struct MacroRecord {
   uint32_t expanding; // expansions of this macro in progress (it is not expanded again)
 };
 
+enum ParamUseKind : uint8_t {
+  PU_Plain = 1,  // a use apart from "##"
+  PU_Pasted = 2, // a use next to "##"
+};
+
 // The macro of that name in the table's current scope, or null; Id (when
 // given) receives its symbol id.
 MacroRecord *findMacro(SymbolTable *Table, const char *Name, SymbolId *Id);
 
 // Adds the macro, or accepts an identical redefinition. Takes ownership of
-// M in every case.
+// M in every case; fills its useSides.
 enum class AddResult { Added, Identical, Different, Failed };
 AddResult addMacro(SymbolTable *Table, const char *Name, MacroRecord *M);
 
@@ -242,8 +253,9 @@ private:
                         MacroArguments *Args, PPToken **Close);
   void reportUnclosedUses(PPToken *Open, PPToken *Stop);
   bool checkArguments(PPToken *Name, const MacroRecord *M, MacroArguments *Args);
-  bool keepWrittenArguments(PPToken *Name, const MacroRecord *M, MacroArguments *Args);
-  bool expandArguments(PPToken *Name, MacroArguments *Args, uint32_t NestDepth);
+  bool keepWrittenArgument(PPToken *Name, ArgRange *A);
+  bool prepareArguments(PPToken *Name, const MacroRecord *M, MacroArguments *Args,
+                        uint32_t NestDepth);
   void freeArguments(MacroArguments *Args);
   bool copyBody(PPToken *Name, const MacroRecord *M, const MacroArguments &Args, PPToken **Anchor,
                 PPToken **FirstCopy);

@@ -71,7 +71,7 @@ ParseTreeNode *declareWithInitializer(ParseContext *Context, ParseTreeNode *Iden
   if (!ASTAddChild(Log, Declaration, Assign) || !ASTCheckExpression(Context, Declaration))
     return nullptr;
   if (Record)
-    Record->usageFlags |= UF_Assigned | UF_UsedInShader;
+    MarkUsedInShader(Context, Identifier->symbolId, Record, UF_Assigned);
   return Declaration;
 }
 

@@ -91,10 +91,11 @@ GLSLCompilerState *markingState(ParseContext *Context) {
 
 // The variable behind the node's symbol; result symbols of expressions
 // (compiler-made) are not variables the rules concern.
-FullySpecifiedType *markingVariable(ParseContext *Context, const ParseTreeNode *Node) {
+FullySpecifiedType *markingVariable(ParseContext *Context, const ParseTreeNode *Node,
+                                    SymbolId *IdOut = nullptr) {
   if (!Node || !Node->symbolId)
     return nullptr;
-  FullySpecifiedType *Record = ResolveSymbolRecord(Context, Node->symbolId, nullptr);
+  FullySpecifiedType *Record = ResolveSymbolRecord(Context, Node->symbolId, IdOut);
   return Record && !(Record->usageFlags & UF_CompilerMade) ? Record : nullptr;
 }
 
@@ -112,11 +113,12 @@ bool childMayBeMissing(uint32_t Kind, uint32_t Index) {
 
 // The read rules of one identifier or call: false when one failed.
 bool markRead(ParseContext *Context, ParseTreeNode *Node) {
-  FullySpecifiedType *Record = markingVariable(Context, Node);
+  SymbolId Id = 0;
+  FullySpecifiedType *Record = markingVariable(Context, Node, &Id);
   if (!Record)
     return true;
   WarnUninitialisedUse(Context, Node, Record);
-  Record->usageFlags |= UF_Read | UF_UsedInShader;
+  MarkUsedInShader(Context, Id, Record, UF_Read);
   if (Node->kind == PNK_Leaf && Record->builtinId == IdFragCoord && Context->compilerData &&
       Context->compilerData->languageProfile == 0 && Record->declaringShader >= 0 && Node->token &&
       Record->declaringShader != static_cast<int32_t>(Node->token->unitIndex)) {
@@ -222,8 +224,9 @@ bool MarkWrittenChain(ParseContext *Context, ParseTreeNode *Target, bool TargetJ
   const ParseTreeNode *Parent = nullptr;
   for (ParseTreeNode *Level = Target; Level;
        Parent = Level, Level = Level->childCount ? Level->children[0] : nullptr) {
-    if (FullySpecifiedType *Record = markingVariable(Context, Level)) {
-      Record->usageFlags |= UF_Assigned | UF_UsedInShader;
+    SymbolId Id = 0;
+    if (FullySpecifiedType *Record = markingVariable(Context, Level, &Id)) {
+      MarkUsedInShader(Context, Id, Record, UF_Assigned);
       uint32_t Storage = Record->type.storageQualifier;
       if (Record->type.precise && State &&
           (Storage == GSQ_VertexOut || Storage == GSQ_FragmentOut || Storage == GSQ_TessCtrlOut))
@@ -244,10 +247,11 @@ bool MarkWrittenChain(ParseContext *Context, ParseTreeNode *Target, bool TargetJ
 }
 
 bool MarkLValue(ParseContext *Context, ParseTreeNode *Node, uint32_t ParameterQualifier) {
-  FullySpecifiedType *Record = markingVariable(Context, Node);
+  SymbolId Id = 0;
+  FullySpecifiedType *Record = markingVariable(Context, Node, &Id);
   if (!Record)
     return true;
-  Record->usageFlags |= UF_Written | UF_UsedInShader;
+  MarkUsedInShader(Context, Id, Record, UF_Written);
   bool Write = false;
   switch (ParameterQualifier) {
   case GPQ_Out:

@@ -184,15 +184,36 @@ bool DeclareInvariant(ParseContext *Context, const ScannerToken *Token) {
   return true;
 }
 
+void MarkUsedInShader(ParseContext *Context, SymbolId Id, FullySpecifiedType *Record,
+                      uint32_t Flags) {
+  if (!(Record->usageFlags & UF_UsedInShader) && !Context->shaderUsesIncomplete &&
+      !SymbolIdListAppend(&Context->shaderUses, Id))
+    Context->shaderUsesIncomplete = 1;
+  Record->usageFlags |= Flags | UF_UsedInShader;
+}
+
+static void forgetUse(const SymbolTableEntry &Entry) {
+  auto *Record = static_cast<FullySpecifiedType *>(Entry.record);
+  if (Entry.id && Record && Entry.recordSize >= sizeof(FullySpecifiedType) &&
+      Record->kind == SK_Variable)
+    Record->usageFlags &= ~uint32_t(UF_UsedInShader);
+}
+
+// Only the variables marked since the last call can carry the mark: the
+// built-ins alone are thousands of symbols, and this runs per shader.
 void ForgetShaderUses(ParseContext *Context) {
-  for (SymbolTable *Table = Context->programTable; Table; Table = Table->parent)
-    for (uint32_t I = 0; I < Table->entryCount; ++I) {
-      const SymbolTableEntry &Entry = Table->entries[I];
-      auto *Record = static_cast<FullySpecifiedType *>(Entry.record);
-      if (Entry.id && Record && Entry.recordSize >= sizeof(FullySpecifiedType) &&
-          Record->kind == SK_Variable)
-        Record->usageFlags &= ~uint32_t(UF_UsedInShader);
-    }
+  SymbolIdList &Uses = Context->shaderUses;
+  if (Context->shaderUsesIncomplete) {
+    for (SymbolTable *Table = Context->programTable; Table; Table = Table->parent)
+      for (uint32_t I = 0; I < Table->entryCount; ++I)
+        forgetUse(Table->entries[I]);
+  } else {
+    for (uint32_t I = 0; I < Uses.count; ++I)
+      if (const SymbolTableEntry *Entry = SymTabGetEntry(Context->programTable, Uses.ids[I]))
+        forgetUse(*Entry);
+  }
+  Uses.count = 0;
+  Context->shaderUsesIncomplete = 0;
 }
 
 bool DeclarePrecise(ParseContext *Context, const ScannerToken *Token) {

@@ -47,6 +47,11 @@ void SetPendingArraySizes(ParseContext *Context, uint32_t Storage, int32_t Size)
 bool DeclareInvariant(ParseContext *Context, const ScannerToken *Token);
 bool DeclarePrecise(ParseContext *Context, const ScannerToken *Token);
 
+// Sets Flags and UF_UsedInShader on the variable Id names (Record), noting
+// it for ForgetShaderUses.
+void MarkUsedInShader(ParseContext *Context, SymbolId Id, FullySpecifiedType *Record,
+                      uint32_t Flags);
+
 // Clears UF_UsedInShader on every variable in reach of the program table:
 // the next shader of the program starts with none used.
 void ForgetShaderUses(ParseContext *Context);

@@ -98,6 +98,21 @@ TEST_F(PreprocessorTest, ExpansionAndConditionals) {
       {"#define F(a b) a\n", "", "'F' : Expected comma or bracket\n"},
       {"#define F(a) a\nF(1,2)", "F ( 1 , 2 )", "'F' : Too many args for macro\n"},
       {"#define F(a,b) a\nF(1)", "F ( 1 )", "'F' : Too few args for macro\n"},
+      // An argument may be empty, as in C++; the count still has to match.
+      {"#define Q(a, b) a b\nQ(, y) Q(x, ) Q(,) [Q( , )]", "y x [ ]", nullptr},
+      {"#define F(a) [a]\nF() F( )", "[ ] [ ]", nullptr},
+      {"#define Q(a,b) a\nQ(,,)", "Q ( , , )", "'Q' : Too many args for macro\n"},
+      {"#define Q(a,b,c) a\nQ(,)", "Q ( , )", "'Q' : Too few args for macro\n"},
+      // An empty argument next to "##" pastes nothing onto the other side.
+      {"#version 330\n#define P(a,b) x a##b y\nP(,z) P(w,) P(,)", "x z y x w y x y", nullptr},
+      {"#version 330\n#define C(a,b,c) a##b##c\nC(,,) C(p,,q) C(,m,)", "pq m", nullptr},
+      {"#version 330\n#define P(a) x a##y\nP()", "x y", nullptr},
+      // An argument is expanded only for a use apart from "##": a wrong call
+      // in one that is only pasted or not used is never looked at.
+      {"#version 330\n#define F(a) a\n#define P(a,b) a##b\nP(x,F(1,2))", "xF ( 1 , 2 )", nullptr},
+      {"#define F(a) a\n#define U(a) 1\nU(F(1,2)) U(F)", "1 1", nullptr},
+      {"#version 330\n#define F(a) a\n#define P(a) a a##_\nP(F(1,2))", "P ( F ( 1 , 2 ) )",
+       "'F' : Too many args for macro\n"},
       {"#define F(a) a\nF(1", "F ( 1", "'F' : Expected comma or bracket\n"},
       // After a use whose arguments run up to a directive or the end, the
       // text before that point is left as it is (its unclosed uses are

@@ -131,6 +131,12 @@ TEST_F(SingleShaderRulesTest, InvariantAfterUsesByAnotherShader) {
   const std::string Invariant = V430 + "out vec4 o;\ninvariant gl_Position;\ninvariant o;\n"
                                        "void f();\nvoid main() { f(); }\n";
   EXPECT_EQ(compileUnits({Writes, Invariant}, Vertex), "");
+  // So do its uses as an out argument and by reading.
+  EXPECT_EQ(compileUnits({V430 + "void h(out vec4 v) { v = vec4(1); }\n"
+                                 "void f() { h(gl_Position); vec4 r = gl_Position; }\n",
+                          Invariant},
+                         Vertex),
+            "");
   // A use of its own before the statement still counts.
   EXPECT_EQ(compileUnits({Writes, V430 + "void g() { gl_Position = vec4(2); }\n"
                                          "invariant gl_Position;\nvoid main() { g(); }\n"},
