@@ -158,12 +158,7 @@ bool ASTMergeSizeEffects(ParseContext *Context, ParseTreeNode **Into, ParseTreeN
     *Into = Holder;
     return true;
   }
-  while (Holder->childCount) {
-    ParseTreeNode *Group = TakeChildAt(Context, Holder, 0);
-    if (!Group || !ASTAddChild(Context->log, *Into, Group))
-      return false;
-  }
-  return true;
+  return MoveFirstChildren(Context->log, Holder, Holder->childCount, *Into);
 }
 
 bool ASTAddSubroutineToList(ParseContext *Context, TypeQualifierSet *Qualifier,
