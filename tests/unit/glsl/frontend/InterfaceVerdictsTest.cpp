@@ -503,5 +503,36 @@ TEST_F(InterfaceVerdictsTest, PatchBlockMembersFollowTheBlocksStorage) {
   });
 }
 
+// GLSL 1.50 (compatibility profile) section 7.1: the geometry stage
+// declares the vertex stage's colour, texture coordinate and fog outputs
+// as its own outputs and as members of gl_in's gl_PerVertex, and so do
+// 4.00 and later; the core profile has none of them.
+TEST_F(InterfaceVerdictsTest, CompatibilityGeometryShadersHandOnColours) {
+  const std::string Head = " compatibility\nlayout(triangles) in;\n"
+                           "layout(points, max_vertices = 1) out;\n";
+  const std::string Body =
+      "void main() { gl_FrontColor = gl_in[0].gl_FrontColor; gl_BackColor = "
+      "gl_in[1].gl_BackColor;\n"
+      "gl_FrontSecondaryColor = gl_in[2].gl_FrontSecondaryColor + gl_in[0].gl_ClipVertex;\n"
+      "gl_BackSecondaryColor = gl_in[0].gl_BackSecondaryColor;\n"
+      "gl_TexCoord[3] = gl_in[1].gl_TexCoord[7]; gl_FogFragCoord = gl_in[2].gl_FogFragCoord;\n"
+      "EmitVertex(); }\n";
+  const char *Compatibility = "WARNING: 0:1: Enabling compatibility-profile for tess testing\n";
+  Data.builtInLimits[94] = 3; // the geometry input vertex count: gl_in[3]
+  check({
+      {Geometry, "#version 150" + Head + Body, Compatibility},
+      {Geometry, "#version 400" + Head + Body, Compatibility},
+      {Geometry, "#version 430" + Head + Body, Compatibility},
+      {Geometry,
+       "#version 150\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "void main() { gl_FrontColor = vec4(1.0); EmitVertex(); }\n",
+       "ERROR: 0:4: 'gl_FrontColor' : undeclared identifier\n"},
+      {Geometry,
+       "#version 150\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "void main() { gl_Position = gl_in[0].gl_TexCoord[0]; EmitVertex(); }\n",
+       "ERROR: 0:4: 'gl_TexCoord' : no such field in structure\n"},
+  });
+}
+
 } // namespace
 } // namespace pxc
