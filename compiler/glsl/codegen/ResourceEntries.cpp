@@ -363,6 +363,17 @@ TranslatedSymbol *createResourceEntries(TranslatedSymbolInfo &Info, Module &M,
                     Name ? Name : "", ElementSlots);
     return nullptr;
   }
+  // So is the element count, by which a default-block uniform array's
+  // words are placed: a longer array's would wrap, and the uniforms after
+  // it overlap it. (A member array is placed through its owner's words.)
+  if (DefaultBlockUniform && Depth == 0 && ArrayCount > 0xFFFF) {
+    const char *Name = SymTabGetSymbolName(Info.symbolTable, SymbolId);
+    InfoLogAddError(Translator.state ? Translator.state->infoLog : nullptr,
+                    "'%s' : array of %u elements is longer than the 65535 an array count can "
+                    "hold\n",
+                    Name ? Name : "", ArrayCount);
+    return nullptr;
+  }
 
   // 5. The record's words.
   R->symbolId = SymbolId;

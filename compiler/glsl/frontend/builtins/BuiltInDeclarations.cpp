@@ -727,6 +727,18 @@ bool AppendPerVertexMember(PerVertexMemberList &List, const char *Name, uint32_t
   return true;
 }
 
+bool AppendPerVertexArrayMember(PerVertexMemberList &List, const char *Name, uint32_t Type,
+                                uint32_t Precision, const int32_t *SizeLimit) {
+  if (!SizeLimit || !AppendPerVertexMember(List, Name, Type, Precision))
+    return false;
+  FullySpecifiedType &Member = List.members[List.count - 1].type;
+  Member.type.arrayDimensionCount = 1;
+  Member.type.arraySizes = const_cast<int32_t *>(SizeLimit);
+  Member.arraySize = *SizeLimit;
+  Member.arrayKind = *SizeLimit == -1 ? AK_Unsized : AK_Sized;
+  return true;
+}
+
 bool AppendClipDistanceMember(PerVertexMemberList &List, const int32_t *ClipDistanceLimit) {
   // The member's dimension is the limit word itself, read but never
   // written or freed through the list.

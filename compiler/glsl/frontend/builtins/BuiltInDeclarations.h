@@ -221,6 +221,10 @@ bool DeclareBuiltInConstructor(BuiltInRun &Run, uint32_t Type);
 bool AppendPerVertexMember(PerVertexMemberList &List, const char *Name, uint32_t Type,
                            uint32_t Precision);
 bool AppendClipDistanceMember(PerVertexMemberList &List, const int32_t *ClipDistanceLimit);
+// A member array sized by the limit word (read, never written or freed
+// through the list); false when out of memory.
+bool AppendPerVertexArrayMember(PerVertexMemberList &List, const char *Name, uint32_t Type,
+                                uint32_t Precision, const int32_t *SizeLimit);
 void ClearMemberList(PerVertexMemberList &List);
 void BindBlockMembers(BuiltInRun &Run, SymbolId BlockId, uint32_t Storage,
                       FullySpecifiedType *Instance);

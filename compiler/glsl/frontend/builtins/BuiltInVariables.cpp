@@ -219,6 +219,22 @@ void declarePerVertexOutputs(VariableRows &Rows, uint32_t PositionId, bool Posit
   ClearMemberList(Run.members);
 }
 
+// The compatibility profile's geometry stage reads, through gl_in, what
+// the vertex stage's colour, texture and fog outputs wrote.
+bool appendColourAndTextureInputs(VariableRows &Rows) {
+  BuiltInRun &Run = Rows.Run;
+  PerVertexMemberList &Members = Run.members;
+  uint32_t Varying = Rows.word(BIPW_Varying);
+  static const char *const Vectors[] = {"gl_ClipVertex", "gl_FrontColor", "gl_BackColor",
+                                        "gl_FrontSecondaryColor", "gl_BackSecondaryColor"};
+  for (const char *Name : Vectors)
+    if (!AppendPerVertexMember(Members, Name, ty::Vec4, Varying))
+      return false;
+  return AppendPerVertexArrayMember(Members, "gl_TexCoord", ty::Vec4, Varying,
+                                    Run.limitWord(limit::MaxTextureCoords)) &&
+         AppendPerVertexMember(Members, "gl_FogFragCoord", ty::Float, Varying);
+}
+
 // gl_in or gl_out: an array of gl_PerVertex blocks.
 void declarePerVertexArray(VariableRows &Rows, const char *Instance, uint32_t Id, uint32_t Storage,
                            int32_t ArraySize) {
@@ -228,6 +244,8 @@ void declarePerVertexArray(VariableRows &Rows, const char *Instance, uint32_t Id
   if (Run.available(GLSLFeature::PointSizeVariable))
     AppendPerVertexMember(Run.members, "gl_PointSize", ty::Float, Rows.pointSizePrecision());
   bool Complete = !Run.available(GLSLFeature::ClipDistanceVariable) || appendClipDistance(Run);
+  if (Complete && Run.stage == BIS_Geometry && Run.available(GLSLFeature::ClipVertexVariable))
+    Complete = appendColourAndTextureInputs(Rows);
   if (Complete) {
     if (SymbolId BlockId = declareMemberListType(Run, "gl_PerVertex", Storage)) {
       FullySpecifiedType *V =
@@ -252,6 +270,29 @@ void declarePrimitiveShadingRate(VariableRows &Rows) {
   if (Rows.Run.available(GLSLFeature::ExtensionOnly, {EXT_EXT_fragment_shading_rate}))
     Rows.row(VF_Used, "gl_PrimitiveShadingRateEXT", bivar::PrimitiveShadingRate, GSQ_VertexOut,
              ty::Int, Rows.intPrecision());
+}
+
+// The colours, texture coordinates and fog coordinate that the vertex
+// stage, and the compatibility profile's geometry stage, hand on to the
+// fixed-function stages; the vertex stage declares gl_FogFragCoord even
+// unused (Fog), the geometry stage only when used.
+void declareColourAndTextureOutputs(VariableRows &Rows, VariableFilter Fog) {
+  BuiltInRun &Run = Rows.Run;
+  uint32_t Varying = Rows.word(BIPW_Varying);
+  if (Run.available(GLSLFeature::FrontBackColorOutputs)) {
+    Rows.row(VF_Used, "gl_FrontColor", bivar::FrontColor, GSQ_VertexOut, ty::Vec4, Varying);
+    Rows.row(VF_Used, "gl_BackColor", bivar::BackColor, GSQ_VertexOut, ty::Vec4, Varying);
+  }
+  if (Run.available(GLSLFeature::FrontBackSecondaryColorOutputs)) {
+    Rows.row(VF_Used, "gl_FrontSecondaryColor", bivar::FrontSecondaryColor, GSQ_VertexOut, ty::Vec4,
+             Varying);
+    Rows.row(VF_Used, "gl_BackSecondaryColor", bivar::BackSecondaryColor, GSQ_VertexOut, ty::Vec4,
+             Varying);
+  }
+  if (Run.available(GLSLFeature::TexCoordOutput))
+    Rows.row(VF_Used, "gl_TexCoord", bivar::TexCoord, GSQ_VertexOut, ty::Vec4, Varying, -1);
+  if (Run.available(GLSLFeature::FogFragCoordOutput))
+    Rows.row(Fog, "gl_FogFragCoord", bivar::FogFragCoord, GSQ_VertexOut, ty::Float, Varying);
 }
 
 void declareVertexStage(VariableRows &Rows) {
@@ -292,20 +333,7 @@ void declareVertexStage(VariableRows &Rows) {
     Rows.row(VF_Used, "gl_FogCoord", bivar::FogCoord, GSQ_VertexIn, ty::Float, Attribute);
   declareViewId(Rows, GSQ_VertexIn);
   declarePrimitiveShadingRate(Rows);
-  if (Run.available(GLSLFeature::FrontBackColorOutputs)) {
-    Rows.row(VF_Used, "gl_FrontColor", bivar::FrontColor, GSQ_VertexOut, ty::Vec4, Varying);
-    Rows.row(VF_Used, "gl_BackColor", bivar::BackColor, GSQ_VertexOut, ty::Vec4, Varying);
-  }
-  if (Run.available(GLSLFeature::FrontBackSecondaryColorOutputs)) {
-    Rows.row(VF_Used, "gl_FrontSecondaryColor", bivar::FrontSecondaryColor, GSQ_VertexOut, ty::Vec4,
-             Varying);
-    Rows.row(VF_Used, "gl_BackSecondaryColor", bivar::BackSecondaryColor, GSQ_VertexOut, ty::Vec4,
-             Varying);
-  }
-  if (Run.available(GLSLFeature::TexCoordOutput))
-    Rows.row(VF_Used, "gl_TexCoord", bivar::TexCoord, GSQ_VertexOut, ty::Vec4, Varying, -1);
-  if (Run.available(GLSLFeature::FogFragCoordOutput))
-    Rows.row(VF_Always, "gl_FogFragCoord", bivar::FogFragCoord, GSQ_VertexOut, ty::Float, Varying);
+  declareColourAndTextureOutputs(Rows, VF_Always);
 }
 
 void declareFragmentStage(VariableRows &Rows) {
@@ -413,9 +441,11 @@ void declareGeometryStage(VariableRows &Rows) {
   declarePerVertexOutputs(Rows, bivar::GeometryPosition, false);
   // The compatibility profile's geometry outputs include gl_ClipVertex;
   // each emitted vertex takes the clip distances it gives.
-  if (Run.available(GLSLFeature::ClipVertexVariable))
+  if (Run.available(GLSLFeature::ClipVertexVariable)) {
     Rows.row(VF_Used, "gl_ClipVertex", bivar::ClipVertex, GSQ_None, ty::Vec4,
              Rows.word(BIPW_Varying));
+    declareColourAndTextureOutputs(Rows, VF_Used);
+  }
   VariableRows::flat(
       Rows.row(VF_Always, "gl_PrimitiveID", bivar::None, GSQ_VertexOut, ty::Int, GP_High));
   VariableRows::flat(Rows.row(VF_Always, "gl_Layer", bivar::None, GSQ_VertexOut, ty::Int, Int));

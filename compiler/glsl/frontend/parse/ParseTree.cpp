@@ -70,6 +70,30 @@ bool ASTAddChild(GLSLInfoLog *Log, ParseTreeNode *Node, ParseTreeNode *Child) {
   return true;
 }
 
+bool MoveFirstChildren(GLSLInfoLog *Log, ParseTreeNode *From, uint32_t Count, ParseTreeNode *To) {
+  if (!From || From == To || Count > From->childCount)
+    return CountInternalError(Log);
+  uint32_t Moved = 0;
+  bool Done = true;
+  for (; Moved < Count; ++Moved) {
+    ParseTreeNode *Child = From->children[Moved];
+    if (!Child) {
+      Done = CountInternalError(Log);
+      break;
+    }
+    if (!ASTAddChild(Log, To, Child)) {
+      Done = false;
+      break;
+    }
+  }
+  for (uint32_t I = Moved; I < From->childCount; ++I)
+    From->children[I - Moved] = From->children[I];
+  From->childCount -= Moved;
+  if (!From->childCount)
+    FreeParseNodeChildren(From);
+  return Done;
+}
+
 ParseTreeNode *CreateExpressionNode(ParseContext *Context, ParseNodeKind Kind, ScannerToken *Token,
                                     ParseTreeNode *First, ParseTreeNode *Second) {
   ParseTreeNode *Node = ASTCreateNode(Context, Kind, Token);

@@ -103,6 +103,12 @@ ParseTreeNode *ASTCreateNode(ParseContext *Context, ParseNodeKind Kind, ScannerT
 // would grow deeper than kParseTreeMaxDepth.
 bool ASTAddChild(GLSLInfoLog *Log, ParseTreeNode *Node, ParseTreeNode *Child);
 
+// Moves the first Count children of From, in order, to the end of To's
+// children (as ASTAddChild adds them); From keeps the rest. False, with an
+// internal error counted for a missing child or Count past From's
+// children, when a move fails: the children moved before it stay moved.
+bool MoveFirstChildren(GLSLInfoLog *Log, ParseTreeNode *From, uint32_t Count, ParseTreeNode *To);
+
 // A node of the kind with First and Second (when not null) as children;
 // not checked (the parser's actions check it as an expression).
 ParseTreeNode *CreateExpressionNode(ParseContext *Context, ParseNodeKind Kind, ScannerToken *Token,

@@ -297,14 +297,8 @@ static bool parserRunSizeEffects(ParseContext *Context, ParserValue &Result,
   auto *Node = static_cast<ParseTreeNode *>(Result.value);
   if (!Node || Node->kind == PNK_Error)
     return true;
-  if (Node->kind == PNK_Leaf) {
-    while (Effects->childCount) {
-      ParseTreeNode *Group = TakeChildAt(Context, Effects, 0);
-      if (!Group || !ASTAddChild(Context->log, Node, Group))
-        return false;
-    }
-    return true;
-  }
+  if (Node->kind == PNK_Leaf)
+    return MoveFirstChildren(Context->log, Effects, Effects->childCount, Node);
   ParseTreeNode *Wrapper = ASTCreateNode(Context, PNK_Parenthesised, Node->token);
   if (!Wrapper || !ASTAddChild(Context->log, Wrapper, Effects) ||
       !ASTAddChild(Context->log, Wrapper, Node))

@@ -158,12 +158,7 @@ bool ASTMergeSizeEffects(ParseContext *Context, ParseTreeNode **Into, ParseTreeN
     *Into = Holder;
     return true;
   }
-  while (Holder->childCount) {
-    ParseTreeNode *Group = TakeChildAt(Context, Holder, 0);
-    if (!Group || !ASTAddChild(Context->log, *Into, Group))
-      return false;
-  }
-  return true;
+  return MoveFirstChildren(Context->log, Holder, Holder->childCount, *Into);
 }
 
 bool ASTAddSubroutineToList(ParseContext *Context, TypeQualifierSet *Qualifier,
@@ -227,7 +222,7 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
     // vertices layout's count (declared before or after it).
     int32_t Size = 0;
     if (Named("gl_out") && Context->compilerData && Dimension && Dimension->size &&
-        InstanceArray->count == 1 && !IsSequenceOfSeveral(Context, Dimension->size) &&
+        InstanceArray->count == 1 && !IsNotConstantExpression(Context, Dimension->size) &&
         GetConstantIntValue(Context, Dimension->size, &Size) && Size > 0) {
       const GLSLStageLayoutValues &L = Context->compilerData->layout;
       if (L.tessControlVerticesDeclared && uint32_t(Size) != L.tessControlVertices) {

@@ -35,6 +35,17 @@ bool blockIsInOut(uint32_t S) {
          (S >= GSQ_GeometryIn && S <= GSQ_TessEvalConst);
 }
 
+// Whether a member written patch fits a block of the storage: patch
+// qualifies the evaluation stage's inputs and the control stage's outputs
+// only, as outside a block.
+bool patchFitsBlock(uint32_t Stage, uint32_t Storage) {
+  if (Stage == BIS_TessControl)
+    return Storage == GSQ_TessCtrlOut || Storage == GSQ_TessConstData;
+  if (Stage == BIS_TessEvaluation)
+    return Storage == GSQ_TessEvalIn || Storage == GSQ_TessEvalConst;
+  return false;
+}
+
 const char *blockText(const ScannerToken *Token) { return Token && Token->text ? Token->text : ""; }
 
 // A copy of the block's layouts for a member, followed by the member's own,
@@ -147,6 +158,11 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
     // declares functions or subroutine uniforms, does not fit either.
     if (MQ && (MQ->storageSet || MQ->subroutineSet) && MQ->storage != Storage)
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberStorage);
+    bool Patch = MQ && MQ->auxiliarySet && !MQ->storageSet &&
+                 (MQ->storage == GSQ_TessConstData || MQ->storage == GSQ_TessEvalConst);
+    if (Patch && !patchFitsBlock(Context->stage, Storage))
+      InfoLogAddDiagAt(Log, At,
+                       UniformOrBuffer ? DiagId::BlockMemberVaryingModifier : DiagId::PatchMisused);
     T.storageQualifier = Storage;
     if (Q.precise)
       T.precise = Q.precise;

@@ -81,11 +81,8 @@ bool declTakeSizeEffects(ParseContext *Context, DeclaredType *Type, ParseTreeNod
   ParseTreeNode *Holder = Type->sizeEffects;
   Type->sizeEffects = nullptr;
   uint32_t Own = Identifier->childCount;
-  while (Holder->childCount) {
-    ParseTreeNode *Group = TakeChildAt(Context, Holder, 0);
-    if (!Group || !ASTAddChild(Context->log, Identifier, Group))
-      return false;
-  }
+  if (!MoveFirstChildren(Context->log, Holder, Holder->childCount, Identifier))
+    return false;
   std::rotate(Identifier->children, Identifier->children + Own,
               Identifier->children + Identifier->childCount);
   return true;
@@ -587,11 +584,8 @@ bool declSplitReturnEffects(ParseContext *Context, DeclaredType *Type, FunctionH
   if (!Struct)
     return false;
   Struct->symbolId = Holder->symbolId;
-  for (uint32_t I = 0; I < StructGroups; ++I) {
-    ParseTreeNode *Group = TakeChildAt(Context, Holder, 0);
-    if (!Group || !ASTAddChild(Context->log, Struct, Group))
-      return false;
-  }
+  if (!MoveFirstChildren(Context->log, Holder, StructGroups, Struct))
+    return false;
   Context->returnStructEffects = Struct;
   Header->sizeEffects = Holder;
   return true;

@@ -5,6 +5,7 @@
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/CallChecks.h"
+#include "glsl/frontend/sema/ContextQueries.h"
 #include "glsl/frontend/sema/DeclarationSupport.h"
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/ExpressionCheck.h"
@@ -51,6 +52,11 @@ GLSLCompilerState *fnStateOf(const ParseContext *Context) {
 const char *fnParameterWord(uint32_t Qualifier) {
   static const char *const Words[] = {"", "in", "out", "inout"};
   return Qualifier < 4 ? Words[Qualifier] : "";
+}
+
+const char *fnPrecisionWord(uint32_t Precision) {
+  static const char *const Words[4] = {"", "lowp", "mediump", "highp"};
+  return Precision < 4 ? Words[Precision] : "";
 }
 
 bool fnIsVoid(const QualifiedType &Type) {
@@ -140,6 +146,11 @@ void fnCompareWithEarlier(ParseContext *Context, const FunctionHeader *Header,
     if (Old.storageQualifier != New.storageQualifier)
       InfoLogAddDiagAt(Log, At, DiagId::OverloadTypeQualifiers,
                        StorageQualifierText(New.storageQualifier));
+    // GLSL ES takes the parameters' precisions as part of the qualifiers
+    // every declaration of a function repeats.
+    if (ContextApi(Context) == 1 && Old.precision != New.precision)
+      InfoLogAddDiagAt(Log, At, DiagId::OverloadParameterQualifiers,
+                       fnPrecisionWord(New.precision));
   }
 }
 

@@ -465,5 +465,74 @@ TEST_F(InterfaceVerdictsTest, CompatibilityColoursTakeAnInterpolation) {
   });
 }
 
+// GLSL 4.00 sections 4.3.4 and 4.3.6 (GLSL ES 3.20 alike): patch qualifies
+// only the evaluation stage's inputs and the control stage's outputs;
+// section 4.3.9 gives block members the qualifiers of the same variables
+// outside a block, consistent with the block's storage, and uniform and
+// buffer variables take no auxiliary storage qualifier.
+TEST_F(InterfaceVerdictsTest, PatchBlockMembersFollowTheBlocksStorage) {
+  const std::string Control = "#version 400\nlayout(vertices = 4) out;\n";
+  const std::string Control430 = "#version 430\nlayout(vertices = 4) out;\n";
+  const std::string ControlEs = "#version 320 es\nprecision mediump float;\n"
+                                "layout(vertices = 4) out;\n";
+  const std::string Evaluation = "#version 400\nlayout(triangles) in;\n";
+  const std::string Level = "void main() { gl_TessLevelOuter[0] = 1.0; }\n";
+  const char *Misused = "ERROR: 0:3: invalid use of qualifier-patch\n";
+  const char *NotVarying = "ERROR: 0:3: non varyings cannot have varying modifier qualifiers\n";
+  check({
+      {TessControl, Control + "out B { patch vec4 p; vec4 q; } b[];\n" + Level, ""},
+      {TessControl, Control + "patch out B { patch vec4 p; } b;\n" + Level, ""},
+      {TessControl, ControlEs + "out B { patch vec4 p; } b[];\n" + Level, ""},
+      {TessEvaluation,
+       Evaluation + "patch in B { patch vec4 p; } b;\nvoid main() { gl_Position = b.p; }\n", ""},
+      {TessEvaluation,
+       Evaluation + "in B { patch vec4 p; vec4 q; } b[];\n"
+                    "void main() { gl_Position = b[0].q; }\n",
+       ""},
+      {TessControl, Control + "in B { patch vec4 p; } b[];\n" + Level, Misused},
+      {TessControl, Control430 + "uniform U { patch vec4 p; };\n" + Level, NotVarying},
+      {TessControl, Control430 + "buffer S { patch vec4 s; };\n" + Level, NotVarying},
+      {TessEvaluation,
+       Evaluation + "out B { patch vec4 p; } b;\nvoid main() { b.p = vec4(1.0); }\n", Misused},
+      {TessEvaluation,
+       "#version 430\nlayout(triangles) in;\nuniform U { patch vec4 p; };\n"
+       "void main() { gl_Position = p; }\n",
+       NotVarying},
+      {TessControl, ControlEs + "uniform U { patch vec4 p; } u;\n" + Level,
+       "ERROR: 0:4: non varyings cannot have varying modifier qualifiers\n"},
+  });
+}
+
+// GLSL 1.50 (compatibility profile) section 7.1: the geometry stage
+// declares the vertex stage's colour, texture coordinate and fog outputs
+// as its own outputs and as members of gl_in's gl_PerVertex, and so do
+// 4.00 and later; the core profile has none of them.
+TEST_F(InterfaceVerdictsTest, CompatibilityGeometryShadersHandOnColours) {
+  const std::string Head = " compatibility\nlayout(triangles) in;\n"
+                           "layout(points, max_vertices = 1) out;\n";
+  const std::string Body =
+      "void main() { gl_FrontColor = gl_in[0].gl_FrontColor; gl_BackColor = "
+      "gl_in[1].gl_BackColor;\n"
+      "gl_FrontSecondaryColor = gl_in[2].gl_FrontSecondaryColor + gl_in[0].gl_ClipVertex;\n"
+      "gl_BackSecondaryColor = gl_in[0].gl_BackSecondaryColor;\n"
+      "gl_TexCoord[3] = gl_in[1].gl_TexCoord[7]; gl_FogFragCoord = gl_in[2].gl_FogFragCoord;\n"
+      "EmitVertex(); }\n";
+  const char *Compatibility = "WARNING: 0:1: Enabling compatibility-profile for tess testing\n";
+  Data.builtInLimits[94] = 3; // the geometry input vertex count: gl_in[3]
+  check({
+      {Geometry, "#version 150" + Head + Body, Compatibility},
+      {Geometry, "#version 400" + Head + Body, Compatibility},
+      {Geometry, "#version 430" + Head + Body, Compatibility},
+      {Geometry,
+       "#version 150\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "void main() { gl_FrontColor = vec4(1.0); EmitVertex(); }\n",
+       "ERROR: 0:4: 'gl_FrontColor' : undeclared identifier\n"},
+      {Geometry,
+       "#version 150\nlayout(points) in;\nlayout(points, max_vertices = 1) out;\n"
+       "void main() { gl_Position = gl_in[0].gl_TexCoord[0]; EmitVertex(); }\n",
+       "ERROR: 0:4: 'gl_TexCoord' : no such field in structure\n"},
+  });
+}
+
 } // namespace
 } // namespace pxc

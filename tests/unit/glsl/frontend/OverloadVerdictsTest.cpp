@@ -242,5 +242,30 @@ TEST_F(OverloadVerdictsTest, OnlyTheDeclaringShaderLosesTheBuiltIns) {
     EXPECT_EQ(compileUnits(P.Units, Fragment), P.Log) << P.Units[0] << P.Units[1];
 }
 
+// GLSL ES 3.00, 3.10 and 3.20 section 6.1: every declaration of a
+// function repeats its parameters' qualifiers, precision included; an
+// unwritten precision is the default one (section 4.5.4). The desktop
+// versions' precisions change nothing (GLSL 4.30 section 4.7).
+TEST_F(OverloadVerdictsTest, DeclarationsOfAFunctionAgreeOnParameterPrecision) {
+  const std::string Mixed = "void f(mediump float x);\nvoid f(highp float x) {}\n";
+  const std::string Call = "void main() { f(1.0); }\n";
+  const char *Refused = "ERROR: 0:4: 'highp' : overloaded functions must have the same parameter "
+                        "qualifiers\n";
+  check({
+      {Vertex, std::string(Es300) + Mixed + Call, Refused},
+      {Vertex, std::string(Es310) + Mixed + Call, Refused},
+      {Fragment, std::string(Es320) + Mixed + Call, Refused},
+      {Fragment,
+       std::string(Es300) + "void f(int a, lowp vec2 b);\nvoid f(int a, mediump vec2 b) {}\n" +
+           "void main() { f(1, vec2(1.0)); }\n",
+       "ERROR: 0:4: 'mediump' : overloaded functions must have the same parameter qualifiers\n"},
+      // The default precision stands for an unwritten one.
+      {Fragment, std::string(Es300) + "void f(float x);\nvoid f(mediump float x) {}\n" + Call, ""},
+      {Fragment, std::string(Es300) + "void f(highp float x);\nvoid f(highp float x) {}\n" + Call,
+       ""},
+      {Fragment, std::string(V430) + Mixed + Call, ""},
+  });
+}
+
 } // namespace
 } // namespace pxc
