@@ -476,9 +476,10 @@ bool GeometryTessASTTranslator::isClipDistanceMember(const QualifiedType &Block,
 bool GeometryTessASTTranslator::clipDistanceIndexHeld(Type *Distances, Value *Index) {
   // The next stage's slots hold that many distances whatever a driver's
   // gl_MaxClipDistances, which sizes the member: an index past them would
-  // read or write the varyings after theirs.
+  // read or write the varyings after theirs. Without an index the whole
+  // member is accessed.
   auto *Array = dyn_cast<ArrayType>(Distances);
-  auto *Constant = dyn_cast<ConstantInt>(Index);
+  auto *Constant = dyn_cast_or_null<ConstantInt>(Index);
   if (!Array || (Constant ? Constant->getValue().ult(ClipDistanceSlots)
                           : Array->getNumElements() <= ClipDistanceSlots))
     return true;
@@ -743,6 +744,10 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
     }
     Offset = builder.CreateAdd(Add, Offset);
   }
+  // The access ends at the gl_ClipDistance member: the whole array is read
+  // or written, every distance the member holds.
+  if (ClipDistances && !clipDistanceIndexHeld(getPointerElementType(Cursor->getType()), nullptr))
+    return nullptr;
 
   Type *T = InnerArray ? InnerArray : getPointerElementType(Cursor->getType());
   switch (Q) {

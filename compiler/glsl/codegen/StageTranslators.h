@@ -143,8 +143,9 @@ private:
   llvm::Value *failArrayedAccess(const char *Message);
   // Whether member Member of the block Block is gl_ClipDistance.
   bool isClipDistanceMember(const QualifiedType &Block, uint32_t Member) const;
-  // Whether Index (into Distances, a gl_ClipDistance member) stays within
-  // the distances the varying slots hold; else the message, and false.
+  // Whether Index (into Distances, a gl_ClipDistance member; null when the
+  // whole member is accessed) stays within the distances the varying slots
+  // hold; else the message, and false.
   bool clipDistanceIndexHeld(llvm::Type *Distances, llvm::Value *Index);
   // A per-vertex variable named whole: every vertex's element, read as an
   // index of it reads one, gathered into the variable's array value.
