@@ -28,6 +28,7 @@
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
 
+#include "llvm/ADT/StringRef.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
@@ -469,8 +470,10 @@ bool GeometryTessASTTranslator::isClipDistanceMember(const QualifiedType &Block,
       SymTabGetCheckedData(state, symbolTable, Block.structId, true, SK_StructDefinition));
   if (!Definition || Member >= Definition->memberCount || !Definition->members[Member].name)
     return false;
-  const std::string Name = Definition->members[Member].name;
-  return Name.substr(0, Name.find('@')) == "gl_ClipDistance";
+  // A member's name may carry a suffix after '@'; only the part before it
+  // names the member.
+  const StringRef Name = StringRef(Definition->members[Member].name).split('@').first;
+  return Name == "gl_ClipDistance";
 }
 
 bool GeometryTessASTTranslator::clipDistanceIndexHeld(Type *Distances, Value *Index) {
