@@ -30,7 +30,7 @@ constexpr DeclarationRow DeclarationRows[] = {
   {Number, GLSLShaderType::Type, {ArraySize, TypeSpecifier, StorageQualifier, Precision}},
 #include "builtins/core/BuiltinVariableAttributes.def"
 };
-static_assert(std::size(DeclarationRows) == 75, "built-in declaration rows out of step");
+static_assert(std::size(DeclarationRows) == 76, "built-in declaration rows out of step");
 
 struct StageRow {
   GLSLShaderType Type;

@@ -28,6 +28,7 @@
 #include "target/Analysis/SamplerImageTypes.h"
 #include "target/Analysis/TypeSizeInfo.h"
 
+#include "llvm/ADT/StringRef.h"
 #include "llvm/IR/Constants.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
@@ -469,16 +470,19 @@ bool GeometryTessASTTranslator::isClipDistanceMember(const QualifiedType &Block,
       SymTabGetCheckedData(state, symbolTable, Block.structId, true, SK_StructDefinition));
   if (!Definition || Member >= Definition->memberCount || !Definition->members[Member].name)
     return false;
-  const std::string Name = Definition->members[Member].name;
-  return Name.substr(0, Name.find('@')) == "gl_ClipDistance";
+  // A member's name may carry a suffix after '@'; only the part before it
+  // names the member.
+  const StringRef Name = StringRef(Definition->members[Member].name).split('@').first;
+  return Name == "gl_ClipDistance";
 }
 
 bool GeometryTessASTTranslator::clipDistanceIndexHeld(Type *Distances, Value *Index) {
   // The next stage's slots hold that many distances whatever a driver's
   // gl_MaxClipDistances, which sizes the member: an index past them would
-  // read or write the varyings after theirs.
+  // read or write the varyings after theirs. Without an index the whole
+  // member is accessed.
   auto *Array = dyn_cast<ArrayType>(Distances);
-  auto *Constant = dyn_cast<ConstantInt>(Index);
+  auto *Constant = dyn_cast_or_null<ConstantInt>(Index);
   if (!Array || (Constant ? Constant->getValue().ult(ClipDistanceSlots)
                           : Array->getNumElements() <= ClipDistanceSlots))
     return true;
@@ -743,6 +747,10 @@ Value *GeometryTessASTTranslator::translateArrayedAccess(FullySpecifiedType *Var
     }
     Offset = builder.CreateAdd(Add, Offset);
   }
+  // The access ends at the gl_ClipDistance member: the whole array is read
+  // or written, every distance the member holds.
+  if (ClipDistances && !clipDistanceIndexHeld(getPointerElementType(Cursor->getType()), nullptr))
+    return nullptr;
 
   Type *T = InnerArray ? InnerArray : getPointerElementType(Cursor->getType());
   switch (Q) {

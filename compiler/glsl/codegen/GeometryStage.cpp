@@ -26,6 +26,7 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
+#include "llvm/IR/ValueHandle.h"
 
 #include <string>
 
@@ -287,7 +288,19 @@ void GeometryTessASTTranslator::emitStageBuiltins() {
     // written after the last one reaches no vertex.
     defineClipDistances(emittedVertices);
     writeClipDistances(emittedVertices);
+    clipDistancesZeroed = findBuiltinValue(bivar::ClipDistance) != nullptr;
+    clipDistancesPlaced = true;
   }
+}
+
+void GeometryTessASTTranslator::placeLateClipDistances(CallInst *Emit) {
+  IRBuilderBase::InsertPointGuard Guard(builder);
+  const bool Known = findBuiltinValue(bivar::ClipDistance) != nullptr;
+  const WeakVH Point(Emit);
+  defineClipDistances(Point, Known && !clipDistancesZeroed);
+  clipDistancesZeroed |= Known;
+  if (!hasError)
+    writeClipDistances(Point);
 }
 
 void GeometryTessASTTranslator::beginMainBody() {
@@ -372,6 +385,8 @@ Value *GeometryTessASTTranslator::translateStageBuiltinCall(uint32_t BuiltinFunc
   }
   fixPointSize(Call);
   emittedVertices.push_back(Call);
+  if (clipDistancesPlaced && !hasError)
+    placeLateClipDistances(Call);
   return Call;
 }
 

@@ -116,8 +116,15 @@ public:
   std::map<llvm::Value *, llvm::Value *> outputControlPointBases;
   // The geometry shader's emitted vertices, where its clip distances go.
   llvm::SmallVector<llvm::WeakVH, 4> emittedVertices;
+  // Main is translated and its emitted vertices have their clip distances:
+  // a function translated later places them at its own as it emits.
+  bool clipDistancesPlaced = false;
+  // The clip distances are 0.0 from the start of main.
+  bool clipDistancesZeroed = false;
 
 private:
+  // The clip distances at Emit, a vertex emitted once main's fix-ups ran.
+  void placeLateClipDistances(llvm::CallInst *Emit);
   // Per-vertex storage (ArrayedVariables.cpp).
   // The compiler-made base global of that 9-character name, made once.
   llvm::GlobalVariable *getBaseVariable(const char *Name, llvm::Type *T, unsigned Space,
@@ -143,8 +150,9 @@ private:
   llvm::Value *failArrayedAccess(const char *Message);
   // Whether member Member of the block Block is gl_ClipDistance.
   bool isClipDistanceMember(const QualifiedType &Block, uint32_t Member) const;
-  // Whether Index (into Distances, a gl_ClipDistance member) stays within
-  // the distances the varying slots hold; else the message, and false.
+  // Whether Index (into Distances, a gl_ClipDistance member; null when the
+  // whole member is accessed) stays within the distances the varying slots
+  // hold; else the message, and false.
   bool clipDistanceIndexHeld(llvm::Type *Distances, llvm::Value *Index);
   // A per-vertex variable named whole: every vertex's element, read as an
   // index of it reads one, gathered into the variable's array value.

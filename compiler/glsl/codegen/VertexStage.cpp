@@ -20,8 +20,10 @@
 #include "glsl/frontend/support/InfoLog.h"
 #include "llvmcompat/TypedPointers.h"
 
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/SmallPtrSet.h"
 #include "llvm/IR/Constants.h"
+#include "llvm/IR/Function.h"
 #include "llvm/IR/Instructions.h"
 
 using namespace llvm;
@@ -91,13 +93,27 @@ Value *elementAddress(AST_Translator &T, Value *Array, uint32_t Index) {
   return T.emitRecordedInstruction(Array, makeArrayRef(Indices, Padded ? 3 : 2), "");
 }
 
+// Whether a call may emit a vertex: a call of a shader's own function
+// may, the hardware's operations and LLVM's intrinsics other than the
+// emits (Emits) do not.
+bool mayEmit(const CallInst &Call, const SmallPtrSetImpl<Value *> &Emits) {
+  if (Emits.count(&Call))
+    return true;
+  const Function *Callee = Call.getCalledFunction();
+  return !Callee || !(Callee->isIntrinsic() || Callee->getName().startswith("VEM::"));
+}
+
 // Whether the code from From on, to the end of its block, emits no vertex
-// (Emits) and returns: what it writes reaches no vertex.
-bool reachesOnlyReturn(Instruction *From, const SmallPtrSetImpl<Value *> &Emits) {
+// and ends the shader at a return of main (MainReturns): what it writes
+// reaches no vertex. A user function's return goes back to a caller that
+// may emit again.
+bool reachesOnlyReturn(Instruction *From, const SmallPtrSetImpl<Value *> &Emits,
+                       ArrayRef<ReturnInst *> MainReturns) {
   for (Instruction *I = From; I; I = I->getNextNode())
-    if (Emits.count(I))
+    if (auto *Call = dyn_cast<CallInst>(I); Call && mayEmit(*Call, Emits))
       return false;
-  return isa<ReturnInst>(From->getParent()->getTerminator());
+  auto *Exit = dyn_cast_or_null<ReturnInst>(From->getParent()->getTerminator());
+  return Exit && is_contained(MainReturns, Exit);
 }
 
 } // namespace
@@ -163,7 +179,7 @@ bool AST_Translator::writeClipDistances() {
   return writeClipDistances(Exits);
 }
 
-void AST_Translator::defineClipDistances(ArrayRef<WeakVH> EmittedVertices) {
+void AST_Translator::defineClipDistances(ArrayRef<WeakVH> EmittedVertices, bool FromStart) {
   Value *Distances = findBuiltinValue(bivar::ClipDistance);
   const uint32_t Count = storageArraySize(Distances);
   if (!Count)
@@ -180,7 +196,7 @@ void AST_Translator::defineClipDistances(ArrayRef<WeakVH> EmittedVertices) {
       storeValue(ConstantFP::get(Element, 0.0), Target, false);
     }
   };
-  {
+  if (FromStart) {
     PrologueInsertPoint Place(*this, false, AllPrologue);
     ZeroAll();
   }
@@ -189,10 +205,17 @@ void AST_Translator::defineClipDistances(ArrayRef<WeakVH> EmittedVertices) {
     Emits.insert(Point);
   for (const WeakVH &Point : EmittedVertices) {
     auto *Emit = dyn_cast_or_null<Instruction>(Point);
-    Instruction *Next = Emit ? Emit->getNextNode() : nullptr;
-    if (!Next || hasError || reachesOnlyReturn(Next, Emits))
+    if (!Emit || hasError)
       continue;
-    builder.SetInsertPoint(Next);
+    // An emit just translated ends its block so far: the zeros follow it
+    // there.
+    Instruction *Next = Emit->getNextNode();
+    if (!Next)
+      builder.SetInsertPoint(Emit->getParent());
+    else if (reachesOnlyReturn(Next, Emits, mainReturns))
+      continue;
+    else
+      builder.SetInsertPoint(Next);
     ZeroAll();
   }
 }

@@ -2614,6 +2614,30 @@ TEST_F(GLSLEndToEnd, ClipDistancesAndTexCoordsPastTheirSlotsFailTheCompile) {
        "#version 430\nlayout(vertices = 3) out;\nvoid main() { gl_out[gl_InvocationID]"
        ".gl_ClipDistance[0] = gl_in[gl_InvocationID].gl_ClipDistance[9]; }\n",
        TooManyDistances},
+      // A member named whole takes every distance it holds: read whole,
+      // passed to a function, assigned to a local array or written whole.
+      {Geometry,
+       "#version 430\nlayout(triangles) in;\nlayout(points, max_vertices = 1) out;\n"
+       "out vec4 x;\nvoid main() { float d[12] = gl_in[0].gl_ClipDistance; x = vec4(d[0]); "
+       "gl_Position = vec4(0.0); EmitVertex(); }\n",
+       TooManyDistances},
+      {Geometry,
+       "#version 430\nlayout(triangles) in;\nlayout(points, max_vertices = 1) out;\n"
+       "out vec4 x;\nfloat first(float d[12]) { return d[0]; }\nvoid main() { x = "
+       "vec4(first(gl_in[1].gl_ClipDistance)); gl_Position = vec4(0.0); EmitVertex(); }\n",
+       TooManyDistances},
+      {TessEvaluation,
+       "#version 430\nlayout(triangles) in;\nout vec4 x;\nvoid main() { float d[12]; d = "
+       "gl_in[2].gl_ClipDistance; x = vec4(d[3]); gl_Position = vec4(0.0); }\n",
+       TooManyDistances},
+      {TessControl,
+       "#version 430\nlayout(vertices = 3) out;\nvoid main() { "
+       "gl_out[gl_InvocationID].gl_ClipDistance = gl_in[0].gl_ClipDistance; }\n",
+       TooManyDistances},
+      {TessControl,
+       "#version 430\nlayout(vertices = 3) out;\nuniform float u[12];\nvoid main() { "
+       "gl_out[gl_InvocationID].gl_ClipDistance = u; }\n",
+       TooManyDistances},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Source);

@@ -13,7 +13,7 @@ using ST = GLSLShaderType;
 TEST(BuiltinVariableTables, Counts) {
   // 118 rows, five of which repeat a number.
   EXPECT_EQ(getBuiltinVariableNames().size(), 113u);
-  EXPECT_EQ(getBuiltinVariableAttributes().size(), 75u);
+  EXPECT_EQ(getBuiltinVariableAttributes().size(), 76u);
   EXPECT_EQ(getStageBuiltinInputMaps().size(), 6u);
   EXPECT_EQ(getBuiltinVariableIds().size(), 8u);
 
@@ -90,9 +90,11 @@ TEST(BuiltinVariableTables, Declarations) {
       {182, ST::TessEvaluation, true, {0, 10, 7, 3}},
       {86, ST::TessControl, false, {}},
       // The user clip planes of gl_ClipVertex, written by the vertex and the
-      // (compatibility) geometry stage.
+      // (compatibility) geometry and evaluation stages; never by a control
+      // shader, which comes before another stage.
       {41, ST::Geometry, true, {-1, 9, 7, 0}},
-      {41, ST::TessEvaluation, false, {}},
+      {41, ST::TessEvaluation, true, {-1, 9, 7, 0}},
+      {41, ST::TessControl, false, {}},
       {227, ST::Fragment, true, {0, 10, 7, 0}},
       {4, ST::Any, false, {}},
   };

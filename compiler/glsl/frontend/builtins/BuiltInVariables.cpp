@@ -537,6 +537,11 @@ void declareTessEvaluationStage(VariableRows &Rows) {
   // patch limit says.
   declarePerVertexArray(Rows, "gl_in", bivar::PerVertexIn, GSQ_TessEvalIn, 32);
   declarePerVertexOutputs(Rows, bivar::Position, false);
+  // The compatibility profile's evaluation outputs include gl_ClipVertex:
+  // the stage may be the last before the clipper.
+  if (Run.available(GLSLFeature::ClipVertexVariable))
+    Rows.row(VF_Used, "gl_ClipVertex", bivar::ClipVertex, GSQ_None, ty::Vec4,
+             Rows.word(BIPW_Varying));
 }
 
 } // namespace

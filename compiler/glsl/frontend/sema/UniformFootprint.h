@@ -1,10 +1,11 @@
 //===- UniformFootprint.h - What a uniform outside blocks takes -----------===//
 //
-// A uniform outside blocks takes at least a 16-byte constant register per
-// element of each of its members, and an entry of the opaque tables per
-// opaque element. The tables count elements in 16 bits, the registers in
-// 32-bit bytes; a uniform past either is refused at its declaration, its
-// redeclaration with a size or the index that sizes it.
+// A uniform outside blocks takes the constant registers its elements take
+// laid as in a std140 block, each element starting a 16-byte register, and
+// an entry of the opaque tables per opaque element (which take no bytes).
+// The tables count elements in 16 bits, the registers in 32-bit bytes; a
+// uniform past either is refused at its declaration, its redeclaration
+// with a size or the index that sizes it.
 //
 //===----------------------------------------------------------------------===//
 #pragma once

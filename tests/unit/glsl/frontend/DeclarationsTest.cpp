@@ -886,6 +886,25 @@ TEST_F(DeclarationsTest, ArraySizes) {
        std::string("#version 430\nstruct S { vec4 a; float b; };\nuniform S s[200000000];\n") +
            DeclMain,
        "ERROR: 0:3: 's' : uniform size of 6400000000 bytes does not fit in 32 bits\n"},
+      // A structure's members lie as in a std140 block: scalars and
+      // vectors share a register, a matrix takes one per column, the
+      // structure ends at a register.
+      {1,
+       std::string("#version 430\nstruct S { float a; float b; };\nuniform S s[200000000];\n") +
+           DeclMain,
+       ""},
+      {1,
+       std::string("#version 430\nstruct S { double d; float f; };\nuniform S s[200000000];\n") +
+           DeclMain,
+       ""},
+      {1,
+       std::string("#version 430\nstruct S { vec3 a; float b; };\nuniform S s[300000000];\n") +
+           DeclMain,
+       "ERROR: 0:3: 's' : uniform size of 4800000000 bytes does not fit in 32 bits\n"},
+      {1,
+       std::string("#version 430\nstruct S { float a; mat2 m; };\nuniform S s[100000000];\n") +
+           DeclMain,
+       "ERROR: 0:3: 's' : uniform size of 4800000000 bytes does not fit in 32 bits\n"},
       // Members count a register per element of their own; a size given
       // again or by an index counts like a declared one.
       {1, std::string("#version 430\nstruct S { float f[300000000]; };\nuniform S s;\n") + DeclMain,
