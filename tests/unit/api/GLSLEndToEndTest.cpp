@@ -5,9 +5,12 @@
 // GLSLFreeCompiledPolyvexProgram), the stand-in back end behind: what the
 // compiled program holds, the failure paths through the stand-in's
 // switches, and compute shaders run as one work-group in the stand-in's
-// evaluator from the records the back end received.
+// evaluator from the records the back end received, with the constant
+// bank its hardware program keeps.
 //
 //===----------------------------------------------------------------------===//
+#include "KernelLaunch.h"
+
 #include "glsl/codegen/GLSLDriverHooks.h"
 #include "glsl/codegen/GLSLModuleDriver.h"
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
@@ -119,11 +122,14 @@ protected:
   // runs it once over Words; empty, with a failure, when it did not compile.
   std::vector<uint32_t> compileAndRun(const std::string &Source, std::vector<uint32_t> Words);
 
+  const PolyvexHwProgram *hardware() const {
+    return Result && Result->polyvexProgram ? Result->polyvexProgram->hwProgram : nullptr;
+  }
+
   // The records the back end received, read back from the hardware code.
   std::vector<PolyvexInst> records() const {
     std::vector<PolyvexInst> Records;
-    const PolyvexHwProgram *Hw =
-        Result && Result->polyvexProgram ? Result->polyvexProgram->hwProgram : nullptr;
+    const PolyvexHwProgram *Hw = hardware();
     EXPECT_NE(Hw, nullptr);
     if (Hw) {
       EXPECT_EQ(readHardwareCode(*Hw, Records), CodeReadBack::Done);
@@ -192,6 +198,7 @@ protected:
     if (Records.empty())
       return {};
     KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+    pxc::test::placeShaderConstants(W, hardware());
     uint32_t Rank = 0;
     for (uint32_t L : Locations) {
       const float Value = float(L + 1);
@@ -293,6 +300,7 @@ TEST_F(GLSLEndToEnd, ComputeShadersRunAsOneWorkGroup) {
       KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, I);
       KLDStandInSetRegister(W, 11, 0, 0, 0, I); // the local id
       placeBuffer(W, Address);
+      pxc::test::placeShaderConstants(W, hardware());
     }
     EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
         << KLDStandInGroupRunMessage(Group);
@@ -303,13 +311,16 @@ TEST_F(GLSLEndToEnd, ComputeShadersRunAsOneWorkGroup) {
 }
 
 // Runs a compute shader's records as one invocation over one buffer (at
-// binding 0) holding Words; the buffer's words after the run.
-std::vector<uint32_t> runOnce(std::vector<PolyvexInst> &Records, std::vector<uint32_t> Words) {
+// binding 0) holding Words, with the constant bank of its hardware program
+// Hw; the buffer's words after the run.
+std::vector<uint32_t> runOnce(std::vector<PolyvexInst> &Records, const PolyvexHwProgram *Hw,
+                              std::vector<uint32_t> Words) {
   constexpr uint64_t Address = 0x100000000ull;
   KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), 1);
   KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, 0);
   EXPECT_EQ(KLDStandInMapGlobal(W, Address, Words.data(), Words.size() * sizeof(uint32_t)), 0);
   placeBuffer(W, Address);
+  pxc::test::placeShaderConstants(W, Hw);
   EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
       << KLDStandInGroupRunMessage(Group);
   KLDStandInDestroyGroup(Group);
@@ -340,7 +351,7 @@ std::vector<uint32_t> GLSLEndToEnd::compileAndRun(const std::string &Source,
     ADD_FAILURE() << "no records";
     return {};
   }
-  return runOnce(Records, std::move(Words));
+  return runOnce(Records, hardware(), std::move(Words));
 }
 
 // A target that is read and written (a compound assignment, an increment)
@@ -418,7 +429,7 @@ TEST_F(GLSLEndToEnd, AReadAndWrittenTargetEvaluatesItsIndicesOnce) {
     ASSERT_EQ(Result->success, 1) << log();
     std::vector<PolyvexInst> Records = records();
     ASSERT_FALSE(Records.empty());
-    EXPECT_EQ(runOnce(Records, {0, 10, 20, 30, 40, 50, 60, 70}), R.Expected);
+    EXPECT_EQ(runOnce(Records, hardware(), {0, 10, 20, 30, 40, 50, 60, 70}), R.Expected);
   }
 }
 
@@ -454,7 +465,7 @@ TEST_F(GLSLEndToEnd, GlobalInitialisersCallFunctionsBeforeMain) {
   ASSERT_EQ(Result->success, 1) << log();
   std::vector<PolyvexInst> Records = records();
   ASSERT_FALSE(Records.empty());
-  EXPECT_EQ(runOnce(Records, {10, 0, 0, 0, 0, 0, 60, 70}),
+  EXPECT_EQ(runOnce(Records, hardware(), {10, 0, 0, 0, 0, 0, 60, 70}),
             (std::vector<uint32_t>{10, 11, 120, 12, 13, 20, 60, 70}));
 }
 
@@ -4215,6 +4226,95 @@ TEST_F(GLSLEndToEnd, EachBufferBlocksLengthIsItsOwn) {
       << KLDStandInGroupRunMessage(Group);
   KLDStandInDestroyGroup(Group);
   EXPECT_EQ(Buffers[0], (std::vector<uint32_t>{12, 10, 11, 14, 13, 0, 0, 0}));
+}
+
+// What the writer places in the constant bank (a vector constant of more
+// than one value, a constant array read with a dynamic index) reaches the
+// code through the hardware program: each compute shader runs once over
+// the buffer's four floats.
+TEST_F(GLSLEndToEnd, ConstantBankValuesReachTheCode) {
+  struct Row {
+    const char *Name;
+    const char *Body;
+    std::vector<float> In, Out;
+  };
+  const Row Rows[] = {
+      {"a vector constant",
+       "b.a = b.a * vec4(1.0, 2.0, 3.0, 4.0);",
+       {1.5f, 2, -3, 0.25f},
+       {1.5f, 4, -9, 1}},
+      {"an integer vector constant",
+       "b.a = vec4(ivec4(b.a) * ivec4(5, -6, 7, 8));",
+       {1, 2, 3, 4},
+       {5, -12, 21, 32}},
+      {"a constant array read with a dynamic index",
+       "const float k[4] = float[4](10.0, 20.0, 30.0, 40.0);\n"
+       "  b.a = vec4(k[int(b.a.x)], k[int(b.a.y)], b.a.z, k[int(b.a.w)]);",
+       {2, 0, 5, 3},
+       {30, 10, 5, 40}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::string Source = "#version 310 es\nlayout(local_size_x = 1) in;\n"
+                         "layout(std430, binding = 0) buffer B { vec4 a; } b;\n"
+                         "void main() {\n  ";
+    Source += R.Body;
+    Source += "\n}\n";
+    auto WordsOf = [](const std::vector<float> &Values) {
+      std::vector<uint32_t> Words(Values.size());
+      std::memcpy(Words.data(), Values.data(), Values.size() * sizeof(float));
+      return Words;
+    };
+    EXPECT_EQ(compileAndRun(Source, WordsOf(R.In)), WordsOf(R.Out));
+  }
+
+  // A vertex shader's, through the position it writes from attribute 0
+  // (1.0 in every channel).
+  ASSERT_NE(compile("#version 310 es\nlayout(location = 0) in vec4 a;\n"
+                    "void main() { gl_Position = a * vec4(1.0, 2.0, 3.0, 4.0); }\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(positionFromRankedAttributes({0}), std::vector<float>({1, 2, 3, 4}));
+}
+
+// The back end receives the program's constant bank in its compile input
+// (words and a mask bit per word that holds data) and keeps a copy in the
+// hardware program; the driver's input points into the compile for the
+// call only. A program whose code reads no constant bank hands none over.
+TEST_F(GLSLEndToEnd, TheBackEndReceivesTheConstantBank) {
+  ASSERT_NE(compile("#version 310 es\nlayout(local_size_x = 1) in;\n"
+                    "layout(std430, binding = 0) buffer B { vec4 a; } b;\n"
+                    "void main() { b.a = b.a * vec4(1.0, 2.0, 3.0, 4.0); }\n",
+                    Compute),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  PolyvexHwCompileInput Kept = {};
+  ASSERT_EQ(KLDStandInLastGLSLCompileInput(&Kept), 0);
+  ASSERT_EQ(Kept.constantWordCount, 4u);
+  ASSERT_NE(Kept.constantMask, nullptr);
+  ASSERT_NE(Kept.constantWords, nullptr);
+  EXPECT_EQ(Kept.constantMask[0], 0xFu);
+  const std::vector<uint32_t> Expected = wordsOf({1.0f, 2.0f, 3.0f, 4.0f});
+  EXPECT_EQ(std::vector<uint32_t>(Kept.constantWords, Kept.constantWords + 4), Expected);
+  EXPECT_EQ(Input.constantWordCount, 0u);
+  EXPECT_EQ(Input.constantMask, nullptr);
+  EXPECT_EQ(Input.constantWords, nullptr);
+  ASSERT_NE(hardware(), nullptr);
+  const auto *D = static_cast<const PolyvexHwDescription *>(hardware()->description);
+  ASSERT_NE(D, nullptr);
+  ASSERT_EQ(D->constantWordCount, 4u);
+  EXPECT_EQ(D->constantMask[0], 0xFu);
+  EXPECT_EQ(std::vector<uint32_t>(D->constantWords, D->constantWords + 4), Expected);
+
+  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  ASSERT_EQ(KLDStandInLastGLSLCompileInput(&Kept), 0);
+  EXPECT_EQ(Kept.constantWordCount, 0u);
+  EXPECT_EQ(Kept.constantWords, nullptr);
+  D = static_cast<const PolyvexHwDescription *>(hardware()->description);
+  EXPECT_EQ(D->constantWordCount, 0u);
+  EXPECT_EQ(D->constantWords, nullptr);
 }
 
 } // namespace glsl_end_to_end_test
