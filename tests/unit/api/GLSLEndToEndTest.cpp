@@ -374,14 +374,12 @@ TEST_F(GLSLEndToEnd, AReadAndWrittenTargetEvaluatesItsIndicesOnce) {
        "a[i++]++; b.v[1] = a[0]; b.v[2] = a[1]; b.v[3] = i;",
        {0, 2, 2, 1, 40, 50, 60, 70}},
       {"a buffer member", "b.v[4 + ++i] -= 5; b.v[1] = i;", {0, 1, 20, 30, 40, 45, 60, 70}},
-      // The vectors and matrices are made from the buffer's words, so
-      // that no constant data is needed.
       {"a swizzle of an indexed vector",
-       "ivec4 w[3] = ivec4[3](ivec4(b.v[1]), ivec4(b.v[2]), ivec4(0));\n"
+       "ivec4 w[3] = ivec4[3](ivec4(10, 11, 12, 13), ivec4(20, 21, 22, 23), ivec4(0));\n"
        "  w[++i].yz *= 10; b.v[1] = w[1].y; b.v[2] = w[1].x; b.v[3] = w[2].y; b.v[4] = i;",
-       {0, 200, 20, 0, 1, 50, 60, 70}},
+       {0, 210, 20, 0, 1, 50, 60, 70}},
       {"a column of an indexed matrix",
-       "mat2 m[3] = mat2[3](mat2(b.v[1]), mat2(b.v[2]), mat2(b.v[3]));\n"
+       "mat2 m[3] = mat2[3](mat2(10.0), mat2(20.0), mat2(30.0));\n"
        "  m[++i][1] -= vec2(1.0); b.v[1] = int(m[1][1].x) + 10; b.v[2] = int(m[1][1].y);\n"
        "  b.v[3] = int(m[2][1].y); b.v[4] = i;",
        {0, 9, 19, 30, 1, 50, 60, 70}},
@@ -530,8 +528,7 @@ TEST_F(GLSLEndToEnd, AggregatesCompareTheirBoolsAsTruthValues) {
 // A swizzle of a local vector written by an out argument or an assignment
 // lands in that vector, however the swizzle is written, and the value the
 // vector was copied from stays as it was. The buffer holds r (the
-// results) and src = (1, 2, 3, 4); the values come from src, as the
-// stand-in has no constant data.
+// results) and src = (1, 2, 3, 4).
 TEST_F(GLSLEndToEnd, SwizzledTargetsOfLocalVectorsLandInTheVector) {
   struct Row {
     const char *Name;
@@ -543,6 +540,12 @@ TEST_F(GLSLEndToEnd, SwizzledTargetsOfLocalVectorsLandInTheVector) {
       {"an out argument into a constant vector",
        "ivec4 v = ivec4(0); f(v.wy); b.r = v;",
        {0, 8, 0, 7}},
+      {"an out argument into a vector of four constants",
+       "ivec4 v = ivec4(5, 6, 7, 8); f(v.wy); b.r = v;",
+       {5, 8, 7, 7}},
+      {"an assignment through a swizzle of a vector of four constants",
+       "ivec4 v = ivec4(5, 6, 7, 8); v.wy.x = 9; b.r = v;",
+       {5, 6, 7, 9}},
       {"an out argument through parentheses", "ivec4 v = b.src; f((v).wy); b.r = v;", {1, 8, 3, 7}},
       {"an out argument through a swizzle of a swizzle",
        "ivec4 v = b.src; f(v.zwxy.yx); b.r = v;",
@@ -629,8 +632,7 @@ TEST_F(GLSLEndToEnd, OutArgumentsConvertToTheArgumentsType) {
 // An out argument's l-value is evaluated before the call, once: its
 // indices and their side effects run there, a postfix step in them applied
 // once, and the value goes back to the element they chose. Each shader
-// starts from b.r = 0 and b.src = (1, 2, 3, 4), and makes its vectors from
-// the buffer's words, so that no constant data is needed.
+// starts from b.r = 0 and b.src = (1, 2, 3, 4).
 TEST_F(GLSLEndToEnd, OutArgumentsEvaluateTheirTargetsOnceBeforeTheCall) {
   struct Row {
     const char *Name;
@@ -657,7 +659,7 @@ TEST_F(GLSLEndToEnd, OutArgumentsEvaluateTheirTargetsOnceBeforeTheCall) {
        "  b.r = vec4(g[0], g[1], g[2], float(i));",
        {0.5f, 7, 0.5f, 2}},
       {"a matrix column",
-       "mat2 m = mat2(b.h); int i = b.src.x - 1; fv(m[i++]); b.r = vec4(m[0], m[1].y, float(i));",
+       "mat2 m = mat2(0.5); int i = b.src.x - 1; fv(m[i++]); b.r = vec4(m[0], m[1].y, float(i));",
        {6, 8, 0.5f, 1}},
       {"a swizzle of an element",
        "vec4 w[2] = vec4[2](vec4(b.h), vec4(b.h)); int i = b.src.x; fv(w[i--].zx);\n"
@@ -688,7 +690,7 @@ TEST_F(GLSLEndToEnd, OutArgumentsEvaluateTheirTargetsOnceBeforeTheCall) {
                          "int pick() { return calls++; }\n"
                          "void fl(out float x) { x = 7.0; }\n"
                          "void f(out int x) { x = b.src.x + 2; }\n"
-                         "void fv(out vec2 x) { x = vec2(b.src.zw) * 2.0; }\n"
+                         "void fv(out vec2 x) { x = vec2(6.0, 8.0); }\n"
                          "void fc(out float x) { x = 7.0; calls += 2; }\n"
                          "void fg(out float x) { x = float(calls) + 5.0; }\n"
                          "void main() {\n  ";
