@@ -4231,10 +4231,23 @@ TEST_F(GLSLEndToEnd, EachBufferBlocksLengthIsItsOwn) {
 }
 
 // What the writer places in the constant bank (a vector constant of more
-// than one value, a constant array read with a dynamic index) reaches the
-// code through the hardware program: each compute shader runs once over
-// the buffer's four floats.
+// than one value, a constant array read with a dynamic index, the double
+// emulation's masks) reaches the code through the hardware program: each
+// compute shader runs once over its buffer.
 TEST_F(GLSLEndToEnd, ConstantBankValuesReachTheCode) {
+  // The double emulation's masks: a product of doubles (desktop GLSL,
+  // compiled before the ES shaders, as the API stays with the data).
+  std::vector<uint32_t> Doubles = wordsOf({7.5, 2.5});
+  Doubles.push_back(0);
+  std::vector<uint32_t> Product = Doubles;
+  Product.back() = wordsOf({18.75f})[0];
+  EXPECT_EQ(
+      compileAndRun("#version 430\nlayout(local_size_x = 1) in;\n"
+                    "layout(std430, binding = 0) buffer B { double a; double c; float r; } b;\n"
+                    "void main() { b.r = float(b.a * b.c); }\n",
+                    Doubles),
+      Product);
+
   struct Row {
     const char *Name;
     const char *Body;
