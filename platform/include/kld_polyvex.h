@@ -668,6 +668,12 @@ typedef struct PolyvexHwDescription {
   uint32_t resourceCount;
   PolyvexHwResource *resources;
   PolyvexInputSection sections[2];
+  // GLSL form: the compile input's constant bank, copied into the block,
+  // for the driver to load into bank 18 (none: 0 and null).
+  uint32_t constantWordCount;
+  uint32_t reservedConstants;
+  uint32_t *constantMask;  // (constantWordCount + 31) / 32 words
+  uint32_t *constantWords; // constantWordCount words
 } PolyvexHwDescription;
 
 // The stand-in's hardware code: 32-bit words, KLD_HW_CODE_MAGIC, the record
@@ -699,7 +705,8 @@ typedef struct PolyvexHwDescription {
 //   none: register file 23 counts components (register number plus the
 //   swizzle's lanes), the fragment inputs of file 1 four to a register
 //   (4 x register number plus the lane);
-// - featureFlags bit 0 when the records hold a discard (opcode 136).
+// - featureFlags bit 0 when the records hold a discard (opcode 136);
+// - the description's constant words and mask: a copy of the input's.
 KLD_EXPORT int KLDPolyvexCompileToHw(KLDPolyvexContext *context, const PolyvexInst *insts,
                                      const void *kernel, const void *request,
                                      PolyvexHwProgram *program);
@@ -789,7 +796,14 @@ typedef struct PolyvexHwCompileInput {
   uint32_t kernelWord64;     // +64
   uint8_t kernelWords68[8];  // +68
   uint32_t kernelWord76;     // +76
-  uint8_t reserved80[72];
+  // The constant bank (bank 18) the code reads: constantWordCount words,
+  // a multiple of 4, and one mask bit per word that holds data. The
+  // compiler's arrays live for the compile call only.
+  uint32_t constantWordCount; // +80
+  uint32_t reserved84;
+  const uint32_t *constantMask;  // +88 (constantWordCount + 31) / 32 words
+  const uint32_t *constantWords; // +96
+  uint8_t reserved104[48];
   uint64_t entryCount;                             // +152
   const void *entries;                             // +160 pairs of u32
   uint64_t stageListCount;                         // +168
@@ -830,6 +844,9 @@ KLD_CHECK_OFFSET(PolyvexHwCompileInput, kernelRecords, 56);
 KLD_CHECK_OFFSET(PolyvexHwCompileInput, kernelWord64, 64);
 KLD_CHECK_OFFSET(PolyvexHwCompileInput, kernelWords68, 68);
 KLD_CHECK_OFFSET(PolyvexHwCompileInput, kernelWord76, 76);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, constantWordCount, 80);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, constantMask, 88);
+KLD_CHECK_OFFSET(PolyvexHwCompileInput, constantWords, 96);
 KLD_CHECK_OFFSET(PolyvexHwCompileInput, entryCount, 152);
 KLD_CHECK_OFFSET(PolyvexHwCompileInput, entries, 160);
 KLD_CHECK_OFFSET(PolyvexHwCompileInput, stageListCount, 168);
@@ -954,7 +971,8 @@ KLD_EXPORT void KLDStandInSetCompileFails(int fails);
 KLD_EXPORT int KLDStandInLastCompileRequest(PolyvexOpenCLCompileRequest *request);
 KLD_EXPORT int KLDStandInLastMemoryTransfer(PolyvexMemoryTransfer *transfer);
 // A copy of the last GLSL compile input a compile received; 0, or -1 when
-// there was none.
+// there was none. Its constant mask and words point at the stand-in's copy
+// of them, valid until the next GLSL compile.
 KLD_EXPORT int KLDStandInLastGLSLCompileInput(PolyvexHwCompileInput *input);
 
 // Makes render-target setups fail (null) once afterSetups more were made;

@@ -4,7 +4,8 @@
 // a deterministic serialisation of the records; what a graphics driver
 // reads back is the output table (which output components the code writes)
 // and the input records (which input components it reads), derived from the
-// records by the rule written in kld_polyvex.h.
+// records by the rule written in kld_polyvex.h, and the constant bank the
+// driver loads for the code, copied from the input.
 //
 //===----------------------------------------------------------------------===//
 #include "GLSLCompile.h"
@@ -32,6 +33,9 @@ constexpr uint32_t KindFragmentInput = 1; // four components a register
 std::mutex LastMutex;
 bool HaveLastInput = false;
 PolyvexHwCompileInput LastInput;
+// The last input's constant bank: the compiler's arrays live for the call
+// only, so the kept input points here.
+std::vector<uint32_t> LastConstantMask, LastConstantWords;
 
 using zyt_standin::operandsOf;
 using zyt_standin::reportTo;
@@ -84,7 +88,8 @@ bool inputHolds(KLDPolyvexContext *Context, const PolyvexHwCompileInput &In) {
     }
   if ((In.entryCount && !In.entries) || (In.stageListCount && !In.stageList) ||
       (In.blockRangePairCount && !In.blockRangePairs) || (In.pairCount && !In.pairs) ||
-      (In.kernelRecordCount && !In.kernelRecords)) {
+      (In.kernelRecordCount && !In.kernelRecords) ||
+      (In.constantWordCount && (!In.constantMask || !In.constantWords))) {
     reportTo(Context, "A list of the compile input has a count but no entries.");
     return false;
   }
@@ -96,10 +101,40 @@ bool inputHolds(KLDPolyvexContext *Context, const PolyvexHwCompileInput &In) {
   return true;
 }
 
+uint32_t constantMaskWords(uint32_t ConstantWords) {
+  return uint32_t((uint64_t(ConstantWords) + 31) / 32);
+}
+
 void keepInput(const PolyvexHwCompileInput &Input) {
   std::lock_guard<std::mutex> Lock(LastMutex);
   LastInput = Input;
   HaveLastInput = true;
+  LastConstantMask.clear();
+  LastConstantWords.clear();
+  if (Input.constantWordCount && Input.constantMask && Input.constantWords) {
+    LastConstantMask.assign(Input.constantMask,
+                            Input.constantMask + constantMaskWords(Input.constantWordCount));
+    LastConstantWords.assign(Input.constantWords, Input.constantWords + Input.constantWordCount);
+  }
+  LastInput.constantMask = LastConstantMask.empty() ? nullptr : LastConstantMask.data();
+  LastInput.constantWords = LastConstantWords.empty() ? nullptr : LastConstantWords.data();
+}
+
+// The input's constant bank after the input records of the description's
+// block (Into), where the description points at it; Into is advanced.
+void copyConstants(const PolyvexHwCompileInput &Input, PolyvexHwDescription &Description,
+                   uint8_t *&Into) {
+  if (!Input.constantWordCount)
+    return;
+  const uint32_t MaskWords = constantMaskWords(Input.constantWordCount);
+  Description.constantWordCount = Input.constantWordCount;
+  Description.constantMask = reinterpret_cast<uint32_t *>(Into);
+  memcpy(Description.constantMask, Input.constantMask, size_t(MaskWords) * sizeof(uint32_t));
+  Into += size_t(MaskWords) * sizeof(uint32_t);
+  Description.constantWords = reinterpret_cast<uint32_t *>(Into);
+  memcpy(Description.constantWords, Input.constantWords,
+         size_t(Input.constantWordCount) * sizeof(uint32_t));
+  Into += size_t(Input.constantWordCount) * sizeof(uint32_t);
 }
 
 int compile(KLDPolyvexContext *Context, const PolyvexInst *Insts,
@@ -135,8 +170,12 @@ int compile(KLDPolyvexContext *Context, const PolyvexInst *Insts,
   const std::vector<uint32_t> Code = zyt_standin::serialiseRecords(Records);
   const size_t CodeBytes = Code.size() * sizeof(uint32_t);
   const size_t InputBytes = U.inputsRead.size() * sizeof(PolyvexHwInputRecord);
+  const size_t ConstantBytes =
+      (size_t(constantMaskWords(Input.constantWordCount)) + Input.constantWordCount) *
+      sizeof(uint32_t);
   void *CodeBlock = malloc(CodeBytes);
-  auto *Block = static_cast<uint8_t *>(calloc(1, sizeof(PolyvexHwDescription) + InputBytes));
+  auto *Block =
+      static_cast<uint8_t *>(calloc(1, sizeof(PolyvexHwDescription) + InputBytes + ConstantBytes));
   if (!CodeBlock || !Block) {
     free(CodeBlock);
     free(Block);
@@ -151,6 +190,8 @@ int compile(KLDPolyvexContext *Context, const PolyvexInst *Insts,
   auto *Inputs = reinterpret_cast<PolyvexHwInputRecord *>(Block + sizeof(PolyvexHwDescription));
   for (size_t K = 0; K != U.inputsRead.size(); ++K)
     Inputs[K] = PolyvexHwInputRecord{0, 0, U.inputsRead[K], 0};
+  uint8_t *Constants = Block + sizeof(PolyvexHwDescription) + InputBytes;
+  copyConstants(Input, *Description, Constants);
 
   for (uint32_t R = 0; R != KLD_HW_OUTPUT_REGISTERS; ++R)
     Program.outputTable[R] = U.written[R] ? int32_t(R) : -1;

@@ -1,12 +1,15 @@
 //===- HwBinary.cpp - Stand-in back end: a compiled program as bytes ------===//
 //
 // The block a cache stores for a compiled program: big-endian words
-//   magic, total length, flags (bit 0: the program has code),
+//   magic, total length, flags (bit 0: the program has code; bit 1: it has
+//   constant words, only beside code),
 // and with code: the code's byte count and the code (padded to a word), then
 // the description: form, instruction count, resource count and per resource
 // its size and mark; per section its slot count and per list its count and
-// per descriptor type, value, flag word and slot. A checksum of everything
-// before it ends the block.
+// per descriptor type, value, flag word and slot; with constant words their
+// count, the mask words and the words. A checksum of everything before it
+// ends the block. Blocks of programs without constant words are as they
+// were before the words were kept.
 //
 // The reader checks the magic, the length and the checksum before it looks
 // at anything else, and every count against the words left, so a damaged
@@ -25,6 +28,15 @@ namespace {
 constexpr uint32_t HwBinaryMagic = 0x50564842; // "PVHB"
 constexpr uint32_t FrameWords = 4;             // magic, length, flags, checksum
 constexpr uint32_t DescriptorWords = 4;
+constexpr uint32_t FlagCode = 1, FlagConstants = 2;
+
+uint32_t maskWordsOf(uint32_t ConstantWords) {
+  return uint32_t((uint64_t(ConstantWords) + 31) / 32);
+}
+
+bool hasConstants(const PolyvexHwDescription &Description) {
+  return Description.constantWordCount && Description.constantMask && Description.constantWords;
+}
 
 uint32_t checksumOf(const uint8_t *Bytes, uint32_t Length) {
   uint32_t Hash = 2166136261u; // FNV-1a
@@ -42,9 +54,10 @@ std::vector<uint8_t> serialise(const PolyvexHwProgram &Program) {
   std::vector<uint8_t> Out;
   const auto *Description = static_cast<const PolyvexHwDescription *>(Program.description);
   bool HasCode = Program.code && Description;
+  bool HasConstants = HasCode && hasConstants(*Description);
   putWord(Out, HwBinaryMagic);
   putWord(Out, 0); // length, patched below
-  putWord(Out, HasCode ? 1 : 0);
+  putWord(Out, (HasCode ? FlagCode : 0) | (HasConstants ? FlagConstants : 0));
   if (HasCode) {
     uint32_t CodeSize = Description->codeSize;
     putWord(Out, CodeSize);
@@ -72,6 +85,13 @@ std::vector<uint8_t> serialise(const PolyvexHwProgram &Program) {
           putWord(Out, D.slot);
         }
       }
+    }
+    if (HasConstants) {
+      putWord(Out, Description->constantWordCount);
+      for (uint32_t W = 0; W < maskWordsOf(Description->constantWordCount); ++W)
+        putWord(Out, Description->constantMask[W]);
+      for (uint32_t W = 0; W < Description->constantWordCount; ++W)
+        putWord(Out, Description->constantWords[W]);
     }
   }
   uint32_t Length = uint32_t(Out.size()) + 4;
@@ -109,7 +129,7 @@ struct WordReader {
 
 // The description's counts, checked against the block before anything is
 // allocated; the lists then go into one block as the compile lays them out.
-bool rebuild(WordReader Reader, PolyvexHwProgram &Object) {
+bool rebuild(WordReader Reader, bool HasConstants, PolyvexHwProgram &Object) {
   uint32_t CodeSize = Reader.next();
   uint32_t CodeWords = uint32_t((uint64_t(CodeSize) + 3) / 4);
   if (Reader.Failed || !Reader.holds(CodeWords, 1))
@@ -140,12 +160,22 @@ bool rebuild(WordReader Reader, PolyvexHwProgram &Object) {
       Descriptors += Count;
     }
   }
+  uint32_t ConstantWords = 0;
+  uint64_t ConstantBlockWords = 0;
+  if (HasConstants) {
+    ConstantWords = Sizing.next();
+    ConstantBlockWords = uint64_t(maskWordsOf(ConstantWords)) + ConstantWords;
+    if (Sizing.Failed || !ConstantWords || !Sizing.holds(ConstantBlockWords, 1))
+      return false;
+    Sizing.Words -= uint32_t(ConstantBlockWords);
+  }
   if (Sizing.Words)
     return false; // words no field accounts for
 
   size_t Bytes = sizeof(PolyvexHwDescription) +
                  size_t(Head.resourceCount) * sizeof(PolyvexHwResource) +
-                 size_t(Descriptors) * sizeof(PolyvexInputDescriptor);
+                 size_t(Descriptors) * sizeof(PolyvexInputDescriptor) +
+                 size_t(ConstantBlockWords) * sizeof(uint32_t);
   auto *Block = static_cast<uint8_t *>(calloc(1, Bytes));
   void *CodeBlock = malloc(CodeSize ? CodeSize : 1);
   if (!Block || !CodeBlock) {
@@ -182,6 +212,17 @@ bool rebuild(WordReader Reader, PolyvexHwProgram &Object) {
       Next += size_t(List.count) * sizeof(PolyvexInputDescriptor);
     }
   }
+  if (HasConstants) {
+    Reader.next(); // the count, read above
+    D->constantWordCount = ConstantWords;
+    D->constantMask = reinterpret_cast<uint32_t *>(Next);
+    Next += size_t(maskWordsOf(ConstantWords)) * sizeof(uint32_t);
+    D->constantWords = reinterpret_cast<uint32_t *>(Next);
+    for (uint32_t W = 0; W < maskWordsOf(ConstantWords); ++W)
+      D->constantMask[W] = Reader.next();
+    for (uint32_t W = 0; W < ConstantWords; ++W)
+      D->constantWords[W] = Reader.next();
+  }
   zyt_standin::registerHwProgram(CodeBlock);
   Object.code = CodeBlock;
   Object.description = D;
@@ -215,10 +256,10 @@ uint32_t KLDPolyvexReadHWBinary(KLDPolyvexContext * /*Context*/, const void *Byt
     return KLD_HW_BINARY_REJECTED;
   WordReader Body{Bytes + 8, Length / 4 - 3};
   uint32_t Flags = Body.next();
-  if (Flags > 1)
+  if (Flags > (FlagCode | FlagConstants) || Flags == FlagConstants)
     return KLD_HW_BINARY_REJECTED;
   PolyvexHwProgram Rebuilt = {};
-  if (Flags == 1 && !rebuild(Body, Rebuilt))
+  if ((Flags & FlagCode) && !rebuild(Body, (Flags & FlagConstants) != 0, Rebuilt))
     return KLD_HW_BINARY_REJECTED;
   if (Flags == 0 && Body.Words)
     return KLD_HW_BINARY_REJECTED;

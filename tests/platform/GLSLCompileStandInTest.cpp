@@ -1,8 +1,9 @@
 //===- GLSLCompileStandInTest.cpp - The back end's GLSL compile form -----===//
 //
 // What the stand-in back end reads from a shader's records and gives back:
-// the output table, the input records, the feature bit, the kept input
-// record and its failure switches; and its render-target setups.
+// the output table, the input records, the feature bit, the constant bank,
+// the kept input record and its failure switches; and its render-target
+// setups.
 //
 //===----------------------------------------------------------------------===//
 #include "kld_polyvex.h"
@@ -162,6 +163,33 @@ TEST_F(GLSLCompileForm, KeepsTheWholeInputOfTheLastCompile) {
   EXPECT_EQ(memcmp(&Kept, &Input, sizeof(Input)), 0);
 }
 
+// The constant bank goes into the program's description, and into the kept
+// input as a copy of its own: the compiler's arrays live for the call only.
+TEST_F(GLSLCompileForm, ConstantBankIsCopiedForTheDriverAndTheKeptInput) {
+  uint32_t Mask[1] = {0x0Fu};
+  uint32_t Words[8] = {1, 2, 3, 4, 0, 0, 0, 0};
+  Input.constantWordCount = 8;
+  Input.constantMask = Mask;
+  Input.constantWords = Words;
+  Records.reserve(1);
+  add(140);
+  ASSERT_EQ(compile(), 0);
+  Mask[0] = 0;
+  Words[0] = 99;
+  const auto *D = static_cast<const PolyvexHwDescription *>(Program.description);
+  ASSERT_NE(D, nullptr);
+  ASSERT_EQ(D->constantWordCount, 8u);
+  EXPECT_EQ(D->constantMask[0], 0x0Fu);
+  EXPECT_EQ(std::vector<uint32_t>(D->constantWords, D->constantWords + 8),
+            (std::vector<uint32_t>{1, 2, 3, 4, 0, 0, 0, 0}));
+  PolyvexHwCompileInput Kept = {};
+  ASSERT_EQ(KLDStandInLastGLSLCompileInput(&Kept), 0);
+  ASSERT_EQ(Kept.constantWordCount, 8u);
+  EXPECT_NE(Kept.constantWords, Words);
+  EXPECT_EQ(Kept.constantMask[0], 0x0Fu);
+  EXPECT_EQ(Kept.constantWords[0], 1u);
+}
+
 TEST_F(GLSLCompileForm, RefusedListsAndTheSwitchLeaveTheProgramEmpty) {
   struct Row {
     const char *Name;
@@ -206,6 +234,8 @@ TEST_F(GLSLCompileForm, AnInputWhoseListsAreNotThereIsRefused) {
        [](PolyvexHwCompileInput &In, KLDRenderTargetSetup *) { In.bindings[4].rangeCount = 2; }},
       {"block-range pairs counted, none given",
        [](PolyvexHwCompileInput &In, KLDRenderTargetSetup *) { In.blockRangePairCount = 1; }},
+      {"constant words counted, none given",
+       [](PolyvexHwCompileInput &In, KLDRenderTargetSetup *) { In.constantWordCount = 4; }},
       {"a setup the back end did not make",
        [](PolyvexHwCompileInput &In, KLDRenderTargetSetup *S) { In.renderTargets[0] = S; }},
   };

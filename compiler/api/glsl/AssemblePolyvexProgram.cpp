@@ -4,7 +4,8 @@
 // driver's prologue or epilogue spliced in, the bookkeeping the back end
 // reads copied out of the kernel record, the compiler-declared built-ins,
 // the program's resources, output slots and interface table, and the
-// GLSLPolyvexProgram record. The kernel record is freed on the way.
+// GLSLPolyvexProgram record. The kernel record is freed on the way; its
+// constant bank goes to the hand-off through AssembledConstantImage.
 //
 // The program's pointers borrow blocks that the translation owns (its
 // assembly), so that releasing the translation releases them on every path.
@@ -53,6 +54,11 @@ struct AssemblyBlocks {
   // points into freed memory.
   PolyvexInst *linkedList = nullptr;
   PolyvexInst *listPrevious = nullptr;
+  // The kernel's constant bank, moved out of the kernel record for the
+  // hand-off (the program record has no field for it).
+  uint32_t constantWordCount = 0;
+  uint32_t *constantMask = nullptr;
+  uint32_t *constantWords = nullptr;
 };
 
 void releaseAssemblyBlocks(void *Opaque) {
@@ -65,7 +71,20 @@ void releaseAssemblyBlocks(void *Opaque) {
   free(Blocks->registerBits);
   free(Blocks->pairs);
   free(Blocks->kernelRecords);
+  free(Blocks->constantMask);
+  free(Blocks->constantWords);
   free(Blocks);
+}
+
+// The kernel's constant words and mask change owner, so that freeing the
+// kernel record leaves them to the hand-off.
+void moveConstants(ComputeKernel &K, AssemblyBlocks &Blocks) {
+  Blocks.constantWordCount = K.constData && K.constMask ? K.constDwordCount : 0;
+  Blocks.constantMask = K.constMask;
+  Blocks.constantWords = K.constData;
+  K.constDwordCount = 0;
+  K.constMask = nullptr;
+  K.constData = nullptr;
 }
 
 // A new set of blocks attached to the translation (an earlier set, from a
@@ -265,6 +284,14 @@ GLSLPolyvexProgram *failAssembly(GLSLCompilerState *State) {
 
 } // namespace
 
+ProgramConstantImage AssembledConstantImage(const GLSLModuleResult *Translation) {
+  const GLSLTranslationResult *Translated = Translation ? Translation->translation : nullptr;
+  if (!Translated || Translated->releaseAssembly != releaseAssemblyBlocks || !Translated->assembly)
+    return {};
+  const auto *Blocks = static_cast<const AssemblyBlocks *>(Translated->assembly);
+  return {Blocks->constantWordCount, Blocks->constantMask, Blocks->constantWords};
+}
+
 GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State, GLSLModuleResult *Translation,
                                            GLSLInterfaceTable **TableOut, GLSLOutputSlot **SlotsOut,
                                            uint32_t *SlotCountOut) {
@@ -333,6 +360,7 @@ GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State, GLSLModuleR
   }
 
   // The kernel record has given all it holds.
+  moveConstants(K, *Blocks);
   releaseGraphicsProgramRecords(nullptr, Translated->program);
 
   auto *Result = static_cast<GLSLPolyvexProgram *>(calloc(1, sizeof(GLSLPolyvexProgram)));

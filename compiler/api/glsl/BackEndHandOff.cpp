@@ -708,6 +708,11 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     In.bindings[0].mode = 1;
   }
   In.reserved3288 = nullptr;
+  const bool HasConstants =
+      Facts.constants.wordCount && Facts.constants.mask && Facts.constants.words;
+  In.constantWordCount = HasConstants ? Facts.constants.wordCount : 0;
+  In.constantMask = HasConstants ? Facts.constants.mask : nullptr;
+  In.constantWords = HasConstants ? Facts.constants.words : nullptr;
 
   const PolyvexOutputDescription Outputs = {Program->registerBitCount, 0, Program->registerBits,
                                             Interface ? Interface->outputLocations : nullptr};
@@ -721,6 +726,10 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
   Program->kernelRecords = nullptr;
   In.kernelRecordCount = 0;
   In.kernelRecords = nullptr;
+  // The words are the translation's, released when the compile returns.
+  In.constantWordCount = 0;
+  In.constantMask = nullptr;
+  In.constantWords = nullptr;
   if (In.entries == &Scope.defaultEntries)
     In.entries = nullptr; // it lived for the call only
 
@@ -744,10 +753,12 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
 }
 
 bool CompilePolyvexProgramToHw(GLSLCompilerState *State, const GLSLShaderRequest *Request,
-                               PolyvexHwCompileInput *Input, GLSLCompiledProgram *Result) {
+                               const ProgramConstantImage &Constants, PolyvexHwCompileInput *Input,
+                               GLSLCompiledProgram *Result) {
   if (!Input || !Result)
     return fail(State);
   HandOffFacts Facts = handOffFactsOf(State, Request);
+  Facts.constants = Constants;
   // The state's render-target lists, as the back end takes them.
   KLDRenderTargetDesc Targets[2][kRenderTargetListSize];
   for (unsigned L = 0; State && L != 2; ++L) {

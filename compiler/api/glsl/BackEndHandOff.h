@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 
+#include "api/glsl/GLSLProgramBuild.h"
 #include "api/glsl/RenderTargetSetups.h"
 #include "glsl_compiler.h"
 #include "kld_polyvex.h"
@@ -54,6 +55,7 @@ struct HandOffFacts {
   uint32_t texCoordCount = 0;
   const GLSLInterfaceTable *nextStage = nullptr;
   uint32_t *driverWords = nullptr; // GLSLCompilerData::driverWords, or null
+  ProgramConstantImage constants;  // the code's constant bank
   GLSLDumpCallback print = nullptr;
   void *printUser = nullptr;
 };

@@ -226,7 +226,8 @@ bool buildProgram(GLSLCompilerState *State, GLSLCompilerData *Data,
   fillKindFacts(State, Data, Shader, Result);
   dump(Data, "[Dump ZYT Code]\n");
   PolyvexHwCompileInput *Input = *Request->backEndInput;
-  if (!CompilePolyvexProgramToHw(State, Shader, Input, Result)) {
+  if (!CompilePolyvexProgramToHw(State, Shader, AssembledConstantImage(Translation), Input,
+                                 Result)) {
     // The hand-off counted why; the program no longer borrows from the
     // translation that step 17 releases.
     ReleaseCompiledProgramContents(State, Result);

@@ -38,12 +38,25 @@ GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State, GLSLModuleR
                                            GLSLInterfaceTable **TableOut, GLSLOutputSlot **SlotsOut,
                                            uint32_t *SlotCountOut);
 
-// Fills the back end's compile input from the result's program, tables and
-// the shader request, compiles to hardware code (attached to the program),
-// and renumbers the tables and output slots from the hardware result. A
-// null back-end context fails without calling the back end. False on
-// failure (an internal error counted, no hardware program attached).
+// The constant bank (bank 18) the assembled program's code reads: Count
+// words, a multiple of 4, and a mask bit per word that holds data. Borrowed
+// from the translation like the program's other blocks; empty when the
+// code reads none or the translation was not assembled.
+struct ProgramConstantImage {
+  uint32_t wordCount = 0;
+  const uint32_t *mask = nullptr;
+  const uint32_t *words = nullptr;
+};
+ProgramConstantImage AssembledConstantImage(const GLSLModuleResult *Translation);
+
+// Fills the back end's compile input from the result's program, tables,
+// constant image and the shader request, compiles to hardware code
+// (attached to the program), and renumbers the tables and output slots
+// from the hardware result. A null back-end context fails without calling
+// the back end. False on failure (an internal error counted, no hardware
+// program attached).
 bool CompilePolyvexProgramToHw(GLSLCompilerState *State, const GLSLShaderRequest *Request,
-                               PolyvexHwCompileInput *Input, GLSLCompiledProgram *Result);
+                               const ProgramConstantImage &Constants, PolyvexHwCompileInput *Input,
+                               GLSLCompiledProgram *Result);
 
 } // namespace pxc

@@ -517,7 +517,7 @@ TEST_F(HandOff, TheStateGivesItsFactsAndRenderTargets) {
   add(140);
   Records[0].next = Records[0].prev = nullptr;
   Program.instructions = Records.data();
-  ASSERT_TRUE(CompilePolyvexProgramToHw(State.get(), &Shader, &Input, &Result));
+  ASSERT_TRUE(CompilePolyvexProgramToHw(State.get(), &Shader, {}, &Input, &Result));
   EXPECT_EQ(KLDStandInLastGLSLCompileInput(&Kept), 0);
   EXPECT_NE(Kept.renderTargets[1], nullptr);
   EXPECT_EQ(Result.renderTargetTemporaries, 2u);

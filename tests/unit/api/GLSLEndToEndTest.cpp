@@ -5,9 +5,12 @@
 // GLSLFreeCompiledPolyvexProgram), the stand-in back end behind: what the
 // compiled program holds, the failure paths through the stand-in's
 // switches, and compute shaders run as one work-group in the stand-in's
-// evaluator from the records the back end received.
+// evaluator from the records the back end received, with the constant
+// bank its hardware program keeps.
 //
 //===----------------------------------------------------------------------===//
+#include "KernelLaunch.h"
+
 #include "glsl/codegen/GLSLDriverHooks.h"
 #include "glsl/codegen/GLSLModuleDriver.h"
 #include "glsl/frontend/builtins/BuiltInLimitDefaults.h"
@@ -119,11 +122,14 @@ protected:
   // runs it once over Words; empty, with a failure, when it did not compile.
   std::vector<uint32_t> compileAndRun(const std::string &Source, std::vector<uint32_t> Words);
 
+  const PolyvexHwProgram *hardware() const {
+    return Result && Result->polyvexProgram ? Result->polyvexProgram->hwProgram : nullptr;
+  }
+
   // The records the back end received, read back from the hardware code.
   std::vector<PolyvexInst> records() const {
     std::vector<PolyvexInst> Records;
-    const PolyvexHwProgram *Hw =
-        Result && Result->polyvexProgram ? Result->polyvexProgram->hwProgram : nullptr;
+    const PolyvexHwProgram *Hw = hardware();
     EXPECT_NE(Hw, nullptr);
     if (Hw) {
       EXPECT_EQ(readHardwareCode(*Hw, Records), CodeReadBack::Done);
@@ -192,6 +198,7 @@ protected:
     if (Records.empty())
       return {};
     KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+    pxc::test::placeShaderConstants(W, hardware());
     uint32_t Rank = 0;
     for (uint32_t L : Locations) {
       const float Value = float(L + 1);
@@ -293,6 +300,7 @@ TEST_F(GLSLEndToEnd, ComputeShadersRunAsOneWorkGroup) {
       KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, I);
       KLDStandInSetRegister(W, 11, 0, 0, 0, I); // the local id
       placeBuffer(W, Address);
+      pxc::test::placeShaderConstants(W, hardware());
     }
     EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
         << KLDStandInGroupRunMessage(Group);
@@ -303,13 +311,16 @@ TEST_F(GLSLEndToEnd, ComputeShadersRunAsOneWorkGroup) {
 }
 
 // Runs a compute shader's records as one invocation over one buffer (at
-// binding 0) holding Words; the buffer's words after the run.
-std::vector<uint32_t> runOnce(std::vector<PolyvexInst> &Records, std::vector<uint32_t> Words) {
+// binding 0) holding Words, with the constant bank of its hardware program
+// Hw; the buffer's words after the run.
+std::vector<uint32_t> runOnce(std::vector<PolyvexInst> &Records, const PolyvexHwProgram *Hw,
+                              std::vector<uint32_t> Words) {
   constexpr uint64_t Address = 0x100000000ull;
   KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), 1);
   KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, 0);
   EXPECT_EQ(KLDStandInMapGlobal(W, Address, Words.data(), Words.size() * sizeof(uint32_t)), 0);
   placeBuffer(W, Address);
+  pxc::test::placeShaderConstants(W, Hw);
   EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
       << KLDStandInGroupRunMessage(Group);
   KLDStandInDestroyGroup(Group);
@@ -340,7 +351,7 @@ std::vector<uint32_t> GLSLEndToEnd::compileAndRun(const std::string &Source,
     ADD_FAILURE() << "no records";
     return {};
   }
-  return runOnce(Records, std::move(Words));
+  return runOnce(Records, hardware(), std::move(Words));
 }
 
 // A target that is read and written (a compound assignment, an increment)
@@ -363,14 +374,12 @@ TEST_F(GLSLEndToEnd, AReadAndWrittenTargetEvaluatesItsIndicesOnce) {
        "a[i++]++; b.v[1] = a[0]; b.v[2] = a[1]; b.v[3] = i;",
        {0, 2, 2, 1, 40, 50, 60, 70}},
       {"a buffer member", "b.v[4 + ++i] -= 5; b.v[1] = i;", {0, 1, 20, 30, 40, 45, 60, 70}},
-      // The vectors and matrices are made from the buffer's words, so
-      // that no constant data is needed.
       {"a swizzle of an indexed vector",
-       "ivec4 w[3] = ivec4[3](ivec4(b.v[1]), ivec4(b.v[2]), ivec4(0));\n"
+       "ivec4 w[3] = ivec4[3](ivec4(10, 11, 12, 13), ivec4(20, 21, 22, 23), ivec4(0));\n"
        "  w[++i].yz *= 10; b.v[1] = w[1].y; b.v[2] = w[1].x; b.v[3] = w[2].y; b.v[4] = i;",
-       {0, 200, 20, 0, 1, 50, 60, 70}},
+       {0, 210, 20, 0, 1, 50, 60, 70}},
       {"a column of an indexed matrix",
-       "mat2 m[3] = mat2[3](mat2(b.v[1]), mat2(b.v[2]), mat2(b.v[3]));\n"
+       "mat2 m[3] = mat2[3](mat2(10.0), mat2(20.0), mat2(30.0));\n"
        "  m[++i][1] -= vec2(1.0); b.v[1] = int(m[1][1].x) + 10; b.v[2] = int(m[1][1].y);\n"
        "  b.v[3] = int(m[2][1].y); b.v[4] = i;",
        {0, 9, 19, 30, 1, 50, 60, 70}},
@@ -418,7 +427,7 @@ TEST_F(GLSLEndToEnd, AReadAndWrittenTargetEvaluatesItsIndicesOnce) {
     ASSERT_EQ(Result->success, 1) << log();
     std::vector<PolyvexInst> Records = records();
     ASSERT_FALSE(Records.empty());
-    EXPECT_EQ(runOnce(Records, {0, 10, 20, 30, 40, 50, 60, 70}), R.Expected);
+    EXPECT_EQ(runOnce(Records, hardware(), {0, 10, 20, 30, 40, 50, 60, 70}), R.Expected);
   }
 }
 
@@ -454,7 +463,7 @@ TEST_F(GLSLEndToEnd, GlobalInitialisersCallFunctionsBeforeMain) {
   ASSERT_EQ(Result->success, 1) << log();
   std::vector<PolyvexInst> Records = records();
   ASSERT_FALSE(Records.empty());
-  EXPECT_EQ(runOnce(Records, {10, 0, 0, 0, 0, 0, 60, 70}),
+  EXPECT_EQ(runOnce(Records, hardware(), {10, 0, 0, 0, 0, 0, 60, 70}),
             (std::vector<uint32_t>{10, 11, 120, 12, 13, 20, 60, 70}));
 }
 
@@ -519,8 +528,7 @@ TEST_F(GLSLEndToEnd, AggregatesCompareTheirBoolsAsTruthValues) {
 // A swizzle of a local vector written by an out argument or an assignment
 // lands in that vector, however the swizzle is written, and the value the
 // vector was copied from stays as it was. The buffer holds r (the
-// results) and src = (1, 2, 3, 4); the values come from src, as the
-// stand-in has no constant data.
+// results) and src = (1, 2, 3, 4).
 TEST_F(GLSLEndToEnd, SwizzledTargetsOfLocalVectorsLandInTheVector) {
   struct Row {
     const char *Name;
@@ -532,6 +540,12 @@ TEST_F(GLSLEndToEnd, SwizzledTargetsOfLocalVectorsLandInTheVector) {
       {"an out argument into a constant vector",
        "ivec4 v = ivec4(0); f(v.wy); b.r = v;",
        {0, 8, 0, 7}},
+      {"an out argument into a vector of four constants",
+       "ivec4 v = ivec4(5, 6, 7, 8); f(v.wy); b.r = v;",
+       {5, 8, 7, 7}},
+      {"an assignment through a swizzle of a vector of four constants",
+       "ivec4 v = ivec4(5, 6, 7, 8); v.wy.x = 9; b.r = v;",
+       {5, 6, 7, 9}},
       {"an out argument through parentheses", "ivec4 v = b.src; f((v).wy); b.r = v;", {1, 8, 3, 7}},
       {"an out argument through a swizzle of a swizzle",
        "ivec4 v = b.src; f(v.zwxy.yx); b.r = v;",
@@ -618,8 +632,7 @@ TEST_F(GLSLEndToEnd, OutArgumentsConvertToTheArgumentsType) {
 // An out argument's l-value is evaluated before the call, once: its
 // indices and their side effects run there, a postfix step in them applied
 // once, and the value goes back to the element they chose. Each shader
-// starts from b.r = 0 and b.src = (1, 2, 3, 4), and makes its vectors from
-// the buffer's words, so that no constant data is needed.
+// starts from b.r = 0 and b.src = (1, 2, 3, 4).
 TEST_F(GLSLEndToEnd, OutArgumentsEvaluateTheirTargetsOnceBeforeTheCall) {
   struct Row {
     const char *Name;
@@ -646,7 +659,7 @@ TEST_F(GLSLEndToEnd, OutArgumentsEvaluateTheirTargetsOnceBeforeTheCall) {
        "  b.r = vec4(g[0], g[1], g[2], float(i));",
        {0.5f, 7, 0.5f, 2}},
       {"a matrix column",
-       "mat2 m = mat2(b.h); int i = b.src.x - 1; fv(m[i++]); b.r = vec4(m[0], m[1].y, float(i));",
+       "mat2 m = mat2(0.5); int i = b.src.x - 1; fv(m[i++]); b.r = vec4(m[0], m[1].y, float(i));",
        {6, 8, 0.5f, 1}},
       {"a swizzle of an element",
        "vec4 w[2] = vec4[2](vec4(b.h), vec4(b.h)); int i = b.src.x; fv(w[i--].zx);\n"
@@ -677,7 +690,7 @@ TEST_F(GLSLEndToEnd, OutArgumentsEvaluateTheirTargetsOnceBeforeTheCall) {
                          "int pick() { return calls++; }\n"
                          "void fl(out float x) { x = 7.0; }\n"
                          "void f(out int x) { x = b.src.x + 2; }\n"
-                         "void fv(out vec2 x) { x = vec2(b.src.zw) * 2.0; }\n"
+                         "void fv(out vec2 x) { x = vec2(6.0, 8.0); }\n"
                          "void fc(out float x) { x = 7.0; calls += 2; }\n"
                          "void fg(out float x) { x = float(calls) + 5.0; }\n"
                          "void main() {\n  ";
@@ -4239,6 +4252,108 @@ TEST_F(GLSLEndToEnd, EachBufferBlocksLengthIsItsOwn) {
       << KLDStandInGroupRunMessage(Group);
   KLDStandInDestroyGroup(Group);
   EXPECT_EQ(Buffers[0], (std::vector<uint32_t>{12, 10, 11, 14, 13, 0, 0, 0}));
+}
+
+// What the writer places in the constant bank (a vector constant of more
+// than one value, a constant array read with a dynamic index, the double
+// emulation's masks) reaches the code through the hardware program: each
+// compute shader runs once over its buffer.
+TEST_F(GLSLEndToEnd, ConstantBankValuesReachTheCode) {
+  // The double emulation's masks: a product of doubles (desktop GLSL,
+  // compiled before the ES shaders, as the API stays with the data).
+  std::vector<uint32_t> Doubles = wordsOf({7.5, 2.5});
+  Doubles.push_back(0);
+  std::vector<uint32_t> Product = Doubles;
+  Product.back() = wordsOf({18.75f})[0];
+  EXPECT_EQ(
+      compileAndRun("#version 430\nlayout(local_size_x = 1) in;\n"
+                    "layout(std430, binding = 0) buffer B { double a; double c; float r; } b;\n"
+                    "void main() { b.r = float(b.a * b.c); }\n",
+                    Doubles),
+      Product);
+
+  struct Row {
+    const char *Name;
+    const char *Body;
+    std::vector<float> In, Out;
+  };
+  const Row Rows[] = {
+      {"a vector constant",
+       "b.a = b.a * vec4(1.0, 2.0, 3.0, 4.0);",
+       {1.5f, 2, -3, 0.25f},
+       {1.5f, 4, -9, 1}},
+      {"an integer vector constant",
+       "b.a = vec4(ivec4(b.a) * ivec4(5, -6, 7, 8));",
+       {1, 2, 3, 4},
+       {5, -12, 21, 32}},
+      {"a constant array read with a dynamic index",
+       "const float k[4] = float[4](10.0, 20.0, 30.0, 40.0);\n"
+       "  b.a = vec4(k[int(b.a.x)], k[int(b.a.y)], b.a.z, k[int(b.a.w)]);",
+       {2, 0, 5, 3},
+       {30, 10, 5, 40}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::string Source = "#version 310 es\nlayout(local_size_x = 1) in;\n"
+                         "layout(std430, binding = 0) buffer B { vec4 a; } b;\n"
+                         "void main() {\n  ";
+    Source += R.Body;
+    Source += "\n}\n";
+    auto WordsOf = [](const std::vector<float> &Values) {
+      std::vector<uint32_t> Words(Values.size());
+      std::memcpy(Words.data(), Values.data(), Values.size() * sizeof(float));
+      return Words;
+    };
+    EXPECT_EQ(compileAndRun(Source, WordsOf(R.In)), WordsOf(R.Out));
+  }
+
+  // A vertex shader's, through the position it writes from attribute 0
+  // (1.0 in every channel).
+  ASSERT_NE(compile("#version 310 es\nlayout(location = 0) in vec4 a;\n"
+                    "void main() { gl_Position = a * vec4(1.0, 2.0, 3.0, 4.0); }\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(positionFromRankedAttributes({0}), std::vector<float>({1, 2, 3, 4}));
+}
+
+// The back end receives the program's constant bank in its compile input
+// (words and a mask bit per word that holds data) and keeps a copy in the
+// hardware program; the driver's input points into the compile for the
+// call only. A program whose code reads no constant bank hands none over.
+TEST_F(GLSLEndToEnd, TheBackEndReceivesTheConstantBank) {
+  ASSERT_NE(compile("#version 310 es\nlayout(local_size_x = 1) in;\n"
+                    "layout(std430, binding = 0) buffer B { vec4 a; } b;\n"
+                    "void main() { b.a = b.a * vec4(1.0, 2.0, 3.0, 4.0); }\n",
+                    Compute),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  PolyvexHwCompileInput Kept = {};
+  ASSERT_EQ(KLDStandInLastGLSLCompileInput(&Kept), 0);
+  ASSERT_EQ(Kept.constantWordCount, 4u);
+  ASSERT_NE(Kept.constantMask, nullptr);
+  ASSERT_NE(Kept.constantWords, nullptr);
+  EXPECT_EQ(Kept.constantMask[0], 0xFu);
+  const std::vector<uint32_t> Expected = wordsOf({1.0f, 2.0f, 3.0f, 4.0f});
+  EXPECT_EQ(std::vector<uint32_t>(Kept.constantWords, Kept.constantWords + 4), Expected);
+  EXPECT_EQ(Input.constantWordCount, 0u);
+  EXPECT_EQ(Input.constantMask, nullptr);
+  EXPECT_EQ(Input.constantWords, nullptr);
+  ASSERT_NE(hardware(), nullptr);
+  const auto *D = static_cast<const PolyvexHwDescription *>(hardware()->description);
+  ASSERT_NE(D, nullptr);
+  ASSERT_EQ(D->constantWordCount, 4u);
+  EXPECT_EQ(D->constantMask[0], 0xFu);
+  EXPECT_EQ(std::vector<uint32_t>(D->constantWords, D->constantWords + 4), Expected);
+
+  ASSERT_NE(compile(DoublingShader, Compute), nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  ASSERT_EQ(KLDStandInLastGLSLCompileInput(&Kept), 0);
+  EXPECT_EQ(Kept.constantWordCount, 0u);
+  EXPECT_EQ(Kept.constantWords, nullptr);
+  D = static_cast<const PolyvexHwDescription *>(hardware()->description);
+  EXPECT_EQ(D->constantWordCount, 0u);
+  EXPECT_EQ(D->constantWords, nullptr);
 }
 
 } // namespace glsl_end_to_end_test

@@ -1,7 +1,10 @@
-// Placing a finalised OpenCL kernel's inputs in the stand-in's evaluator, as
-// the runtime would load them: shared by the end-to-end tests and the demo.
+// Placing a finalised OpenCL kernel's inputs, and a compiled shader's
+// constant bank, in the stand-in's evaluator, as the runtime and the
+// graphics driver would load them: shared by the end-to-end tests and the
+// demo.
 #pragma once
 
+#include "kld_polyvex.h"
 #include "ocl_compiler.h"
 #include "testing/kld_standin_eval.h"
 
@@ -25,6 +28,21 @@ inline uint32_t workItemValue(uint32_t Code, uint32_t Items) {
   }
 }
 
+// A constant block goes to the constant bank (kind 2, bank 18) whole, as
+// the driver loads it; the words its mask leaves out are 0.
+inline void placeConstantBank(KLDStandInWorkItem *W, const uint32_t *Words, uint32_t Count) {
+  for (uint32_t Slot = 0; Words && Slot != Count; ++Slot)
+    KLDStandInSetRegister(W, 2, 18, Slot / 4, Slot % 4, Words[Slot]);
+}
+
+// A compiled shader's constant bank, kept in its hardware program's
+// description (nothing for a null program).
+inline void placeShaderConstants(KLDStandInWorkItem *W, const PolyvexHwProgram *Hw) {
+  const auto *D = Hw ? static_cast<const PolyvexHwDescription *>(Hw->description) : nullptr;
+  if (D)
+    placeConstantBank(W, D->constantWords, D->constantWordCount);
+}
+
 // Places every literal and argument register the first section lists, from
 // the input map entry of its slot, the built-in values of work-item Item of
 // a group of Items, and its local id. ArgWords holds each argument's words.
@@ -33,10 +51,9 @@ inline bool placeArguments(const ComputeKernel &K, KLDStandInWorkItem *W, uint32
                            uint32_t Items, const std::vector<std::vector<uint32_t>> &ArgWords) {
   const auto &D = *static_cast<const PolyvexHwDescription *>(K.hwProgram.description);
   const auto *Map = static_cast<const OCLInputMapEntry *>(K.bindings);
-  // The kernel's constant block goes to the constant bank whole, as the
-  // runtime loads it; the listed literals are its slots the code names.
-  for (uint32_t Slot = 0; K.constData && Slot != K.constDwordCount; ++Slot)
-    KLDStandInSetRegister(W, 2, 18, Slot / 4, Slot % 4, K.constData[Slot]);
+  // The kernel's constant block goes to the constant bank; the listed
+  // literals are its slots the code names.
+  placeConstantBank(W, K.constData, K.constDwordCount);
   const PolyvexInputSection &S = D.sections[0];
   for (unsigned L : {KLD_LIST_LITERAL, KLD_LIST_ARGUMENT}) {
     uint32_t Bank = L == KLD_LIST_LITERAL ? 18 : 0;

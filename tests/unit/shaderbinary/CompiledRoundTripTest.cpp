@@ -43,6 +43,7 @@ struct Shader {
   const char *name;
   uint32_t kind;
   const char *source;
+  bool readsConstantBank = false; // its code reads words of bank 18
 };
 
 // Shaders with interface names (inputs, outputs, uniforms in and out of
@@ -90,10 +91,17 @@ const Shader Shaders[] = {
      "  barrier();\n"
      "  data.values[i + 8u] = tile[7u - i] + gl_WorkGroupID.y;\n"
      "}\n"},
+    {"constants", Compute,
+     "#version 310 es\n"
+     "layout(local_size_x = 1) in;\n"
+     "layout(std430, binding = 0) buffer Data { vec4 v; } data;\n"
+     "void main() { data.v = data.v * vec4(1.0, 2.0, 3.0, 4.0); }\n",
+     true},
 };
 
 // The stand-in's own serialised form of a hardware program: its code and
-// every table the driver reads, so equal blocks mean the same program.
+// every table the driver reads (the constant bank among them), so equal
+// blocks mean the same program.
 std::vector<uint8_t> hardwareBlock(const GLSLCompiledProgram *Program) {
   const PolyvexHwProgram *Hw =
       Program && Program->polyvexProgram ? Program->polyvexProgram->hwProgram : nullptr;
@@ -409,6 +417,11 @@ TEST_P(CompiledRoundTrip, UnpackedProgramHoldsTheCompileAndWritesTheSameBytes) {
     std::vector<uint8_t> Hardware = hardwareBlock(Program);
     ASSERT_FALSE(Hardware.empty());
     EXPECT_EQ(hardwareBlock(Unpacked), Hardware);
+    if (S.readsConstantBank) {
+      const auto *D = static_cast<const PolyvexHwDescription *>(
+          Unpacked->polyvexProgram->hwProgram->description);
+      EXPECT_EQ(D->constantWordCount, 4u);
+    }
     ASSERT_NE(Unpacked->intermediate, nullptr);
     EXPECT_NE(Unpacked->intermediate->buffer, nullptr) << "attached raw";
 

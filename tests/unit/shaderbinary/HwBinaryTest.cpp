@@ -68,6 +68,56 @@ TEST(HwBinaryTest, ProgramComesBackWithCodeAndDescription) {
   EXPECT_EQ(KLDStandInLiveHwPrograms(), 0u);
 }
 
+// A GLSL program's constant bank comes back with it; each flipped byte of
+// the longer block is still refused, and a block that claims constant
+// words without code is refused.
+TEST(HwBinaryTest, ConstantWordsComeBackWithTheProgram) {
+  std::vector<uint8_t> Bytes, Plain;
+  uint32_t Mask[1] = {0x0Bu};
+  uint32_t Words[4] = {0x3f800000u, 7, 0, 0xdeadbeefu};
+  {
+    MadeProgram Made;
+    Plain = bytesOf(&Made.Program);
+    auto *D = static_cast<PolyvexHwDescription *>(Made.Program.description);
+    D->constantWordCount = 4;
+    D->constantMask = Mask;
+    D->constantWords = Words;
+    Bytes = bytesOf(&Made.Program);
+  }
+  EXPECT_EQ(Bytes.size(), Plain.size() + 6 * 4) << "count, one mask word and four words";
+  PolyvexHwProgram Read = {};
+  ASSERT_EQ(KLDPolyvexReadHWBinary(nullptr, Bytes.data(), uint32_t(Bytes.size()), &Read),
+            Bytes.size());
+  const auto *D = static_cast<const PolyvexHwDescription *>(Read.description);
+  ASSERT_EQ(D->constantWordCount, 4u);
+  EXPECT_EQ(D->constantMask[0], 0x0Bu);
+  EXPECT_EQ(std::vector<uint32_t>(D->constantWords, D->constantWords + 4),
+            std::vector<uint32_t>(Words, Words + 4));
+  EXPECT_EQ(D->sections[0].lists[KLD_LIST_LITERAL].entries[0].value, 18u);
+  EXPECT_EQ(bytesOf(&Read), Bytes);
+  KLDCleanupPolyvexHw(nullptr, &Read);
+
+  for (size_t I = 0; I < Bytes.size(); ++I) {
+    std::vector<uint8_t> Copy = Bytes;
+    Copy[I] ^= 0x40;
+    EXPECT_EQ(KLDPolyvexReadHWBinary(nullptr, Copy.data(), uint32_t(Copy.size()), &Read),
+              KLD_HW_BINARY_REJECTED)
+        << I;
+  }
+  std::vector<uint8_t> Empty = bytesOf(nullptr);
+  Empty[11] = 2; // the constants flag alone
+  const uint32_t Length = uint32_t(Empty.size()) - 4;
+  uint32_t Hash = 2166136261u;
+  for (uint32_t I = 0; I < Length; ++I)
+    Hash = (Hash ^ Empty[I]) * 16777619u;
+  for (int I = 0; I < 4; ++I)
+    Empty[Length + I] = uint8_t(Hash >> (24 - 8 * I));
+  EXPECT_EQ(KLDPolyvexReadHWBinary(nullptr, Empty.data(), uint32_t(Empty.size()), &Read),
+            KLD_HW_BINARY_REJECTED);
+  EXPECT_EQ(Read.code, nullptr);
+  EXPECT_EQ(KLDStandInLiveHwPrograms(), 0u);
+}
+
 TEST(HwBinaryTest, AProgramWithoutCodeIsAnEmptyFrame) {
   std::vector<uint8_t> Bytes = bytesOf(nullptr);
   EXPECT_EQ(Bytes.size(), 16u);
