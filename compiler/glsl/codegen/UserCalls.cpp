@@ -459,10 +459,10 @@ static Value *translateSubroutineCall(AST_Translator &T, const TypedRecord &Call
     const char *TypeName = SymTabGetSymbolName(T.symbolTable, Call.calledFunctionId);
     if (const char *At = TypeName ? std::strrchr(TypeName, '@') : nullptr)
       TypeName = At + 1;
-    InfoLogAddError(T.state ? T.state->infoLog : nullptr,
-                    "'%s' : no function has the subroutine type '%s' of this subroutine "
-                    "uniform\n",
-                    Uniform ? Uniform : "", TypeName ? TypeName : "");
+    InfoLogAddErrorAt(T.state ? T.state->infoLog : nullptr, Node->token,
+                      "'%s' : no function has the subroutine type '%s' of this subroutine "
+                      "uniform\n",
+                      Uniform ? Uniform : "", TypeName ? TypeName : "");
     T.hasError = 1;
     return nullptr;
   }
