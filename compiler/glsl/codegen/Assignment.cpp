@@ -27,6 +27,9 @@
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
+#include "llvm/Support/MathExtras.h"
+
+#include <algorithm>
 
 using namespace llvm;
 
@@ -62,6 +65,63 @@ ParseTreeNode *swizzledVariable(SymbolTable *Table, ParseTreeNode *Node,
     Base = UnwrappedNode(childAt(Base, 0));
   }
   return Base && Base->kind == PNK_Leaf ? Base : nullptr;
+}
+
+// The swizzle an index selects from (v.zx in v.zx[i]), or null.
+ParseTreeNode *indexedSwizzle(SymbolTable *Table, ParseTreeNode *Node) {
+  ParseTreeNode *Aggregate =
+      Node && Node->kind == PNK_Index ? UnwrappedNode(childAt(Node, 0)) : nullptr;
+  return swizzleOf(Table, Aggregate) ? Aggregate : nullptr;
+}
+
+// The lane of Vector that element Index of a swizzle of it (of lanes
+// Lanes) is; null when the lanes are not Vector's. An index past the
+// swizzle is bounded as a read at a computed index bounds it (masked for
+// two and four lanes, clamped to the last for three), so that the write
+// stays in the lanes the swizzle names.
+Value *swizzleLane(GLSLIRBuilder &B, FixedVectorType *Vector, ArrayRef<uint32_t> Lanes,
+                   Value *Index) {
+  const uint32_t Count = uint32_t(Lanes.size());
+  if (!Count || llvm::any_of(Lanes, [&](uint32_t L) { return L >= Vector->getNumElements(); }))
+    return nullptr;
+  if (auto *Constant = dyn_cast<ConstantInt>(Index)) {
+    uint64_t K = Constant->getValue().getLimitedValue();
+    K = isPowerOf2_32(Count) ? K & (Count - 1) : std::min<uint64_t>(K, Count - 1);
+    return B.getInt32(Lanes[K]);
+  }
+  Index = B.CreateSExtOrTrunc(Index, B.getInt32Ty());
+  if (isPowerOf2_32(Count))
+    Index = B.CreateAnd(Index, B.getInt32(Count - 1));
+  Value *Lane = B.getInt32(Lanes[Count - 1]);
+  for (uint32_t K = Count - 1; K-- > 0;)
+    Lane = B.CreateSelect(B.CreateICmpEQ(Index, B.getInt32(K)), B.getInt32(Lanes[K]), Lane);
+  return Lane;
+}
+
+// V, a value for one lane of Vector, in Vector's element type.
+Value *laneValue(AST_Translator &T, FixedVectorType *Vector, Value *V) {
+  if (V->getType()->isVectorTy())
+    V = T.builder.CreateExtractElement(V, T.builder.getInt32(0));
+  return V->getType() == Vector->getElementType()
+             ? V
+             : T.convertValue(Vector->getElementType(), V, 0, 0);
+}
+
+// Whether a vector read through P came from read-only storage (a uniform,
+// an input): a target read from it is a copy, which a store cannot reach.
+bool isReadOnlyCopy(Value *P) {
+  auto *Global = dyn_cast<GlobalVariable>(getUnderlyingObject(P));
+  return Global && Global->isConstant();
+}
+
+// P, the address of a vector of type Vector, as the address of an array
+// of its lanes, so that a lane can be stored alone.
+Value *laneArray(AST_Translator &T, Value *P, FixedVectorType *Vector) {
+  Type *Lanes = ArrayType::get(Vector->getElementType(), Vector->getNumElements());
+  Value *Array =
+      T.builder.CreateBitCast(P, Lanes->getPointerTo(P->getType()->getPointerAddressSpace()));
+  T.copyPrecisionState(P, Array);
+  return Array;
 }
 
 // The address space of a stage's outputs.
@@ -169,11 +229,13 @@ Value *AST_Translator::insertComponents(Value *Vector, Value *V, ArrayRef<uint32
   return Vector;
 }
 
-// Writes the lanes of a swizzle whose base is a register variable: the
-// register takes the vector with those lanes replaced.
+// Writes the lanes of a swizzle whose base is a register variable, or the
+// lane an index into such a swizzle chose: the register takes the vector
+// with those lanes replaced.
 static Value *storeRegisterLanes(AST_Translator &T, ParseTreeNode *Node, Value *V) {
   SmallVector<uint32_t, 4> Lanes;
-  ParseTreeNode *Base = swizzledVariable(T.symbolTable, Node, Lanes);
+  ParseTreeNode *Swizzle = indexedSwizzle(T.symbolTable, Node);
+  ParseTreeNode *Base = swizzledVariable(T.symbolTable, Swizzle ? Swizzle : Node, Lanes);
   if (!Base)
     return nullptr;
   auto Known = T.symbolValues.find(Base->symbolId);
@@ -191,6 +253,20 @@ static Value *storeRegisterLanes(AST_Translator &T, ParseTreeNode *Node, Value *
     T.storeValue(
         V->getType()->isVectorTy() ? T.builder.CreateExtractElement(V, T.builder.getInt32(0)) : V,
         Register, false);
+    return V;
+  }
+  if (Swizzle) {
+    // The index was evaluated when the target was.
+    auto *Vector = cast<FixedVectorType>(Current->getType());
+    Value *Index = T.translateIndexOnce(childAt(Node, 1));
+    Value *At = Index ? swizzleLane(T.builder, Vector, Lanes, Index) : nullptr;
+    Value *Lane = At ? laneValue(T, Vector, V) : nullptr;
+    if (!Lane || T.hasError) {
+      if (!T.hasError)
+        T.failWithInternalError();
+      return nullptr;
+    }
+    T.storeValue(T.builder.CreateInsertElement(Current, Lane, At), Register, false);
     return V;
   }
   T.storeValue(T.insertComponents(Current, V, Lanes), Register, false);
@@ -389,10 +465,7 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
     SmallVector<uint32_t, 4> Lanes;
     if (auto *Load = dyn_cast_or_null<LoadInst>(findSwizzleSource(Target, Direct, Lanes))) {
       Value *P = Load->getPointerOperand();
-      // The vector came from read-only storage (a uniform, an input): the
-      // target is a copy of it, which this path cannot write.
-      if (auto *Global = dyn_cast<GlobalVariable>(getUnderlyingObject(P));
-          Global && Global->isConstant()) {
+      if (isReadOnlyCopy(P)) {
         failWithInternalError();
         return nullptr;
       }
@@ -405,10 +478,7 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
           return nullptr;
         }
         Type *Element = VectorType->getElementType();
-        Type *Lanes32 = ArrayType::get(Element, VectorType->getNumElements());
-        Value *Array =
-            builder.CreateBitCast(P, Lanes32->getPointerTo(P->getType()->getPointerAddressSpace()));
-        copyPrecisionState(P, Array);
+        Value *Array = laneArray(*this, P, VectorType);
         for (uint32_t I = 0; I < Lanes.size(); ++I) {
           if (Lanes[I] >= VectorType->getNumElements()) {
             failWithInternalError();
@@ -426,6 +496,33 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
         storeValue(insertComponents(Load, V, Lanes), P, Volatile);
       }
       return V;
+    }
+    // The lane a computed index into a swizzle of a loaded vector chose.
+    if (auto *Extract = dyn_cast<ExtractElementInst>(Target);
+        Extract && !isa<ConstantInt>(Extract->getIndexOperand())) {
+      auto *Load =
+          dyn_cast_or_null<LoadInst>(findSwizzleSource(Extract->getVectorOperand(), Direct, Lanes));
+      auto *VectorType = Load && !Direct ? dyn_cast<FixedVectorType>(Load->getType()) : nullptr;
+      if (VectorType) {
+        Value *P = Load->getPointerOperand();
+        Value *At = isReadOnlyCopy(P)
+                        ? nullptr
+                        : swizzleLane(builder, VectorType, Lanes, Extract->getIndexOperand());
+        Value *Lane = At ? laneValue(*this, VectorType, V) : nullptr;
+        if (!Lane || hasError) {
+          if (!hasError)
+            failWithInternalError();
+          return nullptr;
+        }
+        if (S->storageQualifier == GSQ_Buffer)
+          storeValue(Lane,
+                     emitRecordedInstruction(laneArray(*this, P, VectorType),
+                                             {builder.getInt32(0), At}, ""),
+                     Volatile);
+        else
+          storeValue(builder.CreateInsertElement(Load, Lane, At), P, Volatile);
+        return V;
+      }
     }
     // 4. One lane of a loaded vector.
     if (auto *Extract = dyn_cast<ExtractElementInst>(Target))

@@ -108,6 +108,28 @@ uint32_t builtinCallPrecision(const AST_Translator &T, const QualifiedType &Call
   return T.mediumPrecision ? GP_Medium : GP_High;
 }
 
+bool writeBackOutArgument(AST_Translator &T, ParseTreeNode *Target, AllocaInst *Copy,
+                          const QualifiedType *Parameter, uint32_t ValueStructId) {
+  QualifiedType *TargetType = Target ? T.getSymbolType(Target->symbolId) : nullptr;
+  Value *V = TargetType ? T.loadWithPrecisionState(Copy->getAllocatedType(), Copy, false) : nullptr;
+  if (V && Parameter)
+    V = convertedForCopyOut(T, V, *Parameter, TargetType);
+  // The argument was read before the call: its index values are kept
+  // until the call is done, and its postfix steps ran there.
+  Value *Address = nullptr;
+  if (V) {
+    SaveAndRestore<uint8_t> WriteBack(T.writingBackArgument, 1);
+    Address = T.translateLValue(Target);
+  }
+  if (!Address || T.hasError) {
+    if (!T.hasError)
+      T.failWithInternalError();
+    return false;
+  }
+  T.storeToLValue(Target, Address, V, ValueStructId);
+  return !T.hasError;
+}
+
 void AST_Translator::writeBackOutArguments(ParseTreeNode *Node,
                                            const std::map<uint32_t, AllocaInst *> &Copies) {
   auto *Call = static_cast<TypedRecord *>(SymTabGetData(symbolTable, Node->symbolId));
@@ -120,24 +142,12 @@ void AST_Translator::writeBackOutArguments(ParseTreeNode *Node,
   for (const auto &[Index, Copy] : Copies) {
     ParseTreeNode *Target = Index < Node->childCount ? Node->children[Index] : nullptr;
     QualifiedType *TargetType = Target ? getSymbolType(Target->symbolId) : nullptr;
-    if (!TargetType)
+    const QualifiedType *Parameter =
+        Callee && Index < Callee->parameterCount && Callee->parameterTypes
+            ? &Callee->parameterTypes[Index]
+            : nullptr;
+    if (!TargetType || !writeBackOutArgument(*this, Target, Copy, Parameter, TargetType->structId))
       return;
-    Value *V = loadWithPrecisionState(Copy->getAllocatedType(), Copy, false);
-    if (Callee && Index < Callee->parameterCount && Callee->parameterTypes)
-      V = convertedForCopyOut(*this, V, Callee->parameterTypes[Index], TargetType);
-    // The argument was read before the call: its index values are kept
-    // until the call is done, and its postfix steps ran there.
-    Value *Address = nullptr;
-    if (V) {
-      SaveAndRestore<uint8_t> WriteBack(writingBackArgument, 1);
-      Address = translateLValue(Target);
-    }
-    if (!Address || hasError) {
-      if (!hasError)
-        failWithInternalError();
-      return;
-    }
-    storeToLValue(Target, Address, V, TargetType->structId);
   }
 }
 

@@ -2,7 +2,7 @@
 //
 // The arguments of a built-in call are evaluated in order. An out or inout
 // argument travels through a stack copy that holds its current value; the
-// callee writes the copy and writeBackOutArguments stores it back after the
+// callee writes the copy and writeBackOutArgument stores it back after the
 // call, into the element the argument was read from.
 //
 //===----------------------------------------------------------------------===//
@@ -58,5 +58,12 @@ bool convertsOnCopyOut(const QualifiedType &Parameter, const QualifiedType &Argu
 // back to. Null (counted) when Argument is null.
 llvm::Value *convertedForCopyOut(AST_Translator &T, llvm::Value *V, const QualifiedType &Parameter,
                                  const QualifiedType *Argument);
+
+// Stores the value the callee left in Copy, the stack copy of an out or
+// inout argument, back into Target, the l-value the argument was read
+// from: converted from Parameter's type (when given) to Target's, laid out
+// as structure ValueStructId. False (counted) when it fails.
+bool writeBackOutArgument(AST_Translator &T, ParseTreeNode *Target, llvm::AllocaInst *Copy,
+                          const QualifiedType *Parameter, uint32_t ValueStructId);
 
 } // namespace pxc

@@ -226,10 +226,10 @@ Value *AST_Translator::translateGlobalSymbol(uint32_t SymbolId, bool DeclareOnly
       // The access chains take an array of such structures one level deep.
       if (R->type.arrayDimensionCount >= 2) {
         const char *Name = SymTabGetSymbolName(symbolTable, SymbolId);
-        InfoLogAddError(state ? state->infoLog : nullptr,
-                        "'%s' : arrays of arrays of structures holding samplers are not "
-                        "supported by this compiler\n",
-                        Name ? Name : "");
+        InfoLogAddErrorAt(state ? state->infoLog : nullptr, expressionToken,
+                          "'%s' : arrays of arrays of structures holding samplers are not "
+                          "supported by this compiler\n",
+                          Name ? Name : "");
         hasError = 1;
         return nullptr;
       }

@@ -35,7 +35,6 @@
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Module.h"
-#include "llvm/Support/SaveAndRestore.h"
 
 #include <cctype>
 #include <cstring>
@@ -371,20 +370,8 @@ static void copyBack(AST_Translator &T, const FunctionRecord &Callee, ParseTreeN
     if (Qualifier != GPQ_Out && Qualifier != GPQ_InOut)
       continue;
     ParseTreeNode *Target = copyBackTarget(T, ArgumentList->children[Index], SeeThroughConversions);
-    Value *V = T.loadWithPrecisionState(Copy->getAllocatedType(), Copy, false);
-    V = convertedForCopyOut(T, V, Parameter->type, T.getSymbolType(Target->symbolId));
-    if (!V)
+    if (!writeBackOutArgument(T, Target, Copy, &Parameter->type, Parameter->type.structId))
       return;
-    // The argument's index values are those evaluated before the call,
-    // kept until the call is done; its postfix steps ran there.
-    Value *Address = nullptr;
-    {
-      SaveAndRestore<uint8_t> WriteBack(T.writingBackArgument, 1);
-      Address = T.translateLValue(Target);
-    }
-    if (!Address || T.hasError)
-      return;
-    T.storeToLValue(Target, Address, V, Parameter->type.structId);
   }
 }
 
@@ -472,10 +459,10 @@ static Value *translateSubroutineCall(AST_Translator &T, const TypedRecord &Call
     const char *TypeName = SymTabGetSymbolName(T.symbolTable, Call.calledFunctionId);
     if (const char *At = TypeName ? std::strrchr(TypeName, '@') : nullptr)
       TypeName = At + 1;
-    InfoLogAddError(T.state ? T.state->infoLog : nullptr,
-                    "'%s' : no function has the subroutine type '%s' of this subroutine "
-                    "uniform\n",
-                    Uniform ? Uniform : "", TypeName ? TypeName : "");
+    InfoLogAddErrorAt(T.state ? T.state->infoLog : nullptr, Node->token,
+                      "'%s' : no function has the subroutine type '%s' of this subroutine "
+                      "uniform\n",
+                      Uniform ? Uniform : "", TypeName ? TypeName : "");
     T.hasError = 1;
     return nullptr;
   }

@@ -586,6 +586,68 @@ TEST_F(GLSLEndToEnd, SwizzledTargetsOfLocalVectorsLandInTheVector) {
     }
 }
 
+// An element of a swizzle written, at a constant index or at one computed
+// at run time, lands in the lane of the vector the swizzle names there,
+// wherever the vector lives and however it is written; an index past the
+// swizzle stays in its lanes, as a read at that index does (masked for two
+// lanes, clamped for three). The buffer holds r (the results) and src =
+// (1, 2, 3, 4); i = 1, j = 0 and m = 9 come from src, as the stand-in has
+// no constant data.
+TEST_F(GLSLEndToEnd, IndexedSwizzleTargetsLandInTheirLane) {
+  struct Row {
+    const char *Name;
+    const char *Body;
+    std::vector<uint32_t> Results;
+  };
+  const Row Rows[] = {
+      {"a constant index", "ivec4 v = b.src; v.zx[1] = m; v.wy[0] = m - 1; b.r = v;", {9, 2, 3, 8}},
+      {"computed indices", "ivec4 v = b.src; v.zx[i] = m; v.wy[j] = m - 1; b.r = v;", {9, 2, 3, 8}},
+      {"indices past the swizzle",
+       "ivec4 v = b.src; v.zx[i + 2] = m; v.wzy[i + 5] = m - 1; b.r = v;",
+       {9, 8, 3, 4}},
+      {"a swizzle of a swizzle", "ivec4 v = b.src; v.wzyx.zx[i] = m; b.r = v;", {1, 2, 3, 9}},
+      {"through parentheses", "ivec4 v = b.src; (v.zx)[i] = m; b.r = v;", {9, 2, 3, 4}},
+      {"a compound assignment",
+       "ivec4 v = b.src; v.zx[i] *= 5; v.zx[j] += 10; b.r = v;",
+       {5, 2, 13, 4}},
+      {"increments", "ivec4 v = b.src; v.wzyx[i]++; --v.wzyx[j]; b.r = v;", {1, 2, 4, 3}},
+      {"an out argument", "ivec4 v = b.src; f(v.zx[i]); b.r = v;", {7, 2, 3, 4}},
+      {"an inout argument", "ivec4 v = b.src; g(v.wy[i]); b.r = v;", {1, 12, 3, 4}},
+      {"the out argument of frexp",
+       "ivec4 v = b.src; float e = frexp(8.0, v.zx[i]); b.r = v;",
+       {4, 2, 3, 4}},
+      {"a local array's element",
+       "ivec4 a[2] = ivec4[2](b.src, b.src); a[i].yx[j] = m; a[j].yx[i] = m - 1;\n"
+       "  b.r = a[1]; b.r.xz = a[0].xy;",
+       {8, 9, 2, 4}},
+      {"a local structure's member", "S s = S(b.src); s.v.yx[i] = m; b.r = s.v;", {9, 2, 3, 4}},
+      {"a buffer member", "b.r = b.src; b.r.zx[i] = m; b.r.wy[j]++;", {9, 2, 3, 5}},
+      {"a buffer member passed as out", "b.r = b.src; f(b.r.zx[i]);", {7, 2, 3, 4}},
+      {"a shared vector", "s = b.src; s.zx[i] = m; s.wy[j] -= 2; b.r = s;", {9, 2, 3, 2}},
+      {"a parameter", "h(b.src, i);", {9, 2, 3, 4}},
+      {"an inout parameter", "ivec4 v = b.src; k(v, i); b.r = v;", {9, 2, 3, 4}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::string Source = "#version 430\n"
+                         "layout(local_size_x = 1) in;\n"
+                         "layout(std430, binding = 0) buffer B { ivec4 r; ivec4 src; } b;\n"
+                         "struct S { ivec4 v; };\n"
+                         "shared ivec4 s;\n"
+                         "void f(out int a) { a = b.src.x + 6; }\n"
+                         "void g(inout int a) { a += 10; }\n"
+                         "void h(ivec4 p, int n) { p.zx[n] = 9; b.r = p; }\n"
+                         "void k(inout ivec4 p, int n) { p.zx[n] = 9; }\n"
+                         "void main() {\n"
+                         "  int i = b.src.x, j = b.src.x - 1, m = b.src.w + 5;\n  ";
+    Source += R.Body;
+    Source += "\n}\n";
+    std::vector<uint32_t> Expected = R.Results;
+    Expected.insert(Expected.end(), {1, 2, 3, 4});
+    EXPECT_EQ(compileAndRun(Source, {0, 0, 0, 0, 1, 2, 3, 4}), Expected);
+  }
+}
+
 // An out parameter's value converts to the argument's type on copy-out
 // (int to float, int to uint), into any target, for user functions and
 // built-ins alike. The buffer holds r (the
@@ -717,6 +779,25 @@ TEST_F(GLSLEndToEnd, OutArgumentsIntoAnOutputEvaluateTheirTargetsOnce) {
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
   EXPECT_EQ(positionFromRankedAttributes({0}), std::vector<float>({7, 2, 0, 2}));
+}
+
+// An element of a swizzle of a stage output at a computed index goes to
+// the lane the index chose, assigned or as an out argument (a = 1).
+TEST_F(GLSLEndToEnd, IndexedSwizzlesOfAnOutputLandInTheirLane) {
+  ASSERT_NE(compile("#version 430\n"
+                    "layout(location = 0) in vec4 a;\n"
+                    "void fl(out float x) { x = 3.0; }\n"
+                    "void main() {\n"
+                    "  gl_Position = vec4(0.0);\n"
+                    "  int i = int(a.x);\n"
+                    "  gl_Position.yx[i] = 7.0;\n"
+                    "  gl_Position.wz[i - 1] += 5.0;\n"
+                    "  fl(gl_Position.yx[i - 1]);\n"
+                    "}\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(positionFromRankedAttributes({0}), std::vector<float>({7, 3, 0, 5}));
 }
 
 // Each buffer block has address words of its own, in binding order (two
