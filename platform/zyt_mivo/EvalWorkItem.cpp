@@ -156,40 +156,26 @@ bool EvalWorkItem::locate(const PolyvexOperand &Op, uint32_t Channel, bool ForWr
   }
 }
 
-uint32_t EvalWorkItem::readChannel(const PolyvexOperand &Op, uint32_t Channel, bool *HalfEncoding) {
+EvalWorkItem::TypedWord EvalWorkItem::readChannel(const PolyvexOperand &Op, uint32_t Channel) {
   Location L;
-  if (HalfEncoding)
-    *HalfEncoding = false;
   if (!locate(Op, Channel, false, L))
     return 0;
   if (!L.Word) {
     // An immediate half is a half's encoding; a medium-precision float
     // constant is given as its float, whose upper half is never clear
     // (the floats that have one are below half's range).
-    if (HalfEncoding)
-      *HalfEncoding = (L.Immediate >> 16) == 0;
-    return L.Immediate;
+    return {L.Immediate, (L.Immediate >> 16) == 0};
   }
-  if (HalfEncoding)
-    *HalfEncoding = HalfWords.count(L.Key) != 0;
-  return *L.Word;
-}
-
-uint32_t EvalWorkItem::readLane(const PolyvexOperand &Op, unsigned Lane, bool *HalfEncoding) {
-  uint32_t Channel = (Op.swizzle >> (3 * Lane)) & 7u;
-  if (Channel > 3) {
-    fault("swizzle selects channel " + std::to_string(Channel));
-    if (HalfEncoding)
-      *HalfEncoding = false;
-    return 0;
-  }
-  return readChannel(Op, Channel, HalfEncoding);
+  return {*L.Word, HalfWords.count(L.Key) != 0};
 }
 
 EvalWorkItem::TypedWord EvalWorkItem::readTypedLane(const PolyvexOperand &Op, unsigned Lane) {
-  bool HalfEncoding;
-  const uint32_t Bits = readLane(Op, Lane, &HalfEncoding);
-  return {Bits, HalfEncoding};
+  uint32_t Channel = (Op.swizzle >> (3 * Lane)) & 7u;
+  if (Channel > 3) {
+    fault("swizzle selects channel " + std::to_string(Channel));
+    return 0;
+  }
+  return readChannel(Op, Channel);
 }
 
 void EvalWorkItem::writeChannel(const PolyvexOperand &Op, uint32_t Channel, TypedWord Value) {
@@ -453,8 +439,9 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
   case EvalKind::Move:
   case EvalKind::MoveNearest:
     forEachLane(I, [&](unsigned L) -> TypedWord {
-      bool HalfEncoding;
-      uint32_t Word = readLane(A, L, &HalfEncoding);
+      const TypedWord Read = readTypedLane(A, L);
+      uint32_t Word = Read.Bits;
+      bool HalfEncoding = Read.HalfEncoding;
       if (A.flags & NegateSource) {
         if (Float)
           Word = floatWord(-floatOf(A, L), TypeA);
@@ -734,7 +721,7 @@ void EvalWorkItem::transfer(const PolyvexOperand &Data, uint8_t *Bytes, size_t E
       Channel %= 4;
     }
     if (ToMemory) {
-      uint32_t Value = readChannel(Part, Channel);
+      const uint32_t Value = readChannel(Part, Channel).Bits;
       std::memcpy(Bytes + Word * 4, &Value, Piece);
     } else {
       uint32_t Value = 0;
@@ -1029,7 +1016,7 @@ void EvalWorkItem::step() {
       return;
     }
     const uint32_t Channel = I.src[0].swizzle & 7u;
-    const uint32_t Old = readChannel(I.src[0], Channel);
+    const uint32_t Old = readChannel(I.src[0], Channel).Bits;
     const uint32_t Value = readLane(I.src[1], 0);
     uint32_t New = Old + Value;
     if (Kind != EvalKind::LocalAtomicAdd) {

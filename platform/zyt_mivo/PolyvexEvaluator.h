@@ -249,11 +249,14 @@ private:
   void step();
   void fault(const std::string &Text);
   bool locate(const PolyvexOperand &Op, uint32_t Channel, bool ForWrite, Location &Out);
-  // HalfEncoding, when given, receives whether the word holds a half's
-  // encoding.
-  uint32_t readChannel(const PolyvexOperand &Op, uint32_t Channel, bool *HalfEncoding = nullptr);
-  uint32_t readLane(const PolyvexOperand &Op, unsigned Lane, bool *HalfEncoding = nullptr);
+  // The word at channel Channel of the operand, with its form.
+  TypedWord readChannel(const PolyvexOperand &Op, uint32_t Channel);
+  // The same at the channel the operand's swizzle selects for lane Lane;
+  // readLane when only the bits matter.
   TypedWord readTypedLane(const PolyvexOperand &Op, unsigned Lane);
+  uint32_t readLane(const PolyvexOperand &Op, unsigned Lane) {
+    return readTypedLane(Op, Lane).Bits;
+  }
   void writeChannel(const PolyvexOperand &Op, uint32_t Channel, TypedWord Value);
   // Lane by lane over the destination's write mask.
   template <typename Fn> void forEachLane(const PolyvexInst &I, Fn &&Body);
