@@ -33,6 +33,7 @@ constexpr uint32_t KindLabel = 9;
 constexpr uint32_t KindPrivate = 14;
 constexpr uint32_t KindImmediate = 15;
 constexpr uint32_t KindLocal = 20;
+constexpr uint32_t HalfType = 1;
 constexpr uint32_t IndexedAddressing = 6;
 constexpr uint32_t DescriptorAccess = 0x2000000u;
 // The memory-order bits of flagWord (relaxed to sequentially consistent):
@@ -161,10 +162,13 @@ EvalWorkItem::TypedWord EvalWorkItem::readChannel(const PolyvexOperand &Op, uint
   if (!locate(Op, Channel, false, L))
     return 0;
   if (!L.Word) {
-    // An immediate half is a half's encoding; a medium-precision float
-    // constant is given as its float, whose upper half is never clear
-    // (the floats that have one are below half's range).
-    return {L.Immediate, (L.Immediate >> 16) == 0};
+    // The writer gives a half constant as its encoding, typed half, and a
+    // medium-precision float constant as its float. Any other immediate is
+    // a value, whatever its bits, so that a tiny float or an integer does
+    // not turn into a half's encoding on its way to a half operand. (A
+    // float typed half below 2^-133 looks like an encoding and reads as
+    // one: nothing in the record tells the two apart.)
+    return {L.Immediate, Op.dataType == HalfType && (L.Immediate >> 16) == 0};
   }
   return {*L.Word, HalfWords.count(L.Key) != 0};
 }

@@ -1873,6 +1873,27 @@ std::vector<uint32_t> wordsOf(std::initializer_list<double> Values) {
   return Words;
 }
 
+// Float constants too small for half whose bits look like a half's
+// encoding (1e-41 is 0x1BE0, and 0x3C00 is the half 1.0), chosen at medium
+// precision when x > 0 and added to x: each is read as its value, which
+// rounds to 0 at half, so those sums are x itself.
+TEST_F(GLSLEndToEnd, TinyMediumPrecisionConstantsAreReadAsTheirValues) {
+  const std::string Source = "#version 310 es\nprecision mediump float;\n"
+                             "layout(local_size_x = 1) in;\n"
+                             "layout(std430, binding = 0) buffer B { highp float v[]; } b;\n"
+                             "void main() {\n"
+                             "  mediump float x = b.v[0];\n"
+                             "  b.v[1] = (x > 0.0 ? 1e-41 : 3.0) + x;\n"
+                             "  b.v[2] = (x > 0.0 ? intBitsToFloat(0x3C00) : 5.0) + x;\n"
+                             "}\n";
+  for (const float X : {1.0f, -1.0f}) {
+    SCOPED_TRACE(X);
+    const std::vector<uint32_t> After = compileAndRun(Source, wordsOf({X, 0.0f, 0.0f}));
+    const float Tiny = X > 0 ? 0.0f : 3.0f, Small = X > 0 ? 0.0f : 5.0f;
+    EXPECT_EQ(After, wordsOf({X, Tiny + X, Small + X}));
+  }
+}
+
 // The words of the output slot of Key after a run (empty when absent).
 std::vector<uint32_t> slotWords(const GLSLCompiledProgram &Program, KLDStandInWorkItem *W,
                                 uint32_t Key) {

@@ -126,8 +126,8 @@ TEST(RecordExecution, MovesConvertBetweenDataTypes) {
       {"integer to float beyond 2^24", 16777219, 4, 0, floatBits(16777218.0f),
        floatBits(16777220.0f)},
       {"float to unsigned integer saturates", floatBits(-1.0f), 0, 5, 0},
-      // A half register holds its value as a float rounded to half; a word
-      // whose upper half is clear is a half's encoding.
+      // A half register holds its value as a float rounded to half; a half
+      // immediate whose upper half is clear is a half's encoding.
       {"float to half", floatBits(1.5f), 0, 1, floatBits(1.5f)},
       {"float to half rounds", floatBits(0.1f), 0, 1, floatBits(0.0999755859375f)},
       {"float beyond half's range to half", floatBits(70000.0f), 0, 1, floatBits(INFINITY)},
@@ -196,6 +196,45 @@ TEST(RecordExecution, HalfOperandsReadTheFormTheirWriterLeft) {
         << C.What << ": " << KLDStandInRunMessage(W.get());
     EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 0), C.Expected) << C.What;
   }
+}
+
+// An immediate holds a half's encoding only when it is typed half (as the
+// writer gives a half constant); any other immediate is a value, however
+// few of its bits are set: a tiny float or an integer that a half operand
+// reads later is its value rounded to half, not a half's encoding.
+TEST(RecordExecution, OnlyHalfImmediatesHoldAHalfsEncoding) {
+  const uint32_t TinyFloat = floatBits(1e-41f); // 0x00001BE0
+  struct ImmediateCase {
+    const char *What;
+    uint32_t Opcode; // 190 or 63 into r1.x, of the immediate's type
+    PolyvexOperand Value;
+    uint32_t Expected; // r1.x read as a half, into a float
+  } Cases[] = {
+      {"a tiny float moved", 190, immediate(TinyFloat, 0), 0},
+      {"a tiny float selected", 63, immediate(TinyFloat, 0), 0},
+      {"an integer moved", 190, immediate(0x3C00, 5), 0},
+      {"an integer selected", 63, immediate(0x3C00, 4), 0},
+      {"a half's encoding moved", 190, immediate(0x3C00, 1), floatBits(1.0f)},
+      {"a half's encoding selected", 63, immediate(0xC000, 1), floatBits(-2.0f)},
+  };
+  for (const ImmediateCase &C : Cases) {
+    RecordBuilder B;
+    if (C.Opcode == 63)
+      B.add(63, tempDest(1, 0, C.Value.dataType), {immediate(1), C.Value, immediate(0)});
+    else
+      B.add(190, tempDest(1, 0, C.Value.dataType), {C.Value});
+    B.add(190, tempDest(0, 0, 0), {tempSource(1, 0, 1)});
+    B.op(140);
+    WorkItem W = makeWorkItem(B.link());
+    ASSERT_EQ(KLDStandInRun(W.get(), StepLimit, 0), KLD_STANDIN_FINISHED)
+        << C.What << ": " << KLDStandInRunMessage(W.get());
+    EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 0), C.Expected) << C.What;
+  }
+  // A compare reads both operands as the first one's type: +0 is not below
+  // a float constant that rounds to +0 at half, but is below a half's
+  // encoding with the same bits.
+  EXPECT_EQ(runOne(57, {immediate(0, 1), immediate(TinyFloat, 0)}, 5), 0u);
+  EXPECT_EQ(runOne(57, {immediate(0, 1), immediate(TinyFloat, 1)}, 5), 0xFFFFFFFFu);
 }
 
 // Opcodes that mirror a target intrinsic compute its host meaning.
