@@ -140,7 +140,9 @@ bool EvalWorkItem::locate(const PolyvexOperand &Op, uint32_t Channel, bool ForWr
       return false;
     }
     Out.Word = reinterpret_cast<uint32_t *>(Bytes);
-    Out.Key = registerKey(KindLocal, Op.bank, uint32_t(Byte / 16), uint32_t(Byte / 4 % 4));
+    Out.Local = true;
+    Out.LocalBank = Op.bank;
+    Out.LocalByte = Byte;
     return true;
   }
   default: {
@@ -170,7 +172,7 @@ EvalWorkItem::TypedWord EvalWorkItem::readChannel(const PolyvexOperand &Op, uint
     // one: nothing in the record tells the two apart.)
     return {L.Immediate, Op.dataType == HalfType && (L.Immediate >> 16) == 0};
   }
-  return {*L.Word, HalfWords.count(L.Key) != 0};
+  return {*L.Word, holdsHalf(L)};
 }
 
 EvalWorkItem::TypedWord EvalWorkItem::readTypedLane(const PolyvexOperand &Op, unsigned Lane) {
@@ -187,7 +189,19 @@ void EvalWorkItem::writeChannel(const PolyvexOperand &Op, uint32_t Channel, Type
   if (!locate(Op, Channel, true, L))
     return;
   *L.Word = Value.Bits;
-  if (Value.HalfEncoding)
+  setForm(L, Value.HalfEncoding);
+}
+
+bool EvalWorkItem::holdsHalf(const Location &L) const {
+  if (L.Local)
+    return Memory.localHalf(L.LocalBank, L.LocalByte);
+  return HalfWords.count(L.Key) != 0;
+}
+
+void EvalWorkItem::setForm(const Location &L, bool HalfEncoding) {
+  if (L.Local)
+    Memory.setLocalForm(L.LocalBank, L.LocalByte, HalfEncoding);
+  else if (HalfEncoding)
     HalfWords.insert(L.Key);
   else
     HalfWords.erase(L.Key);
@@ -712,7 +726,7 @@ void EvalWorkItem::runPair(const PolyvexInst &I, EvalKind Kind) {
 }
 
 void EvalWorkItem::transfer(const PolyvexOperand &Data, uint8_t *Bytes, size_t ElementSize,
-                            uint32_t Count, bool ToMemory) {
+                            uint32_t Count, bool ToMemory, const LocalPlace *Local) {
   const size_t Total = ElementSize * Count;
   const uint32_t First = ToMemory ? (Data.swizzle & 7u) : firstLane(writeMask(Data));
   for (size_t Word = 0; Word * 4 < Total && Status != EvalStatus::Fault; ++Word) {
@@ -724,14 +738,23 @@ void EvalWorkItem::transfer(const PolyvexOperand &Data, uint8_t *Bytes, size_t E
       Part.regNumber += Channel / 4;
       Channel %= 4;
     }
+    // A whole word keeps its form in local memory; narrower elements are
+    // bytes, and 16-bit ones arrive as their encodings.
+    const bool WholeWord = ElementSize == 4;
+    const uint64_t Byte = Local ? Local->Offset + Word * 4 : 0;
     if (ToMemory) {
-      const uint32_t Value = readChannel(Part, Channel).Bits;
-      std::memcpy(Bytes + Word * 4, &Value, Piece);
+      const TypedWord Value = readChannel(Part, Channel);
+      std::memcpy(Bytes + Word * 4, &Value.Bits, Piece);
+      if (Local && WholeWord)
+        Memory.setLocalForm(Local->Bank, Byte, Value.HalfEncoding);
+      else if (Local)
+        Memory.clearLocalForms(Local->Bank, Byte, Piece);
     } else {
       uint32_t Value = 0;
       std::memcpy(&Value, Bytes + Word * 4, Piece);
-      // 16-bit elements arrive as their encodings.
-      writeChannel(Part, Channel, {Value, ElementSize == 2});
+      const bool HalfEncoding =
+          ElementSize == 2 || (Local && WholeWord && Memory.localHalf(Local->Bank, Byte));
+      writeChannel(Part, Channel, {Value, HalfEncoding});
     }
   }
 }
@@ -846,12 +869,14 @@ void EvalWorkItem::runMemory(const PolyvexInst &I, EvalKind Kind) {
     const PolyvexOperand &Data = Store ? I.src[0] : I.dest;
     const uint32_t Bank = Store ? I.dest.bank : I.src[0].bank;
     const size_t Size = elementBytes(Data.dataType);
-    uint8_t *Bytes = Memory.local(Bank, readLane(I.src[1], 0), Size * Count);
+    const uint32_t Offset = readLane(I.src[1], 0);
+    uint8_t *Bytes = Memory.local(Bank, Offset, Size * Count);
     if (!Bytes) {
       fault(opcodeText(I) + ": local buffer " + std::to_string(Bank) + " overflows");
       return;
     }
-    transfer(Data, Bytes, Size, Count, Store);
+    const LocalPlace Place{Bank, Offset};
+    transfer(Data, Bytes, Size, Count, Store, &Place);
     return;
   }
   default:

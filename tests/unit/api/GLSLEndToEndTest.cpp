@@ -269,6 +269,21 @@ TEST_F(GLSLEndToEnd, ComputeShadersRunAsOneWorkGroup) {
        "  b.v[i + 8u] = tile[7u - i] + 1u;\n"
        "}\n",
        [](uint32_t W) { return W < 8 ? 10 + W : (10 + (15 - W)) * 3 + 1; }},
+      // A half's encoding (the half form of fract leaves one) that one
+      // work-item stores in shared memory is one for the work-item that
+      // reads it.
+      {"medium-precision values through shared memory",
+       "#version 310 es\nprecision mediump float;\nlayout(local_size_x = 8) in;\n"
+       "layout(std430, binding = 0) buffer B { uint v[]; } b;\n"
+       "shared mediump float tile[8];\n"
+       "void main() {\n"
+       "  uint i = gl_LocalInvocationIndex;\n"
+       "  mediump float x = float(b.v[i]);\n"
+       "  tile[i] = fract(x * 0.25);\n"
+       "  barrier();\n"
+       "  b.v[i + 8u] = uint(tile[7u - i] * 8.0);\n"
+       "}\n",
+       [](uint32_t W) { return W < 8 ? 10 + W : (10 + (15 - W)) % 4 * 2; }},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);

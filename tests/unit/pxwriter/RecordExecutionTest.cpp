@@ -566,6 +566,58 @@ TEST(RecordExecution, LocalAndPrivateMemory) {
   EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 3, 0), 77u);
 }
 
+// A half's encoding one work-item leaves in local memory, through a whole
+// word of a local store or a local element, is one for the work-item that
+// reads it after the barrier: the form stays with the word.
+TEST(RecordExecution, HalfEncodingsInLocalMemoryReachTheWholeGroup) {
+  PolyvexOperand Buffer{}; // local buffer 1, for 327
+  Buffer.regKind = 20;
+  Buffer.bank = 1;
+  Buffer.dataType = 5;
+  PolyvexOperand Element{}; // byte r6.x, then r7.x, of local buffer 2
+  Element.regKind = 20;
+  Element.bank = 2;
+  Element.dataType = 1;
+  Element.indexKind = 6;
+  Element.indexRegister = 6;
+  Element.indexScale = 1;
+  RecordBuilder B;
+  // r1.x = the half of r2.x, stored at byte r6.x of both buffers.
+  B.add(200, tempDest(1, 0, 1),
+        {tempSource(2, 0, 0), immediate(9, 0), immediate(0, 0), immediate(0, 0)});
+  PolyvexOperand Store = Buffer;
+  Store.swizzle = 1;
+  B.add(327, Store, {tempSource(1, 0, 0), tempSource(6, 0, 5), immediate(1)});
+  PolyvexOperand ElementDest = Element;
+  ElementDest.swizzle = 1;
+  B.add(190, ElementDest, {tempSource(1, 0, 1)});
+  B.op(231);
+  // The other work-item's words, from byte r7.x, as floats in r0.x and r4.x.
+  B.add(327, tempDest(3, 0, 0), {Buffer, tempSource(7, 0, 5), immediate(1)});
+  B.add(190, tempDest(0, 0, 0), {tempSource(3, 0, 1)});
+  PolyvexOperand ElementSource = Element;
+  ElementSource.indexRegister = 7;
+  B.add(190, tempDest(4, 0, 0), {ElementSource});
+  B.op(140);
+  WorkGroup G(KLDStandInCreateGroup(B.link(), 2));
+  const float Values[2] = {-2.0f, 0.5f};
+  for (uint32_t I = 0; I < 2; ++I) {
+    KLDStandInWorkItem *W = KLDStandInGroupWorkItem(G.get(), I);
+    KLDStandInSetRegister(W, 0, 0, 2, 0, floatBits(Values[I]));
+    KLDStandInSetRegister(W, 0, 0, 6, 0, 4 * I);
+    KLDStandInSetRegister(W, 0, 0, 7, 0, 4 * (1 - I));
+  }
+  ASSERT_EQ(KLDStandInRunGroup(G.get(), StepLimit), KLD_STANDIN_FINISHED)
+      << KLDStandInGroupRunMessage(G.get());
+  for (uint32_t I = 0; I < 2; ++I) {
+    KLDStandInWorkItem *W = KLDStandInGroupWorkItem(G.get(), I);
+    EXPECT_EQ(KLDStandInGetRegister(W, 0, 0, 0, 0), floatBits(Values[1 - I]))
+        << "store, item " << I;
+    EXPECT_EQ(KLDStandInGetRegister(W, 0, 0, 4, 0), floatBits(Values[1 - I]))
+        << "element, item " << I;
+  }
+}
+
 TEST(RecordExecution, GenericPointersRoundTripAGlobalAddress) {
   uint32_t Word = 0;
   const uint64_t Base = 0x200000000ull;
