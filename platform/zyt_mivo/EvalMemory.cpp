@@ -30,6 +30,23 @@ uint8_t *EvalMemory::local(uint32_t Bank, uint64_t Offset, size_t Size) {
   return Buffer.data() + Offset;
 }
 
+bool EvalMemory::localHalf(uint32_t Bank, uint64_t Offset) const {
+  return LocalHalfWords.count({Bank, Offset}) != 0;
+}
+
+void EvalMemory::setLocalForm(uint32_t Bank, uint64_t Offset, bool HalfEncoding) {
+  clearLocalForms(Bank, Offset, 4);
+  if (HalfEncoding)
+    LocalHalfWords.insert({Bank, Offset});
+}
+
+void EvalMemory::clearLocalForms(uint32_t Bank, uint64_t Offset, size_t Size) {
+  // A word from up to three bytes before Offset on overlaps the bytes.
+  auto First = LocalHalfWords.lower_bound({Bank, Offset < 3 ? 0 : Offset - 3});
+  auto Last = LocalHalfWords.lower_bound({Bank, Offset + Size});
+  LocalHalfWords.erase(First, Last);
+}
+
 uint32_t EvalMemory::reserve(uint64_t Address, uint32_t Size) {
   uint32_t &Offset = Reserved[Address];
   const uint32_t Old = Offset;

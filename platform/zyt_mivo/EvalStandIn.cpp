@@ -73,6 +73,7 @@ int KLDStandInWriteLocal(KLDStandInWorkItem *W, uint32_t Bank, uint32_t Offset, 
   if (!Target)
     return -1;
   std::memcpy(Target, Bytes, Size);
+  W->memory().clearLocalForms(Bank, Offset, Size);
   return 0;
 }
 

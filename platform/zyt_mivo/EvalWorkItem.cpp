@@ -33,6 +33,7 @@ constexpr uint32_t KindLabel = 9;
 constexpr uint32_t KindPrivate = 14;
 constexpr uint32_t KindImmediate = 15;
 constexpr uint32_t KindLocal = 20;
+constexpr uint32_t HalfType = 1;
 constexpr uint32_t IndexedAddressing = 6;
 constexpr uint32_t DescriptorAccess = 0x2000000u;
 // The memory-order bits of flagWord (relaxed to sequentially consistent):
@@ -139,7 +140,9 @@ bool EvalWorkItem::locate(const PolyvexOperand &Op, uint32_t Channel, bool ForWr
       return false;
     }
     Out.Word = reinterpret_cast<uint32_t *>(Bytes);
-    Out.Key = registerKey(KindLocal, Op.bank, uint32_t(Byte / 16), uint32_t(Byte / 4 % 4));
+    Out.Local = true;
+    Out.LocalBank = Op.bank;
+    Out.LocalByte = Byte;
     return true;
   }
   default: {
@@ -156,40 +159,29 @@ bool EvalWorkItem::locate(const PolyvexOperand &Op, uint32_t Channel, bool ForWr
   }
 }
 
-uint32_t EvalWorkItem::readChannel(const PolyvexOperand &Op, uint32_t Channel, bool *HalfEncoding) {
+EvalWorkItem::TypedWord EvalWorkItem::readChannel(const PolyvexOperand &Op, uint32_t Channel) {
   Location L;
-  if (HalfEncoding)
-    *HalfEncoding = false;
   if (!locate(Op, Channel, false, L))
     return 0;
   if (!L.Word) {
-    // An immediate half is a half's encoding; a medium-precision float
-    // constant is given as its float, whose upper half is never clear
-    // (the floats that have one are below half's range).
-    if (HalfEncoding)
-      *HalfEncoding = (L.Immediate >> 16) == 0;
-    return L.Immediate;
+    // The writer gives a half constant as its encoding, typed half, and a
+    // medium-precision float constant as its float. Any other immediate is
+    // a value, whatever its bits, so that a tiny float or an integer does
+    // not turn into a half's encoding on its way to a half operand. (A
+    // float typed half below 2^-133 looks like an encoding and reads as
+    // one: nothing in the record tells the two apart.)
+    return {L.Immediate, Op.dataType == HalfType && (L.Immediate >> 16) == 0};
   }
-  if (HalfEncoding)
-    *HalfEncoding = HalfWords.count(L.Key) != 0;
-  return *L.Word;
-}
-
-uint32_t EvalWorkItem::readLane(const PolyvexOperand &Op, unsigned Lane, bool *HalfEncoding) {
-  uint32_t Channel = (Op.swizzle >> (3 * Lane)) & 7u;
-  if (Channel > 3) {
-    fault("swizzle selects channel " + std::to_string(Channel));
-    if (HalfEncoding)
-      *HalfEncoding = false;
-    return 0;
-  }
-  return readChannel(Op, Channel, HalfEncoding);
+  return {*L.Word, holdsHalf(L)};
 }
 
 EvalWorkItem::TypedWord EvalWorkItem::readTypedLane(const PolyvexOperand &Op, unsigned Lane) {
-  bool HalfEncoding;
-  const uint32_t Bits = readLane(Op, Lane, &HalfEncoding);
-  return {Bits, HalfEncoding};
+  uint32_t Channel = (Op.swizzle >> (3 * Lane)) & 7u;
+  if (Channel > 3) {
+    fault("swizzle selects channel " + std::to_string(Channel));
+    return 0;
+  }
+  return readChannel(Op, Channel);
 }
 
 void EvalWorkItem::writeChannel(const PolyvexOperand &Op, uint32_t Channel, TypedWord Value) {
@@ -197,7 +189,19 @@ void EvalWorkItem::writeChannel(const PolyvexOperand &Op, uint32_t Channel, Type
   if (!locate(Op, Channel, true, L))
     return;
   *L.Word = Value.Bits;
-  if (Value.HalfEncoding)
+  setForm(L, Value.HalfEncoding);
+}
+
+bool EvalWorkItem::holdsHalf(const Location &L) const {
+  if (L.Local)
+    return Memory.localHalf(L.LocalBank, L.LocalByte);
+  return HalfWords.count(L.Key) != 0;
+}
+
+void EvalWorkItem::setForm(const Location &L, bool HalfEncoding) {
+  if (L.Local)
+    Memory.setLocalForm(L.LocalBank, L.LocalByte, HalfEncoding);
+  else if (HalfEncoding)
     HalfWords.insert(L.Key);
   else
     HalfWords.erase(L.Key);
@@ -453,8 +457,9 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
   case EvalKind::Move:
   case EvalKind::MoveNearest:
     forEachLane(I, [&](unsigned L) -> TypedWord {
-      bool HalfEncoding;
-      uint32_t Word = readLane(A, L, &HalfEncoding);
+      const TypedWord Read = readTypedLane(A, L);
+      uint32_t Word = Read.Bits;
+      bool HalfEncoding = Read.HalfEncoding;
       if (A.flags & NegateSource) {
         if (Float)
           Word = floatWord(-floatOf(A, L), TypeA);
@@ -721,7 +726,7 @@ void EvalWorkItem::runPair(const PolyvexInst &I, EvalKind Kind) {
 }
 
 void EvalWorkItem::transfer(const PolyvexOperand &Data, uint8_t *Bytes, size_t ElementSize,
-                            uint32_t Count, bool ToMemory) {
+                            uint32_t Count, bool ToMemory, const LocalPlace *Local) {
   const size_t Total = ElementSize * Count;
   const uint32_t First = ToMemory ? (Data.swizzle & 7u) : firstLane(writeMask(Data));
   for (size_t Word = 0; Word * 4 < Total && Status != EvalStatus::Fault; ++Word) {
@@ -733,14 +738,23 @@ void EvalWorkItem::transfer(const PolyvexOperand &Data, uint8_t *Bytes, size_t E
       Part.regNumber += Channel / 4;
       Channel %= 4;
     }
+    // A whole word keeps its form in local memory; narrower elements are
+    // bytes, and 16-bit ones arrive as their encodings.
+    const bool WholeWord = ElementSize == 4;
+    const uint64_t Byte = Local ? Local->Offset + Word * 4 : 0;
     if (ToMemory) {
-      uint32_t Value = readChannel(Part, Channel);
-      std::memcpy(Bytes + Word * 4, &Value, Piece);
+      const TypedWord Value = readChannel(Part, Channel);
+      std::memcpy(Bytes + Word * 4, &Value.Bits, Piece);
+      if (Local && WholeWord)
+        Memory.setLocalForm(Local->Bank, Byte, Value.HalfEncoding);
+      else if (Local)
+        Memory.clearLocalForms(Local->Bank, Byte, Piece);
     } else {
       uint32_t Value = 0;
       std::memcpy(&Value, Bytes + Word * 4, Piece);
-      // 16-bit elements arrive as their encodings.
-      writeChannel(Part, Channel, {Value, ElementSize == 2});
+      const bool HalfEncoding =
+          ElementSize == 2 || (Local && WholeWord && Memory.localHalf(Local->Bank, Byte));
+      writeChannel(Part, Channel, {Value, HalfEncoding});
     }
   }
 }
@@ -855,12 +869,14 @@ void EvalWorkItem::runMemory(const PolyvexInst &I, EvalKind Kind) {
     const PolyvexOperand &Data = Store ? I.src[0] : I.dest;
     const uint32_t Bank = Store ? I.dest.bank : I.src[0].bank;
     const size_t Size = elementBytes(Data.dataType);
-    uint8_t *Bytes = Memory.local(Bank, readLane(I.src[1], 0), Size * Count);
+    const uint32_t Offset = readLane(I.src[1], 0);
+    uint8_t *Bytes = Memory.local(Bank, Offset, Size * Count);
     if (!Bytes) {
       fault(opcodeText(I) + ": local buffer " + std::to_string(Bank) + " overflows");
       return;
     }
-    transfer(Data, Bytes, Size, Count, Store);
+    const LocalPlace Place{Bank, Offset};
+    transfer(Data, Bytes, Size, Count, Store, &Place);
     return;
   }
   default:
@@ -1029,7 +1045,7 @@ void EvalWorkItem::step() {
       return;
     }
     const uint32_t Channel = I.src[0].swizzle & 7u;
-    const uint32_t Old = readChannel(I.src[0], Channel);
+    const uint32_t Old = readChannel(I.src[0], Channel).Bits;
     const uint32_t Value = readLane(I.src[1], 0);
     uint32_t New = Old + Value;
     if (Kind != EvalKind::LocalAtomicAdd) {

@@ -51,8 +51,10 @@ unsigned operandsOf(const PolyvexInst &I, const PolyvexOperand **Ops, unsigned &
 bool walkRecordList(KLDPolyvexContext *Context, const PolyvexInst *First, uint32_t StopOpcode,
                     std::vector<const PolyvexInst *> &Records,
                     const std::function<void(const PolyvexOperand &)> &OnOperand) {
-  std::set<const PolyvexInst *> Visited;
-  unsigned Index = 0;
+  // Records already walked (main's, when the functions after it follow)
+  // come first in the program: the new ones are numbered after them.
+  std::set<const PolyvexInst *> Visited(Records.begin(), Records.end());
+  unsigned Index = unsigned(Records.size());
   for (const PolyvexInst *I = First; I; I = I->next, ++Index) {
     if (!Visited.insert(I).second || Records.size() == RecordLimit) {
       reportTo(Context, "Instruction list does not end: record %u links back.", Index);

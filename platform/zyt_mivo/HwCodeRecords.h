@@ -35,7 +35,9 @@ unsigned operandsOf(const PolyvexInst &I, const PolyvexOperand **Ops, unsigned &
 
 // Follows the links from First, checking every record (no cycle, a known
 // opcode, operands in range), up to and including a record of StopOpcode
-// (0: to the end); each operand also goes to OnOperand. False, with a
+// (0: to the end), and appends them to Records; each operand also goes to
+// OnOperand. The records Records already holds come before First in the
+// program, and messages number the records in that order. False, with a
 // message, for a list the back end cannot take.
 bool walkRecordList(KLDPolyvexContext *Context, const PolyvexInst *First, uint32_t StopOpcode,
                     std::vector<const PolyvexInst *> &Records,

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -190,6 +191,15 @@ public:
   // Local buffer Bank, grown to hold [Offset, Offset + Size); null past the
   // local-memory limit.
   uint8_t *local(uint32_t Bank, uint64_t Offset, size_t Size);
+  // Whether the local word at byte Offset of buffer Bank holds a half's
+  // encoding, as the work-item that wrote it left it; the form lives with
+  // the word, so that every work-item of the group reads it alike.
+  bool localHalf(uint32_t Bank, uint64_t Offset) const;
+  // The form of the word just written at byte Offset.
+  void setLocalForm(uint32_t Bank, uint64_t Offset, bool HalfEncoding);
+  // Bytes written without a form (narrow elements, the host's copies): no
+  // word that overlaps them holds a half's encoding any more.
+  void clearLocalForms(uint32_t Bank, uint64_t Offset, size_t Size);
 
   // The running offset of the output buffer at Address before Size bytes
   // are added to it; unreserve takes them off and answers the new offset.
@@ -206,6 +216,8 @@ private:
   };
   std::vector<Mapping> Mappings;
   std::map<uint32_t, std::vector<uint8_t>> Local;
+  // (bank, byte offset) of the local words that hold a half's encoding.
+  std::set<std::pair<uint32_t, uint64_t>> LocalHalfWords;
   std::map<uint64_t, uint32_t> Reserved;
 };
 
@@ -238,6 +250,10 @@ private:
     uint32_t *Word = nullptr;
     uint32_t Immediate = 0;
     uint64_t Key = 0; // of Word, for its form
+    // A word of local memory, whose form the group's memory keeps.
+    bool Local = false;
+    uint32_t LocalBank = 0;
+    uint64_t LocalByte = 0;
   };
   // A result word and its form: whether it holds a half's encoding.
   struct TypedWord {
@@ -249,12 +265,17 @@ private:
   void step();
   void fault(const std::string &Text);
   bool locate(const PolyvexOperand &Op, uint32_t Channel, bool ForWrite, Location &Out);
-  // HalfEncoding, when given, receives whether the word holds a half's
-  // encoding.
-  uint32_t readChannel(const PolyvexOperand &Op, uint32_t Channel, bool *HalfEncoding = nullptr);
-  uint32_t readLane(const PolyvexOperand &Op, unsigned Lane, bool *HalfEncoding = nullptr);
+  // The word at channel Channel of the operand, with its form.
+  TypedWord readChannel(const PolyvexOperand &Op, uint32_t Channel);
+  // The same at the channel the operand's swizzle selects for lane Lane;
+  // readLane when only the bits matter.
   TypedWord readTypedLane(const PolyvexOperand &Op, unsigned Lane);
+  uint32_t readLane(const PolyvexOperand &Op, unsigned Lane) {
+    return readTypedLane(Op, Lane).Bits;
+  }
   void writeChannel(const PolyvexOperand &Op, uint32_t Channel, TypedWord Value);
+  bool holdsHalf(const Location &L) const;
+  void setForm(const Location &L, bool HalfEncoding);
   // Lane by lane over the destination's write mask.
   template <typename Fn> void forEachLane(const PolyvexInst &I, Fn &&Body);
   uint32_t indexValue(const PolyvexOperand &Op);
@@ -265,9 +286,14 @@ private:
   void runMemory(const PolyvexInst &I, EvalKind Kind);
   void runControl(const PolyvexInst &I, EvalKind Kind);
   // Count elements of the data operand's type between Bytes and the data
-  // operand; ToMemory picks the direction.
+  // operand; ToMemory picks the direction. When the bytes are local memory,
+  // Local says where, so that their words keep their forms.
+  struct LocalPlace {
+    uint32_t Bank;
+    uint64_t Offset;
+  };
   void transfer(const PolyvexOperand &Data, uint8_t *Bytes, size_t ElementSize, uint32_t Count,
-                bool ToMemory);
+                bool ToMemory, const LocalPlace *Local = nullptr);
   // The same between Data and private array 0 from byte Byte on (a generic
   // pointer into private memory).
   void transferPrivate(const PolyvexOperand &Data, uint64_t Byte, size_t ElementSize,
@@ -277,9 +303,10 @@ private:
   const EvalProgram &Program;
   EvalMemory &Memory;
   std::unordered_map<uint64_t, uint32_t> Registers;
-  // The words (registers, private and local elements, by their keys) that
-  // hold a half's encoding, as a 16-bit load or a half pack leaves it;
-  // every other word holds a float as its value, or an integer.
+  // The words (registers and private elements, by their keys) that hold a
+  // half's encoding, as a 16-bit load or a half pack leaves it; every other
+  // word holds a float as its value, or an integer. Local words keep their
+  // form in the group's memory.
   std::unordered_set<uint64_t> HalfWords;
   std::map<uint32_t, std::vector<uint32_t>> Private;
   std::vector<size_t> CallStack;

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -221,6 +224,52 @@ TEST_F(GLSLCompileForm, RefusedListsAndTheSwitchLeaveTheProgramEmpty) {
   }
   EXPECT_NE(KLDPolyvexCompileToHw(Context, nullptr, &Outputs, &Input, &Program), 0)
       << "a shader without records";
+}
+
+void keepMessage(void *User, const char *Format, va_list Args) {
+  char Text[256];
+  vsnprintf(Text, sizeof Text, Format, Args);
+  *static_cast<std::string *>(User) = Text;
+}
+
+// The functions after main follow its return in the program, and the
+// messages number their records in that order.
+TEST_F(GLSLCompileForm, MessagesNumberTheRecordsAfterMainInProgramOrder) {
+  struct Row {
+    const char *Name;
+    void (*Break)(std::vector<PolyvexInst> &);
+    const char *Message;
+  };
+  const Row Rows[] = {
+      {"unknown opcode", [](std::vector<PolyvexInst> &R) { R[4].opcode = 213; },
+       "Unknown opcode 213 in record 4."},
+      {"operand out of range", [](std::vector<PolyvexInst> &R) { R[3].src[0].regKind = 40; },
+       "Operand 1 of record 3 (opcode 190) is out of range."},
+      {"a function linking back into main", [](std::vector<PolyvexInst> &R) { R[4].next = &R[1]; },
+       "Instruction list does not end: record 5 links back."},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::string Message;
+    KLDPolyvexContext *Reporting = KLDPolyvexCreateContext(0, zeroAlloc, free, &Message,
+                                                           keepMessage, nullptr, nullptr, nullptr);
+    ASSERT_NE(Reporting, nullptr);
+    // main: a move and its return; then a function of a move and a return.
+    Records.clear();
+    Records.reserve(5);
+    move(0, 0x1, 0, 0);
+    add(140);
+    add(145);
+    move(1, 0x1, 0, 0);
+    add(140);
+    for (size_t I = 0; I != Records.size(); ++I)
+      Records[I].next = I + 1 != Records.size() ? &Records[I + 1] : nullptr;
+    R.Break(Records);
+    EXPECT_NE(KLDPolyvexCompileToHw(Reporting, Records.data(), &Outputs, &Input, &Program), 0);
+    EXPECT_EQ(Message, R.Message);
+    EXPECT_EQ(Program.code, nullptr);
+    KLDPolyvexDestroyContext(Reporting);
+  }
 }
 
 TEST_F(GLSLCompileForm, AnInputWhoseListsAreNotThereIsRefused) {

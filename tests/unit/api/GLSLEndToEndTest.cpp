@@ -276,6 +276,21 @@ TEST_F(GLSLEndToEnd, ComputeShadersRunAsOneWorkGroup) {
        "  b.v[i + 8u] = tile[7u - i] + 1u;\n"
        "}\n",
        [](uint32_t W) { return W < 8 ? 10 + W : (10 + (15 - W)) * 3 + 1; }},
+      // A half's encoding (the half form of fract leaves one) that one
+      // work-item stores in shared memory is one for the work-item that
+      // reads it.
+      {"medium-precision values through shared memory",
+       "#version 310 es\nprecision mediump float;\nlayout(local_size_x = 8) in;\n"
+       "layout(std430, binding = 0) buffer B { uint v[]; } b;\n"
+       "shared mediump float tile[8];\n"
+       "void main() {\n"
+       "  uint i = gl_LocalInvocationIndex;\n"
+       "  mediump float x = float(b.v[i]);\n"
+       "  tile[i] = fract(x * 0.25);\n"
+       "  barrier();\n"
+       "  b.v[i + 8u] = uint(tile[7u - i] * 8.0);\n"
+       "}\n",
+       [](uint32_t W) { return W < 8 ? 10 + W : (10 + (15 - W)) % 4 * 2; }},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
@@ -1965,6 +1980,27 @@ std::vector<uint32_t> wordsOf(std::initializer_list<double> Values) {
     Words.push_back(uint32_t(W >> 32));
   }
   return Words;
+}
+
+// Float constants too small for half whose bits look like a half's
+// encoding (1e-41 is 0x1BE0, and 0x3C00 is the half 1.0), chosen at medium
+// precision when x > 0 and added to x: each is read as its value, which
+// rounds to 0 at half, so those sums are x itself.
+TEST_F(GLSLEndToEnd, TinyMediumPrecisionConstantsAreReadAsTheirValues) {
+  const std::string Source = "#version 310 es\nprecision mediump float;\n"
+                             "layout(local_size_x = 1) in;\n"
+                             "layout(std430, binding = 0) buffer B { highp float v[]; } b;\n"
+                             "void main() {\n"
+                             "  mediump float x = b.v[0];\n"
+                             "  b.v[1] = (x > 0.0 ? 1e-41 : 3.0) + x;\n"
+                             "  b.v[2] = (x > 0.0 ? intBitsToFloat(0x3C00) : 5.0) + x;\n"
+                             "}\n";
+  for (const float X : {1.0f, -1.0f}) {
+    SCOPED_TRACE(X);
+    const std::vector<uint32_t> After = compileAndRun(Source, wordsOf({X, 0.0f, 0.0f}));
+    const float Tiny = X > 0 ? 0.0f : 3.0f, Small = X > 0 ? 0.0f : 5.0f;
+    EXPECT_EQ(After, wordsOf({X, Tiny + X, Small + X}));
+  }
 }
 
 // The words of the output slot of Key after a run (empty when absent).

@@ -126,8 +126,8 @@ TEST(RecordExecution, MovesConvertBetweenDataTypes) {
       {"integer to float beyond 2^24", 16777219, 4, 0, floatBits(16777218.0f),
        floatBits(16777220.0f)},
       {"float to unsigned integer saturates", floatBits(-1.0f), 0, 5, 0},
-      // A half register holds its value as a float rounded to half; a word
-      // whose upper half is clear is a half's encoding.
+      // A half register holds its value as a float rounded to half; a half
+      // immediate whose upper half is clear is a half's encoding.
       {"float to half", floatBits(1.5f), 0, 1, floatBits(1.5f)},
       {"float to half rounds", floatBits(0.1f), 0, 1, floatBits(0.0999755859375f)},
       {"float beyond half's range to half", floatBits(70000.0f), 0, 1, floatBits(INFINITY)},
@@ -196,6 +196,45 @@ TEST(RecordExecution, HalfOperandsReadTheFormTheirWriterLeft) {
         << C.What << ": " << KLDStandInRunMessage(W.get());
     EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 0), C.Expected) << C.What;
   }
+}
+
+// An immediate holds a half's encoding only when it is typed half (as the
+// writer gives a half constant); any other immediate is a value, however
+// few of its bits are set: a tiny float or an integer that a half operand
+// reads later is its value rounded to half, not a half's encoding.
+TEST(RecordExecution, OnlyHalfImmediatesHoldAHalfsEncoding) {
+  const uint32_t TinyFloat = floatBits(1e-41f); // 0x00001BE0
+  struct ImmediateCase {
+    const char *What;
+    uint32_t Opcode; // 190 or 63 into r1.x, of the immediate's type
+    PolyvexOperand Value;
+    uint32_t Expected; // r1.x read as a half, into a float
+  } Cases[] = {
+      {"a tiny float moved", 190, immediate(TinyFloat, 0), 0},
+      {"a tiny float selected", 63, immediate(TinyFloat, 0), 0},
+      {"an integer moved", 190, immediate(0x3C00, 5), 0},
+      {"an integer selected", 63, immediate(0x3C00, 4), 0},
+      {"a half's encoding moved", 190, immediate(0x3C00, 1), floatBits(1.0f)},
+      {"a half's encoding selected", 63, immediate(0xC000, 1), floatBits(-2.0f)},
+  };
+  for (const ImmediateCase &C : Cases) {
+    RecordBuilder B;
+    if (C.Opcode == 63)
+      B.add(63, tempDest(1, 0, C.Value.dataType), {immediate(1), C.Value, immediate(0)});
+    else
+      B.add(190, tempDest(1, 0, C.Value.dataType), {C.Value});
+    B.add(190, tempDest(0, 0, 0), {tempSource(1, 0, 1)});
+    B.op(140);
+    WorkItem W = makeWorkItem(B.link());
+    ASSERT_EQ(KLDStandInRun(W.get(), StepLimit, 0), KLD_STANDIN_FINISHED)
+        << C.What << ": " << KLDStandInRunMessage(W.get());
+    EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 0, 0), C.Expected) << C.What;
+  }
+  // A compare reads both operands as the first one's type: +0 is not below
+  // a float constant that rounds to +0 at half, but is below a half's
+  // encoding with the same bits.
+  EXPECT_EQ(runOne(57, {immediate(0, 1), immediate(TinyFloat, 0)}, 5), 0u);
+  EXPECT_EQ(runOne(57, {immediate(0, 1), immediate(TinyFloat, 1)}, 5), 0xFFFFFFFFu);
 }
 
 // Opcodes that mirror a target intrinsic compute its host meaning.
@@ -525,6 +564,58 @@ TEST(RecordExecution, LocalAndPrivateMemory) {
   EXPECT_EQ(std::memcmp(Local, Expected, sizeof Local), 0);
   EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 1, 0), 0x33221100u);
   EXPECT_EQ(KLDStandInGetRegister(W.get(), 0, 0, 3, 0), 77u);
+}
+
+// A half's encoding one work-item leaves in local memory, through a whole
+// word of a local store or a local element, is one for the work-item that
+// reads it after the barrier: the form stays with the word.
+TEST(RecordExecution, HalfEncodingsInLocalMemoryReachTheWholeGroup) {
+  PolyvexOperand Buffer{}; // local buffer 1, for 327
+  Buffer.regKind = 20;
+  Buffer.bank = 1;
+  Buffer.dataType = 5;
+  PolyvexOperand Element{}; // byte r6.x, then r7.x, of local buffer 2
+  Element.regKind = 20;
+  Element.bank = 2;
+  Element.dataType = 1;
+  Element.indexKind = 6;
+  Element.indexRegister = 6;
+  Element.indexScale = 1;
+  RecordBuilder B;
+  // r1.x = the half of r2.x, stored at byte r6.x of both buffers.
+  B.add(200, tempDest(1, 0, 1),
+        {tempSource(2, 0, 0), immediate(9, 0), immediate(0, 0), immediate(0, 0)});
+  PolyvexOperand Store = Buffer;
+  Store.swizzle = 1;
+  B.add(327, Store, {tempSource(1, 0, 0), tempSource(6, 0, 5), immediate(1)});
+  PolyvexOperand ElementDest = Element;
+  ElementDest.swizzle = 1;
+  B.add(190, ElementDest, {tempSource(1, 0, 1)});
+  B.op(231);
+  // The other work-item's words, from byte r7.x, as floats in r0.x and r4.x.
+  B.add(327, tempDest(3, 0, 0), {Buffer, tempSource(7, 0, 5), immediate(1)});
+  B.add(190, tempDest(0, 0, 0), {tempSource(3, 0, 1)});
+  PolyvexOperand ElementSource = Element;
+  ElementSource.indexRegister = 7;
+  B.add(190, tempDest(4, 0, 0), {ElementSource});
+  B.op(140);
+  WorkGroup G(KLDStandInCreateGroup(B.link(), 2));
+  const float Values[2] = {-2.0f, 0.5f};
+  for (uint32_t I = 0; I < 2; ++I) {
+    KLDStandInWorkItem *W = KLDStandInGroupWorkItem(G.get(), I);
+    KLDStandInSetRegister(W, 0, 0, 2, 0, floatBits(Values[I]));
+    KLDStandInSetRegister(W, 0, 0, 6, 0, 4 * I);
+    KLDStandInSetRegister(W, 0, 0, 7, 0, 4 * (1 - I));
+  }
+  ASSERT_EQ(KLDStandInRunGroup(G.get(), StepLimit), KLD_STANDIN_FINISHED)
+      << KLDStandInGroupRunMessage(G.get());
+  for (uint32_t I = 0; I < 2; ++I) {
+    KLDStandInWorkItem *W = KLDStandInGroupWorkItem(G.get(), I);
+    EXPECT_EQ(KLDStandInGetRegister(W, 0, 0, 0, 0), floatBits(Values[1 - I]))
+        << "store, item " << I;
+    EXPECT_EQ(KLDStandInGetRegister(W, 0, 0, 4, 0), floatBits(Values[1 - I]))
+        << "element, item " << I;
+  }
 }
 
 TEST(RecordExecution, GenericPointersRoundTripAGlobalAddress) {
