@@ -245,6 +245,28 @@ static Value *memberPointer(AST_Translator &T, Value *V, const AccessStep &S,
   return V;
 }
 
+// The row of a flat array value that starts at element First, as a value
+// of the row's own flat array type (Sizes, Count: the row's dimensions).
+// Null when the row does not lie inside the value, or when its elements
+// are not wrapped as the row type wraps them.
+static Value *extractRow(AST_Translator &T, Value *From, uint64_t First, const int32_t *Sizes,
+                         uint32_t Count) {
+  auto *Array = dyn_cast<ArrayType>(From->getType());
+  auto *Wrapper = Array ? dyn_cast<StructType>(Array->getElementType()) : nullptr;
+  if (!Wrapper || Wrapper->getNumElements() != 1)
+    return nullptr;
+  auto *Row = dyn_cast_or_null<ArrayType>(
+      T.typeTranslator.getOpaqueArrayType(Wrapper->getElementType(0), Sizes, Count));
+  if (!Row || Row->getElementType() != Wrapper ||
+      First + Row->getNumElements() > Array->getNumElements())
+    return nullptr;
+  GLSLIRBuilder &B = T.builder;
+  Value *Result = UndefValue::get(Row);
+  for (uint32_t I = 0; I < Row->getNumElements(); ++I)
+    Result = B.CreateInsertValue(Result, B.CreateExtractValue(From, uint32_t(First + I)), I);
+  return Result;
+}
+
 // An index step (and the index steps after it, which flatten into one
 // index of a multi-dimensional array).
 static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const QualifiedType *Type) {
@@ -316,8 +338,22 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
     Column.column = X;
     T.rowMajorColumns[ColumnCopy] = Column;
   }
+  // The steps stop short of an element: they select a row (or a plane) of
+  // an array of arrays, the row's elements following each other.
+  uint32_t RowDimensions =
+      !Matrix && Type->arraySizes && Type->arrayDimensionCount >= S.dimension + 2u
+          ? Type->arrayDimensionCount - S.dimension - 1
+          : 0;
   if (!V->getType()->isPointerTy()) {
-    if (auto *C = dyn_cast<ConstantInt>(X)) {
+    auto *C = dyn_cast<ConstantInt>(X);
+    if (C && RowDimensions && C->getValue().getActiveBits() <= 32) {
+      // A row outside the value is read through memory, as below.
+      if (Value *Row = extractRow(T, V, C->getZExtValue(), Type->arraySizes + S.dimension + 1,
+                                  RowDimensions))
+        return Row;
+      C = nullptr;
+    }
+    if (C) {
       uint32_t Index =
           C->getValue().getActiveBits() > 32 ? 0xFFFFFFFF : uint32_t(C->getZExtValue());
       // A shape the chain does not take (an array of arrays of structures

@@ -540,6 +540,84 @@ TEST_F(GLSLEndToEnd, AggregatesCompareTheirBoolsAsTruthValues) {
     }
 }
 
+// A row (or a plane) of an array of arrays that is a value, not a
+// variable (a const array, a constructor, a function's result), is the
+// whole row: compared element by element, copied, passed and indexed at
+// run time as such. The buffer holds r (the results) and k = 1, which
+// builds the rows indexed at run time: the stand-in has no constant data.
+TEST_F(GLSLEndToEnd, RowsOfArrayOfArrayValuesAreWholeRows) {
+  struct Row {
+    const char *Name;
+    const char *Body;
+    std::vector<uint32_t> Results;
+  };
+  const Row Rows[] = {
+      {"rows of function results compared",
+       "b.r[0] = int(g()[0] == h()[0]); b.r[1] = int(g()[1] == h()[1]);\n"
+       "  b.r[2] = int(g()[0] != h()[0]); b.r[3] = int(g()[1] == h()[0]);",
+       {0, 1, 1, 0}},
+      {"rows of consts compared",
+       "int f[3] = int[3](1, 2, 3);\n"
+       "  b.r[0] = int(c[0] == d[0]); b.r[1] = int(c[1] == d[1]); b.r[2] = int(c[0] != d[0]);\n"
+       "  b.r[3] = int(f == c[0]);",
+       {0, 1, 1, 1}},
+      {"a row copied to a local array, indexed at run time",
+       "int r[3] = h()[1]; int s[3] = h()[0];\n"
+       "  int t[3] = int[2][3](int[3](7, 8, 9), int[3](4, b.k, 6))[1];\n"
+       "  const int u[3] = c[1]; int w[3] = d[0];\n"
+       "  b.r[0] = r[b.k]; b.r[1] = s[b.k]; b.r[2] = t[b.k + 1]; b.r[3] = u[2] * 10 + w[1];",
+       {5, 9, 6, 69}},
+      {"a row passed to a function",
+       "b.r[0] = digits(c[1]); b.r[1] = digits(g()[0]); b.r[2] = digits(h()[0]);\n"
+       "  b.r[3] = digits(int[2][3](int[3](7, 8, 9), int[3](1, 2, 3))[0]);",
+       {654, 321, 391, 987}},
+      {"rows and planes of three dimensions",
+       "int p[2][2] = e[1]; int q[2] = e[1][0]; int w[2] = e3()[0][1]; int z[2][2] = e3()[1];\n"
+       "  b.r[0] = p[1][0] * 10 + q[1]; b.r[1] = w[b.k] * 10 + z[b.k][b.k - 1];\n"
+       "  b.r[2] = int(e[1] == int[2][2](int[2](5, 6), int[2](7, 8)));\n"
+       "  b.r[3] = int(e3()[0] == int[2][2](int[2](1, 2), int[2](3, 5)));",
+       {76, 47, 1, 0}},
+      {"rows of vectors",
+       "vec2 v[2] = cv[1]; vec2 y[2] = cvf()[1]; b.r[0] = int(v[1].y); b.r[1] = int(y[b.k].x);\n"
+       "  b.r[2] = int(cv[1] == vec2[2](vec2(5.0, 6.0), vec2(7.0, 8.0)));\n"
+       "  b.r[3] = int(cv[0] == cv[1]);",
+       {8, 7, 1, 0}},
+      // A row index known only at run time reads the value through memory.
+      {"rows chosen at run time",
+       "int r[3] = g()[b.k]; int q[2] = e3()[b.k][b.k - 1];\n"
+       "  b.r[0] = r[0] * 10 + r[2]; b.r[1] = q[1]; b.r[2] = int(c[b.k] == d[1]);\n"
+       "  b.r[3] = int(g()[b.k - 1] == d[0]);",
+       {46, 6, 1, 0}},
+  };
+  const char *Versions[] = {"#version 430\n", "#version 310 es\n"};
+  for (const char *Version : Versions)
+    for (const Row &R : Rows) {
+      SCOPED_TRACE(std::string(Version) + R.Name);
+      std::string Source =
+          std::string(Version) +
+          "layout(local_size_x = 1) in;\n"
+          "layout(std430, binding = 0) buffer B { int r[4]; int k; } b;\n"
+          "const int c[2][3] = int[2][3](int[3](1, 2, 3), int[3](4, 5, 6));\n"
+          "const int d[2][3] = int[2][3](int[3](1, 9, 3), int[3](4, 5, 6));\n"
+          "const int e[2][2][2] = int[2][2][2](int[2][2](int[2](1, 2), int[2](3, 4)),\n"
+          "                                    int[2][2](int[2](5, 6), int[2](7, 8)));\n"
+          "const vec2 cv[2][2] = vec2[2][2](vec2[2](vec2(1.0, 2.0), vec2(3.0, 4.0)),\n"
+          "                                 vec2[2](vec2(5.0, 6.0), vec2(7.0, 8.0)));\n"
+          "int[2][3] g() { return c; }\n"
+          "int[2][3] h() { return int[2][3](int[3](1, b.k + 8, 3), int[3](4, 5, 6)); }\n"
+          "int[2][2][2] e3() { int x[2][2][2] = e; x[0][0][0] = b.k; return x; }\n"
+          "vec2[2][2] cvf() { vec2 x[2][2] = cv; x[1][1].x = float(b.k * 7); return x; }\n"
+          "int digits(in int x[3]) { return x[0] + 10 * x[1] + 100 * x[2]; }\n"
+          "void main() {\n  ";
+      Source += R.Body;
+      Source += "\n}\n";
+      // r alone; a shader that did not compile gives zeros (and its failure).
+      std::vector<uint32_t> Words = compileAndRun(Source, {0, 0, 0, 0, 1});
+      Words.resize(4);
+      EXPECT_EQ(Words, R.Results);
+    }
+}
+
 // A swizzle of a local vector written by an out argument or an assignment
 // lands in that vector, however the swizzle is written, and the value the
 // vector was copied from stays as it was. The buffer holds r (the
