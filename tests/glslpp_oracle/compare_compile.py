@@ -54,7 +54,6 @@ KNOWN_DIFFERENCES = {
     "bad_expr_two_output_kinds.frag": ("we-reject", "fragment output kinds checked per compile"),
     # Functions: rules of our own.
     "bad_func_local_prototype.frag": ("we-reject", "function prototypes only at global scope"),
-    "bad_func_unnamed_parameters.frag": ("we-reject", "a definition names its parameters"),
     # Desktop 440 and later are not supported versions.
     "gl450_bindless.frag": ("we-reject", "version 450 is not supported"),
     "gl460_drawid.vert": ("we-reject", "version 460 is not supported"),
