@@ -54,7 +54,6 @@ KNOWN_DIFFERENCES = {
     "bad_expr_two_output_kinds.frag": ("we-reject", "fragment output kinds checked per compile"),
     # Functions: rules of our own.
     "bad_func_local_prototype.frag": ("we-reject", "function prototypes only at global scope"),
-    "bad_func_unnamed_parameters.frag": ("we-reject", "a definition names its parameters"),
     # Desktop 440 and later are not supported versions.
     "gl450_bindless.frag": ("we-reject", "version 450 is not supported"),
     "gl460_drawid.vert": ("we-reject", "version 460 is not supported"),
@@ -82,11 +81,7 @@ KNOWN_DIFFERENCES = {
     "bad_struct_atomic_member.frag": ("we-reject", "no atomic_uint in a struct"),
     "bad_struct_size_beyond_32_bits.frag": ("we-reject", "struct sizes must fit 32 bits"),
     "ok_layout_yuv.frag": ("we-accept", "the yuv output layout of GL_EXT_YUV_target"),
-    # gl_PerVertex declared again: the instance arrays take only the forms
-    # this front end allows (gl_in[], gl_out[] or gl_out sized as the
-    # vertices layout, gl_in in tessellation as gl_in[] or
-    # gl_in[gl_MaxPatchVertices]) and the block no layout.
-    "bad_per_vertex_input_sized.geom": ("we-reject", "gl_in of a geometry shader only as gl_in[]"),
+    # gl_PerVertex declared again: the block takes no layout.
     "bad_per_vertex_block_layout.vert": ("we-reject", "no layout on a gl_PerVertex block"),
     # glslangValidator refuses a line continuation before 420, as GLSL 3.30
     # and 4.10 (section 3.1) have none; this compiler takes them in code

@@ -6,6 +6,7 @@
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/SymbolNames.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/sema/VariableSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
@@ -186,6 +187,15 @@ bool ASTAddSubroutineToList(ParseContext *Context, TypeQualifierSet *Qualifier,
   return true;
 }
 
+// The positive constant size of an instance array of one dimension.
+static bool constantInstanceSize(ParseContext *Context, const ArraySpecifierValue *InstanceArray,
+                                 int32_t *Size) {
+  const ArrayDimensionNode *Dimension = InstanceArray ? InstanceArray->first : nullptr;
+  return Dimension && Dimension->size && InstanceArray->count == 1 &&
+         !IsNotConstantExpression(Context, Dimension->size) &&
+         GetConstantIntValue(Context, Dimension->size, Size) && *Size > 0;
+}
+
 bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
                                     const ScannerToken *BlockName, uint32_t Storage,
                                     const ScannerToken *InstanceName,
@@ -221,9 +231,8 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
     // GLSL 4.10 sections 4.3.6 and 7.1: gl_out may also be sized, to the
     // vertices layout's count (declared before or after it).
     int32_t Size = 0;
-    if (Named("gl_out") && Context->compilerData && Dimension && Dimension->size &&
-        InstanceArray->count == 1 && !IsNotConstantExpression(Context, Dimension->size) &&
-        GetConstantIntValue(Context, Dimension->size, &Size) && Size > 0) {
+    if (Named("gl_out") && Context->compilerData &&
+        constantInstanceSize(Context, InstanceArray, &Size)) {
       const GLSLStageLayoutValues &L = Context->compilerData->layout;
       if (L.tessControlVerticesDeclared && uint32_t(Size) != L.tessControlVertices) {
         InfoLogAddDiagAt(Context->log, InstanceName, DiagId::TessControlOutputMismatch, Instance);
@@ -249,20 +258,32 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
       break;
     }
     // gl_in stays the array it is built in: unsized, or sized by
-    // gl_MaxPatchVertices.
+    // gl_MaxPatchVertices, written as the constant or as its value (as any
+    // input array of these stages).
     const ParseTreeNode *Size = Dimension ? Dimension->size : nullptr;
     bool ByLimit = Size && Size->kind == PNK_Leaf && Size->token && Size->token->text &&
                    !std::strcmp(Size->token->text, "gl_MaxPatchVertices");
     if (Unsized || (ByLimit && InstanceArray->count == 1))
       return true;
+    int32_t Value = 0;
+    if (Context->compilerData && constantInstanceSize(Context, InstanceArray, &Value) &&
+        Value == Context->compilerData->builtInLimits[GLSL_LIMIT_MAX_PATCH_VERTICES])
+      return true;
     Error = DiagId::PerVertexInTessellationSize;
     break;
   }
-  case GSQ_GeometryIn:
+  case GSQ_GeometryIn: {
     if (Named("gl_in") && Unsized)
       return true;
+    // GLSL 1.50 section 4.3.8.1: a size must be the input primitive's
+    // vertex count, checked as that of any sized geometry input array.
+    int32_t Size = 0;
+    if (Named("gl_in") && Context->compilerData &&
+        constantInstanceSize(Context, InstanceArray, &Size))
+      return CheckGeometryInputSize(Context, InstanceName, Instance, Size);
     Error = DiagId::PerVertexInGeometry;
     break;
+  }
   default:
     return true;
   }

@@ -249,7 +249,7 @@ bool fnAddImplementation(ParseContext *Context, const QualifiedType &Return, Sym
 
 // Declares the parameters of a definition in the scope just opened.
 bool fnDeclareParameters(ParseContext *Context, const FunctionHeader *Header, const char *Signature,
-                         bool SubroutineType, SymbolId Id) {
+                         SymbolId Id) {
   SymbolTable *Table = Context->programTable;
   GLSLCompilerState *State = fnStateOf(Context);
   FunctionRecord *Function = fnFunctionRecord(Context, Id);
@@ -261,14 +261,12 @@ bool fnDeclareParameters(ParseContext *Context, const FunctionHeader *Header, co
     std::string Name;
     if (P->name && P->name->text) {
       Name = P->name->text;
-    } else if (SubroutineType) {
+    } else {
+      // A parameter without a name still takes its argument: it is
+      // declared under an internal name that no shader can spell.
       char Suffix[16];
       std::snprintf(Suffix, sizeof(Suffix), "@%02u", Index);
       Name = std::string(Signature) + Suffix;
-    } else {
-      InfoLogAddDiagAt(Context->log, Header->name, DiagId::ExpectedFormalParameters,
-                       fnNameOf(Header));
-      continue;
     }
     SymbolId Existing = 0;
     if (SymTabLookupName(Table, Name.c_str(), &Existing, true, false)) {
@@ -417,7 +415,7 @@ bool DeclareFunction(ParseContext *Context, FunctionHeader *Header, bool Prototy
     return false;
   if (!SymTabPushScope(Table))
     return CountOutOfMemory(Log);
-  if (!fnDeclareParameters(Context, Header, Mangled.c_str(), SubroutineType, Id))
+  if (!fnDeclareParameters(Context, Header, Mangled.c_str(), Id))
     return false;
   ParseTreeNode *Node = ASTCreateNode(Context, PNK_FunctionDefinition, Header->name);
   if (!Node)

@@ -192,11 +192,9 @@ bool instantiateForStorage(ParseContext *Context, ScannerToken *Name, const char
          !(Context->log && Context->log->internalErrors);
 }
 
-// A geometry input array declared with a size: the size must be the input
-// primitive's vertex count once the primitive is declared, and the same as
-// every other sized input's before that (the primitive checks those when
-// it comes).
-bool checkGeometryInputSize(ParseContext *Context, const ScannerToken *Token, const char *Name,
+} // namespace
+
+bool CheckGeometryInputSize(ParseContext *Context, const ScannerToken *Token, const char *Name,
                             int32_t Size) {
   const GLSLCompilerData *Data = Context->compilerData;
   if (Data && Data->layout.geometryInputPrimitive) {
@@ -212,8 +210,6 @@ bool checkGeometryInputSize(ParseContext *Context, const ScannerToken *Token, co
   Context->geometryInputDeclaredSize = Size;
   return true;
 }
-
-} // namespace
 
 uint32_t ForcedTypeClassPrecision(const GLSLCompilerData *Data, uint32_t Type) {
   if (!Data)
@@ -516,7 +512,7 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
         return 0;
       }
       if (Storage == GSQ_GeometryIn && Context &&
-          !checkGeometryInputSize(Context, Token, Name, Outer))
+          !CheckGeometryInputSize(Context, Token, Name, Outer))
         return 0;
       if (Storage == GSQ_TessCtrlOut) {
         if (Data->layout.tessControlVerticesDeclared &&

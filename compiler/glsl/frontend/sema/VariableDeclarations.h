@@ -39,6 +39,13 @@ SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Toke
                                  const QualifiedType &Type, FullySpecifiedType *Existing,
                                  SymbolId Id);
 
+// A geometry input array declared with a size: the size must be the input
+// primitive's vertex count once the primitive is declared, and the same as
+// every other sized input's before that (the primitive checks those when
+// it comes). Reports at Token with Name.
+bool CheckGeometryInputSize(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                            int32_t Size);
+
 // The precision of a declared type: the written one, else the default in
 // force, else highp where the language has no defaults to miss.
 void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token, QualifiedType &Type);

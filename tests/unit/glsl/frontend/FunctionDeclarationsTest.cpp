@@ -16,6 +16,7 @@
 #include "glsl/frontend/support/SymbolTable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -101,9 +102,6 @@ TEST_F(FunctionDeclarationsTest, PrototypesAndBodies) {
        "ERROR: 0:3: 'return' : void function cannot return a value\n"},
       // A prototype after the body adds nothing.
       {Fragment, std::string(V430) + "void f() { }\nvoid f();\nvoid main() { f(); }\n", ""},
-      {Fragment, std::string(V430) + "void f(float, float) { }\nvoid main() { }\n",
-       "ERROR: 0:2: 'f' : expected formal parameter list, not a type list\n"
-       "ERROR: 0:2: 'f' : expected formal parameter list, not a type list\n"},
       {Fragment,
        std::string(V430) + "void f(float);\nvoid f(float a) { a = 2.0; }\n"
                            "void main() { }\n",
@@ -148,6 +146,47 @@ TEST_F(FunctionDeclarationsTest, PrototypesAfterTheBodyMatchIt) {
           F.Error ? "ERROR: 0:" + std::to_string(Line) + ": " + F.Error : std::string();
       check({{Fragment, Text + F.Declarations + "void main() { }\n", Expected}});
     }
+}
+
+// GLSL 1.10-4.30 and ES 1.00-3.20 section 6.1: "The formal argument names
+// ... are optional for both the declaration and definition forms." A
+// parameter without a name takes its argument, and nothing can read it;
+// a type list without a body is still no definition.
+TEST_F(FunctionDeclarationsTest, DefinitionsMayLeaveParametersUnnamed) {
+  const char *Versions[] = {"#version 110\n",
+                            "#version 150\n",
+                            "#version 330\n",
+                            V430,
+                            "#version 100\nprecision mediump float;\n",
+                            "#version 300 es\nprecision mediump float;\n",
+                            Es320};
+  const char *Accepted[] = {
+      "float pick(float, float) { return 1.0; }\nvoid main() { float x = pick(1.0, 2.0); }\n",
+      "float pick(float, float b, float) { return b; }\n"
+      "void main() { float x = pick(1.0, 2.0, 3.0); }\n",
+      // Overloads: each function's unnamed parameters are its own.
+      "void f(float, float) { }\nvoid f(int, int) { }\n"
+      "void main() { f(1.0, 2.0); f(1, 2); }\n",
+      "void f(float);\nvoid f(float) { }\nvoid main() { f(1.0); }\n",
+      "void f(out float, inout vec2, mat2) { }\n"
+      "void main() { float a; vec2 b; f(a, b, mat2(1.0)); }\n",
+      "void f(void) { }\nvoid g() { }\nvoid main() { f(); g(); }\n",
+  };
+  for (const char *Version : Versions) {
+    for (const char *Source : Accepted)
+      EXPECT_EQ(compile(std::string(Version) + Source, Fragment), "") << Version << Source;
+    // The line after the version's (and the precision's).
+    auto Line = 1 + std::count(Version, Version + std::strlen(Version), '\n');
+    std::string At = "ERROR: 0:" + std::to_string(Line) + ": ";
+    EXPECT_EQ(
+        compile(std::string(Version) + "float f(float) { return x; }\nvoid main() { }\n", Fragment),
+        At + "'x' : undeclared identifier\n")
+        << Version;
+    EXPECT_EQ(compile(std::string(Version) + "float f(float, float) return 1.0;\nvoid main() { }\n",
+                      Fragment),
+              At + "Unexpected syntax error\n")
+        << Version;
+  }
 }
 
 TEST_F(FunctionDeclarationsTest, GlslEs100) {

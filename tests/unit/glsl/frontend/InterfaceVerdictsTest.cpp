@@ -4,7 +4,9 @@
 // version has.
 #include "SourceCompile.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace pxc {
 namespace {
@@ -532,6 +534,74 @@ TEST_F(InterfaceVerdictsTest, CompatibilityGeometryShadersHandOnColours) {
        "void main() { gl_Position = gl_in[0].gl_TexCoord[0]; EmitVertex(); }\n",
        "ERROR: 0:4: 'gl_TexCoord' : no such field in structure\n"},
   });
+}
+
+// GLSL 1.50 section 4.3.8.1 (ES 3.20 section 4.4.1.2 alike): a geometry
+// input array may be sized, and only a size other than the input
+// primitive's vertex count is an error, whichever comes first; section
+// 7.1 redeclares gl_in as the array it is built in, so the same holds for
+// it. Tessellation inputs are sized gl_MaxPatchVertices, by the constant
+// or by its value.
+TEST_F(InterfaceVerdictsTest, RedeclaredGlInTakesTheSizeOfPlainInputs) {
+  // As the driver declares gl_in before a primitive is known.
+  Data.builtInLimits[GLSL_LIMIT_GEOMETRY_INPUT_VERTICES] = 3;
+  const char *Block = "in gl_PerVertex { vec4 gl_Position; } gl_in";
+  const char *Sso = "#extension GL_ARB_separate_shader_objects : enable\n";
+  const std::string V150 = std::string("#version 150\n") + Sso;
+  const std::string V330 = std::string("#version 330\n") + Sso;
+  const std::string V430 = "#version 430\n";
+  const std::string Es320 = "#version 320 es\n";
+  const std::string Es310Geometry =
+      "#version 310 es\n#extension GL_EXT_geometry_shader : require\n";
+  const std::string Es310Tessellation =
+      "#version 310 es\n#extension GL_EXT_tessellation_shader : require\n";
+  const char *GeometryMain = "layout(points, max_vertices = 1) out;\n"
+                             "void main() { gl_Position = gl_in[1].gl_Position; EmitVertex(); }\n";
+  // The redeclaration with the size, before or after the primitive.
+  auto Geometry = [&](const std::string &Head, const char *Size, bool PrimitiveFirst) {
+    std::string Primitive = "layout(triangles) in;\n";
+    std::string Redeclared = std::string(Block) + Size + ";\n";
+    return Head + (PrimitiveFirst ? Primitive + Redeclared : Redeclared + Primitive) + GeometryMain;
+  };
+  auto Refused = [](const std::string &Head, int Offset, const char *Name, const char *Why) {
+    int Line = int(std::count(Head.begin(), Head.end(), '\n')) + Offset;
+    return "ERROR: 0:" + std::to_string(Line) + ": '" + Name + "' : geometry input array " + Why +
+           "\n";
+  };
+  const char *Mismatch = "size does not match the input primitive";
+  const char *Evaluation = "layout(triangles) in;\n";
+  const char *EvaluationMain = "void main() { gl_Position = gl_in[0].gl_Position; }\n";
+  const char *ControlMain =
+      "layout(vertices = 3) out;\n"
+      "void main() { gl_out[gl_InvocationID].gl_Position = gl_in[0].gl_Position; }\n";
+  std::vector<Row> Rows;
+  for (const std::string &Head : {V150, V330, V430, Es320, Es310Geometry}) {
+    Rows.push_back({Stage::Geometry, Geometry(Head, "[3]", true), ""});
+    Rows.push_back({Stage::Geometry, Geometry(Head, "[3]", false), ""});
+    Rows.push_back(
+        {Stage::Geometry, Geometry(Head, "[4]", true), Refused(Head, 2, "gl_in", Mismatch)});
+    Rows.push_back(
+        {Stage::Geometry, Geometry(Head, "[2]", false), Refused(Head, 2, "triangles", Mismatch)});
+  }
+  for (const std::string &Head : {V430, Es320}) {
+    Rows.push_back({Stage::Geometry, Geometry(Head, "[1 + 2]", false), ""});
+    // Against an input array sized before the primitive.
+    Rows.push_back({Stage::Geometry,
+                    Head + "in vec4 v[2];\n" + Block + "[3];\nlayout(lines) in;\n" + GeometryMain,
+                    Refused(Head, 2, "gl_in", "sizes differ")});
+  }
+  for (const std::string &Head : {V430, Es320, Es310Tessellation}) {
+    Rows.push_back({TessControl, Head + Block + "[32];\n" + ControlMain, ""});
+    Rows.push_back({TessControl, Head + Block + "[16 * 2];\n" + ControlMain, ""});
+    Rows.push_back({TessEvaluation, Head + Evaluation + Block + "[32];\n" + EvaluationMain, ""});
+  }
+  for (const std::string &Head : {V150, V330}) {
+    std::string Tessellation = Head + "#extension GL_ARB_tessellation_shader : enable\n";
+    Rows.push_back({TessControl, Tessellation + Block + "[32];\n" + ControlMain, ""});
+    Rows.push_back(
+        {TessEvaluation, Tessellation + Evaluation + Block + "[32];\n" + EvaluationMain, ""});
+  }
+  check(Rows);
 }
 
 } // namespace
