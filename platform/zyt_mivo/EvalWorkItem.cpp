@@ -494,6 +494,7 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
     });
     return;
   case EvalKind::Log2:
+  case EvalKind::Sqrt:
   case EvalKind::Floor:
   case EvalKind::Ceil:
     forEachLane(I, [&](unsigned L) -> uint32_t {
@@ -503,6 +504,7 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
       }
       const float X = floatOf(A, L);
       const float R = Kind == EvalKind::Log2    ? std::log2(X)
+                      : Kind == EvalKind::Sqrt  ? std::sqrt(X)
                       : Kind == EvalKind::Floor ? std::floor(X)
                                                 : std::ceil(X);
       return floatWord(R, I.dest.dataType == 1 ? 1 : 0);

@@ -47,6 +47,7 @@ enum class EvalKind : uint8_t {
   Max,
   Abs,
   Log2,
+  Sqrt,
   Floor,
   Ceil,
   LowestBit,

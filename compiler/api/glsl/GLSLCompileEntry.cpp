@@ -273,6 +273,23 @@ GLSLCompiledProgram *refuseIncompleteRequest(const GLSLCompileRequest *Request) 
   return Result;
 }
 
+// The language API of the compiler data is the driver's choice for its
+// context. A unit's #version line switches it for the compile that reads
+// the line (the front end and the code generation ask the data), and the
+// compile puts the driver's choice back as it returns: a GLSL ES shader
+// must not make the next desktop compile of the context an ES one.
+class DriverLanguageAPI {
+public:
+  explicit DriverLanguageAPI(GLSLCompilerData &Data) : Data(Data), Chosen(Data.languageProfile) {}
+  ~DriverLanguageAPI() { Data.languageProfile = Chosen; }
+  DriverLanguageAPI(const DriverLanguageAPI &) = delete;
+  DriverLanguageAPI &operator=(const DriverLanguageAPI &) = delete;
+
+private:
+  GLSLCompilerData &Data;
+  const uint32_t Chosen;
+};
+
 } // namespace
 
 extern "C" GLSLCompiledProgram *GLSLCompileToPolyvex(GLSLCompileRequest *Request) {
@@ -283,6 +300,7 @@ extern "C" GLSLCompiledProgram *GLSLCompileToPolyvex(GLSLCompileRequest *Request
   GLSLCompilerState *State = Data ? Data->state : nullptr;
   if (!State || !Data->initialised)
     return refuseIncompleteRequest(Request);
+  DriverLanguageAPI KeepDriversAPI(*Data);
 
   // 1.
   GLSLInfoLog Log;

@@ -190,8 +190,12 @@ PreservedAnalyses FoldLoadUniformStaticOffsetsInPhiPass::run(Module &M, ModuleAn
     Folder.startFunction();
     ValueReplacer Replacer(/*EraseAll=*/true);
     Replacer.reserve(Loads.size());
+    // Only what reads uniform storage: a load of a buffer, of local or of
+    // private memory through an offset call would read the registers
+    // the writer gives the variable (a buffer's address) as its value.
     for (LoadInst *Load : Loads)
-      Folder.foldLoad(Load, Replacer);
+      if (foldsLoadsIn(Load->getPointerAddressSpace()))
+        Folder.foldLoad(Load, Replacer);
     Replacer.apply();
   }
   return preservedCFGAndAPIInfoUnlessChanged(Folder.finish());

@@ -62,20 +62,24 @@ define void @loads_and_stores(i32 %i) {
   ret void
 }
 
-; Loads feeding phis, through phis alone, fold in any space (the phis in
-; block order: %b's first).
+; Loads feeding phis, through phis alone, fold in the spaces the first
+; pass folds (a uniform's); a buffer's or local memory's load stays a
+; load, as the writer reads an offset call from the variable's registers.
 ; PHI-LABEL: define i32 @phi_loads(
-; PHI:         %a = call i32 @"VEM::LoadWithOffset.1"([4 x i32] addrspace(1)* @ints1, i32 4)
-; PHI:         %c = load i32, i32 addrspace(1)* %pc
-; PHI:         %b = call i32 @"VEM::LoadWithOffset"([4 x i32] addrspace(3)* @ints3, i32 4)
+; PHI:         %a = call i32 @"VEM::LoadWithOffset"([4 x i32] addrspace(2)* @ints2, i32 4)
+; PHI:         %c = load i32, i32 addrspace(2)* %pc
+; PHI:         %g = load i32, i32 addrspace(1)* %pg
+; PHI:         %b = load i32, i32 addrspace(3)* %pb
 ; PHI:         %m = phi i32 [ %a, %entry ], [ %n, %inner ]
 define i32 @phi_loads(i1 %x) {
 entry:
-  %pa = getelementptr [4 x i32], [4 x i32] addrspace(1)* @ints1, i32 0, i32 1
-  %a = load i32, i32 addrspace(1)* %pa
-  %pc = getelementptr [4 x i32], [4 x i32] addrspace(1)* @ints1, i32 0, i32 2
-  %c = load i32, i32 addrspace(1)* %pc
+  %pa = getelementptr [4 x i32], [4 x i32] addrspace(2)* @ints2, i32 0, i32 1
+  %a = load i32, i32 addrspace(2)* %pa
+  %pc = getelementptr [4 x i32], [4 x i32] addrspace(2)* @ints2, i32 0, i32 2
+  %c = load i32, i32 addrspace(2)* %pc
   %d = add i32 %c, 1
+  %pg = getelementptr [4 x i32], [4 x i32] addrspace(1)* @ints1, i32 0, i32 1
+  %g = load i32, i32 addrspace(1)* %pg
   br i1 %x, label %join, label %other
 other:
   %pb = getelementptr [4 x i32], [4 x i32] addrspace(3)* @ints3, i32 0, i32 1
@@ -86,7 +90,9 @@ inner:
   br label %join
 join:
   %m = phi i32 [ %a, %entry ], [ %n, %inner ]
-  %r = add i32 %m, %d
+  %h = phi i32 [ %g, %entry ], [ %b, %inner ]
+  %s = add i32 %m, %d
+  %r = add i32 %s, %h
   ret i32 %r
 }
 
@@ -97,8 +103,8 @@ join:
 ; CHECK:       declare void @"VEM::StoreWithOffset"(float, [8 x float] addrspace(2)*, i32)
 ; CHECK:       declare void @"VEM::StoreWithOffset.2"(i32, [4 x i32] addrspace(19)*, i32)
 ; CHECK:       declare void @"VEM::StoreWithOffset.3"(i32, [4 x i32] addrspace(21)*, i32)
-; PHI:         declare i32 @"VEM::LoadWithOffset"([4 x i32] addrspace(3)*, i32)
-; PHI:         declare i32 @"VEM::LoadWithOffset.1"([4 x i32] addrspace(1)*, i32)
+; PHI:         declare i32 @"VEM::LoadWithOffset"([4 x i32] addrspace(2)*, i32)
+; PHI-NOT:     LoadWithOffset.1
 
 !glsl.shader_type = !{!0}
 !0 = !{!"Fragment"}

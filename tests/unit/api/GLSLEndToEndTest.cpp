@@ -4454,8 +4454,7 @@ TEST_F(GLSLEndToEnd, EachBufferBlocksLengthIsItsOwn) {
 // emulation's masks) reaches the code through the hardware program: each
 // compute shader runs once over its buffer.
 TEST_F(GLSLEndToEnd, ConstantBankValuesReachTheCode) {
-  // The double emulation's masks: a product of doubles (desktop GLSL,
-  // compiled before the ES shaders, as the API stays with the data).
+  // The double emulation's masks: a product of doubles (desktop GLSL).
   std::vector<uint32_t> Doubles = wordsOf({7.5, 2.5});
   Doubles.push_back(0);
   std::vector<uint32_t> Product = Doubles;
@@ -4549,6 +4548,109 @@ TEST_F(GLSLEndToEnd, TheBackEndReceivesTheConstantBank) {
   D = static_cast<const PolyvexHwDescription *>(hardware()->description);
   EXPECT_EQ(D->constantWordCount, 0u);
   EXPECT_EQ(D->constantWords, nullptr);
+}
+
+// Double arithmetic that the core emulates, run: each row's operands in
+// a and c, and the results stored as doubles. Division follows IEEE rules
+// (x / 0 an infinity of the quotient's sign, 0 / 0 a NaN); sqrt,
+// inversesqrt and mod share the emulated reciprocal.
+TEST_F(GLSLEndToEnd, EmulatedDoubleDivisionAndRootsGiveTheirValues) {
+  const char *const Source =
+      "#version 430\nlayout(local_size_x = 1) in;\n"
+      "layout(std430, binding = 0) buffer B {\n"
+      "  double a; double c; double q; double s; double r; double m; float f;\n"
+      "} b;\n"
+      "void main() {\n"
+      "  b.q = b.a / b.c;\n"
+      "  b.s = sqrt(b.a);\n"
+      "  b.r = inversesqrt(b.a);\n"
+      "  b.m = mod(b.a, b.c);\n"
+      "  b.f = float(b.a / b.c);\n"
+      "}\n";
+  struct Row {
+    double A, C;
+  };
+  const Row Rows[] = {{7.5, 2.5},  {10.0, 4.0},    {1.0, 3.0},    {-7.0, 2.0},  {5.25, 1.0},
+                      {2.0, -8.0}, {1e-300, 1e10}, {1e300, 1e-5}, {3.0, 7.0},   {1.0, 0.0},
+                      {-1.0, 0.0}, {0.0, 0.0},     {0.0, 5.0},    {1e-10, 3e9}, {123456.789, 0.1}};
+  auto BitsOf = [](double D) {
+    uint64_t U;
+    std::memcpy(&U, &D, sizeof U);
+    return U;
+  };
+  auto DoubleAt = [](const std::vector<uint32_t> &Words, size_t Index) {
+    const uint64_t U = uint64_t(Words[2 * Index]) | uint64_t(Words[2 * Index + 1]) << 32;
+    double D;
+    std::memcpy(&D, &U, sizeof D);
+    return D;
+  };
+  // Within a few units in the last place of the exact value (both NaN, or
+  // the same infinity or zero, when that is what it is).
+  auto Near = [&](double Got, double Want) {
+    if (std::isnan(Want))
+      return std::isnan(Got);
+    if (std::isinf(Want) || Want == 0)
+      return BitsOf(Got) == BitsOf(Want);
+    return std::fabs(Got - Want) <= 4 * std::fabs(Want) * 0x1p-52;
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(std::to_string(R.A) + " and " + std::to_string(R.C));
+    std::vector<uint32_t> Words = wordsOf({R.A, R.C, 0.0, 0.0, 0.0, 0.0});
+    Words.push_back(0);
+    const std::vector<uint32_t> After = compileAndRun(Source, Words);
+    ASSERT_EQ(After.size(), Words.size());
+    const double Quotient = R.A / R.C;
+    // The emulation's quotient is the correctly rounded one (any NaN).
+    if (std::isnan(Quotient))
+      EXPECT_TRUE(std::isnan(DoubleAt(After, 2))) << DoubleAt(After, 2);
+    else
+      EXPECT_EQ(BitsOf(DoubleAt(After, 2)), BitsOf(Quotient))
+          << DoubleAt(After, 2) << " for " << Quotient;
+    if (R.A >= 0) {
+      EXPECT_PRED2(Near, DoubleAt(After, 3), std::sqrt(R.A));
+      EXPECT_PRED2(Near, DoubleAt(After, 4), 1 / std::sqrt(R.A));
+    }
+    if (R.C != 0 && std::fabs(Quotient) < 0x1p40) {
+      const double Mod = R.A - R.C * std::floor(R.A / R.C);
+      EXPECT_NEAR(DoubleAt(After, 5), Mod, std::fabs(R.C) * 1e-12);
+    }
+    float F;
+    std::memcpy(&F, &After[12], sizeof F);
+    if (std::isnan(Quotient))
+      EXPECT_TRUE(std::isnan(F));
+    else
+      EXPECT_EQ(F, float(Quotient));
+  }
+}
+
+// The language API is the driver's choice for its context: a GLSL ES
+// compile on a desktop context leaves the next desktop compile desktop,
+// in either order, and an ES context still refuses a desktop version.
+TEST_F(GLSLEndToEnd, EachCompileStartsFromTheDriversLanguageAPI) {
+  const std::string Body = "layout(local_size_x = 1) in;\n"
+                           "layout(std430, binding = 0) buffer B { uint v[]; } b;\n"
+                           "void main() { b.v[0] = b.v[0] + 1u; }\n";
+  const std::string Desktop = "#version 430\n" + Body, ES = "#version 310 es\n" + Body;
+  struct Row {
+    uint32_t DriversAPI;
+    const std::string *First, *Second;
+    bool SecondCompiles;
+  };
+  const Row Rows[] = {
+      {0, &ES, &Desktop, true}, {0, &Desktop, &ES, true}, {1, &ES, &Desktop, false}};
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(*R.First + "then\n" + *R.Second + "on API " + std::to_string(R.DriversAPI));
+    Data.languageProfile = R.DriversAPI;
+    ASSERT_NE(compile(R.First->c_str(), Compute), nullptr);
+    EXPECT_EQ(Result->success, 1) << log();
+    EXPECT_EQ(Data.languageProfile, R.DriversAPI);
+    ASSERT_NE(compile(R.Second->c_str(), Compute), nullptr);
+    EXPECT_EQ(Result->success, R.SecondCompiles ? 1 : 0) << log();
+    if (!R.SecondCompiles) {
+      EXPECT_NE(log().find("version 430 not supported"), std::string::npos) << log();
+    }
+    EXPECT_EQ(Data.languageProfile, R.DriversAPI);
+  }
 }
 
 } // namespace glsl_end_to_end_test

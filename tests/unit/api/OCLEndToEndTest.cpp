@@ -35,12 +35,13 @@ struct FinalisedProgram {
   ComputeProgram Record = {};
   int BuildStatus = -1;
   int FinaliseStatus = -1;
-  explicit FinalisedProgram(const char *Source, const char *Options = "") {
+  explicit FinalisedProgram(const char *Source, const char *Options = "", uint32_t Flags2 = 0) {
     OCLBuildRequest R = {};
     R.source = Source;
     R.sourceSize = uint32_t(std::strlen(Source));
     R.options = Options;
     R.deviceFlags = 0x80;
+    R.flags2 = Flags2;
     R.program = &Record;
     BuildStatus = OCLBuildProgram(&R);
     if (BuildStatus == 0 && Record.kernelCount)
@@ -1287,5 +1288,55 @@ TEST(OCLEndToEnd, PipeKernelsBuildWithTheirIds) {
     EXPECT_STREQ(K.name, Kernels[I].Name);
     EXPECT_EQ(K.usedIds, Kernels[I].UsedIds);
     EXPECT_EQ(OCLFinaliseKernel(&P.Record, I), 0) << P.log();
+  }
+}
+
+// Double division on a device with double precision, emulated as the
+// graphics road emulates it: each work-item divides its own pair, the
+// quotient the correctly rounded one, x / 0 an infinity, 0 / 0 a NaN.
+TEST(OCLEndToEnd, EmulatedDoubleDivision) {
+  const double Pairs[][2] = {{7.5, 2.5},     {1.0, 3.0},    {-7.0, 2.0},      {2.0, -8.0},
+                             {1.0, 0.0},     {-1.0, 0.0},   {0.0, 0.0},       {0.0, 5.0},
+                             {1e-300, 1e10}, {1e300, 1e-5}, {123456.789, 0.1}};
+  const uint32_t N = sizeof Pairs / sizeof Pairs[0];
+  auto Append = [](Words &To, double D) {
+    uint64_t U;
+    std::memcpy(&U, &D, sizeof U);
+    To.push_back(int32_t(uint32_t(U)));
+    To.push_back(int32_t(uint32_t(U >> 32)));
+  };
+  Words A, C;
+  for (const auto &P : Pairs) {
+    Append(A, P[0]);
+    Append(C, P[1]);
+  }
+  Case K{"ddiv",
+         "#pragma OPENCL EXTENSION cl_khr_fp64 : enable\n"
+         "kernel void k(global double *q, global const double *a, global const double *c,\n"
+         "              int i) {\n"
+         "  q[i] = a[i] / c[i];\n"
+         "}\n",
+         N,
+         {buffer(Words(2 * N, 0)), buffer(A), buffer(C),
+          scalar([](uint32_t Item) { return int32_t(Item); })},
+         0,
+         {}};
+  FinalisedProgram P(K.Source, "", OCL_FLAGS2_FP64);
+  ASSERT_EQ(P.BuildStatus, 0) << P.log();
+  ASSERT_EQ(P.FinaliseStatus, 0);
+  std::string Message;
+  Words Out = runGroup(P.Record.kernels[0], K, Message);
+  EXPECT_EQ(Message, "");
+  ASSERT_EQ(Out.size(), 2 * N);
+  for (uint32_t I = 0; I < N; ++I) {
+    const double Quotient = Pairs[I][0] / Pairs[I][1];
+    SCOPED_TRACE(std::to_string(Pairs[I][0]) + " / " + std::to_string(Pairs[I][1]));
+    const uint64_t Got = uint32_t(Out[2 * I]) | uint64_t(uint32_t(Out[2 * I + 1])) << 32;
+    uint64_t Want;
+    std::memcpy(&Want, &Quotient, sizeof Want);
+    if (std::isnan(Quotient))
+      EXPECT_EQ(Got & 0x7FF8000000000000ull, 0x7FF8000000000000ull) << std::hex << Got;
+    else
+      EXPECT_EQ(Got, Want) << std::hex << Got << " for " << Want;
   }
 }
