@@ -315,11 +315,13 @@ bool preprocessOneUnit(GLSLCompilerState *State, TokenStream *Stream, uint32_t U
     for (PPToken *T = Head->next; T; T = T->next) {
       if (T->removed)
         continue;
-      // __LINE__ left by macro bodies: the line of the use.
+      // __LINE__ left by macro bodies is the line of the use; a __FILE__ or
+      // __LINE__ that "##" left standing is its token's source string or line.
+      bool IsLine = false;
       if (T->code == TK_Identifier && T->text && T->text[0] == '_' &&
-          !std::strcmp(T->text, "__LINE__")) {
+          ((IsLine = !std::strcmp(T->text, "__LINE__")) || !std::strcmp(T->text, "__FILE__"))) {
         char Text[16];
-        int Length = std::snprintf(Text, sizeof(Text), "%u", T->line);
+        int Length = std::snprintf(Text, sizeof(Text), "%u", IsLine ? T->line : T->sourceString);
         char *Copy = ArenaCopyText(&Stream->arena, Text, size_t(Length));
         if (!Copy) {
           Ok = CountOutOfMemory(Log);

@@ -51,9 +51,11 @@ bool UnitPreprocessor::evaluateRange(PPToken *Word, PPToken *End, int64_t *Value
   if (!NewLast)
     return false;
   // A macro body's __LINE__ reaches the condition only now: it is the
-  // directive's line, as in the text it is the line of the use.
+  // directive's line, as in the text it is the line of the use. So does a
+  // __LINE__ or __FILE__ that "##" left standing.
   for (PPToken *T = Before->next; T && T != NewLast->next; T = T->next)
-    if (T->code == TK_Identifier && textIs(T, "__LINE__") && !makeNumberToken(T, T->line))
+    if (T->code == TK_Identifier && IsPositionMacro(T) &&
+        !makeNumberToken(T, PositionMacroValue(T)))
       return false;
   PPExpression Expr;
   bool Ok = ParsePPExpression(State, Before->next, NewLast, &Expr);

@@ -652,6 +652,14 @@ bool UnitPreprocessor::copyBody(PPToken *Name, const MacroRecord *M, const Macro
   return true;
 }
 
+// Whether a "##" follows T before Stop, past blanks.
+static bool pastedFurther(const PPToken *T, const PPToken *Stop) {
+  for (T = T->next; T && T != Stop; T = T->next)
+    if (T->code != TK_Blank)
+      return T->code == TK_HashHash;
+  return false;
+}
+
 // Token pasting over the copies FirstCopy..*Anchor: "##" and the blanks
 // around it go, and the tokens on either side are joined where they make
 // one token (see pastedText); else they stay apart.
@@ -690,12 +698,18 @@ bool UnitPreprocessor::pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, P
       // both are).
       bool KeepAfter = Before->code == PlacemarkerCode && After->code != PlacemarkerCode;
       PPToken *Gone = KeepAfter ? Before : After;
+      PPToken *Kept = KeepAfter ? After : Before;
       PPToken *N = After->next;
       if (Gone == FirstCopy)
         FirstCopy = Gone->next;
       if (Gone == *Anchor)
         *Anchor = Gone->previous;
       unlink(Gone);
+      // The rescan makes a __LINE__ or __FILE__ left on its own its number,
+      // unless a further "##" takes it as a name.
+      if (Kept->code == TK_Identifier && IsPositionMacro(Kept) && !pastedFurther(Kept, Stop) &&
+          !makeNumberToken(Kept, PositionMacroValue(Kept)))
+        return false;
       T = KeepAfter ? After : N;
       continue;
     }

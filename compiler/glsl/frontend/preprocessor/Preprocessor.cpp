@@ -156,7 +156,7 @@ bool UnitPreprocessor::makeNumberToken(PPToken *T, uint32_t Value) {
 
 bool UnitPreprocessor::numberPositionMacro(PPToken *T) {
   const char *Name = textIs(T, "__LINE__") ? "__LINE__" : "__FILE__";
-  if (!makeNumberToken(T, Name[2] == 'L' ? T->line : T->sourceString))
+  if (!makeNumberToken(T, PositionMacroValue(T)))
     return false;
   PositionNames[T->text] = Name;
   return true;

@@ -90,6 +90,12 @@ inline bool IsPositionMacro(const PPToken *T) {
   return textIs(T, "__LINE__") || textIs(T, "__FILE__");
 }
 
+// The number a __LINE__ or __FILE__ token stands for: its line or its
+// source string number.
+inline uint32_t PositionMacroValue(const PPToken *T) {
+  return textIs(T, "__LINE__") ? T->line : T->sourceString;
+}
+
 //===----------------------------------------------------------------------===//
 // The preprocessor of one unit
 //===----------------------------------------------------------------------===//

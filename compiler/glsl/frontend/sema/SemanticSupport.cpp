@@ -260,31 +260,6 @@ bool PopScopeAndRestorePrecision(ParseContext *Context) {
   return true;
 }
 
-const char *ScanNumberLiteralEnd(const char *Text) {
-  if (!Text)
-    return Text;
-  auto IsDigit = [](char C) { return C >= '0' && C <= '9'; };
-  const char *P = Text;
-  while (IsDigit(*P))
-    ++P;
-  if (*P == '.') {
-    ++P;
-    while (IsDigit(*P))
-      ++P;
-  }
-  if (*P == 'e' || *P == 'E') {
-    const char *Exponent = P + 1;
-    if (*Exponent == '+' || *Exponent == '-')
-      ++Exponent;
-    if (IsDigit(*Exponent)) {
-      P = Exponent;
-      while (IsDigit(*P))
-        ++P;
-    }
-  }
-  return P;
-}
-
 bool ImageFormatMatchesType(uint32_t LayoutId, uint32_t Type) {
   // Format layout identifiers by the texel type they hold.
   static const struct {

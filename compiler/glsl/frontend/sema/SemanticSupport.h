@@ -58,10 +58,6 @@ uint32_t GetDefaultPrecision(ParseContext *Context, uint32_t Type);
 // longer apply.
 bool PopScopeAndRestorePrecision(ParseContext *Context);
 
-// The end of the number at Text: digits, optionally "." and digits,
-// optionally an exponent with its sign and digits.
-const char *ScanNumberLiteralEnd(const char *Text);
-
 // Types ------------------------------------------------------------------------
 
 // Whether an image format layout identifier suits the type specifier (the

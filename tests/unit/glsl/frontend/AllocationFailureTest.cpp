@@ -3,10 +3,15 @@
 // Fails the first, second, ... allocation of a compile, up to the last one a
 // whole compile makes, for a handful of shaders: each compile either
 // succeeds or says "out of memory" in its log; it never crashes, and what it
-// allocated is freed (the sanitizer build checks leaks).
+// allocated is freed (the sanitizer build checks leaks). Fallbacks that a
+// compile cannot show, as every later allocation fails too, are driven
+// here one call at a time.
 //
 //===----------------------------------------------------------------------===//
+#include "HandTreeFixture.h"
 #include "glsl/frontend/driver/CompileDriver.h"
+#include "glsl/frontend/lex/TokenCodes.h"
+#include "glsl/frontend/sema/VariableSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/FrontEndAlloc.h"
 #include "glsl/frontend/support/InfoLog.h"
@@ -174,6 +179,77 @@ INSTANTIATE_TEST_SUITE_P(Shaders, AllocationFailureSweep, ::testing::ValuesIn(sw
                          [](const ::testing::TestParamInfo<SweepShader> &Info) {
                            return std::string(Info.param.Name);
                          });
+
+// The variables a shader marks used go to a list, for the program's next
+// shader to unmark. A mark made while the list cannot grow is forgotten
+// all the same (every variable in reach is unmarked then), so the next
+// shader may still make any of them invariant; the list serves again
+// after that.
+class ShaderUseListTest : public HandTreeFixture {
+protected:
+  std::vector<SymbolId> outputs(uint32_t Count) {
+    std::vector<SymbolId> Ids;
+    for (uint32_t I = 0; I < Count; ++I) {
+      FullySpecifiedType Record;
+      ASTInitFullySpecifiedType(&Record);
+      Record.type.storageQualifier = GSQ_VertexOut;
+      Record.type.typeSpecifier = GTS_Float;
+      std::string Name = "o" + std::to_string(++Made);
+      SymbolId Id = 0;
+      EXPECT_TRUE(CreateVariableSymbol(Data.state, Program, Name.c_str(), &Record, false, &Id));
+      Ids.push_back(Id);
+    }
+    return Ids;
+  }
+  FullySpecifiedType *record(SymbolId Id) {
+    return static_cast<FullySpecifiedType *>(SymTabGetData(Program, Id));
+  }
+  bool used(SymbolId Id) { return record(Id)->usageFlags & UF_UsedInShader; }
+  // The log of "invariant name;" on the variable.
+  std::string declareInvariant(SymbolId Id) {
+    ScannerToken Token = {};
+    Token.code = TK_Identifier;
+    Token.text = SymTabGetEntry(Program, Id)->name;
+    uint32_t Before = Log->stored;
+    EXPECT_TRUE(DeclareInvariant(&Context, &Token));
+    std::string Messages;
+    for (uint32_t I = Before; I < Log->stored; ++I)
+      Messages += InfoLogGetMessage(Log.get(), I)->text.text;
+    return Messages;
+  }
+};
+
+TEST_F(ShaderUseListTest, MarksMadeWhileTheListCannotGrowAreForgotten) {
+  // Marks made before the allocations fail: none (the list has no room
+  // yet) and 16 (its first block is full).
+  for (uint32_t Before : {0u, 16u}) {
+    std::vector<SymbolId> Vars = outputs(Before + 3);
+    for (uint32_t I = 0; I < Vars.size(); ++I) {
+      if (I == Before)
+        SetFrontEndAllocationFailure(1);
+      MarkUsedInShader(&Context, Vars[I], record(Vars[I]), UF_Written);
+    }
+    SetFrontEndAllocationFailure(0);
+    EXPECT_TRUE(Context.shaderUsesIncomplete) << Before;
+    for (SymbolId Id : Vars)
+      EXPECT_TRUE(used(Id)) << Before;
+    EXPECT_EQ(declareInvariant(Vars.back()),
+              "ERROR: 0:0: '" + std::string(SymTabGetEntry(Program, Vars.back())->name) +
+                  "' : cannot make a variable invariant after its use\n")
+        << Before;
+
+    ForgetShaderUses(&Context);
+    for (SymbolId Id : Vars) {
+      EXPECT_FALSE(used(Id)) << Before;
+      EXPECT_TRUE(record(Id)->usageFlags & UF_Written) << Before;
+      EXPECT_EQ(declareInvariant(Id), "") << Before;
+    }
+    MarkUsedInShader(&Context, Vars[0], record(Vars[0]), UF_Read);
+    EXPECT_EQ(Context.shaderUses.count, 1u) << Before;
+    ForgetShaderUses(&Context);
+    EXPECT_FALSE(used(Vars[0])) << Before;
+  }
+}
 
 } // namespace
 } // namespace pxc

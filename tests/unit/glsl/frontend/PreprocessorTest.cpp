@@ -370,6 +370,42 @@ TEST_F(PreprocessorTest, LineNumbersReachMacroBodiesAndArguments) {
   }
 }
 
+// Pasting with nothing leaves the other operand, as written; as in C++ the
+// rescan then makes a __LINE__ or __FILE__ left alone its number, in the
+// text and in a #if alike, unless a further "##" takes it as a name. A
+// paste that makes no one token leaves the name to the same numbering.
+TEST_F(PreprocessorTest, PositionMacrosPastedWithNothingAreNumbers) {
+  struct {
+    const char *Use;
+    const char *Text;
+    uint32_t Code; // of the first token
+  } Cases[] = {
+      {"P(__FILE__,)", "7", TK_IntLiteral},
+      {"P(,__FILE__)", "7", TK_IntLiteral},
+      {"P(__LINE__,)", "51", TK_IntLiteral},
+      {"P(a __FILE__,)", "a 7", TK_Identifier},
+      {"P3(,,__FILE__) P3(,__FILE__,)", "7 7", TK_IntLiteral},
+      {"P3(__FILE__,,x) P3(,__LINE__,y)", "__FILE__x __LINE__y", TK_Identifier},
+      {"P(__FILE__,+) P(-,__LINE__)", "7 + - 51", TK_IntLiteral},
+      // Expanded as an argument, it is a number that a later "##" pastes.
+      {"CALL(G, P(__LINE__,)) CALL(G, P(,__FILE__))", "51u 7u", TK_UintLiteral},
+      {"#if P(__FILE__,) == 7 && P(,__LINE__) == 51\ny\n#endif", "y", TK_Identifier},
+      {"#if P(__FILE__,+) 1 == 8\ny\n#endif", "y", TK_Identifier},
+  };
+  for (const auto &C : Cases) {
+    std::string Source = std::string("#version 330\n#line 47 7\n#define P(a,b) a##b\n"
+                                     "#define P3(a,b,c) a##b##c\n#define G(x) x##u\n"
+                                     "#define CALL(m,a) m(a)\n") +
+                         C.Use;
+    PPResult R = run(Source);
+    EXPECT_EQ(R.Errors, 0u) << C.Use;
+    EXPECT_EQ(R.text(), C.Text) << C.Use;
+    if (!R.Tokens.empty()) {
+      EXPECT_EQ(R.Tokens[0].code, C.Code) << C.Use;
+    }
+  }
+}
+
 // "__LINE__", "__FILE__" and "__VERSION__" are predefined macros (GLSL 4.30
 // section 3.3, ES 3.00 section 3.4), and "GL_ES" one of GLSL ES only, so
 // defined and #ifdef see them, in a #if too.

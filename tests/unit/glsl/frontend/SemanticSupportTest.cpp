@@ -95,13 +95,7 @@ TEST(ParseFloatLiteralTest, AgainstStrtod) {
   EXPECT_EQ(ParseFloatLiteralAsFloat("1e-50"), 0.0f);
 }
 
-TEST(LiteralTest, NumberEndsAndNames) {
-  struct Case {
-    const char *Text;
-    size_t End;
-  } Cases[] = {{"12.5e-3f", 7}, {"1e", 1}, {"1e+", 1}, {"3.x", 2}, {".5", 2}, {"7u", 1}};
-  for (const Case &C : Cases)
-    EXPECT_EQ(size_t(ScanNumberLiteralEnd(C.Text) - C.Text), C.End) << C.Text;
+TEST(LiteralTest, SubroutineTypeNames) {
   char *Name = MakeSubroutineTypeName("Shade");
   EXPECT_STREQ(Name, "@sub_type@Shade");
   std::free(Name);
