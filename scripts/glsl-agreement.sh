@@ -106,8 +106,7 @@ with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
         differences.append(line)
 for line in differences:
     print(line)
-differing = {d.split(": ", 1)[0] for d in differences}
-for name in sorted(set(reasons) - differing):
+for name in sorted(set(reasons) - explained):
     print("stale reason: %s agrees now or is gone" % name)
 for piece in sorted(set(classes) - matched_classes):
     print("stale reason: no difference holds \"%s\"" % piece)
