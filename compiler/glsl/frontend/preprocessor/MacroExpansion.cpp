@@ -601,9 +601,9 @@ constexpr uint16_t PlacemarkerCode = TK_Layout381;
 // ends at the last copy and *FirstCopy at the first (null for none). An
 // argument that "##" pastes is as written, and so is its pasted token: a
 // __LINE__ or __FILE__ the scan made a number is its name again; an empty
-// one is a placemarker.
+// one is a placemarker (*Placemarkers then set).
 bool UnitPreprocessor::copyBody(PPToken *Name, const MacroRecord *M, const MacroArguments &Args,
-                                PPToken **Anchor, PPToken **FirstCopy) {
+                                PPToken **Anchor, PPToken **FirstCopy, bool *Placemarkers) {
   bool Pasting = featureAvailable(GLSLFeature::TokenPasting);
   uint32_t Use = 0;
   for (uint32_t I = 0; I < M->bodyCount; ++I) {
@@ -618,6 +618,7 @@ bool UnitPreprocessor::copyBody(PPToken *Name, const MacroRecord *M, const Macro
         if (!chargeBudget(Name, 1) || !(*Anchor = newTokenAfter(*Anchor, *Name)))
           return false;
         (*Anchor)->code = PlacemarkerCode;
+        *Placemarkers = true;
         (*Anchor)->text = nullptr;
         (*Anchor)->textSize = 0;
         if (!*FirstCopy)
@@ -662,8 +663,10 @@ static bool pastedFurther(const PPToken *T, const PPToken *Stop) {
 
 // Token pasting over the copies FirstCopy..*Anchor: "##" and the blanks
 // around it go, and the tokens on either side are joined where they make
-// one token (see pastedText); else they stay apart.
-bool UnitPreprocessor::pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, PPToken **Anchor) {
+// one token (see pastedText); else they stay apart. Placemarkers says
+// whether the copies hold any, to be removed after the pasting.
+bool UnitPreprocessor::pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, PPToken **Anchor,
+                                   bool Placemarkers) {
   PPToken *Stop = (*Anchor)->next;
   for (PPToken *T = FirstCopy; T && T != Stop;) {
     if (T->code != TK_HashHash) {
@@ -731,7 +734,7 @@ bool UnitPreprocessor::pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, P
     }
     T = After;
   }
-  for (PPToken *T = FirstCopy; T && T != Stop;) {
+  for (PPToken *T = Placemarkers ? FirstCopy : nullptr; T && T != Stop;) {
     PPToken *N = T->next;
     if (T->code == PlacemarkerCode) {
       if (T == *Anchor)
@@ -798,12 +801,13 @@ bool UnitPreprocessor::expandMacro(PPToken *Name, MacroRecord *M, PPToken **Last
   }
   PPToken *Anchor = InvocationEnd;
   PPToken *FirstCopy = nullptr;
-  bool Copied = copyBody(Name, M, Args, &Anchor, &FirstCopy);
+  bool Placemarkers = false;
+  bool Copied = copyBody(Name, M, Args, &Anchor, &FirstCopy, &Placemarkers);
   freeArguments(&Args);
   if (!Copied)
     return false;
   if (FirstCopy && featureAvailable(GLSLFeature::TokenPasting) &&
-      !pasteTokens(InvocationEnd, FirstCopy, &Anchor))
+      !pasteTokens(InvocationEnd, FirstCopy, &Anchor, Placemarkers))
     return false;
   return removeInvocation(Name, InvocationEnd, Anchor, M, Last, Resume);
 }

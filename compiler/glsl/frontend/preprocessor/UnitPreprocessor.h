@@ -264,8 +264,8 @@ private:
                         uint32_t NestDepth);
   void freeArguments(MacroArguments *Args);
   bool copyBody(PPToken *Name, const MacroRecord *M, const MacroArguments &Args, PPToken **Anchor,
-                PPToken **FirstCopy);
-  bool pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, PPToken **Anchor);
+                PPToken **FirstCopy, bool *Placemarkers);
+  bool pasteTokens(PPToken *InvocationEnd, PPToken *FirstCopy, PPToken **Anchor, bool Placemarkers);
   bool removeInvocation(PPToken *Name, PPToken *InvocationEnd, PPToken *Anchor, MacroRecord *M,
                         PPToken **Last, PPToken **Resume);
 };
