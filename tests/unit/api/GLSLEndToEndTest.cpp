@@ -2003,6 +2003,22 @@ TEST_F(GLSLEndToEnd, TinyMediumPrecisionConstantsAreReadAsTheirValues) {
   }
 }
 
+// The half forms of recip, rsqrt and fract leave their result where a
+// float view of it (a store to a highp buffer) reads its value.
+TEST_F(GLSLEndToEnd, HalfReciprocalRootAndFractionResultsReadAsFloats) {
+  const std::string Source = "#version 310 es\nprecision mediump float;\n"
+                             "layout(local_size_x = 1) in;\n"
+                             "layout(std430, binding = 0) buffer B { highp float v[]; } b;\n"
+                             "void main() {\n"
+                             "  mediump float x = b.v[0], y = b.v[4];\n"
+                             "  b.v[1] = fract(x * 0.25);\n"
+                             "  b.v[2] = 1.0 / (y - 4.0);\n"
+                             "  b.v[3] = inversesqrt(y * 0.5);\n"
+                             "}\n";
+  EXPECT_EQ(compileAndRun(Source, wordsOf({3.0f, 0.0f, 0.0f, 0.0f, 8.0f})),
+            wordsOf({3.0f, 0.75f, 0.25f, 0.5f, 8.0f}));
+}
+
 // The words of the output slot of Key after a run (empty when absent).
 std::vector<uint32_t> slotWords(const GLSLCompiledProgram &Program, KLDStandInWorkItem *W,
                                 uint32_t Key) {
