@@ -2019,6 +2019,23 @@ TEST_F(GLSLEndToEnd, HalfReciprocalRootAndFractionResultsReadAsFloats) {
             wordsOf({3.0f, 0.75f, 0.25f, 0.5f, 8.0f}));
 }
 
+// A medium-precision compare with a float constant too small for half
+// (1e-41, whose bits 0x1BE0 would read as the half 0.0077) compares with
+// 0: x * 0.5 < 1e-41 holds for x = -1 only.
+TEST_F(GLSLEndToEnd, AConstantTooSmallForHalfComparesAsZero) {
+  const std::string Source = "#version 310 es\nprecision mediump float;\n"
+                             "layout(local_size_x = 1) in;\n"
+                             "layout(std430, binding = 0) buffer B { highp float v[]; } b;\n"
+                             "void main() {\n"
+                             "  mediump float x = b.v[0];\n"
+                             "  if (x * 0.5 < 1e-41) b.v[1] = 1.0; else b.v[1] = 2.0;\n"
+                             "}\n";
+  for (const float X : {-1.0f, 0.0f, 0.004f, 1.0f}) {
+    SCOPED_TRACE(X);
+    EXPECT_EQ(compileAndRun(Source, wordsOf({X, 0.0f})), wordsOf({X, X < 0.0f ? 1.0f : 2.0f}));
+  }
+}
+
 // The words of the output slot of Key after a run (empty when absent).
 std::vector<uint32_t> slotWords(const GLSLCompiledProgram &Program, KLDStandInWorkItem *W,
                                 uint32_t Key) {
