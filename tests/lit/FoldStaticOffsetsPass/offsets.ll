@@ -62,13 +62,14 @@ define void @loads_and_stores(i32 %i) {
   ret void
 }
 
-; Loads feeding phis, through phis alone, fold in any space (the phis in
-; block order: %b's first).
+; Loads feeding phis, through phis alone, fold, except those of the spaces
+; the writer addresses itself (a buffer's %a, a local %e stay loads).
 ; PHI-LABEL: define i32 @phi_loads(
-; PHI:         %a = call i32 @"VEM::LoadWithOffset.1"([4 x i32] addrspace(1)* @ints1, i32 4)
+; PHI:         %a = load i32, i32 addrspace(1)* %pa
 ; PHI:         %c = load i32, i32 addrspace(1)* %pc
-; PHI:         %b = call i32 @"VEM::LoadWithOffset"([4 x i32] addrspace(3)* @ints3, i32 4)
-; PHI:         %m = phi i32 [ %a, %entry ], [ %n, %inner ]
+; PHI:         %b = call i32 @"VEM::LoadWithOffset"([4 x i32] addrspace(2)* @ints2, i32 4)
+; PHI:         %e = load i32, i32 addrspace(3)* %pe
+; PHI:         %m = phi i32 [ %a, %entry ], [ %n, %inner ], [ %e, %other ]
 define i32 @phi_loads(i1 %x) {
 entry:
   %pa = getelementptr [4 x i32], [4 x i32] addrspace(1)* @ints1, i32 0, i32 1
@@ -78,14 +79,16 @@ entry:
   %d = add i32 %c, 1
   br i1 %x, label %join, label %other
 other:
-  %pb = getelementptr [4 x i32], [4 x i32] addrspace(3)* @ints3, i32 0, i32 1
-  %b = load i32, i32 addrspace(3)* %pb
-  br label %inner
+  %pb = getelementptr [4 x i32], [4 x i32] addrspace(2)* @ints2, i32 0, i32 1
+  %b = load i32, i32 addrspace(2)* %pb
+  %pe = getelementptr [4 x i32], [4 x i32] addrspace(3)* @ints3, i32 0, i32 1
+  %e = load i32, i32 addrspace(3)* %pe
+  br i1 %x, label %inner, label %join
 inner:
   %n = phi i32 [ %b, %other ]
   br label %join
 join:
-  %m = phi i32 [ %a, %entry ], [ %n, %inner ]
+  %m = phi i32 [ %a, %entry ], [ %n, %inner ], [ %e, %other ]
   %r = add i32 %m, %d
   ret i32 %r
 }
@@ -97,8 +100,8 @@ join:
 ; CHECK:       declare void @"VEM::StoreWithOffset"(float, [8 x float] addrspace(2)*, i32)
 ; CHECK:       declare void @"VEM::StoreWithOffset.2"(i32, [4 x i32] addrspace(19)*, i32)
 ; CHECK:       declare void @"VEM::StoreWithOffset.3"(i32, [4 x i32] addrspace(21)*, i32)
-; PHI:         declare i32 @"VEM::LoadWithOffset"([4 x i32] addrspace(3)*, i32)
-; PHI:         declare i32 @"VEM::LoadWithOffset.1"([4 x i32] addrspace(1)*, i32)
+; PHI:         declare i32 @"VEM::LoadWithOffset"([4 x i32] addrspace(2)*, i32)
+; PHI-NOT:     declare
 
 !glsl.shader_type = !{!0}
 !0 = !{!"Fragment"}

@@ -2003,6 +2003,28 @@ TEST_F(GLSLEndToEnd, TinyMediumPrecisionConstantsAreReadAsTheirValues) {
   }
 }
 
+// A buffer vector that reaches a phi (here chosen on one path only) is
+// still read from the buffer: src = (1, 2, 3, 4) after i, r after src.
+TEST_F(GLSLEndToEnd, ABufferVectorChosenOnOnePathIsReadFromTheBuffer) {
+  const std::string Source =
+      "#version 430\nlayout(local_size_x = 1) in;\n"
+      "layout(std430, binding = 0) buffer B { int i; ivec4 src; ivec4 r; } b;\n"
+      "void main() {\n"
+      "  ivec4 v = b.src;\n"
+      "  if (b.i > 0) v = v.wzyx;\n"
+      "  b.r = v;\n"
+      "}\n";
+  for (const uint32_t I : {1u, 0u}) {
+    SCOPED_TRACE(I);
+    const std::vector<uint32_t> After = compileAndRun(Source, {I, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0, 0});
+    const std::vector<uint32_t> R =
+        I ? std::vector<uint32_t>{4, 3, 2, 1} : std::vector<uint32_t>{1, 2, 3, 4};
+    std::vector<uint32_t> Expected{I, 0, 0, 0, 1, 2, 3, 4};
+    Expected.insert(Expected.end(), R.begin(), R.end());
+    EXPECT_EQ(After, Expected);
+  }
+}
+
 // The half forms of recip, rsqrt and fract leave their result where a
 // float view of it (a store to a highp buffer) reads its value.
 TEST_F(GLSLEndToEnd, HalfReciprocalRootAndFractionResultsReadAsFloats) {
