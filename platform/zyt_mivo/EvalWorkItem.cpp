@@ -168,8 +168,8 @@ EvalWorkItem::TypedWord EvalWorkItem::readChannel(const PolyvexOperand &Op, uint
     // medium-precision float constant as its float. Any other immediate is
     // a value, whatever its bits, so that a tiny float or an integer does
     // not turn into a half's encoding on its way to a half operand. (A
-    // float typed half below 2^-133 looks like an encoding and reads as
-    // one: nothing in the record tells the two apart.)
+    // float typed half below 2^-133 would look like an encoding: the
+    // writer gives such a float, +0 at half, as 0.)
     return {L.Immediate, Op.dataType == HalfType && (L.Immediate >> 16) == 0};
   }
   return {*L.Word, holdsHalf(L)};
