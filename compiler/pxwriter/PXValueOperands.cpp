@@ -192,8 +192,14 @@ const PXOperand *PXFunctionWriter::getConstantOperand(Constant *C, uint32_t Data
     Op.componentCount = Info.componentCount;
   } else {
     uint32_t Word;
-    if (getConstantWordValue(C, Word))
+    if (getConstantWordValue(C, Word)) {
+      // A half-typed immediate whose upper 16 bits are clear is a half's
+      // encoding to the back end. A float that small (below 2^-133) is +0
+      // at half precision, and is given as that.
+      if (DataType == PXDT_Float16 && T->getScalarType()->isFloatTy() && (Word >> 16) == 0)
+        Word = 0;
       return operands.getRegisterOperand(Word, DataType);
+    }
     Op.componentCount = getTypeSizeInfo().getNumDwords(T);
   }
 

@@ -168,8 +168,8 @@ EvalWorkItem::TypedWord EvalWorkItem::readChannel(const PolyvexOperand &Op, uint
     // medium-precision float constant as its float. Any other immediate is
     // a value, whatever its bits, so that a tiny float or an integer does
     // not turn into a half's encoding on its way to a half operand. (A
-    // float typed half below 2^-133 looks like an encoding and reads as
-    // one: nothing in the record tells the two apart.)
+    // float typed half below 2^-133 would look like an encoding: the
+    // writer gives such a float, +0 at half, as 0.)
     return {L.Immediate, Op.dataType == HalfType && (L.Immediate >> 16) == 0};
   }
   return {*L.Word, holdsHalf(L)};
@@ -231,6 +231,11 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
     return zythost::Half::fromBits(halfBits(W.Bits, W.HalfEncoding));
   };
   auto asFloatResult = [&](float F) { return floatWord(F, I.dest.dataType == 1 ? 1 : 0); };
+  auto halfResult = [&](zythost::Half H, bool AsEncoding) -> TypedWord {
+    if (AsEncoding)
+      return {H.Bits, true};
+    return asFloatResult(zythost::halfToFloat(H));
+  };
   const bool Saturate = I.dest.flags == SaturateFlags;
   auto clampTo = [](__int128 V, uint32_t Type) -> uint32_t {
     int64_t Low, High;
@@ -279,10 +284,13 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
       return R;
     });
     return;
+  // The half forms compute at half and leave their result in the form of
+  // their operand's word: a half's encoding for an encoding (a half loaded
+  // from memory), else the value as a float, as every other half result.
   case EvalKind::Reciprocal:
     forEachLane(I, [&](unsigned L) -> TypedWord {
       if (TypeA == 1)
-        return {zythost::recip(halfOf(A, L)).Bits, true};
+        return halfResult(zythost::recip(halfOf(A, L)), readTypedLane(A, L).HalfEncoding);
       return asFloatResult(zythost::recip(floatOf(A, L)));
     });
     return;
@@ -296,7 +304,8 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
       const bool Root = Kind == EvalKind::ReciprocalSqrt;
       if (TypeA == 1) {
         const auto H = halfOf(A, L);
-        return {(Root ? zythost::rsqrt(H) : zythost::frac(H)).Bits, true};
+        return halfResult(Root ? zythost::rsqrt(H) : zythost::frac(H),
+                          readTypedLane(A, L).HalfEncoding);
       }
       const float X = floatOf(A, L);
       return asFloatResult(Root ? zythost::rsqrt(X) : zythost::frac(X));

@@ -132,16 +132,21 @@ bool foldsLoadsIn(unsigned AS) {
 
 bool foldsStoresIn(unsigned AS) { return !(AS == 0 || AS == 1 || AS == 3 || AS == 11); }
 
-// Adds to Loads every load that reaches Phi through phis alone.
+// Adds to Loads every load that reaches Phi through phis alone, unless it
+// reads a space the writer addresses itself: an offset call reads
+// registers, so a buffer or local load folded into one would read the
+// buffer's descriptor registers instead of its memory.
 void collectPhiLoads(PHINode *Phi, SetVector<LoadInst *> &Loads,
                      SmallPtrSetImpl<PHINode *> &Visited) {
   if (!Visited.insert(Phi).second)
     return;
   for (Value *In : Phi->incoming_values()) {
-    if (auto *Load = dyn_cast<LoadInst>(In))
-      Loads.insert(Load);
-    else if (auto *Nested = dyn_cast<PHINode>(In))
+    if (auto *Load = dyn_cast<LoadInst>(In)) {
+      if (foldsLoadsIn(Load->getPointerAddressSpace()))
+        Loads.insert(Load);
+    } else if (auto *Nested = dyn_cast<PHINode>(In)) {
       collectPhiLoads(Nested, Loads, Visited);
+    }
   }
 }
 
@@ -190,12 +195,8 @@ PreservedAnalyses FoldLoadUniformStaticOffsetsInPhiPass::run(Module &M, ModuleAn
     Folder.startFunction();
     ValueReplacer Replacer(/*EraseAll=*/true);
     Replacer.reserve(Loads.size());
-    // Only what reads uniform storage: a load of a buffer, of local or of
-    // private memory through an offset call would read the registers
-    // the writer gives the variable (a buffer's address) as its value.
     for (LoadInst *Load : Loads)
-      if (foldsLoadsIn(Load->getPointerAddressSpace()))
-        Folder.foldLoad(Load, Replacer);
+      Folder.foldLoad(Load, Replacer);
     Replacer.apply();
   }
   return preservedCFGAndAPIInfoUnlessChanged(Folder.finish());

@@ -2081,6 +2081,61 @@ TEST_F(GLSLEndToEnd, TinyMediumPrecisionConstantsAreReadAsTheirValues) {
   }
 }
 
+// A buffer vector that reaches a phi (here chosen on one path only) is
+// still read from the buffer: src = (1, 2, 3, 4) after i, r after src.
+TEST_F(GLSLEndToEnd, ABufferVectorChosenOnOnePathIsReadFromTheBuffer) {
+  const std::string Source =
+      "#version 430\nlayout(local_size_x = 1) in;\n"
+      "layout(std430, binding = 0) buffer B { int i; ivec4 src; ivec4 r; } b;\n"
+      "void main() {\n"
+      "  ivec4 v = b.src;\n"
+      "  if (b.i > 0) v = v.wzyx;\n"
+      "  b.r = v;\n"
+      "}\n";
+  for (const uint32_t I : {1u, 0u}) {
+    SCOPED_TRACE(I);
+    const std::vector<uint32_t> After = compileAndRun(Source, {I, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0, 0});
+    const std::vector<uint32_t> R =
+        I ? std::vector<uint32_t>{4, 3, 2, 1} : std::vector<uint32_t>{1, 2, 3, 4};
+    std::vector<uint32_t> Expected{I, 0, 0, 0, 1, 2, 3, 4};
+    Expected.insert(Expected.end(), R.begin(), R.end());
+    EXPECT_EQ(After, Expected);
+  }
+}
+
+// The half forms of recip, rsqrt and fract leave their result where a
+// float view of it (a store to a highp buffer) reads its value.
+TEST_F(GLSLEndToEnd, HalfReciprocalRootAndFractionResultsReadAsFloats) {
+  const std::string Source = "#version 310 es\nprecision mediump float;\n"
+                             "layout(local_size_x = 1) in;\n"
+                             "layout(std430, binding = 0) buffer B { highp float v[]; } b;\n"
+                             "void main() {\n"
+                             "  mediump float x = b.v[0], y = b.v[4];\n"
+                             "  b.v[1] = fract(x * 0.25);\n"
+                             "  b.v[2] = 1.0 / (y - 4.0);\n"
+                             "  b.v[3] = inversesqrt(y * 0.5);\n"
+                             "}\n";
+  EXPECT_EQ(compileAndRun(Source, wordsOf({3.0f, 0.0f, 0.0f, 0.0f, 8.0f})),
+            wordsOf({3.0f, 0.75f, 0.25f, 0.5f, 8.0f}));
+}
+
+// A medium-precision compare with a float constant too small for half
+// (1e-41, whose bits 0x1BE0 would read as the half 0.0077) compares with
+// 0: x * 0.5 < 1e-41 holds for x = -1 only.
+TEST_F(GLSLEndToEnd, AConstantTooSmallForHalfComparesAsZero) {
+  const std::string Source = "#version 310 es\nprecision mediump float;\n"
+                             "layout(local_size_x = 1) in;\n"
+                             "layout(std430, binding = 0) buffer B { highp float v[]; } b;\n"
+                             "void main() {\n"
+                             "  mediump float x = b.v[0];\n"
+                             "  if (x * 0.5 < 1e-41) b.v[1] = 1.0; else b.v[1] = 2.0;\n"
+                             "}\n";
+  for (const float X : {-1.0f, 0.0f, 0.004f, 1.0f}) {
+    SCOPED_TRACE(X);
+    EXPECT_EQ(compileAndRun(Source, wordsOf({X, 0.0f})), wordsOf({X, X < 0.0f ? 1.0f : 2.0f}));
+  }
+}
+
 // The words of the output slot of Key after a run (empty when absent).
 std::vector<uint32_t> slotWords(const GLSLCompiledProgram &Program, KLDStandInWorkItem *W,
                                 uint32_t Key) {

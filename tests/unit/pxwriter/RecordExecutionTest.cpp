@@ -237,6 +237,30 @@ TEST(RecordExecution, OnlyHalfImmediatesHoldAHalfsEncoding) {
   EXPECT_EQ(runOne(57, {immediate(0, 1), immediate(TinyFloat, 1)}, 5), 0xFFFFFFFFu);
 }
 
+// A half result of a word that holds a value (a medium-precision float)
+// is the half's value as a float, so that a float view of the register (a
+// store of a medium-precision result) reads that value; recip, rsqrt and
+// frac of a half's encoding (a half loaded from memory) leave an encoding.
+TEST(RecordExecution, HalfResultsKeepTheFormOfTheirOperand) {
+  auto HalfValue = [](float F) { return immediate(floatBits(F), 1); }; // a value
+  const LaneCase Cases[] = {
+      {"half add", 0, HalfValue(2.0f), HalfValue(3.0f), 1, floatBits(5.0f)},
+      {"half multiply", 4, HalfValue(2.0f), HalfValue(3.0f), 1, floatBits(6.0f)},
+      {"half reciprocal", 11, HalfValue(2.0f), noOperand(), 1, floatBits(0.5f)},
+      {"half reciprocal rounds at half", 11, HalfValue(3.0f), noOperand(), 1,
+       floatBits(0.333251953125f)},
+      {"half reciprocal square root", 12, HalfValue(4.0f), noOperand(), 1, floatBits(0.5f)},
+      {"half fraction", 17, HalfValue(1.5f), noOperand(), 1, floatBits(0.5f)},
+      {"half fraction of a negative half", 17, HalfValue(-0.75f), noOperand(), 1, floatBits(0.25f)},
+      {"half reciprocal of an encoding", 11, immediate(0x4000, 1), noOperand(), 1, 0x3800},
+      {"half reciprocal square root of an encoding", 12, immediate(0x4400, 1), noOperand(), 1,
+       0x3800},
+      {"half fraction of an encoding", 17, immediate(0x3E00, 1), noOperand(), 1, 0x3800},
+  };
+  for (const LaneCase &C : Cases)
+    EXPECT_EQ(runOne(C.Opcode, {C.A, C.B}, C.DestType), C.Expected) << C.What;
+}
+
 // Opcodes that mirror a target intrinsic compute its host meaning.
 TEST(RecordExecution, IntrinsicOpcodesFollowTheHostMeaning) {
   const LaneCase Cases[] = {
@@ -244,7 +268,6 @@ TEST(RecordExecution, IntrinsicOpcodesFollowTheHostMeaning) {
       {"rotate counts modulo 32", 78, immediate(0x12345678u), immediate(36), 5, 0x23456781u},
       {"highest set bit", 79, immediate(0x10), noOperand(), 5, 4},
       {"highest set bit of 0", 79, immediate(0), noOperand(), 5, 0xFFFFFFFF},
-      {"half reciprocal", 11, immediate(0x4000, 1), noOperand(), 1, 0x3800},
   };
   for (const LaneCase &C : Cases)
     EXPECT_EQ(runOne(C.Opcode, {C.A, C.B}, C.DestType), C.Expected) << C.What;
