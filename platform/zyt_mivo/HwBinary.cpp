@@ -7,12 +7,18 @@
 // the description: form, instruction count, resource count and per resource
 // its size and mark; per section its slot count and per list its count and
 // per descriptor type, value, flag word and slot; with constant words their
-// count, the mask words and the words. A checksum of everything before it
-// ends the block. Blocks of programs without constant words are as they
-// were before the words were kept.
+// count (a multiple of 4, as the compile input holds it), the mask words (bit
+// w % 32 of word w / 32 set for each word w that holds data, none beyond the
+// count) and the words. A checksum of everything before it ends the block.
+// Blocks of programs that read no constants are as they were before the
+// words were kept; blocks an older build wrote for programs that do read
+// them lack the words, so those are refused by the compiler's revision.
 //
 // The reader checks the magic, the length and the checksum before it looks
-// at anything else, and every count against the words left, so a damaged
+// at anything else, then every count against the words left (for the
+// constants, the mask words and the words together, summed without
+// overflow), and that no words are left over; it refuses a constant count
+// of 0 or not a multiple of 4, and mask bits beyond the count. So a damaged
 // block allocates nothing and is refused as a whole.
 //
 //===----------------------------------------------------------------------===//
@@ -127,6 +133,16 @@ struct WordReader {
   }
 };
 
+// Whether the constant mask that starts at Reader (whose words were checked
+// to be there) sets no bit beyond the count of words.
+bool maskEndsAtCount(const WordReader &Reader, uint32_t ConstantWords) {
+  const uint32_t UsedBits = ConstantWords % 32;
+  if (!UsedBits)
+    return true;
+  WordReader Last{Reader.Bytes + size_t(maskWordsOf(ConstantWords) - 1) * 4, 1};
+  return (Last.next() >> UsedBits) == 0;
+}
+
 // The description's counts, checked against the block before anything is
 // allocated; the lists then go into one block as the compile lays them out.
 bool rebuild(WordReader Reader, bool HasConstants, PolyvexHwProgram &Object) {
@@ -165,7 +181,8 @@ bool rebuild(WordReader Reader, bool HasConstants, PolyvexHwProgram &Object) {
   if (HasConstants) {
     ConstantWords = Sizing.next();
     ConstantBlockWords = uint64_t(maskWordsOf(ConstantWords)) + ConstantWords;
-    if (Sizing.Failed || !ConstantWords || !Sizing.holds(ConstantBlockWords, 1))
+    if (Sizing.Failed || !ConstantWords || ConstantWords % 4 ||
+        !Sizing.holds(ConstantBlockWords, 1) || !maskEndsAtCount(Sizing, ConstantWords))
       return false;
     Sizing.Words -= uint32_t(ConstantBlockWords);
   }

@@ -197,8 +197,7 @@ protected:
     std::vector<PolyvexInst> Records = records();
     if (Records.empty())
       return {};
-    KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
-    pxc::test::placeShaderConstants(W, hardware());
+    KLDStandInWorkItem *W = pxc::test::createShaderWorkItem(Records.data(), hardware());
     uint32_t Rank = 0;
     for (uint32_t L : Locations) {
       const float Value = float(L + 1);
@@ -307,7 +306,7 @@ TEST_F(GLSLEndToEnd, ComputeShadersRunAsOneWorkGroup) {
     std::vector<uint32_t> Buffer(2 * Items, 0);
     for (uint32_t I = 0; I != Items; ++I)
       Buffer[I] = 10 + I;
-    KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), Items);
+    KLDStandInGroup *Group = pxc::test::createShaderGroup(Records.data(), Items, hardware());
     ASSERT_EQ(KLDStandInMapGlobal(KLDStandInGroupWorkItem(Group, 0), Address, Buffer.data(),
                                   Buffer.size() * sizeof(uint32_t)),
               0);
@@ -315,7 +314,6 @@ TEST_F(GLSLEndToEnd, ComputeShadersRunAsOneWorkGroup) {
       KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, I);
       KLDStandInSetRegister(W, 11, 0, 0, 0, I); // the local id
       placeBuffer(W, Address);
-      pxc::test::placeShaderConstants(W, hardware());
     }
     EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
         << KLDStandInGroupRunMessage(Group);
@@ -331,11 +329,10 @@ TEST_F(GLSLEndToEnd, ComputeShadersRunAsOneWorkGroup) {
 std::vector<uint32_t> runOnce(std::vector<PolyvexInst> &Records, const PolyvexHwProgram *Hw,
                               std::vector<uint32_t> Words) {
   constexpr uint64_t Address = 0x100000000ull;
-  KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), 1);
+  KLDStandInGroup *Group = pxc::test::createShaderGroup(Records.data(), 1, Hw);
   KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, 0);
   EXPECT_EQ(KLDStandInMapGlobal(W, Address, Words.data(), Words.size() * sizeof(uint32_t)), 0);
   placeBuffer(W, Address);
-  pxc::test::placeShaderConstants(W, Hw);
   EXPECT_EQ(KLDStandInRunGroup(Group, 100000), KLD_STANDIN_FINISHED)
       << KLDStandInGroupRunMessage(Group);
   KLDStandInDestroyGroup(Group);
@@ -544,7 +541,7 @@ TEST_F(GLSLEndToEnd, AggregatesCompareTheirBoolsAsTruthValues) {
 // variable (a const array, a constructor, a function's result), is the
 // whole row: compared element by element, copied, passed and indexed at
 // run time as such. The buffer holds r (the results) and k = 1, which
-// builds the rows indexed at run time: the stand-in has no constant data.
+// builds the rows indexed at run time.
 TEST_F(GLSLEndToEnd, RowsOfArrayOfArrayValuesAreWholeRows) {
   struct Row {
     const char *Name;
@@ -684,8 +681,8 @@ TEST_F(GLSLEndToEnd, SwizzledTargetsOfLocalVectorsLandInTheVector) {
 // wherever the vector lives and however it is written; an index past the
 // swizzle stays in its lanes, as a read at that index does (masked for two
 // lanes, clamped for three). The buffer holds r (the results) and src =
-// (1, 2, 3, 4); i = 1, j = 0 and m = 9 come from src, as the stand-in has
-// no constant data.
+// (1, 2, 3, 4); i = 1, j = 0 and m = 9 come from src, so that none of them
+// folds to a constant.
 TEST_F(GLSLEndToEnd, IndexedSwizzleTargetsLandInTheirLane) {
   struct Row {
     const char *Name;
@@ -944,7 +941,7 @@ TEST_F(GLSLEndToEnd, EachBufferBlockReadsAndWritesItsOwnBuffer) {
     std::vector<std::vector<uint32_t>> Buffers;
     for (size_t N = 0; N != R.Expected.size(); ++N)
       Buffers.push_back({uint32_t(100 * (N + 1)), uint32_t(100 * (N + 1) + 1)});
-    KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), 1);
+    KLDStandInGroup *Group = pxc::test::createShaderGroup(Records.data(), 1, hardware());
     KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, 0);
     for (uint32_t N = 0; N != Buffers.size(); ++N) {
       uint64_t Address = Base + 0x10000ull * N;
@@ -1900,7 +1897,7 @@ TEST_F(GLSLEndToEnd, FragmentOutputsAreWrittenAtTheirTablesLocations) {
     ASSERT_NE(Table, nullptr);
     std::vector<PolyvexInst> Records = records();
     ASSERT_FALSE(Records.empty());
-    KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+    KLDStandInWorkItem *W = pxc::test::createShaderWorkItem(Records.data(), hardware());
     EXPECT_EQ(KLDStandInRun(W, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(W);
     std::set<uint32_t> Locations;
     for (const Written &O : R.Outputs) {
@@ -1977,7 +1974,7 @@ TEST_F(GLSLEndToEnd, MixedPrecisionArithmeticKeepsItsValues) {
     SCOPED_TRACE(M == Tiny1 ? "tiny floats" : "ordinary values");
     const double Expected[2][4] = {{M * H, L + M, M * M, IH * IMX - IL},
                                    {IMY * H + L, IL * IH, (M - IH) * 0.5, H + L * IMX}};
-    KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+    KLDStandInWorkItem *W = pxc::test::createShaderWorkItem(Records.data(), hardware());
     for (const auto &[Name, Components] : Values) {
       const GLSLInterfaceEntry *E = findEntry(Table->entries, Table->entryCount, Name.c_str());
       ASSERT_NE(E, nullptr) << Name;
@@ -2179,7 +2176,7 @@ TEST_F(GLSLEndToEnd, ClipDistancesReachTheFragmentShaderAndTheClipper) {
               nullptr);
     ASSERT_EQ(Result->success, 1) << log();
     std::vector<PolyvexInst> VertexRecords = records();
-    KLDStandInWorkItem *V = KLDStandInCreateWorkItem(VertexRecords.data());
+    KLDStandInWorkItem *V = pxc::test::createShaderWorkItem(VertexRecords.data(), hardware());
     ASSERT_EQ(KLDStandInRun(V, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(V);
     std::map<uint32_t, std::vector<uint32_t>> Slots;
     for (uint32_t I = 0; I < Result->outputSlotCount; ++I)
@@ -2201,7 +2198,7 @@ TEST_F(GLSLEndToEnd, ClipDistancesReachTheFragmentShaderAndTheClipper) {
       const GLSLInterfaceTable *Table = Result->interfaceTable;
       ASSERT_NE(Table, nullptr);
       std::vector<PolyvexInst> FragmentRecords = records();
-      KLDStandInWorkItem *F = KLDStandInCreateWorkItem(FragmentRecords.data());
+      KLDStandInWorkItem *F = pxc::test::createShaderWorkItem(FragmentRecords.data(), hardware());
       for (uint32_t I = 0; I < Table->entryCount; ++I) {
         const GLSLInterfaceEntry &E = Table->entries[I];
         if (E.storage != pxc::GSQ_FragmentIn || E.hwRegister < 0) // unread
@@ -2235,7 +2232,7 @@ TEST_F(GLSLEndToEnd, ClipDistancesReachTheFragmentShaderAndTheClipper) {
       findEntry(Table->entries, Table->entryCount, "gl_QZMClipPlaneMask");
   ASSERT_NE(Mask, nullptr) << "no clip plane mask";
   std::vector<PolyvexInst> EvaluationRecords = records();
-  KLDStandInWorkItem *T = KLDStandInCreateWorkItem(EvaluationRecords.data());
+  KLDStandInWorkItem *T = pxc::test::createShaderWorkItem(EvaluationRecords.data(), hardware());
   KLDStandInSetRegister(T, 2, 0, Mask->firstRegister / 4, Mask->firstRegister % 4, 1);
   ASSERT_EQ(KLDStandInRun(T, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(T);
   EXPECT_EQ(slotWords(*Result, T, 66), wordsOf({0.5f}));
@@ -2268,7 +2265,7 @@ TEST_F(GLSLEndToEnd, LegacyColoursReachTheFragmentShader) {
               nullptr);
     ASSERT_EQ(Result->success, 1) << log();
     std::vector<PolyvexInst> VertexRecords = records();
-    KLDStandInWorkItem *V = KLDStandInCreateWorkItem(VertexRecords.data());
+    KLDStandInWorkItem *V = pxc::test::createShaderWorkItem(VertexRecords.data(), hardware());
     ASSERT_EQ(KLDStandInRun(V, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(V);
     std::map<uint32_t, std::vector<uint32_t>> Slots;
     for (uint32_t I = 0; I < Result->outputSlotCount; ++I)
@@ -2319,10 +2316,12 @@ std::map<uint32_t, uint32_t> firstWordOfKey(const GLSLCompiledProgram &Program) 
   return Words;
 }
 
-// The first 256 output words of a stage that runs alone (a vertex shader),
-// after a run; none when the run fails.
-std::vector<uint32_t> outputWordsOfRun(std::vector<PolyvexInst> Records) {
-  KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+// The first 256 output words of a stage that runs alone (a vertex shader)
+// with the constant bank of its hardware program Hw, after a run; none when
+// the run fails.
+std::vector<uint32_t> outputWordsOfRun(std::vector<PolyvexInst> Records,
+                                       const PolyvexHwProgram *Hw) {
+  KLDStandInWorkItem *W = pxc::test::createShaderWorkItem(Records.data(), Hw);
   std::vector<uint32_t> Words;
   if (KLDStandInRun(W, 10000, 0) == KLD_STANDIN_FINISHED)
     for (uint32_t Word = 0; Word < 256; ++Word)
@@ -2492,7 +2491,7 @@ TEST_F(GLSLEndToEnd, PerVertexMembersArriveWhereTheStageBeforeWroteThem) {
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
   const std::map<uint32_t, uint32_t> FirstWordOfKey = firstWordOfKey(*Result);
-  const std::vector<uint32_t> VertexWords = outputWordsOfRun(records());
+  const std::vector<uint32_t> VertexWords = outputWordsOfRun(records(), hardware());
   ASSERT_FALSE(VertexWords.empty());
 
   const Row GeometryRows[] = {
@@ -2656,16 +2655,16 @@ std::multiset<uint32_t> GLSLEndToEnd::geometryReadsOf(const std::map<uint32_t, u
 // gl_PerVertex member among them, and every value arrives where the stage
 // before wrote it. The entries had all named -1.
 TEST_F(GLSLEndToEnd, TheDriverFillsTheInputMapFromTheTableAlone) {
-  // A vertex shader writes each output a value of its own (splats: the
-  // stand-in runs without the bank of literal constants).
+  // A vertex shader writes each output a value of its own.
   ASSERT_NE(compile("#version 430\nout vec4 a;\nout float b;\nout VB { vec2 u; float v; } vb;\n"
-                    "void main() { a = vec4(1.0); b = 5.0; vb.u = vec2(6.0); vb.v = 8.0;"
-                    " gl_PointSize = 9.0; gl_Position = vec4(10.0); }\n",
+                    "void main() { a = vec4(1.0, 2.0, 3.0, 4.0); b = 5.0; vb.u = vec2(6.0, 7.0);"
+                    " vb.v = 8.0; gl_PointSize = 9.0; gl_Position = vec4(10.0, 11.0, 12.0, 13.0);"
+                    " }\n",
                     Vertex),
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
   const std::map<uint32_t, uint32_t> FirstWordOfKey = firstWordOfKey(*Result);
-  const std::vector<uint32_t> VertexWords = outputWordsOfRun(records());
+  const std::vector<uint32_t> VertexWords = outputWordsOfRun(records(), hardware());
   ASSERT_FALSE(VertexWords.empty());
 
   ASSERT_NE(compile("#version 430\nlayout(triangles) in;\nlayout(points, max_vertices = 1) out;\n"
@@ -2677,7 +2676,7 @@ TEST_F(GLSLEndToEnd, TheDriverFillsTheInputMapFromTheTableAlone) {
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
   const std::vector<uint32_t> Expected =
-      wordsOf({8.0f, 5.0f, 9.0f, 1.0f, 1.0f, 1.0f, 1.0f, 6.0f, 6.0f, 10.0f, 10.0f, 10.0f, 10.0f});
+      wordsOf({8.0f, 5.0f, 9.0f, 1.0f, 2.0f, 3.0f, 4.0f, 6.0f, 7.0f, 10.0f, 11.0f, 12.0f, 13.0f});
   EXPECT_EQ(geometryReadsOf(FirstWordOfKey, VertexWords),
             std::multiset<uint32_t>(Expected.begin(), Expected.end()));
 
@@ -2759,7 +2758,7 @@ TEST_F(GLSLEndToEnd, ClipDistancesWrittenInPartKeepTheirPlacesInTheRun) {
     ASSERT_NE(compile(W.Source, W.Kind), nullptr);
     ASSERT_EQ(Result->success, 1) << log();
     std::vector<PolyvexInst> WriterRecords = records();
-    KLDStandInWorkItem *V = KLDStandInCreateWorkItem(WriterRecords.data());
+    KLDStandInWorkItem *V = pxc::test::createShaderWorkItem(WriterRecords.data(), hardware());
     for (uint32_t C = 0; C < 4; ++C)
       KLDStandInSetRegister(V, 11, 0, 0, C, W.Index);
     ASSERT_EQ(KLDStandInRun(V, 10000, 0), KLD_STANDIN_FINISHED) << KLDStandInRunMessage(V);
@@ -2780,7 +2779,7 @@ TEST_F(GLSLEndToEnd, ClipDistancesWrittenInPartKeepTheirPlacesInTheRun) {
     ASSERT_NE(Entry, nullptr);
     ASSERT_GE(Entry->hwRegister, 0);
     std::vector<PolyvexInst> FragmentRecords = records();
-    KLDStandInWorkItem *F = KLDStandInCreateWorkItem(FragmentRecords.data());
+    KLDStandInWorkItem *F = pxc::test::createShaderWorkItem(FragmentRecords.data(), hardware());
     for (uint32_t R = 0; R < Entry->elementCount; ++R) {
       auto Slot = Slots.find(Entry->firstRegister / 4 + R + 1);
       ASSERT_NE(Slot, Slots.end()) << "no slot for location " << Entry->firstRegister / 4 + R;
@@ -2975,7 +2974,7 @@ TEST_F(GLSLEndToEnd, ClipDistancesMeetWhateverVaryingsEachStageDeclares) {
               nullptr);
     ASSERT_EQ(Result->success, 1) << log();
     const std::map<uint32_t, uint32_t> Keys = firstWordOfKey(*Result);
-    const std::vector<uint32_t> VertexWords = outputWordsOfRun(records());
+    const std::vector<uint32_t> VertexWords = outputWordsOfRun(records(), hardware());
     ASSERT_FALSE(VertexWords.empty());
     for (const char *Inputs : GeometryInputs) {
       SCOPED_TRACE(Inputs);
@@ -3044,7 +3043,7 @@ TEST_F(GLSLEndToEnd, ThePositionArrivesWhereverARedeclaredBlockPlacesIt) {
             nullptr);
   ASSERT_EQ(Result->success, 1) << log();
   const std::map<uint32_t, uint32_t> Keys = firstWordOfKey(*Result);
-  const std::vector<uint32_t> VertexWords = outputWordsOfRun(records());
+  const std::vector<uint32_t> VertexWords = outputWordsOfRun(records(), hardware());
   ASSERT_FALSE(VertexWords.empty());
   ASSERT_NE(compile((std::string("#version 430\nlayout(points) in;\n"
                                  "layout(points, max_vertices = 1) out;\n") +
@@ -3764,7 +3763,7 @@ TEST_F(GLSLEndToEnd, DefaultUniformsAreReadFromTheWordsTheTableNames) {
 
     constexpr uint64_t Address = 0x100000000ull;
     std::vector<uint32_t> Buffer(16 + R.Reads.size(), 0xdeadbeef);
-    KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), 1);
+    KLDStandInGroup *Group = pxc::test::createShaderGroup(Records.data(), 1, hardware());
     KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, 0);
     ASSERT_EQ(KLDStandInMapGlobal(W, Address, Buffer.data(), Buffer.size() * sizeof(uint32_t)), 0);
     placeBuffer(W, Address);
@@ -3952,7 +3951,7 @@ TEST_F(GLSLEndToEnd, EveryStageReadsItsUniformsFromTheWordsTheTableNames) {
     ASSERT_EQ(Result->success, 1) << log();
     std::vector<PolyvexInst> Records = records();
     ASSERT_FALSE(Records.empty());
-    KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records.data());
+    KLDStandInWorkItem *W = pxc::test::createShaderWorkItem(Records.data(), hardware());
     std::map<uint32_t, uint32_t> Values;
     const auto Words = setUniforms(W, *Result, Values);
     const int Run = KLDStandInRun(W, 100000, 0);
@@ -4009,7 +4008,7 @@ void GLSLEndToEnd::expectUniformBlockReads(const UniformBlockRow &R) {
 
   constexpr uint64_t Address = 0x100000000ull;
   std::vector<uint32_t> Buffer(1 + R.reads.size(), 0xdeadbeef);
-  KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), 1);
+  KLDStandInGroup *Group = pxc::test::createShaderGroup(Records.data(), 1, hardware());
   KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, 0);
   ASSERT_EQ(KLDStandInMapGlobal(W, Address, Buffer.data(), Buffer.size() * sizeof(uint32_t)), 0);
   placeBuffer(W, Address);
@@ -4213,7 +4212,7 @@ TEST_F(GLSLEndToEnd, Std140DoubleArraysInABufferAreWrittenAtTheLanguagesOffsets)
   Expected[12] = Buffer[0];
   Expected[4] = Buffer[8];
   Expected[5] = Buffer[9];
-  KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), 1);
+  KLDStandInGroup *Group = pxc::test::createShaderGroup(Records.data(), 1, hardware());
   KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, 0);
   ASSERT_EQ(KLDStandInMapGlobal(W, Address, Buffer.data(), Buffer.size() * sizeof(uint32_t)), 0);
   placeBuffer(W, Address);
@@ -4486,7 +4485,7 @@ TEST_F(GLSLEndToEnd, EachBufferBlocksLengthIsItsOwn) {
   // Buffers in binding order: B, C, A, S[0], S[1]; buffer N is 10 + N long.
   constexpr uint64_t Base = 0x100000000ull;
   std::vector<std::vector<uint32_t>> Buffers(5, std::vector<uint32_t>(8, 0));
-  KLDStandInGroup *Group = KLDStandInCreateGroup(Records.data(), 1);
+  KLDStandInGroup *Group = pxc::test::createShaderGroup(Records.data(), 1, hardware());
   KLDStandInWorkItem *W = KLDStandInGroupWorkItem(Group, 0);
   for (uint32_t N = 0; N != Buffers.size(); ++N) {
     uint64_t Address = Base + 0x10000ull * N;

@@ -43,6 +43,25 @@ inline void placeShaderConstants(KLDStandInWorkItem *W, const PolyvexHwProgram *
     placeConstantBank(W, D->constantWords, D->constantWordCount);
 }
 
+// A work item running a compiled shader's Records, with the constant bank
+// of their hardware program Hw loaded, as the driver starts one.
+inline KLDStandInWorkItem *createShaderWorkItem(const PolyvexInst *Records,
+                                                const PolyvexHwProgram *Hw) {
+  KLDStandInWorkItem *W = KLDStandInCreateWorkItem(Records);
+  placeShaderConstants(W, Hw);
+  return W;
+}
+
+// A work-group of Items running a compiled shader's Records, each work
+// item with the constant bank of their hardware program Hw loaded.
+inline KLDStandInGroup *createShaderGroup(const PolyvexInst *Records, uint32_t Items,
+                                          const PolyvexHwProgram *Hw) {
+  KLDStandInGroup *Group = KLDStandInCreateGroup(Records, Items);
+  for (uint32_t I = 0; Group && I != Items; ++I)
+    placeShaderConstants(KLDStandInGroupWorkItem(Group, I), Hw);
+  return Group;
+}
+
 // Places every literal and argument register the first section lists, from
 // the input map entry of its slot, the built-in values of work-item Item of
 // a group of Items, and its local id. ArgWords holds each argument's words.

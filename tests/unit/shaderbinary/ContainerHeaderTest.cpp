@@ -66,7 +66,7 @@ TEST(ContainerHeaderTest, HashMatchesAnIndependentTranscription) {
 }
 
 TEST(ContainerHeaderTest, BuildNumberIsTheRevisionsLeadingNumber) {
-  EXPECT_EQ(getBuildRevision(), 1208u);
+  EXPECT_EQ(getBuildRevision(), 1209u);
   const std::pair<const char *, uint32_t> Cases[] = {
       {"1207 (mivo)", 1207}, {"42abc", 42},    {"0", 0},
       {"abc", 0x0A3E7E47},   {"", 0x0A3E7E47}, {nullptr, 0x0A3E7E47},
@@ -80,7 +80,7 @@ TEST(ContainerHeaderTest, EmptyBinaryIs49BytesWithItsHeaderPatched) {
   ASSERT_EQ(Bytes.size(), 49u);
   const std::vector<uint8_t> Header = {
       0x38, 0xB4, 0xFA, 0x10, 0,    0,    0,    0,    0x00, 0x0A, 0xFF, 0x00, 0, 0, 0,    49,
-      0x80, 0x00, 0x01, 0x00, 0x0A, 0x3E, 0x7E, 0x47, 0,    0,    0,    68,   0, 0, 0x04, 0xB8,
+      0x80, 0x00, 0x01, 0x00, 0x0A, 0x3E, 0x7E, 0x47, 0,    0,    0,    68,   0, 0, 0x04, 0xB9,
       0,    0,    0,    4,    0,    0,    0,    49,   0,    0,    0,    0,    0, 0, 0,    0};
   std::vector<uint8_t> Expected = Header;
   putWord(Expected, HO_Hash, computeBinaryHash(Bytes.data() + 48, 1));
@@ -151,8 +151,8 @@ TEST_F(ValidationTest, EachCheckHasItsStatusAndMessage) {
       {"type word A", PutWord(24, 68), 5, ""},
       // A binary the compiler before this one cached (its code no longer
       // what this one compiles) is refused, so the driver compiles again.
-      {"build number of the compiler before", PutWord(28, 1207), 5, ""},
-      {"build number of a later compiler", PutWord(28, 1209), 5, ""},
+      {"build number of the compiler before", PutWord(28, 1208), 5, ""},
+      {"build number of a later compiler", PutWord(28, 1210), 5, ""},
       {"type word B", PutWord(32, 4), 5, ""},
   };
   for (const auto &Case : Cases) {

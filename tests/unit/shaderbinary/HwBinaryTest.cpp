@@ -42,6 +42,28 @@ std::vector<uint8_t> bytesOf(const PolyvexHwProgram *Program) {
   return Bytes;
 }
 
+// Words as the block holds them, big-endian.
+void appendWord(std::vector<uint8_t> &Bytes, uint32_t Word) {
+  for (int Shift = 24; Shift >= 0; Shift -= 8)
+    Bytes.push_back(uint8_t(Word >> Shift));
+}
+
+void patchWord(std::vector<uint8_t> &Bytes, size_t At, uint32_t Word) {
+  for (int I = 0; I < 4; ++I)
+    Bytes[At + I] = uint8_t(Word >> (24 - 8 * I));
+}
+
+// Body (a block without its checksum) framed as the writer frames it: its
+// length and the checksum patched in, so the reader parses what it holds.
+std::vector<uint8_t> sealed(std::vector<uint8_t> Body) {
+  patchWord(Body, 4, uint32_t(Body.size()) + 4);
+  uint32_t Hash = 2166136261u; // FNV-1a
+  for (uint8_t Byte : Body)
+    Hash = (Hash ^ Byte) * 16777619u;
+  appendWord(Body, Hash);
+  return Body;
+}
+
 TEST(HwBinaryTest, ProgramComesBackWithCodeAndDescription) {
   std::vector<uint8_t> Bytes;
   {
@@ -105,16 +127,72 @@ TEST(HwBinaryTest, ConstantWordsComeBackWithTheProgram) {
         << I;
   }
   std::vector<uint8_t> Empty = bytesOf(nullptr);
+  Empty.resize(Empty.size() - 4);
   Empty[11] = 2; // the constants flag alone
-  const uint32_t Length = uint32_t(Empty.size()) - 4;
-  uint32_t Hash = 2166136261u;
-  for (uint32_t I = 0; I < Length; ++I)
-    Hash = (Hash ^ Empty[I]) * 16777619u;
-  for (int I = 0; I < 4; ++I)
-    Empty[Length + I] = uint8_t(Hash >> (24 - 8 * I));
+  Empty = sealed(Empty);
   EXPECT_EQ(KLDPolyvexReadHWBinary(nullptr, Empty.data(), uint32_t(Empty.size()), &Read),
             KLD_HW_BINARY_REJECTED);
   EXPECT_EQ(Read.code, nullptr);
+  EXPECT_EQ(KLDStandInLiveHwPrograms(), 0u);
+}
+
+// Constant sections whose checksum holds, so only the section's own checks
+// can refuse them: the plain program's block with the constants flag and
+// the section's words after its description.
+TEST(HwBinaryTest, ConstantSectionsThatDoNotAddUpAreRefused) {
+  std::vector<uint8_t> Plain;
+  {
+    MadeProgram Made;
+    Plain = bytesOf(&Made.Program);
+  }
+  Plain.resize(Plain.size() - 4);
+  Plain[11] = 3; // code and constants
+  auto withSection = [&](const std::vector<uint32_t> &Section) {
+    std::vector<uint8_t> Body = Plain;
+    for (uint32_t Word : Section)
+      appendWord(Body, Word);
+    return sealed(Body);
+  };
+  // Count words numbered from 1, behind the given mask words.
+  auto numbered = [](std::vector<uint32_t> Section, uint32_t Count) {
+    for (uint32_t W = 1; W <= Count; ++W)
+      Section.push_back(W);
+    return Section;
+  };
+  PolyvexHwProgram Read = {};
+  // Hand-made sections as the writer writes them are read.
+  for (const std::vector<uint32_t> &Section :
+       {numbered({4, 0x0B}, 4), numbered({36, 0xFFFFFFFFu, 0x0F}, 36)}) {
+    std::vector<uint8_t> Good = withSection(Section);
+    ASSERT_EQ(KLDPolyvexReadHWBinary(nullptr, Good.data(), uint32_t(Good.size()), &Read),
+              Good.size());
+    const auto *D = static_cast<const PolyvexHwDescription *>(Read.description);
+    ASSERT_EQ(D->constantWordCount, Section[0]);
+    EXPECT_EQ(D->constantWords[Section[0] - 1], Section[0]);
+    KLDCleanupPolyvexHw(nullptr, &Read);
+  }
+
+  const struct {
+    const char *Name;
+    std::vector<uint32_t> Section; // count, mask words, words
+  } Rows[] = {
+      {"a count of 0 with the flag set", {0}},
+      {"more words counted than are left", {8, 0xFF, 1, 2, 3, 4}},
+      {"fewer words counted than are stored", numbered({4, 0x0F}, 8)},
+      {"a count whose mask words overflow 32 bits", {0xFFFFFFFCu, 0x0F, 1, 2, 3, 4}},
+      {"a count not a multiple of 4", numbered({6, 0x3F}, 6)},
+      {"a mask bit beyond the count", {4, 0x1F, 1, 2, 3, 4}},
+      {"a mask bit beyond the count in the last mask word", numbered({36, 0xFFFFFFFFu, 0x1F}, 36)},
+  };
+  for (const auto &R : Rows) {
+    std::vector<uint8_t> Bytes = withSection(R.Section);
+    EXPECT_EQ(KLDPolyvexReadHWBinary(nullptr, Bytes.data(), uint32_t(Bytes.size()), &Read),
+              KLD_HW_BINARY_REJECTED)
+        << R.Name;
+    if (Read.code) // taken: free it, so that the rows after stand alone
+      KLDCleanupPolyvexHw(nullptr, &Read);
+    Read = {};
+  }
   EXPECT_EQ(KLDStandInLiveHwPrograms(), 0u);
 }
 
