@@ -80,15 +80,39 @@ bool isPerVertexStorage(uint32_t Storage) {
          Storage == GSQ_TessEvalIn;
 }
 
+struct KeyedMember {
+  const char *name;
+  uint32_t builtIn;
+};
+// The gl_PerVertex members the stage before writes at fixed slots: the
+// point size, the clip distances and the compatibility profile's colours,
+// fog coordinate and texture coordinates (a slot each).
+constexpr KeyedMember KeyedMembers[] = {
+    {"gl_PointSize", kPointSizeBuiltIn},
+    {"gl_ClipDistance", BuiltInClipDistance},
+    {"gl_FrontColor", 61},
+    {"gl_BackColor", 62},
+    {"gl_FrontSecondaryColor", 63},
+    {"gl_BackSecondaryColor", 64},
+    {"gl_TexCoord", 65},
+    {"gl_FogFragCoord", 66},
+};
+
+uint32_t keyedMemberBuiltIn(const std::string &Member) {
+  for (const KeyedMember &K : KeyedMembers)
+    if (Member == K.name)
+      return K.builtIn;
+  return 0;
+}
+
 // The members of a gl_PerVertex block of the arrayed stages lie where the
 // stage before writes those built-ins, not at their places in the block:
 // each member's entry names the register of the slots that stage gives it,
-// so that the driver meets them by their keys. The point size and the clip
-// distances (a slot each) take their fixed slots'; the position, wherever
-// a redeclared block places it, the block's word, as the position's output
-// entry names it. A control stage's gl_out members name the control-point
-// word each is written at (from ControlPointWord, -1 when the code never
-// writes them).
+// so that the driver meets them by their keys. The members with fixed
+// slots take those slots'; the position, wherever a redeclared block
+// places it, the block's word, as the position's output entry names it.
+// A control stage's gl_out members name the control-point word each is
+// written at (from ControlPointWord, -1 when the code never writes them).
 void placePerVertexMembers(std::vector<GLSLInterfaceEntry> &Members, uint32_t BlockRegister,
                            int32_t ControlPointWord) {
   for (GLSLInterfaceEntry &M : Members) {
@@ -96,10 +120,7 @@ void placePerVertexMembers(std::vector<GLSLInterfaceEntry> &Members, uint32_t Bl
       M.hwRegister = ControlPointWord + int32_t(M.firstRegister - BlockRegister);
     const char *Dot = M.name ? strrchr(M.name, '.') : nullptr;
     const std::string Member = Dot ? Dot + 1 : (M.name ? M.name : "");
-    const uint32_t BuiltIn = Member == "gl_PointSize"      ? kPointSizeBuiltIn
-                             : Member == "gl_ClipDistance" ? BuiltInClipDistance
-                                                           : 0;
-    if (BuiltIn) {
+    if (const uint32_t BuiltIn = keyedMemberBuiltIn(Member)) {
       M.firstRegister = 4 * (fixedVaryingSlot(BuiltIn, false) - 1);
       M.registerStride = 4;
     } else if (Member == "gl_Position") {

@@ -508,8 +508,10 @@ public:
   // the clipper read the distances as one run from the first one's word.
   // Each is 0.0 from the start of main and again after every emitted
   // vertex (EmittedVertices), where the outputs become undefined; the
-  // shader's own stores overwrite it. FromStart clear: after the emitted
-  // vertices alone.
+  // shader's own stores overwrite it. No zeros follow a vertex whose block
+  // then ends main without another emit; after main's last vertex emitted
+  // inside a function of the shader's they are written, and reach no
+  // vertex. FromStart clear: after the emitted vertices alone.
   void defineClipDistances(llvm::ArrayRef<llvm::WeakVH> EmittedVertices, bool FromStart = true);
   // Replaces the first hardware primitive-id call with a call of a new
   // private function of BuiltinId's value, so that the id the previous

@@ -97,6 +97,9 @@ bool isArrayedInputQualifier(uint32_t Q) {
 constexpr const char *InputMapOverflow =
     "a shader reads more per-vertex inputs than its stage's input map holds";
 
+constexpr const char *ClipVertexNotHandedOn =
+    "gl_in[].gl_ClipVertex cannot be read: no slot hands it on from the stage before";
+
 // Whether the input map Map (a pointer to its array) has an entry Slot.
 bool inputMapHolds(Value *Map, uint32_t Slot) {
   auto *Entries = dyn_cast<ArrayType>(getPointerElementType(Map->getType()));
@@ -292,6 +295,15 @@ bool GeometryTessASTTranslator::perVertexMemberWord(const QualifiedType &Block, 
   if (Name == "gl_Position") {
     Word = BlockWord;
     return true;
+  }
+  // The stages before clip by their gl_ClipVertex and hand on the clip
+  // distances alone: no slot holds it.
+  if (Name == "gl_ClipVertex") {
+    accessChain.clear();
+    if (state && state->infoLog)
+      InfoLogAddErrorAt(state->infoLog, expressionToken, "%s\n", ClipVertexNotHandedOn);
+    hasError = 1;
+    return false;
   }
   auto Entered = perVertexMemberSlots.emplace(Name, nextInputMapSlot());
   const uint32_t Slot = Entered.first->second;

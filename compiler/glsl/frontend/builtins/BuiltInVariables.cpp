@@ -219,8 +219,9 @@ void declarePerVertexOutputs(VariableRows &Rows, uint32_t PositionId, bool Posit
   ClearMemberList(Run.members);
 }
 
-// The compatibility profile's geometry stage reads, through gl_in, what
-// the vertex stage's colour, texture and fog outputs wrote.
+// The compatibility profile's geometry and tessellation stages read,
+// through gl_in, what the stage before's colour, texture and fog outputs
+// wrote.
 bool appendColourAndTextureInputs(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
   PerVertexMemberList &Members = Run.members;
@@ -244,7 +245,9 @@ void declarePerVertexArray(VariableRows &Rows, const char *Instance, uint32_t Id
   if (Run.available(GLSLFeature::PointSizeVariable))
     AppendPerVertexMember(Run.members, "gl_PointSize", ty::Float, Rows.pointSizePrecision());
   bool Complete = !Run.available(GLSLFeature::ClipDistanceVariable) || appendClipDistance(Run);
-  if (Complete && Run.stage == BIS_Geometry && Run.available(GLSLFeature::ClipVertexVariable))
+  // Not in a control stage's gl_out: its control points hold the whole
+  // block, and these members would make every one ten times larger.
+  if (Complete && Storage != GSQ_TessCtrlOut && Run.available(GLSLFeature::ClipVertexVariable))
     Complete = appendColourAndTextureInputs(Rows);
   if (Complete) {
     if (SymbolId BlockId = declareMemberListType(Run, "gl_PerVertex", Storage)) {
@@ -273,9 +276,9 @@ void declarePrimitiveShadingRate(VariableRows &Rows) {
 }
 
 // The colours, texture coordinates and fog coordinate that the vertex
-// stage, and the compatibility profile's geometry stage, hand on to the
-// fixed-function stages; the vertex stage declares gl_FogFragCoord even
-// unused (Fog), the geometry stage only when used.
+// stage, and the compatibility profile's evaluation and geometry stages,
+// hand on to the next stage; the vertex stage declares gl_FogFragCoord
+// even unused (Fog), the others only when used.
 void declareColourAndTextureOutputs(VariableRows &Rows, VariableFilter Fog) {
   BuiltInRun &Run = Rows.Run;
   uint32_t Varying = Rows.word(BIPW_Varying);
@@ -537,11 +540,14 @@ void declareTessEvaluationStage(VariableRows &Rows) {
   // patch limit says.
   declarePerVertexArray(Rows, "gl_in", bivar::PerVertexIn, GSQ_TessEvalIn, 32);
   declarePerVertexOutputs(Rows, bivar::Position, false);
-  // The compatibility profile's evaluation outputs include gl_ClipVertex:
-  // the stage may be the last before the clipper.
-  if (Run.available(GLSLFeature::ClipVertexVariable))
+  // The compatibility profile's evaluation outputs include gl_ClipVertex
+  // (the stage may be the last before the clipper) and the colour, texture
+  // and fog varyings.
+  if (Run.available(GLSLFeature::ClipVertexVariable)) {
     Rows.row(VF_Used, "gl_ClipVertex", bivar::ClipVertex, GSQ_None, ty::Vec4,
              Rows.word(BIPW_Varying));
+    declareColourAndTextureOutputs(Rows, VF_Used);
+  }
 }
 
 } // namespace

@@ -536,6 +536,38 @@ TEST_F(InterfaceVerdictsTest, CompatibilityGeometryShadersHandOnColours) {
   });
 }
 
+// GLSL 4.00 (compatibility profile) sections 7.1 and 7.5: both
+// tessellation stages read the colour, texture coordinate and fog
+// varyings through gl_in, and the evaluation stage writes them as its
+// outputs; the core profile has none of them.
+TEST_F(InterfaceVerdictsTest, CompatibilityTessellationShadersReadColours) {
+  const char *Compatibility = "WARNING: 0:1: Enabling compatibility-profile for tess testing\n";
+  const std::string Evaluation =
+      " compatibility\nlayout(triangles) in;\n"
+      "void main() { gl_FrontColor = gl_in[0].gl_FrontColor; gl_BackColor = "
+      "gl_in[1].gl_BackColor;\n"
+      "gl_FrontSecondaryColor = gl_in[2].gl_FrontSecondaryColor + gl_in[0].gl_ClipVertex;\n"
+      "gl_BackSecondaryColor = gl_in[0].gl_BackSecondaryColor;\n"
+      "gl_TexCoord[3] = gl_in[1].gl_TexCoord[7]; gl_FogFragCoord = gl_in[2].gl_FogFragCoord; }\n";
+  const std::string Control =
+      " compatibility\nlayout(vertices = 3) out;\nout vec4 c[];\n"
+      "void main() { c[gl_InvocationID] = gl_in[0].gl_FrontColor + gl_in[1].gl_TexCoord[2] +\n"
+      "gl_in[2].gl_BackSecondaryColor + vec4(gl_in[0].gl_FogFragCoord); }\n";
+  check({
+      {TessEvaluation, "#version 400" + Evaluation, Compatibility},
+      {TessEvaluation, "#version 430" + Evaluation, Compatibility},
+      {TessControl, "#version 400" + Control, Compatibility},
+      {TessControl, "#version 410" + Control, Compatibility},
+      {TessEvaluation,
+       "#version 400\nlayout(triangles) in;\nvoid main() { gl_FrontColor = vec4(1.0); }\n",
+       "ERROR: 0:3: 'gl_FrontColor' : undeclared identifier\n"},
+      {TessControl,
+       "#version 400\nlayout(vertices = 3) out;\nout vec4 c[];\n"
+       "void main() { c[gl_InvocationID] = gl_in[0].gl_FrontColor; }\n",
+       "ERROR: 0:4: 'gl_FrontColor' : no such field in structure\n"},
+  });
+}
+
 // GLSL 1.50 section 4.3.8.1 (ES 3.20 section 4.4.1.2 alike): a geometry
 // input array may be sized, and only a size other than the input
 // primitive's vertex count is an error, whichever comes first; section
