@@ -55,7 +55,7 @@ extern "C" KLDPolyvexContext *KLDPolyvexCreateContext(uint32_t, KLDAllocCallback
 extern "C" int KLDPolyvexDestroyContext(KLDPolyvexContext *) { return -1; }
 CPP
 # shellcheck disable=SC2086
-if ! g++ -std=c++17 -O2 -fno-rtti -DPXWRITER_REVISION_STRING='"1208"' \
+if ! g++ -std=c++17 -O2 -fno-rtti -DPXWRITER_REVISION_STRING='"1209"' \
   -I"$ROOT/compiler" -I"$ROOT/compiler/include" -I"$ROOT/platform/include" \
   "$ROOT/tests/bench/shader_binary/ShaderBinaryScaling.cpp" "$WORK/NoContext.cpp" $SOURCES \
   -o "$WORK/timer" 2>"$WORK/build.log"; then

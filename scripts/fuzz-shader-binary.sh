@@ -21,7 +21,7 @@ for TARGET in ShaderBinaryFuzzer:shader-binary-fuzzer ShaderBinaryUpdateFuzzer:s
   NAME=${TARGET##*:}
   mkdir -p "$BUILD/$NAME-corpus"
   clang++-14 -std=c++17 -O1 -g -fno-rtti -fsanitize=fuzzer,address,undefined \
-    -fno-sanitize-recover=undefined -DPXWRITER_REVISION_STRING='"1208"' \
+    -fno-sanitize-recover=undefined -DPXWRITER_REVISION_STRING='"1209"' \
     -I"$ROOT/compiler" -I"$ROOT/compiler/include" -I"$ROOT/platform/include" -I"$ROOT/tests/fuzz" \
     "$ROOT/tests/fuzz/$MAIN.cpp" $SOURCES -o "$BUILD/$NAME"
   # The seeds: binaries from the writer, written by the fuzzer itself.
