@@ -740,10 +740,7 @@ bool AppendPerVertexArrayMember(PerVertexMemberList &List, const char *Name, uin
 }
 
 bool AppendClipDistanceMember(PerVertexMemberList &List, const int32_t *ClipDistanceLimit) {
-  // The member's dimension is the limit word itself, read but never
-  // written or freed through the list.
-  return ClipDistanceLimit &&
-         AppendClipDistanceMember(&List, const_cast<int32_t *>(ClipDistanceLimit));
+  return AppendPerVertexArrayMember(List, "gl_ClipDistance", ty::Float, GP_High, ClipDistanceLimit);
 }
 
 void ClearMemberList(PerVertexMemberList &List) {

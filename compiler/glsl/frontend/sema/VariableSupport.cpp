@@ -270,19 +270,4 @@ StructMember *AppendNamedRecord(uint32_t *Count, StructMember **Members, const c
   return Member;
 }
 
-bool AppendClipDistanceMember(PerVertexMemberList *List, int32_t *SizeWord) {
-  StructMember *Member = AppendNamedRecord(&List->count, &List->members, "gl_ClipDistance");
-  if (!Member)
-    return false;
-  ASTInitFullySpecifiedType(&Member->type);
-  QualifiedType &Type = Member->type.type;
-  Type.typeSpecifier = GTS_Float;
-  Type.precision = GP_High;
-  Type.arrayDimensionCount = 1;
-  Type.arraySizes = SizeWord;
-  Member->type.arraySize = *SizeWord;
-  Member->type.arrayKind = *SizeWord == -1 ? AK_Unsized : AK_Sized;
-  return true;
-}
-
 } // namespace pxc

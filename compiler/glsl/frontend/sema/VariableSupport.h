@@ -79,9 +79,4 @@ struct PerVertexMemberList {
 // it; null, the array and count unchanged, when out of memory.
 StructMember *AppendNamedRecord(uint32_t *Count, StructMember **Members, const char *Name);
 
-// Appends "gl_ClipDistance", a highp float array whose dimension array is
-// *SizeWord itself (not a copy: the member list's owner keeps it alive and
-// must not free it with the member), sized (kind 3) unless the word is -1.
-bool AppendClipDistanceMember(PerVertexMemberList *List, int32_t *SizeWord);
-
 } // namespace pxc

@@ -2,6 +2,7 @@
 // position transform, on hand-made records and trees.
 #include "glsl/frontend/sema/VariableSupport.h"
 #include "HandTreeFixture.h"
+#include "glsl/frontend/builtins/BuiltInDeclarations.h"
 #include "glsl/frontend/parse/ParseTree.h"
 #include "glsl/frontend/parse/Parser.h"
 #include "glsl/frontend/sema/PositionPattern.h"
@@ -191,9 +192,9 @@ TEST_F(VariableSupportTest, ConstantIntValues) {
 TEST_F(VariableSupportTest, ClipDistanceMemberSharesItsSizeWord) {
   PerVertexMemberList List = {};
   int32_t Size = -1;
-  ASSERT_TRUE(AppendClipDistanceMember(&List, &Size));
+  ASSERT_TRUE(AppendClipDistanceMember(List, &Size));
   int32_t Known = 8;
-  ASSERT_TRUE(AppendClipDistanceMember(&List, &Known));
+  ASSERT_TRUE(AppendClipDistanceMember(List, &Known));
   ASSERT_EQ(List.count, 2u);
   EXPECT_STREQ(List.members[0].name, "gl_ClipDistance");
   EXPECT_EQ(List.members[0].type.arrayKind, uint32_t(AK_Unsized));
