@@ -4,7 +4,10 @@
 // an alloca, a global, a block member, a parameter of the function. A
 // swizzle or component target writes only its lanes: the whole vector is
 // read, the lanes replaced and the vector written back, except in buffers,
-// where each lane is stored on its own so that other lanes stay untouched.
+// shared variables and patch outputs, which other invocations write too:
+// there each lane is stored on its own so that other lanes stay untouched.
+// An element of a swizzle at a computed index is always stored alone, as
+// the right side may have written the vector's other lanes.
 // A column of a row-major buffer matrix is a lane of each stored row: the
 // store goes to a column-major copy, whose column then goes to the rows.
 //
@@ -36,6 +39,10 @@ using namespace llvm;
 namespace pxc {
 
 namespace {
+
+// The address spaces of shared variables and of patch outputs.
+constexpr unsigned SharedSpace = 3;
+constexpr unsigned PatchOutputSpace = 20;
 
 // The swizzle record of a selection node, or null.
 const ComponentSelectionRecord *swizzleOf(SymbolTable *Table, const ParseTreeNode *Node) {
@@ -112,6 +119,13 @@ Value *laneValue(AST_Translator &T, FixedVectorType *Vector, Value *V) {
 bool isReadOnlyCopy(Value *P) {
   auto *Global = dyn_cast<GlobalVariable>(getUnderlyingObject(P));
   return Global && Global->isConstant();
+}
+
+// Whether the storage at P is written by other invocations too (shared
+// variables, patch outputs): a store there writes only its own lanes.
+bool isSharedByInvocations(Value *P) {
+  unsigned Space = P->getType()->getPointerAddressSpace();
+  return Space == SharedSpace || Space == PatchOutputSpace;
 }
 
 // P, the address of a vector of type Vector, as the address of an array
@@ -299,6 +313,17 @@ static AllocaInst *targetAlloca(Value *Target) {
 static void storedRows(AST_Translator &T, Value *Target, SmallVectorImpl<uint32_t> &Rows,
                        Value *&Lane) {
   Lane = nullptr;
+  // A computed index into a swizzle of the column: the lane it chose.
+  if (auto *Extract = dyn_cast<ExtractElementInst>(Target);
+      Extract && !isa<ConstantInt>(Extract->getIndexOperand())) {
+    bool Direct = false;
+    SmallVector<uint32_t, 4> Components;
+    auto *Load = dyn_cast_or_null<LoadInst>(
+        T.findSwizzleSource(Extract->getVectorOperand(), Direct, Components));
+    if (auto *Vector = Load && !Direct ? dyn_cast<FixedVectorType>(Load->getType()) : nullptr)
+      Lane = swizzleLane(T.builder, Vector, Components, Extract->getIndexOperand());
+    return;
+  }
   if (isa<ShuffleVectorInst>(Target) || isa<ExtractElementInst>(Target)) {
     bool Direct = false;
     SmallVector<uint32_t, 4> Components;
@@ -359,7 +384,12 @@ static void writeBackRowMajorColumn(AST_Translator &T, Value *Target, bool Volat
   };
   if (Lane) {
     // One component, perhaps at a computed row: one store.
-    Value *Stored = T.loadWithPrecisionState(Lanes->getElementType(), Target, false);
+    Value *Stored = Target->getType()->isPointerTy()
+                        ? T.loadWithPrecisionState(Lanes->getElementType(), Target, false)
+                        : B.CreateExtractElement(
+                              T.loadWithPrecisionState(
+                                  Lanes, B.CreateInBoundsGEP(CopyType, Copy, ColumnPath), false),
+                              Lane);
     if (Value *Destination = RowLane(Lane))
       T.storeValue(Stored, Destination, Volatile);
     return;
@@ -471,7 +501,7 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
       }
       if (Direct && Target->getType() == V->getType()) {
         storeValue(V, P, Volatile);
-      } else if (S->storageQualifier == GSQ_Buffer) {
+      } else if (S->storageQualifier == GSQ_Buffer || isSharedByInvocations(P)) {
         auto *VectorType = dyn_cast<FixedVectorType>(Load->getType());
         if (!VectorType) {
           failWithInternalError();
@@ -514,13 +544,12 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
             failWithInternalError();
           return nullptr;
         }
-        if (S->storageQualifier == GSQ_Buffer)
-          storeValue(Lane,
-                     emitRecordedInstruction(laneArray(*this, P, VectorType),
-                                             {builder.getInt32(0), At}, ""),
-                     Volatile);
-        else
-          storeValue(builder.CreateInsertElement(Load, Lane, At), P, Volatile);
+        // The lane alone: the vector was read before the right side ran,
+        // which may have written its other lanes, as may other invocations.
+        storeValue(
+            Lane,
+            emitRecordedInstruction(laneArray(*this, P, VectorType), {builder.getInt32(0), At}, ""),
+            Volatile);
         return V;
       }
     }
