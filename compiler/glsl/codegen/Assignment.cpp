@@ -173,6 +173,21 @@ void storeLeaves(AST_Translator &T, Value *V, Value *Base, SmallVectorImpl<Value
   }
 }
 
+// The load under a bool vector read from memory, which holds its lanes
+// as words (sext (icmp ne (load P), 0)), or null.
+Value *storedBoolVector(Value *V) {
+  auto *Widened = dyn_cast<CastInst>(V);
+  auto *Compare = Widened && (isa<SExtInst>(Widened) || isa<ZExtInst>(Widened))
+                      ? dyn_cast<ICmpInst>(Widened->getOperand(0))
+                      : nullptr;
+  if (!Compare || Compare->getPredicate() != ICmpInst::ICMP_NE)
+    return nullptr;
+  auto *Zero = dyn_cast<Constant>(Compare->getOperand(1));
+  auto *Load = dyn_cast<LoadInst>(Compare->getOperand(0));
+  return Zero && Zero->isNullValue() && Load && Load->getType() == Widened->getType() ? Load
+                                                                                      : nullptr;
+}
+
 } // namespace
 
 Value *AST_Translator::findSwizzleSource(Value *V, bool &Direct,
@@ -208,6 +223,8 @@ Value *AST_Translator::findSwizzleSource(Value *V, bool &Direct,
   } else {
     return nullptr;
   }
+  if (Value *Stored = storedBoolVector(Source))
+    Source = Stored;
   if (isa<LoadInst>(Source))
     return Source;
   bool InnerDirect = false;

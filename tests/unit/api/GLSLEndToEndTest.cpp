@@ -914,6 +914,15 @@ TEST_F(GLSLEndToEnd, SwizzleStoresKeepTheOtherLanes) {
       {"an inout parameter the right side writes",
        "ivec4 v = b.src; k(v, i); b.r = v;",
        {100, 100, 3, 4}},
+      {"a bool vector's lane at a computed index",
+       "b.bv.zx[i] = true; b.r = ivec4(b.bv);",
+       {1, 0, 0, 0}},
+      {"a bool vector's lanes at constant indices",
+       "b.bv.zx[1] = true; b.bv.z = b.src.x > 0; b.r = ivec4(b.bv);",
+       {1, 0, 1, 0}},
+      {"a bool vector's lane as an out argument",
+       "fb(b.bv.zx[j]); b.r = ivec4(b.bv);",
+       {0, 0, 1, 0}},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
