@@ -74,6 +74,18 @@ ParseTreeNode *swizzledVariable(SymbolTable *Table, ParseTreeNode *Node,
   return Base && Base->kind == PNK_Leaf ? Base : nullptr;
 }
 
+// The variable at the bottom of a target's element path (p in
+// p[1].zx[n]), when the path selects from one; null for the variable
+// itself.
+ParseTreeNode *elementPathRoot(ParseTreeNode *Node) {
+  ParseTreeNode *Root = nullptr;
+  while (Node && (Node->kind == PNK_Index || Node->kind == PNK_FieldSelection)) {
+    Root = UnwrappedNode(childAt(Node, 0));
+    Node = Root;
+  }
+  return Root && Root->kind == PNK_Leaf ? Root : nullptr;
+}
+
 // The swizzle an index selects from (v.zx in v.zx[i]), or null.
 ParseTreeNode *indexedSwizzle(SymbolTable *Table, ParseTreeNode *Node) {
   ParseTreeNode *Aggregate =
@@ -483,12 +495,16 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
           storeValue(insertComponents(Load, V, Lanes), Load->getPointerOperand(), false);
         return V;
       }
-      if (Node->kind == PNK_Index && Base && Base->symbolId == Id) {
-        AllocaInst *Slot = demoteArgument(K, Id);
-        Value *Element = Slot ? translateLValue(Node) : nullptr;
-        if (Element)
-          storeValue(V, Element, false);
-        return Slot;
+      // An element path into a parameter passed by value: the parameter
+      // becomes a local copy for the rest of the function, and the target
+      // is taken again in the copy.
+      ParseTreeNode *Root = elementPathRoot(Node);
+      auto Known = symbolValues.find(Id);
+      auto *ByValue =
+          Known != symbolValues.end() ? dyn_cast_or_null<Argument>(Known->second) : nullptr;
+      if (Root && Root->symbolId == Id && ByValue && !ByValue->getType()->isPointerTy()) {
+        Value *Element = demoteArgument(K, Id) ? translateLValue(Node) : nullptr;
+        return Element && !hasError ? storeToTarget(Node, Element, V, SourceStructId) : nullptr;
       }
     }
   }

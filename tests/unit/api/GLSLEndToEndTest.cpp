@@ -923,6 +923,13 @@ TEST_F(GLSLEndToEnd, SwizzleStoresKeepTheOtherLanes) {
       {"a bool vector's lane as an out argument",
        "fb(b.bv.zx[j]); b.r = ivec4(b.bv);",
        {0, 0, 1, 0}},
+      {"an array parameter's element",
+       "ivec4 a[2] = ivec4[2](b.src, b.src); hp(a, i); b.r.w += a[1].x * 10;",
+       {9, 8, 3, 14}},
+      {"an array parameter's element at a computed index",
+       "ivec4 a[2] = ivec4[2](b.src, b.src); hq(a, i); b.r.w += a[1].x * 10;",
+       {9, 2, 3, 14}},
+      {"a matrix parameter's column", "hm(mat4(float(b.src.x)), i);", {5, 1, 0, 6}},
   };
   for (const Row &R : Rows) {
     SCOPED_TRACE(R.Name);
