@@ -893,6 +893,23 @@ TEST_F(GLSLEndToEnd, IndexedSwizzlesOfAnOutputLandInTheirLane) {
   EXPECT_EQ(positionFromRankedAttributes({0}), std::vector<float>({7, 3, 0, 5}));
 }
 
+// An element of a swizzle of a stage output at a computed index keeps
+// what the right side wrote to the output's other lanes (i = 1).
+TEST_F(GLSLEndToEnd, IndexedSwizzleOfAnOutputKeepsWhatTheRightSideWrote) {
+  ASSERT_NE(compile("#version 430\n"
+                    "layout(location = 0) in vec4 a;\n"
+                    "float bump() { gl_Position.z = 4.0; return 7.0; }\n"
+                    "void main() {\n"
+                    "  gl_Position = vec4(0.0);\n"
+                    "  int i = int(a.x);\n"
+                    "  gl_Position.yx[i] = bump();\n"
+                    "}\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(positionFromRankedAttributes({0}), std::vector<float>({7, 0, 4, 0}));
+}
+
 // A store through a swizzle writes its lanes alone: what the right side
 // wrote to the vector's other lanes stays, whether the vector is shared,
 // global or an inout parameter; a bool vector in a buffer takes the lane;
