@@ -556,7 +556,10 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
           storeValue(Lane, At, Volatile);
         }
       } else {
-        storeValue(insertComponents(Load, V, Lanes), P, Volatile);
+        // The vector as it is now: the right side may have written its
+        // other lanes since the target was read.
+        Value *Current = loadWithPrecisionState(Load->getType(), P, Volatile);
+        storeValue(insertComponents(Current, V, Lanes), P, Volatile);
       }
       return V;
     }
