@@ -4,7 +4,10 @@
 // an alloca, a global, a block member, a parameter of the function. A
 // swizzle or component target writes only its lanes: the whole vector is
 // read, the lanes replaced and the vector written back, except in buffers,
-// where each lane is stored on its own so that other lanes stay untouched.
+// shared variables and patch outputs, which other invocations write too:
+// there each lane is stored on its own so that other lanes stay untouched.
+// An element of a swizzle at a computed index is always stored alone, as
+// the right side may have written the vector's other lanes.
 // A column of a row-major buffer matrix is a lane of each stored row: the
 // store goes to a column-major copy, whose column then goes to the rows.
 //
@@ -37,6 +40,10 @@ namespace pxc {
 
 namespace {
 
+// The address spaces of shared variables and of patch outputs.
+constexpr unsigned SharedSpace = 3;
+constexpr unsigned PatchOutputSpace = 20;
+
 // The swizzle record of a selection node, or null.
 const ComponentSelectionRecord *swizzleOf(SymbolTable *Table, const ParseTreeNode *Node) {
   ParseTreeNode *Field = Node && Node->kind == PNK_FieldSelection ? childAt(Node, 1) : nullptr;
@@ -65,6 +72,18 @@ ParseTreeNode *swizzledVariable(SymbolTable *Table, ParseTreeNode *Node,
     Base = UnwrappedNode(childAt(Base, 0));
   }
   return Base && Base->kind == PNK_Leaf ? Base : nullptr;
+}
+
+// The variable at the bottom of a target's element path (p in
+// p[1].zx[n]), when the path selects from one; null for the variable
+// itself.
+ParseTreeNode *elementPathRoot(ParseTreeNode *Node) {
+  ParseTreeNode *Root = nullptr;
+  while (Node && (Node->kind == PNK_Index || Node->kind == PNK_FieldSelection)) {
+    Root = UnwrappedNode(childAt(Node, 0));
+    Node = Root;
+  }
+  return Root && Root->kind == PNK_Leaf ? Root : nullptr;
 }
 
 // The swizzle an index selects from (v.zx in v.zx[i]), or null.
@@ -114,6 +133,13 @@ bool isReadOnlyCopy(Value *P) {
   return Global && Global->isConstant();
 }
 
+// Whether the storage at P is written by other invocations too (shared
+// variables, patch outputs): a store there writes only its own lanes.
+bool isSharedByInvocations(Value *P) {
+  unsigned Space = P->getType()->getPointerAddressSpace();
+  return Space == SharedSpace || Space == PatchOutputSpace;
+}
+
 // P, the address of a vector of type Vector, as the address of an array
 // of its lanes, so that a lane can be stored alone.
 Value *laneArray(AST_Translator &T, Value *P, FixedVectorType *Vector) {
@@ -159,6 +185,21 @@ void storeLeaves(AST_Translator &T, Value *V, Value *Base, SmallVectorImpl<Value
   }
 }
 
+// The load under a bool vector read from memory, which holds its lanes
+// as words (sext (icmp ne (load P), 0)), or null.
+Value *storedBoolVector(Value *V) {
+  auto *Widened = dyn_cast<CastInst>(V);
+  auto *Compare = Widened && (isa<SExtInst>(Widened) || isa<ZExtInst>(Widened))
+                      ? dyn_cast<ICmpInst>(Widened->getOperand(0))
+                      : nullptr;
+  if (!Compare || Compare->getPredicate() != ICmpInst::ICMP_NE)
+    return nullptr;
+  auto *Zero = dyn_cast<Constant>(Compare->getOperand(1));
+  auto *Load = dyn_cast<LoadInst>(Compare->getOperand(0));
+  return Zero && Zero->isNullValue() && Load && Load->getType() == Widened->getType() ? Load
+                                                                                      : nullptr;
+}
+
 } // namespace
 
 Value *AST_Translator::findSwizzleSource(Value *V, bool &Direct,
@@ -194,6 +235,8 @@ Value *AST_Translator::findSwizzleSource(Value *V, bool &Direct,
   } else {
     return nullptr;
   }
+  if (Value *Stored = storedBoolVector(Source))
+    Source = Stored;
   if (isa<LoadInst>(Source))
     return Source;
   bool InnerDirect = false;
@@ -299,6 +342,17 @@ static AllocaInst *targetAlloca(Value *Target) {
 static void storedRows(AST_Translator &T, Value *Target, SmallVectorImpl<uint32_t> &Rows,
                        Value *&Lane) {
   Lane = nullptr;
+  // A computed index into a swizzle of the column: the lane it chose.
+  if (auto *Extract = dyn_cast<ExtractElementInst>(Target);
+      Extract && !isa<ConstantInt>(Extract->getIndexOperand())) {
+    bool Direct = false;
+    SmallVector<uint32_t, 4> Components;
+    auto *Load = dyn_cast_or_null<LoadInst>(
+        T.findSwizzleSource(Extract->getVectorOperand(), Direct, Components));
+    if (auto *Vector = Load && !Direct ? dyn_cast<FixedVectorType>(Load->getType()) : nullptr)
+      Lane = swizzleLane(T.builder, Vector, Components, Extract->getIndexOperand());
+    return;
+  }
   if (isa<ShuffleVectorInst>(Target) || isa<ExtractElementInst>(Target)) {
     bool Direct = false;
     SmallVector<uint32_t, 4> Components;
@@ -359,7 +413,12 @@ static void writeBackRowMajorColumn(AST_Translator &T, Value *Target, bool Volat
   };
   if (Lane) {
     // One component, perhaps at a computed row: one store.
-    Value *Stored = T.loadWithPrecisionState(Lanes->getElementType(), Target, false);
+    Value *Stored = Target->getType()->isPointerTy()
+                        ? T.loadWithPrecisionState(Lanes->getElementType(), Target, false)
+                        : B.CreateExtractElement(
+                              T.loadWithPrecisionState(
+                                  Lanes, B.CreateInBoundsGEP(CopyType, Copy, ColumnPath), false),
+                              Lane);
     if (Value *Destination = RowLane(Lane))
       T.storeValue(Stored, Destination, Volatile);
     return;
@@ -436,12 +495,16 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
           storeValue(insertComponents(Load, V, Lanes), Load->getPointerOperand(), false);
         return V;
       }
-      if (Node->kind == PNK_Index && Base && Base->symbolId == Id) {
-        AllocaInst *Slot = demoteArgument(K, Id);
-        Value *Element = Slot ? translateLValue(Node) : nullptr;
-        if (Element)
-          storeValue(V, Element, false);
-        return Slot;
+      // An element path into a parameter passed by value: the parameter
+      // becomes a local copy for the rest of the function, and the target
+      // is taken again in the copy.
+      ParseTreeNode *Root = elementPathRoot(Node);
+      auto Known = symbolValues.find(Id);
+      auto *ByValue =
+          Known != symbolValues.end() ? dyn_cast_or_null<Argument>(Known->second) : nullptr;
+      if (Root && Root->symbolId == Id && ByValue && !ByValue->getType()->isPointerTy()) {
+        Value *Element = demoteArgument(K, Id) ? translateLValue(Node) : nullptr;
+        return Element && !hasError ? storeToTarget(Node, Element, V, SourceStructId) : nullptr;
       }
     }
   }
@@ -471,7 +534,7 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
       }
       if (Direct && Target->getType() == V->getType()) {
         storeValue(V, P, Volatile);
-      } else if (S->storageQualifier == GSQ_Buffer) {
+      } else if (S->storageQualifier == GSQ_Buffer || isSharedByInvocations(P)) {
         auto *VectorType = dyn_cast<FixedVectorType>(Load->getType());
         if (!VectorType) {
           failWithInternalError();
@@ -493,7 +556,10 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
           storeValue(Lane, At, Volatile);
         }
       } else {
-        storeValue(insertComponents(Load, V, Lanes), P, Volatile);
+        // The vector as it is now: the right side may have written its
+        // other lanes since the target was read.
+        Value *Current = loadWithPrecisionState(Load->getType(), P, Volatile);
+        storeValue(insertComponents(Current, V, Lanes), P, Volatile);
       }
       return V;
     }
@@ -514,13 +580,12 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
             failWithInternalError();
           return nullptr;
         }
-        if (S->storageQualifier == GSQ_Buffer)
-          storeValue(Lane,
-                     emitRecordedInstruction(laneArray(*this, P, VectorType),
-                                             {builder.getInt32(0), At}, ""),
-                     Volatile);
-        else
-          storeValue(builder.CreateInsertElement(Load, Lane, At), P, Volatile);
+        // The lane alone: the vector was read before the right side ran,
+        // which may have written its other lanes, as may other invocations.
+        storeValue(
+            Lane,
+            emitRecordedInstruction(laneArray(*this, P, VectorType), {builder.getInt32(0), At}, ""),
+            Volatile);
         return V;
       }
     }

@@ -890,6 +890,92 @@ TEST_F(GLSLEndToEnd, IndexedSwizzlesOfAnOutputLandInTheirLane) {
   EXPECT_EQ(positionFromRankedAttributes({0}), std::vector<float>({7, 3, 0, 5}));
 }
 
+// An element of a swizzle of a stage output at a computed index keeps
+// what the right side wrote to the output's other lanes (i = 1).
+TEST_F(GLSLEndToEnd, IndexedSwizzleOfAnOutputKeepsWhatTheRightSideWrote) {
+  ASSERT_NE(compile("#version 430\n"
+                    "layout(location = 0) in vec4 a;\n"
+                    "float bump() { gl_Position.z = 4.0; return 7.0; }\n"
+                    "void main() {\n"
+                    "  gl_Position = vec4(0.0);\n"
+                    "  int i = int(a.x);\n"
+                    "  gl_Position.yx[i] = bump();\n"
+                    "}\n",
+                    Vertex),
+            nullptr);
+  ASSERT_EQ(Result->success, 1) << log();
+  EXPECT_EQ(positionFromRankedAttributes({0}), std::vector<float>({7, 0, 4, 0}));
+}
+
+// A store through a swizzle writes its lanes alone: what the right side
+// wrote to the vector's other lanes stays, whether the vector is shared,
+// global or an inout parameter; a bool vector in a buffer takes the lane;
+// a parameter passed by value and written through an element is a copy
+// of the argument for the rest of the function. The buffer holds r (the
+// results), src = (1, 2, 3, 4) and bv; i = 1, j = 0 and m = 9 come from
+// src.
+TEST_F(GLSLEndToEnd, SwizzleStoresKeepTheOtherLanes) {
+  struct Row {
+    const char *Name;
+    const char *Body;
+    std::vector<uint32_t> Results;
+  };
+  const Row Rows[] = {
+      {"a shared vector the right side writes",
+       "s = ivec4(0); s.zx[j] = (s.y = 100); b.r = s;",
+       {0, 100, 100, 0}},
+      {"a global the right side writes", "g = ivec4(0); g.zx[i] = bumpG(); b.r = g;", {9, 7, 0, 0}},
+      {"a global's swizzle the right side writes",
+       "g = ivec4(0); g.zx = ivec2(bumpG(), 5); g.wy[0] = bumpG() - 1; b.r = g;",
+       {5, 7, 9, 8}},
+      {"an inout parameter the right side writes",
+       "ivec4 v = b.src; k(v, i); b.r = v;",
+       {100, 100, 3, 4}},
+      {"a bool vector's lane at a computed index",
+       "b.bv.zx[i] = true; b.r = ivec4(b.bv);",
+       {1, 0, 0, 0}},
+      {"a bool vector's lanes at constant indices",
+       "b.bv.zx[1] = true; b.bv.z = b.src.x > 0; b.r = ivec4(b.bv);",
+       {1, 0, 1, 0}},
+      {"a bool vector's lane as an out argument",
+       "fb(b.bv.zx[j]); b.r = ivec4(b.bv);",
+       {0, 0, 1, 0}},
+      {"an array parameter's element",
+       "ivec4 a[2] = ivec4[2](b.src, b.src); hp(a, i); b.r.w += a[1].x * 10;",
+       {9, 8, 3, 14}},
+      {"an array parameter's element at a computed index",
+       "ivec4 a[2] = ivec4[2](b.src, b.src); hq(a, i); b.r.w += a[1].x * 10;",
+       {9, 2, 3, 14}},
+      {"a matrix parameter's column", "hm(mat4(float(b.src.x)), i);", {5, 1, 0, 6}},
+  };
+  for (const Row &R : Rows) {
+    SCOPED_TRACE(R.Name);
+    std::string Source =
+        "#version 430\n"
+        "layout(local_size_x = 1) in;\n"
+        "layout(std430, binding = 0) buffer B { ivec4 r; ivec4 src; bvec4 bv; } b;\n"
+        "shared ivec4 s;\n"
+        "ivec4 g;\n"
+        "int bumpG() { g.y = 7; return 9; }\n"
+        "void k(inout ivec4 p, int n) { p.zx[n] = (p.y = 100); }\n"
+        "void fb(out bool t) { t = b.src.x > 0; }\n"
+        "void hp(ivec4 p[2], int n) { p[1].zx[n] = 9; p[0].z = 8; b.r = p[1];"
+        " b.r.y = p[0].z; }\n"
+        "void hq(ivec4 p[2], int n) { p[n].zx[n] = 9; b.r = p[1]; }\n"
+        "void hm(mat4 x, int n) { x[1].zx[n] = 5.0; x[2].z = 6.0;"
+        " b.r = ivec4(x[1]); b.r.w = int(x[2].z); }\n"
+        "void main() {\n"
+        "  int i = b.src.x, j = b.src.x - 1, m = b.src.w + 5;\n  ";
+    Source += R.Body;
+    Source += "\n}\n";
+    std::vector<uint32_t> Expected = R.Results;
+    Expected.insert(Expected.end(), {1, 2, 3, 4});
+    std::vector<uint32_t> Words = compileAndRun(Source, {0, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0, 0});
+    Words.resize(8);
+    EXPECT_EQ(Words, Expected);
+  }
+}
+
 // Each buffer block has address words of its own, in binding order (two
 // words a block from bank 25's first word, each element of an array of
 // blocks a block), and every read and write goes to its own block's
