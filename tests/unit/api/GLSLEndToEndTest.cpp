@@ -615,6 +615,68 @@ TEST_F(GLSLEndToEnd, RowsOfArrayOfArrayValuesAreWholeRows) {
     }
 }
 
+// An array member of a structure that is a value (a function's result, a
+// const, a conditional's result) is indexed as the member of a variable
+// is: an element, a row, at a constant or a run-time index, through
+// nested structures. The buffer holds r (the results) and k = 1.
+TEST_F(GLSLEndToEnd, ArrayMembersOfStructureValuesAreIndexed) {
+  struct Row {
+    const char *Name;
+    const char *Body;
+    std::vector<uint32_t> Results;
+  };
+  const Row Rows[] = {
+      {"elements of a function's result",
+       "b.r[0] = ft().a[1]; b.r[1] = ft().a[0]; b.r[2] = ft2().a[1][0]; b.r[3] = ft2().a[0][1];",
+       {5, 1, 3, 2}},
+      {"elements of a local and of a const",
+       "T2 t = ft2(); b.r[0] = t.a[1][1]; b.r[1] = c2.a[1][0]; b.r[2] = c1.a[1];\n"
+       "  b.r[3] = T2(int[2][2](int[2](b.k, 2), int[2](3, b.k + 8))).a[1][1];",
+       {6, 7, 4, 9}},
+      {"elements at run-time indices",
+       "b.r[0] = ft().a[b.k]; b.r[1] = ft2().a[b.k][0]; b.r[2] = ft2().a[b.k - 1][b.k];\n"
+       "  b.r[3] = ft2().a[0][b.k];",
+       {5, 3, 2, 2}},
+      {"rows copied to locals",
+       "int x[2] = ft2().a[1]; int y[2] = c2.a[1]; T2 t = ft2(); int z[2] = t.a[0];\n"
+       "  b.r[0] = x[b.k]; b.r[1] = y[0]; b.r[2] = z[1]; b.r[3] = int(ft2().a[1] == int[2](3, 6));",
+       {6, 7, 2, 1}},
+      {"members of a conditional's result",
+       "T p = ft(); b.r[0] = (b.k > 0 ? p : c1).a[1]; b.r[1] = (b.k > 0 ? c1 : p).a[1];\n"
+       "  b.r[2] = (b.k > 0 ? ft2() : c2).a[1][0]; b.r[3] = (b.k < 0 ? ft2() : c2).a[1][0];",
+       {5, 4, 3, 7}},
+      {"nested structures",
+       "b.r[0] = s().inner.a[1]; b.r[1] = s().inner.a[b.k - 1]; b.r[2] = cs.inner.a[1];\n"
+       "  b.r[3] = s().rows.a[1][b.k];",
+       {5, 1, 4, 6}},
+  };
+  const char *Versions[] = {"#version 430\n", "#version 310 es\n"};
+  for (const char *Version : Versions)
+    for (const Row &R : Rows) {
+      SCOPED_TRACE(std::string(Version) + R.Name);
+      std::string Source =
+          std::string(Version) +
+          "layout(local_size_x = 1) in;\n"
+          "layout(std430, binding = 0) buffer B { int r[4]; int k; } b;\n"
+          "struct T { int a[2]; };\n"
+          "struct T2 { int a[2][2]; };\n"
+          "struct S { T inner; T2 rows; };\n"
+          "const T c1 = T(int[2](3, 4));\n"
+          "const T2 c2 = T2(int[2][2](int[2](1, 2), int[2](7, 8)));\n"
+          "const S cs = S(c1, c2);\n"
+          "T ft() { return T(int[2](b.k, b.k + 4)); }\n"
+          "T2 ft2() { return T2(int[2][2](int[2](b.k, b.k + 1), int[2](b.k + 2, b.k + 5))); }\n"
+          "S s() { return S(ft(), ft2()); }\n"
+          "void main() {\n  ";
+      Source += R.Body;
+      Source += "\n}\n";
+      // r alone; a shader that did not compile gives zeros (and its failure).
+      std::vector<uint32_t> Words = compileAndRun(Source, {0, 0, 0, 0, 1});
+      Words.resize(4);
+      EXPECT_EQ(Words, R.Results);
+    }
+}
+
 // A swizzle of a local vector written by an out argument or an assignment
 // lands in that vector, however the swizzle is written, and the value the
 // vector was copied from stays as it was. The buffer holds r (the

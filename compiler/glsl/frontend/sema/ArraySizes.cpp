@@ -187,13 +187,28 @@ bool ASTAddSubroutineToList(ParseContext *Context, TypeQualifierSet *Qualifier,
   return true;
 }
 
-// The positive constant size of an instance array of one dimension.
-static bool constantInstanceSize(ParseContext *Context, const ArraySpecifierValue *InstanceArray,
-                                 int32_t *Size) {
+// The size of an instance array of one dimension. A size that is no
+// positive constant integer gets the message a plain array's size gets
+// and sets Refused; without one sized dimension, or for a size whose
+// expression reported its own error, the result is false alone (the
+// redeclaration's own message follows, so no refusal goes unsaid).
+static bool constantInstanceSize(ParseContext *Context, const ScannerToken *InstanceName,
+                                 const ArraySpecifierValue *InstanceArray, int32_t *Size,
+                                 bool *Refused) {
+  *Refused = false;
   const ArrayDimensionNode *Dimension = InstanceArray ? InstanceArray->first : nullptr;
-  return Dimension && Dimension->size && InstanceArray->count == 1 &&
-         !IsNotConstantExpression(Context, Dimension->size) &&
-         GetConstantIntValue(Context, Dimension->size, Size) && *Size > 0;
+  if (!Dimension || !Dimension->size || InstanceArray->count != 1)
+    return false;
+  bool Known = !IsNotConstantExpression(Context, Dimension->size) &&
+               GetConstantIntValue(Context, Dimension->size, Size);
+  if (Known && *Size > 0)
+    return true;
+  if (!Known && arraySizeReported(Dimension->size))
+    return false;
+  const char *Name = InstanceName && InstanceName->text ? InstanceName->text : "";
+  InfoLogAddDiagAt(Context->log, Dimension->token, DiagId::ArraySizeNotPositive, Name);
+  *Refused = true;
+  return false;
 }
 
 bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
@@ -231,8 +246,9 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
     // GLSL 4.10 sections 4.3.6 and 7.1: gl_out may also be sized, to the
     // vertices layout's count (declared before or after it).
     int32_t Size = 0;
+    bool Refused = false;
     if (Named("gl_out") && Context->compilerData &&
-        constantInstanceSize(Context, InstanceArray, &Size)) {
+        constantInstanceSize(Context, InstanceName, InstanceArray, &Size, &Refused)) {
       const GLSLStageLayoutValues &L = Context->compilerData->layout;
       if (L.tessControlVerticesDeclared && uint32_t(Size) != L.tessControlVertices) {
         InfoLogAddDiagAt(Context->log, InstanceName, DiagId::TessControlOutputMismatch, Instance);
@@ -248,6 +264,8 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
       Context->tessControlOutputBlockSize = Size;
       return true;
     }
+    if (Refused)
+      return false;
     Error = DiagId::PerVertexOutControl;
     break;
   }
@@ -266,9 +284,13 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
     if (Unsized || (ByLimit && InstanceArray->count == 1))
       return true;
     int32_t Value = 0;
-    if (Context->compilerData && constantInstanceSize(Context, InstanceArray, &Value) &&
-        Value == Context->compilerData->builtInLimits[GLSL_LIMIT_MAX_PATCH_VERTICES])
+    bool Refused = false;
+    bool Sized = Context->compilerData &&
+                 constantInstanceSize(Context, InstanceName, InstanceArray, &Value, &Refused);
+    if (Sized && Value == Context->compilerData->builtInLimits[GLSL_LIMIT_MAX_PATCH_VERTICES])
       return true;
+    if (Refused)
+      return false;
     Error = DiagId::PerVertexInTessellationSize;
     break;
   }
@@ -278,9 +300,12 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
     // GLSL 1.50 section 4.3.8.1: a size must be the input primitive's
     // vertex count, checked as that of any sized geometry input array.
     int32_t Size = 0;
+    bool Refused = false;
     if (Named("gl_in") && Context->compilerData &&
-        constantInstanceSize(Context, InstanceArray, &Size))
+        constantInstanceSize(Context, InstanceName, InstanceArray, &Size, &Refused))
       return CheckGeometryInputSize(Context, InstanceName, Instance, Size);
+    if (Refused)
+      return false;
     Error = DiagId::PerVertexInGeometry;
     break;
   }

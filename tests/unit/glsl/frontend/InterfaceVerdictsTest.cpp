@@ -636,5 +636,41 @@ TEST_F(InterfaceVerdictsTest, RedeclaredGlInTakesTheSizeOfPlainInputs) {
   check(Rows);
 }
 
+// The size of a redeclared gl_in or gl_out is judged as that of any
+// array: one that is no positive constant integer gets the plain array's
+// message, and a wrong instance name keeps the redeclaration's own.
+TEST_F(InterfaceVerdictsTest, RedeclaredInstanceSizesAreJudgedAsArraySizes) {
+  Data.builtInLimits[GLSL_LIMIT_GEOMETRY_INPUT_VERTICES] = 3;
+  const std::string Head = "#version 430\nuniform int n;\nlayout(triangles) in;\n";
+  const char *GeometryMain = "layout(points, max_vertices = 1) out;\n"
+                             "void main() { gl_Position = gl_in[0].gl_Position; EmitVertex(); }\n";
+  auto Geometry = [&](const char *Instance) {
+    return Head + "in gl_PerVertex { vec4 gl_Position; } " + Instance + ";\n" + GeometryMain;
+  };
+  auto NotPositive = [](int Line, const char *Name) {
+    return "ERROR: 0:" + std::to_string(Line) + ": '" + Name +
+           "' : array size must be a positive integer\n";
+  };
+  const std::string WrongName =
+      "ERROR: 0:4: redeclare in gl_PerVertex in geometry shader must have instance name gl_in[].\n";
+  std::vector<Row> Rows;
+  for (const char *Instance : {"gl_in[3.5]", "gl_in[true]", "gl_in[n]", "gl_in[0]", "gl_in[-3]"})
+    Rows.push_back({Stage::Geometry, Geometry(Instance), NotPositive(4, "gl_in")});
+  Rows.push_back({Stage::Geometry, Geometry("gl_in[3]"), ""});
+  Rows.push_back({Stage::Geometry, Geometry("gl_vertices[3.5]"), WrongName});
+  Rows.push_back({Stage::Geometry, Geometry("gl_vertices[3]"), WrongName});
+  // Tessellation control outputs and inputs.
+  const std::string Control = "#version 430\nlayout(vertices = 3) out;\n";
+  const char *ControlMain =
+      "void main() { gl_out[gl_InvocationID].gl_Position = gl_in[0].gl_Position; }\n";
+  Rows.push_back({TessControl,
+                  Control + "out gl_PerVertex { vec4 gl_Position; } gl_out[0];\n" + ControlMain,
+                  NotPositive(3, "gl_out")});
+  Rows.push_back({TessControl,
+                  Control + "in gl_PerVertex { vec4 gl_Position; } gl_in[2.5];\n" + ControlMain,
+                  NotPositive(3, "gl_in")});
+  check(Rows);
+}
+
 } // namespace
 } // namespace pxc
