@@ -23,8 +23,10 @@ public:
   llvm::PreservedAnalyses run(llvm::Module &M, llvm::ModuleAnalysisManager &AM);
 };
 
-// Folds, in any address space, only the loads whose values reach a phi
-// through phis alone.
+// Folds only the loads whose values reach a phi through phis alone, in the
+// spaces FoldStaticOffsetsPass folds: a buffer's, local or private load
+// (spaces 0, 1, 3, 11, 19, 21) stays a load, as the writer reads an
+// offset call from the variable's registers.
 class FoldLoadUniformStaticOffsetsInPhiPass
     : public llvm::PassInfoMixin<FoldLoadUniformStaticOffsetsInPhiPass> {
 public:
