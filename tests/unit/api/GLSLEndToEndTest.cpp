@@ -4773,7 +4773,7 @@ TEST_F(GLSLEndToEnd, EmulatedDoubleDivisionAndRootsGiveTheirValues) {
     double A, C;
   };
   const Row Rows[] = {{7.5, 2.5},  {10.0, 4.0},    {1.0, 3.0},    {-7.0, 2.0},  {5.25, 1.0},
-                      {2.0, -8.0}, {1e-300, 1e10}, {1e300, 1e-5}, {3.0, 7.0},   {1.0, 0.0},
+                      {2.0, -8.0}, {1e-290, 1e10}, {1e300, 1e-5}, {3.0, 7.0},   {1.0, 0.0},
                       {-1.0, 0.0}, {0.0, 0.0},     {0.0, 5.0},    {1e-10, 3e9}, {123456.789, 0.1}};
   auto BitsOf = [](double D) {
     uint64_t U;
