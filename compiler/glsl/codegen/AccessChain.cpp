@@ -382,10 +382,9 @@ static Value *indexStep(AST_Translator &T, Value *V, AccessStep S, const Qualifi
   }
   V = Matrix ? elementPointer(T, V, {B.getInt32(0), B.getInt32(0), X, B.getInt32(0)})
              : elementPointer(T, V, {B.getInt32(0), X, B.getInt32(0)});
-  if (Type->arrayDimensionCount >= S.dimension + 2u && Type->arraySizes) {
+  if (RowDimensions) {
     llvm::Type *Rows = T.typeTranslator.getOpaqueArrayType(
-        getPointerElementType(V->getType()), Type->arraySizes + S.dimension + 1,
-        Type->arrayDimensionCount - S.dimension - 1);
+        getPointerElementType(V->getType()), Type->arraySizes + S.dimension + 1, RowDimensions);
     if (!Rows)
       return nullptr;
     Value *Cast = B.CreateBitCast(V, Rows->getPointerTo(V->getType()->getPointerAddressSpace()));

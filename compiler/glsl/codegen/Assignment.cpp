@@ -117,13 +117,36 @@ Value *swizzleLane(GLSLIRBuilder &B, FixedVectorType *Vector, ArrayRef<uint32_t>
   return Lane;
 }
 
-// V, a value for one lane of Vector, in Vector's element type.
-Value *laneValue(AST_Translator &T, FixedVectorType *Vector, Value *V) {
+// The value for one lane of Vector: lane Lane of V when V is a vector, V
+// itself when a scalar; in Vector's element type.
+Value *laneValue(AST_Translator &T, FixedVectorType *Vector, Value *V, uint32_t Lane) {
   if (V->getType()->isVectorTy())
-    V = T.builder.CreateExtractElement(V, T.builder.getInt32(0));
+    V = T.builder.CreateExtractElement(V, T.builder.getInt32(Lane));
   return V->getType() == Vector->getElementType()
              ? V
              : T.convertValue(Vector->getElementType(), V, 0, 0);
+}
+
+// A value to store into a lane of a vector, and the lane: chosen by a
+// computed index into a swizzle of the vector.
+struct IndexedLane {
+  Value *value = nullptr;
+  Value *lane = nullptr;
+};
+
+// The lane element Index of a swizzle of Vector (of lanes Lanes) is, and
+// V as its value. Nulls, counted, when Index is null or the lanes are not
+// Vector's.
+IndexedLane indexedLane(AST_Translator &T, FixedVectorType *Vector, ArrayRef<uint32_t> Lanes,
+                        Value *Index, Value *V) {
+  Value *At = Index ? swizzleLane(T.builder, Vector, Lanes, Index) : nullptr;
+  Value *Lane = At ? laneValue(T, Vector, V, 0) : nullptr;
+  if (!Lane || T.hasError) {
+    if (!T.hasError)
+      T.failWithInternalError();
+    return {};
+  }
+  return {Lane, At};
 }
 
 // Whether a vector read through P came from read-only storage (a uniform,
@@ -257,17 +280,13 @@ Value *AST_Translator::insertComponents(Value *Vector, Value *V, ArrayRef<uint32
     failWithInternalError();
     return Vector;
   }
-  Type *Element = VectorType->getElementType();
   for (uint32_t I = 0; I < Components.size(); ++I) {
     if (Components[I] >= VectorType->getNumElements()) {
       failWithInternalError();
       return Vector;
     }
-    Value *Lane =
-        V->getType()->isVectorTy() ? builder.CreateExtractElement(V, builder.getInt32(I)) : V;
-    if (Lane->getType() != Element)
-      Lane = convertValue(Element, Lane, 0, 0);
-    Vector = builder.CreateInsertElement(Vector, Lane, builder.getInt32(Components[I]));
+    Vector = builder.CreateInsertElement(Vector, laneValue(*this, VectorType, V, I),
+                                         builder.getInt32(Components[I]));
   }
   return Vector;
 }
@@ -302,14 +321,10 @@ static Value *storeRegisterLanes(AST_Translator &T, ParseTreeNode *Node, Value *
     // The index was evaluated when the target was.
     auto *Vector = cast<FixedVectorType>(Current->getType());
     Value *Index = T.translateIndexOnce(childAt(Node, 1));
-    Value *At = Index ? swizzleLane(T.builder, Vector, Lanes, Index) : nullptr;
-    Value *Lane = At ? laneValue(T, Vector, V) : nullptr;
-    if (!Lane || T.hasError) {
-      if (!T.hasError)
-        T.failWithInternalError();
+    IndexedLane Store = indexedLane(T, Vector, Lanes, Index, V);
+    if (!Store.value)
       return nullptr;
-    }
-    T.storeValue(T.builder.CreateInsertElement(Current, Lane, At), Register, false);
+    T.storeValue(T.builder.CreateInsertElement(Current, Store.value, Store.lane), Register, false);
     return V;
   }
   T.storeValue(T.insertComponents(Current, V, Lanes), Register, false);
@@ -540,17 +555,13 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
           failWithInternalError();
           return nullptr;
         }
-        Type *Element = VectorType->getElementType();
         Value *Array = laneArray(*this, P, VectorType);
         for (uint32_t I = 0; I < Lanes.size(); ++I) {
           if (Lanes[I] >= VectorType->getNumElements()) {
             failWithInternalError();
             return nullptr;
           }
-          Value *Lane =
-              V->getType()->isVectorTy() ? builder.CreateExtractElement(V, builder.getInt32(I)) : V;
-          if (Lane->getType() != Element)
-            Lane = convertValue(Element, Lane, 0, 0);
+          Value *Lane = laneValue(*this, VectorType, V, I);
           Value *At =
               emitRecordedInstruction(Array, {builder.getInt32(0), builder.getInt32(Lanes[I])}, "");
           storeValue(Lane, At, Volatile);
@@ -571,21 +582,16 @@ Value *AST_Translator::storeToTarget(ParseTreeNode *Node, Value *Target, Value *
       auto *VectorType = Load && !Direct ? dyn_cast<FixedVectorType>(Load->getType()) : nullptr;
       if (VectorType) {
         Value *P = Load->getPointerOperand();
-        Value *At = isReadOnlyCopy(P)
-                        ? nullptr
-                        : swizzleLane(builder, VectorType, Lanes, Extract->getIndexOperand());
-        Value *Lane = At ? laneValue(*this, VectorType, V) : nullptr;
-        if (!Lane || hasError) {
-          if (!hasError)
-            failWithInternalError();
+        IndexedLane Store = indexedLane(
+            *this, VectorType, Lanes, isReadOnlyCopy(P) ? nullptr : Extract->getIndexOperand(), V);
+        if (!Store.value)
           return nullptr;
-        }
         // The lane alone: the vector was read before the right side ran,
         // which may have written its other lanes, as may other invocations.
-        storeValue(
-            Lane,
-            emitRecordedInstruction(laneArray(*this, P, VectorType), {builder.getInt32(0), At}, ""),
-            Volatile);
+        storeValue(Store.value,
+                   emitRecordedInstruction(laneArray(*this, P, VectorType),
+                                           {builder.getInt32(0), Store.lane}, ""),
+                   Volatile);
         return V;
       }
     }

@@ -108,9 +108,11 @@ uint32_t builtinCallPrecision(const AST_Translator &T, const QualifiedType &Call
   return T.mediumPrecision ? GP_Medium : GP_High;
 }
 
-bool writeBackOutArgument(AST_Translator &T, ParseTreeNode *Target, AllocaInst *Copy,
-                          const QualifiedType *Parameter, uint32_t ValueStructId) {
-  QualifiedType *TargetType = Target ? T.getSymbolType(Target->symbolId) : nullptr;
+// writeBackOutArgument for a Target whose type (TargetType, null when it
+// has none) is known.
+static bool writeBackOutArgument(AST_Translator &T, ParseTreeNode *Target,
+                                 const QualifiedType *TargetType, AllocaInst *Copy,
+                                 const QualifiedType *Parameter, uint32_t ValueStructId) {
   Value *V = TargetType ? T.loadWithPrecisionState(Copy->getAllocatedType(), Copy, false) : nullptr;
   if (V && Parameter)
     V = convertedForCopyOut(T, V, *Parameter, TargetType);
@@ -130,6 +132,12 @@ bool writeBackOutArgument(AST_Translator &T, ParseTreeNode *Target, AllocaInst *
   return !T.hasError;
 }
 
+bool writeBackOutArgument(AST_Translator &T, ParseTreeNode *Target, AllocaInst *Copy,
+                          const QualifiedType *Parameter, uint32_t ValueStructId) {
+  const QualifiedType *TargetType = Target ? T.getSymbolType(Target->symbolId) : nullptr;
+  return writeBackOutArgument(T, Target, TargetType, Copy, Parameter, ValueStructId);
+}
+
 void AST_Translator::writeBackOutArguments(ParseTreeNode *Node,
                                            const std::map<uint32_t, AllocaInst *> &Copies) {
   auto *Call = static_cast<TypedRecord *>(SymTabGetData(symbolTable, Node->symbolId));
@@ -146,7 +154,8 @@ void AST_Translator::writeBackOutArguments(ParseTreeNode *Node,
         Callee && Index < Callee->parameterCount && Callee->parameterTypes
             ? &Callee->parameterTypes[Index]
             : nullptr;
-    if (!TargetType || !writeBackOutArgument(*this, Target, Copy, Parameter, TargetType->structId))
+    if (!TargetType ||
+        !writeBackOutArgument(*this, Target, TargetType, Copy, Parameter, TargetType->structId))
       return;
   }
 }
