@@ -146,8 +146,9 @@ private:
   // The first access of an output records its word offset.
   void markArrayedOutput(uint32_t SymbolId, uint32_t WordOffset);
   // An access the shader may not make: the message, and the translation
-  // fails.
-  llvm::Value *failArrayedAccess(const char *Message);
+  // fails; Internal clear: the shader's own error, not counted as an
+  // internal one.
+  llvm::Value *failArrayedAccess(const char *Message, bool Internal = true);
   // Whether member Member of the block Block is gl_ClipDistance.
   bool isClipDistanceMember(const QualifiedType &Block, uint32_t Member) const;
   // Whether Index (into Distances, a gl_ClipDistance member; null when the
