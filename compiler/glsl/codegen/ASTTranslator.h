@@ -511,8 +511,8 @@ public:
   // shader's own stores overwrite it. No zeros follow a vertex whose block
   // then ends main without another emit; after main's last vertex emitted
   // inside a function of the shader's they are written, and reach no
-  // vertex. FromStart clear: after the emitted vertices alone.
-  void defineClipDistances(llvm::ArrayRef<llvm::WeakVH> EmittedVertices, bool FromStart = true);
+  // vertex.
+  void defineClipDistances(llvm::ArrayRef<llvm::WeakVH> EmittedVertices);
   // Replaces the first hardware primitive-id call with a call of a new
   // private function of BuiltinId's value, so that the id the previous
   // stage passed on is read instead; null when there is no such call.
@@ -554,6 +554,9 @@ public:
   GLSLProgramInfo *programInfo;
   FunctionRecord *currentFunctionSymbol = nullptr;
   llvm::SmallVector<llvm::ReturnInst *, 2> mainReturns;
+  // A geometry shader's emitted vertices, in any of its functions: its
+  // clip distances go there once every function is translated.
+  llvm::SmallVector<llvm::WeakVH, 4> emittedVertices;
   // The last instruction known to belong to the alloca and prologue region
   // of each function's entry block: placement scans on from there only.
   std::map<llvm::Function *, llvm::Instruction *> entryRegionTails;

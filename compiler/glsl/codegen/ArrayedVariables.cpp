@@ -37,6 +37,7 @@
 #include "llvm/Support/raw_ostream.h"
 
 #include <algorithm>
+#include <string>
 
 using namespace llvm;
 
@@ -299,10 +300,7 @@ bool GeometryTessASTTranslator::perVertexMemberWord(const QualifiedType &Block, 
   // The stages before clip by their gl_ClipVertex and hand on the clip
   // distances alone: no slot holds it.
   if (Name == "gl_ClipVertex") {
-    accessChain.clear();
-    if (state && state->infoLog)
-      InfoLogAddErrorAt(state->infoLog, expressionToken, "%s\n", ClipVertexNotHandedOn);
-    hasError = 1;
+    failArrayedAccess(ClipVertexNotHandedOn, /*Internal=*/false);
     return false;
   }
   auto Entered = perVertexMemberSlots.emplace(Name, nextInputMapSlot());
@@ -498,21 +496,20 @@ bool GeometryTessASTTranslator::clipDistanceIndexHeld(Type *Distances, Value *In
   if (!Array || (Constant ? Constant->getValue().ult(ClipDistanceSlots)
                           : Array->getNumElements() <= ClipDistanceSlots))
     return true;
-  accessChain.clear();
-  if (state && state->infoLog)
-    InfoLogAddErrorAt(state->infoLog, expressionToken,
-                      "Shader uses more than %u clip distances, more than the varying slots "
-                      "hold.\n",
-                      ClipDistanceSlots);
-  hasError = 1;
+  const std::string Message = "Shader uses more than " + std::to_string(ClipDistanceSlots) +
+                              " clip distances, more than the varying slots hold.";
+  failArrayedAccess(Message.c_str(), /*Internal=*/false);
   return false;
 }
 
-Value *GeometryTessASTTranslator::failArrayedAccess(const char *Message) {
+Value *GeometryTessASTTranslator::failArrayedAccess(const char *Message, bool Internal) {
   accessChain.clear();
   if (state && state->infoLog)
     InfoLogAddErrorAt(state->infoLog, expressionToken, "%s\n", Message);
-  failWithInternalError();
+  if (Internal)
+    failWithInternalError();
+  else
+    hasError = 1;
   return nullptr;
 }
 

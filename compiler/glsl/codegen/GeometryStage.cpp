@@ -26,7 +26,6 @@
 #include "llvm/IR/Instructions.h"
 #include "llvm/IR/Metadata.h"
 #include "llvm/IR/Module.h"
-#include "llvm/IR/ValueHandle.h"
 
 #include <string>
 
@@ -278,29 +277,8 @@ void GeometryTessASTTranslator::emitStageBuiltins() {
     return;
   }
 
-  if (Type == 3) {
-    if (isUsedSymbol(*this, "gl_PrimitiveIDIn")) {
-      createPrimitiveIdFunction(bivar::QZMPrimIDVsTeOut);
-      if (hasError)
-        return;
-    }
-    // Each emitted vertex takes the clip distances written so far; what is
-    // written after the last one reaches no vertex.
-    defineClipDistances(emittedVertices);
-    writeClipDistances(emittedVertices);
-    clipDistancesZeroed = findBuiltinValue(bivar::ClipDistance) != nullptr;
-    clipDistancesPlaced = true;
-  }
-}
-
-void GeometryTessASTTranslator::placeLateClipDistances(CallInst *Emit) {
-  IRBuilderBase::InsertPointGuard Guard(builder);
-  const bool Known = findBuiltinValue(bivar::ClipDistance) != nullptr;
-  const WeakVH Point(Emit);
-  defineClipDistances(Point, Known && !clipDistancesZeroed);
-  clipDistancesZeroed |= Known;
-  if (!hasError)
-    writeClipDistances(Point);
+  if (Type == 3 && isUsedSymbol(*this, "gl_PrimitiveIDIn"))
+    createPrimitiveIdFunction(bivar::QZMPrimIDVsTeOut);
 }
 
 void GeometryTessASTTranslator::beginMainBody() {
@@ -385,8 +363,6 @@ Value *GeometryTessASTTranslator::translateStageBuiltinCall(uint32_t BuiltinFunc
   }
   fixPointSize(Call);
   emittedVertices.push_back(Call);
-  if (clipDistancesPlaced && !hasError)
-    placeLateClipDistances(Call);
   return Call;
 }
 

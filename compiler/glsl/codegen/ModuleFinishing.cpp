@@ -206,6 +206,15 @@ void AST_Translator::prescanSymbols(ParseTreeNode *Root) {
 void AST_Translator::finishModule() {
   currentFunction = moduleFlags->mainFunction;
   closeMainFunction(*this);
+  // A geometry shader emits its vertices in any of its functions, and
+  // those after main are translated once main is finished: its clip
+  // distances wait for every vertex. Each vertex takes those written so
+  // far; what is written after the last one reaches no vertex.
+  if (shaderType == 3) {
+    IRBuilderBase::InsertPointGuard Guard(builder);
+    defineClipDistances(emittedVertices);
+    writeClipDistances(emittedVertices);
+  }
   for (GlobalVariable &G : module->globals()) {
     if (G.use_empty() || !isInlinedOutputSpace(G.getType()->getAddressSpace()))
       continue;

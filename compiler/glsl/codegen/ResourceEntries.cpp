@@ -355,25 +355,24 @@ TranslatedSymbol *createResourceEntries(TranslatedSymbolInfo &Info, Module &M,
   // the code through their buffers, whatever the stride word says.
   const bool DefaultBlockUniform =
       RT.storageQualifier == GSQ_Uniform && !InBlock && !isUniformOrBufferBlock(RT);
-  if (DefaultBlockUniform && ArrayCount && TS != GTS_AtomicUint && ElementSlots > 0xFFFF) {
+  // Format names the uniform, then the size that does not fit.
+  auto RefuseArray = [&](const char *Format, uint32_t Size) -> TranslatedSymbol * {
     const char *Name = SymTabGetSymbolName(Info.symbolTable, SymbolId);
-    InfoLogAddError(Translator.state ? Translator.state->infoLog : nullptr,
-                    "'%s' : array element of %u slots is larger than the 65535 an array "
-                    "stride can hold\n",
-                    Name ? Name : "", ElementSlots);
+    InfoLogAddError(Translator.state ? Translator.state->infoLog : nullptr, Format,
+                    Name ? Name : "", Size);
     return nullptr;
-  }
+  };
+  if (DefaultBlockUniform && ArrayCount && TS != GTS_AtomicUint && ElementSlots > 0xFFFF)
+    return RefuseArray("'%s' : array element of %u slots is larger than the 65535 an array "
+                       "stride can hold\n",
+                       ElementSlots);
   // So is the element count, by which a default-block uniform array's
   // words are placed: a longer array's would wrap, and the uniforms after
   // it overlap it. (A member array is placed through its owner's words.)
-  if (DefaultBlockUniform && Depth == 0 && ArrayCount > 0xFFFF) {
-    const char *Name = SymTabGetSymbolName(Info.symbolTable, SymbolId);
-    InfoLogAddError(Translator.state ? Translator.state->infoLog : nullptr,
-                    "'%s' : array of %u elements is longer than the 65535 an array count can "
-                    "hold\n",
-                    Name ? Name : "", ArrayCount);
-    return nullptr;
-  }
+  if (DefaultBlockUniform && Depth == 0 && ArrayCount > 0xFFFF)
+    return RefuseArray("'%s' : array of %u elements is longer than the 65535 an array count can "
+                       "hold\n",
+                       ArrayCount);
 
   // 5. The record's words.
   R->symbolId = SymbolId;

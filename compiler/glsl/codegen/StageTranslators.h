@@ -114,17 +114,8 @@ public:
   // Per vertex-index instruction, its control-point base call.
   std::map<llvm::Value *, llvm::Value *> inputControlPointBases;
   std::map<llvm::Value *, llvm::Value *> outputControlPointBases;
-  // The geometry shader's emitted vertices, where its clip distances go.
-  llvm::SmallVector<llvm::WeakVH, 4> emittedVertices;
-  // Main is translated and its emitted vertices have their clip distances:
-  // a function translated later places them at its own as it emits.
-  bool clipDistancesPlaced = false;
-  // The clip distances are 0.0 from the start of main.
-  bool clipDistancesZeroed = false;
 
 private:
-  // The clip distances at Emit, a vertex emitted once main's fix-ups ran.
-  void placeLateClipDistances(llvm::CallInst *Emit);
   // Per-vertex storage (ArrayedVariables.cpp).
   // The compiler-made base global of that 9-character name, made once.
   llvm::GlobalVariable *getBaseVariable(const char *Name, llvm::Type *T, unsigned Space,
@@ -146,8 +137,9 @@ private:
   // The first access of an output records its word offset.
   void markArrayedOutput(uint32_t SymbolId, uint32_t WordOffset);
   // An access the shader may not make: the message, and the translation
-  // fails.
-  llvm::Value *failArrayedAccess(const char *Message);
+  // fails; Internal clear: the shader's own error, not counted as an
+  // internal one.
+  llvm::Value *failArrayedAccess(const char *Message, bool Internal = true);
   // Whether member Member of the block Block is gl_ClipDistance.
   bool isClipDistanceMember(const QualifiedType &Block, uint32_t Member) const;
   // Whether Index (into Distances, a gl_ClipDistance member; null when the

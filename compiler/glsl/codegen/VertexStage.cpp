@@ -179,7 +179,7 @@ bool AST_Translator::writeClipDistances() {
   return writeClipDistances(Exits);
 }
 
-void AST_Translator::defineClipDistances(ArrayRef<WeakVH> EmittedVertices, bool FromStart) {
+void AST_Translator::defineClipDistances(ArrayRef<WeakVH> EmittedVertices) {
   Value *Distances = findBuiltinValue(bivar::ClipDistance);
   const uint32_t Count = storageArraySize(Distances);
   if (!Count)
@@ -196,7 +196,7 @@ void AST_Translator::defineClipDistances(ArrayRef<WeakVH> EmittedVertices, bool 
       storeValue(ConstantFP::get(Element, 0.0), Target, false);
     }
   };
-  if (FromStart) {
+  {
     PrologueInsertPoint Place(*this, false, AllPrologue);
     ZeroAll();
   }
@@ -205,17 +205,10 @@ void AST_Translator::defineClipDistances(ArrayRef<WeakVH> EmittedVertices, bool 
     Emits.insert(Point);
   for (const WeakVH &Point : EmittedVertices) {
     auto *Emit = dyn_cast_or_null<Instruction>(Point);
-    if (!Emit || hasError)
+    Instruction *Next = Emit ? Emit->getNextNode() : nullptr;
+    if (!Next || hasError || reachesOnlyReturn(Next, Emits, mainReturns))
       continue;
-    // An emit just translated ends its block so far: the zeros follow it
-    // there.
-    Instruction *Next = Emit->getNextNode();
-    if (!Next)
-      builder.SetInsertPoint(Emit->getParent());
-    else if (reachesOnlyReturn(Next, Emits, mainReturns))
-      continue;
-    else
-      builder.SetInsertPoint(Next);
+    builder.SetInsertPoint(Next);
     ZeroAll();
   }
 }
