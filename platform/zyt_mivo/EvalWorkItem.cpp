@@ -225,14 +225,15 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
     const TypedWord W = readTypedLane(Op, Lane);
     return readFloat(W.Bits, Op.dataType, W.HalfEncoding);
   };
-  // The half a half operand reads, as its encoding.
-  auto halfOf = [&](const PolyvexOperand &Op, unsigned Lane) {
-    const TypedWord W = readTypedLane(Op, Lane);
-    return zythost::Half::fromBits(halfBits(W.Bits, W.HalfEncoding));
-  };
   auto asFloatResult = [&](float F) { return floatWord(F, I.dest.dataType == 1 ? 1 : 0); };
-  auto halfResult = [&](zythost::Half H, bool AsEncoding) -> TypedWord {
-    if (AsEncoding)
+  // Fn applied at half to the half a half operand reads; the result keeps
+  // the form of the operand's word: a half's encoding for an encoding (a
+  // half loaded from memory), else the value as a float, as every other
+  // half result.
+  auto halfOp = [&](const PolyvexOperand &Op, unsigned Lane, auto Fn) -> TypedWord {
+    const TypedWord W = readTypedLane(Op, Lane);
+    const zythost::Half H = Fn(zythost::Half::fromBits(halfBits(W.Bits, W.HalfEncoding)));
+    if (W.HalfEncoding)
       return {H.Bits, true};
     return asFloatResult(zythost::halfToFloat(H));
   };
@@ -284,13 +285,11 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
       return R;
     });
     return;
-  // The half forms compute at half and leave their result in the form of
-  // their operand's word: a half's encoding for an encoding (a half loaded
-  // from memory), else the value as a float, as every other half result.
+  // The half forms compute at half (halfOp).
   case EvalKind::Reciprocal:
     forEachLane(I, [&](unsigned L) -> TypedWord {
       if (TypeA == 1)
-        return halfResult(zythost::recip(halfOf(A, L)), readTypedLane(A, L).HalfEncoding);
+        return halfOp(A, L, [](zythost::Half H) { return zythost::recip(H); });
       return asFloatResult(zythost::recip(floatOf(A, L)));
     });
     return;
@@ -302,11 +301,9 @@ void EvalWorkItem::runArithmetic(const PolyvexInst &I, EvalKind Kind) {
         return 0;
       }
       const bool Root = Kind == EvalKind::ReciprocalSqrt;
-      if (TypeA == 1) {
-        const auto H = halfOf(A, L);
-        return halfResult(Root ? zythost::rsqrt(H) : zythost::frac(H),
-                          readTypedLane(A, L).HalfEncoding);
-      }
+      if (TypeA == 1)
+        return halfOp(
+            A, L, [Root](zythost::Half H) { return Root ? zythost::rsqrt(H) : zythost::frac(H); });
       const float X = floatOf(A, L);
       return asFloatResult(Root ? zythost::rsqrt(X) : zythost::frac(X));
     });

@@ -101,10 +101,6 @@ bool inputHolds(KLDPolyvexContext *Context, const PolyvexHwCompileInput &In) {
   return true;
 }
 
-uint32_t constantMaskWords(uint32_t ConstantWords) {
-  return uint32_t((uint64_t(ConstantWords) + 31) / 32);
-}
-
 void keepInput(const PolyvexHwCompileInput &Input) {
   std::lock_guard<std::mutex> Lock(LastMutex);
   LastInput = Input;
@@ -112,8 +108,8 @@ void keepInput(const PolyvexHwCompileInput &Input) {
   LastConstantMask.clear();
   LastConstantWords.clear();
   if (Input.constantWordCount && Input.constantMask && Input.constantWords) {
-    LastConstantMask.assign(Input.constantMask,
-                            Input.constantMask + constantMaskWords(Input.constantWordCount));
+    LastConstantMask.assign(Input.constantMask, Input.constantMask + zyt_standin::constantMaskWords(
+                                                                         Input.constantWordCount));
     LastConstantWords.assign(Input.constantWords, Input.constantWords + Input.constantWordCount);
   }
   LastInput.constantMask = LastConstantMask.empty() ? nullptr : LastConstantMask.data();
@@ -126,7 +122,7 @@ void copyConstants(const PolyvexHwCompileInput &Input, PolyvexHwDescription &Des
                    uint8_t *&Into) {
   if (!Input.constantWordCount)
     return;
-  const uint32_t MaskWords = constantMaskWords(Input.constantWordCount);
+  const uint32_t MaskWords = zyt_standin::constantMaskWords(Input.constantWordCount);
   Description.constantWordCount = Input.constantWordCount;
   Description.constantMask = reinterpret_cast<uint32_t *>(Into);
   memcpy(Description.constantMask, Input.constantMask, size_t(MaskWords) * sizeof(uint32_t));
@@ -171,7 +167,7 @@ int compile(KLDPolyvexContext *Context, const PolyvexInst *Insts,
   const size_t CodeBytes = Code.size() * sizeof(uint32_t);
   const size_t InputBytes = U.inputsRead.size() * sizeof(PolyvexHwInputRecord);
   const size_t ConstantBytes =
-      (size_t(constantMaskWords(Input.constantWordCount)) + Input.constantWordCount) *
+      (size_t(zyt_standin::constantMaskWords(Input.constantWordCount)) + Input.constantWordCount) *
       sizeof(uint32_t);
   void *CodeBlock = malloc(CodeBytes);
   auto *Block =

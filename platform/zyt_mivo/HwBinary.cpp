@@ -36,10 +36,6 @@ constexpr uint32_t FrameWords = 4;             // magic, length, flags, checksum
 constexpr uint32_t DescriptorWords = 4;
 constexpr uint32_t FlagCode = 1, FlagConstants = 2;
 
-uint32_t maskWordsOf(uint32_t ConstantWords) {
-  return uint32_t((uint64_t(ConstantWords) + 31) / 32);
-}
-
 bool hasConstants(const PolyvexHwDescription &Description) {
   return Description.constantWordCount && Description.constantMask && Description.constantWords;
 }
@@ -94,7 +90,7 @@ std::vector<uint8_t> serialise(const PolyvexHwProgram &Program) {
     }
     if (HasConstants) {
       putWord(Out, Description->constantWordCount);
-      for (uint32_t W = 0; W < maskWordsOf(Description->constantWordCount); ++W)
+      for (uint32_t W = 0; W < zyt_standin::constantMaskWords(Description->constantWordCount); ++W)
         putWord(Out, Description->constantMask[W]);
       for (uint32_t W = 0; W < Description->constantWordCount; ++W)
         putWord(Out, Description->constantWords[W]);
@@ -139,7 +135,7 @@ bool maskEndsAtCount(const WordReader &Reader, uint32_t ConstantWords) {
   const uint32_t UsedBits = ConstantWords % 32;
   if (!UsedBits)
     return true;
-  WordReader Last{Reader.Bytes + size_t(maskWordsOf(ConstantWords) - 1) * 4, 1};
+  WordReader Last{Reader.Bytes + size_t(zyt_standin::constantMaskWords(ConstantWords) - 1) * 4, 1};
   return (Last.next() >> UsedBits) == 0;
 }
 
@@ -180,7 +176,7 @@ bool rebuild(WordReader Reader, bool HasConstants, PolyvexHwProgram &Object) {
   uint64_t ConstantBlockWords = 0;
   if (HasConstants) {
     ConstantWords = Sizing.next();
-    ConstantBlockWords = uint64_t(maskWordsOf(ConstantWords)) + ConstantWords;
+    ConstantBlockWords = uint64_t(zyt_standin::constantMaskWords(ConstantWords)) + ConstantWords;
     if (Sizing.Failed || !ConstantWords || ConstantWords % 4 ||
         !Sizing.holds(ConstantBlockWords, 1) || !maskEndsAtCount(Sizing, ConstantWords))
       return false;
@@ -233,9 +229,9 @@ bool rebuild(WordReader Reader, bool HasConstants, PolyvexHwProgram &Object) {
     Reader.next(); // the count, read above
     D->constantWordCount = ConstantWords;
     D->constantMask = reinterpret_cast<uint32_t *>(Next);
-    Next += size_t(maskWordsOf(ConstantWords)) * sizeof(uint32_t);
+    Next += size_t(zyt_standin::constantMaskWords(ConstantWords)) * sizeof(uint32_t);
     D->constantWords = reinterpret_cast<uint32_t *>(Next);
-    for (uint32_t W = 0; W < maskWordsOf(ConstantWords); ++W)
+    for (uint32_t W = 0; W < zyt_standin::constantMaskWords(ConstantWords); ++W)
       D->constantMask[W] = Reader.next();
     for (uint32_t W = 0; W < ConstantWords; ++W)
       D->constantWords[W] = Reader.next();

@@ -77,11 +77,18 @@ void releaseAssemblyBlocks(void *Opaque) {
 }
 
 // The kernel's constant words and mask change owner, so that freeing the
-// kernel record leaves them to the hand-off.
+// kernel record leaves them to the hand-off. A bank without words or
+// without one of its blocks is dropped here, so that the image holds
+// either a count and both blocks or none of them.
 void moveConstants(ComputeKernel &K, AssemblyBlocks &Blocks) {
-  Blocks.constantWordCount = K.constData && K.constMask ? K.constDwordCount : 0;
-  Blocks.constantMask = K.constMask;
-  Blocks.constantWords = K.constData;
+  if (K.constDwordCount && K.constData && K.constMask) {
+    Blocks.constantWordCount = K.constDwordCount;
+    Blocks.constantMask = K.constMask;
+    Blocks.constantWords = K.constData;
+  } else {
+    free(K.constMask);
+    free(K.constData);
+  }
   K.constDwordCount = 0;
   K.constMask = nullptr;
   K.constData = nullptr;

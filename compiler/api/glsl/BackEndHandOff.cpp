@@ -708,11 +708,9 @@ bool handOffToBackEnd(GLSLCompilerState *State, const HandOffFacts &Facts,
     In.bindings[0].mode = 1;
   }
   In.reserved3288 = nullptr;
-  const bool HasConstants =
-      Facts.constants.wordCount && Facts.constants.mask && Facts.constants.words;
-  In.constantWordCount = HasConstants ? Facts.constants.wordCount : 0;
-  In.constantMask = HasConstants ? Facts.constants.mask : nullptr;
-  In.constantWords = HasConstants ? Facts.constants.words : nullptr;
+  In.constantWordCount = Facts.constants.wordCount;
+  In.constantMask = Facts.constants.mask;
+  In.constantWords = Facts.constants.words;
 
   const PolyvexOutputDescription Outputs = {Program->registerBitCount, 0, Program->registerBits,
                                             Interface ? Interface->outputLocations : nullptr};

@@ -5,6 +5,7 @@
 #include "api/glsl/ProgramResources.h"
 #include "api/glsl/VaryingSlotRules.h"
 
+#include "glsl/BuiltInNumbers.h"
 #include "glsl/codegen/GLSLModuleRecords.h"
 #include "glsl/codegen/GLSLProgramInfo.h"
 #include "glsl/codegen/TranslatedSymbolInfo.h"
@@ -72,7 +73,6 @@ void appendFlatIndex(std::string &Name, uint64_t Flat, const std::vector<uint32_
     AppendElementIndex(Name, Index[D], D + 1 == Dims.size());
 }
 
-constexpr uint32_t kPointSizeBuiltIn = 2;
 constexpr uint32_t kPerVertexInput = 115; // gl_in
 
 bool isPerVertexStorage(uint32_t Storage) {
@@ -80,29 +80,30 @@ bool isPerVertexStorage(uint32_t Storage) {
          Storage == GSQ_TessEvalIn;
 }
 
-struct KeyedMember {
+struct NamedMember {
   const char *name;
   uint32_t builtIn;
 };
-// The gl_PerVertex members the stage before writes at fixed slots: the
-// point size, the clip distances and the compatibility profile's colours,
-// fog coordinate and texture coordinates (a slot each).
-constexpr KeyedMember KeyedMembers[] = {
-    {"gl_PointSize", kPointSizeBuiltIn},
-    {"gl_ClipDistance", BuiltInClipDistance},
-    {"gl_FrontColor", 61},
-    {"gl_BackColor", 62},
-    {"gl_FrontSecondaryColor", 63},
-    {"gl_BackSecondaryColor", 64},
-    {"gl_TexCoord", 65},
-    {"gl_FogFragCoord", 66},
+// The built-ins of the gl_PerVertex members, by name: the members' own
+// entries carry no built-in id.
+constexpr NamedMember PerVertexMembers[] = {
+    {"gl_Position", bivar::Position},
+    {"gl_PointSize", bivar::PointSize},
+    {"gl_ClipDistance", bivar::ClipDistance},
+    {"gl_ClipVertex", bivar::ClipVertex},
+    {"gl_FrontColor", bivar::FrontColor},
+    {"gl_BackColor", bivar::BackColor},
+    {"gl_FrontSecondaryColor", bivar::FrontSecondaryColor},
+    {"gl_BackSecondaryColor", bivar::BackSecondaryColor},
+    {"gl_TexCoord", bivar::TexCoord},
+    {"gl_FogFragCoord", bivar::FogFragCoord},
 };
 
-uint32_t keyedMemberBuiltIn(const std::string &Member) {
-  for (const KeyedMember &K : KeyedMembers)
-    if (Member == K.name)
-      return K.builtIn;
-  return 0;
+uint32_t perVertexMemberBuiltIn(const std::string &Member) {
+  for (const NamedMember &N : PerVertexMembers)
+    if (Member == N.name)
+      return N.builtIn;
+  return bivar::None;
 }
 
 // The members of a gl_PerVertex block of the arrayed stages lie where the
@@ -120,10 +121,11 @@ void placePerVertexMembers(std::vector<GLSLInterfaceEntry> &Members, uint32_t Bl
       M.hwRegister = ControlPointWord + int32_t(M.firstRegister - BlockRegister);
     const char *Dot = M.name ? strrchr(M.name, '.') : nullptr;
     const std::string Member = Dot ? Dot + 1 : (M.name ? M.name : "");
-    if (const uint32_t BuiltIn = keyedMemberBuiltIn(Member)) {
+    const uint32_t BuiltIn = perVertexMemberBuiltIn(Member);
+    if (HasFixedPerVertexSlot(BuiltIn)) {
       M.firstRegister = 4 * (fixedVaryingSlot(BuiltIn, false) - 1);
       M.registerStride = 4;
-    } else if (Member == "gl_Position") {
+    } else if (BuiltIn == bivar::Position) {
       M.firstRegister = BlockRegister;
     }
   }

@@ -40,8 +40,9 @@ GLSLPolyvexProgram *AssemblePolyvexProgram(GLSLCompilerState *State, GLSLModuleR
 
 // The constant bank (bank 18) the assembled program's code reads: Count
 // words, a multiple of 4, and a mask bit per word that holds data. Borrowed
-// from the translation like the program's other blocks; empty when the
-// code reads none or the translation was not assembled.
+// from the translation like the program's other blocks; empty (a count of
+// 0 and no blocks) when the code reads none or the translation was not
+// assembled, and never a count without both blocks.
 struct ProgramConstantImage {
   uint32_t wordCount = 0;
   const uint32_t *mask = nullptr;

@@ -69,6 +69,15 @@ uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots) {
   return NoFixedSlot;
 }
 
+bool HasFixedPerVertexSlot(uint32_t BuiltIn) {
+  if (BuiltIn == BuiltInPointSize)
+    return true;
+  for (const SlotRun &R : SlotRuns)
+    if (R.builtIn == BuiltIn)
+      return true;
+  return false;
+}
+
 uint32_t NamedBuiltinVaryingSlot(const char *Name) {
   if (!Name)
     return NoFixedSlot;

@@ -20,6 +20,12 @@ constexpr uint32_t BuiltInClipDistance = 113;
 // The slot a built-in varying always takes, or NoFixedSlot.
 uint32_t fixedVaryingSlot(uint32_t BuiltIn, bool CountOutputSlots);
 
+// Whether a gl_PerVertex member the stage before writes takes a fixed slot
+// of its own (fixedVaryingSlot, not counting output slots) rather than its
+// place in the block: the point size, the clip distances and the
+// compatibility profile's colours, fog coordinate and texture coordinates.
+bool HasFixedPerVertexSlot(uint32_t BuiltIn);
+
 // The slot a built-in varying the front end declares as a plain variable
 // (a geometry shader's gl_Layer, gl_ViewportIndex and gl_PrimitiveID, and
 // the fragment inputs of the first two) always takes, by its name, or

@@ -179,7 +179,7 @@ TEST(HwBinaryTest, ConstantSectionsThatDoNotAddUpAreRefused) {
       {"a count of 0 with the flag set", {0}},
       {"more words counted than are left", {8, 0xFF, 1, 2, 3, 4}},
       {"fewer words counted than are stored", numbered({4, 0x0F}, 8)},
-      {"a count whose mask words overflow 32 bits", {0xFFFFFFFCu, 0x0F, 1, 2, 3, 4}},
+      {"a count near 2^32, more words than any block holds", {0xFFFFFFFCu, 0x0F, 1, 2, 3, 4}},
       {"a count not a multiple of 4", numbered({6, 0x3F}, 6)},
       {"a mask bit beyond the count", {4, 0x1F, 1, 2, 3, 4}},
       {"a mask bit beyond the count in the last mask word", numbered({36, 0xFFFFFFFFu, 0x1F}, 36)},
