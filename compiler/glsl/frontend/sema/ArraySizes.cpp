@@ -268,10 +268,7 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
     // gl_in stays the array it is built in: unsized, or sized by
     // gl_MaxPatchVertices, written as the constant or as its value (as any
     // input array of these stages).
-    const ParseTreeNode *Size = Dimension ? Dimension->size : nullptr;
-    bool ByLimit = Size && Size->kind == PNK_Leaf && Size->token && Size->token->text &&
-                   !std::strcmp(Size->token->text, "gl_MaxPatchVertices");
-    if (Unsized || (ByLimit && InstanceArray->count == 1))
+    if (Unsized)
       return true;
     int32_t Value = 0;
     bool Refused = false;
