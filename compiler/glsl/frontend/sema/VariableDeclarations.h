@@ -52,6 +52,13 @@ bool CheckGeometryInputSize(ParseContext *Context, const ScannerToken *Token, co
 bool CheckTessControlOutputSize(ParseContext *Context, const ScannerToken *Token, const char *Name,
                                 int32_t Size);
 
+// patch written without in or out: it leaves the storage at the patch
+// word alone, with no storage qualifier set.
+inline bool PatchWrittenAlone(const TypeQualifierSet &Q) {
+  return Q.auxiliarySet && !Q.storageSet &&
+         (Q.storage == GSQ_TessConstData || Q.storage == GSQ_TessEvalConst);
+}
+
 // The precision of a declared type: the written one, else the default in
 // force, else highp where the language has no defaults to miss.
 void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token, QualifiedType &Type);
