@@ -298,14 +298,21 @@ void declareColourAndTextureOutputs(VariableRows &Rows, VariableFilter Fog) {
     Rows.row(Fog, "gl_FogFragCoord", bivar::FogFragCoord, GSQ_VertexOut, ty::Float, Varying);
 }
 
+// The compatibility profile's gl_ClipVertex output, where the run has it.
+bool declareClipVertexOutput(VariableRows &Rows) {
+  if (!Rows.Run.available(GLSLFeature::ClipVertexVariable))
+    return false;
+  Rows.row(VF_Used, "gl_ClipVertex", bivar::ClipVertex, GSQ_None, ty::Vec4,
+           Rows.word(BIPW_Varying));
+  return true;
+}
+
 void declareVertexStage(VariableRows &Rows) {
   BuiltInRun &Run = Rows.Run;
   uint32_t Int = Rows.intPrecision();
   uint32_t Attribute = Rows.word(BIPW_Attribute);
-  uint32_t Varying = Rows.word(BIPW_Varying);
   declarePerVertexOutputs(Rows, bivar::Position, true);
-  if (Run.available(GLSLFeature::ClipVertexVariable))
-    Rows.row(VF_Used, "gl_ClipVertex", bivar::ClipVertex, GSQ_None, ty::Vec4, Varying);
+  declareClipVertexOutput(Rows);
   if (Run.available(GLSLFeature::VertexIDVariable))
     Rows.row(VF_Used, "gl_VertexID", bivar::VertexID, GSQ_VertexIn, ty::Int, Int);
   if (Run.available(GLSLFeature::InstanceIDVariable)) {
@@ -444,11 +451,8 @@ void declareGeometryStage(VariableRows &Rows) {
   declarePerVertexOutputs(Rows, bivar::GeometryPosition, false);
   // The compatibility profile's geometry outputs include gl_ClipVertex;
   // each emitted vertex takes the clip distances it gives.
-  if (Run.available(GLSLFeature::ClipVertexVariable)) {
-    Rows.row(VF_Used, "gl_ClipVertex", bivar::ClipVertex, GSQ_None, ty::Vec4,
-             Rows.word(BIPW_Varying));
+  if (declareClipVertexOutput(Rows))
     declareColourAndTextureOutputs(Rows, VF_Used);
-  }
   VariableRows::flat(
       Rows.row(VF_Always, "gl_PrimitiveID", bivar::None, GSQ_VertexOut, ty::Int, GP_High));
   VariableRows::flat(Rows.row(VF_Always, "gl_Layer", bivar::None, GSQ_VertexOut, ty::Int, Int));
@@ -543,11 +547,8 @@ void declareTessEvaluationStage(VariableRows &Rows) {
   // The compatibility profile's evaluation outputs include gl_ClipVertex
   // (the stage may be the last before the clipper) and the colour, texture
   // and fog varyings.
-  if (Run.available(GLSLFeature::ClipVertexVariable)) {
-    Rows.row(VF_Used, "gl_ClipVertex", bivar::ClipVertex, GSQ_None, ty::Vec4,
-             Rows.word(BIPW_Varying));
+  if (declareClipVertexOutput(Rows))
     declareColourAndTextureOutputs(Rows, VF_Used);
-  }
 }
 
 } // namespace

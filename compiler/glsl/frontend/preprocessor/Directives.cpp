@@ -321,7 +321,6 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
   }
   if (!Ok)
     return false;
-  bool FileIsParam = Params.find("__FILE__") >= 0;
 
   // The body: significant tokens and single blanks, trimmed at both ends.
   PPToken *BodyFirst = BodyStart->next;
@@ -361,17 +360,6 @@ bool UnitPreprocessor::processDefine(PPToken *Word, PPToken *End) {
       if (Param >= 0) {
         UseParam[Uses] = uint32_t(Param);
         UsePos[Uses++] = N;
-      }
-      // __FILE__ in a body means the source string of the definition.
-      if (!FileIsParam && !std::strcmp(T->text, "__FILE__")) {
-        char Text[16];
-        int Length = std::snprintf(Text, sizeof(Text), "%u", T->sourceString);
-        char *Copy = ArenaCopyText(Arena, Text, size_t(Length));
-        if (Copy) {
-          Body[N].code = TK_IntLiteral;
-          Body[N].text = Copy;
-          Body[N].textSize = uint32_t(Length + 1);
-        }
       }
     }
     ++N;

@@ -249,18 +249,8 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
     bool Refused = false;
     if (Named("gl_out") && Context->compilerData &&
         constantInstanceSize(Context, InstanceName, InstanceArray, &Size, &Refused)) {
-      const GLSLStageLayoutValues &L = Context->compilerData->layout;
-      if (L.tessControlVerticesDeclared && uint32_t(Size) != L.tessControlVertices) {
-        InfoLogAddDiagAt(Context->log, InstanceName, DiagId::TessControlOutputMismatch, Instance);
+      if (!CheckTessControlOutputSize(Context, InstanceName, Instance, Size))
         return false;
-      }
-      // As for any output array of the stage, with or without the layout.
-      int32_t PatchVertices = Context->compilerData->builtInLimits[GLSL_LIMIT_MAX_PATCH_VERTICES];
-      if (Size > PatchVertices) {
-        InfoLogAddDiagAt(Context->log, InstanceName, DiagId::TessControlOutputTooLarge, Instance,
-                         static_cast<int>(PatchVertices));
-        return false;
-      }
       Context->tessControlOutputBlockSize = Size;
       return true;
     }
@@ -278,10 +268,7 @@ bool ASTCheckPerVertexRedeclaration(ParseContext *Context, uint32_t Stage,
     // gl_in stays the array it is built in: unsized, or sized by
     // gl_MaxPatchVertices, written as the constant or as its value (as any
     // input array of these stages).
-    const ParseTreeNode *Size = Dimension ? Dimension->size : nullptr;
-    bool ByLimit = Size && Size->kind == PNK_Leaf && Size->token && Size->token->text &&
-                   !std::strcmp(Size->token->text, "gl_MaxPatchVertices");
-    if (Unsized || (ByLimit && InstanceArray->count == 1))
+    if (Unsized)
       return true;
     int32_t Value = 0;
     bool Refused = false;

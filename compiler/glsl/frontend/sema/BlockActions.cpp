@@ -158,8 +158,7 @@ bool checkBlockQualifiers(ParseContext *Context, const ScannerToken *NameToken, 
     // declares functions or subroutine uniforms, does not fit either.
     if (MQ && (MQ->storageSet || MQ->subroutineSet) && MQ->storage != Storage)
       InfoLogAddDiagAt(Log, At, DiagId::BlockMemberStorage);
-    bool Patch = MQ && MQ->auxiliarySet && !MQ->storageSet &&
-                 (MQ->storage == GSQ_TessConstData || MQ->storage == GSQ_TessEvalConst);
+    bool Patch = MQ && PatchWrittenAlone(*MQ);
     if (Patch && !patchFitsBlock(Context->stage, Storage))
       InfoLogAddDiagAt(Log, At,
                        UniformOrBuffer ? DiagId::BlockMemberVaryingModifier : DiagId::PatchMisused);

@@ -46,12 +46,13 @@ StandardLayoutSize arrayLayout(StandardLayoutSize Element, uint64_t Count, bool 
 }
 
 bool layoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430, bool RowMajor,
-              uint32_t Depth, StandardLayoutSize &Out);
+              uint32_t Depth, StandardLayoutSize &Out, uint64_t *Opaque);
 
 // A structure's members one after another, each at its alignment; the
 // structure ends at its largest alignment (at least a vec4's in std140).
+// While opaque elements are counted, a member of no bytes takes no place.
 bool structLayout(SymbolTable *Table, SymbolId Id, bool Std430, bool RowMajor, uint32_t Depth,
-                  StandardLayoutSize &Out) {
+                  StandardLayoutSize &Out, uint64_t *Opaque) {
   auto *Definition =
       Table && Id ? static_cast<const StructDefinition *>(SymTabGetData(Table, Id)) : nullptr;
   if (!Definition || Definition->kind != SK_StructDefinition || Depth > kMaxStructNesting ||
@@ -60,8 +61,11 @@ bool structLayout(SymbolTable *Table, SymbolId Id, bool Std430, bool RowMajor, u
   uint64_t Alignment = Std430 ? 1 : kVec4Bytes, End = 0;
   for (uint32_t M = 0; M < Definition->memberCount; ++M) {
     StandardLayoutSize Member;
-    if (!layoutOf(Table, Definition->members[M].type.type, Std430, RowMajor, Depth + 1, Member))
+    if (!layoutOf(Table, Definition->members[M].type.type, Std430, RowMajor, Depth + 1, Member,
+                  Opaque))
       return false;
+    if (Opaque && !Member.size)
+      continue;
     Alignment = std::max(Alignment, Member.alignment);
     End = std::min(roundUpBytes(End, Member.alignment) + Member.size, kCountedBytes);
   }
@@ -70,11 +74,20 @@ bool structLayout(SymbolTable *Table, SymbolId Id, bool Std430, bool RowMajor, u
 }
 
 bool layoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430, bool RowMajor,
-              uint32_t Depth, StandardLayoutSize &Out) {
+              uint32_t Depth, StandardLayoutSize &Out, uint64_t *Opaque) {
   const uint32_t T = Type.typeSpecifier;
+  uint64_t Elements = 1;
+  for (uint32_t D = 0; D < Type.arrayDimensionCount; ++D)
+    Elements = byteProduct(
+        Elements, Type.arraySizes && Type.arraySizes[D] > 0 ? uint64_t(Type.arraySizes[D]) : 0);
+  uint64_t OpaqueInOne = 0;
   StandardLayoutSize One;
-  if (T == GTS_Struct) {
-    if (!structLayout(Table, Type.structId, Std430, RowMajor, Depth, One))
+  if (Opaque && (IsSamplerType(T) || IsImageType(T) || T == GTS_AtomicUint)) {
+    OpaqueInOne = 1;
+    One = {1, 0};
+  } else if (T == GTS_Struct) {
+    if (!structLayout(Table, Type.structId, Std430, RowMajor, Depth, One,
+                      Opaque ? &OpaqueInOne : nullptr))
       return false;
   } else if (T >= GTS_Double && T <= GTS_LastMatrix) {
     const GLSLTypeSpecifierInfo &Info = TypeInfo(T);
@@ -90,15 +103,11 @@ bool layoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430, bool R
   } else {
     return false;
   }
-  if (!Type.arrayDimensionCount) {
-    Out = One;
-    return true;
-  }
-  uint64_t Elements = 1;
-  for (uint32_t D = 0; D < Type.arrayDimensionCount; ++D)
-    Elements = byteProduct(
-        Elements, Type.arraySizes && Type.arraySizes[D] > 0 ? uint64_t(Type.arraySizes[D]) : 0);
-  Out = arrayLayout(One, Elements, Std430);
+  if (Opaque)
+    *Opaque = std::min(*Opaque + byteProduct(OpaqueInOne, Elements), kCountedBytes);
+  // Opaque elements alone stay without bytes and place, in arrays too.
+  Out =
+      Type.arrayDimensionCount && (One.size || !Opaque) ? arrayLayout(One, Elements, Std430) : One;
   return true;
 }
 
@@ -175,8 +184,8 @@ void checkMemberAlign(GLSLInfoLog *Log, const ScannerToken *Token, const char *N
 } // namespace
 
 bool StandardLayoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430, bool RowMajor,
-                      StandardLayoutSize &Out) {
-  return layoutOf(Table, Type, Std430, RowMajor, 0, Out);
+                      StandardLayoutSize &Out, uint64_t *OpaqueElements) {
+  return layoutOf(Table, Type, Std430, RowMajor, 0, Out, OpaqueElements);
 }
 
 void CheckBlockMemberOffsets(ParseContext *Context, const StructDefinition &Block,

@@ -34,9 +34,10 @@ struct StandardLayoutSize {
 // rules, its matrices row-major when RowMajor; a structure's members read
 // from their definitions in Table. An unsized array takes no bytes. False
 // for a type a block cannot lay (an opaque type, a structure Table does
-// not hold).
+// not hold). With OpaqueElements an opaque type is laid too, taking no
+// bytes and no place among the others, and its elements are added there.
 bool StandardLayoutOf(SymbolTable *Table, const QualifiedType &Type, bool Std430, bool RowMajor,
-                      StandardLayoutSize &Out);
+                      StandardLayoutSize &Out, uint64_t *OpaqueElements = nullptr);
 
 // Reports, at the member's name, each offset of the uniform or buffer
 // block Block (built from Groups) that is written in a block without the

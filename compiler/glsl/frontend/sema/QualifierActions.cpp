@@ -14,6 +14,7 @@
 #include "glsl/frontend/sema/Declarations.h"
 #include "glsl/frontend/sema/SemanticSupport.h"
 #include "glsl/frontend/sema/SymbolNames.h"
+#include "glsl/frontend/sema/VariableDeclarations.h"
 #include "glsl/frontend/sema/VariableSupport.h"
 #include "glsl/frontend/support/CompilerState.h"
 #include "glsl/frontend/support/InfoLog.h"
@@ -409,8 +410,7 @@ bool qualApply(ParseContext *Context, DeclaredType *Type, const TypeQualifierSet
   // it no more than patch in or out, and a global needs the in or out that
   // patch qualifies (GLSL 4.30 section 4.3). A refused storage qualifier
   // was reported already.
-  bool PatchAlone = Q->auxiliarySet && !Q->storageSet && !Q->storageRefused &&
-                    (Q->storage == GSQ_TessConstData || Q->storage == GSQ_TessEvalConst);
+  bool PatchAlone = PatchWrittenAlone(*Q) && !Q->storageRefused;
   if (PatchAlone && !ContextAtGlobalScope(Context))
     InfoLogAddDiagAt(Log, Token, DiagId::OnlyGlobalScope, Text);
   else if (PatchAlone)

@@ -32,62 +32,26 @@ uint64_t roundUp(uint64_t Value, uint64_t Alignment) {
   return std::min((Value + Alignment - 1) / Alignment * Alignment, kCountCap);
 }
 
-// Bytes and alignment as a std140 block lays the value; opaque elements
-// take no bytes and count apart.
+// Bytes as a std140 block lays the value; opaque elements take no bytes
+// and count apart.
 struct Footprint {
   uint64_t bytes = 0;
-  uint64_t alignment = 1;
   uint64_t opaque = 0;
 };
 
 // One element of Type, its array dimensions aside.
-Footprint elementFootprint(ParseContext *Context, const QualifiedType &Type, uint32_t Depth) {
+Footprint elementFootprint(ParseContext *Context, const QualifiedType &Type) {
   Footprint F;
-  const uint32_t T = Type.typeSpecifier;
-  if (IsSamplerType(T) || IsImageType(T) || T == GTS_AtomicUint) {
-    F.opaque = 1;
-    return F;
-  }
-  if (T != GTS_Struct) {
-    QualifiedType Element = Type;
-    Element.arrayDimensionCount = 0;
-    StandardLayoutSize Layout{};
-    if (StandardLayoutOf(Context->programTable, Element, false, false, Layout)) {
-      F.bytes = Layout.size;
-      F.alignment = Layout.alignment;
-    } else {
-      // A type no block may hold: its own size in registers.
-      F.bytes = roundUp(TypeInfo(T).sizeInBytes, kRegisterBytes);
-      F.alignment = kRegisterBytes;
-    }
-    return F;
-  }
-  auto *Definition =
-      static_cast<const StructDefinition *>(SymTabGetData(Context->programTable, Type.structId));
-  if (!Definition || Definition->kind != SK_StructDefinition || Depth > kMaxStructNesting ||
-      (Definition->memberCount && !Definition->members))
-    return F;
-  // The members one after another, each at its alignment; an array's
-  // elements a register-aligned stride apart; the structure ends at its
-  // largest alignment, at least a register's.
-  F.alignment = kRegisterBytes;
-  for (uint32_t M = 0; M < Definition->memberCount; ++M) {
-    const QualifiedType &Member = Definition->members[M].type.type;
-    Footprint One = elementFootprint(Context, Member, Depth + 1);
-    uint64_t Count = UniformElementCount(Member, -1);
-    F.opaque = std::min(F.opaque + cappedProduct(One.opaque, Count), kCountCap);
-    if (!One.bytes)
-      continue; // opaque elements alone take no place among the others
-    uint64_t Alignment = One.alignment;
-    uint64_t Bytes = One.bytes;
-    if (Member.arrayDimensionCount) {
-      Alignment = std::max(Alignment, kRegisterBytes);
-      Bytes = cappedProduct(roundUp(One.bytes, Alignment), Count);
-    }
-    F.alignment = std::max(F.alignment, Alignment);
-    F.bytes = std::min(roundUp(F.bytes, Alignment) + Bytes, kCountCap);
-  }
-  F.bytes = roundUp(F.bytes, F.alignment);
+  QualifiedType Element = Type;
+  Element.arrayDimensionCount = 0;
+  StandardLayoutSize Layout{};
+  if (StandardLayoutOf(Context->programTable, Element, false, false, Layout, &F.opaque))
+    F.bytes = Layout.size;
+  else if (Type.typeSpecifier != GTS_Struct)
+    // A type no block may hold: its own size in registers.
+    F.bytes = roundUp(TypeInfo(Type.typeSpecifier).sizeInBytes, kRegisterBytes);
+  else
+    F.opaque = 0;
   return F;
 }
 
@@ -107,7 +71,7 @@ bool CheckDefaultUniformFits(ParseContext *Context, const ScannerToken *Token,
                              const ParseTreeNode *Node, const char *Name, const QualifiedType &Type,
                              uint64_t Elements) {
   // Each element starts a register, as an array's elements do.
-  Footprint One = elementFootprint(Context, Type, 0);
+  Footprint One = elementFootprint(Context, Type);
   uint64_t Bytes = cappedProduct(roundUp(One.bytes, kRegisterBytes), Elements);
   uint64_t Opaque = cappedProduct(One.opaque, Elements);
   auto Report = [&](DiagId Id, uint64_t Size) {

@@ -211,6 +211,26 @@ bool CheckGeometryInputSize(ParseContext *Context, const ScannerToken *Token, co
   return true;
 }
 
+bool CheckTessControlOutputSize(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                                int32_t Size) {
+  const GLSLCompilerData *Data = Context->compilerData;
+  if (!Data)
+    return true;
+  if (Data->layout.tessControlVerticesDeclared &&
+      uint32_t(Size) != Data->layout.tessControlVertices) {
+    InfoLogAddDiagAt(Context->log, Token, DiagId::TessControlOutputMismatch, Name);
+    return false;
+  }
+  // As for any output array of the stage, with or without the layout.
+  int32_t PatchVertices = Data->builtInLimits[GLSL_LIMIT_MAX_PATCH_VERTICES];
+  if (Size > PatchVertices) {
+    InfoLogAddDiagAt(Context->log, Token, DiagId::TessControlOutputTooLarge, Name,
+                     static_cast<int>(PatchVertices));
+    return false;
+  }
+  return true;
+}
+
 uint32_t ForcedTypeClassPrecision(const GLSLCompilerData *Data, uint32_t Type) {
   if (!Data)
     return 0;
@@ -514,18 +534,9 @@ SymbolId DeclareVariable(GLSLCompilerState *State, ParseContext *Context, Symbol
       if (Storage == GSQ_GeometryIn && Context &&
           !CheckGeometryInputSize(Context, Token, Name, Outer))
         return 0;
-      if (Storage == GSQ_TessCtrlOut) {
-        if (Data->layout.tessControlVerticesDeclared &&
-            uint32_t(Outer) != Data->layout.tessControlVertices) {
-          InfoLogAddDiagAt(Log, Token, DiagId::TessControlOutputMismatch, Name);
-          return 0;
-        }
-        if (Outer > PatchVertices) {
-          InfoLogAddDiagAt(Log, Token, DiagId::TessControlOutputTooLarge, Name,
-                           static_cast<int>(PatchVertices));
-          return 0;
-        }
-      }
+      if (Storage == GSQ_TessCtrlOut && Context &&
+          !CheckTessControlOutputSize(Context, Token, Name, Outer))
+        return 0;
     } else if (Facts.lastBufferMember) {
       Record.arrayKind = AK_RuntimeSized;
     } else {

@@ -46,6 +46,19 @@ SymbolId CheckArrayRedeclaration(ParseContext *Context, const ScannerToken *Toke
 bool CheckGeometryInputSize(ParseContext *Context, const ScannerToken *Token, const char *Name,
                             int32_t Size);
 
+// A tessellation control output array declared with a size: the size
+// must be the vertices layout's count once declared, and within the
+// patch-vertices limit. Reports at Token with Name.
+bool CheckTessControlOutputSize(ParseContext *Context, const ScannerToken *Token, const char *Name,
+                                int32_t Size);
+
+// patch written without in or out: it leaves the storage at the patch
+// word alone, with no storage qualifier set.
+inline bool PatchWrittenAlone(const TypeQualifierSet &Q) {
+  return Q.auxiliarySet && !Q.storageSet &&
+         (Q.storage == GSQ_TessConstData || Q.storage == GSQ_TessEvalConst);
+}
+
 // The precision of a declared type: the written one, else the default in
 // force, else highp where the language has no defaults to miss.
 void ApplyDefaultPrecision(ParseContext *Context, const ScannerToken *Token, QualifiedType &Type);

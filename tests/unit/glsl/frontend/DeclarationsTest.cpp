@@ -980,8 +980,23 @@ TEST_F(DeclarationsTest, PerVertexRedeclarations) {
   Block.text = const_cast<char *>("gl_PerVertex");
   Bracket.text = const_cast<char *>("[");
   Limit.text = const_cast<char *>("gl_MaxPatchVertices");
+  // The size names the built-in constant, declared from the limit.
+  SymbolTable *Program = SymTabCreate(Data.state->tables, "Program", 16, nullptr);
+  ASSERT_NE(Program, nullptr);
+  Context.programTable = Program;
+  QualifiedType ConstInt = {};
+  ConstInt.typeSpecifier = GTS_Int;
+  ConstInt.storageQualifier = GSQ_Const;
+  VariableFacts LimitFacts;
+  LimitFacts.builtIn = true;
+  LimitFacts.constantSize = sizeof(int32_t);
+  LimitFacts.constantValue = &Data.builtInLimits[GLSL_LIMIT_MAX_PATCH_VERTICES];
   ParseTreeNode LimitLeaf = {};
+  LimitLeaf.kind = PNK_Leaf;
   LimitLeaf.token = &Limit;
+  LimitLeaf.symbolId = DeclareVariable(Data.state, &Context, Program, nullptr,
+                                       "gl_MaxPatchVertices", ConstInt, LimitFacts);
+  ASSERT_NE(LimitLeaf.symbolId, 0u);
   ArrayDimensionNode Unsized = {nullptr, &Bracket, nullptr};
   ArrayDimensionNode ByLimit = {&LimitLeaf, &Bracket, nullptr};
   ArraySpecifierValue UnsizedArray = {&Unsized, &Unsized, 1};
@@ -1009,8 +1024,8 @@ TEST_F(DeclarationsTest, PerVertexRedeclarations) {
        "ERROR: redeclare in gl_PerVertex in tessellation shader must have instance name "
        "gl_in.\n"},
       {3, GSQ_GeometryIn, "gl_in", &UnsizedArray, ""},
-      {3, GSQ_GeometryIn, "gl_in", &LimitArray,
-       "ERROR: redeclare in gl_PerVertex in geometry shader must have instance name gl_in[].\n"},
+      // Before the input primitive any constant size is taken.
+      {3, GSQ_GeometryIn, "gl_in", &LimitArray, ""},
   };
   for (const Case &C : Cases) {
     InfoLogFree(&Log);
@@ -1027,6 +1042,8 @@ TEST_F(DeclarationsTest, PerVertexRedeclarations) {
     EXPECT_EQ(Text, Expected) << C.Stage << " " << C.Storage;
   }
   InfoLogFree(&Log);
+  SymTabListRemove(Data.state->tables, Program);
+  SymTabDestroy(Program);
 }
 
 TEST_F(DeclarationsTest, DefaultAndForcedPrecisions) {

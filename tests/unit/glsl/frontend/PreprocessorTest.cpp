@@ -342,6 +342,14 @@ TEST_F(PreprocessorTest, LineNumbersReachMacroBodiesAndArguments) {
       {"#version 300 es\n#define L __LINE__\n#if L == 3\ny\n#endif", "y", nullptr},
       {"#version 330\n#define L __LINE__\n#if L != 3\n#error wrong\n#endif\nL", "6", nullptr},
       {"#version 330\n#line 20\n#define L __LINE__\n#if L == 21\ny\n#endif", "y", nullptr},
+      // A body's __FILE__ is the source string of the use, as its
+      // __LINE__ is the use's line: macros defined before "#line".
+      {"#version 430\n#define C(x) x ## __FILE__\n#define F __FILE__\n#line 30 2\nC() F", "2 2",
+       nullptr},
+      {"#version 430\n#define C(x) x ## __FILE__\n#define F __FILE__\n#line 30 2\n"
+       "#if C() == 2 && F == 2\ny\n#endif",
+       "y", nullptr},
+      {"#version 330\n#define F __FILE__\nF\n#line 9 4\nF\n#line 12 5\nF", "0 4 5", nullptr},
   };
   expectCases(Cases, true);
   // Each token's line and source string after "#line 50 7": the use's
